@@ -1,0 +1,3 @@
+#include "KalvoApplication.h"
+
+START_JUCE_APPLICATION (KalvoApplication)
