@@ -99,3 +99,21 @@ TEST_F (KalvoProcessTest, WorkerModesEndWithAMessageAndNonZeroExitCode)
     }
     EXPECT_FALSE (logs.exists());
 }
+
+TEST_F (KalvoProcessTest, UnwritableLogFolderIsReportedAndStartUpGoesOn)
+{
+    const auto blocker = home.getChildFile ("not-a-folder");
+    blocker.replaceWithText ("x");
+    ScopedEnvironmentVariable badLogs ("KALVO_LOG_DIR", blocker.getChildFile ("Logs").getFullPathName());
+
+    // The helper mode brings up every service but opens no window.
+    juce::ChildProcess helper;
+    ASSERT_TRUE (helper.start (kalvo ({ "--plugin-scan-helper" }), juce::ChildProcess::wantStdErr));
+    const auto output = helper.readAllProcessOutput();
+    ASSERT_TRUE (helper.waitForProcessToFinish (10000));
+
+    EXPECT_NE (helper.getExitCode(), 0u);
+    EXPECT_TRUE (output.contains ("[Logger] Failed to open log file: ")) << output;
+    EXPECT_TRUE (output.contains ("Session log cannot be written to")) << output;
+    EXPECT_TRUE (output.contains ("is not available in this build")) << output;
+}
