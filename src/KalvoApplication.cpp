@@ -14,7 +14,6 @@
 
 namespace
 {
-    constexpr const char* applicationVersion = "1.3.2";
     constexpr int initialWidth = 800, initialHeight = 600;
     constexpr int scratchFolderMaxAgeSeconds = 7 * 24 * 60 * 60;
     constexpr int launchLockTimeoutMs = 2000;
@@ -98,7 +97,7 @@ KalvoApplication* KalvoApplication::createInstance()
 }
 
 const juce::String KalvoApplication::getApplicationName()    { return kalvo::applicationDisplayName; }
-const juce::String KalvoApplication::getApplicationVersion() { return applicationVersion; }
+const juce::String KalvoApplication::getApplicationVersion() { return kalvo::applicationVersion; }
 
 bool KalvoApplication::isWorkerCommandLine (const juce::String& commandLine)
 {

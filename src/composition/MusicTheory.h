@@ -1,5 +1,7 @@
 #pragma once
 
+#include "composition/RandomDraws.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -130,9 +132,6 @@ concept Random64 = std::uniform_random_bit_generator<Random>
 
 namespace detail
 {
-    inline double unitDouble (std::uint64_t x) noexcept { return (double) (x >> 11) * 0x1.0p-53; }
-    inline float unitFloat (std::uint64_t x) noexcept   { return (float) (x >> 40) * 0x1.0p-24f; }
-
     /** Polar method: pairs of uniforms in -1..1 until 0 < u^2 + v^2 < 1 with neither 0;
         unit maps one 64-bit output to 0..1. The second deviate of the pair is dropped. */
     template <typename Real, typename Random, typename Unit>
@@ -155,7 +154,7 @@ namespace detail
 template <Random64 Random>
 double humanizeTiming (double base, float amount, Random& random)
 {
-    const double deviate = detail::normalDeviate<double> (random, detail::unitDouble, (double) amount * 0.03);
+    const double deviate = detail::normalDeviate<double> (random, RandomDraws::unitDouble, (double) amount * 0.03);
     return base + std::abs (deviate);
 }
 
@@ -164,7 +163,7 @@ double humanizeTiming (double base, float amount, Random& random)
 template <Random64 Random>
 float humanizeVelocity (float velocity, float amount, Random& random)
 {
-    const float deviate = detail::normalDeviate<float> (random, detail::unitFloat, amount * 0.1f);
+    const float deviate = detail::normalDeviate<float> (random, RandomDraws::unitFloat, amount * 0.1f);
     return juce::jlimit (0.0f, 1.0f, velocity + deviate);
 }
 

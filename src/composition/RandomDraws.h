@@ -11,17 +11,20 @@ namespace kalvo
     output of the generator (integer draws may take more when they reject). */
 namespace RandomDraws
 {
-    /** [0, 1) from the top 24 bits of one output. */
-    inline float nextFloat (std::mt19937_64& rng)
+    /** [0, 1) from the top 24 bits of a 64-bit output. */
+    constexpr float unitFloat (std::uint64_t output) noexcept
     {
-        return (float) (rng() >> 40) * (1.0f / 16777216.0f);
+        return (float) (output >> 40) * (1.0f / 16777216.0f);
     }
 
-    /** [0, 1) from the top 53 bits of one output. */
-    inline double nextDouble (std::mt19937_64& rng)
+    /** [0, 1) from the top 53 bits of a 64-bit output. */
+    constexpr double unitDouble (std::uint64_t output) noexcept
     {
-        return (double) (rng() >> 11) * (1.0 / 9007199254740992.0);
+        return (double) (output >> 11) * (1.0 / 9007199254740992.0);
     }
+
+    inline float nextFloat (std::mt19937_64& rng)   { return unitFloat (rng()); }
+    inline double nextDouble (std::mt19937_64& rng) { return unitDouble (rng()); }
 
     /** An unbiased integer in 0..n-1: the high 64 bits of output × n, drawn again
         while the low 64 bits fall below 2^64 mod n. n of 0 gives 0 without a draw. */

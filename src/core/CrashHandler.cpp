@@ -26,7 +26,6 @@ namespace
     constexpr int maxBacktraceFrames = 62;
     constexpr size_t altStackBytes = 64 * 1024;
 
-    constexpr const char* applicationVersion = "1.3.2";
     constexpr const char* backtraceHeading =
         "\nBacktrace (return addresses; symbolicate with addr2line against the matching binary):\n";
 
