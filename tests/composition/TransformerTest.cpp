@@ -171,6 +171,8 @@ TEST (Transformer, SavesItsTypeAndEnabledFlag)
     EXPECT_FALSE ((bool) tree.getProperty ("enabled"));
     EXPECT_EQ ((int) tree.getProperty ("type"), 3);
 
+    EXPECT_EQ (transpose.name, "Transpose");
+
     TransposeTransformer loaded;
     loaded.loadState (tree);
     EXPECT_FALSE (loaded.enabled);
