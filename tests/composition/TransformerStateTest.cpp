@@ -110,7 +110,9 @@ TEST (TransformerState, EveryKindSavesEveryKeyAndLoadsBackThroughTheFactory)
         {
             ASSERT_TRUE (tree.hasProperty (key)) << key;
             if (! value.isVoid())
+            {
                 EXPECT_EQ (tree.getProperty (key).toString(), value.toString()) << key;
+            }
         }
 
         auto rebuilt = createFromState (tree);
