@@ -26,7 +26,7 @@ void GateLength::receiveNoteEvent (const NoteEvent& event)
     if (event.isNoteOn)
         countNoteOn();
 
-    if (! enabled)
+    if (! handlesEvent (event))
     {
         emitEvent (event);
         return;

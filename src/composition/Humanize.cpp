@@ -47,7 +47,7 @@ void Humanize::receiveNoteEvent (const NoteEvent& event)
     if (event.isNoteOn)
         countNoteOn();
 
-    if (! enabled)
+    if (! handlesEvent (event))
     {
         emitEvent (event);
         return;

@@ -25,7 +25,7 @@ void Latch::receiveNoteEvent (const NoteEvent& event)
     if (event.isNoteOn)
         countNoteOn();
 
-    if (! enabled)
+    if (! handlesEvent (event))
     {
         emitEvent (event);
         return;

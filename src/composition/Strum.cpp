@@ -29,7 +29,7 @@ void Strum::receiveNoteEvent (const NoteEvent& event)
     if (event.isNoteOn)
         countNoteOn();
 
-    if (! enabled)
+    if (! handlesEvent (event))
     {
         emitEvent (event);
         return;

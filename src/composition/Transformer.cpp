@@ -106,6 +106,8 @@ void Transformer::receiveNoteEvent (const NoteEvent& event)
             captureTarget = previousTarget;
             if (! outputPitches.empty())
                 notePairs.push (key, std::move (outputPitches));
+            else
+                noteHandled.push (key, true);   // dropped by transform: its note-off is transformed too
             return;
         }
 
@@ -116,7 +118,7 @@ void Transformer::receiveNoteEvent (const NoteEvent& event)
         }
     }
 
-    if (enabled)
+    if (handlesEvent (event))
     {
         auto copy = event;
         if (transform (copy))
@@ -126,6 +128,20 @@ void Transformer::receiveNoteEvent (const NoteEvent& event)
     {
         emitEvent (event);
     }
+}
+
+bool Transformer::handlesEvent (const NoteEvent& event)
+{
+    const int key = SoundingNoteMap<bool>::keyOf (event.note);
+
+    if (event.isNoteOn)
+    {
+        const bool handled = enabled;
+        noteHandled.push (key, handled);
+        return handled;
+    }
+
+    return noteHandled.take (key).value_or (enabled);
 }
 
 //==============================================================================
@@ -182,6 +198,7 @@ void Transformer::reset()
         }
     });
     notePairs.clear();
+    noteHandled.clear();
 
     for (auto& pending : pendingEvents)
         if (! pending.event.isNoteOn)

@@ -81,6 +81,12 @@ protected:
     void scheduleEvent (const NoteEvent& event, double delayBeats);
     void countNoteOn() noexcept  { activityCount.fetch_add (1, std::memory_order_relaxed); }
 
+    /** Whether the node handles this event or lets it pass unchanged. A note-on
+        follows the enabled switch and is remembered; its note-off goes the same
+        way, so bypassing a node while a key is down never leaves a note sounding
+        (or held by the node) on the other path. */
+    bool handlesEvent (const NoteEvent& event);
+
     //==============================================================================
     // Values that exist as a member and as a node parameter.
     /** The parameter's value plus modulation, clamped; the member without such a parameter. */
@@ -135,6 +141,8 @@ private:
 
     SoundingNoteMap<std::vector<int>> notePairs;  // output pitches of each sounding note-on
     std::vector<int>* captureTarget = nullptr;
+    SoundingNoteMap<bool> noteHandled;            // for each sounding note-on: handled, or passed by
+
     std::vector<PendingEvent> pendingEvents;
     std::vector<NoteEvent> dueList;
     bool releasing = false;

@@ -323,3 +323,50 @@ TEST (TransformerKinds, StatusTextsDescribeTheSettings)
     for (const auto& [node, expected] : cases)
         EXPECT_EQ (node->getStatusText(), expected) << node->getTransformerType();
 }
+
+TEST (TransformerKinds, SettingsChangedWhileANoteSoundsDoNotStrandItsNoteOff)
+{
+    SetMidiChannel channel;
+    channel.setChannel (3);
+    EventRecorder channelRecorder (channel);
+    channelRecorder.run ({ On (60) });
+    channel.setChannel (5);
+    channelRecorder.run ({ Off (60), On (60), Off (60) });
+    EXPECT_EQ (channelRecorder.describe(), "+60/c3 -60/c3 +60/c5 -60/c5");
+
+    NoteDelay delay;
+    delay.setRepeats (1);
+    delay.setFeedback (1.0f);
+    delay.setPitchOffset (7);
+    EventRecorder delayRecorder (delay);
+    delayRecorder.run ({ On (60) });
+    delay.setPitchOffset (12);
+    delay.setDelay (2.0);
+    delayRecorder.run ({ Off (60), Adv (0.25) });
+    EXPECT_EQ (delayRecorder.describe(), "+60 -60 +67@0.25 -67@0.25");
+
+    MidiRoundRobin roundRobin;
+    EventRecorder roundRobinRecorder (roundRobin);
+    roundRobinRecorder.run ({ On (60), On (61) });
+    roundRobin.setChannelRange (9, 12);
+    roundRobinRecorder.run ({ Off (61), Off (60) });
+    EXPECT_EQ (roundRobinRecorder.describe(), "+60 +61/c2 -61/c2 -60");
+}
+
+TEST (TransformerKinds, BypassedNoteKeepsItsPathUntilItsNoteOff)
+{
+    Arpeggiator arp;
+    EventRecorder recorder (arp);
+    arp.enabled = false;
+    recorder.run ({ On (60) });
+    arp.enabled = true;
+    recorder.run ({ Off (60), On (64), Adv (0.25) });
+    arp.enabled = false;
+    recorder.run ({ Off (64) });
+    arp.enabled = true;
+    recorder.run ({ Adv (0.25), Adv (0.25) });
+
+    // 60 passed by and its note-off follows it; 64 was held by the arpeggiator,
+    // and its note-off releases it there even though the node was bypassed.
+    EXPECT_EQ (recorder.describe(), "+60 -60 +64@0.25 -64@0.5");
+}

@@ -153,6 +153,46 @@ TEST (TransformerProperties, NoSequenceOfNoteOnsAndNoteOffsLeavesAStuckNoteInAny
     }
 }
 
+TEST (TransformerProperties, BypassingAndModulatingWhileNotesSoundLeavesNoStuckNote)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (const auto& [name, make] : everyKind())
+    {
+        for (int run = 0; run < 40; ++run)
+        {
+            auto transformer = make();
+            transformer->setRandomSeed ((std::uint64_t) run + 1);
+            SoundingCounter counter;
+            const auto script = randomScript (random, 60);
+            EventRecorder driver (*transformer);
+            transformer->setNoteEventCallback ([&counter] (const NoteEvent& e) { counter.receive (e); });
+
+            for (const auto& step : script)
+            {
+                if (unit (random) < 0.08f)
+                    transformer->enabled = ! transformer->enabled;
+
+                if (unit (random) < 0.15f)
+                    for (const auto& parameter : transformer->parameters)
+                        transformer->setParameterModulation (parameter.id, (2.0f * unit (random) - 1.0f)
+                                                                             * (parameter.maximum - parameter.minimum));
+                driver.run ({ step });
+            }
+
+            transformer->enabled = true;
+            for (int i = 0; i < 40; ++i)
+                transformer->advance (0.5);
+            transformer->reset();
+
+            EXPECT_EQ (counter.totalSounding(), 0) << name << ", run " << run;
+            if (counter.totalSounding() != 0)
+                break;
+        }
+    }
+}
+
 TEST (TransformerProperties, FrozenKindsRepeatTheirOutputEveryFourBeats)
 {
     for (const auto& [name, make] : everyKind())
