@@ -1,5 +1,6 @@
 #include "composition/NodeFactory.h"
 
+#include "composition/Generator.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 
@@ -12,6 +13,7 @@ namespace kalvo
 //     factory.registerTransformerType<ProbabilityGate> ("Probability Gate");
 void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
 {
+    factory.registerNodeType<Generator> (NodeType::generator);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
 }
 
