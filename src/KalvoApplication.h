@@ -1,16 +1,72 @@
 #pragma once
 
+#include "LaunchFileRules.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
+namespace kalvo
+{
+class KalvoLookAndFeel;
+class MainComponent;
+class QuitSignalWatcher;
+class SecondLaunchChannel;
+}
+
+/** The process's application object: picks the start-up mode, brings up the
+    services and the main window, forwards a second launch to the running
+    instance and tears everything down in order. Message thread. */
 class KalvoApplication : public juce::JUCEApplication
 {
 public:
-    KalvoApplication() = default;
+    class MainWindow;
 
-    const juce::String getApplicationName() override    { return "Kalvo"; }
-    const juce::String getApplicationVersion() override { return "0.1.0"; }
-    bool moreThanOneInstanceAllowed() override           { return true; }
+    /** Exit code of a mode this build does not provide yet. */
+    static constexpr int modeNotAvailableExitCode = 3;
 
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
+    KalvoApplication();
+    ~KalvoApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+
+    /** Always true: a second normal launch is handed to the running instance by
+        Kalvo's own channel (see initialise), since JUCE drops it on this platform. */
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    /** Opens the project a command line names, unless it repeats the launch file within 10 s. */
+    void openFromCommandLine (const juce::String& commandLine);
+
+    /** True for the worker, diagnostic and helper modes, which run beside a normal instance. */
+    static bool isWorkerCommandLine (const juce::String& commandLine);
+
+    /** The file after the first "--scan-file" token (quotes removed; relative paths
+        against workingDirectory); empty when the option is last. */
+    static juce::File findScanFileArgument (const juce::String& commandLine, const juce::File& workingDirectory);
+
+    static KalvoApplication* createInstance();
+
+private:
+    bool runWorkerModeIfRequested (const juce::String& commandLine);
+    bool handOverToRunningInstance (const juce::String& commandLine);
+    kalvo::MainComponent* getMainComponent() const;
+
+    // In this order: released in reverse by the destructor.
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<kalvo::KalvoLookAndFeel> lookAndFeel;
+    std::unique_ptr<juce::ApplicationProperties> properties;
+    kalvo::LaunchFileRules launchRules;
+
+    std::unique_ptr<kalvo::SecondLaunchChannel> secondLaunchChannel;
+    std::unique_ptr<kalvo::QuitSignalWatcher> quitSignalWatcher;
+    bool servicesStarted = false;
+
+    JUCE_DECLARE_NON_COPYABLE (KalvoApplication)
 };

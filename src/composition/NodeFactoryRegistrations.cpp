@@ -3,6 +3,8 @@
 #include "composition/Generator.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
+#include "composition/Pattern.h"
+#include "composition/Rhythm.h"
 
 namespace kalvo
 {
@@ -13,8 +15,10 @@ namespace kalvo
 //     factory.registerTransformerType<ProbabilityGate> ("Probability Gate");
 void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
 {
+    factory.registerNodeType<Pattern> (NodeType::pattern);
     factory.registerNodeType<Generator> (NodeType::generator);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
+    factory.registerNodeType<Rhythm> (NodeType::rhythm);
 }
 
 } // namespace kalvo

@@ -289,7 +289,7 @@ void PolyrhythmClock::postEndOfPlaybackStop()
 void PolyrhythmClock::processTick (double deltaBeats, double deltaSeconds)
 {
     const juce::ScopedLock tick (tickLock);
-    tickWork.clear();
+    jassert (tickWork.empty());
 
     juce::uint64 revision = 0;
     double newPosition = 0.0;
@@ -342,6 +342,10 @@ void PolyrhythmClock::processTick (double deltaBeats, double deltaSeconds)
 
     if (onAfterTick)
         onAfterTick (newPosition);
+
+    // Drop the snapshot references now, under the graph lock: the last one may free
+    // a snapshot that the message thread replaced during the step.
+    tickWork.clear();
 }
 
 void PolyrhythmClock::advanceStepNodes (juce::uint64 revision)

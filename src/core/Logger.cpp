@@ -98,6 +98,15 @@ Logger::Logger() : juce::Thread ("KalvoLogWriter")
     log (logInfo, __FILE__, __LINE__, "=== Kalvo Session Started ===");
     log (logInfo, __FILE__, __LINE__, "Log file: " + logFile.getFullPathName());
 
+    bool fileOpen = false;
+    {
+        std::lock_guard<std::mutex> lock (fileMutex);
+        fileOpen = stream != nullptr;
+    }
+    if (! fileOpen)
+        log (logWarn, __FILE__, __LINE__, "Session log cannot be written to " + folder.getFullPathName()
+                                            + "; warnings and errors go to stderr only");
+
     startThread (juce::Thread::Priority::low);
 }
 
@@ -204,6 +213,7 @@ void Logger::log (int level, const char* sourceFile, int line, const juce::Strin
 
 void Logger::writerPass()
 {
+    std::lock_guard<std::mutex> passLock (passMutex);
     {
         std::lock_guard<std::mutex> lock (queueMutex);
         if (pending.empty())
@@ -220,7 +230,7 @@ void Logger::writerPass()
         {
             if (toFile)
             {
-                stream->writeString (line);
+                stream->writeText (line, false, false, nullptr);
                 stream->writeByte ('\n');
             }
             if (isWarnOrErrorLine (line))
@@ -235,7 +245,8 @@ void Logger::writerPass()
         const auto dropped = linesDropped.exchange (0);
         if (dropped != 0 && stream != nullptr)
         {
-            stream->writeString ("[Logger] " + juce::String ((juce::int64) dropped) + " lines dropped (queue full)\n");
+            stream->writeText ("[Logger] " + juce::String ((juce::int64) dropped) + " lines dropped (queue full)\n",
+                               false, false, nullptr);
             stream->flush();
         }
     }

@@ -83,6 +83,10 @@ private:
     const int minimumLevel = logInfo;
     juce::File logFile;
 
+    // Serialises whole writer passes (the writer thread against drainPending);
+    // never held by a caller of log().
+    std::mutex passMutex;
+
     std::mutex queueMutex;
     std::vector<juce::String> pending, writing;
 

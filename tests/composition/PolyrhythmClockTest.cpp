@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <limits>
 
 using namespace kalvo;
@@ -327,4 +328,26 @@ TEST_F (ClockFixture, ClearLaneNodesEmptiesEveryLane)
 
     EXPECT_TRUE (clock.getLane (0).nodes.empty());
     EXPECT_TRUE (clock.getLane (lane).snapshot->empty());
+}
+
+TEST (PolyrhythmClock, TimerThreadAdvancesNodesUntilStopped)
+{
+    PolyrhythmClock clock (120.0);
+    TestNode node;
+    std::promise<void> advanced;
+    std::atomic<bool> signalled { false };
+
+    node.onAdvance = [&] (double)
+    {
+        if (! signalled.exchange (true))
+            advanced.set_value();
+    };
+
+    clock.assignNodeToLane (&node, 0);
+    clock.start();
+    EXPECT_EQ (advanced.get_future().wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    clock.stop();
+
+    EXPECT_FALSE (clock.isRunning());
+    EXPECT_GT (clock.getPosition(), 0.0);
 }

@@ -1,0 +1,311 @@
+#include "KalvoApplication.h"
+#include "PendingLaunchFile.h"
+#include "core/AppDataDirectory.h"
+#include "core/CrashHandler.h"
+#include "core/FactoryResources.h"
+#include "core/Logger.h"
+#include "core/PurgeOldFiles.h"
+#include "core/QuitSignalWatcher.h"
+#include "core/SecondLaunchChannel.h"
+#include "ui/KalvoLookAndFeel.h"
+#include "ui/MainComponent.h"
+
+#include <cstdio>
+
+namespace
+{
+    constexpr const char* applicationVersion = "1.3.2";
+    constexpr int initialWidth = 800, initialHeight = 600;
+    constexpr int scratchFolderMaxAgeSeconds = 7 * 24 * 60 * 60;
+    constexpr int launchLockTimeoutMs = 2000;
+    const char* const scratchFolders[] = { "kalvo_waves", "kalvo_inbox", "kalvo_outbox" };
+    const char* const workerOptions[] = { "PluginScan", "--scan-file", "--plugin-scan-helper", "--scan-worker-selftest" };
+
+    void printModeNotAvailable (const char* what)
+    {
+        std::fprintf (stderr, "Kalvo: %s is not available in this build\n", what);
+    }
+}
+
+//==============================================================================
+class KalvoApplication::MainWindow : public juce::DocumentWindow
+{
+public:
+    explicit MainWindow (const juce::String& title)
+        : juce::DocumentWindow (title,
+                                juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                juce::DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (true);
+        mainComponent = std::make_unique<kalvo::MainComponent>();
+        setContentNonOwned (mainComponent.get(), false);
+        addKeyListener (mainComponent.get());
+        setResizable (true, true);
+        centreWithSize (initialWidth, initialHeight);
+        setVisible (true);
+    }
+
+    ~MainWindow() override
+    {
+        removeKeyListener (mainComponent.get());
+        clearContentComponent();
+        mainComponent.reset();
+    }
+
+    kalvo::MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
+
+    void closeButtonPressed() override
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    }
+
+    void resized() override
+    {
+        juce::DocumentWindow::resized();
+
+        if (mainComponent == nullptr || getContentComponent() != mainComponent.get())
+            return;
+
+        auto area = getLocalBounds();
+        if (! isUsingNativeTitleBar())
+            area.removeFromTop (getTitleBarHeight());
+
+        const auto scale = mainComponent->getUiScale();
+        mainComponent->setBounds (0, 0, (int) ((float) area.getWidth() / scale), (int) ((float) area.getHeight() / scale));
+    }
+
+private:
+    std::unique_ptr<kalvo::MainComponent> mainComponent;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};
+
+//==============================================================================
+KalvoApplication::KalvoApplication() = default;
+
+KalvoApplication::~KalvoApplication()
+{
+    launchRules = {};
+    properties.reset();
+    lookAndFeel.reset();
+    mainWindow.reset();
+}
+
+KalvoApplication* KalvoApplication::createInstance()
+{
+    return new KalvoApplication();
+}
+
+const juce::String KalvoApplication::getApplicationName()    { return kalvo::applicationDisplayName; }
+const juce::String KalvoApplication::getApplicationVersion() { return applicationVersion; }
+
+bool KalvoApplication::isWorkerCommandLine (const juce::String& commandLine)
+{
+    for (auto* option : workerOptions)
+        if (commandLine.contains (option))
+            return true;
+    return false;
+}
+
+juce::File KalvoApplication::findScanFileArgument (const juce::String& commandLine, const juce::File& workingDirectory)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (commandLine, " \t\r\n", "\"");
+    tokens.removeEmptyStrings();
+
+    const auto index = tokens.indexOf ("--scan-file");
+    if (index < 0 || index + 1 >= tokens.size())
+        return {};
+
+    auto path = tokens[index + 1];
+    if (path.startsWithChar ('"'))
+        path = path.substring (1);
+    if (path.endsWithChar ('"'))
+        path = path.dropLastCharacters (1);
+
+    if (path.isEmpty())
+        return {};
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : workingDirectory.getChildFile (path);
+}
+
+bool KalvoApplication::runWorkerModeIfRequested (const juce::String& commandLine)
+{
+    // The scan worker and the diagnostic come with the out-of-process scanner;
+    // until then each of these modes ends here without pretending to succeed.
+    const char* missing = nullptr;
+
+    if (commandLine.contains ("--scan-worker-selftest"))
+        missing = "the scan worker self-test (--scan-worker-selftest)";
+    else if (commandLine.contains ("PluginScan"))
+        missing = "the plug-in scan worker (PluginScan)";
+    else if (commandLine.contains ("--scan-file"))
+    {
+        const auto file = findScanFileArgument (commandLine, juce::File::getCurrentWorkingDirectory());
+        std::fprintf (stderr, "Kalvo: the plug-in scan diagnostic (--scan-file %s) is not available in this build\n",
+                      file.getFullPathName().toRawUTF8());
+        setApplicationReturnValue (modeNotAvailableExitCode);
+        quit();
+        return true;
+    }
+
+    if (missing == nullptr)
+        return false;
+
+    printModeNotAvailable (missing);
+    setApplicationReturnValue (modeNotAvailableExitCode);
+    quit();
+    return true;
+}
+
+bool KalvoApplication::handOverToRunningInstance (const juce::String& commandLine)
+{
+    // Only one launch at a time decides whether it is the running instance.
+    juce::InterProcessLock launchLock ("KalvoLaunch");
+    const bool locked = launchLock.enter (launchLockTimeoutMs);
+
+    const auto socketFile = kalvo::SecondLaunchChannel::getDefaultSocketFile();
+    if (kalvo::SecondLaunchChannel::sendToRunningInstance (socketFile, commandLine))
+    {
+        std::fprintf (stderr, "Kalvo is already running; the request was handed to it\n");
+        return true;
+    }
+
+    secondLaunchChannel = std::make_unique<kalvo::SecondLaunchChannel> ([this] (const juce::String& received)
+    {
+        juce::MessageManager::callAsync ([this, received] { anotherInstanceStarted (received); });
+    });
+    const bool listening = secondLaunchChannel->startListening (socketFile);
+
+    if (locked)
+        launchLock.exit();
+
+    if (! listening)
+        secondLaunchChannel.reset();
+    return false;
+}
+
+void KalvoApplication::initialise (const juce::String& commandLine)
+{
+    if (runWorkerModeIfRequested (commandLine))
+        return;
+
+    const bool helperMode = commandLine.contains ("--plugin-scan-helper");
+    if (! helperMode && handOverToRunningInstance (commandLine))
+    {
+        quit();
+        return;
+    }
+
+    servicesStarted = true;
+    kalvo::installJuceLoggerBridge();
+    KALVO_LOG_INFO ("Initializing Kalvo application");
+
+    kalvo::CrashHandler::install();
+    kalvo::CrashHandler::checkPreviousRun();
+
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (auto* name : scratchFolders)
+        kalvo::purgeOldFiles (temp.getChildFile (name), juce::RelativeTime::seconds (scratchFolderMaxAgeSeconds));
+
+    // On this platform JUCE would put the settings in the home folder; keep them in the application folder.
+    juce::PropertiesFile::Options options;
+    options.applicationName = getApplicationName();
+    options.folderName = kalvo::getAppDataDirectory().getFullPathName();
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    properties = std::make_unique<juce::ApplicationProperties>();
+    properties->setStorageParameters (options);
+
+    lookAndFeel = std::make_unique<kalvo::KalvoLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
+    quitSignalWatcher = std::make_unique<kalvo::QuitSignalWatcher> ([this] { systemRequestedQuit(); });
+
+    if (helperMode)
+    {
+        KALVO_LOG_ERROR ("The plug-in scan helper window is not available in this build");
+        printModeNotAvailable ("the plug-in scan helper window (--plugin-scan-helper)");
+        setApplicationReturnValue (modeNotAvailableExitCode);
+        quit();
+        return;
+    }
+
+    const auto launchFile = kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
+
+    kalvo::pendingLaunchFile = launchFile;
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    kalvo::pendingLaunchFile = juce::File();
+    KALVO_LOG_INFO ("Main window created");
+
+    kalvo::resources::reportMissingOnce (mainWindow.get());
+
+    if (launchFile.existsAsFile())
+        if (auto* component = getMainComponent())
+        {
+            launchRules.rememberLaunch (launchFile, juce::Time::getMillisecondCounter());
+            component->openProjectFile (launchFile);
+        }
+}
+
+void KalvoApplication::shutdown()
+{
+    if (! servicesStarted)
+        return;
+
+    KALVO_LOG_INFO ("Shutting down Kalvo");
+    secondLaunchChannel.reset();
+    quitSignalWatcher.reset();
+
+    mainWindow.reset();
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel.reset();
+
+    KALVO_LOG_INFO ("Shutdown complete");
+    kalvo::removeJuceLoggerBridge();
+    kalvo::Logger::instance().flush();
+}
+
+void KalvoApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    if (commandLine.isNotEmpty())
+        openFromCommandLine (commandLine);
+
+    if (mainWindow != nullptr)
+        mainWindow->toFront (true);
+}
+
+void KalvoApplication::systemRequestedQuit()
+{
+    if (auto* component = getMainComponent())
+        component->promptToSaveIfDirty ([] { quit(); });
+    else
+        quit();
+}
+
+void KalvoApplication::openFromCommandLine (const juce::String& commandLine)
+{
+    const auto file = kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
+    if (file == juce::File())
+        return;
+
+    if (launchRules.swallowDuplicate (file, juce::Time::getMillisecondCounter()))
+    {
+        KALVO_LOG_INFO ("Ignoring duplicate open of the launch file: %s", file.getFullPathName().toRawUTF8());
+        return;
+    }
+
+    KALVO_LOG_INFO ("Opening project from command line: %s", file.getFullPathName().toRawUTF8());
+    if (auto* component = getMainComponent())
+        component->openProjectFile (file);
+}
+
+kalvo::MainComponent* KalvoApplication::getMainComponent() const
+{
+    if (mainWindow == nullptr)
+        return nullptr;
+
+    auto* component = mainWindow->getMainComponent();
+    return component != nullptr && mainWindow->getContentComponent() == component ? component : nullptr;
+}

@@ -1,0 +1,8 @@
+#include "PendingLaunchFile.h"
+
+namespace kalvo
+{
+
+juce::File pendingLaunchFile;
+
+} // namespace kalvo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace kalvo
+{
+
+/** The main window's content. Built on the message thread; it owns the engine
+    host, the project and every panel (added as those parts arrive). */
+class MainComponent : public juce::Component,
+                      public juce::KeyListener,
+                      private juce::Timer
+{
+public:
+    static constexpr int timerHz = 2;
+    static constexpr float minUiScale = 0.5f, maxUiScale = 2.0f;
+
+    MainComponent();
+    ~MainComponent() override;
+
+    /** Asks about unsaved changes, then loads the file; reports failures itself. */
+    void openProjectFile (const juce::File& file);
+
+    /** Runs continuation (at most once) when the current project may be let go. */
+    void promptToSaveIfDirty (std::function<void()> continuation);
+
+    void updateWindowTitle();
+
+    /** The factor by which the main window divides its size when laying this out. */
+    float getUiScale() const noexcept { return uiScale; }
+
+    /** True when construction found a launch project and skipped the fresh-session defaults. */
+    bool startedForLaunchFile() const noexcept { return openingLaunchFile; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+
+private:
+    void timerCallback() override;
+    void applyFreshSessionDefaults();
+
+    float uiScale = 1.0f;
+    bool openingLaunchFile = false;
+    juce::File currentProjectFile;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+
+} // namespace kalvo
