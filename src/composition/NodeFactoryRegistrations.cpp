@@ -1,10 +1,29 @@
 #include "composition/NodeFactory.h"
 
+#include "composition/Arpeggiator.h"
+#include "composition/ChordGenerator.h"
+#include "composition/EuclideanRhythm.h"
+#include "composition/GateLength.h"
 #include "composition/Generator.h"
+#include "composition/Humanize.h"
+#include "composition/Latch.h"
+#include "composition/MarkovChain.h"
+#include "composition/MidiRoundRobin.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
+#include "composition/NoteDelay.h"
+#include "composition/NoteFilter.h"
 #include "composition/Pattern.h"
+#include "composition/ProbabilityGate.h"
+#include "composition/RandomTranspose.h"
 #include "composition/Rhythm.h"
+#include "composition/ScaleQuantizer.h"
+#include "composition/Sequencer.h"
+#include "composition/SetMidiChannel.h"
+#include "composition/Strum.h"
+#include "composition/StyleLearner.h"
+#include "composition/TransposeTransformer.h"
+#include "composition/VelocityScaler.h"
 
 namespace kalvo
 {
@@ -19,6 +38,26 @@ void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
     factory.registerNodeType<Generator> (NodeType::generator);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
+    factory.registerNodeType<Sequencer> (NodeType::sequencer);
+
+    factory.registerTransformerType<ProbabilityGate> ("Probability Gate");
+    factory.registerTransformerType<TransposeTransformer> ("Transpose");
+    factory.registerTransformerType<VelocityScaler> ("Velocity Scaler");
+    factory.registerTransformerType<SetMidiChannel> ("Set MIDI Channel");
+    factory.registerTransformerType<MidiRoundRobin> ("MIDI Round Robin");
+    factory.registerTransformerType<NoteDelay> ("Note Delay");
+    factory.registerTransformerType<GateLength> ("Gate Length");
+    factory.registerTransformerType<Latch> ("Latch");
+    factory.registerTransformerType<Strum> ("Strum");
+    factory.registerTransformerType<NoteFilter> ("Note Filter");
+    factory.registerTransformerType<ChordGenerator> ("Chord Generator");
+    factory.registerTransformerType<Arpeggiator> ("Arpeggiator");
+    factory.registerTransformerType<EuclideanRhythm> ("Euclidean Rhythm");
+    factory.registerTransformerType<Humanize> ("Humanize");
+    factory.registerTransformerType<ScaleQuantizer> ("Scale Quantizer");
+    factory.registerTransformerType<RandomTranspose> ("Random Transpose");
+    factory.registerTransformerType<MarkovChain> ("Markov Chain");
+    factory.registerTransformerType<StyleLearner> ("Style Learner");
 }
 
 } // namespace kalvo

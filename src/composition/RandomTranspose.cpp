@@ -1,0 +1,67 @@
+#include "composition/RandomTranspose.h"
+
+namespace kalvo
+{
+
+namespace
+{
+    constexpr int maxShift = 24;
+}
+
+RandomTranspose::RandomTranspose() : Transformer ("Random Transpose")
+{
+    addParameter ("minSemi", "Min Semitones", (float) -maxShift, (float) maxShift, -12.0f);
+    addParameter ("maxSemi", "Max Semitones", (float) -maxShift, (float) maxShift, 12.0f);
+}
+
+void RandomTranspose::setMinSemitones (int semitones)
+{
+    const ScopedGraphLock lock (*this);
+    storeValue ("minSemi", minSemitones, juce::jlimit (-maxShift, maxShift, semitones));
+}
+
+void RandomTranspose::setMaxSemitones (int semitones)
+{
+    const ScopedGraphLock lock (*this);
+    storeValue ("maxSemi", maxSemitones, juce::jlimit (-maxShift, maxShift, semitones));
+}
+
+int RandomTranspose::getMinSemitones() const  { return (int) storedValue ("minSemi", (float) minSemitones); }
+int RandomTranspose::getMaxSemitones() const  { return (int) storedValue ("maxSemi", (float) maxSemitones); }
+
+bool RandomTranspose::transform (NoteEvent& event)
+{
+    if (! event.isNoteOn)
+        return true;
+
+    const int a = (int) effectiveValue ("minSemi", (float) minSemitones);
+    const int b = (int) effectiveValue ("maxSemi", (float) maxSemitones);
+    const int lo = std::min (a, b), hi = std::max (a, b);
+    const int k = (int) nextRandomIndex ((std::uint64_t) (hi - lo) + 1);
+    event.note.pitch = juce::jlimit (0, 127, event.note.pitch + lo + k);
+    return true;
+}
+
+juce::String RandomTranspose::getStatusText() const
+{
+    return juce::String (getMinSemitones()) + ".." + juce::String (getMaxSemitones()) + " st";
+}
+
+juce::ValueTree RandomTranspose::saveState() const
+{
+    const ScopedGraphLock lock (*this);
+    auto tree = Transformer::saveState();
+    tree.setProperty ("minSemitones", getMinSemitones(), nullptr);
+    tree.setProperty ("maxSemitones", getMaxSemitones(), nullptr);
+    return tree;
+}
+
+void RandomTranspose::loadState (const juce::ValueTree& state)
+{
+    const ScopedGraphLock lock (*this);
+    Transformer::loadState (state);
+    setMinSemitones (state.getProperty ("minSemitones", -12));
+    setMaxSemitones (state.getProperty ("maxSemitones", 12));
+}
+
+} // namespace kalvo

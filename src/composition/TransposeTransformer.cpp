@@ -1,0 +1,55 @@
+#include "composition/TransposeTransformer.h"
+
+namespace kalvo
+{
+
+namespace
+{
+    constexpr int maxSemitones = 48;
+}
+
+TransposeTransformer::TransposeTransformer() : Transformer ("Transpose")
+{
+    addParameter ("semitones", "Semitones", (float) -maxSemitones, (float) maxSemitones, 0.0f);
+}
+
+void TransposeTransformer::setSemitones (int newSemitones)
+{
+    const ScopedGraphLock lock (*this);
+    storeValue ("semitones", semitones, juce::jlimit (-maxSemitones, maxSemitones, newSemitones));
+}
+
+int TransposeTransformer::getSemitones() const
+{
+    return (int) storedValue ("semitones", (float) semitones);
+}
+
+bool TransposeTransformer::transform (NoteEvent& event)
+{
+    const int shift = (int) effectiveValue ("semitones", (float) semitones);
+    event.note.pitch = juce::jlimit (0, 127, event.note.pitch + shift);
+    return true;
+}
+
+juce::String TransposeTransformer::getStatusText() const
+{
+    const int value = getSemitones();
+    return (value > 0 ? "+" : "") + juce::String (value) + " st";
+}
+
+juce::ValueTree TransposeTransformer::saveState() const
+{
+    const ScopedGraphLock lock (*this);
+    auto tree = Transformer::saveState();
+    tree.setProperty ("semitones", getSemitones(), nullptr);
+    return tree;
+}
+
+void TransposeTransformer::loadState (const juce::ValueTree& state)
+{
+    const ScopedGraphLock lock (*this);
+    Transformer::loadState (state);
+    setSemitones (state.getProperty ("semitones", 0));
+}
+
+} // namespace kalvo
