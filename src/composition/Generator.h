@@ -16,6 +16,7 @@ namespace kalvo
 struct ConductorSettings;
 class Pattern;
 class Rhythm;
+struct RhythmState;
 
 /** The rule-based melody node (type 1).
 
@@ -230,6 +231,9 @@ private:
 
     std::atomic<double> displayPosition { 0.0 };
     std::atomic<int> displayPendingCount { 0 };
+
+    /** The active hits of a drum state as quarter-beat notes, lane by lane. */
+    static std::vector<Note> rhythmHitsAsNotes (const RhythmState& state);
 
     static void readStateTree (GeneratorState& state, const juce::ValueTree& tree);
     static juce::ValueTree writeStateTree (const GeneratorState& state, int index);
