@@ -3,7 +3,9 @@
 #include "composition/RandomDraws.h"
 #include "core/ConductorSettings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalvo
 {
@@ -15,6 +17,7 @@ namespace
     constexpr float paddedDegreeWeight = 0.5f;
     constexpr float defaultDevelopmentProbability = 0.7f;
     constexpr double twoPi32 = 6.28318;         // the generation's own rounding of 2 pi
+    constexpr int maxOctaveMagnitude = 64;      // far outside MIDI, far from int overflow
 
     /** Index of a weighted choice: the first value whose running sum of weights
         reaches U × total, or the last. Lists of different lengths give index 0
@@ -389,10 +392,14 @@ Note Generator::generateNote (double onsetPosition)
     if (degree < 0)
         degree += n;
 
-    // C++ division truncates toward zero, as the octave spread expects.
-    const int halfRange = state.scale.octaveRange / 2;
-    const int octave = randomInt (state.scale.baseOctave - std::abs (halfRange),
-                                  state.scale.baseOctave + std::abs (halfRange));
+    // C++ division truncates toward zero, as the octave spread expects. The bounds
+    // are taken in order and the result kept where pitch arithmetic cannot
+    // overflow, whatever a saved file holds; both leave sane rules untouched.
+    const auto halfRange = std::abs ((std::int64_t) (state.scale.octaveRange / 2));
+    const auto lowestOctave = (std::int64_t) state.scale.baseOctave - halfRange;
+    const auto octaveCount = (std::uint64_t) (2 * halfRange + 1);
+    const int octave = (int) juce::jlimit ((std::int64_t) -maxOctaveMagnitude, (std::int64_t) maxOctaveMagnitude,
+                                           lowestOctave + (std::int64_t) nextRandomIndex (octaveCount));
 
     int p = scale.degreeToPitch (degree, state.scale.rootNote % 12, octave);
     p = applyRegisterStability (p);

@@ -4,6 +4,7 @@
 #include "composition/RandomDraws.h"
 #include "composition/Rhythm.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalvo
@@ -13,6 +14,14 @@ namespace
 {
     constexpr double captureStepBeats = 0.01;
     constexpr double minCaptureLengthBeats = 0.0625;
+    constexpr double maxCaptureLengthBeats = 16384.0;   // over an hour even at 240 BPM
+
+    /** Renders run under the graph lock, so a length from an edited file must not
+        keep it there for ever: a length that is not finite renders nothing. */
+    double boundedCaptureLength (double lengthBeats)
+    {
+        return std::isfinite (lengthBeats) ? std::min (lengthBeats, maxCaptureLengthBeats) : 0.0;
+    }
 
     /** The node's seed for a run of variations: its own, or a fresh one when it has none. */
     std::uint64_t variationBaseSeed (CompositionNode& node)
@@ -46,6 +55,7 @@ std::vector<Note> Generator::rhythmHitsAsNotes (const RhythmState& state)
 //==============================================================================
 std::unique_ptr<Pattern> Generator::captureAsPattern (double lengthBeats)
 {
+    lengthBeats = boundedCaptureLength (lengthBeats);
     auto pattern = std::make_unique<Pattern>();
     pattern->getActiveStateData().length = std::max (lengthBeats, minCaptureLengthBeats);
     pattern->setName (name + " (frozen)");
@@ -88,6 +98,7 @@ std::unique_ptr<Pattern> Generator::captureAsPattern (double lengthBeats)
 void Generator::captureVariationsIntoPattern (Pattern& target, int count, double lengthBeats)
 {
     const ScopedGraphLock sl (*this);
+    lengthBeats = boundedCaptureLength (lengthBeats);
 
     const auto seed = variationBaseSeed (*this);
     const int variations = std::min (maxStates - target.getNumStates(), count);
@@ -103,6 +114,7 @@ void Generator::captureVariationsIntoPattern (Pattern& target, int count, double
 void Generator::captureVariationsIntoRhythm (Rhythm& target, int count, double lengthBeats)
 {
     const ScopedGraphLock sl (*this);
+    lengthBeats = boundedCaptureLength (lengthBeats);
 
     const int variations = std::min (maxStates - target.getNumStates(), count);
     const auto baseNotes = rhythmHitsAsNotes (target.getActiveStateData());

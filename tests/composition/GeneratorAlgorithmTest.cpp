@@ -68,35 +68,65 @@ TEST (GeneratorAlgorithm, OutputIsReproducibleFromTheSeed)
 
 TEST (GeneratorAlgorithm, FrozenGeneratorRepeatsItsLoop)
 {
-    RecordedGenerator r;
-    auto& g = r.generator;
-    g.setRandomSeed (777);
-    g.reset();
-    g.getActiveStateData().rhythm.patternName = "Straight Eighths";
-    // Nothing outside the snapshot may differ between loops: no register pull, no
-    // phrase end and no motive pass end within the run.
-    g.setParameterValue ("registerStability", 0.0f);
-    g.getActiveStateData().phrase.phraseLength = 1000.0;
-    g.getActiveStateData().motive.phaseSteps = 100;
-    g.setFrozen (true);
-
-    r.run (12.0);
-
-    std::vector<Note> loops[3];
-
-    for (const auto& n : r.noteOns())
-        loops[(int) (n.start / 4.0 + 1.0e-6) % 3].push_back (n);
-
-    ASSERT_FALSE (loops[1].empty());
-    ASSERT_EQ (loops[1].size(), loops[2].size());
-
-    for (size_t i = 0; i < loops[1].size(); ++i)
+    // Frozen by the toggle, and frozen as loaded from a saved project.
+    for (const bool fromSavedTree : { false, true })
     {
-        EXPECT_NEAR (loops[1][i].start - 4.0, loops[2][i].start - 8.0, 1.0e-6);
-        EXPECT_EQ (loops[1][i].pitch, loops[2][i].pitch);
-        EXPECT_FLOAT_EQ (loops[1][i].velocity, loops[2][i].velocity);
-        EXPECT_DOUBLE_EQ (loops[1][i].duration, loops[2][i].duration);
+        Generator source;
+        source.setRandomSeed (777);
+        source.reset();
+        source.getActiveStateData().rhythm.patternName = "Straight Eighths";
+        // Nothing outside the snapshot may differ between loops: no register pull,
+        // no phrase end and no motive pass end within the run.
+        source.setParameterValue ("registerStability", 0.0f);
+        source.getActiveStateData().phrase.phraseLength = 1000.0;
+        source.getActiveStateData().motive.phaseSteps = 100;
+        source.setFrozen (true);
+
+        RecordedGenerator r;
+        auto& g = r.generator;
+
+        if (fromSavedTree)
+        {
+            g.loadState (source.saveState());
+            g.states[0] = source.states[0];   // the unsaved rule fields, as a running node holds them
+            g.reset();
+        }
+
+        auto& played = fromSavedTree ? g : source;
+
+        if (! fromSavedTree)
+            played.setNoteEventCallback ([&r] (const NoteEvent& e) { r.events.push_back (e); });
+
+        for (int i = 0; i < 12 * stepsPerBeat; ++i)
+            played.advance (clockStep);
+
+        std::vector<Note> loops[3];
+
+        for (const auto& n : r.noteOns())
+            loops[(int) (n.start / 4.0 + 1.0e-6) % 3].push_back (n);
+
+        ASSERT_FALSE (loops[1].empty());
+        ASSERT_EQ (loops[1].size(), loops[2].size()) << fromSavedTree;
+
+        for (size_t i = 0; i < loops[1].size(); ++i)
+        {
+            EXPECT_NEAR (loops[1][i].start - 4.0, loops[2][i].start - 8.0, 1.0e-9);
+            EXPECT_EQ (loops[1][i].pitch, loops[2][i].pitch);
+            EXPECT_FLOAT_EQ (loops[1][i].velocity, loops[2][i].velocity);
+            EXPECT_DOUBLE_EQ (loops[1][i].duration, loops[2][i].duration);
+        }
     }
+}
+
+TEST (GeneratorAlgorithm, WithoutACallbackFinishedNotesAreDropped)
+{
+    Generator g;
+    g.setParameterValue ("density", 1.0f);
+
+    for (int i = 0; i < 64 * stepsPerBeat; ++i)
+        g.advance (clockStep);
+
+    EXPECT_LE (g.pendingNotes.size(), 4u);
 }
 
 TEST (GeneratorAlgorithm, PentatonicMotivesUseMoreThanTheRoot)

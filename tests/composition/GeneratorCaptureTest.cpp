@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 using namespace kalvo;
@@ -89,6 +90,18 @@ TEST (GeneratorCapture, ACaptureShorterThanASixteenthStillHasALength)
     EXPECT_EQ (pattern->getActiveStateData().length, 0.0625);
     ASSERT_EQ (pattern->getActiveStateData().notes.size(), 1u);
     EXPECT_LT (pattern->getActiveStateData().notes[0].start, 0.01);
+}
+
+TEST (GeneratorCapture, ALengthThatIsNotFiniteRendersNothing)
+{
+    Generator generator;
+
+    for (const double length : { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
+    {
+        const auto pattern = generator.captureAsPattern (length);
+        EXPECT_EQ (pattern->getActiveStateData().length, 0.0625);
+        EXPECT_TRUE (pattern->getActiveStateData().notes.empty());
+    }
 }
 
 TEST (GeneratorCapture, PatternVariationsFillTheRoomLeftWithSuccessiveSeeds)
