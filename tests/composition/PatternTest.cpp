@@ -198,3 +198,9 @@ TEST (Pattern, OlderTreeWithoutStatesLoadsAsOneState)
     ASSERT_EQ (p.getActiveStateData().notes.size(), 1u);
     EXPECT_EQ (p.getActiveStateData().notes[0].pitch, 65);
 }
+
+TEST (Pattern, TreeWithoutTypeBuildsAPattern)
+{
+    auto node = createFromState (juce::ValueTree ("CompositionNode"));
+    ASSERT_NE (dynamic_cast<Pattern*> (node.get()), nullptr);
+}

@@ -1,10 +1,26 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-// Every test executable gets a JUCE message manager on the main thread.
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+// Every test executable gets a JUCE message manager on the main thread, and
+// its session log and crash reports go to a folder of its own.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+
+    const std::string scratch = "/tmp/kalvo-tests-" + std::to_string (::getpid());
+    ::setenv ("KALVO_LOG_DIR", (scratch + "/Logs").c_str(), 0);
+    ::setenv ("KALVO_CRASH_REPORT_DIR", (scratch + "/Crashes").c_str(), 0);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    juce::File (scratch).deleteRecursively();
+    return result;
 }
