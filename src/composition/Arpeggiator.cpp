@@ -44,6 +44,12 @@ void Arpeggiator::setGateLength (float fractionOfStep)
 
 double Arpeggiator::getRate() const  { return storedValue ("rate", rate); }
 
+std::vector<int> Arpeggiator::copySequence() const
+{
+    const ScopedGraphLock lock (*this);
+    return sequence;
+}
+
 void Arpeggiator::rebuildSequence()
 {
     sequence.clear();

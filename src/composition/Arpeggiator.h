@@ -32,8 +32,10 @@ public:
     int getOctaveRange() const noexcept   { return octaveRange; }
     float getGateLength() const noexcept  { return gateLength; }
 
-    /** The pitches of one pass, and the position in it; read by the canvas. */
+    /** The pitches of one pass; clock thread or under the graph lock. */
     const std::vector<int>& getSequence() const noexcept  { return sequence; }
+    /** A copy of the sequence taken under the graph lock, for the canvas. */
+    std::vector<int> copySequence() const;
     std::int64_t getStepIndex() const noexcept            { return stepIndex; }
 
     void rebuildSequence();

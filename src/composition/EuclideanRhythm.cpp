@@ -61,6 +61,12 @@ std::vector<bool> EuclideanRhythm::makePattern (int numSteps, int numHits, int r
     return result;
 }
 
+std::vector<bool> EuclideanRhythm::copyPattern() const
+{
+    const ScopedGraphLock lock (*this);
+    return pattern;
+}
+
 void EuclideanRhythm::rebuildPattern()
 {
     pattern = makePattern (steps, hits, rotation);

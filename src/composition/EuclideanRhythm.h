@@ -25,8 +25,10 @@ public:
     int getRotation() const noexcept       { return rotation; }
     double getStepLength() const noexcept  { return stepLength; }
 
-    /** One entry per step, true for a hit; and the current step. Read by the canvas. */
+    /** One entry per step, true for a hit; clock thread or under the graph lock. */
     const std::vector<bool>& getPattern() const noexcept  { return pattern; }
+    /** A copy of the pattern taken under the graph lock, for the canvas. */
+    std::vector<bool> copyPattern() const;
     std::int64_t getStepIndex() const noexcept            { return stepIndex; }
 
     /** Recomputes the pattern from steps, hits and rotation (Bjorklund's algorithm). */

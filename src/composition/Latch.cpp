@@ -9,6 +9,7 @@ void Latch::releaseAll()
 {
     const ScopedGraphLock lock (*this);
     const auto keys = std::exchange (latched, {});
+    numLatched = 0;
     for (int key : keys)
     {
         NoteEvent off;
@@ -43,7 +44,10 @@ void Latch::receiveNoteEvent (const NoteEvent& event)
 
     heldKeys.insert (key);
     if (latched.insert (key).second)
+    {
+        numLatched = (int) latched.size();
         emitEvent (event);
+    }
 }
 
 void Latch::reset()
@@ -55,7 +59,8 @@ void Latch::reset()
 
 juce::String Latch::getStatusText() const
 {
-    return latched.empty() ? juce::String ("Empty") : juce::String ((int) latched.size()) + " held";
+    const int count = getNumLatched();
+    return count == 0 ? juce::String ("Empty") : juce::String (count) + " held";
 }
 
 } // namespace kalvo

@@ -16,7 +16,8 @@ public:
 
     /** Sends a note-off for every latched note, each on its own channel, and forgets them. */
     void releaseAll();
-    int getNumLatched() const noexcept  { return (int) latched.size(); }
+    /** Any thread. */
+    int getNumLatched() const noexcept  { return numLatched.load (std::memory_order_relaxed); }
 
     void receiveNoteEvent (const NoteEvent& event) override;
     void reset() override;
@@ -28,6 +29,7 @@ protected:
 private:
     std::set<int> heldKeys;   // channel and pitch keys (SoundingNoteMap::keyOf)
     std::set<int> latched;
+    std::atomic<int> numLatched { 0 };   // for the canvas's status text
 };
 
 } // namespace kalvo

@@ -38,14 +38,14 @@ void MarkovChain::clearLearned()
     const ScopedGraphLock lock (*this);
     matrix.clear();
     recentPitches.clear();
+    numContexts = 0;
 }
 
 float MarkovChain::getTemperature() const  { return storedValue ("temperature", temperature); }
 
 int MarkovChain::getNumContexts() const
 {
-    const ScopedGraphLock lock (*this);
-    return (int) matrix.size();
+    return numContexts.load (std::memory_order_relaxed);
 }
 
 MarkovChain::Matrix MarkovChain::getMatrix() const
@@ -78,6 +78,7 @@ void MarkovChain::learnPitch (int pitch)
         if (matrix.size() >= maxContexts)
             return;
         row = matrix.emplace (std::move (context), Row {}).first;
+        numContexts = (int) matrix.size();
     }
     ++row->second[pitch];
 }
@@ -209,6 +210,7 @@ void MarkovChain::loadState (const juce::ValueTree& state)
         for (const auto& entry : contextTree)
             row[(int) entry.getProperty ("p", 60)] = (int) entry.getProperty ("c", 1);
     }
+    numContexts = (int) matrix.size();
 }
 
 } // namespace kalvo

@@ -38,7 +38,7 @@ public:
     int getMode() const noexcept   { return mode; }
     /** The stored "temperature" (without modulation). */
     float getTemperature() const;
-    /** Number of contexts learned. */
+    /** Number of contexts learned; any thread. */
     int getNumContexts() const;
     /** A copy of the matrix, taken under the graph lock. */
     Matrix getMatrix() const;
@@ -69,6 +69,7 @@ private:
     float temperature = 0.5f;
     Matrix matrix;
     std::vector<int> recentPitches;   // oldest first
+    std::atomic<int> numContexts { 0 }; // the matrix's size, for the canvas's status text
 };
 
 } // namespace kalvo

@@ -7,6 +7,10 @@
 #include "composition/ProbabilityGate.h"
 #include "composition/TransposeTransformer.h"
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 using namespace kalvo;
 using namespace kalvo::testing;
 
@@ -171,7 +175,43 @@ TEST (Transformer, SavesItsTypeAndEnabledFlag)
     EXPECT_FALSE ((bool) tree.getProperty ("enabled"));
     EXPECT_EQ ((int) tree.getProperty ("type"), 3);
 
+    EXPECT_EQ (transpose.name, "Transpose");
+
     TransposeTransformer loaded;
     loaded.loadState (tree);
     EXPECT_FALSE (loaded.enabled);
+}
+
+TEST (Transformer, MessageThreadSettersWaitForTheGraphLock)
+{
+    ChordGenerator chord;
+    NoteDelay delay;
+    TransposeTransformer transpose;
+    juce::CriticalSection graphLock;
+
+    const std::pair<CompositionNode*, std::function<void()>> setters[] {
+        { &chord, [&] { chord.setChordType (3); } },
+        { &delay, [&] { delay.setDelay (1.0); } },
+        { &transpose, [&] { transpose.setSemitones (4); } },
+    };
+
+    for (const auto& [node, set] : setters)
+    {
+        node->graphLock = &graphLock;
+        std::atomic<bool> holding { false }, released { false };
+
+        std::thread clockThread ([&]
+        {
+            const juce::ScopedLock lock (graphLock);
+            holding = true;
+            juce::Thread::sleep (20);
+            released = true;
+        });
+
+        while (! holding)
+            std::this_thread::yield();
+        set();
+        EXPECT_TRUE (released);
+        clockThread.join();
+    }
 }
