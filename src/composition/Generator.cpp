@@ -155,9 +155,9 @@ int Generator::getActivityCount() const
     return displayPendingCount.load (std::memory_order_relaxed);
 }
 
-Generator::PlayheadInfo Generator::getPlayheadInfo() const
+GeneratorPlayheadInfo Generator::getPlayheadInfo() const
 {
-    PlayheadInfo info;
+    GeneratorPlayheadInfo info;
     info.activeNotes = displayPendingCount.load (std::memory_order_relaxed);
 
     const double cycle = MusicTheory::findRhythmStyle (getActiveStateData().rhythm.patternName).length;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition/CompositionNode.h"
+#include "composition/GeneratorPlayheadInfo.h"
 #include "composition/GeneratorState.h"
 #include "composition/MusicTheory.h"
 #include "composition/NoteEvent.h"
@@ -68,12 +69,6 @@ public:
         int motiveStartDegree = 0;
     };
 
-    struct PlayheadInfo
-    {
-        double progress = 0.0;  // 0..1 through the active rhythm style's cycle
-        int activeNotes = 0;
-    };
-
     Generator();
     ~Generator() override;
 
@@ -114,7 +109,7 @@ public:
     /** Notes scheduled or sounding; a display read without the lock. */
     int getActivityCount() const override;
     /** For the canvas; a display read without the lock. */
-    PlayheadInfo getPlayheadInfo() const;
+    GeneratorPlayheadInfo getPlayheadInfo() const;
 
     //==============================================================================
     // Playback (clock thread, under the graph lock)

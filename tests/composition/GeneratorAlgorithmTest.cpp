@@ -468,3 +468,22 @@ TEST (GeneratorAlgorithm, LoopWrapsReportTheLoopEnd)
     r.run (8.0);
     EXPECT_EQ (loopEnds, 4);   // at 2, 4, 6 and 8, not at the start
 }
+
+TEST (GeneratorAlgorithm, PlayheadShowsTheStyleCycleAndTheSoundingNotes)
+{
+    RecordedGenerator r;
+    auto& g = r.generator;
+    g.setParameterValue ("density", 1.0f);
+    g.getActiveStateData().rhythm.durations = { 2.0 };
+    g.getActiveStateData().rhythm.durationWeights = { 1.0f };
+    r.run (5.0);
+
+    const auto info = g.getPlayheadInfo();
+    EXPECT_NEAR (info.progress, 0.25, 1.0e-9);   // beat 5 of a 4-beat style
+    EXPECT_EQ (info.activeNotes, (int) g.pendingNotes.size());
+    EXPECT_GE (info.activeNotes, 1);
+
+    g.reset();
+    EXPECT_EQ (g.getPlayheadInfo().activeNotes, 0);
+    EXPECT_EQ (g.getPlayheadInfo().progress, 0.0);
+}
