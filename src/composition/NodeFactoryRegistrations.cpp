@@ -4,6 +4,7 @@
 #include "composition/ChordGenerator.h"
 #include "composition/EuclideanRhythm.h"
 #include "composition/GateLength.h"
+#include "composition/Generator.h"
 #include "composition/Humanize.h"
 #include "composition/Latch.h"
 #include "composition/MarkovChain.h"
@@ -34,6 +35,7 @@ namespace kalvo
 void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
 {
     factory.registerNodeType<Pattern> (NodeType::pattern);
+    factory.registerNodeType<Generator> (NodeType::generator);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
     factory.registerNodeType<Sequencer> (NodeType::sequencer);
