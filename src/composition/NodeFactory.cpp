@@ -1,0 +1,107 @@
+#include "composition/NodeFactory.h"
+
+#include "composition/NodeType.h"
+#include "core/Logger.h"
+
+namespace kalvo
+{
+
+namespace
+{
+    static const juce::Identifier typeId ("type");
+    static const juce::Identifier transformerTypeId ("transformerType");
+
+    NodeFactory::Result refuse (const juce::String& message)
+    {
+        KALVO_LOG_WARN ("%s", message.toRawUTF8());
+        return { nullptr, message };
+    }
+}
+
+void NodeFactory::registerNodeType (int typeCode, Creator creator)
+{
+    jassert (typeCode != NodeType::transformer); // transformers register by name
+    nodeTypes[typeCode] = std::move (creator);
+}
+
+void NodeFactory::registerTransformerType (const juce::String& transformerType, Creator creator)
+{
+    transformerTypes[transformerType] = std::move (creator);
+}
+
+bool NodeFactory::canCreate (int typeCode) const
+{
+    if (typeCode == NodeType::transformer)
+        return ! transformerTypes.empty();
+
+    return nodeTypes.count (typeCode) != 0;
+}
+
+NodeFactory::Result NodeFactory::create (const juce::ValueTree& state) const
+{
+    if (! state.isValid())
+        return refuse ("createFromState: no node state");
+
+    const auto typeCode = (int) state.getProperty (typeId, (int) NodeType::pattern);
+    const Creator* creator = nullptr;
+
+    if (typeCode == NodeType::transformer)
+    {
+        const auto transformerType = state.getProperty (transformerTypeId).toString();
+        auto it = transformerTypes.find (transformerType);
+
+        if (it == transformerTypes.end())
+            return refuse ("createFromState: unknown transformer type: " + transformerType);
+
+        creator = &it->second;
+    }
+    else
+    {
+        auto it = nodeTypes.find (typeCode);
+
+        if (it == nodeTypes.end())
+        {
+            const auto typeName = NodeType::getName (typeCode);
+
+            if (typeName == "Unknown")
+                return refuse ("createFromState: unknown node type code: " + juce::String (typeCode));
+
+            return refuse ("createFromState: node type " + typeName + " (" + juce::String (typeCode)
+                           + ") cannot be built in this version");
+        }
+
+        creator = &it->second;
+    }
+
+    auto node = (*creator)();
+
+    if (node == nullptr)
+        return refuse ("createFromState: could not build a node of type " + juce::String (typeCode));
+
+    node->loadState (state);
+    return { std::move (node), {} };
+}
+
+const NodeFactory& NodeFactory::getDefault()
+{
+    static const auto factory = []
+    {
+        auto f = std::make_unique<NodeFactory>();
+        registerBuiltInTypes (*f);
+        return f;
+    }();
+
+    return *factory;
+}
+
+std::unique_ptr<CompositionNode> createFromState (const juce::ValueTree& state, juce::String* errorMessage)
+{
+    auto result = NodeFactory::getDefault().create (state);
+
+    if (errorMessage != nullptr)
+        *errorMessage = result.error;
+
+    return std::move (result.node);
+}
+
+} // namespace kalvo

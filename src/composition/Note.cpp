@@ -1,0 +1,113 @@
+#include "composition/Note.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvo
+{
+
+namespace
+{
+    namespace ids
+    {
+        static const juce::Identifier notes ("Notes");
+        static const juce::Identifier note ("Note");
+        static const juce::Identifier start ("start");
+        static const juce::Identifier duration ("duration");
+        static const juce::Identifier pitch ("pitch");
+        static const juce::Identifier velocity ("velocity");
+        static const juce::Identifier channel ("channel");
+        static const juce::Identifier timingOffset ("timingOffset");
+        static const juce::Identifier velocityVar ("velocityVar");
+        static const juce::Identifier aftertouch ("aftertouch");
+        static const juce::Identifier pressure ("pressure");
+        static const juce::Identifier slide ("slide");
+        static const juce::Identifier pitchBend ("pitchBend");
+    }
+
+    // A non-finite number from a damaged file reads as the default: a NaN start
+    // would break the ordering that sorting relies on.
+    double readDouble (const juce::ValueTree& t, const juce::Identifier& key, double fallback)
+    {
+        const auto v = (double) t.getProperty (key, fallback);
+        return std::isfinite (v) ? v : fallback;
+    }
+
+    float readFloat (const juce::ValueTree& t, const juce::Identifier& key, float fallback)
+    {
+        return (float) readDouble (t, key, (double) fallback);
+    }
+}
+
+bool Note::operator== (const Note& o) const noexcept
+{
+    return start == o.start && duration == o.duration && pitch == o.pitch && velocity == o.velocity
+        && channel == o.channel && timingOffset == o.timingOffset && velocityVar == o.velocityVar
+        && aftertouch == o.aftertouch && pressure == o.pressure && slide == o.slide
+        && pitchBend == o.pitchBend;
+}
+
+juce::ValueTree Note::toState (const Note& n)
+{
+    juce::ValueTree t (ids::note);
+    t.setProperty (ids::start, n.start, nullptr);
+    t.setProperty (ids::duration, n.duration, nullptr);
+    t.setProperty (ids::pitch, n.pitch, nullptr);
+    t.setProperty (ids::velocity, (double) n.velocity, nullptr);
+    t.setProperty (ids::channel, n.channel, nullptr);
+    t.setProperty (ids::timingOffset, n.timingOffset, nullptr);
+    t.setProperty (ids::velocityVar, (double) n.velocityVar, nullptr);
+
+    if (n.aftertouch > 0.0f)  t.setProperty (ids::aftertouch, (double) n.aftertouch, nullptr);
+    if (n.pressure > 0.0f)    t.setProperty (ids::pressure, (double) n.pressure, nullptr);
+    if (n.slide > 0.0f)       t.setProperty (ids::slide, (double) n.slide, nullptr);
+    if (n.pitchBend != 0.0f)  t.setProperty (ids::pitchBend, (double) n.pitchBend, nullptr);
+
+    return t;
+}
+
+Note Note::fromState (const juce::ValueTree& t)
+{
+    const Note d;
+    Note n;
+    n.start        = readDouble (t, ids::start, d.start);
+    n.duration     = readDouble (t, ids::duration, d.duration);
+    n.pitch        = (int) t.getProperty (ids::pitch, d.pitch);
+    n.velocity     = readFloat (t, ids::velocity, d.velocity);
+    n.channel      = (int) t.getProperty (ids::channel, d.channel);
+    n.timingOffset = readDouble (t, ids::timingOffset, d.timingOffset);
+    n.velocityVar  = readFloat (t, ids::velocityVar, d.velocityVar);
+    n.aftertouch   = readFloat (t, ids::aftertouch, d.aftertouch);
+    n.pressure     = readFloat (t, ids::pressure, d.pressure);
+    n.slide        = readFloat (t, ids::slide, d.slide);
+    n.pitchBend    = readFloat (t, ids::pitchBend, d.pitchBend);
+    return n;
+}
+
+juce::ValueTree Note::listToState (const std::vector<Note>& notes)
+{
+    juce::ValueTree list (ids::notes);
+
+    for (auto& n : notes)
+        list.appendChild (toState (n), nullptr);
+
+    return list;
+}
+
+std::vector<Note> Note::listFromState (const juce::ValueTree& notesElement)
+{
+    std::vector<Note> notes;
+    notes.reserve ((size_t) notesElement.getNumChildren());
+
+    for (const auto& child : notesElement)
+        notes.push_back (fromState (child));
+
+    return notes;
+}
+
+void Note::sortByStart (std::vector<Note>& notes)
+{
+    std::sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.start < b.start; });
+}
+
+} // namespace kalvo

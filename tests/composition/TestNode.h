@@ -1,0 +1,33 @@
+#pragma once
+
+#include "composition/CompositionNode.h"
+
+#include <functional>
+
+namespace kalvo::test
+{
+
+/** A concrete node for exercising the base: it records what the clock does to it. */
+class TestNode : public CompositionNode
+{
+public:
+    explicit TestNode (int typeCode = 0) : CompositionNode (typeCode) {}
+
+    void advance (double beats) override
+    {
+        ++advanceCount;
+        advancedBeats += beats;
+
+        if (onAdvance)
+            onAdvance (beats);
+    }
+
+    void reset() override { ++resetCount; }
+
+    int advanceCount = 0;
+    int resetCount = 0;
+    double advancedBeats = 0.0;
+    std::function<void (double)> onAdvance;
+};
+
+} // namespace kalvo::test
