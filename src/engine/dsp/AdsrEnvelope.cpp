@@ -14,6 +14,10 @@ void AdsrEnvelope::setSampleRate (double newRate) noexcept
 
 void AdsrEnvelope::setParameters (const Parameters& newParameters) noexcept
 {
+    if (newParameters.attackSeconds == parameters.attackSeconds && newParameters.decaySeconds == parameters.decaySeconds
+        && newParameters.sustainLevel == parameters.sustainLevel && newParameters.releaseSeconds == parameters.releaseSeconds)
+        return;
+
     parameters = newParameters;
     parameters.sustainLevel = std::clamp (parameters.sustainLevel, 0.0f, 1.0f);
     updateRates();

@@ -16,6 +16,7 @@ namespace kalvo::engine
 class MultimodeFilter
 {
 public:
+    /** Mode and frequency set before prepare apply at once, without a glide or crossfade. */
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
 

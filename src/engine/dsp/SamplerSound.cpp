@@ -35,7 +35,20 @@ SamplerSound::Ptr SamplerSound::loadFromFile (const juce::File& file, juce::Audi
     const int numChannels = (int) juce::jlimit (1u, 2u, reader->numChannels);
     juce::AudioBuffer<float> audio (numChannels, (int) reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, numChannels > 1);
-    return new SamplerSound (std::move (audio), reader->sampleRate);
+    Ptr sound = new SamplerSound (std::move (audio), reader->sampleRate);
+    sound->sourcePath = file.getFullPathName();
+    sound->sourceModificationTime = file.getLastModificationTime();
+    sound->sourceSize = file.getSize();
+    return sound;
+}
+
+bool SamplerSound::isSameFileAs (const juce::String& path) const
+{
+    if (sourcePath.isEmpty() || path != sourcePath)
+        return false;
+
+    const juce::File file (path);
+    return file.getLastModificationTime() == sourceModificationTime && file.getSize() == sourceSize;
 }
 
 } // namespace kalvo::engine

@@ -19,6 +19,9 @@ public:
     /** Reads a whole audio file; null with an error text when it cannot be read. */
     static Ptr loadFromFile (const juce::File&, juce::AudioFormatManager&, juce::String& error);
 
+    /** True when the sound was read from this path and the file has not changed since. */
+    bool isSameFileAs (const juce::String& path) const;
+
     const juce::AudioBuffer<float>& getAudio() const noexcept  { return audio; }
     double getSourceSampleRate() const noexcept                { return sourceSampleRate; }
     double getLengthSeconds() const noexcept                   { return audio.getNumSamples() / sourceSampleRate; }
@@ -28,6 +31,9 @@ public:
 private:
     const juce::AudioBuffer<float> audio;
     const double sourceSampleRate;
+    juce::String sourcePath;
+    juce::Time sourceModificationTime;
+    juce::int64 sourceSize = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerSound)
 };
