@@ -94,4 +94,16 @@ inline float largestStep (const juce::AudioBuffer<float>& buffer, int channel)
     return largest;
 }
 
+/** The largest second difference: smooth signals keep it small, a jump shows as large as the jump. */
+inline float largestBend (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    float largest = 0.0f;
+    const float* d = buffer.getReadPointer (channel);
+
+    for (int i = 2; i < buffer.getNumSamples(); ++i)
+        largest = juce::jmax (largest, std::abs (d[i] - 2.0f * d[i - 1] + d[i - 2]));
+
+    return largest;
+}
+
 } // namespace kalvo::engine::audiotest
