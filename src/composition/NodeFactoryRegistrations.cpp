@@ -2,6 +2,7 @@
 
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
+#include "composition/PluginNode.h"
 
 namespace kalvo
 {
@@ -13,6 +14,7 @@ namespace kalvo
 void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
 {
     factory.registerNodeType<MixerNode> (NodeType::mixer);
+    factory.registerNodeType<PluginNode> (NodeType::plugin);
 }
 
 } // namespace kalvo
