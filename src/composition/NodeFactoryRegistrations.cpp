@@ -14,6 +14,7 @@
 #include "composition/NoteDelay.h"
 #include "composition/NoteFilter.h"
 #include "composition/Pattern.h"
+#include "composition/PluginNode.h"
 #include "composition/ProbabilityGate.h"
 #include "composition/RandomTranspose.h"
 #include "composition/Rhythm.h"
@@ -36,6 +37,7 @@ void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
 {
     factory.registerNodeType<Pattern> (NodeType::pattern);
     factory.registerNodeType<Generator> (NodeType::generator);
+    factory.registerNodeType<PluginNode> (NodeType::plugin);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
     factory.registerNodeType<Sequencer> (NodeType::sequencer);
