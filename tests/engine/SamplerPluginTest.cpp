@@ -199,3 +199,13 @@ TEST_F (SamplerPluginTest, EditsWhileTheAudioThreadPlaysAreSafe)
     audio.join();
     EXPECT_GE (sampler->getNumSounds(), 1);
 }
+
+TEST_F (SamplerPluginTest, AnExcerptCutMidWaveEndsWithoutAClick)
+{
+    sampler->setSoundExcerpt (0, 0.0, 0.1003);   // ends away from a zero crossing
+    auto out = renderPlugin (*sampler, 0.3, { noteOn (0.0, 69) });
+    juce::AudioBuffer<float> aroundEnd (1, 2400);
+    aroundEnd.copyFrom (0, 0, out, 0, (int) (0.09 * sampleRate), 2400);
+    EXPECT_LT (audiotest::largestBend (aroundEnd, 0), 0.01f);
+    EXPECT_EQ (out.getMagnitude (0, (int) (0.11 * sampleRate), 4800), 0.0f);
+}
