@@ -11,7 +11,12 @@ namespace kalvo::engine
 static constexpr int retiredContextPollMs = 50;
 static constexpr int maxChannels = 64;
 
-DeviceManager::DeviceManager (Engine& e) : engine (e)
+void DeviceManager::AudioDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    engine.getEngineBehaviour().createAudioDeviceTypes (types);
+}
+
+DeviceManager::DeviceManager (Engine& e) : deviceManager (e), engine (e)
 {
     deviceManager.addAudioCallback (this);
     deviceManager.addChangeListener (this);
