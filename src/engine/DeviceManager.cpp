@@ -34,9 +34,10 @@ DeviceManager::~DeviceManager()
     retiredContexts.clear();
 }
 
-juce::String DeviceManager::initialise (const juce::XmlElement* savedState, int numInputChannels, int numOutputChannels)
+juce::String DeviceManager::initialise (const juce::XmlElement* savedState, int numInputChannels, int numOutputChannels,
+                                       bool selectDefaultDeviceOnFailure)
 {
-    auto error = deviceManager.initialise (numInputChannels, numOutputChannels, savedState, true);
+    auto error = deviceManager.initialise (numInputChannels, numOutputChannels, savedState, selectDefaultDeviceOnFailure);
     rebuildWaveDevices();
     return isDeviceOpen() ? juce::String() : (error.isNotEmpty() ? error : juce::String ("No audio device could be opened"));
 }

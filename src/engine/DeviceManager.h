@@ -45,9 +45,11 @@ public:
     /** Opens the saved device set-up, or else the default device (the first back end with
         devices: JACK while a server runs, else ALSA) with no inputs and two outputs.
         Returns the error text (empty when a device opened); without a device the engine
-        keeps working offline. */
+        keeps working offline. With selectDefaultDeviceOnFailure off, a saved set-up that
+        does not open leaves no device open. */
     juce::String initialise (const juce::XmlElement* savedState = nullptr,
-                             int numInputChannels = 0, int numOutputChannels = 2);
+                             int numInputChannels = 0, int numOutputChannels = 2,
+                             bool selectDefaultDeviceOnFailure = true);
 
     /** Closes the device; the engine keeps working offline. */
     void closeDevices();
