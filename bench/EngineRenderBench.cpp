@@ -1,6 +1,9 @@
-// Renders a fixed edit of 64 tracks (tone, volume-and-pan, aux send, meter),
+// Renders a fixed edit of 64 tracks (a source, volume-and-pan, aux send, meter),
 // two aux returns and a master track, for 60 s at 48 kHz in 256-sample blocks,
 // and prints the offline speed and the block cost as a fraction of real time.
+// Three sources: the sine test tone (its DSP dominates), a source that copies a
+// ready-made block (audio flows through the graph at almost no DSP cost: the
+// engine's own overhead) and none (silent buffers).
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
@@ -25,7 +28,34 @@ struct BenchStorage : public PropertyStorage
     juce::File folder;
 };
 
-void buildEdit (Edit& edit, bool withTone)
+/** Copies a prepared block of noise into the track: signal at almost no cost. */
+struct BlockSourcePlugin : public Plugin
+{
+    explicit BlockSourcePlugin (const PluginCreationInfo& info) : Plugin (info) {}
+    static constexpr const char* xmlTypeName = "bench_block_source";
+
+    juce::String getName() const override  { return "Block Source"; }
+    juce::String getPluginType() override  { return xmlTypeName; }
+    void initialise (const PluginInitialisationInfo& info) override
+    {
+        noise.setSize (1, info.blockSizeSamples);
+        juce::Random random (1);
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (0, i, (random.nextFloat() - 0.5f) * 0.1f);
+    }
+    void deinitialise() override {}
+    void applyToBuffer (const PluginRenderContext& rc) noexcept override
+    {
+        for (int c = 0; c < rc.destBuffer->getNumChannels(); ++c)
+            rc.destBuffer->copyFrom (c, rc.bufferStartSample, noise, 0, 0, rc.bufferNumSamples);
+    }
+
+    juce::AudioBuffer<float> noise;
+};
+
+enum class Source { tone, block, none };
+
+void buildEdit (Edit& edit, Source source)
 {
     auto* master = edit.insertNewAudioTrack();
     master->setName ("~Master");
@@ -43,11 +73,15 @@ void buildEdit (Edit& edit, bool withTone)
     {
         auto* t = edit.insertNewAudioTrack();
 
-        if (withTone)
+        if (source == Source::tone)
         {
             auto tone = edit.getPluginCache().createNewPlugin (ToneGeneratorPlugin::xmlTypeName, {});
             dynamic_cast<ToneGeneratorPlugin*> (tone.get())->frequencyParam->setParameter (100.0f + i * 10.0f, juce::dontSendNotification);
             t->pluginList.insertPlugin (tone, 0);
+        }
+        else if (source == Source::block)
+        {
+            t->pluginList.insertPlugin (edit.getPluginCache().createNewPlugin (BlockSourcePlugin::xmlTypeName, {}), 0);
         }
 
         auto send = edit.getPluginCache().createNewPlugin (AuxSendPlugin::xmlTypeName, {});
@@ -59,11 +93,12 @@ void buildEdit (Edit& edit, bool withTone)
     }
 }
 
-void run (bool withTone)
+void run (Source source)
 {
     Engine engine (std::make_unique<BenchStorage>(), std::make_unique<UIBehaviour>());
+    engine.getPluginManager().createBuiltInType<BlockSourcePlugin>();
     auto edit = Edit::createEmpty (engine);
-    buildEdit (*edit, withTone);
+    buildEdit (*edit, source);
 
     constexpr double rate = 48000.0, seconds = 60.0;
     constexpr int block = 256;
@@ -101,7 +136,9 @@ void run (bool withTone)
     auto p99 = costs[(size_t) (0.99 * (double) (costs.size() - 1))];
 
     std::printf ("%s: 64 tracks + 2 returns + master, 60 s at 48 kHz, 256-sample blocks\n",
-                 withTone ? "with tone sources" : "engine only (no sources)");
+                 source == Source::tone ? "sine tone sources"
+                   : source == Source::block ? "engine overhead (block-copy sources, audio flowing)"
+                                             : "engine only, silent (no sources)");
     std::printf ("  offline speed      %.1f x real time\n", seconds / total);
     std::printf ("  mean block cost    %.3f %% of the block's duration\n", 100.0 * mean / blockMs);
     std::printf ("  99th pct block     %.3f %% of the block's duration\n", 100.0 * p99 / blockMs);
@@ -111,7 +148,8 @@ void run (bool withTone)
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    run (true);
-    run (false);
+    run (Source::tone);
+    run (Source::block);
+    run (Source::none);
     return 0;
 }

@@ -62,7 +62,7 @@ float AutomatableParameter::stringToValue (const juce::String& text) const
 float AutomatableParameter::snapToLegalValue (float v) const noexcept
 {
     if (! std::isfinite (v))
-        return explicitValue;
+        return explicitValue.load (std::memory_order_relaxed);
 
     return valueRange.snapToLegalValue (juce::jlimit (valueRange.start, valueRange.end, v));
 }
@@ -127,7 +127,7 @@ void AutomatableParameter::valueTreePropertyChanged (juce::ValueTree& tree, cons
     attachedValue->forceUpdateOfCachedValue();
     auto v = snapToLegalValue (attachedValue->get());
 
-    if (! juce::approximatelyEqual (v, explicitValue))
+    if (! juce::approximatelyEqual (v, explicitValue.load (std::memory_order_relaxed)))
     {
         explicitValue = v;
         currentValue.store (v, std::memory_order_relaxed);

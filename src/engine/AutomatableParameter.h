@@ -58,8 +58,8 @@ public:
     /** Value plus modulation offset, clamped to the range; safe on any thread. */
     float getCurrentModulatedValue() const noexcept;
 
-    /** The value the user set (without automation); message thread. */
-    float getCurrentExplicitValue() const noexcept  { return explicitValue; }
+    /** The value the user set (without automation); safe on any thread (automation falls back to it). */
+    float getCurrentExplicitValue() const noexcept  { return explicitValue.load (std::memory_order_relaxed); }
 
     /** Sets the value (clamped and snapped); writes the attached state value. Message thread. */
     void setParameter (float value, juce::NotificationType);
@@ -101,7 +101,7 @@ private:
 
     std::atomic<float> currentValue;
     std::atomic<float> modulationOffset { 0.0f };
-    float explicitValue;
+    std::atomic<float> explicitValue;
     juce::CachedValue<float>* attachedValue = nullptr;
     juce::ValueTree attachedTree;
     AutomationCurve curve;

@@ -11,7 +11,12 @@ namespace kalvo::engine
 static constexpr int retiredContextPollMs = 50;
 static constexpr int maxChannels = 64;
 
-DeviceManager::DeviceManager (Engine& e) : engine (e)
+void DeviceManager::AudioDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    engine.getEngineBehaviour().createAudioDeviceTypes (types);
+}
+
+DeviceManager::DeviceManager (Engine& e) : deviceManager (e), engine (e)
 {
     deviceManager.addAudioCallback (this);
     deviceManager.addChangeListener (this);
@@ -29,9 +34,10 @@ DeviceManager::~DeviceManager()
     retiredContexts.clear();
 }
 
-juce::String DeviceManager::initialise (const juce::XmlElement* savedState, int numInputChannels, int numOutputChannels)
+juce::String DeviceManager::initialise (const juce::XmlElement* savedState, int numInputChannels, int numOutputChannels,
+                                       bool selectDefaultDeviceOnFailure)
 {
-    auto error = deviceManager.initialise (numInputChannels, numOutputChannels, savedState, true);
+    auto error = deviceManager.initialise (numInputChannels, numOutputChannels, savedState, selectDefaultDeviceOnFailure);
     rebuildWaveDevices();
     return isDeviceOpen() ? juce::String() : (error.isNotEmpty() ? error : juce::String ("No audio device could be opened"));
 }

@@ -29,12 +29,27 @@ public:
     explicit DeviceManager (Engine&);
     ~DeviceManager() override;
 
-    juce::AudioDeviceManager deviceManager;
+    /** A juce::AudioDeviceManager whose back ends come from the engine behaviour. */
+    class AudioDeviceManager : public juce::AudioDeviceManager
+    {
+    public:
+        explicit AudioDeviceManager (Engine& e) : engine (e) {}
+        void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override;
 
-    /** Opens the saved device set-up, or the default device with no inputs and two outputs.
-        Returns the error text (empty when a device opened). */
+    private:
+        Engine& engine;
+    };
+
+    AudioDeviceManager deviceManager;
+
+    /** Opens the saved device set-up, or else the default device (the first back end with
+        devices: JACK while a server runs, else ALSA) with no inputs and two outputs.
+        Returns the error text (empty when a device opened); without a device the engine
+        keeps working offline. With selectDefaultDeviceOnFailure off, a saved set-up that
+        does not open leaves no device open. */
     juce::String initialise (const juce::XmlElement* savedState = nullptr,
-                             int numInputChannels = 0, int numOutputChannels = 2);
+                             int numInputChannels = 0, int numOutputChannels = 2,
+                             bool selectDefaultDeviceOnFailure = true);
 
     /** Closes the device; the engine keeps working offline. */
     void closeDevices();

@@ -28,10 +28,47 @@ public:
     juce::File folder;
 };
 
-inline std::unique_ptr<Engine> makeTestEngine()
+inline std::unique_ptr<Engine> makeTestEngine (std::unique_ptr<EngineBehaviour> behaviour = nullptr)
 {
-    return std::make_unique<Engine> (std::make_unique<TempPropertyStorage>(), std::make_unique<UIBehaviour>());
+    return std::make_unique<Engine> (std::make_unique<TempPropertyStorage>(), std::make_unique<UIBehaviour>(),
+                                     std::move (behaviour));
 }
+
+/** Waits (without the message loop) until a condition holds; false on time-out. */
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs = 3000)
+{
+    auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - start > timeoutMs)
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+/** A device callback that runs after the engine's one and counts the blocks. */
+struct BlockCounter : public juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        if (onBlock)
+            onBlock();
+
+        blocks.fetch_add (1);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::function<void()> onBlock;
+    std::atomic<int> blocks { 0 };
+};
 
 /** A track with a tone generator in front of its default plug-ins. */
 inline AudioTrack* addToneTrack (Edit& edit, float frequency = 1000.0f, float levelDb = 0.0f)

@@ -356,12 +356,19 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
     for (auto& bus : busBuffers)
         bus.clear (0, numSamples);
 
+    // Mute and solo are read once per block, so every path of a track agrees on them.
+    for (auto& step : steps)
+        step.audible = step.shared->audible.load (std::memory_order_relaxed);
+
+    blockStartBeat = tempoMap.timeToBeats (block.editTime.getStart());
+    blockBpm = tempoMap.getBpmAt (block.editTime.getStart());
+
     for (auto& step : steps)
         renderTrack (step, block, numSamples, inputs, numInputChannels);
 
     for (auto& step : steps)
     {
-        if (step.outputKind != OutputKind::device || ! step.shared->audible.load (std::memory_order_relaxed))
+        if (step.outputKind != OutputKind::device || ! step.audible)
             continue;
 
         step.outputDelay.process (step.buffer, 0, numSamples);
@@ -423,8 +430,16 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
     {
         auto& source = steps[(size_t) feed.sourceTrack];
 
-        if (! source.shared->audible.load (std::memory_order_relaxed))
+        if (! source.audible)
             continue;
+
+        if (feed.delay.getDelay() == 0)
+        {
+            for (int c = 0; c < numTrackChannels; ++c)
+                step.buffer.addFrom (c, 0, source.buffer, c, 0, numSamples);
+
+            continue;
+        }
 
         for (int c = 0; c < numTrackChannels; ++c)
             feed.scratch.copyFrom (c, 0, source.buffer, c, 0, numSamples);
@@ -435,8 +450,8 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
             step.buffer.addFrom (c, 0, feed.scratch, c, 0, numSamples);
     }
 
-    const bool audible = step.shared->audible.load (std::memory_order_relaxed);
-    const auto startBeat = tempoMap.timeToBeats (block.editTime.getStart());
+    const bool audible = step.audible;
+    const auto startBeat = blockStartBeat;
 
     PluginRenderContext rc;
     rc.destBuffer = &step.buffer;
@@ -446,7 +461,7 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
     rc.editTime = block.editTime;
     rc.isPlaying = block.isPlaying;
     rc.isRendering = options.isRendering;
-    rc.bpm = tempoMap.getBpmAt (block.editTime.getStart());
+    rc.bpm = blockBpm;
 
     for (auto& ps : step.plugins)
     {
@@ -467,7 +482,12 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
         switch (ps.kind)
         {
             case StepKind::auxSend:
-                if (ps.busIndex >= 0)
+                if (ps.busIndex >= 0 && audible && ps.delay.getDelay() == 0)
+                {
+                    static_cast<AuxSendPlugin&> (plugin).sendToBus (step.buffer, 0, numSamples,
+                                                                    busBuffers[(size_t) ps.busIndex]);
+                }
+                else if (ps.busIndex >= 0)
                 {
                     for (int c = 0; c < numTrackChannels; ++c)
                         ps.scratch.copyFrom (c, 0, step.buffer, c, 0, numSamples);
@@ -482,7 +502,12 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
                 break;
 
             case StepKind::auxReturn:
-                if (ps.busIndex >= 0)
+                if (ps.busIndex >= 0 && ps.delay.getDelay() == 0)
+                {
+                    static_cast<AuxReturnPlugin&> (plugin).returnFromBus (step.buffer, 0, numSamples,
+                                                                          busBuffers[(size_t) ps.busIndex]);
+                }
+                else if (ps.busIndex >= 0)
                 {
                     for (int c = 0; c < numTrackChannels; ++c)
                         ps.scratch.copyFrom (c, 0, busBuffers[(size_t) ps.busIndex], c, 0, numSamples);
@@ -498,15 +523,23 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
                 if (ps.sidechainTrack >= 0)
                 {
                     auto& source = steps[(size_t) ps.sidechainTrack];
+                    const bool sourceAudible = source.audible;
 
-                    for (int c = 0; c < numTrackChannels; ++c)
-                        ps.scratch.copyFrom (c, 0, source.buffer, c, 0, numSamples);
+                    if (sourceAudible && ps.delay.getDelay() == 0)
+                    {
+                        rc.sidechainBuffer = &source.buffer;
+                    }
+                    else
+                    {
+                        for (int c = 0; c < numTrackChannels; ++c)
+                            ps.scratch.copyFrom (c, 0, source.buffer, c, 0, numSamples);
 
-                    if (! source.shared->audible.load (std::memory_order_relaxed))
-                        ps.scratch.clear (0, numSamples);
+                        if (! sourceAudible)
+                            ps.scratch.clear (0, numSamples);
 
-                    ps.delay.process (ps.scratch, 0, numSamples);
-                    rc.sidechainBuffer = &ps.scratch;
+                        ps.delay.process (ps.scratch, 0, numSamples);
+                        rc.sidechainBuffer = &ps.scratch;
+                    }
                 }
 
                 plugin.applyToBuffer (rc);

@@ -109,6 +109,7 @@ private:
         int inputChannel = -1;                 // wave input, monitored
         int inputLatency = 0, outputLatency = 0;
         bool wasPlaying = false;
+        bool audible = true;                   // this block's mute/solo state
     };
 
     Edit& edit;
@@ -117,6 +118,9 @@ private:
     std::vector<TrackStep> steps;
     std::vector<juce::AudioBuffer<float>> busBuffers;
     int maxOutputLatency = 0;
+
+    // Per block, audio thread: the tempo at the block start, shared by every track.
+    double blockStartBeat = 0.0, blockBpm = 120.0;
 
     void build();
     void renderTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs, int numInputs) noexcept;

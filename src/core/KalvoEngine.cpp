@@ -1,0 +1,90 @@
+#include "core/KalvoEngine.h"
+
+#include "core/AppDataDirectory.h"
+#include "core/ExtendedUIBehaviour.h"
+#include "core/KalvoPropertyStorage.h"
+#include "core/Logger.h"
+#include "core/PurgeOldFiles.h"
+
+namespace kalvo
+{
+
+KalvoEngine::KalvoEngine() : KalvoEngine (Setup {}) {}
+
+KalvoEngine::KalvoEngine (Setup setup)
+    : engine (std::make_unique<KalvoPropertyStorage>(), std::make_unique<ExtendedUIBehaviour>(),
+              std::move (setup.engineBehaviour)),
+      lifetimeToken (std::make_shared<int> (0)),
+      rexLibrary (setup.rexLibrary != nullptr ? std::move (setup.rexLibrary) : RexLibrary::createForPlatform())
+{
+    makeRunTemporaryFolder();
+
+    auto& dm = getDeviceManager();
+    dm.addAudioCallback (&denormalGuard);   // after the engine's own callback
+    openAudioDevice();
+    dm.addChangeListener (this);
+
+    registerBuiltInPluginTypes (engine);
+
+    if (rexLibrary->initialise())
+        KALVO_LOG_INFO ("REX SDK initialized successfully");
+    else
+        KALVO_LOG_WARN ("REX SDK not available  -  .rex/.rx2 files will not be loadable");
+
+    presetManager = std::make_unique<PresetManager> (getPresetsFolder());
+    presetManager->scanPresets();
+}
+
+KalvoEngine::~KalvoEngine()
+{
+    auto& dm = getDeviceManager();
+    dm.removeAudioCallback (&denormalGuard);
+    dm.removeChangeListener (this);
+
+    saveAudioDeviceState();
+    rexLibrary->shutdown();
+    removeRunTemporaryFolder();
+
+    audioInitSource.clear();
+    presetManager.reset();
+    lifetimeToken.reset();   // delayed saves still pending now do nothing
+}
+
+juce::File KalvoEngine::getPresetsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+               .getChildFile (applicationDisplayName).getChildFile ("Presets");
+}
+
+//==============================================================================
+juce::File KalvoEngine::getBaseTemporaryFolder()
+{
+    return engine.getPropertyStorage().getDefaultTemporaryFolder();
+}
+
+void KalvoEngine::makeRunTemporaryFolder()
+{
+    // Every run's folder lies directly in the base folder (never inside the last run's),
+    // so the purge finds the folders of runs that did not end cleanly.
+    auto base = getBaseTemporaryFolder();
+    purgeOldFiles (base, juce::RelativeTime::hours (temporaryFileMaxAgeHours));
+
+    auto folder = base.getChildFile ("inst_" + juce::Uuid().toString().substring (0, 8));
+
+    if (engine.getTemporaryFileManager().setTempDirectory (folder))
+        runTemporaryFolder = folder;
+    else
+        KALVO_LOG_WARN ("Cannot create the temporary folder %s", folder.getFullPathName().toRawUTF8());
+}
+
+void KalvoEngine::removeRunTemporaryFolder()
+{
+    if (runTemporaryFolder == juce::File())
+        return;
+
+    runTemporaryFolder.deleteRecursively();
+    engine.getTemporaryFileManager().useDefaultTempDirectory();
+    runTemporaryFolder = juce::File();
+}
+
+} // namespace kalvo

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/DenormalGuard.h"
+#include "core/PresetManager.h"
+#include "core/RexLibrary.h"
+#include "engine/Engine.h"
+
+#include <array>
+#include <memory>
+
+namespace kalvo
+{
+
+/** The engine host: owns the engine of the main window and brings up, in a fixed
+    order, what the rest of Kalvo expects before a project exists: a per-run
+    temporary folder, the audio device (the saved set-up, else the default device
+    with no inputs and two outputs), the built-in plug-in types, the REX library
+    and the preset library. It saves the device set-up 500 ms after every device
+    change and when it goes.
+
+    Create it on the message thread before the project and delete it after the
+    project: the project and its nodes hold references into the engine. The
+    constructor never fails; without audio, REX or presets the host stays usable
+    (offline rendering works without a device).
+*/
+class KalvoEngine : public juce::ChangeListener
+{
+public:
+    /** What tests (and a second engine) may choose; the defaults are the application's. */
+    struct Setup
+    {
+        /** Null: the engine's own (JACK while a server runs, else ALSA). */
+        std::unique_ptr<engine::EngineBehaviour> engineBehaviour;
+        /** Null: the platform's REX library. */
+        std::unique_ptr<RexLibrary> rexLibrary;
+    };
+
+    KalvoEngine();
+    explicit KalvoEngine (Setup);
+    ~KalvoEngine() override;
+
+    engine::Engine& getEngine() noexcept                    { return engine; }
+    engine::DeviceManager& getDeviceManager() noexcept      { return engine.getDeviceManager(); }
+    PresetManager& getPresetManager() noexcept              { return *presetManager; }
+    RexLibrary& getRexLibrary() noexcept                    { return *rexLibrary; }
+
+    /** True when no audio device was open at the end of construction; a later device change never alters it. */
+    bool audioInitFailed() const noexcept                   { return audioInitFailedFlag; }
+
+    /** How the device was opened: "saved state", "default device" or "all backends failed". */
+    const juce::String& getAudioInitSource() const noexcept { return audioInitSource; }
+
+    //==============================================================================
+    /** Opens the set-up saved under "audioDeviceState"; false when there is none or it opens no device. */
+    bool restoreAudioDeviceState();
+
+    /** Stores the device manager's set-up, when it has one, and writes the settings file now. */
+    void saveAudioDeviceState();
+
+    /** Opens the output channels below the highest open one, so that multi-out pairs stay
+        on the right jacks (ASIO devices are left as chosen). */
+    void fillOutputChannelMaskGaps();
+
+    /** Registers Kalvo's own plug-in types with an engine, in project-format order. */
+    static void registerBuiltInPluginTypes (engine::Engine&);
+
+    /** Kalvo's plug-in type ids in registration order; edits store them, so they never change. */
+    static const std::array<const char*, 17> builtInPluginTypeIDs;
+
+    /** "Presets" in the application's folder in the user's documents. */
+    static juce::File getPresetsFolder();
+
+    /** The base of the per-run temporary folders ("inst_" + 8 hex digits). */
+    juce::File getBaseTemporaryFolder();
+    const juce::File& getRunTemporaryFolder() const noexcept  { return runTemporaryFolder; }
+
+    static constexpr const char* audioDeviceStateKey = "audioDeviceState";
+    static constexpr int deviceStateSaveDelayMs = 500;
+    static constexpr int temporaryFileMaxAgeHours = 24;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+private:
+    engine::Engine engine;
+    DenormalGuard denormalGuard;
+    std::shared_ptr<int> lifetimeToken;
+    std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<RexLibrary> rexLibrary;
+    bool audioInitFailedFlag = false;
+    juce::String audioInitSource;
+    juce::File runTemporaryFolder;
+
+    void makeRunTemporaryFolder();
+    void removeRunTemporaryFolder();
+    void openAudioDevice();
+    void logDeviceChange();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoEngine)
+};
+
+} // namespace kalvo

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/Plugin.h"
+
+#include <array>
+#include <atomic>
+
+namespace kalvo
+{
+
+/** Copies the short MIDI messages that reach it on the audio thread into a
+    lock-free queue, so that the MIDI a hosted plug-in produces can flow on
+    through the node graph. Audio and MIDI pass through unchanged.
+
+    One writer (the audio thread) and one reader at a time (the project, under
+    its graph lock). While inactive the tap copies nothing: set it active once
+    it is in place and clear it before removing it from its track.
+*/
+class MidiTapPlugin : public engine::Plugin
+{
+public:
+    explicit MidiTapPlugin (const engine::PluginCreationInfo&);
+
+    static constexpr const char* xmlTypeName = "kalvo_midi_tap";
+    static constexpr int queueCapacity = 1024;
+    static constexpr int maxMessageBytes = 3;
+
+    juce::String getName() const override                { return "MIDI Tap"; }
+    juce::String getPluginType() override                { return xmlTypeName; }
+    juce::String getSelectableDescription() override     { return "Kalvo MIDI Tap"; }
+    void initialise (const engine::PluginInitialisationInfo&) override {}
+    void deinitialise() override {}
+    void reset() noexcept override {}
+
+    /** Audio thread: queues the block's short messages; system exclusive is skipped,
+        and when the queue is full the rest of the block is dropped. */
+    void applyToBuffer (const engine::PluginRenderContext&) noexcept override;
+
+    void setActive (bool shouldCopy) noexcept  { active.store (shouldCopy, std::memory_order_release); }
+    bool isActive() const noexcept             { return active.load (std::memory_order_acquire); }
+
+    /** Reader: hands every queued message (time stamp 0) to the callback, in order,
+        then frees the slots. Returns the number read. */
+    template <typename Callback>
+    int readPendingMessages (Callback&& callback)
+    {
+        const auto scope = fifo.read (fifo.getNumReady());
+
+        for (int i = scope.startIndex1; i < scope.startIndex1 + scope.blockSize1; ++i)
+            callback (toMessage (entries[(size_t) i]));
+
+        for (int i = scope.startIndex2; i < scope.startIndex2 + scope.blockSize2; ++i)
+            callback (toMessage (entries[(size_t) i]));
+
+        return scope.blockSize1 + scope.blockSize2;
+    }
+
+    int getNumPendingMessages() const noexcept  { return fifo.getNumReady(); }
+
+private:
+    struct Entry
+    {
+        juce::uint8 bytes[maxMessageBytes] {};
+        int length = 0;
+    };
+
+    static juce::MidiMessage toMessage (const Entry& e)  { return juce::MidiMessage (e.bytes, e.length, 0.0); }
+
+    juce::AbstractFifo fifo { queueCapacity };
+    std::array<Entry, queueCapacity> entries {};
+    std::atomic<bool> active { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiTapPlugin)
+};
+
+} // namespace kalvo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kalvo::test
+{
+
+/** Counts heap allocations and frees made on marked threads while armed.
+    The engine test binary replaces the global operator new and delete with
+    counting versions (AllocationCounter.cpp). */
+struct AllocationCounter
+{
+    /** Marks or unmarks the calling thread (the audio thread). */
+    static void setCountingOnThisThread (bool) noexcept;
+    static void arm (bool) noexcept;
+    static std::int64_t getAllocations() noexcept;
+    static std::int64_t getFrees() noexcept;
+    static void reset() noexcept;
+};
+
+} // namespace kalvo::test
