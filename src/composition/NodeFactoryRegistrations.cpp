@@ -2,6 +2,8 @@
 
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
+#include "composition/Pattern.h"
+#include "composition/Rhythm.h"
 
 namespace kalvo
 {
@@ -12,7 +14,9 @@ namespace kalvo
 //     factory.registerTransformerType<ProbabilityGate> ("Probability Gate");
 void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
 {
+    factory.registerNodeType<Pattern> (NodeType::pattern);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
+    factory.registerNodeType<Rhythm> (NodeType::rhythm);
 }
 
 } // namespace kalvo

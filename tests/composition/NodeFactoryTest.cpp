@@ -46,7 +46,6 @@ TEST (NodeFactory, RefusesTypesItCannotBuildWithAReason)
         { stateOfType (-1), "unknown node type code: -1" },
         { stateOfType (NodeType::playhead), "Playhead" },
         { stateOfType (NodeType::linkAudioInput), "LinkAudioInput" },
-        { juce::ValueTree ("CompositionNode"), "Pattern" },   // no "type" reads as 0
         { stateOfType (NodeType::transformer).setProperty ("transformerType", "transpose", nullptr),
           "createFromState: unknown transformer type: transpose" },
         { stateOfType (NodeType::transformer), "createFromState: unknown transformer type: " },

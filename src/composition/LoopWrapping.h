@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cmath>
+
+namespace kalvo
+{
+
+/** Position arithmetic shared by the pattern and rhythm playheads (beats). */
+namespace LoopWrapping
+{
+    /** Subtracts spans while the position is at or past hi, then adds them while
+        it is below lo; true when it moved. A position that is not finite, or
+        thousands of spans away (a corrupt speed or region), jumps straight into
+        the region so that a tick never spins. */
+    inline bool wrapIntoLoop (double& position, double lo, double hi, double span) noexcept
+    {
+        constexpr double maxSpansToStep = 1024.0;
+
+        if (position >= lo && position < hi)
+            return false;
+
+        if (! std::isfinite (position))
+            position = lo;
+        else if (std::abs (position - lo) > maxSpansToStep * span)
+            position = lo + std::fmod (position - lo, span);
+
+        while (position >= hi)  position -= span;
+        while (position < lo)   position += span;
+        return true;
+    }
+
+    /** start modulo length, with the length added to a negative remainder;
+        the start itself when the length is not above 0. */
+    inline double wrapIntoLength (double start, double length) noexcept
+    {
+        if (! (length > 0.0))
+            return start;
+
+        const auto p = std::fmod (start, length);
+        return p < 0.0 ? p + length : p;
+    }
+}
+
+} // namespace kalvo
