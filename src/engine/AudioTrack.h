@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/MidiMessageArray.h"
+#include "engine/PluginList.h"
+#include "engine/Track.h"
+#include "engine/TrackOutput.h"
+#include "engine/TrackPlaybackState.h"
+
+namespace kalvo::engine
+{
+
+class VolumeAndPanPlugin;
+class LevelMeterPlugin;
+
+/** A track that plays audio: its plug-in list, output destination, live MIDI
+    and wave-input binding. Message thread unless noted. */
+class AudioTrack : public Track
+{
+public:
+    using Ptr = AudioTrack*;
+
+    AudioTrack (Edit&, const juce::ValueTree&);
+    ~AudioTrack() override;
+
+    PluginList pluginList;
+
+    TrackOutput& getOutput() noexcept  { return output; }
+    const TrackOutput& getOutput() const noexcept  { return output; }
+
+    /** The last volume-and-pan plug-in of the list, or null. */
+    VolumeAndPanPlugin* getVolumePlugin() const;
+    LevelMeterPlugin* getLevelMeterPlugin() const;
+
+    /** Any thread, lock-free: the message plays in the next block (also while stopped).
+        Returns false when it was dropped (queue full, or longer than a short message). */
+    bool injectLiveMidiMessage (const juce::MidiMessage&, MidiMessageArray::MPESourceID source = 0);
+
+    /** Any thread: with an explicit send time (Time::getMillisecondCounterHiRes). */
+    bool injectLiveMidiMessage (const juce::MidiMessage&, double sentTimeMs, MidiMessageArray::MPESourceID source);
+
+    /** Wave input: the device id ("" for none) and whether its audio plays through the track. */
+    enum class MonitorMode { off, on, automatic };
+    void setWaveInput (const juce::String& deviceID, MonitorMode);
+    juce::String getWaveInputDeviceID() const;
+    MonitorMode getMonitorMode() const;
+
+    TrackPlaybackState& getPlaybackState() noexcept  { return *playbackState; }
+    TrackPlaybackState::Ptr getPlaybackStatePtr() const  { return playbackState; }
+
+    static const juce::Identifier waveInputProperty, monitorModeProperty;
+
+private:
+    TrackOutput output;
+    TrackPlaybackState::Ptr playbackState;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrack)
+};
+
+} // namespace kalvo::engine

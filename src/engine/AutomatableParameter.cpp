@@ -1,0 +1,145 @@
+#include "engine/AutomatableParameter.h"
+
+namespace kalvo::engine
+{
+
+AutomatableParameter::AutomatableParameter (Plugin* owner, const juce::String& id, const juce::String& name,
+                                            juce::NormalisableRange<float> range, float defValue,
+                                            const juce::String& unitLabel)
+    : paramID (id), paramName (name), plugin (owner), valueRange (range),
+      defaultValue (range.snapToLegalValue (defValue)), label (unitLabel),
+      currentValue (defaultValue), explicitValue (defaultValue)
+{
+}
+
+AutomatableParameter::~AutomatableParameter()
+{
+    detachFromCurrentValue();
+}
+
+void AutomatableParameter::setDiscreteStates (const juce::StringArray& labels)
+{
+    stateLabels = labels;
+
+    if (! labels.isEmpty())
+        valueRange = juce::NormalisableRange<float> (0.0f, (float) (labels.size() - 1), 1.0f);
+}
+
+void AutomatableParameter::setConversions (std::function<juce::String (float)> toText,
+                                           std::function<float (const juce::String&)> fromText)
+{
+    valueToText = std::move (toText);
+    textToValue = std::move (fromText);
+}
+
+juce::String AutomatableParameter::valueToString (float value) const
+{
+    if (valueToText)
+        return valueToText (value);
+
+    if (isDiscrete())
+        return stateLabels[juce::jlimit (0, stateLabels.size() - 1, juce::roundToInt (value))];
+
+    auto text = juce::String (value, 2);
+    return label.isEmpty() ? text : text + " " + label;
+}
+
+float AutomatableParameter::stringToValue (const juce::String& text) const
+{
+    if (textToValue)
+        return textToValue (text);
+
+    if (isDiscrete())
+    {
+        auto index = stateLabels.indexOf (text.trim(), true);
+        if (index >= 0)
+            return (float) index;
+    }
+
+    return text.getFloatValue();
+}
+
+float AutomatableParameter::snapToLegalValue (float v) const noexcept
+{
+    if (! std::isfinite (v))
+        return explicitValue;
+
+    return valueRange.snapToLegalValue (juce::jlimit (valueRange.start, valueRange.end, v));
+}
+
+float AutomatableParameter::getCurrentModulatedValue() const noexcept
+{
+    auto v = getCurrentValue() + getModulationOffset();
+    return juce::jlimit (valueRange.start, valueRange.end, v);
+}
+
+void AutomatableParameter::setParameter (float value, juce::NotificationType notification)
+{
+    auto v = snapToLegalValue (value);
+    explicitValue = v;
+    currentValue.store (v, std::memory_order_relaxed);
+
+    if (attachedValue != nullptr && ! juce::approximatelyEqual (attachedValue->get(), v))
+        *attachedValue = v;
+
+    if (notification != juce::dontSendNotification)
+        notifyListeners();
+}
+
+void AutomatableParameter::setNormalisedParameter (float normalised, juce::NotificationType notification)
+{
+    setParameter (valueRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)), notification);
+}
+
+void AutomatableParameter::setAutomatedValue (float value) noexcept
+{
+    if (std::isfinite (value))
+        currentValue.store (juce::jlimit (valueRange.start, valueRange.end, value), std::memory_order_relaxed);
+}
+
+void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& value)
+{
+    detachFromCurrentValue();
+    attachedValue = &value;
+    attachedTree = value.getValueTree();
+    attachedTree.addListener (this);
+
+    auto v = snapToLegalValue (value.get());
+    explicitValue = v;
+    currentValue.store (v, std::memory_order_relaxed);
+}
+
+void AutomatableParameter::detachFromCurrentValue()
+{
+    if (attachedValue != nullptr)
+    {
+        attachedTree.removeListener (this);
+        attachedTree = {};
+        attachedValue = nullptr;
+    }
+}
+
+void AutomatableParameter::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (attachedValue == nullptr || tree != attachedTree || property != attachedValue->getPropertyID())
+        return;
+
+    attachedValue->forceUpdateOfCachedValue();
+    auto v = snapToLegalValue (attachedValue->get());
+
+    if (! juce::approximatelyEqual (v, explicitValue))
+    {
+        explicitValue = v;
+        currentValue.store (v, std::memory_order_relaxed);
+        notifyListeners();
+    }
+}
+
+void AutomatableParameter::notifyListeners()
+{
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* l = listeners[i])
+            l->currentValueChanged (*this);
+}
+
+} // namespace kalvo::engine

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/DeviceManager.h"
+#include "engine/EngineBehaviour.h"
+#include "engine/PluginManager.h"
+#include "engine/PropertyStorage.h"
+#include "engine/TemporaryFileManager.h"
+#include "engine/UIBehaviour.h"
+
+namespace kalvo::engine
+{
+
+/** The engine: its host hooks and services. Create and use on the message thread. */
+class Engine
+{
+public:
+    Engine (std::unique_ptr<PropertyStorage>, std::unique_ptr<UIBehaviour>,
+            std::unique_ptr<EngineBehaviour> = nullptr);
+    ~Engine();
+
+    PropertyStorage& getPropertyStorage() const noexcept        { return *propertyStorage; }
+    UIBehaviour& getUIBehaviour() const noexcept                { return *uiBehaviour; }
+    EngineBehaviour& getEngineBehaviour() const noexcept        { return *engineBehaviour; }
+    DeviceManager& getDeviceManager() const noexcept            { return *deviceManager; }
+    PluginManager& getPluginManager() const noexcept            { return *pluginManager; }
+    TemporaryFileManager& getTemporaryFileManager() const noexcept  { return *temporaryFileManager; }
+
+private:
+    std::unique_ptr<PropertyStorage> propertyStorage;
+    std::unique_ptr<UIBehaviour> uiBehaviour;
+    std::unique_ptr<EngineBehaviour> engineBehaviour;
+    std::unique_ptr<TemporaryFileManager> temporaryFileManager;
+    std::unique_ptr<DeviceManager> deviceManager;
+    std::unique_ptr<PluginManager> pluginManager;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
+};
+
+} // namespace kalvo::engine

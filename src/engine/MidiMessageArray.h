@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace kalvo::engine
+{
+
+/** The MIDI of one block: messages with time stamps in seconds from the block start.
+
+    The capacity is reserved up front so that adding on the audio thread never
+    allocates; messages beyond it, and messages longer than a short message can
+    hold without a heap block (system exclusive), are dropped on the audio thread.
+*/
+class MidiMessageArray
+{
+public:
+    using MPESourceID = juce::uint32;
+
+    struct MidiMessageWithSource : public juce::MidiMessage
+    {
+        MidiMessageWithSource() = default;
+        MidiMessageWithSource (const juce::MidiMessage& m, MPESourceID source)
+            : juce::MidiMessage (m), mpeSourceID (source) {}
+
+        MPESourceID mpeSourceID = 0;
+    };
+
+    static constexpr int defaultCapacity = 1024;
+    static constexpr int maxInlineBytes = 8;
+
+    explicit MidiMessageArray (int capacity = defaultCapacity)  { messages.reserve ((size_t) capacity); }
+
+    /** Adds a message at a time in seconds from the block start; false when dropped. */
+    bool addMidiMessage (const juce::MidiMessage& message, double timeSeconds, MPESourceID source = 0) noexcept;
+    bool addMidiMessage (const juce::MidiMessage& message, MPESourceID source = 0) noexcept
+    {
+        return addMidiMessage (message, message.getTimeStamp(), source);
+    }
+
+    void clear() noexcept                      { messages.clear(); }
+    bool isEmpty() const noexcept              { return messages.empty(); }
+    int size() const noexcept                  { return (int) messages.size(); }
+    int capacity() const noexcept              { return (int) messages.capacity(); }
+
+    MidiMessageWithSource& operator[] (int i) noexcept              { return messages[(size_t) i]; }
+    const MidiMessageWithSource& operator[] (int i) const noexcept  { return messages[(size_t) i]; }
+
+    auto begin() noexcept        { return messages.begin(); }
+    auto end() noexcept          { return messages.end(); }
+    auto begin() const noexcept  { return messages.cbegin(); }
+    auto end() const noexcept    { return messages.cend(); }
+
+    /** Stable sort by time stamp, in place (insertion sort: blocks hold few messages). */
+    void sortByTimestamp() noexcept;
+
+    /** Appends every message of another array, shifted by a time offset. */
+    void mergeFrom (const MidiMessageArray& other, double timeOffsetSeconds = 0.0) noexcept;
+
+    /** Moves all time stamps by an offset. */
+    void addToTimestamps (double deltaSeconds) noexcept;
+
+    /** Copies into a MidiBuffer at a sample rate, as sample positions within [0, numSamples). */
+    void copyToMidiBuffer (juce::MidiBuffer& dest, double sampleRate, int numSamples) const noexcept;
+
+    /** Appends the events of a MidiBuffer, converting sample positions to seconds. */
+    void addFromMidiBuffer (const juce::MidiBuffer& source, double sampleRate, MPESourceID sourceID = 0) noexcept;
+
+    /** A new MIDI source id, unique within the process. */
+    static MPESourceID createUniqueMPESourceID() noexcept;
+
+private:
+    std::vector<MidiMessageWithSource> messages;
+};
+
+} // namespace kalvo::engine

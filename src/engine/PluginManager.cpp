@@ -1,0 +1,127 @@
+#include "engine/PluginManager.h"
+
+#include "engine/Engine.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/LevelMeterPlugin.h"
+#include "engine/plugins/ToneGeneratorPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+namespace kalvo::engine
+{
+
+static const char* const knownPluginListKey = "knownPluginList";
+
+PluginManager::PluginManager (Engine& e) : engine (e)
+{
+    pluginFormatManager.addDefaultFormats();
+
+    if (auto xml = engine.getPropertyStorage().getXmlProperty (knownPluginListKey))
+        knownPluginList.recreateFromXml (*xml);
+
+    createBuiltInType<VolumeAndPanPlugin>();
+    createBuiltInType<LevelMeterPlugin>();
+    createBuiltInType<AuxSendPlugin>();
+    createBuiltInType<AuxReturnPlugin>();
+    createBuiltInType<ExternalPlugin>();
+    createBuiltInType<ToneGeneratorPlugin>();
+}
+
+PluginManager::~PluginManager() = default;
+
+void PluginManager::addBuiltInType (std::unique_ptr<BuiltInTypeBase> type)
+{
+    if (type == nullptr)
+        return;
+
+    for (auto& existing : builtInTypes)
+        if (existing->type == type->type)
+        {
+            existing = std::move (type);
+            return;
+        }
+
+    builtInTypes.push_back (std::move (type));
+}
+
+bool PluginManager::isBuiltInType (const juce::String& type) const
+{
+    for (auto& t : builtInTypes)
+        if (t->type == type)
+            return true;
+
+    return false;
+}
+
+juce::StringArray PluginManager::getBuiltInTypeIDs() const
+{
+    juce::StringArray ids;
+
+    for (auto& t : builtInTypes)
+        ids.add (t->type);
+
+    return ids;
+}
+
+Plugin::Ptr PluginManager::createPlugin (const PluginCreationInfo& info)
+{
+    auto type = info.state[Plugin::typeProperty].toString();
+
+    for (auto& t : builtInTypes)
+        if (t->type == type)
+            return t->create (info);
+
+    return {};
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginManager::createPluginInstance (const juce::PluginDescription& desc,
+                                                                                 double sampleRate, int blockSize,
+                                                                                 juce::String& error)
+{
+    error.clear();
+    auto instance = pluginFormatManager.createPluginInstance (desc, sampleRate, blockSize, error);
+
+    if (instance == nullptr && error.isEmpty())
+        error = "The plug-in \"" + desc.name + "\" could not be loaded";
+
+    return instance;
+}
+
+std::unique_ptr<juce::PluginDescription> PluginManager::findDescription (const juce::String& key) const
+{
+    if (auto d = knownPluginList.getTypeForIdentifierString (key))
+        return d;
+
+    if (auto d = knownPluginList.getTypeForFile (key))
+        return d;
+
+    for (auto& d : knownPluginList.getTypes())
+        if (d.name == key)
+            return std::make_unique<juce::PluginDescription> (d);
+
+    return {};
+}
+
+int PluginManager::scanAndAddFile (const juce::String& formatName, const juce::String& fileOrIdentifier)
+{
+    for (auto* format : pluginFormatManager.getFormats())
+    {
+        if (! format->getName().equalsIgnoreCase (formatName))
+            continue;
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        knownPluginList.scanAndAddFile (fileOrIdentifier, true, found, *format);
+        return found.size();
+    }
+
+    return 0;
+}
+
+void PluginManager::saveKnownPluginList()
+{
+    if (auto xml = knownPluginList.createXml())
+        engine.getPropertyStorage().setXmlProperty (knownPluginListKey, *xml);
+}
+
+} // namespace kalvo::engine

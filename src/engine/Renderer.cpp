@@ -1,0 +1,149 @@
+#include "engine/Renderer.h"
+
+#include "engine/Edit.h"
+#include "engine/Engine.h"
+#include "core/Logger.h"
+
+namespace kalvo::engine
+{
+
+static constexpr int maxRenderChannels = 64;
+static constexpr double retireWaitMs = 2000.0;
+
+juce::String Renderer::render (Edit& edit, const Parameters& params,
+                               const std::function<bool (const juce::AudioBuffer<float>&, int)>& sink)
+{
+    if (params.sampleRate < 8000.0 || params.sampleRate > 384000.0)
+        return "Unsupported sample rate: " + juce::String (params.sampleRate);
+    if (params.blockSize < 16 || params.blockSize > 16384)
+        return "Unsupported block size: " + juce::String (params.blockSize);
+    if (params.numChannels < 1 || params.numChannels > maxRenderChannels)
+        return "Unsupported channel count: " + juce::String (params.numChannels);
+    if (params.time.getLength() <= 0.0 || params.time.getStart() < 0.0)
+        return "Nothing to render: the time range is empty";
+
+    auto& transport = edit.getTransport();
+    const bool wasAllocated = transport.isPlayContextActive();
+    const auto oldPosition = transport.getPosition();
+    transport.freePlaybackContext();
+
+    // Plug-ins are re-initialised for the render: wait until the audio thread has left the live graph.
+    auto& dm = edit.engine.getDeviceManager();
+    auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (! dm.releaseRetiredContexts())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - start > retireWaitMs)
+            return "The audio device did not release the edit in time";
+
+        juce::Thread::sleep (1);
+    }
+
+    juce::String error;
+
+    {
+        EditPlaybackContext context (transport);
+        context.setOfflineRender (params.tracks);
+        context.rebuildGraph (params.sampleRate, params.blockSize);
+        context.postPosition (params.time.getStart());
+
+        juce::AudioBuffer<float> block (params.numChannels, params.blockSize);
+        float* outputs[maxRenderChannels] {};
+        const float* noInputs[1] { nullptr };
+        auto total = (juce::int64) std::llround (params.time.getLength() * params.sampleRate);
+
+        for (juce::int64 done = 0; done < total;)
+        {
+            auto n = (int) juce::jmin ((juce::int64) params.blockSize, total - done);
+            block.clear();
+
+            for (int c = 0; c < params.numChannels; ++c)
+                outputs[c] = block.getWritePointer (c);
+
+            context.renderBlock (outputs, params.numChannels, noInputs, 0, n, -1.0);
+            done += n;
+
+            if (! sink (block, n))
+            {
+                error = "Rendering was stopped";
+                break;
+            }
+        }
+    }
+
+    transport.setPosition (oldPosition);
+
+    if (wasAllocated)
+        transport.ensureContextAllocated();
+
+    return error;
+}
+
+juce::String Renderer::renderToBuffer (Edit& edit, const Parameters& params, juce::AudioBuffer<float>& result)
+{
+    auto total = (int) std::llround (params.time.getLength() * params.sampleRate);
+    result.setSize (juce::jmax (1, params.numChannels), juce::jmax (0, total));
+    result.clear();
+    int written = 0;
+
+    return render (edit, params, [&] (const juce::AudioBuffer<float>& block, int n)
+    {
+        for (int c = 0; c < result.getNumChannels(); ++c)
+            result.copyFrom (c, written, block, c, 0, n);
+
+        written += n;
+        return true;
+    });
+}
+
+juce::String Renderer::renderToFile (Edit& edit, const Parameters& params)
+{
+    if (params.destFile == juce::File())
+        return "No file to render to";
+
+    if (params.bitDepth != 16 && params.bitDepth != 24 && params.bitDepth != 32)
+        return "Unsupported bit depth: " + juce::String (params.bitDepth);
+
+    if (! params.destFile.getParentDirectory().createDirectory())
+        return "Cannot create the folder " + params.destFile.getParentDirectory().getFullPathName();
+
+    auto temp = params.destFile.getSiblingFile (params.destFile.getFileName() + ".part");
+    temp.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp);
+
+        if (! stream->openedOk())
+            return "Cannot write " + temp.getFullPathName();
+
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), params.sampleRate, (unsigned int) params.numChannels,
+                                           params.bitDepth, {}, 0));
+
+        if (writer == nullptr)
+            return "Cannot create a WAV writer for these settings";
+
+        stream.release();
+    }
+
+    auto error = render (edit, params, [&] (const juce::AudioBuffer<float>& block, int n)
+    {
+        return writer->writeFromAudioSampleBuffer (block, 0, n);
+    });
+
+    writer.reset();
+
+    if (error.isEmpty() && ! temp.moveFileTo (params.destFile))
+        error = "Cannot replace " + params.destFile.getFullPathName();
+
+    if (error.isNotEmpty())
+    {
+        temp.deleteFile();
+        KALVO_LOG_WARN ("Render failed: %s", error.toRawUTF8());
+    }
+
+    return error;
+}
+
+} // namespace kalvo::engine

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+namespace kalvo::engine
+{
+
+class Edit;
+
+/** The edit's tempo: points at beats, each holding until the next.
+
+    The model (message thread) is stored as "TEMPOSEQUENCE" with "TEMPO"
+    children. Playback graphs take an immutable Map copy when they are built,
+    so conversions on the audio thread read no shared state.
+*/
+class TempoSequence
+{
+public:
+    TempoSequence (Edit&, const juce::ValueTree& state);
+    ~TempoSequence();
+
+    struct TempoSetting
+    {
+        TempoSetting (TempoSequence&, const juce::ValueTree&);
+        double getStartBeat() const   { return startBeat.get(); }
+        double getBpm() const         { return bpm.get(); }
+        void setBpm (double newBpm);
+        double getStartTime() const;
+
+        TempoSequence& sequence;
+        juce::ValueTree state;
+        juce::CachedValue<double> startBeat, bpm;
+    };
+
+    /** Sections of constant tempo; safe to copy and to read anywhere. */
+    struct Map
+    {
+        struct Section { double startBeat, startTime, bpm; };
+        std::vector<Section> sections { { 0.0, 0.0, 120.0 } };
+
+        double beatsToTime (double beats) const noexcept;
+        double timeToBeats (double seconds) const noexcept;
+        double getBpmAt (double seconds) const noexcept;
+    };
+
+    int getNumTempos() const noexcept                  { return (int) tempos.size(); }
+    TempoSetting* getTempo (int index) const noexcept;
+    TempoSetting* getTempoAtBeat (double beat) const noexcept;
+
+    /** Adds a tempo at a beat (replacing one at the same beat); BPM clamped to 20..999. */
+    TempoSetting* insertTempo (double beat, double bpm);
+    void removeTempo (int index);
+
+    double beatsToTime (double beats) const   { return map.beatsToTime (beats); }
+    double timeToBeats (double seconds) const { return map.timeToBeats (seconds); }
+    double getBpmAt (double seconds) const    { return map.getBpmAt (seconds); }
+
+    const Map& getMap() const noexcept        { return map; }
+
+    static constexpr double minBpm = 20.0, maxBpm = 999.0;
+    static const juce::Identifier sequenceTag, tempoTag, startBeatProperty, bpmProperty;
+
+    juce::ValueTree state;
+
+private:
+    friend struct TempoSetting;
+    Edit& edit;
+    std::vector<std::unique_ptr<TempoSetting>> tempos;
+    Map map;
+
+    void rebuild (bool notifyEdit = true);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoSequence)
+};
+
+} // namespace kalvo::engine

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/LiveMidiQueue.h"
+
+#include <atomic>
+
+namespace kalvo::engine
+{
+
+/** What a track shares with the audio thread; kept alive by the track and by
+    every playback graph that renders it, so a deleted track never leaves a
+    graph with a dangling pointer. */
+struct TrackPlaybackState : public juce::ReferenceCountedObject
+{
+    using Ptr = juce::ReferenceCountedObjectPtr<TrackPlaybackState>;
+
+    LiveMidiQueue liveMidi;
+
+    /** Not muted and not silenced by another track's solo. */
+    std::atomic<bool> audible { true };
+};
+
+} // namespace kalvo::engine

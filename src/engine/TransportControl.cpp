@@ -1,0 +1,149 @@
+#include "engine/TransportControl.h"
+
+#include "engine/DeviceManager.h"
+#include "engine/Edit.h"
+#include "engine/Engine.h"
+
+namespace kalvo::engine
+{
+
+TransportControl::TransportControl (Edit& e) : edit (e) {}
+
+TransportControl::~TransportControl()
+{
+    cancelPendingUpdate();
+    freePlaybackContext();
+}
+
+void TransportControl::play (bool)
+{
+    ensureContextAllocated();
+    playing.store (true);
+}
+
+void TransportControl::stop (bool, bool, bool)
+{
+    playing.store (false);
+}
+
+void TransportControl::setPosition (double seconds)
+{
+    if (! std::isfinite (seconds))
+        return;
+
+    seconds = juce::jmax (0.0, seconds);
+    stoppedPosition = seconds;
+
+    if (context != nullptr)
+        context->postPosition (seconds);
+}
+
+double TransportControl::getPosition() const noexcept
+{
+    return context != nullptr ? context->getPosition() : stoppedPosition;
+}
+
+void TransportControl::setLoopRange (juce::Range<double> range)
+{
+    loopStart.store (juce::jmax (0.0, range.getStart()));
+    loopEnd.store (juce::jmax (0.0, range.getEnd()));
+}
+
+void TransportControl::setLooping (bool shouldLoop)
+{
+    looping.store (shouldLoop);
+}
+
+void TransportControl::setPlaybackSpeedRatio (double ratio)
+{
+    speedRatio.store (std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0);
+}
+
+void TransportControl::ensureContextAllocated (bool alwaysReallocate)
+{
+    if (context == nullptr)
+    {
+        context = std::make_unique<EditPlaybackContext> (*this);
+        rebuild();
+
+        if (! edit.isRendering())
+            edit.engine.getDeviceManager().addContext (context.get());
+
+        return;
+    }
+
+    if (alwaysReallocate || rebuildPending)
+    {
+        if (inhibitors > 0)
+            rebuildPending = true;
+        else
+            rebuild();
+    }
+}
+
+void TransportControl::rebuild()
+{
+    rebuildPending = false;
+    auto& dm = edit.engine.getDeviceManager();
+    auto rate = edit.isRendering() ? context->getSampleRate() : dm.getSampleRate();
+    auto block = edit.isRendering() ? context->getBlockSize() : dm.getBlockSize();
+
+    if (rate <= 0.0 || block <= 0)
+    {
+        rate = context->getSampleRate();
+        block = context->getBlockSize();
+    }
+
+    context->rebuildGraph (rate, block);
+}
+
+void TransportControl::deviceFormatChanged (double sampleRate, int blockSize)
+{
+    if (context != nullptr && ! edit.isRendering()
+        && (! juce::approximatelyEqual (sampleRate, context->getSampleRate()) || blockSize != context->getBlockSize()))
+        context->rebuildGraph (sampleRate, blockSize);
+}
+
+void TransportControl::freePlaybackContext()
+{
+    if (context == nullptr)
+        return;
+
+    stoppedPosition = context->getPosition();
+    rebuildPending = false;
+
+    if (edit.isRendering())
+        context.reset();
+    else
+        edit.engine.getDeviceManager().retireContext (std::move (context));
+}
+
+void TransportControl::markGraphDirty()
+{
+    if (context == nullptr)
+        return;
+
+    rebuildPending = true;
+
+    if (inhibitors == 0)
+        triggerAsyncUpdate();
+}
+
+void TransportControl::handleAsyncUpdate()
+{
+    if (context != nullptr && rebuildPending && inhibitors == 0)
+        rebuild();
+}
+
+TransportControl::ReallocationInhibitor::ReallocationInhibitor (TransportControl& t) : transport (t)
+{
+    ++transport.inhibitors;
+}
+
+TransportControl::ReallocationInhibitor::~ReallocationInhibitor()
+{
+    if (--transport.inhibitors == 0 && transport.rebuildPending)
+        transport.triggerAsyncUpdate();
+}
+
+} // namespace kalvo::engine

@@ -1,0 +1,522 @@
+#include "engine/graph/PlaybackGraph.h"
+
+#include "engine/Edit.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "core/Logger.h"
+
+#include <map>
+#include <set>
+
+namespace kalvo::engine
+{
+
+static constexpr int numTrackChannels = 2;
+static constexpr int maxAuxBuses = 32;
+
+int PlaybackGraph::getFirstChannelForDeviceID (const juce::String& id)
+{
+    if (! id.startsWith ("waveout_"))
+        return -1;
+
+    auto index = id.fromFirstOccurrenceOf ("_", false, false);
+    return index.containsOnly ("0123456789") && index.isNotEmpty() ? index.getIntValue() * 2 : -1;
+}
+
+PlaybackGraph::PlaybackGraph (Edit& e, const Options& o) : edit (e), options (o)
+{
+    build();
+}
+
+PlaybackGraph::~PlaybackGraph()
+{
+    for (auto& step : steps)
+        for (auto& p : step.plugins)
+            p.plugin->removeGraphUser();
+}
+
+//==============================================================================
+void PlaybackGraph::build()
+{
+    tempoMap = edit.tempoSequence.getMap();
+    auto allTracks = edit.getAudioTracks();
+
+    // Which tracks play: the chosen ones and everything downstream of them.
+    std::set<const AudioTrack*> included;
+    auto sendsTo = [] (const AudioTrack& t, std::set<int>& buses)
+    {
+        for (auto* p : t.pluginList)
+            if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
+                buses.insert (send->getBusNumber());
+    };
+
+    if (options.tracksToRender.isEmpty())
+    {
+        for (auto* t : allTracks)
+            included.insert (t);
+    }
+    else
+    {
+        for (auto* t : options.tracksToRender)
+            included.insert (t);
+
+        for (bool grew = true; grew;)
+        {
+            grew = false;
+            std::set<int> buses;
+
+            for (auto* t : included)
+                sendsTo (*t, buses);
+
+            for (auto* t : allTracks)
+            {
+                if (included.count (t) != 0)
+                    continue;
+
+                bool wanted = false;
+
+                for (auto* src : included)
+                    if (src->getOutput().feedsInto (*t))
+                        wanted = true;
+
+                for (auto* p : t->pluginList)
+                    if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
+                        if (buses.count (ret->getBusNumber()) != 0)
+                            wanted = true;
+
+                if (wanted)
+                {
+                    included.insert (t);
+                    grew = true;
+                }
+            }
+        }
+    }
+
+    juce::Array<AudioTrack*> tracks;
+    for (auto* t : allTracks)
+        if (included.count (t) != 0 && t->isProcessing())
+            tracks.add (t);
+
+    const int n = tracks.size();
+    std::vector<std::set<int>> edgesOut ((size_t) n), edgesIn ((size_t) n);
+    auto addEdge = [&] (int from, int to)
+    {
+        if (from >= 0 && to >= 0 && from != to)
+        {
+            edgesOut[(size_t) from].insert (to);
+            edgesIn[(size_t) to].insert (from);
+        }
+    };
+
+    std::map<int, std::vector<int>> senders, returners;
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto* t = tracks[i];
+        addEdge (i, tracks.indexOf (t->getOutput().getDestinationTrack()));
+
+        for (auto* p : t->pluginList)
+        {
+            if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
+                senders[send->getBusNumber()].push_back (i);
+            else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
+                returners[ret->getBusNumber()].push_back (i);
+
+            if (p->canSidechain() && p->getSidechainSourceID().isValid())
+                addEdge (tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p->getSidechainSourceID()))), i);
+        }
+    }
+
+    for (auto& [bus, list] : senders)
+        for (auto s : list)
+            for (auto r : returners[bus])
+                addEdge (s, r);
+
+    // Dependency order; a cycle is broken at its earliest track, dropping the links into it.
+    std::vector<int> order, remainingIn ((size_t) n);
+    std::vector<bool> placed ((size_t) n, false);
+    std::vector<std::set<int>> brokenIn ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+        remainingIn[(size_t) i] = (int) edgesIn[(size_t) i].size();
+
+    while ((int) order.size() < n)
+    {
+        int next = -1;
+
+        for (int i = 0; i < n && next < 0; ++i)
+            if (! placed[(size_t) i] && remainingIn[(size_t) i] == 0)
+                next = i;
+
+        if (next < 0)
+        {
+            for (int i = 0; i < n && next < 0; ++i)
+                if (! placed[(size_t) i])
+                    next = i;
+
+            for (auto from : edgesIn[(size_t) next])
+                if (! placed[(size_t) from])
+                    brokenIn[(size_t) next].insert (from);
+
+            KALVO_LOG_WARN ("Routing loop through track '%s': its inputs from later tracks are cut",
+                            tracks[next]->getName().toRawUTF8());
+        }
+
+        placed[(size_t) next] = true;
+        order.push_back (next);
+
+        for (auto to : edgesOut[(size_t) next])
+            --remainingIn[(size_t) to];
+    }
+
+    std::vector<int> stepForTrack ((size_t) n, -1);
+    for (size_t s = 0; s < order.size(); ++s)
+        stepForTrack[(size_t) order[s]] = (int) s;
+
+    // Buses in use get a buffer each.
+    std::map<int, int> busIndexFor;
+    for (auto& [bus, list] : senders)
+        if (busIndexFor.count (bus) == 0 && (int) busIndexFor.size() < maxAuxBuses)
+            busIndexFor[bus] = (int) busIndexFor.size();
+    for (auto& [bus, list] : returners)
+        if (busIndexFor.count (bus) == 0 && (int) busIndexFor.size() < maxAuxBuses)
+            busIndexFor[bus] = (int) busIndexFor.size();
+
+    busBuffers.resize (busIndexFor.size());
+    for (auto& b : busBuffers)
+        b.setSize (numTrackChannels, options.blockSize);
+
+    std::vector<int> busLatency (busIndexFor.size(), 0);
+    PluginInitialisationInfo initInfo { options.sampleRate, options.blockSize, 0.0 };
+    auto toSamples = [this] (double seconds) { return juce::jmax (0, juce::roundToInt (seconds * options.sampleRate)); };
+
+    steps.resize ((size_t) n);
+    const auto defaultChannel = juce::jmax (0, getFirstChannelForDeviceID (options.defaultDeviceID));
+
+    for (size_t s = 0; s < order.size(); ++s)
+    {
+        auto trackIndex = order[s];
+        auto* track = tracks[trackIndex];
+        auto& step = steps[s];
+        step.shared = track->getPlaybackStatePtr();
+        step.buffer.setSize (numTrackChannels, options.blockSize);
+        step.midi = MidiMessageArray (MidiMessageArray::defaultCapacity);
+
+        for (auto from : edgesIn[(size_t) trackIndex])
+        {
+            if (brokenIn[(size_t) trackIndex].count (from) != 0)
+                continue;
+
+            if (tracks[from]->getOutput().feedsInto (*track))
+            {
+                InputFeed feed;
+                feed.sourceTrack = stepForTrack[(size_t) from];
+                step.inputs.push_back (std::move (feed));
+            }
+        }
+
+        // Plug-ins, initialised before the graph goes live.
+        for (auto* p : track->pluginList)
+        {
+            PluginStep ps;
+            ps.plugin = p;
+            p->baseClassInitialise (initInfo);
+            p->addGraphUser();
+
+            if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
+            {
+                ps.kind = StepKind::auxSend;
+                ps.busIndex = busIndexFor.count (send->getBusNumber()) ? busIndexFor[send->getBusNumber()] : -1;
+            }
+            else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
+            {
+                ps.kind = StepKind::auxReturn;
+                ps.busIndex = busIndexFor.count (ret->getBusNumber()) ? busIndexFor[ret->getBusNumber()] : -1;
+            }
+
+            if (p->canSidechain() && p->getSidechainSourceID().isValid())
+            {
+                auto src = tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p->getSidechainSourceID())));
+                if (src >= 0 && brokenIn[(size_t) trackIndex].count (src) == 0)
+                    ps.sidechainTrack = stepForTrack[(size_t) src];
+            }
+
+            for (auto* param : p->getAutomatableParameters())
+                if (param->hasAutomation())
+                    ps.automation.push_back ({ param, param->getCurve().getPoints(),
+                                               param->getCurve().getTimeBase() == AutomationCurve::TimeBase::beats });
+
+            step.plugins.push_back (std::move (ps));
+        }
+
+        // Latency: everything that meets on this track arrives aligned.
+        int inputLatency = 0;
+        for (auto& feed : step.inputs)
+            inputLatency = juce::jmax (inputLatency, steps[(size_t) feed.sourceTrack].outputLatency);
+
+        int before = 0;
+        for (auto& ps : step.plugins)
+        {
+            if (ps.kind == StepKind::auxReturn && ps.busIndex >= 0)
+                inputLatency = juce::jmax (inputLatency, busLatency[(size_t) ps.busIndex] - before);
+            if (ps.sidechainTrack >= 0)
+                inputLatency = juce::jmax (inputLatency, steps[(size_t) ps.sidechainTrack].outputLatency - before);
+
+            before += ps.plugin->isEnabled() ? toSamples (ps.plugin->getLatencySeconds()) : 0;
+        }
+
+        step.inputLatency = inputLatency;
+        int position = inputLatency;
+
+        for (auto& ps : step.plugins)
+        {
+            ps.positionLatency = position;
+
+            if (ps.kind == StepKind::auxSend && ps.busIndex >= 0)
+                busLatency[(size_t) ps.busIndex] = juce::jmax (busLatency[(size_t) ps.busIndex], position);
+
+            if (ps.kind == StepKind::auxReturn && ps.busIndex >= 0)
+            {
+                ps.delay.prepare (numTrackChannels, position - busLatency[(size_t) ps.busIndex]);
+                ps.scratch.setSize (numTrackChannels, options.blockSize);
+            }
+
+            if (ps.sidechainTrack >= 0)
+            {
+                ps.delay.prepare (numTrackChannels, position - steps[(size_t) ps.sidechainTrack].outputLatency);
+                ps.scratch.setSize (numTrackChannels, options.blockSize);
+            }
+
+            position += ps.plugin->isEnabled() ? toSamples (ps.plugin->getLatencySeconds()) : 0;
+        }
+
+        step.outputLatency = position;
+
+        for (auto& feed : step.inputs)
+        {
+            feed.delay.prepare (numTrackChannels, inputLatency - steps[(size_t) feed.sourceTrack].outputLatency);
+            feed.scratch.setSize (numTrackChannels, options.blockSize);
+        }
+
+        // Output.
+        auto& out = track->getOutput();
+
+        switch (out.getDestinationType())
+        {
+            case TrackOutput::Destination::track:
+                step.outputKind = out.getDestinationTrack() != nullptr && tracks.contains (out.getDestinationTrack())
+                                    ? OutputKind::track : OutputKind::none;
+                break;
+            case TrackOutput::Destination::master:
+            case TrackOutput::Destination::defaultDevice:
+                step.outputKind = OutputKind::device;
+                step.outputChannel = defaultChannel;
+                break;
+            case TrackOutput::Destination::device:
+            {
+                auto channel = getFirstChannelForDeviceID (out.getDeviceID());
+                step.outputKind = OutputKind::device;
+                step.outputChannel = channel >= 0 ? channel : defaultChannel;
+                break;
+            }
+        }
+
+        auto waveIn = track->getWaveInputDeviceID();
+        if (waveIn.startsWith ("wavein_") && track->getMonitorMode() != AudioTrack::MonitorMode::off)
+            step.inputChannel = waveIn.fromFirstOccurrenceOf ("_", false, false).getIntValue() * 2;
+    }
+
+    // Send contributions are delayed so that every send of a bus arrives together.
+    for (auto& step : steps)
+        for (auto& ps : step.plugins)
+            if (ps.kind == StepKind::auxSend && ps.busIndex >= 0)
+            {
+                ps.delay.prepare (numTrackChannels, busLatency[(size_t) ps.busIndex] - ps.positionLatency);
+                ps.scratch.setSize (numTrackChannels, options.blockSize);
+            }
+
+    maxOutputLatency = 0;
+    for (auto& step : steps)
+        if (step.outputKind == OutputKind::device)
+            maxOutputLatency = juce::jmax (maxOutputLatency, step.outputLatency);
+
+    for (auto& step : steps)
+        if (step.outputKind == OutputKind::device)
+            step.outputDelay.prepare (numTrackChannels, maxOutputLatency - step.outputLatency);
+
+}
+
+//==============================================================================
+void PlaybackGraph::process (const BlockState& block, float* const* outputs, int numOutputChannels,
+                             const float* const* inputs, int numInputChannels, int numSamples) noexcept
+{
+    numSamples = juce::jmin (numSamples, options.blockSize);
+
+    for (auto& bus : busBuffers)
+        bus.clear (0, numSamples);
+
+    for (auto& step : steps)
+        renderTrack (step, block, numSamples, inputs, numInputChannels);
+
+    for (auto& step : steps)
+    {
+        if (step.outputKind != OutputKind::device || ! step.shared->audible.load (std::memory_order_relaxed))
+            continue;
+
+        step.outputDelay.process (step.buffer, 0, numSamples);
+
+        for (int c = 0; c < numTrackChannels; ++c)
+        {
+            auto channel = step.outputChannel + c;
+
+            if (channel < numOutputChannels && outputs[channel] != nullptr)
+                juce::FloatVectorOperations::add (outputs[channel], step.buffer.getReadPointer (c), numSamples);
+        }
+    }
+}
+
+void PlaybackGraph::drainLiveMidi (TrackStep& step, const BlockState& block, int numSamples) noexcept
+{
+    auto blockSeconds = numSamples / options.sampleRate;
+    auto blockMs = blockSeconds * 1000.0;
+    LiveMidiQueue::Entry entry;
+
+    while (step.shared->liveMidi.pop (entry))
+    {
+        double offset = 0.0;
+
+        // One block of delay keeps the spacing the messages were sent with.
+        if (block.blockStartMs >= 0.0)
+            offset = juce::jlimit (0.0, blockSeconds * (1.0 - 1.0e-9),
+                                   (entry.sentTimeMs + blockMs - block.blockStartMs) / 1000.0);
+
+        step.midi.addMidiMessage (juce::MidiMessage (entry.data, entry.numBytes), offset, entry.sourceID);
+    }
+
+    step.midi.sortByTimestamp();
+}
+
+void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int numSamples,
+                                 const float* const* inputs, int numInputs) noexcept
+{
+    step.buffer.clear (0, numSamples);
+    step.midi.clear();
+
+    if (step.wasPlaying && block.justStopped)
+        for (int channel = 1; channel <= 16; ++channel)
+            step.midi.addMidiMessage (juce::MidiMessage::allNotesOff (channel), 0.0);
+
+    step.wasPlaying = block.isPlaying;
+
+    if (block.isPlaying || options.playInStop)
+        drainLiveMidi (step, block, numSamples);
+    else
+        step.shared->liveMidi.discardAll();
+
+    if (step.inputChannel >= 0)
+        for (int c = 0; c < numTrackChannels; ++c)
+            if (step.inputChannel + c < numInputs && inputs[step.inputChannel + c] != nullptr)
+                step.buffer.copyFrom (c, 0, inputs[step.inputChannel + c], numSamples);
+
+    for (auto& feed : step.inputs)
+    {
+        auto& source = steps[(size_t) feed.sourceTrack];
+
+        if (! source.shared->audible.load (std::memory_order_relaxed))
+            continue;
+
+        for (int c = 0; c < numTrackChannels; ++c)
+            feed.scratch.copyFrom (c, 0, source.buffer, c, 0, numSamples);
+
+        feed.delay.process (feed.scratch, 0, numSamples);
+
+        for (int c = 0; c < numTrackChannels; ++c)
+            step.buffer.addFrom (c, 0, feed.scratch, c, 0, numSamples);
+    }
+
+    const bool audible = step.shared->audible.load (std::memory_order_relaxed);
+    const auto startBeat = tempoMap.timeToBeats (block.editTime.getStart());
+
+    PluginRenderContext rc;
+    rc.destBuffer = &step.buffer;
+    rc.bufferStartSample = 0;
+    rc.bufferNumSamples = numSamples;
+    rc.bufferForMidiMessages = &step.midi;
+    rc.editTime = block.editTime;
+    rc.isPlaying = block.isPlaying;
+    rc.isRendering = options.isRendering;
+    rc.bpm = tempoMap.getBpmAt (block.editTime.getStart());
+
+    for (auto& ps : step.plugins)
+    {
+        auto& plugin = *ps.plugin;
+
+        if (block.resetPlugins)
+            plugin.reset();
+
+        if (block.isPlaying)
+            for (auto& a : ps.automation)
+                a.parameter->setAutomatedValue (AutomationCurve::valueAt (a.points,
+                                                                          a.inBeats ? startBeat : block.editTime.getStart(),
+                                                                          a.parameter->getCurrentExplicitValue()));
+
+        if (! plugin.isEnabled())
+            continue;
+
+        switch (ps.kind)
+        {
+            case StepKind::auxSend:
+                if (ps.busIndex >= 0)
+                {
+                    for (int c = 0; c < numTrackChannels; ++c)
+                        ps.scratch.copyFrom (c, 0, step.buffer, c, 0, numSamples);
+
+                    if (! audible)
+                        ps.scratch.clear (0, numSamples);
+
+                    ps.delay.process (ps.scratch, 0, numSamples);
+                    static_cast<AuxSendPlugin&> (plugin).sendToBus (ps.scratch, 0, numSamples,
+                                                                    busBuffers[(size_t) ps.busIndex]);
+                }
+                break;
+
+            case StepKind::auxReturn:
+                if (ps.busIndex >= 0)
+                {
+                    for (int c = 0; c < numTrackChannels; ++c)
+                        ps.scratch.copyFrom (c, 0, busBuffers[(size_t) ps.busIndex], c, 0, numSamples);
+
+                    ps.delay.process (ps.scratch, 0, numSamples);
+                    static_cast<AuxReturnPlugin&> (plugin).returnFromBus (step.buffer, 0, numSamples, ps.scratch);
+                }
+                break;
+
+            case StepKind::plugin:
+                rc.sidechainBuffer = nullptr;
+
+                if (ps.sidechainTrack >= 0)
+                {
+                    auto& source = steps[(size_t) ps.sidechainTrack];
+
+                    for (int c = 0; c < numTrackChannels; ++c)
+                        ps.scratch.copyFrom (c, 0, source.buffer, c, 0, numSamples);
+
+                    if (! source.shared->audible.load (std::memory_order_relaxed))
+                        ps.scratch.clear (0, numSamples);
+
+                    ps.delay.process (ps.scratch, 0, numSamples);
+                    rc.sidechainBuffer = &ps.scratch;
+                }
+
+                plugin.applyToBuffer (rc);
+                break;
+        }
+
+        // A silenced track still runs its chain (voices keep their note-offs) but passes nothing on.
+        if (! audible)
+            step.buffer.clear (0, numSamples);
+    }
+}
+
+} // namespace kalvo::engine

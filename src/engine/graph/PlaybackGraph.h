@@ -1,0 +1,128 @@
+#pragma once
+
+#include "engine/AudioTrack.h"
+#include "engine/TempoSequence.h"
+#include "engine/graph/DelayLine.h"
+
+#include <vector>
+
+namespace kalvo::engine
+{
+
+class Edit;
+
+/** The compiled, immutable form of an edit that the audio thread renders.
+
+    Built on the message thread from the model (tracks in dependency order,
+    each with its plug-in steps, input feeds, aux buses, sidechain taps and
+    output), with every buffer allocated and every plug-in initialised, then
+    published by the playback context. The audio thread only calls process();
+    the graph is destroyed on the message thread.
+*/
+class PlaybackGraph
+{
+public:
+    struct Options
+    {
+        double sampleRate = 44100.0;
+        int blockSize = 512;
+        /** The device id that master-mix output and "(default)" go to. */
+        juce::String defaultDeviceID = "waveout_0";
+        bool isRendering = false;
+        bool playInStop = true;
+        /** When not empty, only these tracks and the tracks they feed are rendered. */
+        juce::Array<const AudioTrack*> tracksToRender;
+    };
+
+    /** Per call state handed in by the playback context. */
+    struct BlockState
+    {
+        juce::Range<double> editTime;
+        bool isPlaying = false;
+        bool justStopped = false;
+        bool resetPlugins = false;
+        /** Hi-res time at which the block started, for live-MIDI placement; negative when rendering offline. */
+        double blockStartMs = -1.0;
+    };
+
+    PlaybackGraph (Edit&, const Options&);
+    ~PlaybackGraph();
+
+    /** Audio thread: renders up to getBlockSize() samples, adding into device channels
+        (null pointers are channels that are not open). */
+    void process (const BlockState&, float* const* outputs, int numOutputChannels,
+                  const float* const* inputs, int numInputChannels, int numSamples) noexcept;
+
+    int getBlockSize() const noexcept           { return options.blockSize; }
+    double getSampleRate() const noexcept       { return options.sampleRate; }
+    const TempoSequence::Map& getTempoMap() const noexcept  { return tempoMap; }
+    bool isPlayInStopEnabled() const noexcept   { return options.playInStop; }
+
+    /** Total latency from a track's content to the device, in samples. */
+    int getOutputLatencySamples() const noexcept  { return maxOutputLatency; }
+    int getNumTrackSteps() const noexcept         { return (int) steps.size(); }
+
+    /** Device channel of a wave output id ("waveout_N" is channel 2N); -1 when unknown. */
+    static int getFirstChannelForDeviceID (const juce::String&);
+
+private:
+    struct AutomationBinding
+    {
+        AutomatableParameter::Ptr parameter;
+        std::vector<AutomationCurve::Point> points;
+        bool inBeats = true;
+    };
+
+    enum class StepKind { plugin, auxSend, auxReturn };
+
+    struct PluginStep
+    {
+        Plugin::Ptr plugin;
+        StepKind kind = StepKind::plugin;
+        int busIndex = -1;
+        int sidechainTrack = -1;
+        int positionLatency = 0;
+        DelayLine delay;                       // sidechain, send or return alignment
+        juce::AudioBuffer<float> scratch;
+        std::vector<AutomationBinding> automation;
+    };
+
+    struct InputFeed
+    {
+        int sourceTrack = -1;
+        DelayLine delay;
+        juce::AudioBuffer<float> scratch;
+    };
+
+    enum class OutputKind { none, track, device };
+
+    struct TrackStep
+    {
+        TrackPlaybackState::Ptr shared;
+        juce::AudioBuffer<float> buffer;
+        MidiMessageArray midi;
+        std::vector<PluginStep> plugins;
+        std::vector<InputFeed> inputs;
+        OutputKind outputKind = OutputKind::none;
+        int outputChannel = -1;                // first device channel of the pair
+        DelayLine outputDelay;
+        int inputChannel = -1;                 // wave input, monitored
+        int inputLatency = 0, outputLatency = 0;
+        bool wasPlaying = false;
+    };
+
+    Edit& edit;
+    Options options;
+    TempoSequence::Map tempoMap;
+    std::vector<TrackStep> steps;
+    std::vector<juce::AudioBuffer<float>> busBuffers;
+    int maxOutputLatency = 0;
+
+    void build();
+    void renderTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs, int numInputs) noexcept;
+    void drainLiveMidi (TrackStep&, const BlockState&, int numSamples) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaybackGraph)
+};
+
+} // namespace kalvo::engine

@@ -1,0 +1,57 @@
+#include "engine/plugins/AuxSendPlugin.h"
+
+#include "engine/Edit.h"
+
+namespace kalvo::engine
+{
+
+AuxSendPlugin::AuxSendPlugin (const PluginCreationInfo& info) : Plugin (info)
+{
+    gainDb.referTo (state, "gain", nullptr, 0.0f);
+    busNumber.referTo (state, "busNumber", nullptr, 0);
+    gainParam = addParam ("gain", "Send Level", { minGainDb, maxGainDb }, 0.0f, "dB");
+    gainParam->attachToCurrentValue (gainDb);
+}
+
+AuxSendPlugin::~AuxSendPlugin()
+{
+    gainParam->detachFromCurrentValue();
+}
+
+void AuxSendPlugin::setBusNumber (int bus)
+{
+    if (bus != busNumber.get())
+    {
+        busNumber = juce::jmax (0, bus);
+        edit.invalidatePlaybackGraph();
+    }
+}
+
+void AuxSendPlugin::initialise (const PluginInitialisationInfo&)
+{
+    reset();
+}
+
+void AuxSendPlugin::reset() noexcept
+{
+    lastGain = juce::Decibels::decibelsToGain (gainParam->getCurrentModulatedValue(), minGainDb);
+}
+
+void AuxSendPlugin::sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
+                               juce::AudioBuffer<float>& bus) noexcept
+{
+    auto gain = juce::Decibels::decibelsToGain (gainParam->getCurrentModulatedValue(), minGainDb);
+    auto channels = juce::jmin (source.getNumChannels(), bus.getNumChannels());
+
+    for (int c = 0; c < channels; ++c)
+    {
+        if (juce::approximatelyEqual (gain, lastGain))
+            bus.addFrom (c, start, source, c, start, numSamples, gain);
+        else
+            bus.addFromWithRamp (c, start, source.getReadPointer (c, start), numSamples, lastGain, gain);
+    }
+
+    lastGain = gain;
+}
+
+} // namespace kalvo::engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/Plugin.h"
+
+namespace kalvo::engine
+{
+
+/** Sends the track's audio at this point of the chain to an aux bus; the
+    track's own audio passes unchanged. The graph delivers the bus. */
+class AuxSendPlugin : public Plugin
+{
+public:
+    explicit AuxSendPlugin (const PluginCreationInfo&);
+    ~AuxSendPlugin() override;
+
+    static constexpr const char* xmlTypeName = "auxsend";
+    static constexpr float minGainDb = -100.0f, maxGainDb = 6.0f;
+
+    juce::String getName() const override  { return "Aux Send"; }
+    juce::String getPluginType() override  { return xmlTypeName; }
+    void initialise (const PluginInitialisationInfo&) override;
+    void deinitialise() override {}
+    void reset() noexcept override;
+    void applyToBuffer (const PluginRenderContext&) noexcept override {}
+
+    int getBusNumber() const               { return busNumber.get(); }
+    void setBusNumber (int bus);
+    float getGainDb() const                { return gainParam->getCurrentValue(); }
+    void setGainDb (float dB)              { gainParam->setParameter (dB, juce::sendNotification); }
+
+    /** Audio thread: adds source x gain into the bus. */
+    void sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
+                    juce::AudioBuffer<float>& bus) noexcept;
+
+    /** Stable id: "gain" (dB). */
+    AutomatableParameter::Ptr gainParam;
+    juce::CachedValue<float> gainDb;
+    juce::CachedValue<int> busNumber;
+
+private:
+    float lastGain = 0.0f;
+};
+
+} // namespace kalvo::engine

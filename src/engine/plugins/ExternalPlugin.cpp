@@ -1,0 +1,229 @@
+#include "engine/plugins/ExternalPlugin.h"
+
+#include "engine/Edit.h"
+#include "engine/Engine.h"
+#include "core/Logger.h"
+
+namespace kalvo::engine
+{
+
+const juce::Identifier ExternalPlugin::descriptionTag ("PLUGINDESCRIPTION");
+const juce::Identifier ExternalPlugin::stateProperty ("state");
+static constexpr int midiBufferBytes = 8192;
+
+void ExternalPlugin::writeDescription (juce::ValueTree& state, const juce::PluginDescription& desc)
+{
+    state.removeChild (state.getChildWithName (descriptionTag), nullptr);
+
+    if (auto xml = desc.createXml())
+    {
+        juce::ValueTree descState (descriptionTag);
+        descState.appendChild (juce::ValueTree::fromXml (*xml), nullptr);
+        state.appendChild (descState, nullptr);
+    }
+
+    state.setProperty ("name", desc.name, nullptr);
+    state.setProperty ("identifier", desc.createIdentifierString(), nullptr);
+}
+
+ExternalPlugin::ExternalPlugin (const PluginCreationInfo& info) : Plugin (info)
+{
+    auto descState = state.getChildWithName (descriptionTag);
+
+    if (descState.getNumChildren() > 0)
+        if (auto xml = descState.getChild (0).createXml())
+            description.loadFromXml (*xml);
+
+    if (description.name.isEmpty())
+        description.name = state["name"].toString();
+
+    createInstance();
+}
+
+ExternalPlugin::~ExternalPlugin()
+{
+    windowState.deleteWindow();
+
+    if (isInitialised())
+        baseClassDeinitialise();
+
+    instance.reset();
+}
+
+void ExternalPlugin::createInstance()
+{
+    if (description.fileOrIdentifier.isEmpty())
+    {
+        // Only a name or identifier was kept: look it up among the known plug-ins.
+        if (auto found = engine.getPluginManager().findDescription (state["identifier"].toString().isNotEmpty()
+                                                                        ? state["identifier"].toString()
+                                                                        : description.name))
+            description = *found;
+    }
+
+    if (description.fileOrIdentifier.isEmpty())
+    {
+        loadError = "Plug-in not found: " + description.name;
+        KALVO_LOG_ERROR ("%s", loadError.toRawUTF8());
+        return;
+    }
+
+    instance = engine.getPluginManager().createPluginInstance (description, 44100.0, 512, loadError);
+
+    if (instance == nullptr)
+    {
+        KALVO_LOG_ERROR ("Could not load plug-in '%s': %s", description.name.toRawUTF8(), loadError.toRawUTF8());
+        return;
+    }
+
+    // Stereo main buses, and a stereo sidechain when the plug-in offers a second input bus.
+    auto layout = instance->getBusesLayout();
+
+    if (layout.inputBuses.size() > 0)
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    if (layout.outputBuses.size() > 0)
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    if (layout.inputBuses.size() > 1)
+        layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+
+    if (! instance->setBusesLayout (layout))
+        KALVO_LOG_INFO ("Plug-in '%s' keeps its own channel layout", description.name.toRawUTF8());
+
+    restoreInstanceState();
+}
+
+void ExternalPlugin::restoreInstanceState()
+{
+    auto chunk = state[stateProperty].toString();
+
+    if (instance == nullptr || chunk.isEmpty())
+        return;
+
+    juce::MemoryBlock block;
+
+    if (block.fromBase64Encoding (chunk) && block.getSize() > 0)
+        instance->setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::String ExternalPlugin::getName() const
+{
+    return description.name;
+}
+
+juce::String ExternalPlugin::getSelectableDescription()
+{
+    return description.name + " (" + description.pluginFormatName + ")";
+}
+
+void ExternalPlugin::initialise (const PluginInitialisationInfo& info)
+{
+    if (instance == nullptr)
+        return;
+
+    instance->setRateAndBufferSizeDetails (info.sampleRate, info.blockSizeSamples);
+    instance->prepareToPlay (info.sampleRate, info.blockSizeSamples);
+
+    mainInputChannels = instance->getBusCount (true) > 0 ? instance->getChannelCountOfBus (true, 0) : 0;
+    sidechainChannels = instance->getBusCount (true) > 1 && instance->getBus (true, 1)->isEnabled()
+                            ? instance->getChannelCountOfBus (true, 1) : 0;
+    outputChannels = instance->getTotalNumOutputChannels();
+
+    auto channels = juce::jmax (2, instance->getTotalNumInputChannels(), outputChannels);
+    processBuffer.setSize (channels, info.blockSizeSamples);
+    midiBuffer.ensureSize (midiBufferBytes);
+}
+
+void ExternalPlugin::deinitialise()
+{
+    if (instance != nullptr)
+        instance->releaseResources();
+}
+
+void ExternalPlugin::reset() noexcept
+{
+    if (instance != nullptr)
+        instance->reset();
+}
+
+double ExternalPlugin::getLatencySeconds()
+{
+    return instance != nullptr && sampleRate > 0.0 ? instance->getLatencySamples() / sampleRate : 0.0;
+}
+
+bool ExternalPlugin::takesAudioInput()     { return instance != nullptr && instance->getTotalNumInputChannels() > 0; }
+bool ExternalPlugin::takesMidiInput()      { return instance != nullptr && instance->acceptsMidi(); }
+bool ExternalPlugin::producesMidiOutput()  { return instance != nullptr && instance->producesMidi(); }
+
+bool ExternalPlugin::canSidechain()
+{
+    return instance != nullptr && instance->getBusCount (true) > 1 && instance->getBus (true, 1)->isEnabled();
+}
+
+int ExternalPlugin::getNumOutputChannelsGivenInputs (int)
+{
+    return instance != nullptr ? instance->getTotalNumOutputChannels() : 0;
+}
+
+void ExternalPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
+{
+    if (instance == nullptr || rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
+        return;
+
+    auto numSamples = juce::jmin (rc.bufferNumSamples, processBuffer.getNumSamples());
+    auto& dest = *rc.destBuffer;
+    juce::AudioBuffer<float> io (processBuffer.getArrayOfWritePointers(), processBuffer.getNumChannels(), numSamples);
+    io.clear();
+
+    for (int c = 0; c < juce::jmin (mainInputChannels, dest.getNumChannels()); ++c)
+        io.copyFrom (c, 0, dest, c, rc.bufferStartSample, numSamples);
+
+    if (sidechainChannels > 0 && rc.sidechainBuffer != nullptr)
+        for (int c = 0; c < juce::jmin (sidechainChannels, rc.sidechainBuffer->getNumChannels()); ++c)
+            io.copyFrom (mainInputChannels + c, 0, *rc.sidechainBuffer, c, rc.bufferStartSample, numSamples);
+
+    midiBuffer.clear();
+
+    if (rc.bufferForMidiMessages != nullptr)
+        rc.bufferForMidiMessages->copyToMidiBuffer (midiBuffer, sampleRate, numSamples);
+
+    instance->processBlock (io, midiBuffer);
+
+    for (int c = 0; c < dest.getNumChannels(); ++c)
+    {
+        if (c < outputChannels)
+            dest.copyFrom (c, rc.bufferStartSample, io, c, 0, numSamples);
+        else if (outputChannels == 1)
+            dest.copyFrom (c, rc.bufferStartSample, io, 0, 0, numSamples);
+        else
+            dest.clear (c, rc.bufferStartSample, numSamples);
+    }
+
+    if (rc.bufferForMidiMessages != nullptr && instance->producesMidi())
+    {
+        rc.bufferForMidiMessages->clear();
+        rc.bufferForMidiMessages->addFromMidiBuffer (midiBuffer, sampleRate);
+    }
+}
+
+void ExternalPlugin::flushPluginStateToValueTree()
+{
+    if (instance == nullptr)
+        return;
+
+    juce::MemoryBlock block;
+    instance->getStateInformation (block);
+
+    if (block.getSize() > 0)
+        state.setProperty (stateProperty, block.toBase64Encoding(), nullptr);
+}
+
+void ExternalPlugin::restorePluginStateFromValueTree (const juce::ValueTree& v)
+{
+    if (v.hasProperty (stateProperty))
+    {
+        state.setProperty (stateProperty, v[stateProperty], nullptr);
+        restoreInstanceState();
+    }
+}
+
+} // namespace kalvo::engine

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/Plugin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace kalvo::engine
+{
+
+/** A hosted plug-in of any format JUCE loads (VST3, LV2, ...), type "vst".
+
+    The description is kept in the state ("PLUGINDESCRIPTION" child) and the
+    plug-in's own settings as "state" (base 64 of its state chunk), written
+    when the edit is saved. A plug-in that fails to load stays on its track,
+    silent, with getLoadError() saying why.
+*/
+class ExternalPlugin : public Plugin
+{
+public:
+    explicit ExternalPlugin (const PluginCreationInfo&);
+    ~ExternalPlugin() override;
+
+    static constexpr const char* xmlTypeName = "vst";
+    static void writeDescription (juce::ValueTree& state, const juce::PluginDescription&);
+
+    juce::String getName() const override;
+    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getSelectableDescription() override;
+
+    void initialise (const PluginInitialisationInfo&) override;
+    void deinitialise() override;
+    void reset() noexcept override;
+    void applyToBuffer (const PluginRenderContext&) noexcept override;
+    double getLatencySeconds() override;
+
+    bool takesAudioInput() override;
+    bool takesMidiInput() override;
+    bool producesMidiOutput() override;
+    bool isSynth() override                { return description.isInstrument; }
+    bool canSidechain() override;
+    int getNumOutputChannelsGivenInputs (int) override;
+
+    void flushPluginStateToValueTree() override;
+    void restorePluginStateFromValueTree (const juce::ValueTree&) override;
+
+    const juce::PluginDescription& getPluginDescription() const noexcept  { return description; }
+    juce::AudioPluginInstance* getAudioPluginInstance() const noexcept    { return instance.get(); }
+    /** Instances load synchronously here, so this is always false. */
+    bool isInitialisingAsync() const noexcept  { return false; }
+    juce::String getLoadError() const          { return loadError; }
+
+    static const juce::Identifier descriptionTag, stateProperty;
+
+private:
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String loadError;
+    juce::AudioBuffer<float> processBuffer;
+    juce::MidiBuffer midiBuffer;
+    int mainInputChannels = 0, sidechainChannels = 0, outputChannels = 0;
+
+    void createInstance();
+    void restoreInstanceState();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalPlugin)
+};
+
+} // namespace kalvo::engine

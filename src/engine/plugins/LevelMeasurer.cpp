@@ -1,0 +1,78 @@
+#include "engine/plugins/LevelMeasurer.h"
+
+namespace kalvo::engine
+{
+
+float LevelMeasurer::Client::getAndClearAudioLevel (int channel) noexcept
+{
+    if (! juce::isPositiveAndBelow (channel, maxChannels))
+        return floorDb;
+
+    return peakDb[(size_t) channel].exchange (floorDb);
+}
+
+float LevelMeasurer::Client::getAudioLevel (int channel) const noexcept
+{
+    return juce::isPositiveAndBelow (channel, maxChannels) ? peakDb[(size_t) channel].load() : floorDb;
+}
+
+void LevelMeasurer::Client::reset() noexcept
+{
+    for (auto& p : peakDb)
+        p.store (floorDb);
+}
+
+LevelMeasurer::LevelMeasurer() = default;
+LevelMeasurer::~LevelMeasurer() = default;
+
+void LevelMeasurer::addClient (Client& c)
+{
+    for (auto& slot : clients)
+        if (slot.load() == &c)
+            return;
+
+    for (auto& slot : clients)
+    {
+        Client* expected = nullptr;
+        if (slot.compare_exchange_strong (expected, &c))
+            return;
+    }
+}
+
+void LevelMeasurer::removeClient (Client& c)
+{
+    for (auto& slot : clients)
+    {
+        auto* expected = &c;
+        slot.compare_exchange_strong (expected, nullptr);
+    }
+}
+
+void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
+{
+    auto channels = juce::jmin (maxChannels, buffer.getNumChannels());
+    numChannels.store (channels, std::memory_order_relaxed);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto db = juce::Decibels::gainToDecibels (buffer.getMagnitude (c, start, numSamples), floorDb);
+
+        for (auto& slot : clients)
+            if (auto* client = slot.load (std::memory_order_acquire))
+            {
+                auto& peak = client->peakDb[(size_t) c];
+                auto current = peak.load (std::memory_order_relaxed);
+
+                while (db > current && ! peak.compare_exchange_weak (current, db, std::memory_order_relaxed)) {}
+            }
+    }
+}
+
+void LevelMeasurer::clear() noexcept
+{
+    for (auto& slot : clients)
+        if (auto* client = slot.load())
+            client->reset();
+}
+
+} // namespace kalvo::engine

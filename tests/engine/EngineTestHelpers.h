@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/Edit.h"
+#include "engine/Engine.h"
+#include "engine/Renderer.h"
+#include "engine/plugins/ToneGeneratorPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+namespace kalvo::engine::test
+{
+
+/** Settings in a private temporary folder, so tests never touch the user's. */
+class TempPropertyStorage : public PropertyStorage
+{
+public:
+    TempPropertyStorage()
+        : PropertyStorage ("KalvoTest"),
+          folder (juce::File::createTempFile ("kalvo_engine_test"))
+    {
+        folder.createDirectory();
+    }
+
+    ~TempPropertyStorage() override  { folder.deleteRecursively(); }
+
+    juce::File getAppPrefsFolder() override  { return folder; }
+    juce::File getAppCacheFolder() override  { return folder.getChildFile ("Cache"); }
+
+    juce::File folder;
+};
+
+inline std::unique_ptr<Engine> makeTestEngine()
+{
+    return std::make_unique<Engine> (std::make_unique<TempPropertyStorage>(), std::make_unique<UIBehaviour>());
+}
+
+/** A track with a tone generator in front of its default plug-ins. */
+inline AudioTrack* addToneTrack (Edit& edit, float frequency = 1000.0f, float levelDb = 0.0f)
+{
+    auto* track = edit.insertNewAudioTrack();
+    auto tone = edit.getPluginCache().createNewPlugin (ToneGeneratorPlugin::xmlTypeName, {});
+    auto* t = dynamic_cast<ToneGeneratorPlugin*> (tone.get());
+    t->frequencyParam->setParameter (frequency, juce::dontSendNotification);
+    t->levelParam->setParameter (levelDb, juce::dontSendNotification);
+    track->pluginList.insertPlugin (tone, 0);
+    return track;
+}
+
+inline juce::AudioBuffer<float> renderEdit (Edit& edit, double seconds, int numChannels = 2,
+                                            double sampleRate = 48000.0, int blockSize = 256,
+                                            juce::Array<const AudioTrack*> tracks = {})
+{
+    Renderer::Parameters params;
+    params.sampleRate = sampleRate;
+    params.blockSize = blockSize;
+    params.time = { 0.0, seconds };
+    params.numChannels = numChannels;
+    params.tracks = tracks;
+    juce::AudioBuffer<float> result;
+    auto error = Renderer::renderToBuffer (edit, params, result);
+    jassert (error.isEmpty());
+    juce::ignoreUnused (error);
+    return result;
+}
+
+inline float expectedSine (int sample, double frequency, double sampleRate)
+{
+    return (float) std::sin (juce::MathConstants<double>::twoPi * frequency * sample / sampleRate);
+}
+
+/** Largest difference between a channel and gain x sine(delayed). */
+inline float maxErrorAgainstSine (const juce::AudioBuffer<float>& b, int channel, float gain, double frequency,
+                                  double sampleRate, int delaySamples = 0, int from = 0)
+{
+    float worst = 0.0f;
+
+    for (int i = from; i < b.getNumSamples(); ++i)
+    {
+        auto expected = i >= delaySamples ? gain * expectedSine (i - delaySamples, frequency, sampleRate) : 0.0f;
+        worst = juce::jmax (worst, std::abs (b.getSample (channel, i) - expected));
+    }
+
+    return worst;
+}
+
+} // namespace kalvo::engine::test
