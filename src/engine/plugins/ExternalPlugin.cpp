@@ -120,8 +120,19 @@ void ExternalPlugin::initialise (const PluginInitialisationInfo& info)
     if (instance == nullptr)
         return;
 
+    // Some formats make a new instance for a new rate: carry the settings across.
+    juce::MemoryBlock settings;
+    const bool rateChanged = ! juce::approximatelyEqual (info.sampleRate, preparedRate);
+
+    if (rateChanged)
+        instance->getStateInformation (settings);
+
     instance->setRateAndBufferSizeDetails (info.sampleRate, info.blockSizeSamples);
     instance->prepareToPlay (info.sampleRate, info.blockSizeSamples);
+    preparedRate = info.sampleRate;
+
+    if (rateChanged && settings.getSize() > 0)
+        instance->setStateInformation (settings.getData(), (int) settings.getSize());
 
     mainInputChannels = instance->getBusCount (true) > 0 ? instance->getChannelCountOfBus (true, 0) : 0;
     sidechainChannels = instance->getBusCount (true) > 1 && instance->getBus (true, 1)->isEnabled()

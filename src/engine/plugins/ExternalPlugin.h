@@ -57,6 +57,7 @@ private:
     juce::String loadError;
     juce::AudioBuffer<float> processBuffer;
     juce::MidiBuffer midiBuffer;
+    double preparedRate = 44100.0;
     int mainInputChannels = 0, sidechainChannels = 0, outputChannels = 0;
 
     void createInstance();

@@ -1,0 +1,132 @@
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvo::engine;
+using namespace kalvo::engine::test;
+
+namespace
+{
+/** Delays its input by a fixed latency and reports it. */
+struct LatentPlugin : public Plugin
+{
+    explicit LatentPlugin (const PluginCreationInfo& info) : Plugin (info) {}
+    static constexpr const char* xmlTypeName = "test_latent";
+    static constexpr int latencySamples = 100;
+
+    juce::String getName() const override  { return "Latent"; }
+    juce::String getPluginType() override  { return xmlTypeName; }
+    void initialise (const PluginInitialisationInfo& info) override  { delay.prepare (2, latencySamples); juce::ignoreUnused (info); }
+    void deinitialise() override {}
+    double getLatencySeconds() override    { return latencySamples / sampleRate; }
+    void applyToBuffer (const PluginRenderContext& rc) noexcept override
+    {
+        delay.process (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples);
+    }
+
+    DelayLine delay;
+};
+
+/** Records the MIDI it receives (time stamps in samples), cumulatively. */
+struct MidiRecorderPlugin : public Plugin
+{
+    explicit MidiRecorderPlugin (const PluginCreationInfo& info) : Plugin (info) { seen.reserve (64); }
+    static constexpr const char* xmlTypeName = "test_midi_recorder";
+
+    juce::String getName() const override  { return "Recorder"; }
+    juce::String getPluginType() override  { return xmlTypeName; }
+    bool takesMidiInput() override         { return true; }
+    void initialise (const PluginInitialisationInfo&) override {}
+    void deinitialise() override {}
+    void applyToBuffer (const PluginRenderContext& rc) noexcept override
+    {
+        for (auto& m : *rc.bufferForMidiMessages)
+            if (m.isNoteOn() && seen.size() < seen.capacity())
+                seen.push_back (blockStart + juce::roundToInt (m.getTimeStamp() * sampleRate));
+
+        blockStart += rc.bufferNumSamples;
+    }
+
+    std::vector<int> seen;
+    int blockStart = 0;
+};
+
+struct PlaybackGraphTest : public ::testing::Test
+{
+    PlaybackGraphTest()
+    {
+        engine->getPluginManager().createBuiltInType<LatentPlugin>();
+        engine->getPluginManager().createBuiltInType<MidiRecorderPlugin>();
+    }
+
+    std::unique_ptr<Engine> engine = makeTestEngine();
+    std::unique_ptr<Edit> edit = Edit::createEmpty (*engine);
+};
+} // namespace
+
+TEST_F (PlaybackGraphTest, ParallelPathsStayAlignedAroundALatentPlugin)
+{
+    auto* a = addToneTrack (*edit, 1000.0f, -6.0206f);
+    auto* b = addToneTrack (*edit, 1000.0f, -6.0206f);
+    a->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (LatentPlugin::xmlTypeName, {}), 1);
+    juce::ignoreUnused (b);
+
+    auto out = renderEdit (*edit, 0.05);
+
+    // Both halves arrive 100 samples late, together: a clean full-scale sine.
+    EXPECT_LT (maxErrorAgainstSine (out, 0, 1.0f, 1000.0, 48000.0, LatentPlugin::latencySamples), 1.0e-4f);
+}
+
+TEST_F (PlaybackGraphTest, LiveMidiKeepsItsSpacingOneBlockLater)
+{
+    auto* track = edit->insertNewAudioTrack();
+    auto recorder = edit->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
+    track->pluginList.insertPlugin (recorder, 0);
+
+    auto& transport = edit->getTransport();
+    EditPlaybackContext context (transport);
+    context.rebuildGraph (48000.0, 480);   // 10 ms blocks
+
+    juce::AudioBuffer<float> out (2, 480);
+    float* outs[2] = { out.getWritePointer (0), out.getWritePointer (1) };
+    const float* ins[1] = { nullptr };
+
+    // Sent 2 ms and 7 ms into the block before the one that renders them.
+    const double blockStart = 100000.0;
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f), blockStart - 8.0, 0);
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 62, 0.8f), blockStart - 3.0, 0);
+    context.renderBlock (outs, 2, ins, 0, 480, blockStart);
+
+    auto* rec = dynamic_cast<MidiRecorderPlugin*> (recorder.get());
+    ASSERT_EQ (rec->seen.size(), 2u);
+    EXPECT_EQ (rec->seen[0], 96);    // 2 ms at 48 kHz
+    EXPECT_EQ (rec->seen[1], 336);   // 7 ms
+}
+
+TEST_F (PlaybackGraphTest, ConcurrentInjectionFromTwoThreadsLosesNothing)
+{
+    auto* track = edit->insertNewAudioTrack();
+    auto recorder = edit->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
+    track->pluginList.insertPlugin (recorder, 0);
+    auto* rec = dynamic_cast<MidiRecorderPlugin*> (recorder.get());
+    rec->seen.reserve (1000);
+
+    auto inject = [track] { for (int i = 0; i < 200; ++i) track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.5f)); };
+    std::thread first (inject), second (inject);
+    first.join();
+    second.join();
+
+    renderEdit (*edit, 0.01);
+    EXPECT_EQ (rec->seen.size(), 400u);
+}
+
+TEST_F (PlaybackGraphTest, RoutingLoopIsCutInsteadOfHanging)
+{
+    auto* a = addToneTrack (*edit);
+    auto* b = edit->insertNewAudioTrack();
+    a->getOutput().setOutputToTrack (b);
+    b->getOutput().setOutputToTrack (a);
+
+    auto out = renderEdit (*edit, 0.02);
+    EXPECT_EQ (out.getNumSamples(), 960);
+}
