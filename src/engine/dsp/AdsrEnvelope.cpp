@@ -1,0 +1,98 @@
+#include "engine/dsp/AdsrEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvo::engine
+{
+
+void AdsrEnvelope::setSampleRate (double newRate) noexcept
+{
+    sampleRate = newRate;
+    updateRates();
+}
+
+void AdsrEnvelope::setParameters (const Parameters& newParameters) noexcept
+{
+    if (newParameters.attackSeconds == parameters.attackSeconds && newParameters.decaySeconds == parameters.decaySeconds
+        && newParameters.sustainLevel == parameters.sustainLevel && newParameters.releaseSeconds == parameters.releaseSeconds)
+        return;
+
+    parameters = newParameters;
+    parameters.sustainLevel = std::clamp (parameters.sustainLevel, 0.0f, 1.0f);
+    updateRates();
+}
+
+void AdsrEnvelope::updateRates() noexcept
+{
+    auto samplesFor = [this] (float seconds) { return (float) sampleRate * std::max (seconds, minStageSeconds); };
+
+    // ln (100): 99 % of the way after the stage time.
+    constexpr float timeConstantsPerStage = 4.6051702f;
+
+    attackStep = 1.0f / samplesFor (parameters.attackSeconds);
+    decayCoefficient = std::exp (-timeConstantsPerStage / samplesFor (parameters.decaySeconds));
+    releaseCoefficient = std::exp (-timeConstantsPerStage / samplesFor (parameters.releaseSeconds));
+}
+
+void AdsrEnvelope::noteOn() noexcept
+{
+    stage = Stage::attack;
+}
+
+void AdsrEnvelope::noteOff() noexcept
+{
+    if (stage != Stage::idle)
+        stage = Stage::release;
+}
+
+void AdsrEnvelope::reset() noexcept
+{
+    stage = Stage::idle;
+    level = 0.0f;
+}
+
+float AdsrEnvelope::getNextSample() noexcept
+{
+    switch (stage)
+    {
+        case Stage::attack:
+            level += attackStep;
+
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = Stage::decay;
+            }
+            break;
+
+        case Stage::decay:
+            level = parameters.sustainLevel + (level - parameters.sustainLevel) * decayCoefficient;
+
+            if (std::abs (level - parameters.sustainLevel) < silenceLevel)
+            {
+                level = parameters.sustainLevel;
+                stage = Stage::sustain;
+            }
+            break;
+
+        case Stage::sustain:
+            // Follows a changed sustain level smoothly.
+            level = parameters.sustainLevel + (level - parameters.sustainLevel) * decayCoefficient;
+            break;
+
+        case Stage::release:
+            level *= releaseCoefficient;
+
+            if (level < silenceLevel)
+                reset();
+            break;
+
+        case Stage::idle:
+            break;
+    }
+
+    return level;
+}
+
+} // namespace kalvo::engine

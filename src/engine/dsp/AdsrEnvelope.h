@@ -1,0 +1,56 @@
+#pragma once
+
+namespace kalvo::engine
+{
+
+/** Attack-decay-sustain-release envelope, per sample, 0..1.
+
+    The attack is a straight ramp from the current level (so a retrigger does
+    not jump); decay and release are exponential and reach 99 % of their way
+    in the stage time. Stage times below a millisecond are raised to one so that
+    no stage clicks. Audio thread.
+*/
+class AdsrEnvelope
+{
+public:
+    struct Parameters
+    {
+        float attackSeconds = 0.01f;
+        float decaySeconds = 0.1f;
+        float sustainLevel = 0.8f;     // 0..1
+        float releaseSeconds = 0.3f;
+    };
+
+    void setSampleRate (double newRate) noexcept;
+
+    /** May change while a note plays; the next samples follow the new times. */
+    void setParameters (const Parameters&) noexcept;
+
+    void noteOn() noexcept;
+    void noteOff() noexcept;
+    void reset() noexcept;
+
+    bool isActive() const noexcept     { return stage != Stage::idle; }
+    bool isReleasing() const noexcept  { return stage == Stage::release; }
+    float getLevel() const noexcept    { return level; }
+
+    float getNextSample() noexcept;
+
+private:
+    enum class Stage { idle, attack, decay, sustain, release };
+
+    static constexpr float minStageSeconds = 0.001f;
+    static constexpr float silenceLevel = 1.0e-4f;   // -80 dB ends the release
+
+    void updateRates() noexcept;
+
+    double sampleRate = 44100.0;
+    Parameters parameters;
+    Stage stage = Stage::idle;
+    float level = 0.0f;
+    float attackStep = 0.0f;
+    float decayCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+};
+
+} // namespace kalvo::engine

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/dsp/AdsrEnvelope.h"
+#include "engine/dsp/PolyBlepOscillator.h"
+#include "engine/dsp/StateVariableFilter.h"
+
+#include <array>
+
+namespace kalvo::engine
+{
+
+/** One voice of the four-oscillator synth: four band-limited oscillators, a
+    state-variable filter swept by its own envelope, and an amplitude envelope.
+
+    Rendered in short sub-blocks (at most maxSubBlockSamples) whose settings the
+    synth has smoothed; oscillator gains ramp across each sub-block. A voice that
+    is stolen fades out over a couple of milliseconds before its new note starts.
+    Audio thread; no allocation.
+*/
+class FourOscVoice
+{
+public:
+    static constexpr int numOscillators = 4;
+    static constexpr int maxSubBlockSamples = 32;
+
+    /** How far the filter envelope moves the cutoff at an amount of 1, in semitones. */
+    static constexpr float filterEnvelopeRangeSemitones = 72.0f;
+
+    struct Settings
+    {
+        struct Oscillator
+        {
+            int waveShape = PolyBlepOscillator::off;
+            float gainStart = 0.0f, gainEnd = 0.0f;    // linear, ramped across the sub-block
+            float semitoneOffset = 0.0f;               // tune plus fine tune
+            float pulseWidth = 0.5f;
+        };
+
+        std::array<Oscillator, numOscillators> oscillators;
+        int filterType = StateVariableFilter::off;
+        float filterNote = 69.0f;          // cutoff as a note number
+        float filterResonance = 0.0f;      // 0..1
+        float filterAmount = 0.0f;         // -1..1
+        AdsrEnvelope::Parameters ampEnvelope, filterEnvelope;
+        const float* channelBendSemitones = nullptr;   // 17 entries, by MIDI channel 1..16
+    };
+
+    void prepare (double sampleRate) noexcept;
+
+    /** An idle voice starts at once. */
+    void start (int note, float velocity, int channel) noexcept;
+
+    /** A sounding voice fades out, then starts the note. */
+    void steal (int note, float velocity, int channel) noexcept;
+
+    /** The envelopes restart from where they are (same voice, new key in mono mode). */
+    void retrigger (int note, float velocity, int channel) noexcept;
+
+    /** Only the pitch follows the new key (legato). */
+    void retune (int note, int channel) noexcept;
+
+    void release() noexcept;
+
+    /** Fades out quickly and goes idle (voice count lowered, all sound off). */
+    void stopQuickly() noexcept;
+
+    /** Silences at once, without a fade (transport reset). */
+    void reset() noexcept;
+
+    bool isActive() const noexcept  { return active; }
+    int getNote() const noexcept    { return note; }
+
+    /** Adds numSamples (<= maxSubBlockSamples) of mono output. Returns false when
+        the voice finished during this call. */
+    bool renderNextSubBlock (const Settings&, float* output, int numSamples) noexcept;
+
+private:
+    void beginNote (int newNote, float newVelocity, int newChannel, bool restartOscillators) noexcept;
+
+    double sampleRate = 44100.0;
+    std::array<PolyBlepOscillator, numOscillators> oscillators;
+    StateVariableFilter filter;
+    AdsrEnvelope ampEnvelope, filterEnvelope;
+
+    bool active = false;
+    int note = -1;
+    int channel = 1;
+    float velocity = 0.0f;
+
+    // Fade applied on steal and quick stop.
+    float fadeGain = 1.0f;
+    float fadeStep = 0.0f;
+    bool fadingOut = false;
+    bool goIdleAfterFade = false;
+    int pendingNote = -1, pendingChannel = 1;
+    float pendingVelocity = 0.0f;
+};
+
+} // namespace kalvo::engine

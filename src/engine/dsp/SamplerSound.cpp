@@ -1,0 +1,54 @@
+#include "engine/dsp/SamplerSound.h"
+
+namespace kalvo::engine
+{
+
+SamplerSound::SamplerSound (juce::AudioBuffer<float> a, double rate)
+    : audio (std::move (a)), sourceSampleRate (rate > 0.0 ? rate : 44100.0)
+{
+}
+
+SamplerSound::Ptr SamplerSound::loadFromFile (const juce::File& file, juce::AudioFormatManager& formats, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = "Sample file not found: " + file.getFullPathName();
+        return {};
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->sampleRate <= 0.0)
+    {
+        error = "Unreadable sample file: " + file.getFullPathName();
+        return {};
+    }
+
+    const auto maxFrames = (juce::int64) (maxLengthSeconds * reader->sampleRate);
+
+    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > maxFrames)
+    {
+        error = "Sample file is empty or too long: " + file.getFullPathName();
+        return {};
+    }
+
+    const int numChannels = (int) juce::jlimit (1u, 2u, reader->numChannels);
+    juce::AudioBuffer<float> audio (numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, numChannels > 1);
+    Ptr sound = new SamplerSound (std::move (audio), reader->sampleRate);
+    sound->sourcePath = file.getFullPathName();
+    sound->sourceModificationTime = file.getLastModificationTime();
+    sound->sourceSize = file.getSize();
+    return sound;
+}
+
+bool SamplerSound::isSameFileAs (const juce::String& path) const
+{
+    if (sourcePath.isEmpty() || path != sourcePath)
+        return false;
+
+    const juce::File file (path);
+    return file.getLastModificationTime() == sourceModificationTime && file.getSize() == sourceSize;
+}
+
+} // namespace kalvo::engine

@@ -1,0 +1,97 @@
+#include "engine/dsp/PolyBlepOscillator.h"
+#include "AudioMeasurements.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kalvo::engine;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    std::vector<float> render (int shape, double hz, int num, float pulseWidth = 0.5f)
+    {
+        PolyBlepOscillator osc;
+        osc.setSampleRate (rate);
+        osc.setShape (shape);
+        std::vector<float> out ((size_t) num);
+
+        for (auto& s : out)
+            s = osc.renderSample (hz, pulseWidth);
+
+        return out;
+    }
+}
+
+TEST (PolyBlepOscillator, EveryShapeHasTheRequestedFundamental)
+{
+    for (int shape : { (int) PolyBlepOscillator::sine, (int) PolyBlepOscillator::square,
+                       (int) PolyBlepOscillator::saw, (int) PolyBlepOscillator::triangle })
+    {
+        const auto out = render (shape, 261.63, 9600);
+        EXPECT_NEAR (audiotest::dominantFrequency (out.data(), (int) out.size(), rate, 100.0, 1000.0), 261.63, 0.2)
+            << "shape " << shape;
+    }
+}
+
+TEST (PolyBlepOscillator, SawAliasesFarLessThanANaiveSaw)
+{
+    // The 6th harmonic of 5 kHz (30 kHz) folds back to 18 kHz at 48 kHz.
+    const double hz = 5000.0;
+    const auto out = render (PolyBlepOscillator::saw, hz, 4800);
+    std::vector<float> naive (out.size());
+    double phase = 0.0;
+
+    for (auto& s : naive)
+    {
+        s = (float) (2.0 * phase - 1.0);
+        phase += hz / rate;
+        if (phase >= 1.0) phase -= 1.0;
+    }
+
+    const double blepAlias = audiotest::toneAmplitude (out.data(), (int) out.size(), 18000.0, rate);
+    const double naiveAlias = audiotest::toneAmplitude (naive.data(), (int) naive.size(), 18000.0, rate);
+    EXPECT_LT (blepAlias, naiveAlias * 0.35);
+}
+
+TEST (PolyBlepOscillator, TriangleCornersAreRoundedNotOvershooting)
+{
+    const auto out = render (PolyBlepOscillator::triangle, 3000.0, 4800);
+    float peak = 0.0f;
+
+    for (auto s : out)
+        peak = juce::jmax (peak, std::abs (s));
+
+    EXPECT_LE (peak, 1.0f);
+    EXPECT_GT (peak, 0.8f);
+}
+
+TEST (PolyBlepOscillator, PulseWidthKeepsTheWaveCentred)
+{
+    const auto out = render (PolyBlepOscillator::square, 100.0, 48000, 0.2f);
+    double sum = 0.0;
+
+    for (auto s : out)
+        sum += s;
+
+    EXPECT_NEAR (sum / (double) out.size(), 0.0, 0.01);
+}
+
+TEST (PolyBlepOscillator, OffIsSilentAndNoiseIsNot)
+{
+    const auto off = render (PolyBlepOscillator::off, 440.0, 1000);
+    const auto noise = render (PolyBlepOscillator::noise, 440.0, 1000);
+    float offPeak = 0.0f, noisePeak = 0.0f;
+
+    for (size_t i = 0; i < off.size(); ++i)
+    {
+        offPeak = juce::jmax (offPeak, std::abs (off[i]));
+        noisePeak = juce::jmax (noisePeak, std::abs (noise[i]));
+    }
+
+    EXPECT_EQ (offPeak, 0.0f);
+    EXPECT_GT (noisePeak, 0.5f);
+    EXPECT_LE (noisePeak, 1.0f);
+}
