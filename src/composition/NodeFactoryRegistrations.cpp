@@ -3,6 +3,7 @@
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 #include "composition/Pattern.h"
+#include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
 
 namespace kalvo
@@ -16,6 +17,7 @@ void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
 {
     factory.registerNodeType<Pattern> (NodeType::pattern);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
+    factory.registerNodeType<PluginNode> (NodeType::plugin);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
 }
 

@@ -307,7 +307,12 @@ private:
     /** Whether a connection into this port carries the audio of an effect chain. */
     bool isAudioEffectInput (const PluginNode& target, int targetPort) const;
     void reparkInstrumentTrack (CompositionNode& feeder);
+    /** Note-offs for what a note source left sounding on a plug-in node it no longer feeds. */
+    void silenceUnwiredNotes (CompositionNode& source, CompositionNode& target);
+    /** True while the rebuild waits for plug-ins still loading; forced once it gave up. */
+    bool waitForLoadingPlugins (bool& forced);
     void prepareTracksForRebuild();
+    void logPluginDiagnostics() const;
     void releasePluginNodeBindings();
     void removePluginNodeTracks (CompositionNode* node);
     engine::AudioTrack* findOwnTrackOfNode (const CompositionNode& node) const;

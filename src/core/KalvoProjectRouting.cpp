@@ -167,6 +167,8 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
     // The source's mixer-channel plug-in resets the collected ports here once
     // node track plug-ins are part of the project.
 
+    silenceUnwiredNotes (*source, *target);
+
     if (specific)
     {
         source->removeOutputConnection (target->getId(), sourcePort, targetPort);
@@ -664,17 +666,21 @@ void KalvoProject::rebuildPlaybackGraph()
     if (edit == nullptr)
         return;
 
-    // Plug-ins still instantiating defer the rebuild here once hosted plug-ins
-    // load asynchronously; the engine creates them synchronously.
-    const auto forcedByPluginTimeout = false;
+    auto forcedByPluginTimeout = false;
+
+    if (waitForLoadingPlugins (forcedByPluginTimeout))
+        return;
 
     if (rebuildWait != RebuildWait::device)
     {
         stopTimer();
         rebuildPollCount = 0;
+        rebuildWait = RebuildWait::none;
     }
 
     prepareTracksForRebuild();
+    // Sidechains are refreshed here once they are part of the project.
+    logPluginDiagnostics();
 
     auto& devices = engine.getDeviceManager();
 
