@@ -293,6 +293,7 @@ private:
                            int portFilter, int targetSourcePort) const;
     void ensureBusReturnTrack (int bus, const juce::Array<engine::AudioTrack*>& tracks);
     int getTrackHardwarePair (const engine::AudioTrack& track) const;
+    bool hasPathToMixerAvoiding (const CompositionNode* node, const CompositionNode* avoided, int depth) const;
     bool isEditTrack (const engine::AudioTrack* track) const;
     NoteEventCallback makeRoutingCallback (CompositionNode* node);
 

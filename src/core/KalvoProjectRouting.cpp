@@ -216,6 +216,11 @@ void KalvoProject::disconnectAll (CompositionNode* node)
 //==============================================================================
 bool KalvoProject::hasPathToMixer (const CompositionNode* node, int depth) const
 {
+    return hasPathToMixerAvoiding (node, nullptr, depth);
+}
+
+bool KalvoProject::hasPathToMixerAvoiding (const CompositionNode* node, const CompositionNode* avoided, int depth) const
+{
     if (node == nullptr || depth > maxWiringDepth)
         return false;
 
@@ -223,7 +228,7 @@ bool KalvoProject::hasPathToMixer (const CompositionNode* node, int depth) const
     {
         const auto* target = findNode (c.targetId);
 
-        if (target == nullptr)
+        if (target == nullptr || target == avoided)
             continue;
 
         if (dynamic_cast<const MixerNode*> (target) != nullptr)
@@ -231,7 +236,7 @@ bool KalvoProject::hasPathToMixer (const CompositionNode* node, int depth) const
 
         if (isGroupInput (*target) || isGroupOutput (*target))
         {
-            if (hasPathToMixer (target, depth + 1))
+            if (hasPathToMixerAvoiding (target, avoided, depth + 1))
                 return true;
 
             continue;
@@ -239,7 +244,7 @@ bool KalvoProject::hasPathToMixer (const CompositionNode* node, int depth) const
 
         if (auto* plugin = asPluginNode (target))
         {
-            if (isAudioEffectInput (*plugin, c.targetPort) && hasPathToMixer (target, depth + 1))
+            if (isAudioEffectInput (*plugin, c.targetPort) && hasPathToMixerAvoiding (target, avoided, depth + 1))
                 return true;
 
             continue;
@@ -585,8 +590,9 @@ void KalvoProject::rerouteTracksFeeding (engine::AudioTrack* deletedTrack)
         if (t == deletedTrack || t->getOutput().getDestinationTrack() != deletedTrack)
             continue;
 
+        // The way through the node whose track goes does not count.
         auto* owner = findNodeForTrack (t);
-        const auto parked = owner != nullptr && ! hasPathToMixer (owner);
+        const auto parked = owner != nullptr && ! hasPathToMixerAvoiding (owner, findNodeForTrack (deletedTrack), 0);
 
         applyTrackOutputRouting (t);
         t->setMute (parked);
