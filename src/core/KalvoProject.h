@@ -148,6 +148,8 @@ public:
     juce::String getOutputPairName (int pair) const;
     void openOutputChannels (int pair);
     void setNodeOutputPair (CompositionNode* node, int pair);
+    /** outputPair <= 0: the node's main output; above: an extra output pair of a plug-in node. */
+    void setNodeOutputRouting (CompositionNode* node, int outputPair, int hardwarePair);
     bool hasPathToMixer (const CompositionNode* node, int depth = 0) const;
     void rerouteTracksFeeding (engine::AudioTrack* deletedTrack);
     void rerouteLegacyOutputDevices();
@@ -216,6 +218,10 @@ public:
     int getMasterKeyRoot() const noexcept           { return masterKeyRoot; }
     juce::String getMasterKeyScale() const          { return masterKeyScale; }
 
+    /** Not owned. MIDI clock reaches devices through MIDI output nodes, not through this. */
+    void setMidiOutputDevice (juce::MidiOutput* device);
+    juce::MidiOutput* getMidiOutputDevice() const noexcept  { return midiOutputDevice; }
+
     // Tuning forwarded to the MTS-ESP service
     void setMtsMode (int mode);
     int getMtsMode() const;
@@ -264,6 +270,8 @@ public:
 
     // Song MIDI input (song playback); under the graph lock.
     void setSongMidiInputQueue (std::shared_ptr<SongMidiInputQueue> queue);
+    /** A plug-in node's MIDI goes to the song player's queue (null: back to live MIDI). */
+    void setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue);
     std::shared_ptr<SongMidiInputQueue> getSongMidiInputQueue() const  { return songMidiInputQueue; }
 
 private:
@@ -314,6 +322,7 @@ private:
     bool waitForLoadingPlugins (bool& forced);
     void prepareTracksForRebuild();
     void logPluginDiagnostics() const;
+    void applyPendingPluginGainPan();
     void releasePluginNodeBindings();
     void removePluginNodeTracks (CompositionNode* node);
     engine::AudioTrack* findOwnTrackOfNode (const CompositionNode& node) const;
@@ -336,6 +345,7 @@ private:
     juce::Random projectRandom;
     std::uint64_t randomSeed = 0;
 
+    juce::MidiOutput* midiOutputDevice = nullptr;
     std::shared_ptr<SongMidiInputQueue> songMidiInputQueue;
     SongMidiInputQueue* songMidiInputQueueRaw = nullptr;
 

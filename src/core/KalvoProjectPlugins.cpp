@@ -505,6 +505,21 @@ void KalvoProject::logPluginDiagnostics() const
     }
 }
 
+void KalvoProject::applyPendingPluginGainPan()
+{
+    for (auto& node : nodes)
+        if (auto* plugin = asPluginNode (node.get()))
+            plugin->applyPendingGainPan();
+}
+
+void KalvoProject::setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue)
+{
+    const juce::ScopedLock sl (getGraphLock());
+
+    if (auto* plugin = asPluginNode (findNode (nodeId)))
+        plugin->clearTrackBinding (std::move (queue), [this] { return clock.getPosition(); });
+}
+
 //==============================================================================
 void KalvoProject::releasePluginNodeBindings()
 {
@@ -514,6 +529,7 @@ void KalvoProject::releasePluginNodeBindings()
     {
         if (auto* plugin = asPluginNode (node.get()))
         {
+            plugin->reset();
             plugin->setPlugin (nullptr);
             plugin->setTrack (nullptr);
             plugin->holdingTrack = nullptr;

@@ -3,6 +3,7 @@
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 #include "composition/Pattern.h"
+#include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
 #include "core/Logger.h"
 #include "engine/plugins/AuxReturnPlugin.h"
@@ -577,6 +578,43 @@ void KalvoProject::setNodeOutputPair (CompositionNode* node, int pair)
         }
     }
 
+    ++changeCounter;
+}
+
+void KalvoProject::setNodeOutputRouting (CompositionNode* node, int outputPair, int hardwarePair)
+{
+    if (node == nullptr)
+        return;
+
+    if (outputPair <= 0)
+    {
+        setNodeOutputPair (node, hardwarePair);
+        return;
+    }
+
+    auto* plugin = asPluginNode (node);
+
+    if (plugin == nullptr)
+        return;
+
+    auto& map = plugin->pairOutputs;
+    const auto current = map.count (outputPair) != 0 ? map[outputPair] : 0;
+
+    if (current == hardwarePair)
+        return;
+
+    if (hardwarePair > 0)
+    {
+        map[outputPair] = hardwarePair;
+        openOutputChannels (hardwarePair);
+    }
+    else
+    {
+        map.erase (outputPair);
+    }
+
+    // The pair's split track takes the new routing here once splits are part of the project.
+    rebuildPlaybackGraph();
     ++changeCounter;
 }
 

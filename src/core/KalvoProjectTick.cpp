@@ -74,8 +74,13 @@ void KalvoProject::onClockPostTick (double beat)
 
 void KalvoProject::onIdleTick()
 {
-    // While stopped, modulation keeps acting on nodes, and MIDI taps and MIDI
-    // outputs are served here, once those parts exist.
+    // While stopped, modulation keeps acting on nodes here once the modulation
+    // matrix is part of the project.
+
+    applyPendingPluginGainPan();
+
+    // Song takes sample the mix controls, and MIDI taps and MIDI outputs are
+    // served while stopped, here once those parts exist.
 }
 
 //==============================================================================

@@ -413,6 +413,14 @@ void KalvoProject::disableMasterKey()
     ++changeCounter;
 }
 
+void KalvoProject::setMidiOutputDevice (juce::MidiOutput* device)
+{
+    midiOutputDevice = device;
+
+    if (device != nullptr)
+        KALVO_LOG_INFO ("MIDI output set: %s", device->getName().toRawUTF8());
+}
+
 void KalvoProject::setMtsMode (int mode)             { MTSManager::instance().setMode (mode); }
 int KalvoProject::getMtsMode() const                 { return MTSManager::instance().getMode(); }
 juce::String KalvoProject::getMtsScaleName() const   { return MTSManager::instance().getScaleName(); }
