@@ -55,15 +55,18 @@ TEST (KalvoProjectGraphLock, NodeEditsWhileTheClockRunsNeitherDeadlockNorCrash)
         auto* pattern = project.addNode (makeBusyPattern());
         auto* terminal = project.addNode (std::make_unique<GroupTerminal>());
         auto* rhythm = project.addNode (std::make_unique<Rhythm>());
+        auto* synth = project.loadInternalPluginAsNode ("quadrel");
+        ASSERT_NE (synth, nullptr);
 
+        // The notes reach the synth's track through the group terminal.
         project.connectNodes (pattern, 0, terminal, 0);
-        project.connectNodes (terminal, 0, mixer, 0);
-        project.wireUpPattern (dynamic_cast<Pattern*> (pattern));
-        project.wireUpRhythm (dynamic_cast<Rhythm*> (rhythm));
-        live.insert (live.end(), { pattern, terminal, rhythm });
+        project.connectNodes (terminal, 0, synth, 0);
+        project.connectNodes (rhythm, 0, synth, 0);
+        project.connectNodes (synth, 0, mixer, 0);
+        live.insert (live.end(), { pattern, terminal, rhythm, synth });
 
         // Remove a random earlier node, and now and then everything but the mixer.
-        if (live.size() > 9)
+        if (live.size() > 12)
         {
             const auto index = (size_t) random.nextInt ((int) live.size());
             project.removeNode (live[index]);
