@@ -20,11 +20,11 @@ namespace
     bool isGroupOutput (const CompositionNode& n)  { return n.getType() == NodeType::groupOutput; }
 
     /** Pattern and Rhythm sources are put on a lane for these target kinds only. */
-    bool takesNotesFromSequence (const CompositionNode& target, bool isPluginNode)
+    bool takesNotesFromSequence (const CompositionNode& target)
     {
         // Transformers, slicers, granulars, MIDI and OSC outputs join this list
         // as those node classes become part of the graph.
-        return isPluginNode;
+        return dynamic_cast<const PluginNode*> (&target) != nullptr;
     }
 }
 
@@ -105,16 +105,14 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
 
     // Sidechain connections into effects are assigned here once sidechains are part of the project.
 
-    auto* targetPlugin = asPluginNode (target);
-
     if (auto* pattern = dynamic_cast<Pattern*> (source))
     {
-        if (takesNotesFromSequence (*target, targetPlugin != nullptr))
+        if (takesNotesFromSequence (*target))
             wireUpPattern (pattern);
     }
     else if (auto* rhythm = dynamic_cast<Rhythm*> (source))
     {
-        if (takesNotesFromSequence (*target, targetPlugin != nullptr))
+        if (takesNotesFromSequence (*target))
             wireUpRhythm (rhythm);
     }
     else if (auto* sourcePlugin = asPluginNode (source))

@@ -291,6 +291,31 @@ TEST (KalvoProjectMaster, OutputPairNamesAndLabels)
     EXPECT_FALSE (project.hasMultipleOutputs());
 }
 
+TEST (KalvoProjectMaster, TracksNamingMissingOrOldDevicesFallBackToTheMaster)
+{
+    ManualClockProject p;
+    auto& project = *p.project;
+    auto& edit = *project.getEdit();
+    project.ensureMasterTrack();
+
+    auto* mixer = project.addNode (std::make_unique<MixerNode>());
+    auto* track = edit.insertNewAudioTrack();
+    track->setName (mixer->name);
+    KalvoProject::tagTrackWithNode (*track, *mixer);
+
+    // A pair without a device plays through the master track.
+    project.setNodeOutputPair (mixer, 3);
+    EXPECT_EQ (mixer->outputBus, 3);
+    project.applyTrackOutputRouting (track);
+    EXPECT_EQ (track->getOutput().getDestinationTrack(), project.getMasterTrack());
+
+    // An output device id from an older file is re-routed once.
+    track->getOutput().setOutputToDeviceID ("out_1");
+    track->state.setProperty (engine::TrackOutput::outputDeviceProperty, "out_1", nullptr);
+    project.rerouteLegacyOutputDevices();
+    EXPECT_EQ (track->getOutput().getDestinationTrack(), project.getMasterTrack());
+}
+
 TEST (KalvoProjectRebuild, WithoutADeviceTheRebuildWaitsThenGivesUp)
 {
     ManualClockProject p;
