@@ -106,4 +106,30 @@ inline float largestBend (const juce::AudioBuffer<float>& buffer, int channel)
     return largest;
 }
 
+/** Adds a comb of 40 tones (spacing apart, each 0.01), starting at a sample index; moving notches
+    show in it as a swinging amplitude of one tone. */
+inline void addToneComb (juce::AudioBuffer<float>& b, int startSample, double sampleRate, double spacingHz = 150.0)
+{
+    for (int k = 1; k <= 40; ++k)
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.addSample (ch, i, 0.01f * (float) std::sin (juce::MathConstants<double>::twoPi * (spacingHz * k + 7.0) * (startSample + i) / sampleRate + k));
+}
+
+/** Spread in dB of one tone's amplitude over successive 40 ms windows, after the first 0.2 s. */
+inline double amplitudeSwingDb (const juce::AudioBuffer<float>& b, int channel, double hz, double sampleRate)
+{
+    const int window = (int) (0.04 * sampleRate);
+    double lo = 1.0e9, hi = 0.0;
+
+    for (int start = (int) (0.2 * sampleRate); start + window <= b.getNumSamples(); start += window)
+    {
+        const double a = toneAmplitude (b.getReadPointer (channel, start), window, hz, sampleRate);
+        lo = juce::jmin (lo, a);
+        hi = juce::jmax (hi, a);
+    }
+
+    return juce::Decibels::gainToDecibels (hi / juce::jmax (lo, 1.0e-9));
+}
+
 } // namespace kalvo::engine::audiotest

@@ -223,3 +223,17 @@ TEST_F (FourOscPluginTest, StateRoundTripRestoresEverySetting)
     EXPECT_EQ (restored->voiceModeValue.get(), 0);
     EXPECT_EQ (restored->voicesValue.get(), 12);
 }
+
+TEST_F (FourOscPluginTest, AllNotesOffReleasesAndAllSoundOffSilences)
+{
+    useSine();
+    setParam ("ampRelease", 0.05f);
+    auto released = renderPlugin (*synth, 0.6, { noteOn (0.0, 60), noteOn (0.0, 64),
+                                                 { 0.2, juce::MidiMessage::allNotesOff (1) } });
+    EXPECT_EQ (released.getMagnitude (0, (int) (0.45 * sampleRate), 4800), 0.0f);
+
+    synth->reset();
+    auto silenced = renderPlugin (*synth, 0.4, { noteOn (0.0, 60), { 0.2, juce::MidiMessage::allSoundOff (1) } });
+    EXPECT_EQ (silenced.getMagnitude (0, (int) (0.21 * sampleRate), 4800), 0.0f);
+    EXPECT_LT (audiotest::largestBend (silenced, 0), 0.02f);
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace kalvo::engine;
 using namespace kalvo::engine::stocktest;
 
@@ -153,4 +155,57 @@ TEST_F (SamplerPluginTest, SetterValuesAreClamped)
     // Out-of-range slots change nothing.
     sampler->setSoundGains (5, 0.0f, 0.0f);
     EXPECT_EQ (sampler->getNumSounds(), 1);
+}
+
+TEST_F (SamplerPluginTest, EditsWhileTheAudioThreadPlaysAreSafe)
+{
+    writeSineWav (otherWav.getFile(), 1000.0, 48000.0);
+    sampler->baseClassInitialise ({ sampleRate, blockSize, 0.0 });
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        MidiMessageArray midi;
+        int n = 0;
+
+        while (! done)
+        {
+            midi.clear();
+
+            if (++n % 4 == 0)
+                midi.addMidiMessage (juce::MidiMessage::noteOn (1, 69, 1.0f), 0.0);
+
+            PluginRenderContext rc;
+            rc.destBuffer = &block;
+            rc.bufferNumSamples = blockSize;
+            rc.bufferForMidiMessages = &midi;
+            sampler->applyToBuffer (rc);
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        sampler->setSoundMedia (0, (i % 2 == 0 ? otherWav : tempWav).getFile().getFullPathName());
+        sampler->setSoundGains (0, (float) (i % 12) - 6.0f, 0.0f);
+
+        if (i % 20 == 0)
+            sampler->addSound (tempWav.getFile().getFullPathName(), "More", 0.0, 0.0, 0.0f);
+        else if (i % 20 == 10)
+            sampler->removeSound (1);
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_GE (sampler->getNumSounds(), 1);
+}
+
+TEST_F (SamplerPluginTest, AnExcerptCutMidWaveEndsWithoutAClick)
+{
+    sampler->setSoundExcerpt (0, 0.0, 0.1003);   // ends away from a zero crossing
+    auto out = renderPlugin (*sampler, 0.3, { noteOn (0.0, 69) });
+    juce::AudioBuffer<float> aroundEnd (1, 2400);
+    aroundEnd.copyFrom (0, 0, out, 0, (int) (0.09 * sampleRate), 2400);
+    EXPECT_LT (audiotest::largestBend (aroundEnd, 0), 0.01f);
+    EXPECT_EQ (out.getMagnitude (0, (int) (0.11 * sampleRate), 4800), 0.0f);
 }

@@ -108,3 +108,45 @@ struct StockPluginFixture
 };
 
 } // namespace kalvo::engine::stocktest
+
+#include <gtest/gtest.h>
+
+namespace kalvo::engine::stocktest
+{
+
+struct ParameterSpec
+{
+    const char* id;
+    float min, max, defaultValue;
+};
+
+/** Every listed parameter exists with that range and default. */
+inline void expectParameters (Plugin& plugin, std::initializer_list<ParameterSpec> specs)
+{
+    for (const auto& s : specs)
+    {
+        auto p = plugin.getAutomatableParameterByID (s.id);
+        ASSERT_NE (p, nullptr) << s.id;
+        EXPECT_NEAR (p->getValueRange().start, s.min, 1.0e-5f) << s.id;
+        EXPECT_NEAR (p->getValueRange().end, s.max, 1.0e-5f) << s.id;
+        EXPECT_NEAR (p->getDefaultValue(), s.defaultValue, 1.0e-5f) << s.id;
+    }
+}
+
+/** Moves every parameter off its default, restores a copy and compares. */
+inline void expectParametersSurviveRoundTrip (StockPluginFixture& fixture, Plugin& plugin)
+{
+    for (auto& p : plugin.getAutomatableParameters())
+    {
+        const auto r = p->getValueRange();
+        p->setParameter (r.start + 0.37f * (r.end - r.start), juce::sendNotification);
+    }
+
+    auto copy = fixture.restoreCopy<Plugin> (plugin);
+    ASSERT_NE (copy, nullptr);
+
+    for (auto& p : plugin.getAutomatableParameters())
+        EXPECT_FLOAT_EQ (copy->getAutomatableParameterByID (p->paramID)->getCurrentValue(), p->getCurrentValue()) << p->paramID;
+}
+
+} // namespace kalvo::engine::stocktest

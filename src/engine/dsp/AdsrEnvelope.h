@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace kalvo::engine
 {
 
@@ -52,5 +54,48 @@ private:
     float decayCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
 };
+
+inline float AdsrEnvelope::getNextSample() noexcept
+{
+    switch (stage)
+    {
+        case Stage::attack:
+            level += attackStep;
+
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = Stage::decay;
+            }
+            break;
+
+        case Stage::decay:
+            level = parameters.sustainLevel + (level - parameters.sustainLevel) * decayCoefficient;
+
+            if (std::abs (level - parameters.sustainLevel) < silenceLevel)
+            {
+                level = parameters.sustainLevel;
+                stage = Stage::sustain;
+            }
+            break;
+
+        case Stage::sustain:
+            // Follows a changed sustain level smoothly.
+            level = parameters.sustainLevel + (level - parameters.sustainLevel) * decayCoefficient;
+            break;
+
+        case Stage::release:
+            level *= releaseCoefficient;
+
+            if (level < silenceLevel)
+                reset();
+            break;
+
+        case Stage::idle:
+            break;
+    }
+
+    return level;
+}
 
 } // namespace kalvo::engine

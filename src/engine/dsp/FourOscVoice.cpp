@@ -8,7 +8,7 @@ namespace kalvo::engine
 namespace
 {
     constexpr double fadeOutSeconds = 0.002;
-    constexpr int filterUpdateIntervalSamples = 8;
+    constexpr int filterUpdateIntervalSamples = 16;
 
     inline double noteToHz (double note) noexcept
     {
@@ -160,14 +160,7 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
 
         anyOscillator = true;
         const double hz = noteToHz ((double) note + bend + o.semitoneOffset);
-        const float gainStep = (o.gainEnd - o.gainStart) / (float) numSamples;
-        float gain = o.gainStart;
-
-        for (int s = 0; s < numSamples; ++s)
-        {
-            gain += gainStep;
-            mix[s] += gain * osc.renderSample (hz, o.pulseWidth);
-        }
+        osc.renderAdding (mix, numSamples, hz, o.pulseWidth, o.gainStart, (o.gainEnd - o.gainStart) / (float) numSamples);
     }
 
     const bool filtered = settings.filterType != StateVariableFilter::off;

@@ -8,6 +8,7 @@ namespace
     constexpr double fadeInSeconds = 0.0005;
     constexpr double releaseSeconds = 0.03;
     constexpr double stealSeconds = 0.003;
+    constexpr double endFadeSeconds = 0.002;
     constexpr float gainGlidePerSample = 0.002f;
 
     inline float hermite (float xm1, float x0, float x1, float x2, float t) noexcept
@@ -25,6 +26,7 @@ void SamplerVoice::prepare (double newRate) noexcept
     fadeInStep = (float) (1.0 / juce::jmax (1.0, fadeInSeconds * newRate));
     releaseStep = (float) (1.0 / juce::jmax (1.0, releaseSeconds * newRate));
     stealStep = (float) (1.0 / juce::jmax (1.0, stealSeconds * newRate));
+    endFadeSamples = juce::jmax (1.0, endFadeSeconds * newRate);
     reset();
 }
 
@@ -92,6 +94,9 @@ bool SamplerVoice::renderAdding (float* left, float* right, int numSamples) noex
     const int first = playback.startFrame;
     const int last = playback.endFrame - 1;
 
+    // The last couple of milliseconds fade, so an excerpt cut mid-wave ends without a click.
+    const double endFadeFrames = endFadeSamples * playback.pitchRatio;
+
     auto frameAt = [first, last] (const float* src, int i) noexcept
     {
         return i < first || i > last ? 0.0f : src[i];
@@ -133,8 +138,11 @@ bool SamplerVoice::renderAdding (float* left, float* right, int numSamples) noex
         gainLeft += juce::jlimit (-gainGlidePerSample, gainGlidePerSample, targetLeft - gainLeft);
         gainRight += juce::jlimit (-gainGlidePerSample, gainGlidePerSample, targetRight - gainRight);
 
-        left[s] += l * gainLeft * fade;
-        right[s] += r * gainRight * fade;
+        const double framesLeft = (double) last - position;
+        const float endFade = framesLeft < endFadeFrames ? (float) (framesLeft / endFadeFrames) : 1.0f;
+
+        left[s] += l * gainLeft * fade * endFade;
+        right[s] += r * gainRight * fade * endFade;
         position += playback.pitchRatio;
     }
 

@@ -56,6 +56,7 @@ private:
     float gainLeft = 1.0f, gainRight = 1.0f, targetLeft = 1.0f, targetRight = 1.0f;
     float fade = 0.0f, fadeInStep = 1.0f, releaseStep = 1.0f, stealStep = 1.0f;
     float fadeStep = 0.0f;      // > 0 fading in, < 0 fading out
+    double endFadeSamples = 96.0;
 };
 
 } // namespace kalvo::engine

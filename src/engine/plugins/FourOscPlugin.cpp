@@ -228,7 +228,13 @@ void FourOscPlugin::applyAction (const VoiceAllocator::Action& a, float velocity
 
     switch (a.type)
     {
-        case Type::start:    v.start (a.note, velocity, a.channel); break;
+        case Type::start:
+            // A voice the allocator let go of may still be releasing: fade it rather than cut it.
+            if (v.isActive())
+                v.steal (a.note, velocity, a.channel);
+            else
+                v.start (a.note, velocity, a.channel);
+            break;
         case Type::steal:
             // Same key again, or mono: restart the envelopes in place; another key: fade and start.
             if (v.isActive() && (v.getNote() == a.note || allocator.getMode() != VoiceAllocator::Mode::poly))
@@ -256,15 +262,15 @@ void FourOscPlugin::handleMidiMessage (const juce::MidiMessage& m) noexcept
     }
     else if (m.isAllNotesOff())
     {
-        for (int i = 0; i < VoiceAllocator::maxVoices; ++i)
-            if (allocator.getNoteForVoice (i) >= 0)
-                applyAction (allocator.noteOff (allocator.getNoteForVoice (i), 1), 1.0f);
-
         stopAllVoices (false);
+        allocator.reset();
     }
-    else if (m.isAllSoundOff() || m.isResetAllControllers())
+    else if (m.isAllSoundOff())
     {
-        stopAllVoices (m.isAllSoundOff());
+        stopAllVoices (true);
+    }
+    else if (m.isResetAllControllers())
+    {
         pitchBend.reset();
     }
     else if (m.isSustainPedalOn() || m.isSustainPedalOff())
