@@ -175,6 +175,33 @@ TEST (KalvoProjectNoteRouting, GroupTerminalsPassEventsOnAndLoopsStop)
     EXPECT_EQ (synth->getActivityCount(), 8);
 }
 
+TEST (KalvoProjectNoteRouting, AMidiEffectPassesNotesOnUnlessItPlaysThemItself)
+{
+    struct Case { int hosting; int expectedAtSynth; };
+    const Case cases[] = { { PluginNode::onHoldingTrack, 1 },
+                           { PluginNode::onInstrumentTrack, 1 },
+                           { PluginNode::receivesNotesItself, 0 } };
+
+    for (const auto& c : cases)
+    {
+        ManualClockProject p;
+        auto& project = *p.project;
+
+        auto* pattern = project.addNode (std::make_unique<Pattern>());
+        auto* midiFx = addCountingPluginNode (project);
+        midiFx->midiEffect = true;
+        midiFx->midiEffectHosting = c.hosting;
+        auto* synth = addCountingPluginNode (project);
+
+        project.connectNodes (pattern, 0, midiFx, 0);
+        project.connectNodes (midiFx, 0, synth, 0);
+        project.routeNoteEvent (pattern, makeEvent(), -1, 0);
+
+        EXPECT_EQ (midiFx->getActivityCount(), 1) << c.hosting;
+        EXPECT_EQ (synth->getActivityCount(), c.expectedAtSynth) << c.hosting;
+    }
+}
+
 TEST (KalvoProjectNoteRouting, RemovingTheConnectionStopsDelivery)
 {
     ManualClockProject p;
