@@ -77,15 +77,16 @@ TEST (KalvoProjectLink, TwoPeersInAPrivateNetwork)
     if (insideLinkNamespace())
         GTEST_SKIP();
 
-    const juce::String setUp = "ip link set lo up && ip route add 224.0.0.0/4 dev lo && exec \"$0\" "
-                               "--gtest_filter=KalvoProjectLinkPeers.*";
+    // Loopback up, with a route for Link's multicast.
+    const juce::String network = "ip link set lo up && ip route add 224.0.0.0/4 dev lo";
+    const auto setUp = network + " && exec \"$0\" --gtest_filter=KalvoProjectLinkPeers.*";
 
     {
         juce::ChildProcess probe;
 
-        if (! probe.start (juce::StringArray { "unshare", "--net", "--map-root-user", "true" })
+        if (! probe.start (juce::StringArray { "unshare", "--net", "--map-root-user", "sh", "-c", network })
             || ! probe.waitForProcessToFinish (5000) || probe.getExitCode() != 0)
-            GTEST_SKIP() << "unshare --net is not permitted here: the Link test needs a private network namespace";
+            GTEST_SKIP() << "unshare --net (with ip for loopback and multicast) is not permitted here: the Link test needs a private network namespace";
     }
 
     const test::ScopedEnvironmentVariable inside (namespaceVariable, "1");
