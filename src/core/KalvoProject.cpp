@@ -15,7 +15,6 @@ const juce::Identifier KalvoProject::nodeIdProperty ("kalvoNodeId");
 
 namespace
 {
-    constexpr int editTempCopyUndoLevels = 30;
     constexpr const char* defaultEditFileName = "Untitled.tracktionedit";
 
     juce::File makeProjectTempFolder()
@@ -41,8 +40,6 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
       clock (120.0, std::move (clockOptions.timeSource), clockOptions.mode),
       tempFolder (makeProjectTempFolder())
 {
-    juce::ignoreUnused (editTempCopyUndoLevels);
-
     createDefaultEdit();
 
     engine.getDeviceManager().addChangeListener (this);
