@@ -325,14 +325,17 @@ void KalvoProject::ensureMasterTrack()
         masterTrack = created;
         created->getOutput().setOutputToDefaultDevice();
         // Until the mastering chain type is registered the master track plays without one.
-        insertChain (*created);
+        const auto withChain = insertChain (*created);
 
         for (auto* t : tracks)
             if (t != created && ! t->getName().startsWith ("~") && t->getOutput().outputsToDevice())
                 applyTrackOutputRouting (t);
 
         edit->getTransport().ensureContextAllocated (true);
-        KALVO_LOG_INFO ("Created ~Master track with MasteringChainPlugin");
+        if (withChain)
+            KALVO_LOG_INFO ("Created ~Master track with MasteringChainPlugin");
+        else
+            KALVO_LOG_WARN ("Created ~Master track without a MasteringChainPlugin");
     }
 
     // The mastering chain renders the metronome once both are part of the project.
