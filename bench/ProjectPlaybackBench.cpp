@@ -8,9 +8,11 @@
 #include "core/KalvoProject.h"
 #include "engine/Renderer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -31,6 +33,25 @@ struct BenchStorage : public kalvo::engine::PropertyStorage
     juce::File getAppPrefsFolder() override  { return folder; }
     juce::File folder;
 };
+
+/** Mean, 99th percentile and worst of the times, as fractions of the real time they stand for. */
+void printLoad (const char* what, std::vector<double> times, double realSeconds)
+{
+    if (times.empty())
+        return;
+
+    double sum = 0.0;
+
+    for (auto t : times)
+        sum += t;
+
+    std::sort (times.begin(), times.end());
+    const auto p99 = times[(size_t) ((double) (times.size() - 1) * 0.99)];
+
+    std::printf ("%s: mean %.1f us (load %.4f), 99th percentile %.4f, worst %.4f of real time\n", what,
+                 1.0e6 * sum / (double) times.size(), sum / (double) times.size() / realSeconds,
+                 p99 / realSeconds, times.back() / realSeconds);
+}
 
 double nowSeconds()
 {
@@ -93,17 +114,15 @@ int main()
     params.blockSize = blockSize;
     params.time = { 0.0, seconds };
 
-    double clockSeconds = 0.0, worstTickSeconds = 0.0, renderSeconds = 0.0, worstBlockSeconds = 0.0;
-    int ticks = 0, blocks = 0;
+    std::vector<double> tickTimes, blockTimes;
+    tickTimes.reserve ((size_t) (seconds * 1000.0) + 16);
+    blockTimes.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
     auto blockStart = nowSeconds();
 
     const auto error = kalvo::engine::Renderer::render (*project.getEdit(), params,
                                                         [&] (const juce::AudioBuffer<float>&, int)
     {
-        const auto blockEnd = nowSeconds();
-        renderSeconds += blockEnd - blockStart;
-        worstBlockSeconds = std::max (worstBlockSeconds, blockEnd - blockStart);
-        ++blocks;
+        blockTimes.push_back (nowSeconds() - blockStart);
 
         // The clock steps in 8 ms pieces; ten 1 ms callbacks stand for this block.
         for (int ms = 0; ms < blockMs; ++ms)
@@ -111,10 +130,7 @@ int main()
             nowMs->fetch_add (1);
             const auto t0 = nowSeconds();
             project.getClock().hiResTimerCallback();
-            const auto t = nowSeconds() - t0;
-            clockSeconds += t;
-            worstTickSeconds = std::max (worstTickSeconds, t);
-            ++ticks;
+            tickTimes.push_back (nowSeconds() - t0);
         }
 
         blockStart = nowSeconds();
@@ -129,12 +145,9 @@ int main()
         return 1;
     }
 
-    const auto tickSeconds = 0.001, blockSeconds = blockSize / sampleRate;
     std::printf ("%d Patterns into %d FourOsc nodes into the Mixer, %.0f s at %.0f Hz, %d-sample blocks\n",
                  numVoices, numVoices, seconds, sampleRate, blockSize);
-    std::printf ("clock thread: %.2f us per 1 ms callback, mean load %.4f, worst %.4f of real time\n",
-                 1.0e6 * clockSeconds / ticks, clockSeconds / ticks / tickSeconds, worstTickSeconds / tickSeconds);
-    std::printf ("audio thread: %.1f us per block, mean load %.4f, worst %.4f of real time\n",
-                 1.0e6 * renderSeconds / blocks, renderSeconds / blocks / blockSeconds, worstBlockSeconds / blockSeconds);
+    printLoad ("clock thread, per 1 ms callback", tickTimes, 0.001);
+    printLoad ("audio thread, per 10 ms block", blockTimes, blockSize / sampleRate);
     return 0;
 }
