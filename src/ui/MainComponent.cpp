@@ -1,6 +1,9 @@
 #include "ui/MainComponent.h"
 #include "PendingLaunchFile.h"
+#include "composition/MixerNode.h"
 #include "core/CrashHandler.h"
+#include "core/KalvoEngine.h"
+#include "core/KalvoProject.h"
 #include "core/Logger.h"
 
 namespace kalvo
@@ -8,8 +11,8 @@ namespace kalvo
 
 MainComponent::MainComponent()
 {
-    // The engine host is created here, before the project; both are owned by
-    // this component and released in the destructor, project first.
+    engineHost = std::make_unique<KalvoEngine>();
+    project = std::make_unique<KalvoProject> (engineHost->getEngine());
 
     openingLaunchFile = pendingLaunchFile.existsAsFile();
     if (! openingLaunchFile)
@@ -23,12 +26,18 @@ MainComponent::MainComponent()
 MainComponent::~MainComponent()
 {
     stopTimer();
-    // Shutdown order once they exist: dialogs, preferences, project, engine host, panels.
+    // Dialogs and preferences go first here once they exist.
+
+    // The project lets go of everything it gave out before the engine it plays on goes.
+    project->statusCallback = nullptr;
+    project.reset();
+    engineHost.reset();
 }
 
 void MainComponent::applyFreshSessionDefaults()
 {
-    // A fresh session gets its Mixer node here once the project exists.
+    // Every graph ends in the Mixer: a fresh session starts with one.
+    project->addNode (std::make_unique<MixerNode>());
 }
 
 void MainComponent::openProjectFile (const juce::File& file)

@@ -3,9 +3,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace kalvo
 {
+
+class KalvoEngine;
+class KalvoProject;
 
 /** The main window's content. Built on the message thread; it owns the engine
     host, the project and every panel (added as those parts arrive). */
@@ -34,6 +38,10 @@ public:
     /** True when construction found a launch project and skipped the fresh-session defaults. */
     bool startedForLaunchFile() const noexcept { return openingLaunchFile; }
 
+    /** The one project of the window; it lives as long as this component. */
+    KalvoProject& getProject() noexcept        { return *project; }
+    KalvoEngine& getEngineHost() noexcept      { return *engineHost; }
+
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
@@ -41,6 +49,10 @@ public:
 private:
     void timerCallback() override;
     void applyFreshSessionDefaults();
+
+    // Created in this order and released in reverse: the project uses the engine.
+    std::unique_ptr<KalvoEngine> engineHost;
+    std::unique_ptr<KalvoProject> project;
 
     float uiScale = 1.0f;
     bool openingLaunchFile = false;
