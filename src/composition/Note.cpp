@@ -3,7 +3,7 @@
 #include "composition/SavedValues.h"
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 namespace kalvo
 {
@@ -25,19 +25,6 @@ namespace
         static const juce::Identifier pressure ("pressure");
         static const juce::Identifier slide ("slide");
         static const juce::Identifier pitchBend ("pitchBend");
-    }
-
-    // A non-finite number from a damaged file reads as the default: a NaN start
-    // would break the ordering that sorting relies on.
-    double readDouble (const juce::ValueTree& t, const juce::Identifier& key, double fallback)
-    {
-        const auto v = (double) t.getProperty (key, fallback);
-        return std::isfinite (v) ? v : fallback;
-    }
-
-    float readFloat (const juce::ValueTree& t, const juce::Identifier& key, float fallback)
-    {
-        return (float) readDouble (t, key, (double) fallback);
     }
 }
 
@@ -71,7 +58,9 @@ juce::ValueTree Note::toState (const Note& n)
 Note Note::fromState (const juce::ValueTree& t)
 {
     // Values outside what a note can carry (a damaged file) are clamped, so no
-    // pitch, channel or velocity leaves the MIDI range in playback.
+    // pitch, channel or velocity leaves the MIDI range in playback; a NaN start
+    // would also break the ordering that sorting relies on.
+    constexpr auto maxVelocityVar = std::numeric_limits<float>::max();   // carried unchanged
     const Note d;
     Note n;
     n.start        = SavedValues::readBeats (t, ids::start, d.start);
@@ -80,7 +69,7 @@ Note Note::fromState (const juce::ValueTree& t)
     n.velocity     = SavedValues::readFloat (t, ids::velocity, d.velocity, 0.0f, 1.0f);
     n.channel      = SavedValues::readInt (t, ids::channel, d.channel, 1, 16);
     n.timingOffset = SavedValues::readBeats (t, ids::timingOffset, d.timingOffset);
-    n.velocityVar  = readFloat (t, ids::velocityVar, d.velocityVar);
+    n.velocityVar  = SavedValues::readFloat (t, ids::velocityVar, d.velocityVar, -maxVelocityVar, maxVelocityVar);
     n.aftertouch   = SavedValues::readFloat (t, ids::aftertouch, d.aftertouch, 0.0f, 1.0f);
     n.pressure     = SavedValues::readFloat (t, ids::pressure, d.pressure, 0.0f, 1.0f);
     n.slide        = SavedValues::readFloat (t, ids::slide, d.slide, 0.0f, 1.0f);
