@@ -264,7 +264,7 @@ void Generator::readStateTree (GeneratorState& state, const juce::ValueTree& tre
         auto& r = state.harmony;
         const auto& d = defaults.harmony;
         r.useChordProgression = child.getProperty (ids::useChordProgression, d.useChordProgression);
-        r.currentChordDegree = SavedValues::readInt (child, ids::currentChordDegree, d.currentChordDegree);
+        r.currentChordDegree = SavedValues::readInt (child, ids::currentChordDegree, d.currentChordDegree, 1, 7);
         r.minorMode = child.getProperty (ids::minorMode, d.minorMode);
         r.chordChangeProb = getFloat (child, ids::chordChangeProb, d.chordChangeProb);
         r.progressionMode = SavedValues::readInt (child, ids::progressionMode, d.progressionMode);

@@ -3,7 +3,6 @@
 #include "composition/SavedValues.h"
 
 #include <cmath>
-#include <limits>
 
 namespace kalvo
 {
@@ -211,7 +210,7 @@ void MarkovChain::loadState (const juce::ValueTree& state)
     {
         auto& row = matrix[splitNumbers (contextTree.getProperty ("pitches").toString())];
         for (const auto& entry : contextTree)
-            row[SavedValues::readInt (entry, "p", 60, 0, 127)] = SavedValues::readInt (entry, "c", 1, 0, std::numeric_limits<int>::max());
+            row[SavedValues::readInt (entry, "p", 60, 0, 127)] = SavedValues::readInt (entry, "c", 1, 0, SavedValues::maxLearnedCount);
     }
     numContexts = (int) matrix.size();
 }

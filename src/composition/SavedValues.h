@@ -19,6 +19,9 @@ namespace SavedValues
         far longer than any piece, small enough to keep beat arithmetic exact. */
     inline constexpr double maxBeats = 1.0e6;
 
+    /** Learned counts beyond this load as it, so that learning on never overflows them. */
+    inline constexpr int maxLearnedCount = 1000000000;
+
     /** A number parsed from saved text: the fallback when not finite, else clamped. */
     template <typename Number>
     Number limitFinite (Number value, Number fallback, Number minimum, Number maximum)

@@ -98,7 +98,8 @@ void ScaleQuantizer::loadState (const juce::ValueTree& state)
                                                                                    : juce::String ("Major");
     }
 
-    rootNote = SavedValues::readInt (state, "rootNote", 0);
+    // A pitch class; any root a MIDI note could give still loads unchanged.
+    rootNote = SavedValues::readInt (state, "rootNote", 0, -127, 127);
 }
 
 } // namespace kalvo

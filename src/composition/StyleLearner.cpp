@@ -439,7 +439,7 @@ void StyleLearner::loadState (const juce::ValueTree& state)
         for (const auto& e : contextTree)
             entries.push_back ({ SavedValues::readInt (e, "pc", 0, 0, 11), SavedValues::readInt (e, "iv", 0, -127, 127),
                                  SavedValues::readInt (e, "db", 0), SavedValues::readFloat (e, "vel", 0.8f, 0.0f, 1.0f),
-                                 SavedValues::readInt (e, "cnt", 1, 0, std::numeric_limits<int>::max()) });
+                                 SavedValues::readInt (e, "cnt", 1, 0, SavedValues::maxLearnedCount) });
 
         // A key without continuations could only generate pitch 0: leave it out.
         if (entries.empty())
