@@ -486,11 +486,11 @@ namespace
 
         std::vector<Variant> variants;
 
-        // Each attribute, at one of its occurrences, gets NaN, a huge int and a few
-        // other hostile values.
+        // Each attribute, at one of its occurrences, gets NaN, the largest int, 1e300
+        // and a few other hostile values.
         for (const auto& [place, occurrences] : sites.attributes)
         {
-            std::vector<size_t> valueIndices { 0, 5 };
+            std::vector<size_t> valueIndices { 0, 5, 8 };
             while ((int) valueIndices.size() < hostileValuesPerKey)
                 valueIndices.push_back (std::uniform_int_distribution<size_t> (0, values.size() - 1) (random));
 
