@@ -1,5 +1,7 @@
 #include "composition/Arpeggiator.h"
 
+#include "composition/SavedValues.h"
+
 #include <algorithm>
 
 namespace kalvo
@@ -8,6 +10,7 @@ namespace kalvo
 namespace
 {
     constexpr double minRate = 0.0625, maxRate = 2.0;
+    constexpr float maxSavedGateLength = 1.0e6f;   // steps
     constexpr float stepVelocity = 0.8f;
 }
 
@@ -168,10 +171,11 @@ void Arpeggiator::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
-    pattern = state.getProperty ("pattern", (int) up);
+    pattern = SavedValues::readInt (state, "pattern", (int) up);
     setRate (state.getProperty ("rate", 0.25));
-    octaveRange = juce::jlimit (0, maxOctaveRange, (int) state.getProperty ("octaveRange", 1));
-    gateLength = (float) (double) state.getProperty ("gateLength", 0.8);
+    octaveRange = SavedValues::readInt (state, "octaveRange", 1, 0, maxOctaveRange);
+    // Taken as saved, except what a damaged file makes unplayable.
+    gateLength = SavedValues::readFloat (state, "gateLength", 0.8f, -maxSavedGateLength, maxSavedGateLength);
     rebuildSequence();
 }
 

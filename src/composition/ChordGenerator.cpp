@@ -1,5 +1,7 @@
 #include "composition/ChordGenerator.h"
 
+#include "composition/SavedValues.h"
+
 namespace kalvo
 {
 
@@ -102,8 +104,8 @@ void ChordGenerator::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
-    chordType = state.getProperty ("chordType", 0);
-    inversion = state.getProperty ("inversion", 0);
+    chordType = SavedValues::readInt (state, "chordType", 0);
+    inversion = SavedValues::readInt (state, "inversion", 0);
 }
 
 } // namespace kalvo

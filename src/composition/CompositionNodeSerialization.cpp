@@ -1,5 +1,9 @@
 #include "composition/CompositionNode.h"
 
+#include "composition/SavedValues.h"
+
+#include <limits>
+
 namespace kalvo
 {
 
@@ -105,13 +109,15 @@ void CompositionNode::loadState (const juce::ValueTree& state)
 
     displayName = state.getProperty (ids::displayName).toString();
     groupId = state.getProperty (ids::groupId).toString();
-    outputBus = juce::jmax (0, (int) state.getProperty (ids::outputBus, 0));
+    outputBus = SavedValues::readInt (state, ids::outputBus, 0, 0, std::numeric_limits<int>::max());
     sendsFollowOutput = (bool) state.getProperty (ids::sendsFollowOutput, false);
 
-    posX = (float) (double) state.getProperty (ids::posX, 0.0);
-    posY = (float) (double) state.getProperty (ids::posY, 0.0);
-    ratioNum = (int) state.getProperty (ids::ratioNum, 1);
-    ratioDen = (int) state.getProperty (ids::ratioDen, 1);
+    // Canvas positions of a damaged file stay finite, so the node can be seen and moved.
+    constexpr auto maxPosition = std::numeric_limits<float>::max();
+    posX = SavedValues::readFloat (state, ids::posX, 0.0f, -maxPosition, maxPosition);
+    posY = SavedValues::readFloat (state, ids::posY, 0.0f, -maxPosition, maxPosition);
+    ratioNum = SavedValues::readInt (state, ids::ratioNum, 1);
+    ratioDen = SavedValues::readInt (state, ids::ratioDen, 1);
 
     randomSeed = seedFromVar (state.getProperty (ids::randomSeed, 0));
     seedGenerators (randomSeed);
@@ -133,8 +139,8 @@ void CompositionNode::loadState (const juce::ValueTree& state)
         Connection c;
         c.sourceId = id;
         c.targetId = juce::Uuid (child.getProperty (ids::targetId).toString());
-        c.sourcePort = (int) child.getProperty (ids::sourcePort, 0);
-        c.targetPort = (int) child.getProperty (ids::targetPort, 0);
+        c.sourcePort = SavedValues::readInt (child, ids::sourcePort, 0);
+        c.targetPort = SavedValues::readInt (child, ids::targetPort, 0);
         outputConnections.push_back (c);
     }
 }

@@ -1,5 +1,7 @@
 #include "composition/EuclideanRhythm.h"
 
+#include "composition/SavedValues.h"
+
 #include <cmath>
 
 namespace kalvo
@@ -161,9 +163,9 @@ void EuclideanRhythm::loadState (const juce::ValueTree& state)
     Transformer::loadState (state);
     // A file may hold any number here; sizes past the editor's ranges would
     // allocate without bound, and a step length of 0 would never advance.
-    steps = juce::jlimit (0, maxSteps, (int) state.getProperty ("steps", 8));
-    hits = state.getProperty ("hits", 3);
-    rotation = state.getProperty ("rotation", 0);
+    steps = SavedValues::readInt (state, "steps", 8, 0, maxSteps);
+    hits = SavedValues::readInt (state, "hits", 3);
+    rotation = SavedValues::readInt (state, "rotation", 0);
     stepLength = std::max (minStepLength, (double) state.getProperty ("stepLength", 0.5));
     if (! std::isfinite (stepLength))
         stepLength = 0.5;

@@ -1,5 +1,7 @@
 #include "composition/Generator.h"
 
+#include "composition/SavedValues.h"
+
 namespace kalvo
 {
 
@@ -97,9 +99,13 @@ namespace
         tree.setProperty (key, (double) value, nullptr);
     }
 
+    // Rule amounts are small numbers; a damaged file's NaN reads as the default
+    // and a huge one is bounded so that the rule arithmetic stays finite.
+    constexpr float maxRuleAmount = 1.0e6f;
+
     float getFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback)
     {
-        return (float) (double) tree.getProperty (key, (double) fallback);
+        return SavedValues::readFloat (tree, key, fallback, -maxRuleAmount, maxRuleAmount);
     }
 
     void writeRange (juce::ValueTree& tree, const juce::Identifier& minKey, const juce::Identifier& maxKey,
@@ -219,16 +225,19 @@ void Generator::readStateTree (GeneratorState& state, const juce::ValueTree& tre
         auto& r = state.scale;
         const auto& d = defaults.scale;
         r.scaleName = child.getProperty (ids::scaleName, d.scaleName).toString();
-        r.rootNote = child.getProperty (ids::rootNote, d.rootNote);
-        r.octaveRange = child.getProperty (ids::octaveRange, d.octaveRange);
-        r.baseOctave = child.getProperty (ids::baseOctave, d.baseOctave);
+        r.rootNote = SavedValues::readInt (child, ids::rootNote, d.rootNote);
+        r.octaveRange = SavedValues::readInt (child, ids::octaveRange, d.octaveRange);
+        r.baseOctave = SavedValues::readInt (child, ids::baseOctave, d.baseOctave);
 
         if (const auto text = child.getProperty (ids::degreeWeights).toString(); text.isNotEmpty())
         {
             r.degreeWeights.clear();
 
             for (const auto& piece : juce::StringArray::fromTokens (text, ",", {}))
-                r.degreeWeights.push_back (piece.getFloatValue());
+            {
+                const auto weight = piece.getFloatValue();
+                r.degreeWeights.push_back (std::isfinite (weight) ? juce::jlimit (0.0f, maxRuleAmount, weight) : 0.0f);
+            }
         }
     }
 
@@ -239,15 +248,15 @@ void Generator::readStateTree (GeneratorState& state, const juce::ValueTree& tre
         r.patternName = child.getProperty (ids::patternName, d.patternName).toString();
         r.noteProbability = getFloat (child, ids::noteProbability, d.noteProbability);
         r.restProbability = getFloat (child, ids::restProbability, d.restProbability);
-        r.source = child.getProperty (ids::source, d.source);
+        r.source = SavedValues::readInt (child, ids::source, d.source);
         r.lSystemPreset = child.getProperty (ids::lSystemPreset, d.lSystemPreset).toString();
-        r.lSystemIterations = child.getProperty (ids::lSystemIterations, d.lSystemIterations);
+        r.lSystemIterations = SavedValues::readInt (child, ids::lSystemIterations, d.lSystemIterations);
         r.densityCurveShape = getFloat (child, ids::densityCurveShape, d.densityCurveShape);
-        r.densitySteps = child.getProperty (ids::densitySteps, d.densitySteps);
-        r.outerHits = child.getProperty (ids::outerHits, d.outerHits);
-        r.outerSteps = child.getProperty (ids::outerSteps, d.outerSteps);
-        r.innerHits = child.getProperty (ids::innerHits, d.innerHits);
-        r.innerSteps = child.getProperty (ids::innerSteps, d.innerSteps);
+        r.densitySteps = SavedValues::readInt (child, ids::densitySteps, d.densitySteps);
+        r.outerHits = SavedValues::readInt (child, ids::outerHits, d.outerHits);
+        r.outerSteps = SavedValues::readInt (child, ids::outerSteps, d.outerSteps);
+        r.innerHits = SavedValues::readInt (child, ids::innerHits, d.innerHits);
+        r.innerSteps = SavedValues::readInt (child, ids::innerSteps, d.innerSteps);
     }
 
     if (const auto child = tree.getChildWithName (ids::harmonyRule); child.isValid())
@@ -255,11 +264,11 @@ void Generator::readStateTree (GeneratorState& state, const juce::ValueTree& tre
         auto& r = state.harmony;
         const auto& d = defaults.harmony;
         r.useChordProgression = child.getProperty (ids::useChordProgression, d.useChordProgression);
-        r.currentChordDegree = child.getProperty (ids::currentChordDegree, d.currentChordDegree);
+        r.currentChordDegree = SavedValues::readInt (child, ids::currentChordDegree, d.currentChordDegree, 1, 7);
         r.minorMode = child.getProperty (ids::minorMode, d.minorMode);
         r.chordChangeProb = getFloat (child, ids::chordChangeProb, d.chordChangeProb);
-        r.progressionMode = child.getProperty (ids::progressionMode, d.progressionMode);
-        r.templateIndex = child.getProperty (ids::templateIndex, d.templateIndex);
+        r.progressionMode = SavedValues::readInt (child, ids::progressionMode, d.progressionMode);
+        r.templateIndex = SavedValues::readInt (child, ids::templateIndex, d.templateIndex);
         r.chordToneBias = getFloat (child, ids::chordToneBias, d.chordToneBias);
         r.voiceLeadingStrength = getFloat (child, ids::voiceLeadingStrength, d.voiceLeadingStrength);
     }
@@ -284,33 +293,33 @@ void Generator::readStateTree (GeneratorState& state, const juce::ValueTree& tre
     {
         auto& r = state.contour;
         const auto& d = defaults.contour;
-        r.shape = child.getProperty (ids::shape, d.shape);
+        r.shape = SavedValues::readInt (child, ids::shape, d.shape);
         r.strength = getFloat (child, ids::strength, d.strength);
-        r.phraseLength = child.getProperty (ids::phraseLength, d.phraseLength);
+        r.phraseLength = SavedValues::readInt (child, ids::phraseLength, d.phraseLength);
         r.stepBias = getFloat (child, ids::stepBias, d.stepBias);
-        r.maxLeap = child.getProperty (ids::maxLeap, d.maxLeap);
+        r.maxLeap = SavedValues::readInt (child, ids::maxLeap, d.maxLeap);
     }
 
     if (const auto child = tree.getChildWithName (ids::motiveRule); child.isValid())
     {
         auto& r = state.motive;
         const auto& d = defaults.motive;
-        r.motiveLength = child.getProperty (ids::motiveLength, d.motiveLength);
-        r.developmentMode = child.getProperty (ids::developmentMode, d.developmentMode);
+        r.motiveLength = SavedValues::readInt (child, ids::motiveLength, d.motiveLength);
+        r.developmentMode = SavedValues::readInt (child, ids::developmentMode, d.developmentMode);
         r.developmentProbability = getFloat (child, ids::developmentProbability, d.developmentProbability);
         r.variationAmount = getFloat (child, ids::variationAmount, d.variationAmount);
-        r.phaseSteps = child.getProperty (ids::phaseSteps, d.phaseSteps);
+        r.phaseSteps = SavedValues::readInt (child, ids::phaseSteps, d.phaseSteps);
     }
 
     if (const auto child = tree.getChildWithName (ids::phraseRule); child.isValid())
     {
         auto& r = state.phrase;
         const auto& d = defaults.phrase;
-        r.phraseLength = child.getProperty (ids::phraseLength, d.phraseLength);
-        r.restBetweenPhrases = child.getProperty (ids::restBetweenPhrases, d.restBetweenPhrases);
+        r.phraseLength = SavedValues::readBeats (child, ids::phraseLength, d.phraseLength);
+        r.restBetweenPhrases = SavedValues::readBeats (child, ids::restBetweenPhrases, d.restBetweenPhrases);
         r.callAndResponse = child.getProperty (ids::callAndResponse, d.callAndResponse);
-        r.tensionArc = child.getProperty (ids::tensionArc, d.tensionArc);
-        r.phraseEndBehavior = child.getProperty (ids::phraseEndBehavior, d.phraseEndBehavior);
+        r.tensionArc = SavedValues::readInt (child, ids::tensionArc, d.tensionArc);
+        r.phraseEndBehavior = SavedValues::readInt (child, ids::phraseEndBehavior, d.phraseEndBehavior);
     }
 
     state.humanization = getFloat (tree, ids::humanization, defaults.humanization);
@@ -343,17 +352,17 @@ void Generator::loadState (const juce::ValueTree& tree)
 
     CompositionNode::loadState (tree);
 
-    loopLength = tree.getProperty (ids::loopLength, 4.0);
+    loopLength = SavedValues::readDouble (tree, ids::loopLength, 4.0, 0.0, SavedValues::maxBeats);
     followConductor = tree.getProperty (ids::followConductor, false);
 
     if (const auto statesTree = tree.getChildWithName (ids::states); statesTree.isValid())
     {
-        numStates = juce::jlimit (1, (int) maxStates, (int) statesTree.getProperty (ids::numStates, 1));
-        activeState = juce::jlimit (0, numStates - 1, (int) statesTree.getProperty (ids::activeState, 0));
+        numStates = SavedValues::readInt (statesTree, ids::numStates, 1, 1, (int) maxStates);
+        activeState = SavedValues::readInt (statesTree, ids::activeState, 0, 0, numStates - 1);
 
         for (int i = 0; i < numStates; ++i)
             for (const auto& child : statesTree)
-                if ((int) child.getProperty (ids::index, -1) == i)
+                if (SavedValues::readInt (child, ids::index, -1) == i)
                 {
                     readStateTree (states[(size_t) i], child);
                     break;

@@ -11,7 +11,8 @@ namespace LoopWrapping
     /** Subtracts spans while the position is at or past hi, then adds them while
         it is below lo; true when it moved. A position that is not finite, or
         thousands of spans away (a corrupt speed or region), jumps straight into
-        the region so that a tick never spins. */
+        the region so that a tick never spins; one the arithmetic cannot bring
+        into the region goes to lo. */
     inline bool wrapIntoLoop (double& position, double lo, double hi, double span) noexcept
     {
         constexpr double maxSpansToStep = 1024.0;
@@ -24,8 +25,19 @@ namespace LoopWrapping
         else if (std::abs (position - lo) > maxSpansToStep * span)
             position = lo + std::fmod (position - lo, span);
 
-        while (position >= hi)  position -= span;
-        while (position < lo)   position += span;
+        // A span below the precision of the position would never move it.
+        for (int steps = 0; position >= hi; ++steps)
+        {
+            if (steps > (int) maxSpansToStep + 2)  { position = lo; return true; }
+            position -= span;
+        }
+
+        for (int steps = 0; position < lo; ++steps)
+        {
+            if (steps > (int) maxSpansToStep + 2)  { position = lo; return true; }
+            position += span;
+        }
+
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "composition/MarkovChain.h"
 
+#include "composition/SavedValues.h"
+
 #include <cmath>
 
 namespace kalvo
@@ -199,16 +201,16 @@ void MarkovChain::loadState (const juce::ValueTree& state)
     Transformer::loadState (state);
 
     // The order sizes every context; a file is not trusted to keep it sensible.
-    order = juce::jlimit (0, maxOrder, (int) state.getProperty ("order", 1));
-    mode = state.getProperty ("mode", (int) both);
-    storeValue ("temperature", temperature, juce::jlimit (0.0f, 1.0f, (float) (double) state.getProperty ("temperature", 0.5)));
+    order = SavedValues::readInt (state, "order", 1, 0, maxOrder);
+    mode = SavedValues::readInt (state, "mode", (int) both);
+    storeValue ("temperature", temperature, SavedValues::readFloat (state, "temperature", 0.5f, 0.0f, 1.0f));
 
     matrix.clear();
     for (const auto& contextTree : state.getChildWithName ("TransitionMatrix"))
     {
         auto& row = matrix[splitNumbers (contextTree.getProperty ("pitches").toString())];
         for (const auto& entry : contextTree)
-            row[(int) entry.getProperty ("p", 60)] = (int) entry.getProperty ("c", 1);
+            row[SavedValues::readInt (entry, "p", 60, 0, 127)] = SavedValues::readInt (entry, "c", 1, 0, SavedValues::maxLearnedCount);
     }
     numContexts = (int) matrix.size();
 }

@@ -1,5 +1,7 @@
 #include "composition/MidiRoundRobin.h"
 
+#include "composition/SavedValues.h"
+
 namespace kalvo
 {
 
@@ -103,8 +105,8 @@ void MidiRoundRobin::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
-    mode = state.getProperty ("mode", (int) cycle);
-    setChannelRange (state.getProperty ("firstChannel", 1), state.getProperty ("lastChannel", 4));
+    mode = SavedValues::readInt (state, "mode", (int) cycle);
+    setChannelRange (SavedValues::readInt (state, "firstChannel", 1), SavedValues::readInt (state, "lastChannel", 4));
 }
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #include "composition/MixerNode.h"
 
 #include "composition/NodeType.h"
+#include "composition/SavedValues.h"
 
 #include <cmath>
 
@@ -203,7 +204,7 @@ void MixerNode::loadState (const juce::ValueTree& state)
 {
     CompositionNode::loadState (state);
 
-    channelCount = (int) state.getProperty (ids::channelCount, defaultChannelCount);
+    channelCount = SavedValues::readInt (state, ids::channelCount, defaultChannelCount, 1, maxChannels);
 
     if (channelCount < (int) inputConnections.size())
         channelCount = maxChannels;
@@ -212,7 +213,7 @@ void MixerNode::loadState (const juce::ValueTree& state)
 
     for (const auto& child : state.getChildWithName (ids::channelStates))
     {
-        const auto port = (int) child.getProperty (ids::port, -1);
+        const auto port = SavedValues::readInt (child, ids::port, -1);
 
         if (port < 0 || port >= maxChannels)
             continue;
@@ -236,7 +237,7 @@ void MixerNode::loadState (const juce::ValueTree& state)
 
     for (const auto& child : state.getChildWithName (ids::busReturns))
     {
-        const auto index = (int) child.getProperty (ids::index, -1);
+        const auto index = SavedValues::readInt (child, ids::index, -1);
 
         if (! isValidBusIndex (index))
             continue;

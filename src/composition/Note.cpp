@@ -1,7 +1,9 @@
 #include "composition/Note.h"
 
+#include "composition/SavedValues.h"
+
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 namespace kalvo
 {
@@ -23,19 +25,6 @@ namespace
         static const juce::Identifier pressure ("pressure");
         static const juce::Identifier slide ("slide");
         static const juce::Identifier pitchBend ("pitchBend");
-    }
-
-    // A non-finite number from a damaged file reads as the default: a NaN start
-    // would break the ordering that sorting relies on.
-    double readDouble (const juce::ValueTree& t, const juce::Identifier& key, double fallback)
-    {
-        const auto v = (double) t.getProperty (key, fallback);
-        return std::isfinite (v) ? v : fallback;
-    }
-
-    float readFloat (const juce::ValueTree& t, const juce::Identifier& key, float fallback)
-    {
-        return (float) readDouble (t, key, (double) fallback);
     }
 }
 
@@ -68,19 +57,23 @@ juce::ValueTree Note::toState (const Note& n)
 
 Note Note::fromState (const juce::ValueTree& t)
 {
+    // Values outside what a note can carry (a damaged file) are clamped, so no
+    // pitch, channel or velocity leaves the MIDI range in playback; a NaN start
+    // would also break the ordering that sorting relies on.
+    constexpr auto maxVelocityVar = std::numeric_limits<float>::max();   // carried unchanged
     const Note d;
     Note n;
-    n.start        = readDouble (t, ids::start, d.start);
-    n.duration     = readDouble (t, ids::duration, d.duration);
-    n.pitch        = (int) t.getProperty (ids::pitch, d.pitch);
-    n.velocity     = readFloat (t, ids::velocity, d.velocity);
-    n.channel      = (int) t.getProperty (ids::channel, d.channel);
-    n.timingOffset = readDouble (t, ids::timingOffset, d.timingOffset);
-    n.velocityVar  = readFloat (t, ids::velocityVar, d.velocityVar);
-    n.aftertouch   = readFloat (t, ids::aftertouch, d.aftertouch);
-    n.pressure     = readFloat (t, ids::pressure, d.pressure);
-    n.slide        = readFloat (t, ids::slide, d.slide);
-    n.pitchBend    = readFloat (t, ids::pitchBend, d.pitchBend);
+    n.start        = SavedValues::readBeats (t, ids::start, d.start);
+    n.duration     = SavedValues::readDouble (t, ids::duration, d.duration, 0.0, SavedValues::maxBeats);
+    n.pitch        = SavedValues::readInt (t, ids::pitch, d.pitch, 0, 127);
+    n.velocity     = SavedValues::readFloat (t, ids::velocity, d.velocity, 0.0f, 1.0f);
+    n.channel      = SavedValues::readInt (t, ids::channel, d.channel, 1, 16);
+    n.timingOffset = SavedValues::readBeats (t, ids::timingOffset, d.timingOffset);
+    n.velocityVar  = SavedValues::readFloat (t, ids::velocityVar, d.velocityVar, -maxVelocityVar, maxVelocityVar);
+    n.aftertouch   = SavedValues::readFloat (t, ids::aftertouch, d.aftertouch, 0.0f, 1.0f);
+    n.pressure     = SavedValues::readFloat (t, ids::pressure, d.pressure, 0.0f, 1.0f);
+    n.slide        = SavedValues::readFloat (t, ids::slide, d.slide, 0.0f, 1.0f);
+    n.pitchBend    = SavedValues::readFloat (t, ids::pitchBend, d.pitchBend, -1.0f, 1.0f);
     return n;
 }
 

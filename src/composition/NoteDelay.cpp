@@ -1,5 +1,7 @@
 #include "composition/NoteDelay.h"
 
+#include "composition/SavedValues.h"
+
 namespace kalvo
 {
 
@@ -108,9 +110,9 @@ void NoteDelay::loadState (const juce::ValueTree& state)
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
     setDelay (state.getProperty ("delay", 0.25));
-    setRepeats (state.getProperty ("repeats", 3));
+    setRepeats (SavedValues::readInt (state, "repeats", 3));
     setFeedback ((float) (double) state.getProperty ("feedback", 0.6));
-    setPitchOffset (state.getProperty ("pitchOffset", 0));
+    setPitchOffset (SavedValues::readInt (state, "pitchOffset", 0));
 }
 
 } // namespace kalvo

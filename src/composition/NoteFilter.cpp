@@ -1,5 +1,7 @@
 #include "composition/NoteFilter.h"
 
+#include "composition/SavedValues.h"
+
 namespace kalvo
 {
 
@@ -49,8 +51,8 @@ void NoteFilter::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
-    minPitch = state.getProperty ("minPitch", 0);
-    maxPitch = state.getProperty ("maxPitch", 127);
+    minPitch = SavedValues::readInt (state, "minPitch", 0);
+    maxPitch = SavedValues::readInt (state, "maxPitch", 127);
     minVelocity = (float) (double) state.getProperty ("minVelocity", 0.0);
     maxVelocity = (float) (double) state.getProperty ("maxVelocity", 1.0);
 }

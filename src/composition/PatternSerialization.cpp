@@ -1,6 +1,9 @@
 #include "composition/Pattern.h"
 
 #include "composition/SavedStates.h"
+#include "composition/SavedValues.h"
+
+#include <limits>
 
 namespace kalvo
 {
@@ -62,9 +65,14 @@ namespace
         return mutation;
     }
 
-    float readFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback)
+    // Bounds for values a damaged file could push beyond anything playable.
+    constexpr float maxSpeedRatio = 1024.0f;
+    constexpr float maxVelocityScale = 1024.0f;
+    constexpr float maxDrift = 1.0e6f;
+
+    float readFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback, float limit)
     {
-        return (float) (double) tree.getProperty (key, (double) fallback);
+        return SavedValues::readFloat (tree, key, fallback, -limit, limit);
     }
 }
 
@@ -118,10 +126,12 @@ void Pattern::loadState (const juce::ValueTree& tree)
 
 void Pattern::readState (PatternState& state, const juce::ValueTree& tree)
 {
-    state.length = tree.getProperty (PatternIds::length, 4.0);
-    state.loopStart = tree.getProperty (PatternIds::loopStart, 0.0);
-    state.loopEnd = tree.getProperty (PatternIds::loopEnd, -1.0);
-    state.outputRouting = tree.getProperty (PatternIds::outputRouting, 0);
+    // Numbers are taken as saved; only what is not finite or far out of any
+    // playable range (a damaged file) is replaced or clamped.
+    state.length = SavedValues::readDouble (tree, PatternIds::length, 4.0, 0.0, SavedValues::maxBeats);
+    state.loopStart = SavedValues::readBeats (tree, PatternIds::loopStart, 0.0);
+    state.loopEnd = SavedValues::readBeats (tree, PatternIds::loopEnd, -1.0);
+    state.outputRouting = SavedValues::readInt (tree, PatternIds::outputRouting, 0, 0, std::numeric_limits<int>::max());
     state.notes = Note::listFromState (tree.getChildWithName (PatternIds::notes));
 
     if (const auto lanesTree = tree.getChildWithName (PatternIds::lanes); lanesTree.isValid())
@@ -131,11 +141,11 @@ void Pattern::readState (PatternState& state, const juce::ValueTree& tree)
             const auto child = lanesTree.getChild (i);
             auto& settings = state.laneSettings[(size_t) i];
             settings.enabled = child.getProperty (PatternIds::enabled, i == 0);
-            settings.speedRatio = readFloat (child, PatternIds::speedRatio, 1.0f);
-            settings.direction = child.getProperty (PatternIds::direction, 0);
-            settings.pitchOffset = child.getProperty (PatternIds::pitchOffset, 0);
+            settings.speedRatio = readFloat (child, PatternIds::speedRatio, 1.0f, maxSpeedRatio);
+            settings.direction = SavedValues::readInt (child, PatternIds::direction, 0, 0, 2);
+            settings.pitchOffset = SavedValues::readInt (child, PatternIds::pitchOffset, 0, -127, 127);
             settings.inverted = child.getProperty (PatternIds::inverted, false);
-            settings.velocityScale = readFloat (child, PatternIds::velocityScale, 1.0f);
+            settings.velocityScale = readFloat (child, PatternIds::velocityScale, 1.0f, maxVelocityScale);
             settings.looping = child.getProperty (PatternIds::looping, true);
         }
     }
@@ -144,13 +154,13 @@ void Pattern::readState (PatternState& state, const juce::ValueTree& tree)
     {
         auto& m = state.mutation;
         m.enabled = mutationTree.getProperty (PatternIds::enabled, false);
-        m.pitchDrift = readFloat (mutationTree, PatternIds::pitchDrift, 0.0f);
-        m.timingDrift = readFloat (mutationTree, PatternIds::timingDrift, 0.0f);
-        m.velocityDrift = readFloat (mutationTree, PatternIds::velocityDrift, 0.0f);
-        m.noteDrop = readFloat (mutationTree, PatternIds::noteDrop, 0.0f);
-        m.noteAdd = readFloat (mutationTree, PatternIds::noteAdd, 0.0f);
-        m.driftAccumulation = readFloat (mutationTree, PatternIds::driftAccumulation, 0.0f);
-        m.maxPitchDeviation = mutationTree.getProperty (PatternIds::maxPitchDeviation, 7);
+        m.pitchDrift = readFloat (mutationTree, PatternIds::pitchDrift, 0.0f, maxDrift);
+        m.timingDrift = readFloat (mutationTree, PatternIds::timingDrift, 0.0f, maxDrift);
+        m.velocityDrift = readFloat (mutationTree, PatternIds::velocityDrift, 0.0f, maxDrift);
+        m.noteDrop = readFloat (mutationTree, PatternIds::noteDrop, 0.0f, maxDrift);
+        m.noteAdd = readFloat (mutationTree, PatternIds::noteAdd, 0.0f, maxDrift);
+        m.driftAccumulation = readFloat (mutationTree, PatternIds::driftAccumulation, 0.0f, maxDrift);
+        m.maxPitchDeviation = SavedValues::readInt (mutationTree, PatternIds::maxPitchDeviation, 7, 0, 127);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "composition/RandomTranspose.h"
 
+#include "composition/SavedValues.h"
+
 namespace kalvo
 {
 
@@ -60,8 +62,8 @@ void RandomTranspose::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
-    setMinSemitones (state.getProperty ("minSemitones", -12));
-    setMaxSemitones (state.getProperty ("maxSemitones", 12));
+    setMinSemitones (SavedValues::readInt (state, "minSemitones", -12));
+    setMaxSemitones (SavedValues::readInt (state, "maxSemitones", 12));
 }
 
 } // namespace kalvo

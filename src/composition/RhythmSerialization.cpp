@@ -1,6 +1,9 @@
 #include "composition/Rhythm.h"
 
 #include "composition/SavedStates.h"
+#include "composition/SavedValues.h"
+
+#include <limits>
 
 namespace kalvo
 {
@@ -79,10 +82,12 @@ void Rhythm::loadState (const juce::ValueTree& tree)
 
 void Rhythm::readState (RhythmState& state, const juce::ValueTree& tree)
 {
-    state.length = tree.getProperty (RhythmIds::length, 4.0);
-    state.outputRouting = tree.getProperty (RhythmIds::outputRouting, 0);
-    state.loopStart = tree.getProperty (RhythmIds::loopStart, 0.0);
-    state.loopEnd = tree.getProperty (RhythmIds::loopEnd, -1.0);
+    // Numbers are taken as saved; only what is not finite or far out of any
+    // playable range (a damaged file) is replaced or clamped.
+    state.length = SavedValues::readDouble (tree, RhythmIds::length, 4.0, 0.0, SavedValues::maxBeats);
+    state.outputRouting = SavedValues::readInt (tree, RhythmIds::outputRouting, 0, 0, std::numeric_limits<int>::max());
+    state.loopStart = SavedValues::readBeats (tree, RhythmIds::loopStart, 0.0);
+    state.loopEnd = SavedValues::readBeats (tree, RhythmIds::loopEnd, -1.0);
 
     const auto lanesTree = tree.getChildWithName (RhythmIds::drumLanes);
 
@@ -93,7 +98,7 @@ void Rhythm::readState (RhythmState& state, const juce::ValueTree& tree)
     {
         const auto laneTree = lanesTree.getChild (i);
         auto& lane = state.lanes[(size_t) i];
-        lane.midiNote = juce::jlimit (0, 127, (int) laneTree.getProperty (RhythmIds::midiNote, RhythmState::defaultNotes[(size_t) i]));
+        lane.midiNote = SavedValues::readInt (laneTree, RhythmIds::midiNote, RhythmState::defaultNotes[(size_t) i], 0, 127);
         lane.hits.clear();
 
         const auto hitsTree = laneTree.getChildWithName (RhythmIds::hits);
@@ -101,8 +106,8 @@ void Rhythm::readState (RhythmState& state, const juce::ValueTree& tree)
         for (int h = 0; h < hitsTree.getNumChildren(); ++h)
         {
             const auto hitTree = hitsTree.getChild (h);
-            lane.hits.push_back ({ (double) hitTree.getProperty (RhythmIds::start, 0.0),
-                                   (float) (double) hitTree.getProperty (RhythmIds::velocity, 0.8) });
+            lane.hits.push_back ({ SavedValues::readBeats (hitTree, RhythmIds::start, 0.0),
+                                   SavedValues::readFloat (hitTree, RhythmIds::velocity, 0.8f, 0.0f, 1.0f) });
         }
     }
 }

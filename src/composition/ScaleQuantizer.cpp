@@ -1,6 +1,7 @@
 #include "composition/ScaleQuantizer.h"
 
 #include "composition/MusicTheory.h"
+#include "composition/SavedValues.h"
 
 namespace kalvo
 {
@@ -92,12 +93,13 @@ void ScaleQuantizer::loadState (const juce::ValueTree& state)
     }
     else if (state.hasProperty ("scale"))
     {
-        const int index = state.getProperty ("scale", 1);
+        const int index = SavedValues::readInt (state, "scale", 1);
         scaleName = juce::isPositiveAndBelow (index, legacyScaleNames().size()) ? legacyScaleNames()[index]
                                                                                    : juce::String ("Major");
     }
 
-    rootNote = state.getProperty ("rootNote", 0);
+    // A pitch class; any root a MIDI note could give still loads unchanged.
+    rootNote = SavedValues::readInt (state, "rootNote", 0, -127, 127);
 }
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #include "composition/Sequencer.h"
 
 #include "composition/NodeType.h"
+#include "composition/SavedValues.h"
 
 namespace kalvo
 {
@@ -101,8 +102,8 @@ void Sequencer::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     CompositionNode::loadState (state);
-    endMode = state.getProperty ("endMode", (int) loop);
-    jumpTarget = state.getProperty ("jumpTarget", 0);
+    endMode = SavedValues::readInt (state, "endMode", (int) loop);
+    jumpTarget = SavedValues::readInt (state, "jumpTarget", 0);
 
     const auto target = state.getProperty ("targetNodeId").toString();
     if (target.isNotEmpty())

@@ -1,5 +1,7 @@
 #include "composition/SetMidiChannel.h"
 
+#include "composition/SavedValues.h"
+
 namespace kalvo
 {
 
@@ -58,7 +60,7 @@ void SetMidiChannel::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
-    setChannel (state.getProperty ("channel", 1));
+    setChannel (SavedValues::readInt (state, "channel", 1));
 }
 
 } // namespace kalvo

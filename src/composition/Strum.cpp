@@ -1,5 +1,7 @@
 #include "composition/Strum.h"
 
+#include "composition/SavedValues.h"
+
 #include <algorithm>
 
 namespace kalvo
@@ -106,7 +108,7 @@ void Strum::loadState (const juce::ValueTree& state)
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
     setSpread (state.getProperty ("spread", 0.03));
-    direction = state.getProperty ("direction", (int) strumUp);
+    direction = SavedValues::readInt (state, "direction", (int) strumUp);
 }
 
 } // namespace kalvo

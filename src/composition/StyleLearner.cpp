@@ -1,9 +1,11 @@
 #include "composition/StyleLearner.h"
 
 #include "composition/MarkovChain.h"
+#include "composition/SavedValues.h"
 #include "composition/StyleAnalysis.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kalvo
 {
@@ -15,6 +17,7 @@ namespace
     constexpr double minGenerateIntervalBeats = 0.0625;
     constexpr float minVelocity = 0.01f;
     constexpr int numRestyleSteps = 7;
+    constexpr float maxLearnedWeight = 1.0e6f;   // bound for learned weights and densities read from a file
 
     int pitchClassOf (int pitch) noexcept  { return ((pitch % 12) + 12) % 12; }
 }
@@ -395,33 +398,33 @@ void StyleLearner::loadState (const juce::ValueTree& state)
     Transformer::loadState (state);
 
     // The order sizes every context; a file is not trusted to keep it sensible.
-    order = juce::jlimit (0, maxOrder, (int) state.getProperty ("order", 2));
-    mode = state.getProperty ("mode", (int) both);
-    storeValue ("temperature", temperature, juce::jlimit (0.0f, 1.0f, (float) (double) state.getProperty ("temperature", 0.5)));
-    storeValue ("similarity", similarity, juce::jlimit (0.0f, 1.0f, (float) (double) state.getProperty ("similarity", 0.7)));
+    order = SavedValues::readInt (state, "order", 2, 0, maxOrder);
+    mode = SavedValues::readInt (state, "mode", (int) both);
+    storeValue ("temperature", temperature, SavedValues::readFloat (state, "temperature", 0.5f, 0.0f, 1.0f));
+    storeValue ("similarity", similarity, SavedValues::readFloat (state, "similarity", 0.7f, 0.0f, 1.0f));
 
     StyleProfile loaded;
     const auto histogram = splitPieces (state.getProperty ("pitchHistogram").toString());
     for (int i = 0; i < std::min (12, histogram.size()); ++i)
-        loaded.pitchClassHistogram[(size_t) i] = histogram[i].getFloatValue();
+        loaded.pitchClassHistogram[(size_t) i] = SavedValues::limitFinite (histogram[i].getFloatValue(), 0.0f, 0.0f, maxLearnedWeight);
 
-    loaded.rootPitchClass = state.getProperty ("detectedRoot", 0);
+    loaded.rootPitchClass = SavedValues::readInt (state, "detectedRoot", 0, 0, 11);
     loaded.scaleName = state.getProperty ("detectedScale", "Major").toString();
-    loaded.meanVelocity = (float) (double) state.getProperty ("velocityMean", 0.8);
-    loaded.velocitySpread = (float) (double) state.getProperty ("velocityStdDev", 0.1);
-    loaded.noteDensity = (float) (double) state.getProperty ("noteDensity", 2.0);
-    loaded.baseOctave = state.getProperty ("baseOctave", 4);
-    loaded.lowestPitch = state.getProperty ("pitchMin", 60);
-    loaded.highestPitch = state.getProperty ("pitchMax", 72);
-    loaded.accentRatio = (float) (double) state.getProperty ("accentProbability", 0.1);
-    loaded.accentStrength = (float) (double) state.getProperty ("accentAmount", 0.2);
+    loaded.meanVelocity = SavedValues::readFloat (state, "velocityMean", 0.8f, 0.0f, 1.0f);
+    loaded.velocitySpread = SavedValues::readFloat (state, "velocityStdDev", 0.1f, 0.0f, 1.0f);
+    loaded.noteDensity = SavedValues::readFloat (state, "noteDensity", 2.0f, 0.0f, maxLearnedWeight);
+    loaded.baseOctave = SavedValues::readInt (state, "baseOctave", 4, -1, 10);
+    loaded.lowestPitch = SavedValues::readInt (state, "pitchMin", 60, 0, 127);
+    loaded.highestPitch = SavedValues::readInt (state, "pitchMax", 72, 0, 127);
+    loaded.accentRatio = SavedValues::readFloat (state, "accentProbability", 0.1f, 0.0f, 1.0f);
+    loaded.accentStrength = SavedValues::readFloat (state, "accentAmount", 0.2f, 0.0f, 1.0f);
 
     const auto durations = splitPieces (state.getProperty ("commonDurations").toString());
     const auto weights = splitPieces (state.getProperty ("durationWeights").toString());
     for (int i = 0; i < durations.size(); ++i)
     {
-        loaded.rhythmDurations.push_back (durations[i].getDoubleValue());
-        loaded.rhythmWeights.push_back (i < weights.size() ? weights[i].getFloatValue() : 1.0f);
+        loaded.rhythmDurations.push_back (SavedValues::limitFinite (durations[i].getDoubleValue(), 0.0, 0.0, SavedValues::maxBeats));
+        loaded.rhythmWeights.push_back (i < weights.size() ? SavedValues::limitFinite (weights[i].getFloatValue(), 0.0f, 0.0f, maxLearnedWeight) : 1.0f);
     }
 
     for (const auto& contextTree : state.getChildWithName ("StyleTransitions"))
@@ -429,13 +432,14 @@ void StyleLearner::loadState (const juce::ValueTree& state)
         TransitionKey key;
         for (const auto& piece : splitPieces (contextTree.getProperty ("pitchClasses").toString()))
             key.context.push_back (piece.getIntValue());
-        key.interval = contextTree.getProperty ("lastInterval", 0);
-        key.durationClass = contextTree.getProperty ("durationBucket", 0);
+        key.interval = SavedValues::readInt (contextTree, "lastInterval", 0);
+        key.durationClass = SavedValues::readInt (contextTree, "durationBucket", 0);
 
         std::vector<TransitionEntry> entries;
         for (const auto& e : contextTree)
-            entries.push_back ({ e.getProperty ("pc", 0), e.getProperty ("iv", 0), e.getProperty ("db", 0),
-                                 (float) (double) e.getProperty ("vel", 0.8), e.getProperty ("cnt", 1) });
+            entries.push_back ({ SavedValues::readInt (e, "pc", 0, 0, 11), SavedValues::readInt (e, "iv", 0, -127, 127),
+                                 SavedValues::readInt (e, "db", 0), SavedValues::readFloat (e, "vel", 0.8f, 0.0f, 1.0f),
+                                 SavedValues::readInt (e, "cnt", 1, 0, SavedValues::maxLearnedCount) });
 
         // A key without continuations could only generate pitch 0: leave it out.
         if (entries.empty())

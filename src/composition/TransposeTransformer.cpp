@@ -1,5 +1,7 @@
 #include "composition/TransposeTransformer.h"
 
+#include "composition/SavedValues.h"
+
 namespace kalvo
 {
 
@@ -49,7 +51,7 @@ void TransposeTransformer::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
-    setSemitones (state.getProperty ("semitones", 0));
+    setSemitones (SavedValues::readInt (state, "semitones", 0));
 }
 
 } // namespace kalvo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 
 using kalvo::Note;
 
@@ -76,6 +77,35 @@ TEST (NoteList, NonFiniteNumbersFromAFileReadAsDefaults)
     const auto n = Note::fromState (tree);
     EXPECT_EQ (n.start, 0.0);
     EXPECT_EQ (n.duration, 1.0);
+}
+
+TEST (NoteList, OutOfRangeNumbersFromAFileAreClampedAndEdgeValuesKept)
+{
+    struct Case { const char* key; juce::var saved; double expected; };
+    const Case cases[] = {
+        { "pitch", 127, 127 },          { "pitch", 0, 0 },
+        { "pitch", 2147483647, 127 },   { "pitch", -5, 0 },
+        { "pitch", std::numeric_limits<double>::quiet_NaN(), 60 },
+        { "channel", 16, 16 },          { "channel", 1, 1 },
+        { "channel", 0, 1 },            { "channel", 99, 16 },
+        { "channel", "garbage", 1 },
+        { "velocity", 1.0, 1.0 },       { "velocity", 0.0, 0.0 },
+        { "velocity", 7.5, 1.0 },       { "velocity", -1.0, 0.0 },
+        { "duration", 1.0e300, 1.0e6 }, { "duration", -2.0, 0.0 },
+        { "start", -1.0e300, -1.0e6 },  { "pitchBend", -3.0, -1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " = " + c.saved.toString());
+        auto tree = Note::toState (Note {});
+        tree.setProperty (c.key, c.saved, nullptr);
+        const auto n = Note::fromState (tree);
+        const auto values = std::map<juce::String, double> { { "pitch", n.pitch }, { "channel", n.channel },
+                                                             { "velocity", n.velocity }, { "duration", n.duration },
+                                                             { "start", n.start }, { "pitchBend", n.pitchBend } };
+        EXPECT_EQ (values.at (c.key), c.expected);
+    }
 }
 
 TEST (NoteList, SortOrdersByStart)
