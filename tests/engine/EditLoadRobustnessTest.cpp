@@ -468,3 +468,23 @@ TEST (EditLoadRobustness, TheUndamagedEditSoundsOnEveryPath)
     for (int c = 0; c < renderChannels; ++c)
         EXPECT_GT (out.getMagnitude (c, 0, out.getNumSamples()), 1.0e-4f) << c;
 }
+
+TEST (EditLoadRobustness, ATrackRoutedToAMissingTrackOrToItselfPlaysToTheMasterMix)
+{
+    auto engine = makeTestEngine();
+
+    for (auto self : { false, true })
+    {
+        auto edit = Edit::createEmpty (*engine);
+        auto* track = addToneTrack (*edit, 1000.0f);
+        track->state.setProperty (TrackOutput::outputTrackProperty, self ? track->itemID.toString() : "987654321", nullptr);
+
+        juce::String error;
+        auto loaded = Edit::createFromXml (*engine, edit->toXmlString(), error);
+        ASSERT_NE (loaded, nullptr) << error;
+        EXPECT_EQ (loaded->getAudioTracks()[0]->getOutput().getOutputName(), "Master");
+
+        auto out = renderEdit (*loaded, 0.05);
+        EXPECT_LT (maxErrorAgainstSine (out, 0, 1.0f, 1000.0, 48000.0), 1.0e-5f) << (self ? "self" : "missing");
+    }
+}
