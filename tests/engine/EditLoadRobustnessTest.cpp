@@ -201,19 +201,19 @@ namespace
     }
 
     //==============================================================================
-    const juce::StringArray& hostileValues()
-    {
-        static const juce::StringArray values { "nan", "inf", "-inf", "0", "-1", "2147483647", "-2147483648",
-                                                "1e300", "", "not a number", juce::String::repeatedString ("x", 5000),
-                                                juce::String::repeatedString ("9", 400), "waveout_2147483647",
-                                                "wavein_1073741824" };
-        return values;
-    }
-
     /** Values that are no number at all: every setting should read them as its default. */
     const juce::StringArray& unreadableValues()
     {
         static const juce::StringArray values { "nan", "inf", "-inf", "", "not a number", juce::String::repeatedString ("x", 5000) };
+        return values;
+    }
+
+    /** Numbers at and beyond the ends of any range, and device ids naming absurd pairs. */
+    const juce::StringArray& extremeValues()
+    {
+        static const juce::StringArray values { "0", "-1", "2147483647", "-2147483648", "1e300", "-1e300",
+                                                juce::String::repeatedString ("9", 400), "waveout_2147483647",
+                                                "wavein_1073741824" };
         return values;
     }
 
@@ -249,15 +249,16 @@ namespace
         float loudnessAllowance = 1.0f;
     };
 
-    /** One hostile value in each attribute of the tree in turn (two rounds of values). */
+    /** Each attribute of the tree in turn, once unreadable and once extreme. */
     void addAttributeVariants (const juce::String& baseXml, std::vector<Variant>& variants)
     {
         auto base = juce::parseXML (baseXml);
-        const auto& values = hostileValues();
         int counter = 0;
 
         for (int round = 0; round < 2; ++round)
         {
+            const auto& values = round == 0 ? unreadableValues() : extremeValues();
+
             const auto elements = elementsOf (*base);
 
             for (int e = 0; e < elements.size(); ++e)
@@ -266,7 +267,7 @@ namespace
                     auto copy = std::make_unique<juce::XmlElement> (*base);
                     auto* target = elementsOf (*copy)[e];
                     const auto name = target->getAttributeName (a);
-                    const auto& value = values[(counter++ * 5 + round) % values.size()];
+                    const auto& value = values[counter++ % values.size()];
                     target->setAttribute (name, value);
                     variants.push_back ({ target->getTagName() + "." + name + " = '" + value.substring (0, 20) + "'",
                                           copy->toString() });
