@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "core/Logger.h"
 
+#include <limits>
 #include <set>
 
 namespace kalvo::engine
@@ -22,9 +23,13 @@ static juce::ValueTree prepareState (juce::ValueTree state)
     return state;
 }
 
+// Ids beyond this (only a damaged file has them) are not counted, so the next id cannot overflow.
+static constexpr juce::int64 maxCountedItemID = std::numeric_limits<juce::int64>::max() / 2;
+
 static juce::int64 highestIDIn (const juce::ValueTree& tree)
 {
-    juce::int64 highest = EditItemID::fromVar (tree["id"]).value;
+    auto id = EditItemID::fromVar (tree["id"]).value;
+    juce::int64 highest = id <= maxCountedItemID ? id : 0;
 
     for (auto child : tree)
         highest = juce::jmax (highest, highestIDIn (child));
@@ -32,9 +37,16 @@ static juce::int64 highestIDIn (const juce::ValueTree& tree)
     return highest;
 }
 
+static juce::int64 firstFreeItemID (const juce::ValueTree& state, const juce::Identifier& nextIDProperty)
+{
+    auto stored = (juce::int64) state[nextIDProperty];
+    return juce::jlimit ((juce::int64) 1, maxCountedItemID,
+                         juce::jmax (stored <= maxCountedItemID ? stored : 0, highestIDIn (state) + 1));
+}
+
 Edit::Edit (Engine& e, juce::ValueTree s, Role r)
     : engine (e), state (prepareState (std::move (s))), role (r),
-      nextID (juce::jmax ((juce::int64) state[nextIDProperty], highestIDIn (state) + 1, (juce::int64) 1)),
+      nextID (firstFreeItemID (state, nextIDProperty)),
       pluginCache (*this),
       tempoSequence (*this, state.getChildWithName (TempoSequence::sequenceTag)),
       transport (*this)
@@ -43,7 +55,24 @@ Edit::Edit (Engine& e, juce::ValueTree s, Role r)
         if (child.hasType (Track::trackTag))
             tracks.add (new AudioTrack (*this, child));
 
+    reportBrokenLinks();
     updateTrackAudibility();
+}
+
+void Edit::reportBrokenLinks() const
+{
+    for (auto* t : tracks)
+    {
+        if (t->getOutput().getDestinationType() == TrackOutput::Destination::track
+            && t->getOutput().getDestinationTrack() == nullptr)
+            KALVO_LOG_WARN ("Track '%s': its output track (id %s) is missing or is itself; it plays to the master mix",
+                            t->getName().toRawUTF8(), t->getOutput().getDestinationTrackID().toString().toRawUTF8());
+
+        for (auto* p : t->pluginList)
+            if (auto source = p->getSidechainSourceID(); source.isValid() && findTrackForID (source) == nullptr)
+                KALVO_LOG_WARN ("Track '%s': the sidechain source of '%s' (track id %s) is missing; it has no key",
+                                t->getName().toRawUTF8(), p->getName().toRawUTF8(), source.toString().toRawUTF8());
+    }
 }
 
 Edit::~Edit()

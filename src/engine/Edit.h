@@ -105,6 +105,8 @@ private:
 
     void timerCallback() override;
     void flushChangedPluginStates();
+    /** Logs routing that a damaged file left pointing nowhere. */
+    void reportBrokenLinks() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Edit)
 };

@@ -21,7 +21,7 @@ public:
         int bitDepth = 24;
         int blockSize = 512;
         juce::Range<double> time;                  // edit seconds
-        juce::Array<const AudioTrack*> tracks;     // empty: the whole edit
+        juce::Array<const AudioTrack*> tracks;     // empty: the whole edit; else these, what they feed, and their sidechain keys
         int numChannels = 2;                       // device channels 0..n-1 (pairs are "waveout_N")
     };
 

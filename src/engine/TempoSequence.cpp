@@ -17,6 +17,12 @@ static double clampBpm (double bpm)
     return std::isfinite (bpm) ? juce::jlimit (TempoSequence::minBpm, TempoSequence::maxBpm, bpm) : 120.0;
 }
 
+/** A stored start beat as the map uses it: a damaged (not finite) one reads as 0. */
+static double clampBeat (double beat)
+{
+    return std::isfinite (beat) ? juce::jlimit (0.0, TempoSequence::maxBeat, beat) : 0.0;
+}
+
 TempoSequence::TempoSetting::TempoSetting (TempoSequence& s, const juce::ValueTree& v) : sequence (s), state (v)
 {
     startBeat.referTo (state, startBeatProperty, nullptr, 0.0);
@@ -72,7 +78,7 @@ TempoSequence::TempoSetting* TempoSequence::getTempoAtBeat (double beat) const n
 
 TempoSequence::TempoSetting* TempoSequence::insertTempo (double beat, double bpm)
 {
-    beat = juce::jmax (0.0, std::isfinite (beat) ? beat : 0.0);
+    beat = clampBeat (beat);
 
     for (auto& t : tempos)
         if (juce::approximatelyEqual (t->getStartBeat(), beat))
@@ -103,14 +109,14 @@ void TempoSequence::removeTempo (int index)
 void TempoSequence::rebuild (bool notifyEdit)
 {
     std::stable_sort (tempos.begin(), tempos.end(),
-                      [] (auto& a, auto& b) { return a->getStartBeat() < b->getStartBeat(); });
+                      [] (auto& a, auto& b) { return clampBeat (a->getStartBeat()) < clampBeat (b->getStartBeat()); });
 
     Map newMap;
     newMap.sections.clear();
 
     for (auto& t : tempos)
     {
-        auto beat = t->getStartBeat();
+        auto beat = clampBeat (t->getStartBeat());
         auto bpm = clampBpm (t->getBpm());
 
         if (newMap.sections.empty())

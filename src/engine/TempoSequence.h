@@ -60,6 +60,8 @@ public:
     const Map& getMap() const noexcept        { return map; }
 
     static constexpr double minBpm = 20.0, maxBpm = 999.0;
+    /** Start beats beyond this (about 23 days at 999 BPM) are read as this. */
+    static constexpr double maxBeat = 1.0e9;
     static const juce::Identifier sequenceTag, tempoTag, startBeatProperty, bpmProperty;
 
     juce::ValueTree state;

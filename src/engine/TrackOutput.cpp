@@ -88,7 +88,8 @@ EditItemID TrackOutput::getDestinationTrackID() const
 AudioTrack* TrackOutput::getDestinationTrack() const
 {
     auto id = getDestinationTrackID();
-    return id.isValid() ? dynamic_cast<AudioTrack*> (track.edit.findTrackForID (id)) : nullptr;
+    auto* destination = id.isValid() ? dynamic_cast<AudioTrack*> (track.edit.findTrackForID (id)) : nullptr;
+    return destination != &track ? destination : nullptr;
 }
 
 bool TrackOutput::outputsToDevice() const

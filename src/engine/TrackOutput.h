@@ -31,6 +31,7 @@ public:
     /** By device name, track name, "Master" or "Default"; false when nothing has that name. */
     bool setOutputByName (const juce::String& name);
 
+    /** The track the output feeds; null when that track is missing or is this track (a damaged file). */
     AudioTrack* getDestinationTrack() const;
     EditItemID getDestinationTrackID() const;
 

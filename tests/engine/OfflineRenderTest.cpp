@@ -1,7 +1,9 @@
 #include "EngineTestHelpers.h"
 
+#include "AudioMeasurements.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/CompressorPlugin.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +186,36 @@ TEST_F (OfflineRender, ChosenTracksRenderWithTheirDestinations)
 
     auto out = renderEdit (*edit, 0.05, 2, rate, 256, { a });
     EXPECT_LT (maxErrorAgainstSine (out, 0, 1.0f, tone, rate), 1.0e-5f);
+}
+
+TEST_F (OfflineRender, ChosenTracksKeepTheirSidechainKeyWithoutPlayingIt)
+{
+    auto* music = addToneTrack (*edit, 500.0f, -26.0f);
+    auto* kick = addToneTrack (*edit, 60.0f, 0.0f);
+    auto* kickBus = edit->insertNewAudioTrack();
+    kick->getOutput().setOutputToTrack (kickBus);
+    addSend (*kick, 3, 0.0f);
+    addReturnTrack (*edit, 3);
+
+    auto p = edit->getPluginCache().createNewPlugin (CompressorPlugin::xmlTypeName, {});
+    auto* comp = dynamic_cast<CompressorPlugin*> (p.get());
+    comp->thresholdGain->setParameter (0.1f, juce::sendNotification);
+    comp->ratio->setParameter (0.1f, juce::sendNotification);
+    comp->useSidechainTrigger = true;
+    comp->setSidechainSourceID (kickBus->itemID);   // keyed by a bus that the kick feeds
+    music->pluginList.insertPlugin (p, 1);
+
+    auto levelDb = [] (const juce::AudioBuffer<float>& out, double hz)
+    {
+        return juce::Decibels::gainToDecibels ((float) audiotest::toneAmplitude (out.getReadPointer (0, 12000), 12000, hz, rate));
+    };
+
+    const auto whole = renderEdit (*edit, 0.5);
+    const auto chosen = renderEdit (*edit, 0.5, 2, rate, 256, { music });
+
+    EXPECT_NEAR (levelDb (chosen, 500.0), levelDb (whole, 500.0), 0.1f);
+    EXPECT_GT (levelDb (whole, 60.0), -12.0f);
+    EXPECT_LT (levelDb (chosen, 60.0), -90.0f);    // the key is heard nowhere: not directly, through its bus or its send
 }
 
 TEST_F (OfflineRender, RendersAWaveFileAndReportsBadSettings)

@@ -28,8 +28,11 @@ public:
         return y;
     }
 
+    /** Clears tiny state values (denormals), and a state that is no longer finite
+        (a NaN or infinity that came in) so that it does not stay for good. */
     void snapToZero() noexcept
     {
+        if (! std::isfinite (z1) || ! std::isfinite (z2)) { reset(); return; }
         if (std::abs (z1) < 1.0e-15f) z1 = 0.0f;
         if (std::abs (z2) < 1.0e-15f) z2 = 0.0f;
     }

@@ -1,5 +1,6 @@
 #include "engine/dsp/DynamicsCompressor.h"
 
+#include "engine/dsp/FiniteRange.h"
 #include <cmath>
 
 namespace kalvo::engine
@@ -12,7 +13,7 @@ namespace
 
     float coefficientFor (double sampleRate, float ms) noexcept
     {
-        return (float) std::exp (-1.0 / (juce::jmax (0.01, (double) ms) * 0.001 * sampleRate));
+        return (float) std::exp (-1.0 / (limitFinite (0.01, 10000.0, (double) ms, 10.0) * 0.001 * sampleRate));
     }
 }
 
@@ -33,8 +34,9 @@ void DynamicsCompressor::reset() noexcept
 void DynamicsCompressor::setSettings (const Settings& newSettings) noexcept
 {
     settings = newSettings;
-    settings.thresholdGain = juce::jlimit (0.0001f, 1.0f, settings.thresholdGain);
-    settings.ratioInverse = juce::jlimit (0.0f, 1.0f, settings.ratioInverse);
+    settings.thresholdGain = limitFinite (0.0001f, 1.0f, settings.thresholdGain, 1.0f);
+    settings.ratioInverse = limitFinite (0.0f, 1.0f, settings.ratioInverse, 1.0f);
+    settings.outputGainDb = limitFinite (-48.0f, 48.0f, settings.outputGainDb, 0.0f);
     attackCoefficient = coefficientFor (sampleRate, settings.attackMs);
     releaseCoefficient = coefficientFor (sampleRate, settings.releaseMs);
     makeUp.setTargetValue (juce::Decibels::decibelsToGain (settings.outputGainDb));

@@ -1,5 +1,6 @@
 #include "engine/dsp/FeedbackDelay.h"
 
+#include "engine/dsp/FiniteRange.h"
 namespace kalvo::engine
 {
 
@@ -30,7 +31,7 @@ void FeedbackDelay::reset() noexcept
 
 void FeedbackDelay::setDelayMs (float ms) noexcept
 {
-    ms = juce::jlimit (0.1f, (float) (maxDelaySeconds * 1000.0) - 1.0f, ms);
+    ms = limitFinite (0.1f, (float) (maxDelaySeconds * 1000.0) - 1.0f, ms, 0.1f);
 
     if (delayMs.getTargetValue() <= 0.0f)
         delayMs.setCurrentAndTargetValue (ms);
@@ -38,8 +39,8 @@ void FeedbackDelay::setDelayMs (float ms) noexcept
         delayMs.setTargetValue (ms);
 }
 
-void FeedbackDelay::setFeedbackGain (float g) noexcept  { feedback.setTargetValue (juce::jlimit (0.0f, 0.99f, g)); }
-void FeedbackDelay::setMix (float m) noexcept           { mix.setTargetValue (juce::jlimit (0.0f, 1.0f, m)); }
+void FeedbackDelay::setFeedbackGain (float g) noexcept  { feedback.setTargetValue (limitFinite (0.0f, 0.99f, g, 0.0f)); }
+void FeedbackDelay::setMix (float m) noexcept           { mix.setTargetValue (limitFinite (0.0f, 1.0f, m, 0.0f)); }
 
 void FeedbackDelay::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
@@ -76,7 +77,8 @@ void FeedbackDelay::process (juce::AudioBuffer<float>& buffer, int startSample, 
             const float delayed = line[i0] + frac * (line[i1] - line[i0]);
             float written = in + fb * delayed;
 
-            if (std::abs (written) < 1.0e-20f)
+            // Denormals, and anything not finite, would stay in the loop for good.
+            if (! (std::abs (written) >= 1.0e-20f && std::abs (written) < 1.0e30f))
                 written = 0.0f;
 
             line[position] = written;

@@ -1,5 +1,6 @@
 #include "engine/dsp/FourBandEqualiser.h"
 
+#include "engine/dsp/FiniteRange.h"
 namespace kalvo::engine
 {
 
@@ -38,8 +39,9 @@ void FourBandEqualiser::setBand (int band, Band target) noexcept
     if (! juce::isPositiveAndBelow (band, numBands))
         return;
 
-    target.frequencyHz = juce::jlimit (10.0f, 24000.0f, target.frequencyHz);
-    target.q = juce::jlimit (0.05f, 20.0f, target.q);
+    target.frequencyHz = limitFinite (10.0f, 24000.0f, target.frequencyHz, 1000.0f);
+    target.q = limitFinite (0.05f, 20.0f, target.q, 0.5f);
+    target.gainDb = limitFinite (-48.0f, 48.0f, target.gainDb, 0.0f);
     targets[(size_t) band] = target;
     frequency[(size_t) band].setTargetValue (target.frequencyHz);
     gain[(size_t) band].setTargetValue (target.gainDb);

@@ -1,5 +1,6 @@
 #include "engine/dsp/MultimodeFilter.h"
 
+#include "engine/dsp/FiniteRange.h"
 namespace kalvo::engine
 {
 
@@ -42,7 +43,7 @@ void MultimodeFilter::setMode (int type) noexcept
 
 void MultimodeFilter::setFrequency (float hz) noexcept
 {
-    frequency.setTargetValue (juce::jlimit (10.0f, 24000.0f, hz));
+    frequency.setTargetValue (limitFinite (10.0f, 24000.0f, hz, 1000.0f));
 }
 
 void MultimodeFilter::updateCoefficients() noexcept

@@ -24,6 +24,12 @@ SamplerSound::Ptr SamplerSound::loadFromFile (const juce::File& file, juce::Audi
         return {};
     }
 
+    if (reader->sampleRate < minSampleRate || reader->sampleRate > maxSampleRate)
+    {
+        error = "Unsupported sample rate " + juce::String (reader->sampleRate) + " in " + file.getFullPathName();
+        return {};
+    }
+
     const auto maxFrames = (juce::int64) (maxLengthSeconds * reader->sampleRate);
 
     if (reader->lengthInSamples <= 0 || reader->lengthInSamples > maxFrames)
@@ -32,8 +38,31 @@ SamplerSound::Ptr SamplerSound::loadFromFile (const juce::File& file, juce::Audi
         return {};
     }
 
+    // Uncompressed formats cannot hold more frames than the file has bytes for; a
+    // header that claims more is damaged (and would make us allocate for nothing).
+    const auto formatName = reader->getFormatName();
+    const auto bytesPerFrame = (juce::int64) juce::jmax (1u, reader->numChannels * (reader->bitsPerSample / 8));
+
+    if ((formatName.startsWithIgnoreCase ("WAV") || formatName.startsWithIgnoreCase ("AIFF"))
+        && reader->lengthInSamples > file.getSize() / bytesPerFrame)
+    {
+        error = "Sample file is damaged (its header claims more audio than it holds): " + file.getFullPathName();
+        return {};
+    }
+
     const int numChannels = (int) juce::jlimit (1u, 2u, reader->numChannels);
-    juce::AudioBuffer<float> audio (numChannels, (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> audio;
+
+    try
+    {
+        audio.setSize (numChannels, (int) reader->lengthInSamples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "Not enough memory to load the sample file " + file.getFullPathName();
+        return {};
+    }
+
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, numChannels > 1);
     Ptr sound = new SamplerSound (std::move (audio), reader->sampleRate);
     sound->sourcePath = file.getFullPathName();

@@ -27,6 +27,7 @@ public:
     double getLengthSeconds() const noexcept                   { return audio.getNumSamples() / sourceSampleRate; }
 
     static constexpr double maxLengthSeconds = 60.0 * 10.0;
+    static constexpr double minSampleRate = 1000.0, maxSampleRate = 768000.0;
 
 private:
     const juce::AudioBuffer<float> audio;

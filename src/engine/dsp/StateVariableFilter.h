@@ -54,9 +54,11 @@ public:
         return a + amountOfB * (outputFor (typeB, x, v1, v2) - a);
     }
 
-    /** Clears tiny state values so an idle filter does not run on denormals. */
+    /** Clears tiny state values so an idle filter does not run on denormals, and a
+        state that is no longer finite so that a NaN or infinity does not stay for good. */
     void snapToZero() noexcept
     {
+        if (! std::isfinite (ic1) || ! std::isfinite (ic2)) { reset(); return; }
         if (std::abs (ic1) < 1.0e-15f) ic1 = 0.0f;
         if (std::abs (ic2) < 1.0e-15f) ic2 = 0.0f;
     }

@@ -1,5 +1,6 @@
 #include "engine/dsp/StereoChorus.h"
 
+#include "engine/dsp/FiniteRange.h"
 #include <cmath>
 
 namespace kalvo::engine
@@ -43,10 +44,11 @@ void StereoChorus::reset() noexcept
 
 void StereoChorus::setSettings (const Settings& s) noexcept
 {
-    depthSamples.setTargetValue ((float) (juce::jlimit (0.0f, maxDepthMs, s.depthMs) * 0.001 * sampleRate));
-    width.setTargetValue (juce::jlimit (0.0f, 1.0f, s.width));
-    mix.setTargetValue (juce::jlimit (0.0f, 1.0f, s.mix));
-    speedHz = juce::jlimit (0.01f, 20.0f, s.speedHz);
+    const Settings defaults;
+    depthSamples.setTargetValue ((float) (limitFinite (0.0f, maxDepthMs, s.depthMs, defaults.depthMs) * 0.001 * sampleRate));
+    width.setTargetValue (limitFinite (0.0f, 1.0f, s.width, defaults.width));
+    mix.setTargetValue (limitFinite (0.0f, 1.0f, s.mix, defaults.mix));
+    speedHz = limitFinite (0.01f, 20.0f, s.speedHz, defaults.speedHz);
 }
 
 void StereoChorus::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept

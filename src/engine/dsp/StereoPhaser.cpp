@@ -1,5 +1,6 @@
 #include "engine/dsp/StereoPhaser.h"
 
+#include "engine/dsp/FiniteRange.h"
 #include <cmath>
 
 namespace kalvo::engine
@@ -31,9 +32,10 @@ void StereoPhaser::reset() noexcept
 
 void StereoPhaser::setSettings (const Settings& s) noexcept
 {
-    depth.setTargetValue (juce::jlimit (0.0f, 1.0f, s.depth));
-    feedback.setTargetValue (juce::jlimit (0.0f, 0.95f, s.feedback));
-    rateHz = juce::jlimit (0.01f, 20.0f, s.rateHz);
+    const Settings defaults;
+    depth.setTargetValue (limitFinite (0.0f, 1.0f, s.depth, defaults.depth));
+    feedback.setTargetValue (limitFinite (0.0f, 0.95f, s.feedback, defaults.feedback));
+    rateHz = limitFinite (0.01f, 20.0f, s.rateHz, defaults.rateHz);
 }
 
 void StereoPhaser::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
@@ -83,10 +85,21 @@ void StereoPhaser::process (juce::AudioBuffer<float>& buffer, int startSample, i
         }
     }
 
-    for (auto& channel : stageState)
+    for (size_t ch = 0; ch < stageState.size(); ++ch)
+    {
+        auto& channel = stageState[ch];
+
+        // A NaN or infinity that came in would otherwise circulate in the feedback for good.
+        if (! std::isfinite (lastOutput[ch]))
+        {
+            channel.fill (0.0f);
+            lastOutput[ch] = 0.0f;
+        }
+
         for (auto& z : channel)
-            if (std::abs (z) < 1.0e-20f)
+            if (! std::isfinite (z) || std::abs (z) < 1.0e-20f)
                 z = 0.0f;
+    }
 }
 
 } // namespace kalvo::engine

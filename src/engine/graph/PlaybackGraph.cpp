@@ -5,6 +5,7 @@
 #include "engine/plugins/AuxSendPlugin.h"
 #include "core/Logger.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -14,13 +15,27 @@ namespace kalvo::engine
 static constexpr int numTrackChannels = 2;
 static constexpr int maxAuxBuses = 32;
 
-int PlaybackGraph::getFirstChannelForDeviceID (const juce::String& id)
+static constexpr int maxDevicePairs = 512;
+
+/** The pair number of "<prefix>N"; -1 when the id is not of that form or names no plausible pair. */
+static int pairIndexOf (const juce::String& id, const char* prefix)
 {
-    if (! id.startsWith ("waveout_"))
+    if (! id.startsWith (prefix))
         return -1;
 
-    auto index = id.fromFirstOccurrenceOf ("_", false, false);
-    return index.containsOnly ("0123456789") && index.isNotEmpty() ? index.getIntValue() * 2 : -1;
+    auto index = id.substring ((int) std::strlen (prefix));
+
+    if (index.isEmpty() || index.length() > 4 || ! index.containsOnly ("0123456789"))
+        return -1;
+
+    auto pair = index.getIntValue();
+    return pair < maxDevicePairs ? pair : -1;
+}
+
+int PlaybackGraph::getFirstChannelForDeviceID (const juce::String& id)
+{
+    auto pair = pairIndexOf (id, "waveout_");
+    return pair >= 0 ? pair * 2 : -1;
 }
 
 PlaybackGraph::PlaybackGraph (Edit& e, const Options& o) : edit (e), options (o)
@@ -93,11 +108,45 @@ void PlaybackGraph::build()
         }
     }
 
+    // Sidechain sources of what plays (and the tracks feeding them) are rendered too,
+    // only as keys: they reach no output, track or bus of their own.
+    std::set<const AudioTrack*> keyOnly;
+
+    if (! options.tracksToRender.isEmpty())
+    {
+        for (bool grew = true; grew;)
+        {
+            grew = false;
+            std::set<juce::int64> keyIDs;
+
+            for (auto* t : allTracks)
+                if (included.count (t) != 0 || keyOnly.count (t) != 0)
+                    for (auto* p : t->pluginList)
+                        if (p->canSidechain() && p->getSidechainSourceID().isValid())
+                            keyIDs.insert (p->getSidechainSourceID().value);
+
+            for (auto* t : allTracks)
+            {
+                if (included.count (t) != 0 || keyOnly.count (t) != 0)
+                    continue;
+
+                auto* destination = t->getOutput().getDestinationTrack();
+
+                if (keyIDs.count (t->itemID.value) != 0 || (destination != nullptr && keyOnly.count (destination) != 0))
+                {
+                    keyOnly.insert (t);
+                    grew = true;
+                }
+            }
+        }
+    }
+
     juce::Array<AudioTrack*> tracks;
     for (auto* t : allTracks)
-        if (included.count (t) != 0 && t->isProcessing())
+        if ((included.count (t) != 0 || keyOnly.count (t) != 0) && t->isProcessing())
             tracks.add (t);
 
+    auto isKeyOnly = [&keyOnly] (const AudioTrack* t) { return keyOnly.count (t) != 0; };
     const int n = tracks.size();
     std::vector<std::set<int>> edgesOut ((size_t) n), edgesIn ((size_t) n);
     auto addEdge = [&] (int from, int to)
@@ -114,12 +163,18 @@ void PlaybackGraph::build()
     for (int i = 0; i < n; ++i)
     {
         auto* t = tracks[i];
-        addEdge (i, tracks.indexOf (t->getOutput().getDestinationTrack()));
+        auto* destination = t->getOutput().getDestinationTrack();
+
+        if (! isKeyOnly (t) || isKeyOnly (destination))
+            addEdge (i, tracks.indexOf (destination));
 
         for (auto* p : t->pluginList)
         {
             if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
-                senders[send->getBusNumber()].push_back (i);
+            {
+                if (! isKeyOnly (t))
+                    senders[send->getBusNumber()].push_back (i);
+            }
             else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
                 returners[ret->getBusNumber()].push_back (i);
 
@@ -208,7 +263,7 @@ void PlaybackGraph::build()
             if (brokenIn[(size_t) trackIndex].count (from) != 0)
                 continue;
 
-            if (tracks[from]->getOutput().feedsInto (*track))
+            if (tracks[from]->getOutput().feedsInto (*track) && (! isKeyOnly (tracks[from]) || isKeyOnly (track)))
             {
                 InputFeed feed;
                 feed.sourceTrack = stepForTrack[(size_t) from];
@@ -227,7 +282,7 @@ void PlaybackGraph::build()
             if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
             {
                 ps.kind = StepKind::auxSend;
-                ps.busIndex = busIndexFor.count (send->getBusNumber()) ? busIndexFor[send->getBusNumber()] : -1;
+                ps.busIndex = busIndexFor.count (send->getBusNumber()) && ! isKeyOnly (track) ? busIndexFor[send->getBusNumber()] : -1;
             }
             else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
             {
@@ -305,8 +360,16 @@ void PlaybackGraph::build()
         switch (out.getDestinationType())
         {
             case TrackOutput::Destination::track:
-                step.outputKind = out.getDestinationTrack() != nullptr && tracks.contains (out.getDestinationTrack())
-                                    ? OutputKind::track : OutputKind::none;
+                if (out.getDestinationTrack() == nullptr)
+                {
+                    // Routed to a track that is missing (or to itself): the master mix, as when a destination is deleted.
+                    step.outputKind = OutputKind::device;
+                    step.outputChannel = defaultChannel;
+                }
+                else
+                {
+                    step.outputKind = tracks.contains (out.getDestinationTrack()) ? OutputKind::track : OutputKind::none;
+                }
                 break;
             case TrackOutput::Destination::master:
             case TrackOutput::Destination::defaultDevice:
@@ -322,9 +385,12 @@ void PlaybackGraph::build()
             }
         }
 
-        auto waveIn = track->getWaveInputDeviceID();
-        if (waveIn.startsWith ("wavein_") && track->getMonitorMode() != AudioTrack::MonitorMode::off)
-            step.inputChannel = waveIn.fromFirstOccurrenceOf ("_", false, false).getIntValue() * 2;
+        if (isKeyOnly (track))
+            step.outputKind = OutputKind::none;
+
+        auto inputPair = pairIndexOf (track->getWaveInputDeviceID(), "wavein_");
+        if (inputPair >= 0 && track->getMonitorMode() != AudioTrack::MonitorMode::off)
+            step.inputChannel = inputPair * 2;
     }
 
     // Send contributions are delayed so that every send of a bus arrives together.

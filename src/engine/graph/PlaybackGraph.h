@@ -30,7 +30,8 @@ public:
         juce::String defaultDeviceID = "waveout_0";
         bool isRendering = false;
         bool playInStop = true;
-        /** When not empty, only these tracks and the tracks they feed are rendered. */
+        /** When not empty, only these tracks and the tracks they feed are heard; the sidechain
+            sources they need (and what feeds those) are rendered as keys only, heard nowhere. */
         juce::Array<const AudioTrack*> tracksToRender;
     };
 

@@ -1,5 +1,6 @@
 #include "engine/plugins/ChorusPlugin.h"
 
+#include "engine/dsp/FiniteRange.h"
 namespace kalvo::engine
 {
 
@@ -21,15 +22,16 @@ ChorusPlugin::~ChorusPlugin()
 void ChorusPlugin::copySettingsForAudio()
 {
     // Read from the tree: the cached values may not have heard of the change yet.
-    auto read = [this] (const juce::CachedValue<float>& v)
+    auto read = [this] (const juce::CachedValue<float>& v, float lowest, float highest)
     {
-        return state.hasProperty (v.getPropertyID()) ? (float) state[v.getPropertyID()] : v.getDefault();
+        const auto stored = state.hasProperty (v.getPropertyID()) ? (float) state[v.getPropertyID()] : v.getDefault();
+        return limitFinite (lowest, highest, stored, v.getDefault());
     };
 
-    depthForAudio = juce::jlimit (0.0f, 20.0f, read (depthMs));
-    widthForAudio = juce::jlimit (0.0f, 1.0f, read (width));
-    speedForAudio = juce::jlimit (0.1f, 10.0f, read (speedHz));
-    mixForAudio = juce::jlimit (0.0f, 1.0f, read (mixProportion));
+    depthForAudio = read (depthMs, 0.0f, 20.0f);
+    widthForAudio = read (width, 0.0f, 1.0f);
+    speedForAudio = read (speedHz, 0.1f, 10.0f);
+    mixForAudio = read (mixProportion, 0.0f, 1.0f);
 }
 
 void ChorusPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)

@@ -1,5 +1,6 @@
 #include "engine/plugins/PhaserPlugin.h"
 
+#include "engine/dsp/FiniteRange.h"
 namespace kalvo::engine
 {
 
@@ -19,14 +20,15 @@ PhaserPlugin::~PhaserPlugin()
 
 void PhaserPlugin::copySettingsForAudio()
 {
-    auto read = [this] (const juce::CachedValue<float>& v)
+    auto read = [this] (const juce::CachedValue<float>& v, float lowest, float highest)
     {
-        return state.hasProperty (v.getPropertyID()) ? (float) state[v.getPropertyID()] : v.getDefault();
+        const auto stored = state.hasProperty (v.getPropertyID()) ? (float) state[v.getPropertyID()] : v.getDefault();
+        return limitFinite (lowest, highest, stored, v.getDefault());
     };
 
-    depthForAudio = juce::jlimit (0.0f, 1.0f, read (depth));
-    rateForAudio = juce::jlimit (0.1f, 10.0f, read (rate));
-    feedbackForAudio = juce::jlimit (0.0f, 0.95f, read (feedback));
+    depthForAudio = read (depth, 0.0f, 1.0f);
+    rateForAudio = read (rate, 0.1f, 10.0f);
+    feedbackForAudio = read (feedback, 0.0f, 0.95f);
 }
 
 void PhaserPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)

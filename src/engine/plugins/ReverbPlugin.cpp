@@ -69,6 +69,10 @@ void ReverbPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
                               buffer.getWritePointer (1, rc.bufferStartSample), rc.bufferNumSamples);
     else if (buffer.getNumChannels() == 1)
         reverb.processMono (buffer.getWritePointer (0, rc.bufferStartSample), rc.bufferNumSamples);
+
+    // A NaN or infinity that came in would ring in the comb filters for good.
+    if (buffer.getNumChannels() > 0 && ! std::isfinite (buffer.getSample (0, rc.bufferStartSample + rc.bufferNumSamples - 1)))
+        reverb.reset();
 }
 
 } // namespace kalvo::engine

@@ -1,5 +1,6 @@
 #include "engine/plugins/SamplerPlugin.h"
 
+#include "engine/dsp/FiniteRange.h"
 #include "core/Logger.h"
 
 namespace kalvo::engine
@@ -202,16 +203,18 @@ void SamplerPlugin::rebuildSoundList()
         e.keyNote = clampNote (child.getProperty (keyNoteProperty, defaultKeyNote));
         e.minNote = clampNote (child.getProperty (minNoteProperty, 0));
         e.maxNote = clampNote (child.getProperty (maxNoteProperty, 127));
-        e.gain = juce::Decibels::decibelsToGain (juce::jlimit (minGainDb, maxGainDb, (float) child.getProperty (gainProperty, 0.0f)));
-        e.pan = juce::jlimit (-1.0f, 1.0f, (float) child.getProperty (panProperty, 0.0f));
+        e.gain = juce::Decibels::decibelsToGain (limitFinite (minGainDb, maxGainDb, (float) child.getProperty (gainProperty, 0.0f), 0.0f));
+        e.pan = limitFinite (-1.0f, 1.0f, (float) child.getProperty (panProperty, 0.0f), 0.0f);
         e.openEnded = child.getProperty (openEndedProperty, false);
 
         if (e.sound != nullptr)
         {
             const double rate = e.sound->getSourceSampleRate();
             const int total = e.sound->getAudio().getNumSamples();
-            const double start = juce::jmax (0.0, (double) child.getProperty (startProperty, 0.0));
-            const double length = juce::jmax (0.0, (double) child.getProperty (lengthProperty, 0.0));
+            // Limited in seconds before the conversion to frames, so no stored value overflows it.
+            const double longest = total / rate;
+            const double start = limitFinite (0.0, longest, (double) child.getProperty (startProperty, 0.0), 0.0);
+            const double length = limitFinite (0.0, longest, (double) child.getProperty (lengthProperty, 0.0), 0.0);
             e.startFrame = juce::jlimit (0, total, (int) (start * rate));
             e.endFrame = length > 0.0 ? juce::jlimit (e.startFrame, total, e.startFrame + (int) std::ceil (length * rate)) : total;
         }
