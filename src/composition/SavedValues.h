@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/FiniteRange.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cmath>
@@ -22,17 +24,10 @@ namespace SavedValues
     /** Learned counts beyond this load as it, so that learning on never overflows them. */
     inline constexpr int maxLearnedCount = 1000000000;
 
-    /** A number parsed from saved text: the fallback when not finite, else clamped. */
-    template <typename Number>
-    Number limitFinite (Number value, Number fallback, Number minimum, Number maximum)
-    {
-        return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback;
-    }
-
     inline double readDouble (const juce::ValueTree& tree, const juce::Identifier& key, double fallback,
                               double minimum, double maximum)
     {
-        return limitFinite ((double) tree.getProperty (key, fallback), fallback, minimum, maximum);
+        return engine::limitFinite (minimum, maximum, (double) tree.getProperty (key, fallback), fallback);
     }
 
     inline float readFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback,

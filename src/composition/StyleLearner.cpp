@@ -406,7 +406,7 @@ void StyleLearner::loadState (const juce::ValueTree& state)
     StyleProfile loaded;
     const auto histogram = splitPieces (state.getProperty ("pitchHistogram").toString());
     for (int i = 0; i < std::min (12, histogram.size()); ++i)
-        loaded.pitchClassHistogram[(size_t) i] = SavedValues::limitFinite (histogram[i].getFloatValue(), 0.0f, 0.0f, maxLearnedWeight);
+        loaded.pitchClassHistogram[(size_t) i] = engine::limitFinite (0.0f, maxLearnedWeight, histogram[i].getFloatValue(), 0.0f);
 
     loaded.rootPitchClass = SavedValues::readInt (state, "detectedRoot", 0, 0, 11);
     loaded.scaleName = state.getProperty ("detectedScale", "Major").toString();
@@ -423,8 +423,8 @@ void StyleLearner::loadState (const juce::ValueTree& state)
     const auto weights = splitPieces (state.getProperty ("durationWeights").toString());
     for (int i = 0; i < durations.size(); ++i)
     {
-        loaded.rhythmDurations.push_back (SavedValues::limitFinite (durations[i].getDoubleValue(), 0.0, 0.0, SavedValues::maxBeats));
-        loaded.rhythmWeights.push_back (i < weights.size() ? SavedValues::limitFinite (weights[i].getFloatValue(), 0.0f, 0.0f, maxLearnedWeight) : 1.0f);
+        loaded.rhythmDurations.push_back (engine::limitFinite (0.0, SavedValues::maxBeats, durations[i].getDoubleValue(), 0.0));
+        loaded.rhythmWeights.push_back (i < weights.size() ? engine::limitFinite (0.0f, maxLearnedWeight, weights[i].getFloatValue(), 0.0f) : 1.0f);
     }
 
     for (const auto& contextTree : state.getChildWithName ("StyleTransitions"))
