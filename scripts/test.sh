@@ -17,7 +17,8 @@ if ! pgrep -x jackd >/dev/null 2>&1; then
   export JACK_NO_AUDIO_RESERVATION=1
   jackd --no-realtime -d dummy -r 48000 -p 256 >build/jackd.log 2>&1 &
   jack_pid=$!
-  sleep 1
+  # Wait until the server answers (at most 10 s).
+  jack_wait --wait --timeout 10 >/dev/null 2>&1 || echo "JACK server did not start; see build/jackd.log"
 fi
 
 export KALVO_TEST_JACK=1
