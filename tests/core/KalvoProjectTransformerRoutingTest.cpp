@@ -189,7 +189,7 @@ TEST (KalvoProjectTransformerPlayback, AGeneratorIntoAnInstrumentSounds)
     graph.connectChain ({ generator });
 
     EXPECT_GT (test::peakBetween (renderProject (p, 1.5), 0.0, 1.5), soundThreshold);
-    EXPECT_GT (generator->getActivityCount() + graph.synth->getActivityCount(), 0);
+    EXPECT_GT (graph.synth->getActivityCount(), 0);
 }
 
 TEST (KalvoProjectTransformerPlayback, TakingATransformerOutOfTheMiddleOfAChainLeavesNoNoteSounding)
@@ -425,6 +425,10 @@ TEST (KalvoProjectSequencer, SwitchesThePatternsStatesOnItsSteps)
     graph.project.connectNodes (graph.sequencer, 0, graph.pattern, 0);
     EXPECT_EQ (graph.sequencer->getTargetNodeId(), graph.pattern->getId());
     EXPECT_EQ (graph.sequencer->targetStateCount, 2);
+
+    // A node without states to drive leaves the link as it is.
+    graph.project.connectNodes (graph.sequencer, 0, graph.project.addNode (std::make_unique<MixerNode>()), 0);
+    EXPECT_EQ (graph.sequencer->getTargetNodeId(), graph.pattern->getId());
 
     // The first loop end moves to step 1; the wrap brings step 0 back.
     EXPECT_EQ (graph.playFourLoops (p), (std::vector<int> { 60, 72, 60, 72 }));
