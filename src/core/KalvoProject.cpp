@@ -5,6 +5,8 @@
 #include "composition/MixerNode.h"
 #include "composition/Pattern.h"
 #include "composition/Rhythm.h"
+#include "composition/Sequencer.h"
+#include "composition/Transformer.h"
 #include "core/Logger.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -204,10 +206,15 @@ void KalvoProject::removeNode (CompositionNode* node)
     {
         const juce::ScopedLock sl (getGraphLock());
 
-        if (auto* pattern = dynamic_cast<Pattern*> (node))
-            pattern->setNoteEventCallback (nullptr);
-        else if (auto* rhythm = dynamic_cast<Rhythm*> (node))
-            rhythm->setNoteEventCallback (nullptr);
+        // What the node played, or was passing on, stops with it.
+        if (auto* transformer = dynamic_cast<Transformer*> (node))
+            silenceNotesReachedFrom (*transformer, 0);
+        else if (producesNotes (*node))
+            for (const auto& c : node->outputConnections)
+                if (auto* target = findNode (c.targetId))
+                    silenceNotesReachedFrom (*target, 0);
+
+        clearNoteCallback (*node);
     }
 
     {
@@ -221,6 +228,13 @@ void KalvoProject::removeNode (CompositionNode* node)
 
     if (edit != nullptr)
         edit->getTransport().ensureContextAllocated (true);
+
+    if (auto* sequencer = dynamic_cast<Sequencer*> (node))
+        clearSequencerTarget (sequencer);
+
+    for (auto& other : nodes)
+        if (auto* sequencer = dynamic_cast<Sequencer*> (other.get()); sequencer != nullptr && sequencer->targetNodeId == node->getId())
+            clearSequencerTarget (sequencer);
 
     const auto id = node->getId();
 
@@ -249,6 +263,18 @@ void KalvoProject::removeNode (CompositionNode* node)
     ++changeCounter;
 }
 
+void KalvoProject::clearNoteCallback (CompositionNode& node)
+{
+    if (auto* pattern = dynamic_cast<Pattern*> (&node))
+        pattern->setNoteEventCallback (nullptr);
+    else if (auto* rhythm = dynamic_cast<Rhythm*> (&node))
+        rhythm->setNoteEventCallback (nullptr);
+    else if (auto* generator = dynamic_cast<Generator*> (&node))
+        generator->setNoteEventCallback (nullptr);
+    else if (auto* transformer = dynamic_cast<Transformer*> (&node))
+        transformer->setNoteEventCallback (nullptr);
+}
+
 void KalvoProject::deleteTrackIfUnused (engine::AudioTrack* track)
 {
     if (track == nullptr || edit == nullptr || ! isEditTrack (track))
@@ -273,11 +299,7 @@ void KalvoProject::deleteAllNodes()
         node->onLoopEnd = nullptr;
 
         const juce::ScopedLock sl (getGraphLock());
-
-        if (auto* pattern = dynamic_cast<Pattern*> (node.get()))
-            pattern->setNoteEventCallback (nullptr);
-        else if (auto* rhythm = dynamic_cast<Rhythm*> (node.get()))
-            rhythm->setNoteEventCallback (nullptr);
+        clearNoteCallback (*node);
     }
 
     releasePluginNodeBindings();

@@ -27,6 +27,8 @@ class Rhythm;
 class MixerNode;
 class SongMidiInputQueue;
 class PluginNode;
+class Sequencer;
+class Transformer;
 
 /** The open project: the edit that plays, the node graph, the clock that drives
     it, and the wiring between them.
@@ -116,6 +118,14 @@ public:
     void wireUpNodeForPlayback (CompositionNode* node);
     void wireUpPattern (Pattern* pattern);
     void wireUpRhythm (Rhythm* rhythm);
+    /** Lane 0, so the clock releases its delayed events, and a note output into the router. */
+    void wireUpTransformer (Transformer* transformer);
+    /** Makes each loop end of the target step the sequencer and set the step's state. */
+    void connectSequencerToTarget (Sequencer* sequencer, CompositionNode* target);
+    /** Links the sequencer to the node its target id names, when that exists. */
+    void rewireSequencer (Sequencer* sequencer);
+    /** Takes the loop-end link off the target and forgets the target. */
+    void clearSequencerTarget (Sequencer* sequencer);
     /** Adds both connection records (unless present), then wires. */
     void connectNodes (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort);
 
@@ -297,6 +307,7 @@ private:
     void deliverToTarget (const RouteTarget& target, CompositionNode* source, const NoteEvent& event,
                           int depth, bool slowPath);
     static RouteTargetKind classifyTarget (const CompositionNode& target);
+    static RouteTarget makeRouteTarget (CompositionNode& target, const Connection& connection);
     bool routeSkipsTarget (const CompositionNode& source, const RouteEntry* entry, const NoteEvent& event,
                            int portFilter, int targetSourcePort) const;
     void ensureBusReturnTrack (int bus, const juce::Array<engine::AudioTrack*>& tracks);
@@ -318,6 +329,11 @@ private:
     void reparkInstrumentTrack (CompositionNode& feeder);
     /** Note-offs for what a note source left sounding on a plug-in node it no longer feeds. */
     void silenceUnwiredNotes (CompositionNode& source, CompositionNode& target);
+    static bool producesNotes (const CompositionNode& node);
+    static void clearNoteCallback (CompositionNode& node);
+    /** Under the graph lock: resets the plug-in nodes the node's notes reach, and the
+        transformers, groups and passing MIDI effects on the way. */
+    void silenceNotesReachedFrom (CompositionNode& node, int depth);
     /** True while the rebuild waits for plug-ins still loading; forced once it gave up. */
     bool waitForLoadingPlugins (bool& forced);
     void prepareTracksForRebuild();
@@ -388,6 +404,7 @@ private:
 
     std::unordered_map<const CompositionNode*, RouteEntry> routeCache;
     int routeCacheVersion = 0;
+    int transformerOutputDepth = 0;   // under the graph lock: depth of a transformer's output while it is delivered to
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoProject)
 };

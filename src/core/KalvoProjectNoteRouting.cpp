@@ -3,6 +3,7 @@
 #include "composition/NodeType.h"
 #include "composition/Pattern.h"
 #include "composition/Rhythm.h"
+#include "composition/Transformer.h"
 
 #include <cstdlib>
 
@@ -38,14 +39,29 @@ RouteTargetKind KalvoProject::classifyTarget (const CompositionNode& target)
     if (asPluginNode (&target) != nullptr)
         return RouteTargetKind::plugin;
 
-    // Transformers, splitters, MIDI and OSC outputs and the slicer and granular
-    // queues are classified here as those node classes join the graph.
+    if (dynamic_cast<const Transformer*> (&target) != nullptr)
+        return RouteTargetKind::transformer;
+
+    // Splitters, MIDI and OSC outputs and the slicer and granular queues are
+    // classified here as those node classes join the graph.
     const auto type = target.getType();
 
     if (type == NodeType::groupInput || type == NodeType::groupOutput)
         return RouteTargetKind::groupPort;
 
     return RouteTargetKind::none;
+}
+
+RouteTarget KalvoProject::makeRouteTarget (CompositionNode& target, const Connection& connection)
+{
+    RouteTarget result;
+    result.node = &target;
+    result.kind = classifyTarget (target);
+    result.sourcePort = connection.sourcePort;
+    result.targetPort = connection.targetPort;
+    result.plugin = asPluginNode (&target);
+    result.transformer = dynamic_cast<Transformer*> (&target);
+    return result;
 }
 
 void KalvoProject::rebuildRouteCache()
@@ -82,13 +98,7 @@ void KalvoProject::rebuildRouteCache()
             if (found == byId.end())
                 continue;
 
-            RouteTarget target;
-            target.node = found->second;
-            target.kind = classifyTarget (*target.node);
-            target.sourcePort = connection.sourcePort;
-            target.targetPort = connection.targetPort;
-            target.plugin = asPluginNode (target.node);
-            entry.targets.push_back (target);
+            entry.targets.push_back (makeRouteTarget (*found->second, connection));
         }
 
         routeCache.emplace (node.get(), std::move (entry));
@@ -173,13 +183,7 @@ void KalvoProject::routeNoteEventSlow (CompositionNode* source, const NoteEvent&
         if (node == nullptr || routeSkipsTarget (*source, nullptr, event, portFilter, connection.sourcePort))
             continue;
 
-        RouteTarget target;
-        target.node = node;
-        target.kind = classifyTarget (*node);
-        target.sourcePort = connection.sourcePort;
-        target.targetPort = connection.targetPort;
-        target.plugin = asPluginNode (node);
-        deliverToTarget (target, source, event, depth, true);
+        deliverToTarget (makeRouteTarget (*node, connection), source, event, depth, true);
     }
 }
 
@@ -208,6 +212,19 @@ void KalvoProject::deliverToTarget (const RouteTarget& target, CompositionNode* 
             break;
 
         case RouteTargetKind::transformer:
+        {
+            // What the transformer emits inside this call goes on from it one
+            // level deeper, so a loop of transformers ends at the depth limit.
+            const juce::ScopedValueSetter<int> nested (transformerOutputDepth, depth + 1);
+
+            if (target.targetPort == 1)
+                target.transformer->receiveSecondaryEvent (event);
+            else
+                target.transformer->receiveNoteEvent (event);
+
+            break;
+        }
+
         case RouteTargetKind::splitter:
         case RouteTargetKind::midiOut:
         case RouteTargetKind::oscOut:

@@ -1,9 +1,12 @@
 #include "core/KalvoProject.h"
 
+#include "composition/Generator.h"
 #include "composition/MixerNode.h"
+#include "composition/NodeType.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
+#include "composition/Transformer.h"
 #include "core/Logger.h"
 #include "engine/plugins/ChorusPlugin.h"
 #include "engine/plugins/CompressorPlugin.h"
@@ -26,6 +29,7 @@ namespace
     constexpr int editorWindowDelayMs = 500;
     constexpr int bestVcvRackPriority = 600;
     constexpr float holdingTrackVolumeDb = -100.0f;
+    constexpr int maxSilenceDepth = 16;
 
     enum class DescriptionKind { effect, midiEffect, instrument };
 
@@ -356,13 +360,41 @@ void KalvoProject::reparkInstrumentTrack (CompositionNode& feeder)
 void KalvoProject::silenceUnwiredNotes (CompositionNode& source, CompositionNode& target)
 {
     // Notes that were sounding would otherwise never get their note-offs.
-    auto* plugin = asPluginNode (&target);
-
-    if (plugin == nullptr || (dynamic_cast<Pattern*> (&source) == nullptr && dynamic_cast<Rhythm*> (&source) == nullptr))
+    if (! producesNotes (source))
         return;
 
     const juce::ScopedLock sl (getGraphLock());
-    plugin->reset();
+    silenceNotesReachedFrom (target, 0);
+}
+
+bool KalvoProject::producesNotes (const CompositionNode& node)
+{
+    return dynamic_cast<const Pattern*> (&node) != nullptr || dynamic_cast<const Rhythm*> (&node) != nullptr
+        || dynamic_cast<const Generator*> (&node) != nullptr || dynamic_cast<const Transformer*> (&node) != nullptr;
+}
+
+void KalvoProject::silenceNotesReachedFrom (CompositionNode& node, int depth)
+{
+    if (depth > maxSilenceDepth)
+        return;
+
+    auto* plugin = asPluginNode (&node);
+    auto* transformer = dynamic_cast<Transformer*> (&node);
+
+    if (plugin != nullptr)
+        plugin->reset();
+    else if (transformer != nullptr)
+        transformer->reset();   // its held notes and pending note-offs go out first
+
+    const auto passesNotesOn = (plugin != nullptr && plugin->midiEffect) || transformer != nullptr
+                            || node.getType() == NodeType::groupInput || node.getType() == NodeType::groupOutput;
+
+    if (! passesNotesOn)
+        return;
+
+    for (const auto& c : node.outputConnections)
+        if (auto* next = findNode (c.targetId))
+            silenceNotesReachedFrom (*next, depth + 1);
 }
 
 //==============================================================================

@@ -1,10 +1,13 @@
 #include "core/KalvoProject.h"
 
+#include "composition/Generator.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
+#include "composition/Sequencer.h"
+#include "composition/Transformer.h"
 #include "core/Logger.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 
@@ -22,16 +25,18 @@ namespace
     /** Pattern and Rhythm sources are put on a lane for these target kinds only. */
     bool takesNotesFromSequence (const CompositionNode& target)
     {
-        // Transformers, slicers, granulars, MIDI and OSC outputs join this list
-        // as those node classes become part of the graph.
-        return dynamic_cast<const PluginNode*> (&target) != nullptr;
+        // Slicers, granulars, MIDI and OSC outputs join this list as those node
+        // classes become part of the graph.
+        return dynamic_cast<const PluginNode*> (&target) != nullptr
+            || dynamic_cast<const Transformer*> (&target) != nullptr;
     }
 }
 
 //==============================================================================
 NoteEventCallback KalvoProject::makeRoutingCallback (CompositionNode* node)
 {
-    return [this, node] (const NoteEvent& event) { routeNoteEvent (node, event, -1, 0); };
+    // Depth 0, except for what a transformer emits while the router delivers to it.
+    return [this, node] (const NoteEvent& event) { routeNoteEvent (node, event, -1, transformerOutputDepth); };
 }
 
 void KalvoProject::wireUpPattern (Pattern* pattern)
@@ -56,6 +61,17 @@ void KalvoProject::wireUpRhythm (Rhythm* rhythm)
     rhythm->setNoteEventCallback (makeRoutingCallback (rhythm));
 }
 
+void KalvoProject::wireUpTransformer (Transformer* transformer)
+{
+    if (transformer == nullptr)
+        return;
+
+    clock.assignNodeToLane (transformer, 0);
+
+    const juce::ScopedLock sl (getGraphLock());
+    transformer->setNoteEventCallback (makeRoutingCallback (transformer));
+}
+
 void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
 {
     if (node == nullptr)
@@ -64,12 +80,87 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
     clock.assignNodeToLane (node, 0);
 
     if (auto* pattern = dynamic_cast<Pattern*> (node))
+    {
         wireUpPattern (pattern);
+    }
     else if (auto* rhythm = dynamic_cast<Rhythm*> (node))
+    {
         wireUpRhythm (rhythm);
+    }
+    else if (auto* generator = dynamic_cast<Generator*> (node))
+    {
+        const juce::ScopedLock sl (getGraphLock());
+        generator->setNoteEventCallback (makeRoutingCallback (generator));
+    }
+    else if (auto* transformer = dynamic_cast<Transformer*> (node))
+    {
+        wireUpTransformer (transformer);
+    }
+    else if (auto* sequencer = dynamic_cast<Sequencer*> (node))
+    {
+        rewireSequencer (sequencer);
+    }
 
-    // Generators, live code, waveform, slicer, granular and sequencer nodes are
-    // wired here as those node classes join the graph.
+    // Live code, waveform, slicer and granular nodes are wired here as those
+    // node classes join the graph.
+}
+
+//==============================================================================
+void KalvoProject::connectSequencerToTarget (Sequencer* sequencer, CompositionNode* target)
+{
+    if (sequencer == nullptr || target == nullptr || ! target->acceptsSequencer())
+        return;
+
+    const juce::ScopedLock sl (getGraphLock());
+    sequencer->targetNodeId = target->getId();
+    sequencer->targetStateCount = target->getNumStates();
+
+    // The link finds its sequencer by id at every loop end: a sequencer that was
+    // deleted, or that now drives another node, leaves this target alone.
+    target->onLoopEnd = [this, sequencerId = sequencer->getId(), target]
+    {
+        auto* driver = dynamic_cast<Sequencer*> (findNode (sequencerId));
+
+        if (driver == nullptr || driver->targetNodeId != target->getId())
+            return;
+
+        driver->targetStateCount = target->getNumStates();
+        driver->advanceStep();
+        const auto step = driver->getStep (driver->position);
+
+        if (step >= 0 && step < driver->targetStateCount)
+            target->setActiveState (step);
+    };
+}
+
+void KalvoProject::rewireSequencer (Sequencer* sequencer)
+{
+    if (sequencer == nullptr || sequencer->targetNodeId.isNull())
+        return;
+
+    if (auto* target = findNode (sequencer->targetNodeId))
+        connectSequencerToTarget (sequencer, target);
+}
+
+void KalvoProject::clearSequencerTarget (Sequencer* sequencer)
+{
+    if (sequencer == nullptr)
+        return;
+
+    const juce::ScopedLock sl (getGraphLock());
+    auto* target = sequencer->targetNodeId.isNull() ? nullptr : findNode (sequencer->targetNodeId);
+
+    if (target != nullptr)
+        target->onLoopEnd = nullptr;
+
+    sequencer->targetNodeId = juce::Uuid::null();
+    sequencer->targetStateCount = 0;
+
+    // Another sequencer that still names the target takes the link back.
+    if (target != nullptr)
+        for (auto& node : nodes)
+            if (auto* other = dynamic_cast<Sequencer*> (node.get()); other != nullptr && other->targetNodeId == target->getId())
+                connectSequencerToTarget (other, target);
 }
 
 void KalvoProject::connectNodes (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort)
@@ -115,6 +206,19 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
         if (takesNotesFromSequence (*target))
             wireUpRhythm (rhythm);
     }
+    else if (dynamic_cast<Generator*> (source) != nullptr)
+    {
+        wireUpNodeForPlayback (source);
+    }
+    else if (auto* transformer = dynamic_cast<Transformer*> (source))
+    {
+        wireUpTransformer (transformer);
+    }
+    else if (auto* sequencer = dynamic_cast<Sequencer*> (source))
+    {
+        if (target->acceptsSequencer())
+            connectSequencerToTarget (sequencer, target);
+    }
     else if (auto* sourcePlugin = asPluginNode (source))
     {
         if (! wirePluginSource (*sourcePlugin, *target))
@@ -154,6 +258,9 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
     if (isGroupOutput (*target))  { expand (target->outputConnections, false, source, true, -1, -1); return; }
     if (isGroupInput (*target))   { expand (target->outputConnections, false, source, true, -1, -1); return; }
     if (isGroupOutput (*source))  { expand (source->inputConnections, true, target, false, -1, -1); return; }
+
+    if (auto* sequencer = dynamic_cast<Sequencer*> (source))
+        clearSequencerTarget (sequencer);
 
     auto* mixer = dynamic_cast<MixerNode*> (target);
     std::vector<int> mixerPorts;

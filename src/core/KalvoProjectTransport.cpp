@@ -1,5 +1,7 @@
 #include "core/KalvoProject.h"
 
+#include "composition/Generator.h"
+#include "composition/ScaleQuantizer.h"
 #include "core/Logger.h"
 #include "core/MTSManager.h"
 #include "song/ScopedEventOrigin.h"
@@ -404,7 +406,21 @@ void KalvoProject::setMasterKey (int root, const juce::String& scale)
     masterKeyScale = scale;
     ++changeCounter;
     keyIsNotMajor = scale != "Major";
-    // Generators and scale quantizers take the key here once they are part of the graph.
+
+    const auto pitchClass = ((root % 12) + 12) % 12;
+
+    for (auto& node : nodes)
+    {
+        if (auto* generator = dynamic_cast<Generator*> (node.get()))
+        {
+            generator->setScaleForAllStates (scale, root + 60);
+        }
+        else if (auto* quantizer = dynamic_cast<ScaleQuantizer*> (node.get()))
+        {
+            quantizer->setScaleName (scale);
+            quantizer->setRootNote (pitchClass);
+        }
+    }
 }
 
 void KalvoProject::disableMasterKey()

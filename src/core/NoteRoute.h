@@ -9,6 +9,7 @@ class CompositionNode;
 class Pattern;
 class Rhythm;
 class PluginNode;
+class Transformer;
 
 /** How the note router delivers to a connection's target, decided once per
     graph version. The values are fixed; kinds whose node classes are not part
@@ -33,6 +34,7 @@ struct RouteTarget
     RouteTargetKind kind = RouteTargetKind::none;
     int sourcePort = 0, targetPort = 0;
     PluginNode* plugin = nullptr;
+    Transformer* transformer = nullptr;
 };
 
 /** A source node with its typed views and resolved output connections, in the

@@ -15,9 +15,8 @@ namespace
 
 using test::ManualClockProject;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 480;          // 10 ms: the clock moves in whole milliseconds
-constexpr int blockMs = 10;
+using test::renderProject;
+
 constexpr float soundThreshold = 0.01f;
 constexpr float silenceThreshold = 1.0e-4f;
 
@@ -74,37 +73,6 @@ struct PatternIntoInstruments
     PluginNode* fourOsc = nullptr;
     PluginNode* jx10 = nullptr;
 };
-
-/** Plays the project from the start and renders it, the clock moving with the blocks. */
-juce::AudioBuffer<float> renderProject (ManualClockProject& p, double seconds)
-{
-    auto& project = *p.project;
-    project.startPlayback();
-
-    engine::Renderer::Parameters params;
-    params.sampleRate = sampleRate;
-    params.blockSize = blockSize;
-    params.time = { 0.0, seconds };
-
-    juce::AudioBuffer<float> result (2, (int) (seconds * sampleRate));
-    result.clear();
-    int written = 0;
-
-    const auto error = engine::Renderer::render (*project.getEdit(), params,
-                                                 [&] (const juce::AudioBuffer<float>& block, int n)
-    {
-        for (int c = 0; c < 2; ++c)
-            result.copyFrom (c, written, block, c, 0, n);
-
-        written += n;
-        p.advanceMs (blockMs);   // notes of the next 10 ms play in the next block
-        return true;
-    });
-
-    project.stopPlayback();
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return result;
-}
 
 TEST (KalvoProjectPlayback, APatternIntoTwoInstrumentsSoundsAtItsNoteTimesOnly)
 {

@@ -3,7 +3,12 @@
 #include "core/KalvoProject.h"
 #include "engine/EngineTestHelpers.h"
 
+#include "engine/Renderer.h"
+
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace kalvo::test
@@ -51,6 +56,47 @@ struct ManualClockProject
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<KalvoProject> project;
 };
+
+/** Plays the project from the start and renders it in 10 ms blocks at 48 kHz, the
+    clock moving with the blocks; afterBlock gets the seconds rendered so far. */
+inline juce::AudioBuffer<float> renderProject (ManualClockProject& p, double seconds,
+                                               const std::function<void (double)>& afterBlock = {})
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 480;   // 10 ms: the clock moves in whole milliseconds
+    constexpr int blockMs = 10;
+
+    auto& project = *p.project;
+    project.startPlayback();
+
+    engine::Renderer::Parameters params;
+    params.sampleRate = sampleRate;
+    params.blockSize = blockSize;
+    params.time = { 0.0, seconds };
+
+    juce::AudioBuffer<float> result (2, (int) (seconds * sampleRate));
+    result.clear();
+    int written = 0;
+
+    const auto error = engine::Renderer::render (*project.getEdit(), params,
+                                                 [&] (const juce::AudioBuffer<float>& block, int n)
+    {
+        for (int c = 0; c < 2; ++c)
+            result.copyFrom (c, written, block, c, 0, n);
+
+        written += n;
+        p.advanceMs (blockMs);   // notes of the next 10 ms play in the next block
+
+        if (afterBlock)
+            afterBlock (written / sampleRate);
+
+        return true;
+    });
+
+    project.stopPlayback();
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return result;
+}
 
 /** Adds the installed LV2 plug-in of that name to the engine's known list, as a
     scan would; false when it is not installed. */
