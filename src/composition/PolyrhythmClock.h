@@ -97,7 +97,7 @@ public:
     std::atomic<double> elapsedSeconds { 0.0 };   // counted only while position >= 0
     std::atomic<double> endPosition { -1.0 };     // 0 or below: no end
     std::atomic<bool> running { false };
-    int beatsPerBar = 4;
+    std::atomic<int> beatsPerBar { 4 };   // read by the tick handler on every step
 
     /** Clock thread, under both locks: (new beat position, seconds of the step). */
     std::function<void (double, double)> onTick;

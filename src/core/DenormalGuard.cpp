@@ -16,7 +16,7 @@ void DenormalGuard::audioDeviceAboutToStart (juce::AudioIODevice*)
 
 void DenormalGuard::audioDeviceIOCallbackWithContext (const float* const*, int,
                                                       float* const* outputChannelData, int numOutputChannels,
-                                                      int numSamples, const juce::AudioIODeviceCallbackContext&)
+                                                      int numSamples, const juce::AudioIODeviceCallbackContext&) noexcept
 {
     for (int c = 0; c < numOutputChannels; ++c)
         if (outputChannelData[c] != nullptr)

@@ -15,7 +15,7 @@ public:
 
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
-                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override;
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) noexcept override;
     void audioDeviceAboutToStart (juce::AudioIODevice*) override;
     void audioDeviceStopped() override {}
     void audioDeviceError (const juce::String&) override {}

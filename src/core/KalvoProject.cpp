@@ -334,7 +334,7 @@ void KalvoProject::clear()
     shutdownPlayback();
     clock.resetPosition();
 
-    const auto rememberedLinkMode = linkMode;
+    const auto rememberedLinkMode = linkMode.load();
 
     if (linkMode != 0)
         setLinkMode (0);

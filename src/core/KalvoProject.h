@@ -204,7 +204,7 @@ public:
         virtual void linkStateChanged() = 0;
     };
     void setLinkMode (int mode);
-    int getLinkMode() const noexcept                { return linkMode; }
+    int getLinkMode() const noexcept                { return linkMode.load(); }
     void setLinkStartStopSync (bool shouldSync);
     bool isLinkStartStopSyncEnabled() const noexcept  { return linkStartStopSync; }
     size_t getLinkPeerCount() const;
@@ -258,10 +258,12 @@ public:
     int findPlayableSection (int start);
     void conductorTick (double deltaSeconds);
 
+    /** The clock reads it on every step: while it runs, edit it under the graph lock. */
     SongArrangement& getArrangement() noexcept      { return arrangement; }
     ConductorSettings& getConductor() noexcept      { return conductor; }
     int getCurrentSection() const noexcept          { return currentSection; }
-    void setConductorTargetEnergy (float e) noexcept  { conductorTargetEnergy = e; }
+    /** Any thread. */
+    void setConductorTargetEnergy (float e) noexcept  { conductorTargetEnergy.store (e); }
 
     //==============================================================================
     // Shared state
@@ -371,14 +373,14 @@ private:
 
     ConductorSettings conductor;
     double conductorLastSlot = -1.0;
-    float conductorTargetEnergy = 0.5f;
+    std::atomic<float> conductorTargetEnergy { 0.5f };
     std::mt19937_64 projectRng { 0x5EED5EEDull };
-    bool keyIsNotMajor = false;
+    std::atomic<bool> keyIsNotMajor { false };
 
     std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
     std::atomic<int> changeCounter { 0 };
 
-    int linkMode = 0;
+    std::atomic<int> linkMode { 0 };   // read on the clock thread
     bool linkStartStopSync = false;
     std::vector<LinkListener*> linkListeners;
     std::unique_ptr<engine::AbletonLink> link;
@@ -389,7 +391,7 @@ private:
     RebuildWait rebuildWait = RebuildWait::none;
 
     std::atomic<double> baseTempo { 120.0 };
-    double editTempo = 120.0;
+    std::atomic<double> editTempo { 120.0 };   // read on the clock thread
     engine::TransportControl* transport = nullptr;
 
     struct CallbackTimer : public juce::Timer

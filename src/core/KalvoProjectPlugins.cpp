@@ -313,10 +313,15 @@ bool KalvoProject::wirePluginSource (PluginNode& source, CompositionNode& target
     if (source.midiEffect || effect == nullptr || ! effect->effect)
         return true;
 
-    for (auto* node : { &source, effect })
-        if (node->getTrack() == nullptr && node->getPlugin() != nullptr)
-            if (auto* owner = node->getPlugin()->getOwnerTrack())
-                node->setTrack (owner);
+    {
+        // A tick may be delivering notes to either node.
+        const juce::ScopedLock sl (getGraphLock());
+
+        for (auto* node : { &source, effect })
+            if (node->getTrack() == nullptr && node->getPlugin() != nullptr)
+                if (auto* owner = node->getPlugin()->getOwnerTrack())
+                    node->setTrack (owner);
+    }
 
     auto* sourceTrack = source.getTrack();
     auto* effectTrack = effect->getTrack();

@@ -91,7 +91,7 @@ void KalvoProject::stepArrangement()
     if (arrangementEnded)
         return;
 
-    const auto beatsPerBar = std::max (1, clock.beatsPerBar);
+    const auto beatsPerBar = std::max (1, clock.beatsPerBar.load());
     const auto bar = (int) std::floor (clock.getPosition() / beatsPerBar);
 
     auto firstUnmuted = [this]
@@ -220,7 +220,7 @@ void KalvoProject::checkArrangementTransition()
     if (s == nullptr || s->crossfadeBeats <= 0.0 || s->sceneIndex < 0 || s->sceneIndex == r->sceneIndex)
         return;
 
-    const auto boundary = (double) (sectionStartBar + r->lengthBars) * std::max (1, clock.beatsPerBar);
+    const auto boundary = (double) (sectionStartBar + r->lengthBars) * std::max (1, clock.beatsPerBar.load());
 
     // The crossfade to the next section's scene starts here once the scene
     // manager is part of the project; the pass is marked so that it starts once.
@@ -315,10 +315,10 @@ void KalvoProject::conductorTick (double deltaSeconds)
     if (! conductor.enabled)
         return;
 
-    conductor.energy += (conductorTargetEnergy - conductor.energy)
+    conductor.energy += (conductorTargetEnergy.load() - conductor.energy.load())
                         * (float) juce::jlimit (0.0, 1.0, deltaSeconds * energyFollowPerSecond);
 
-    const auto beatsPerBar = (double) std::max (1, clock.beatsPerBar);
+    const auto beatsPerBar = (double) std::max (1, clock.beatsPerBar.load());
     const auto slot = std::floor (clock.getPosition() / beatsPerBar
                                   / std::max ((double) conductor.harmonicRhythmBars, minHarmonicRhythmBars));
 
@@ -393,7 +393,7 @@ void KalvoProject::refreshPlaybackEnd()
         for (const auto& s : arrangement.sections)
             bars += s.lengthBars;
 
-        end = (double) bars * std::max (1, clock.beatsPerBar);
+        end = (double) bars * std::max (1, clock.beatsPerBar.load());
     }
 
     clock.endPosition.store (end);

@@ -385,9 +385,10 @@ double KalvoProject::getPlaybackSpeedRatio() const
         return 1.0;
 
     const auto clockTempo = clock.getBpm();
+    const auto currentEditTempo = editTempo.load();
 
-    if (std::isfinite (clockTempo) && clockTempo > 0.0 && std::isfinite (editTempo) && editTempo > 0.0)
-        return juce::jlimit (minSpeedRatio, maxSpeedRatio, clockTempo / editTempo);
+    if (std::isfinite (clockTempo) && clockTempo > 0.0 && std::isfinite (currentEditTempo) && currentEditTempo > 0.0)
+        return juce::jlimit (minSpeedRatio, maxSpeedRatio, clockTempo / currentEditTempo);
 
     return 1.0;
 }

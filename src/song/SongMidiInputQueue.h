@@ -38,6 +38,8 @@ public:
         uint8_t flushMark = 0;
         uint8_t data[maxMessageBytes] {};
 
+        /** Allocates for a message longer than 8 bytes (system exclusive): the
+            audio thread reads data and size instead. */
         juce::MidiMessage toMidiMessage() const;
     };
 

@@ -6,6 +6,10 @@
 
 using namespace kalvo;
 
+static_assert (noexcept (std::declval<DenormalGuard&>().audioDeviceIOCallbackWithContext (
+                   nullptr, 0, nullptr, 0, 0, std::declval<const juce::AudioIODeviceCallbackContext&>())),
+               "the device callback runs on the audio thread");
+
 TEST (DenormalGuard, ClearsTheChannelsItIsGivenAndFlushesDenormals)
 {
     bool flushed = false;
