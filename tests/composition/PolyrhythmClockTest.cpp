@@ -1,4 +1,5 @@
 #include "TestNode.h"
+#include "../engine/AllocationCounter.h"
 
 #include "composition/PolyrhythmClock.h"
 
@@ -316,6 +317,46 @@ TEST_F (ClockFixture, AdvancesRunUnderTheGraphLock)
     clock.start();
     elapse (1);
     EXPECT_TRUE (lockedDuringAdvance);
+}
+
+TEST_F (ClockFixture, StepsAllocateNothingOutsideTheHandlersAndNodes)
+{
+    using kalvo::test::AllocationCounter;
+
+    // Handlers and nodes run under the graph lock, where allocating is allowed:
+    // their own work is not counted, the clock's around it is.
+    struct NotCounted
+    {
+        NotCounted()   { AllocationCounter::setCountingOnThisThread (false); }
+        ~NotCounted()  { AllocationCounter::setCountingOnThisThread (true); }
+    };
+
+    clock.onTick = [this] (double beat, double seconds) { const NotCounted n; ticks.emplace_back (beat, seconds); };
+    clock.onAfterTick = [this] (double beat) { const NotCounted n; afterTicks.push_back (beat); };
+
+    TestNode master, ratio;
+    std::vector<double> advances;
+    const auto onAdvance = [&] (double beats) { const NotCounted n; advances.push_back (beats); };
+    master.onAdvance = onAdvance;
+    ratio.onAdvance = onAdvance;
+    clock.assignNodeToLane (&master, 0);
+    clock.assignNodeToLane (&ratio, clock.addLane ("Triplet", 3, 2, 0.0));
+    clock.start();
+    elapse (20);
+
+    AllocationCounter::reset();
+    AllocationCounter::setCountingOnThisThread (true);
+    AllocationCounter::arm (true);
+
+    for (int i = 0; i < 10; ++i)
+        elapse (PolyrhythmClock::maxCatchUpMs);
+
+    AllocationCounter::arm (false);
+    AllocationCounter::setCountingOnThisThread (false);
+
+    EXPECT_GT (advances.size(), 200u);
+    EXPECT_EQ (AllocationCounter::getAllocations(), 0);
+    EXPECT_EQ (AllocationCounter::getFrees(), 0);
 }
 
 TEST_F (ClockFixture, ClearLaneNodesEmptiesEveryLane)
