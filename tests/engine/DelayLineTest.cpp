@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 using namespace kalvo::engine;
 
 namespace
@@ -11,6 +14,13 @@ struct DelayCase
     int delaySamples;
     std::vector<int> blockSizes;   // processed in turn, repeated until the signal ends
 };
+
+void PrintTo (const DelayCase& c, std::ostream* os)
+{
+    *os << c.delaySamples << " samples, blocks of";
+    for (auto n : c.blockSizes)
+        *os << ' ' << n;
+}
 
 class DelayLineDelays : public ::testing::TestWithParam<DelayCase> {};
 } // namespace
@@ -56,4 +66,8 @@ INSTANTIATE_TEST_SUITE_P (DelayLine, DelayLineDelays, ::testing::Values (
     DelayCase { 100, { 256 } },          // shorter than a block: wraps inside every block
     DelayCase { 100, { 37, 100, 1, 64 } },
     DelayCase { 256, { 256 } },          // exactly one block
-    DelayCase { 300, { 256, 17 } }));     // longer than a block
+    DelayCase { 300, { 256, 17 } }),      // longer than a block
+    [] (const ::testing::TestParamInfo<DelayCase>& info)
+    {
+        return "Delay" + std::to_string (info.param.delaySamples) + "Case" + std::to_string (info.index);
+    });
