@@ -4,16 +4,24 @@
 // Three sources: the sine test tone (its DSP dominates), a source that copies a
 // ready-made block (audio flows through the graph at almost no DSP cost: the
 // engine's own overhead) and none (silent buffers).
+//
+// Options: --seconds S renders S seconds instead of 60 (for profiling);
+// --case tone|block|none runs only that case; --meters gives every track's meter
+// a reading client, as a mixer on screen does (meters nobody reads are skipped).
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/ToneGeneratorPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace kalvo::engine;
@@ -93,14 +101,20 @@ void buildEdit (Edit& edit, Source source)
     }
 }
 
-void run (Source source)
+void run (Source source, double seconds, bool withMeterClients)
 {
     Engine engine (std::make_unique<BenchStorage>(), std::make_unique<UIBehaviour>());
     engine.getPluginManager().createBuiltInType<BlockSourcePlugin>();
     auto edit = Edit::createEmpty (engine);
     buildEdit (*edit, source);
 
-    constexpr double rate = 48000.0, seconds = 60.0;
+    std::vector<std::unique_ptr<LevelMeasurer::Client>> meterClients;
+
+    if (withMeterClients)
+        for (auto* track : edit->getAudioTracks())
+            track->getLevelMeterPlugin()->measurer.addClient (*meterClients.emplace_back (std::make_unique<LevelMeasurer::Client>()));
+
+    constexpr double rate = 48000.0;
     constexpr int block = 256;
     Renderer::Parameters params;
     params.sampleRate = rate;
@@ -122,6 +136,9 @@ void run (Source source)
 
     auto total = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
+    for (size_t i = 0; i < meterClients.size(); ++i)
+        edit->getAudioTracks()[(int) i]->getLevelMeterPlugin()->measurer.removeClient (*meterClients[i]);
+
     if (error.isNotEmpty())
     {
         std::printf ("render failed: %s\n", error.toRawUTF8());
@@ -135,21 +152,63 @@ void run (Source source)
     std::sort (costs.begin(), costs.end());
     auto p99 = costs[(size_t) (0.99 * (double) (costs.size() - 1))];
 
-    std::printf ("%s: 64 tracks + 2 returns + master, 60 s at 48 kHz, 256-sample blocks\n",
+    std::printf ("%s: 64 tracks + 2 returns + master, %g s at 48 kHz, 256-sample blocks%s\n",
                  source == Source::tone ? "sine tone sources"
                    : source == Source::block ? "engine overhead (block-copy sources, audio flowing)"
-                                             : "engine only, silent (no sources)");
+                                             : "engine only, silent (no sources)",
+                 seconds, withMeterClients ? ", meters read" : "");
     std::printf ("  offline speed      %.1f x real time\n", seconds / total);
     std::printf ("  mean block cost    %.3f %% of the block's duration\n", 100.0 * mean / blockMs);
     std::printf ("  99th pct block     %.3f %% of the block's duration\n", 100.0 * p99 / blockMs);
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    double seconds = 60.0;
+    bool withMeterClients = false;
+    std::vector<Source> cases { Source::tone, Source::block, Source::none };
+
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--meters") == 0)
+        {
+            withMeterClients = true;
+        }
+        else if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
+        {
+            seconds = std::atof (argv[++i]);
+        }
+        else if (std::strcmp (argv[i], "--case") == 0 && i + 1 < argc)
+        {
+            auto name = juce::String (argv[++i]);
+
+            if (name == "tone")       cases = { Source::tone };
+            else if (name == "block") cases = { Source::block };
+            else if (name == "none")  cases = { Source::none };
+            else
+            {
+                std::printf ("--case must be tone, block or none\n");
+                return 1;
+            }
+        }
+        else
+        {
+            std::printf ("usage: %s [--seconds S] [--case tone|block|none] [--meters]\n", argv[0]);
+            return 1;
+        }
+    }
+
+    if (! (seconds > 0.0 && seconds <= 3600.0))
+    {
+        std::printf ("--seconds must be above 0 and at most 3600\n");
+        return 1;
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
-    run (Source::tone);
-    run (Source::block);
-    run (Source::none);
+
+    for (auto source : cases)
+        run (source, seconds, withMeterClients);
+
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+
 namespace kalvo::engine
 {
 
@@ -27,18 +29,22 @@ public:
 
         auto channels = juce::jmin (audio.getNumChannels(), buffer.getNumChannels());
 
+        // Each sample swaps with the line's oldest one; done in runs up to the wrap point
+        // (a run never holds a line slot twice, so it matches swapping one sample at a time).
         for (int c = 0; c < channels; ++c)
         {
             auto* data = audio.getWritePointer (c, start);
             auto* line = buffer.getWritePointer (c);
             auto index = writeIndex;
 
-            for (int i = 0; i < num; ++i)
+            for (int done = 0; done < num;)
             {
-                auto delayed = line[index];
-                line[index] = data[i];
-                data[i] = delayed;
-                if (++index == delay)
+                auto run = juce::jmin (num - done, delay - index);
+                std::swap_ranges (data + done, data + done + run, line + index);
+                done += run;
+                index += run;
+
+                if (index == delay)
                     index = 0;
             }
         }

@@ -439,6 +439,10 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
 
         step.outputDelay.process (step.buffer, 0, numSamples);
 
+        // A cleared buffer holds +0.0 only, which would leave the device mix as it is.
+        if (step.buffer.hasBeenCleared())
+            continue;
+
         for (int c = 0; c < numTrackChannels; ++c)
         {
             auto channel = step.outputChannel + c;

@@ -33,15 +33,21 @@ void AuxReturnPlugin::initialise (const PluginInitialisationInfo&)
     reset();
 }
 
+float AuxReturnPlugin::currentGain() noexcept
+{
+    return gainFromDb.get (gainParam->getCurrentModulatedValue(),
+                           [] (float dB) { return juce::Decibels::decibelsToGain (dB, AuxSendPlugin::minGainDb); });
+}
+
 void AuxReturnPlugin::reset() noexcept
 {
-    lastGain = juce::Decibels::decibelsToGain (gainParam->getCurrentModulatedValue(), AuxSendPlugin::minGainDb);
+    lastGain = currentGain();
 }
 
 void AuxReturnPlugin::returnFromBus (juce::AudioBuffer<float>& dest, int start, int numSamples,
                                      const juce::AudioBuffer<float>& bus) noexcept
 {
-    auto gain = juce::Decibels::decibelsToGain (gainParam->getCurrentModulatedValue(), AuxSendPlugin::minGainDb);
+    auto gain = currentGain();
     auto channels = juce::jmin (dest.getNumChannels(), bus.getNumChannels());
 
     for (int c = 0; c < channels; ++c)

@@ -32,15 +32,21 @@ void AuxSendPlugin::initialise (const PluginInitialisationInfo&)
     reset();
 }
 
+float AuxSendPlugin::currentGain() noexcept
+{
+    return gainFromDb.get (gainParam->getCurrentModulatedValue(),
+                           [] (float dB) { return juce::Decibels::decibelsToGain (dB, minGainDb); });
+}
+
 void AuxSendPlugin::reset() noexcept
 {
-    lastGain = juce::Decibels::decibelsToGain (gainParam->getCurrentModulatedValue(), minGainDb);
+    lastGain = currentGain();
 }
 
 void AuxSendPlugin::sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
                                juce::AudioBuffer<float>& bus) noexcept
 {
-    auto gain = juce::Decibels::decibelsToGain (gainParam->getCurrentModulatedValue(), minGainDb);
+    auto gain = currentGain();
     auto channels = juce::jmin (source.getNumChannels(), bus.getNumChannels());
 
     for (int c = 0; c < channels; ++c)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Plugin.h"
+#include "engine/dsp/CachedConversion.h"
 
 namespace kalvo::engine
 {
@@ -38,6 +39,8 @@ public:
     juce::CachedValue<int> busNumber;
 
 private:
+    CachedConversion gainFromDb;
+    float currentGain() noexcept;
     float lastGain = 0.0f;
 };
 

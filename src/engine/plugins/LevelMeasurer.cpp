@@ -53,19 +53,30 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
     auto channels = juce::jmin (maxChannels, buffer.getNumChannels());
     numChannels.store (channels, std::memory_order_relaxed);
 
-    for (int c = 0; c < channels; ++c)
-    {
-        auto db = juce::Decibels::gainToDecibels (buffer.getMagnitude (c, start, numSamples), floorDb);
+    // Levels are measured once per block, and only when a client is there to read them.
+    std::array<float, maxChannels> levelDb;
+    bool measured = false;
 
-        for (auto& slot : clients)
-            if (auto* client = slot.load (std::memory_order_acquire))
+    for (auto& slot : clients)
+        if (auto* client = slot.load (std::memory_order_acquire))
+        {
+            if (! measured)
             {
+                for (int c = 0; c < channels; ++c)
+                    levelDb[(size_t) c] = juce::Decibels::gainToDecibels (buffer.getMagnitude (c, start, numSamples), floorDb);
+
+                measured = true;
+            }
+
+            for (int c = 0; c < channels; ++c)
+            {
+                auto db = levelDb[(size_t) c];
                 auto& peak = client->peakDb[(size_t) c];
                 auto current = peak.load (std::memory_order_relaxed);
 
                 while (db > current && ! peak.compare_exchange_weak (current, db, std::memory_order_relaxed)) {}
             }
-    }
+        }
 }
 
 void LevelMeasurer::clear() noexcept

@@ -40,9 +40,12 @@ void VolumeAndPanPlugin::setVolumeDb (float dB)         { volParam->setParameter
 void VolumeAndPanPlugin::setSliderPos (float position)  { volParam->setParameter (juce::jlimit (0.0f, 1.0f, position), juce::sendNotification); }
 void VolumeAndPanPlugin::setPan (float newPan)          { panParam->setParameter (juce::jlimit (-1.0f, 1.0f, newPan), juce::sendNotification); }
 
-void VolumeAndPanPlugin::targetGains (float& left, float& right) const noexcept
+void VolumeAndPanPlugin::targetGains (float& left, float& right) noexcept
 {
-    auto gain = juce::Decibels::decibelsToGain (volumeFaderPositionToDB (volParam->getCurrentModulatedValue()), silenceDb);
+    auto gain = gainFromPosition.get (volParam->getCurrentModulatedValue(), [] (float position)
+    {
+        return juce::Decibels::decibelsToGain (volumeFaderPositionToDB (position), silenceDb);
+    });
     auto p = panParam->getCurrentModulatedValue();
     left = gain * (p > 0.0f ? 1.0f - p : 1.0f);
     right = gain * (p < 0.0f ? 1.0f + p : 1.0f);

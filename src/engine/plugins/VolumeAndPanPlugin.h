@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Plugin.h"
+#include "engine/dsp/CachedConversion.h"
 
 namespace kalvo::engine
 {
@@ -40,7 +41,8 @@ public:
 
 private:
     float lastGainL = 1.0f, lastGainR = 1.0f;
-    void targetGains (float& left, float& right) const noexcept;
+    CachedConversion gainFromPosition;
+    void targetGains (float& left, float& right) noexcept;
 };
 
 } // namespace kalvo::engine
