@@ -123,6 +123,14 @@ namespace
             script.push_back (Off (pitch, channel));
         return script;
     }
+
+    /** Lets every delayed event fall due, then stops as the transport does. */
+    void drainAndStop (Transformer& transformer)
+    {
+        for (int i = 0; i < 40; ++i)
+            transformer.advance (0.5);
+        transformer.reset();
+    }
 }
 
 TEST (TransformerProperties, NoSequenceOfNoteOnsAndNoteOffsLeavesAStuckNoteInAnyKind)
@@ -141,10 +149,7 @@ TEST (TransformerProperties, NoSequenceOfNoteOnsAndNoteOffsLeavesAStuckNoteInAny
             transformer->setNoteEventCallback ([&counter] (const NoteEvent& e) { counter.receive (e); });
             driver.run (script);
 
-            // Let every delayed event fall due, then stop as the transport does.
-            for (int i = 0; i < 40; ++i)
-                transformer->advance (0.5);
-            transformer->reset();
+            drainAndStop (*transformer);
 
             EXPECT_EQ (counter.totalSounding(), 0) << name << ", run " << run;
             if (counter.totalSounding() != 0)
@@ -182,9 +187,7 @@ TEST (TransformerProperties, BypassingAndModulatingWhileNotesSoundLeavesNoStuckN
             }
 
             transformer->enabled = true;
-            for (int i = 0; i < 40; ++i)
-                transformer->advance (0.5);
-            transformer->reset();
+            drainAndStop (*transformer);
 
             EXPECT_EQ (counter.totalSounding(), 0) << name << ", run " << run;
             if (counter.totalSounding() != 0)
