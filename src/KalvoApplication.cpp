@@ -1,12 +1,11 @@
 #include "KalvoApplication.h"
-#include "PendingLaunchFile.h"
-#include "core/AppDataDirectory.h"
-#include "core/CrashHandler.h"
-#include "core/FactoryResources.h"
-#include "core/Logger.h"
-#include "core/PurgeOldFiles.h"
-#include "core/QuitSignalWatcher.h"
-#include "core/SecondLaunchChannel.h"
+#include "base/AppDataDirectory.h"
+#include "platform/CrashHandler.h"
+#include "base/FactoryResources.h"
+#include "base/Logger.h"
+#include "base/PurgeOldFiles.h"
+#include "platform/QuitSignalWatcher.h"
+#include "platform/SecondLaunchChannel.h"
 #include "ui/KalvoLookAndFeel.h"
 #include "ui/MainComponent.h"
 
@@ -30,13 +29,13 @@ namespace
 class KalvoApplication::MainWindow : public juce::DocumentWindow
 {
 public:
-    explicit MainWindow (const juce::String& title)
+    MainWindow (const juce::String& title, const juce::File& launchFile)
         : juce::DocumentWindow (title,
                                 juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                                 juce::DocumentWindow::allButtons)
     {
         setUsingNativeTitleBar (true);
-        mainComponent = std::make_unique<kalvo::MainComponent>();
+        mainComponent = std::make_unique<kalvo::MainComponent> (launchFile);
         setContentNonOwned (mainComponent.get(), false);
         addKeyListener (mainComponent.get());
         setResizable (true, true);
@@ -232,9 +231,7 @@ void KalvoApplication::initialise (const juce::String& commandLine)
 
     const auto launchFile = kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
 
-    kalvo::pendingLaunchFile = launchFile;
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
-    kalvo::pendingLaunchFile = juce::File();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), launchFile);
     KALVO_LOG_INFO ("Main window created");
 
     kalvo::resources::reportMissingOnce (mainWindow.get());

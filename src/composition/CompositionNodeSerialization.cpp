@@ -1,6 +1,6 @@
 #include "composition/CompositionNode.h"
 
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #include "composition/EuclideanRhythm.h"
 
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FactoryResources.h"
+#include "base/FactoryResources.h"
 
 #include <juce_core/juce_core.h>
 

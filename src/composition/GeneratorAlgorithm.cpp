@@ -1,7 +1,7 @@
 #include "composition/Generator.h"
 
 #include "composition/RandomDraws.h"
-#include "core/ConductorSettings.h"
+#include "composition/ConductorSettings.h"
 
 #include <algorithm>
 #include <cmath>

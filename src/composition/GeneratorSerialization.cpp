@@ -1,6 +1,6 @@
 #include "composition/Generator.h"
 
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 namespace kalvo
 {

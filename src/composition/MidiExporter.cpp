@@ -2,7 +2,7 @@
 
 #include "composition/Pattern.h"
 #include "composition/Rhythm.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

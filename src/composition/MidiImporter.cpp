@@ -1,6 +1,6 @@
 #include "composition/MidiImporter.h"
 
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "composition/MidiRoundRobin.h"
 
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 namespace kalvo
 {

@@ -1,7 +1,7 @@
 #include "composition/MixerNode.h"
 
 #include "composition/NodeType.h"
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "composition/NodeFactory.h"
 
 #include "composition/NodeType.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 namespace kalvo
 {

@@ -1,6 +1,6 @@
 #include "composition/Note.h"
 
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 #include <algorithm>
 #include <limits>

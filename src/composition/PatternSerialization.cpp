@@ -1,7 +1,7 @@
 #include "composition/Pattern.h"
 
 #include "composition/SavedStates.h"
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 #include <limits>
 

@@ -2,10 +2,10 @@
 
 #include "composition/NodeType.h"
 #include "composition/PortType.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "song/SongMidiInputQueue.h"
+#include "composition/SongMidiInputQueue.h"
 
 #include <cmath>
 #include <limits>

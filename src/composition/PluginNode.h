@@ -4,7 +4,7 @@
 #include "composition/NoteEvent.h"
 #include "engine/AudioTrack.h"
 #include "engine/Plugin.h"
-#include "song/MpeChannelAllocator.h"
+#include "composition/MpeChannelAllocator.h"
 
 #include <atomic>
 #include <functional>

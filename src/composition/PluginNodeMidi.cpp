@@ -1,9 +1,9 @@
 #include "composition/PluginNode.h"
 
-#include "core/Logger.h"
-#include "core/MTSManager.h"
-#include "song/ScopedEventOrigin.h"
-#include "song/SongMidiInputQueue.h"
+#include "base/Logger.h"
+#include "platform/MTSManager.h"
+#include "composition/ScopedEventOrigin.h"
+#include "composition/SongMidiInputQueue.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "composition/PluginNode.h"
 
-#include "core/Logger.h"
+#include "base/Logger.h"
 #include "engine/plugins/FourOscPlugin.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "composition/ScaleQuantizer.h"
 
 #include "composition/MusicTheory.h"
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 namespace kalvo
 {

@@ -1,7 +1,7 @@
 #include "composition/Sequencer.h"
 
 #include "composition/NodeType.h"
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 namespace kalvo
 {

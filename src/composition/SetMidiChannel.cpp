@@ -1,6 +1,6 @@
 #include "composition/SetMidiChannel.h"
 
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 
 namespace kalvo
 {

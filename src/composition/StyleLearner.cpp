@@ -1,7 +1,7 @@
 #include "composition/StyleLearner.h"
 
 #include "composition/MarkovChain.h"
-#include "composition/SavedValues.h"
+#include "base/SavedValues.h"
 #include "composition/StyleAnalysis.h"
 
 #include <cmath>
@@ -406,7 +406,7 @@ void StyleLearner::loadState (const juce::ValueTree& state)
     StyleProfile loaded;
     const auto histogram = splitPieces (state.getProperty ("pitchHistogram").toString());
     for (int i = 0; i < std::min (12, histogram.size()); ++i)
-        loaded.pitchClassHistogram[(size_t) i] = engine::limitFinite (0.0f, maxLearnedWeight, histogram[i].getFloatValue(), 0.0f);
+        loaded.pitchClassHistogram[(size_t) i] = limitFinite (0.0f, maxLearnedWeight, histogram[i].getFloatValue(), 0.0f);
 
     loaded.rootPitchClass = SavedValues::readInt (state, "detectedRoot", 0, 0, 11);
     loaded.scaleName = state.getProperty ("detectedScale", "Major").toString();
@@ -423,8 +423,8 @@ void StyleLearner::loadState (const juce::ValueTree& state)
     const auto weights = splitPieces (state.getProperty ("durationWeights").toString());
     for (int i = 0; i < durations.size(); ++i)
     {
-        loaded.rhythmDurations.push_back (engine::limitFinite (0.0, SavedValues::maxBeats, durations[i].getDoubleValue(), 0.0));
-        loaded.rhythmWeights.push_back (i < weights.size() ? engine::limitFinite (0.0f, maxLearnedWeight, weights[i].getFloatValue(), 0.0f) : 1.0f);
+        loaded.rhythmDurations.push_back (limitFinite (0.0, SavedValues::maxBeats, durations[i].getDoubleValue(), 0.0));
+        loaded.rhythmWeights.push_back (i < weights.size() ? limitFinite (0.0f, maxLearnedWeight, weights[i].getFloatValue(), 0.0f) : 1.0f);
     }
 
     for (const auto& contextTree : state.getChildWithName ("StyleTransitions"))

@@ -1,10 +1,10 @@
 #include "core/KalvoEngine.h"
 
-#include "core/AppDataDirectory.h"
+#include "base/AppDataDirectory.h"
 #include "core/ExtendedUIBehaviour.h"
 #include "core/KalvoPropertyStorage.h"
-#include "core/Logger.h"
-#include "core/PurgeOldFiles.h"
+#include "base/Logger.h"
+#include "base/PurgeOldFiles.h"
 
 namespace kalvo
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/DenormalGuard.h"
+#include "platform/DenormalGuard.h"
 #include "core/PresetManager.h"
-#include "core/RexLibrary.h"
+#include "platform/RexLibrary.h"
 #include "engine/Engine.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "core/KalvoEngine.h"
 
-#include "core/MidiTapPlugin.h"
+#include "engine/plugins/MidiTapPlugin.h"
 
 namespace kalvo
 {

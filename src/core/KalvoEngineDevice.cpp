@@ -1,6 +1,6 @@
 #include "core/KalvoEngine.h"
 
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 namespace kalvo
 {

@@ -7,10 +7,10 @@
 #include "composition/Rhythm.h"
 #include "composition/Sequencer.h"
 #include "composition/Transformer.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "song/SongMidiInputQueue.h"
+#include "composition/SongMidiInputQueue.h"
 
 namespace kalvo
 {

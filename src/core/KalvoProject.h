@@ -3,7 +3,7 @@
 #include "composition/CompositionNode.h"
 #include "composition/NoteEvent.h"
 #include "composition/PolyrhythmClock.h"
-#include "core/ConductorSettings.h"
+#include "composition/ConductorSettings.h"
 #include "core/NoteRoute.h"
 #include "engine/AbletonLink.h"
 #include "engine/Edit.h"

@@ -7,7 +7,7 @@
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
 #include "composition/Transformer.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 #include "engine/plugins/ChorusPlugin.h"
 #include "engine/plugins/CompressorPlugin.h"
 #include "engine/plugins/DelayPlugin.h"

@@ -8,7 +8,7 @@
 #include "composition/Rhythm.h"
 #include "composition/Sequencer.h"
 #include "composition/Transformer.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 
 namespace kalvo

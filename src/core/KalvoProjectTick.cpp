@@ -1,7 +1,7 @@
 #include "core/KalvoProject.h"
 
 #include "composition/MusicTheory.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 #include <cmath>
 

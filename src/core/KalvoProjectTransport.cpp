@@ -2,10 +2,10 @@
 
 #include "composition/Generator.h"
 #include "composition/ScaleQuantizer.h"
-#include "core/Logger.h"
-#include "core/MTSManager.h"
-#include "song/ScopedEventOrigin.h"
-#include "song/SongMidiInputQueue.h"
+#include "base/Logger.h"
+#include "platform/MTSManager.h"
+#include "composition/ScopedEventOrigin.h"
+#include "composition/SongMidiInputQueue.h"
 
 #include <cmath>
 

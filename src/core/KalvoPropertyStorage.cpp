@@ -1,6 +1,6 @@
 #include "core/KalvoPropertyStorage.h"
 
-#include "core/AppDataDirectory.h"
+#include "base/AppDataDirectory.h"
 
 namespace kalvo
 {

@@ -1,7 +1,3 @@
-#ifndef LINK_PLATFORM_LINUX
- #define LINK_PLATFORM_LINUX 1
-#endif
-
 #include "engine/AbletonLink.h"
 
 #include <ableton/Link.hpp>

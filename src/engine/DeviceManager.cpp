@@ -3,7 +3,7 @@
 #include "engine/EditPlaybackContext.h"
 #include "engine/Engine.h"
 #include "engine/TransportControl.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 namespace kalvo::engine
 {

@@ -1,7 +1,7 @@
 #include "engine/Edit.h"
 
 #include "engine/Engine.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 #include <limits>
 #include <set>

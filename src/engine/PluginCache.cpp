@@ -3,7 +3,7 @@
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 #include "engine/plugins/ExternalPlugin.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 namespace kalvo::engine
 {

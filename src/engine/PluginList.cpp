@@ -5,7 +5,7 @@
 #include "engine/PluginCache.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 namespace kalvo::engine
 {

@@ -1,7 +1,7 @@
 #include "engine/TemporaryFileManager.h"
 
 #include "engine/Engine.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 namespace kalvo::engine
 {

@@ -1,20 +1,19 @@
 #include "ui/MainComponent.h"
-#include "PendingLaunchFile.h"
 #include "composition/MixerNode.h"
-#include "core/CrashHandler.h"
+#include "platform/CrashHandler.h"
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 namespace kalvo
 {
 
-MainComponent::MainComponent()
+MainComponent::MainComponent (const juce::File& launchFile)
 {
     engineHost = std::make_unique<KalvoEngine>();
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
 
-    openingLaunchFile = pendingLaunchFile.existsAsFile();
+    openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)
         applyFreshSessionDefaults();
 

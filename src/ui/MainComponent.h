@@ -21,7 +21,9 @@ public:
     static constexpr int timerHz = 2;
     static constexpr float minUiScale = 0.5f, maxUiScale = 2.0f;
 
-    MainComponent();
+    /** launchFile: the project the application opens right after (may be none);
+        when it exists, the fresh-session defaults are skipped. */
+    explicit MainComponent (const juce::File& launchFile);
     ~MainComponent() override;
 
     /** Asks about unsaved changes, then loads the file; reports failures itself. */

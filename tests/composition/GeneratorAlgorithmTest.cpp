@@ -1,5 +1,5 @@
 #include "composition/Generator.h"
-#include "core/ConductorSettings.h"
+#include "composition/ConductorSettings.h"
 
 #include <gtest/gtest.h>
 

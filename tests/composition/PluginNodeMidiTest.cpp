@@ -1,7 +1,7 @@
 #include "PluginNodeTestHelpers.h"
 
-#include "core/MTSManager.h"
-#include "song/ScopedEventOrigin.h"
+#include "platform/MTSManager.h"
+#include "composition/ScopedEventOrigin.h"
 #include "support/FakeMTSLibrary.h"
 
 namespace kalvo

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "composition/PluginNode.h"
-#include "engine/EngineTestHelpers.h"
-#include "song/SongMidiInputQueue.h"
+#include "support/EngineTestHelpers.h"
+#include "composition/SongMidiInputQueue.h"
 
 #include <gtest/gtest.h>
 

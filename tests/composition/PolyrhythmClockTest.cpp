@@ -1,5 +1,5 @@
 #include "TestNode.h"
-#include "../engine/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include "composition/PolyrhythmClock.h"
 

@@ -1,10 +1,10 @@
-#include "ProjectTestHelpers.h"
+#include "support/ProjectTestHelpers.h"
 
 #include "composition/MixerNode.h"
 #include "composition/Pattern.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 #include "engine/plugins/AuxReturnPlugin.h"
-#include "song/SongMidiInputQueue.h"
+#include "composition/SongMidiInputQueue.h"
 
 #include <gtest/gtest.h>
 

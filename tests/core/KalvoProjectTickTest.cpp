@@ -1,4 +1,4 @@
-#include "ProjectTestHelpers.h"
+#include "support/ProjectTestHelpers.h"
 
 #include "composition/MusicTheory.h"
 

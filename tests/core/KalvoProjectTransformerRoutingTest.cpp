@@ -1,4 +1,4 @@
-#include "ProjectTestHelpers.h"
+#include "support/ProjectTestHelpers.h"
 
 #include "composition/Generator.h"
 #include "composition/MixerNode.h"

@@ -1,4 +1,4 @@
-#include "core/AppDataDirectory.h"
+#include "base/AppDataDirectory.h"
 #include "core/KalvoPropertyStorage.h"
 #include "support/ChildProcessHelpers.h"
 

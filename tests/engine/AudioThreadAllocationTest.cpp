@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
-#include "EngineTestHelpers.h"
+#include "support/AllocationCounter.h"
+#include "support/EngineTestHelpers.h"
 #include "support/FakeAudioDevice.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"

@@ -1,5 +1,5 @@
 #include "engine/plugins/ChorusPlugin.h"
-#include "AudioMeasurements.h"
+#include "support/AudioMeasurements.h"
 #include "StockPluginTestHelpers.h"
 
 using namespace kalvo::engine;

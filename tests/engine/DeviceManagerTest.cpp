@@ -1,4 +1,4 @@
-#include "EngineTestHelpers.h"
+#include "support/EngineTestHelpers.h"
 #include "support/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/plugins/FourOscPlugin.h"
-#include "AudioMeasurements.h"
+#include "support/AudioMeasurements.h"
 #include "StockPluginTestHelpers.h"
 
 #include <gtest/gtest.h>

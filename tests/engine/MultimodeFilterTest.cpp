@@ -1,5 +1,5 @@
 #include "engine/dsp/MultimodeFilter.h"
-#include "AudioMeasurements.h"
+#include "support/AudioMeasurements.h"
 
 #include <gtest/gtest.h>
 

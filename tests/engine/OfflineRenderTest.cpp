@@ -1,6 +1,6 @@
-#include "EngineTestHelpers.h"
+#include "support/EngineTestHelpers.h"
 
-#include "AudioMeasurements.h"
+#include "support/AudioMeasurements.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/CompressorPlugin.h"

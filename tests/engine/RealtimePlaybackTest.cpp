@@ -1,4 +1,4 @@
-#include "EngineTestHelpers.h"
+#include "support/EngineTestHelpers.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/plugins/CompressorPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
-#include "AudioMeasurements.h"
-#include "EngineTestHelpers.h"
+#include "support/AudioMeasurements.h"
+#include "support/EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EngineTestHelpers.h"
+#include "support/EngineTestHelpers.h"
 #include "engine/Plugin.h"
 
 #include <functional>

@@ -3,8 +3,8 @@
 //   kalvo_crash_child segv [project file]   one thread writes through a null pointer
 //   kalvo_crash_child two-threads           two threads crash at the same moment
 //   kalvo_crash_child install               installs and exits normally
-#include "core/CrashHandler.h"
-#include "core/Logger.h"
+#include "platform/CrashHandler.h"
+#include "base/Logger.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MTSLibrary.h"
+#include "platform/MTSLibrary.h"
 
 #include <map>
 #include <memory>

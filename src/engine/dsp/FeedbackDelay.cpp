@@ -1,6 +1,6 @@
 #include "engine/dsp/FeedbackDelay.h"
 
-#include "engine/dsp/FiniteRange.h"
+#include "base/FiniteRange.h"
 namespace kalvo::engine
 {
 

@@ -1,6 +1,6 @@
 #include "engine/dsp/StereoPhaser.h"
 
-#include "engine/dsp/FiniteRange.h"
+#include "base/FiniteRange.h"
 #include <cmath>
 
 namespace kalvo::engine

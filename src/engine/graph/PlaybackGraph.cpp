@@ -3,7 +3,7 @@
 #include "engine/Edit.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 #include <cstring>
 #include <map>

@@ -1,6 +1,6 @@
 #include "engine/plugins/ChorusPlugin.h"
 
-#include "engine/dsp/FiniteRange.h"
+#include "base/FiniteRange.h"
 namespace kalvo::engine
 {
 

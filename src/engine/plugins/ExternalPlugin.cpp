@@ -2,7 +2,7 @@
 
 #include "engine/Edit.h"
 #include "engine/Engine.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 namespace kalvo::engine
 {

@@ -1,7 +1,7 @@
 #include "engine/plugins/SamplerPlugin.h"
 
-#include "engine/dsp/FiniteRange.h"
-#include "core/Logger.h"
+#include "base/FiniteRange.h"
+#include "base/Logger.h"
 
 namespace kalvo::engine
 {

@@ -1,8 +1,0 @@
-#include "PendingLaunchFile.h"
-
-namespace kalvo
-{
-
-juce::File pendingLaunchFile;
-
-} // namespace kalvo

@@ -1,0 +1,31 @@
+#include "engine/plugins/MidiTapPlugin.h"
+
+namespace kalvo
+{
+
+MidiTapPlugin::MidiTapPlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
+
+void MidiTapPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcept
+{
+    if (! isActive() || rc.bufferForMidiMessages == nullptr)
+        return;
+
+    for (auto& message : *rc.bufferForMidiMessages)
+    {
+        const auto length = message.getRawDataSize();
+
+        if (length > maxMessageBytes)
+            continue;
+
+        if (length <= 0 || fifo.getFreeSpace() == 0)
+            return;
+
+        // One slot at a time: finishing the write publishes it to the reader.
+        const auto scope = fifo.write (1);
+        auto& entry = entries[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        std::memcpy (entry.bytes, message.getRawData(), (size_t) length);
+        entry.length = length;
+    }
+}
+
+} // namespace kalvo

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "core/KalvoProject.h"
+#include "support/EngineTestHelpers.h"
+
+#include "engine/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace kalvo::test
+{
+
+/** A project whose clock moves only when the test says so. */
+struct ManualClockProject
+{
+    // Declared first: the project's clock reads it from construction on.
+    std::shared_ptr<std::atomic<juce::int64>> nowMs = std::make_shared<std::atomic<juce::int64>> (1000);
+
+    ManualClockProject()
+        : engine (engine::test::makeTestEngine()),
+          project (std::make_unique<KalvoProject> (*engine, makeOptions (nowMs)))
+    {
+    }
+
+    ~ManualClockProject()
+    {
+        project.reset();
+    }
+
+    static KalvoProject::ClockOptions makeOptions (std::shared_ptr<std::atomic<juce::int64>> now)
+    {
+        KalvoProject::ClockOptions options;
+        options.mode = PolyrhythmClock::TimerMode::manual;
+        options.timeSource = [now] { return now->load(); };
+        return options;
+    }
+
+    /** Moves time on and lets the clock catch up, in steps of at most 8 ms. */
+    void advanceMs (int ms)
+    {
+        auto& clock = project->getClock();
+
+        while (ms > 0)
+        {
+            const auto step = std::min (ms, PolyrhythmClock::maxCatchUpMs);
+            nowMs->fetch_add (step);
+            clock.hiResTimerCallback();
+            ms -= step;
+        }
+    }
+
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<KalvoProject> project;
+};
+
+/** Plays the project from the start and renders it in 10 ms blocks at 48 kHz, the
+    clock moving with the blocks; afterBlock gets the seconds rendered so far. */
+inline juce::AudioBuffer<float> renderProject (ManualClockProject& p, double seconds,
+                                               const std::function<void (double)>& afterBlock = {})
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 480;   // 10 ms: the clock moves in whole milliseconds
+    constexpr int blockMs = 10;
+
+    auto& project = *p.project;
+    project.startPlayback();
+
+    engine::Renderer::Parameters params;
+    params.sampleRate = sampleRate;
+    params.blockSize = blockSize;
+    params.time = { 0.0, seconds };
+
+    juce::AudioBuffer<float> result (2, (int) (seconds * sampleRate));
+    result.clear();
+    int written = 0;
+
+    const auto error = engine::Renderer::render (*project.getEdit(), params,
+                                                 [&] (const juce::AudioBuffer<float>& block, int n)
+    {
+        for (int c = 0; c < 2; ++c)
+            result.copyFrom (c, written, block, c, 0, n);
+
+        written += n;
+        p.advanceMs (blockMs);   // notes of the next 10 ms play in the next block
+
+        if (afterBlock)
+            afterBlock (written / sampleRate);
+
+        return true;
+    });
+
+    project.stopPlayback();
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return result;
+}
+
+/** Adds the installed LV2 plug-in of that name to the engine's known list, as a
+    scan would; false when it is not installed. */
+inline bool addKnownLv2Plugin (engine::Engine& engine, const juce::String& name)
+{
+    auto& manager = engine.getPluginManager();
+
+    for (auto* format : manager.pluginFormatManager.getFormats())
+    {
+        if (format->getName() != "LV2")
+            continue;
+
+        for (const auto& id : format->searchPathsForPlugins (format->getDefaultLocationsToSearch(), true))
+        {
+            // LV2 ids are URIs ending in the plug-in's short name ("mda/JX10").
+            if (! id.endsWithIgnoreCase (name.fromLastOccurrenceOf (" ", false, false)))
+                continue;
+
+            manager.scanAndAddFile ("LV2", id);
+
+            for (const auto& d : manager.knownPluginList.getTypes())
+                if (d.name == name)
+                    return true;
+        }
+    }
+
+    return false;
+}
+
+/** Peak of one channel between two times in seconds. */
+inline float peakBetween (const juce::AudioBuffer<float>& b, double fromSeconds, double toSeconds,
+                          double sampleRate = 48000.0)
+{
+    const auto from = juce::jlimit (0, b.getNumSamples(), (int) (fromSeconds * sampleRate));
+    const auto to = juce::jlimit (from, b.getNumSamples(), (int) (toSeconds * sampleRate));
+    return to > from ? b.getMagnitude (0, from, to - from) : 0.0f;
+}
+
+/** Time in seconds of the first sample above the threshold, or -1. */
+inline double firstSoundAfter (const juce::AudioBuffer<float>& b, double fromSeconds, float threshold,
+                               double sampleRate = 48000.0)
+{
+    for (int i = (int) (fromSeconds * sampleRate); i < b.getNumSamples(); ++i)
+        if (std::abs (b.getSample (0, i)) > threshold)
+            return i / sampleRate;
+
+    return -1.0;
+}
+
+} // namespace kalvo::test
