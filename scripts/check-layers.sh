@@ -5,33 +5,28 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(base platform engine hosting audio composition song mastering core ui app)
-declare -A rank
-for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+layers="base platform engine hosting audio composition song mastering core ui app"
 
-layer_of() {
-    local path=$1 top
-    top=$(cut -d/ -f2 <<<"$path")
-    if [[ "$path" == src/* && "$path" != src/*/* ]]; then echo app; return; fi
-    echo "$top"
-}
-
-bad=0
-while IFS= read -r file; do
-    own=$(layer_of "$file")
-    [ -n "${rank[$own]:-}" ] || continue
-    while IFS=: read -r line text; do
-        target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
-        [ -n "${rank[$target]:-}" ] || continue
-        if (( ${rank[$target]} > ${rank[$own]} )); then
-            echo "$file:$line: layer '$own' includes a header of '$target' above it: $(sed -E 's/^[[:space:]]+//' <<<"$text")"
-            bad=1
-        fi
-    done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$file" || true)
-done < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 2>/dev/null || find src tests -name '*.cpp' -o -name '*.h')
-
-if (( bad )); then
-    echo "Layer check failed: move the code to the right layer or invert the dependency (an interface or a callback below)."
-    exit 1
-fi
-echo "Layer check passed."
+git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' \
+  | xargs -0 grep -n -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' \
+  | awk -v layers="$layers" '
+    BEGIN { n = split(layers, names, " "); for (i = 1; i <= n; ++i) rank[names[i]] = i }
+    {
+        file = $0; sub(/:.*/, "", file)
+        rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
+        text = substr(rest, length(line) + 2)
+        split(file, parts, "/")
+        own = (parts[1] == "src" && length(parts) == 2) ? "app" : parts[2]
+        if (! (own in rank)) next
+        target = text; sub(/^[^"]*"/, "", target); sub(/\/.*/, "", target)
+        if (! (target in rank)) next
+        if (rank[target] > rank[own]) {
+            gsub(/^[ \t]+/, "", text)
+            printf "%s:%s: layer '\''%s'\'' includes a header of '\''%s'\'' above it: %s\n", file, line, own, target, text
+            bad = 1
+        }
+    }
+    END {
+        if (bad) { print "Layer check failed: move the code to the right layer, or invert the dependency (an interface or a callback below)."; exit 1 }
+        print "Layer check passed."
+    }'
