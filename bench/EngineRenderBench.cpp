@@ -30,7 +30,10 @@ namespace
 {
 struct BenchStorage : public PropertyStorage
 {
-    BenchStorage() : PropertyStorage ("KalvoBench"), folder (juce::File::createTempFile ("kalvo_bench")) { folder.createDirectory(); }
+    BenchStorage() : PropertyStorage ("KalvoBench"), folder (juce::File::createTempFile ("kalvo_bench"))
+    {
+        folder.createDirectory();
+    }
     ~BenchStorage() override { folder.deleteRecursively(); }
     juce::File getAppPrefsFolder() override { return folder; }
     juce::File folder;
@@ -42,8 +45,8 @@ struct BlockSourcePlugin : public Plugin
     explicit BlockSourcePlugin (const PluginCreationInfo& info) : Plugin (info) {}
     static constexpr const char* xmlTypeName = "bench_block_source";
 
-    juce::String getName() const override  { return "Block Source"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Block Source"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo& info) override
     {
         noise.setSize (1, info.blockSizeSamples);
@@ -61,7 +64,12 @@ struct BlockSourcePlugin : public Plugin
     juce::AudioBuffer<float> noise;
 };
 
-enum class Source { tone, block, none };
+enum class Source
+{
+    tone,
+    block,
+    none
+};
 
 void buildEdit (Edit& edit, Source source)
 {
@@ -84,7 +92,8 @@ void buildEdit (Edit& edit, Source source)
         if (source == Source::tone)
         {
             auto tone = edit.getPluginCache().createNewPlugin (ToneGeneratorPlugin::xmlTypeName, {});
-            dynamic_cast<ToneGeneratorPlugin*> (tone.get())->frequencyParam->setParameter (100.0f + i * 10.0f, juce::dontSendNotification);
+            dynamic_cast<ToneGeneratorPlugin*> (tone.get())
+                ->frequencyParam->setParameter (100.0f + i * 10.0f, juce::dontSendNotification);
             t->pluginList.insertPlugin (tone, 0);
         }
         else if (source == Source::block)
@@ -112,7 +121,8 @@ void run (Source source, double seconds, bool withMeterClients)
 
     if (withMeterClients)
         for (auto* track : edit->getAudioTracks())
-            track->getLevelMeterPlugin()->measurer.addClient (*meterClients.emplace_back (std::make_unique<LevelMeasurer::Client>()));
+            track->getLevelMeterPlugin()->measurer.addClient (
+                *meterClients.emplace_back (std::make_unique<LevelMeasurer::Client>()));
 
     constexpr double rate = 48000.0;
     constexpr int block = 256;
@@ -126,13 +136,14 @@ void run (Source source, double seconds, bool withMeterClients)
     auto last = juce::Time::getMillisecondCounterHiRes();
     auto start = last;
 
-    auto error = Renderer::render (*edit, params, [&] (const juce::AudioBuffer<float>&, int)
-    {
-        auto now = juce::Time::getMillisecondCounterHiRes();
-        costs.push_back (now - last);
-        last = now;
-        return true;
-    });
+    auto error = Renderer::render (*edit, params,
+                                   [&] (const juce::AudioBuffer<float>&, int)
+                                   {
+                                       auto now = juce::Time::getMillisecondCounterHiRes();
+                                       costs.push_back (now - last);
+                                       last = now;
+                                       return true;
+                                   });
 
     auto total = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
@@ -147,15 +158,16 @@ void run (Source source, double seconds, bool withMeterClients)
 
     const double blockMs = 1000.0 * block / rate;
     double mean = 0.0;
-    for (auto c : costs) mean += c;
+    for (auto c : costs)
+        mean += c;
     mean /= (double) costs.size();
     std::sort (costs.begin(), costs.end());
     auto p99 = costs[(size_t) (0.99 * (double) (costs.size() - 1))];
 
     std::printf ("%s: 64 tracks + 2 returns + master, %g s at 48 kHz, 256-sample blocks%s\n",
-                 source == Source::tone ? "sine tone sources"
-                   : source == Source::block ? "engine overhead (block-copy sources, audio flowing)"
-                                             : "engine only, silent (no sources)",
+                 source == Source::tone    ? "sine tone sources"
+                 : source == Source::block ? "engine overhead (block-copy sources, audio flowing)"
+                                           : "engine only, silent (no sources)",
                  seconds, withMeterClients ? ", meters read" : "");
     std::printf ("  offline speed      %.1f x real time\n", seconds / total);
     std::printf ("  mean block cost    %.3f %% of the block's duration\n", 100.0 * mean / blockMs);
@@ -183,9 +195,12 @@ int main (int argc, char** argv)
         {
             auto name = juce::String (argv[++i]);
 
-            if (name == "tone")       cases = { Source::tone };
-            else if (name == "block") cases = { Source::block };
-            else if (name == "none")  cases = { Source::none };
+            if (name == "tone")
+                cases = { Source::tone };
+            else if (name == "block")
+                cases = { Source::block };
+            else if (name == "none")
+                cases = { Source::none };
             else
             {
                 std::printf ("--case must be tone, block or none\n");

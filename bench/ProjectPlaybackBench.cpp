@@ -29,8 +29,8 @@ struct BenchStorage : public kalvo::engine::PropertyStorage
         folder.createDirectory();
     }
 
-    ~BenchStorage() override  { folder.deleteRecursively(); }
-    juce::File getAppPrefsFolder() override  { return folder; }
+    ~BenchStorage() override { folder.deleteRecursively(); }
+    juce::File getAppPrefsFolder() override { return folder; }
     juce::File folder;
 };
 
@@ -49,8 +49,8 @@ void printLoad (const char* what, std::vector<double> times, double realSeconds)
     const auto p99 = times[(size_t) ((double) (times.size() - 1) * 0.99)];
 
     std::printf ("%s: mean %.1f us (load %.4f), 99th percentile %.4f, worst %.4f of real time\n", what,
-                 1.0e6 * sum / (double) times.size(), sum / (double) times.size() / realSeconds,
-                 p99 / realSeconds, times.back() / realSeconds);
+                 1.0e6 * sum / (double) times.size(), sum / (double) times.size() / realSeconds, p99 / realSeconds,
+                 times.back() / realSeconds);
 }
 
 double nowSeconds()
@@ -121,21 +121,21 @@ int main()
 
     const auto error = kalvo::engine::Renderer::render (*project.getEdit(), params,
                                                         [&] (const juce::AudioBuffer<float>&, int)
-    {
-        blockTimes.push_back (nowSeconds() - blockStart);
+                                                        {
+                                                            blockTimes.push_back (nowSeconds() - blockStart);
 
-        // The clock steps in 8 ms pieces; ten 1 ms callbacks stand for this block.
-        for (int ms = 0; ms < blockMs; ++ms)
-        {
-            nowMs->fetch_add (1);
-            const auto t0 = nowSeconds();
-            project.getClock().hiResTimerCallback();
-            tickTimes.push_back (nowSeconds() - t0);
-        }
+                                                            // The clock steps in 8 ms pieces; ten 1 ms callbacks stand for this block.
+                                                            for (int ms = 0; ms < blockMs; ++ms)
+                                                            {
+                                                                nowMs->fetch_add (1);
+                                                                const auto t0 = nowSeconds();
+                                                                project.getClock().hiResTimerCallback();
+                                                                tickTimes.push_back (nowSeconds() - t0);
+                                                            }
 
-        blockStart = nowSeconds();
-        return true;
-    });
+                                                            blockStart = nowSeconds();
+                                                            return true;
+                                                        });
 
     project.stopPlayback();
 
@@ -145,8 +145,8 @@ int main()
         return 1;
     }
 
-    std::printf ("%d Patterns into %d FourOsc nodes into the Mixer, %.0f s at %.0f Hz, %d-sample blocks\n",
-                 numVoices, numVoices, seconds, sampleRate, blockSize);
+    std::printf ("%d Patterns into %d FourOsc nodes into the Mixer, %.0f s at %.0f Hz, %d-sample blocks\n", numVoices,
+                 numVoices, seconds, sampleRate, blockSize);
     printLoad ("clock thread, per 1 ms callback", tickTimes, 0.001);
     printLoad ("audio thread, per 10 ms block", blockTimes, blockSize / sampleRate);
     return 0;

@@ -25,7 +25,10 @@ constexpr double seconds = 10.0;
 
 struct BenchStorage : public PropertyStorage
 {
-    BenchStorage() : PropertyStorage ("KalvoStockBench"), folder (juce::File::createTempFile ("kalvo_stock_bench")) { folder.createDirectory(); }
+    BenchStorage() : PropertyStorage ("KalvoStockBench"), folder (juce::File::createTempFile ("kalvo_stock_bench"))
+    {
+        folder.createDirectory();
+    }
     ~BenchStorage() override { folder.deleteRecursively(); }
     juce::File getAppPrefsFolder() override { return folder; }
     juce::File folder;
@@ -98,11 +101,17 @@ int main()
         report ("4osc, 16-voice chord", measure (*synth, false, &chord), 0.02);
     }
 
-    struct Effect { const char* type; const char* name; };
-    const Effect effects[] = { { ReverbPlugin::xmlTypeName, "reverb" }, { DelayPlugin::xmlTypeName, "delay" },
-                               { EqualiserPlugin::xmlTypeName, "4bandEq" }, { CompressorPlugin::xmlTypeName, "compressor" },
-                               { ChorusPlugin::xmlTypeName, "chorus" }, { PhaserPlugin::xmlTypeName, "phaser" },
-                               { LowPassPlugin::xmlTypeName, "lowpass" } };
+    struct Effect
+    {
+        const char* type;
+        const char* name;
+    };
+    const Effect effects[] = {
+        { ReverbPlugin::xmlTypeName, "reverb" },     { DelayPlugin::xmlTypeName, "delay" },
+        { EqualiserPlugin::xmlTypeName, "4bandEq" }, { CompressorPlugin::xmlTypeName, "compressor" },
+        { ChorusPlugin::xmlTypeName, "chorus" },     { PhaserPlugin::xmlTypeName, "phaser" },
+        { LowPassPlugin::xmlTypeName, "lowpass" }
+    };
 
     for (const auto& e : effects)
     {

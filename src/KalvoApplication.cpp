@@ -13,16 +13,16 @@
 
 namespace
 {
-    constexpr int initialWidth = 800, initialHeight = 600;
-    constexpr int scratchFolderMaxAgeSeconds = 7 * 24 * 60 * 60;
-    constexpr int launchLockTimeoutMs = 2000;
-    const char* const scratchFolders[] = { "kalvo_waves", "kalvo_inbox", "kalvo_outbox" };
-    const char* const workerOptions[] = { "PluginScan", "--scan-file", "--plugin-scan-helper", "--scan-worker-selftest" };
+constexpr int initialWidth = 800, initialHeight = 600;
+constexpr int scratchFolderMaxAgeSeconds = 7 * 24 * 60 * 60;
+constexpr int launchLockTimeoutMs = 2000;
+const char* const scratchFolders[] = { "kalvo_waves", "kalvo_inbox", "kalvo_outbox" };
+const char* const workerOptions[] = { "PluginScan", "--scan-file", "--plugin-scan-helper", "--scan-worker-selftest" };
 
-    void printModeNotAvailable (const char* what)
-    {
-        std::fprintf (stderr, "Kalvo: %s is not available in this build\n", what);
-    }
+void printModeNotAvailable (const char* what)
+{
+    std::fprintf (stderr, "Kalvo: %s is not available in this build\n", what);
+}
 }
 
 //==============================================================================
@@ -30,9 +30,9 @@ class KalvoApplication::MainWindow : public juce::DocumentWindow
 {
 public:
     MainWindow (const juce::String& title, const juce::File& launchFile)
-        : juce::DocumentWindow (title,
-                                juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                juce::DocumentWindow::allButtons)
+        : juce::DocumentWindow (
+            title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            juce::DocumentWindow::allButtons)
     {
         setUsingNativeTitleBar (true);
         mainComponent = std::make_unique<kalvo::MainComponent> (launchFile);
@@ -70,7 +70,8 @@ public:
             area.removeFromTop (getTitleBarHeight());
 
         const auto scale = mainComponent->getUiScale();
-        mainComponent->setBounds (0, 0, (int) ((float) area.getWidth() / scale), (int) ((float) area.getHeight() / scale));
+        mainComponent->setBounds (0, 0, (int) ((float) area.getWidth() / scale),
+                                  (int) ((float) area.getHeight() / scale));
     }
 
 private:
@@ -90,12 +91,9 @@ KalvoApplication::~KalvoApplication()
     mainWindow.reset();
 }
 
-KalvoApplication* KalvoApplication::createInstance()
-{
-    return new KalvoApplication();
-}
+KalvoApplication* KalvoApplication::createInstance() { return new KalvoApplication(); }
 
-const juce::String KalvoApplication::getApplicationName()    { return kalvo::applicationDisplayName; }
+const juce::String KalvoApplication::getApplicationName() { return kalvo::applicationDisplayName; }
 const juce::String KalvoApplication::getApplicationVersion() { return kalvo::applicationVersion; }
 
 bool KalvoApplication::isWorkerCommandLine (const juce::String& commandLine)
@@ -169,10 +167,9 @@ bool KalvoApplication::handOverToRunningInstance (const juce::String& commandLin
         return true;
     }
 
-    secondLaunchChannel = std::make_unique<kalvo::SecondLaunchChannel> ([this] (const juce::String& received)
-    {
-        juce::MessageManager::callAsync ([this, received] { anotherInstanceStarted (received); });
-    });
+    secondLaunchChannel = std::make_unique<kalvo::SecondLaunchChannel> (
+        [this] (const juce::String& received)
+        { juce::MessageManager::callAsync ([this, received] { anotherInstanceStarted (received); }); });
     const bool listening = secondLaunchChannel->startListening (socketFile);
 
     if (locked)
@@ -229,7 +226,8 @@ void KalvoApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    const auto launchFile = kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
+    const auto launchFile =
+        kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), launchFile);
     KALVO_LOG_INFO ("Main window created");
@@ -282,7 +280,8 @@ void KalvoApplication::systemRequestedQuit()
 
 void KalvoApplication::openFromCommandLine (const juce::String& commandLine)
 {
-    const auto file = kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
+    const auto file =
+        kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
     if (file == juce::File())
         return;
 

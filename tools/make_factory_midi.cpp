@@ -22,10 +22,10 @@ constexpr int ticksPerQuarter = 480;
 
 struct ClipNote
 {
-    double start;    // beats
+    double start; // beats
     double duration; // beats
     int pitch;
-    int velocity;    // 1..127
+    int velocity; // 1..127
 };
 
 // ---------------------------------------------------------------------------
@@ -59,10 +59,10 @@ std::vector<uint8_t> makeMidiFile (const std::vector<ClipNote>& notes, int bpm, 
 {
     std::vector<TrackEvent> events;
     const auto microsPerQuarter = (uint32_t) (60000000 / bpm);
-    events.push_back ({ 0, 0, { 0xff, 0x51, 0x03,
-                                (uint8_t) (microsPerQuarter >> 16),
-                                (uint8_t) (microsPerQuarter >> 8),
-                                (uint8_t) microsPerQuarter } });
+    events.push_back ({ 0,
+                        0,
+                        { 0xff, 0x51, 0x03, (uint8_t) (microsPerQuarter >> 16), (uint8_t) (microsPerQuarter >> 8),
+                          (uint8_t) microsPerQuarter } });
     events.push_back ({ 0, 0, { 0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08 } });
 
     const auto status = (uint8_t) (channel - 1);
@@ -75,10 +75,9 @@ std::vector<uint8_t> makeMidiFile (const std::vector<ClipNote>& notes, int bpm, 
         events.push_back ({ off, 1, { (uint8_t) (0x80 | status), (uint8_t) n.pitch, 0x40 } });
     }
 
-    std::stable_sort (events.begin(), events.end(), [] (const TrackEvent& a, const TrackEvent& b)
-    {
-        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
-    });
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const TrackEvent& a, const TrackEvent& b)
+                      { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
 
     std::vector<uint8_t> track;
     uint32_t lastTick = 0;
@@ -144,8 +143,8 @@ std::vector<ClipNote> octavePulse()
     std::vector<ClipNote> notes;
     for (int bar = 0; bar < 4; ++bar)
         for (int step = 0; step < 8; ++step)
-            notes.push_back ({ bar * 4.0 + step * 0.5, 0.4, roots[bar] + (step % 2 == 1 ? 12 : 0),
-                               step % 2 == 0 ? 104 : 80 });
+            notes.push_back (
+                { bar * 4.0 + step * 0.5, 0.4, roots[bar] + (step % 2 == 1 ? 12 : 0), step % 2 == 0 ? 104 : 80 });
     return notes;
 }
 
@@ -166,8 +165,7 @@ std::vector<ClipNote> sustainedChords (const std::vector<Chord>& chords, double 
     std::vector<ClipNote> notes;
     for (size_t i = 0; i < chords.size(); ++i)
         for (auto interval : chords[i].intervals)
-            notes.push_back ({ (double) i * beatsPerChord, beatsPerChord - 0.05,
-                               chords[i].root + interval, velocity });
+            notes.push_back ({ (double) i * beatsPerChord, beatsPerChord - 0.05, chords[i].root + interval, velocity });
     return notes;
 }
 
@@ -178,18 +176,15 @@ std::vector<ClipNote> offbeatStabs()
     for (size_t bar = 0; bar < chords.size(); ++bar)
         for (int beat = 0; beat < 4; ++beat)
             for (auto interval : chords[bar].intervals)
-                notes.push_back ({ bar * 4.0 + beat + 0.5, 0.2, chords[bar].root + interval,
-                                   beat == 3 ? 92 : 78 });
+                notes.push_back ({ bar * 4.0 + beat + 0.5, 0.2, chords[bar].root + interval, beat == 3 ? 92 : 78 });
     return notes;
 }
 
 std::vector<ClipNote> gospelTurn()
 {
     // I - I7 - IV - iv, then I - vi - ii - V, two beats each.
-    const std::vector<Chord> chords {
-        { 60, major7 }, { 60, dominant7 }, { 65, major7 }, { 65, { 0, 3, 7, 9 } },
-        { 60, majorTriad }, { 57, minor7 }, { 62, minor7 }, { 55, dominant7 }
-    };
+    const std::vector<Chord> chords { { 60, major7 },     { 60, dominant7 }, { 65, major7 }, { 65, { 0, 3, 7, 9 } },
+                                      { 60, majorTriad }, { 57, minor7 },    { 62, minor7 }, { 55, dominant7 } };
     return sustainedChords (chords, 2.0, 76);
 }
 
@@ -208,8 +203,8 @@ std::vector<ClipNote> arpeggio (const std::vector<Chord>& chords, bool upAndDown
 
         const int steps = (int) (4.0 / stepBeats);
         for (int step = 0; step < steps; ++step)
-            notes.push_back ({ bar * 4.0 + step * stepBeats, stepBeats * 0.8,
-                               tones[(size_t) step % tones.size()], step % 4 == 0 ? 100 : 72 });
+            notes.push_back ({ bar * 4.0 + step * stepBeats, stepBeats * 0.8, tones[(size_t) step % tones.size()],
+                               step % 4 == 0 ? 100 : 72 });
     }
     return notes;
 }
@@ -238,7 +233,9 @@ struct ClipDefinition
 
 std::vector<ClipDefinition> makeClips()
 {
-    const std::vector<Chord> minorLoop { { 57, minorTriad }, { 53, majorTriad }, { 60, majorTriad }, { 55, majorTriad } };
+    const std::vector<Chord> minorLoop {
+        { 57, minorTriad }, { 53, majorTriad }, { 60, majorTriad }, { 55, majorTriad }
+    };
     const std::vector<Chord> dreamLoop { { 60, major7 }, { 57, minor7 }, { 65, major7 }, { 67, dominant7 } };
 
     return {
@@ -256,8 +253,9 @@ std::vector<ClipDefinition> makeClips()
                   { 0.5, 0.5, 1.0, 1.0, 0.5, 0.5, 1.0, 1.0, 0.5, 0.5, 1.0, 1.0, 2.0, 1.0, 3.0 }, 88) },
         { "Pentatonic Run", "Lead", 118,
           melody ({ 69, 72, 74, 76, 79, 81, 79, 76, 74, 72, 69, 67, 69, 0, 76, 74, 72, 69, 72, 69 },
-                  { 0.25, 0.25, 0.25, 0.25, 0.5, 1.0, 0.25, 0.25, 0.25, 0.25, 0.5, 0.5, 1.5, 0.5,
-                    0.5, 0.5, 0.5, 0.5, 1.0, 5.0 }, 92) },
+                  { 0.25, 0.25, 0.25, 0.25, 0.5, 1.0, 0.25, 0.25, 0.25, 0.25,
+                    0.5,  0.5,  1.5,  0.5,  0.5, 0.5, 0.5,  0.5,  1.0,  5.0 },
+                  92) },
         { "Question Answer", "Melody", 92,
           melody ({ 67, 69, 71, 74, 72, 0, 71, 69, 67, 64, 67, 0 },
                   { 1.0, 0.5, 0.5, 1.0, 3.0, 2.0, 1.0, 0.5, 0.5, 2.0, 4.0, 0.0 }, 84) },
@@ -267,7 +265,17 @@ std::vector<ClipDefinition> makeClips()
 // ---------------------------------------------------------------------------
 // Drum patterns: a 16-step grid per bar and per General MIDI drum.
 
-enum Drum { kick = 36, snare = 38, closedHat = 42, openHat = 46, clap = 39, lowTom = 45, crash = 49, ride = 51 };
+enum Drum
+{
+    kick = 36,
+    snare = 38,
+    closedHat = 42,
+    openHat = 46,
+    clap = 39,
+    lowTom = 45,
+    crash = 49,
+    ride = 51
+};
 
 struct DrumLine
 {
@@ -279,7 +287,7 @@ struct DrumStyle
 {
     std::string name;
     int bpm;
-    std::vector<DrumLine> bar;  // the groove
+    std::vector<DrumLine> bar; // the groove
     std::vector<DrumLine> fill; // the second bar where it differs (same notes replace their line)
 };
 
@@ -290,7 +298,7 @@ int velocityFor (char step)
         case 'X': return 118;
         case 'x': return 96;
         case 'g': return 44;
-        default:  return 0;
+        default: return 0;
     }
 }
 
@@ -315,41 +323,53 @@ std::vector<ClipNote> renderDrums (const DrumStyle& style)
         // Lines that only the fill bar plays.
         if (bar == 1)
             for (const auto& extra : style.fill)
-                if (std::none_of (style.bar.begin(), style.bar.end(), [&] (const DrumLine& l) { return l.note == extra.note; }))
+                if (std::none_of (style.bar.begin(), style.bar.end(),
+                                  [&] (const DrumLine& l) { return l.note == extra.note; }))
                     for (size_t i = 0; i < extra.steps.size() && i < 16; ++i)
                         if (auto velocity = velocityFor (extra.steps[i]); velocity > 0)
                             notes.push_back ({ 4.0 + (double) i * 0.25, 0.25, extra.note, velocity });
     }
-    std::stable_sort (notes.begin(), notes.end(), [] (const ClipNote& a, const ClipNote& b) { return a.start < b.start; });
+    std::stable_sort (notes.begin(), notes.end(),
+                      [] (const ClipNote& a, const ClipNote& b) { return a.start < b.start; });
     return notes;
 }
 
 std::vector<DrumStyle> makeDrumStyles()
 {
     return {
-        { "rock", 120,
+        { "rock",
+          120,
           { { kick, "X.....x.X.x....." }, { snare, "....X.......X..." }, { closedHat, "x.x.x.x.x.x.x.x." } },
           { { snare, "....X.......XgXX" }, { crash, "X..............." } } },
-        { "funk", 95,
+        { "funk",
+          95,
           { { kick, "X..x..x...X..x.." }, { snare, "....X..g.g..X..g" }, { closedHat, "xxxxxxxxxxxxxxxx" } },
           { { openHat, "..............x." }, { closedHat, "xxxxxxxxxxxxxx.x" } } },
-        { "house", 124,
+        { "house",
+          124,
           { { kick, "X...X...X...X..." }, { clap, "....x.......x..." }, { openHat, "..x...x...x...x." } },
           { { closedHat, "x.x.x.x.x.x.x.xx" } } },
-        { "hiphop", 88,
+        { "hiphop",
+          88,
           { { kick, "X......x..X....." }, { snare, "....X.......X..." }, { closedHat, "x.x.x.x.x.x.x.x." } },
           { { kick, "X......x..X..x.." }, { openHat, "..............x." } } },
-        { "breakbeat", 136,
+        { "breakbeat",
+          136,
           { { kick, "X.........X....." }, { snare, "....X..g.X..X..g" }, { closedHat, "x.x.x.x.x.x.x.x." } },
           { { kick, "X.X.......X...x." }, { lowTom, "............x.xx" } } },
-        { "shuffle", 104,
+        { "shuffle",
+          104,
           { { kick, "X.....x.X.....x." }, { snare, "....X.......X..." }, { ride, "x..xx..xx..xx..x" } },
           { { snare, "....X.......X.gg" } } },
-        { "disco", 118,
-          { { kick, "X...X...X...X..." }, { snare, "....X.......X..." }, { closedHat, "x.x.x.x.x.x.x.x." },
+        { "disco",
+          118,
+          { { kick, "X...X...X...X..." },
+            { snare, "....X.......X..." },
+            { closedHat, "x.x.x.x.x.x.x.x." },
             { openHat, "..x...x...x...x." } },
           { { crash, "X..............." } } },
-        { "halftime", 140,
+        { "halftime",
+          140,
           { { kick, "X.......x.....x." }, { snare, "........X......." }, { closedHat, "x.x.x.x.x.x.x.x." } },
           { { lowTom, "............xxx." } } },
     };
@@ -375,8 +395,8 @@ std::vector<DrumFile> makeDrumFiles()
         const int bpm = style.bpm + tempoShifts[(size_t) ((kit - 1) / (int) styles.size()) % 5];
         char kitText[8];
         std::snprintf (kitText, sizeof (kitText), "%02d", kit);
-        files.push_back ({ "drums_" + style.name + "_" + kitText + "_" + std::to_string (bpm) + ".mid",
-                           renderDrums (style), bpm });
+        files.push_back (
+            { "drums_" + style.name + "_" + kitText + "_" + std::to_string (bpm) + ".mid", renderDrums (style), bpm });
     }
     return files;
 }

@@ -6,7 +6,7 @@ namespace kalvo
 juce::File getAppDataDirectory()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-               .getChildFile (applicationDisplayName);
+        .getChildFile (applicationDisplayName);
 }
 
 } // namespace kalvo

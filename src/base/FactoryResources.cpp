@@ -26,159 +26,149 @@ namespace resources
 
 namespace
 {
-    constexpr const char* contentFolderName = "KalvoResources";
-    constexpr const char* rememberedFileName = "resourcesDir.txt";
-    constexpr const char* downloadPageUrl = "https://www.quillforge.example/kalvo";
-    constexpr int maxRememberedPathBytes = 4096;
+constexpr const char* contentFolderName = "KalvoResources";
+constexpr const char* rememberedFileName = "resourcesDir.txt";
+constexpr const char* downloadPageUrl = "https://www.quillforge.example/kalvo";
+constexpr int maxRememberedPathBytes = 4096;
 
-    struct KindInfo
-    {
-        const char* subFolder;
-        const char* extension;
-    };
+struct KindInfo
+{
+    const char* subFolder;
+    const char* extension;
+};
 
-    constexpr KindInfo kindTable[] = {
-        { "waves",         ".wav" },
-        { "marzel_drums",  ".wav" },
-        { "demo_projects", ".klv" },
-        { "pattern_midi",  ".mid" },
-        { "drum_midi",     ".mid" },
-        { "doc_images",    ".png" },
-    };
+constexpr KindInfo kindTable[] = {
+    { "waves", ".wav" },        { "marzel_drums", ".wav" }, { "demo_projects", ".klv" },
+    { "pattern_midi", ".mid" }, { "drum_midi", ".mid" },    { "doc_images", ".png" },
+};
 
-    const KindInfo& infoFor (Kind kind)
-    {
-        const auto index = juce::jlimit (0, (int) std::size (kindTable) - 1, (int) kind);
-        return kindTable[index];
-    }
+const KindInfo& infoFor (Kind kind)
+{
+    const auto index = juce::jlimit (0, (int) std::size (kindTable) - 1, (int) kind);
+    return kindTable[index];
+}
 
-    struct State
-    {
-        std::recursive_mutex lock;
-        bool resolved = false;
-        juce::File contentDirectory, chosenDirectory;
-        juce::StringArray probedPaths;
-        std::map<int, std::vector<FactoryFile>> fileCache;
-        bool missingReported = false;
-    };
+struct State
+{
+    std::recursive_mutex lock;
+    bool resolved = false;
+    juce::File contentDirectory, chosenDirectory;
+    juce::StringArray probedPaths;
+    std::map<int, std::vector<FactoryFile>> fileCache;
+    bool missingReported = false;
+};
 
-    State& state()
-    {
-        static State s;
-        return s;
-    }
+State& state()
+{
+    static State s;
+    return s;
+}
 
-    bool holdsProbeFile (const juce::File& folder)
-    {
-        return folder.getChildFile (probeFilePath).existsAsFile();
-    }
+bool holdsProbeFile (const juce::File& folder) { return folder.getChildFile (probeFilePath).existsAsFile(); }
 
-    // A folder named by outside text: relative paths against the working folder.
-    juce::File folderFromText (const juce::String& text)
-    {
-        if (juce::File::isAbsolutePath (text))
-            return juce::File (text);
-        return juce::File::getCurrentWorkingDirectory().getChildFile (text);
-    }
-
-    juce::File rememberedDirectory()
-    {
-        const auto file = getRememberedDirectoryFile();
-        if (! file.existsAsFile())
-            return {};
-
-        if (file.getSize() > maxRememberedPathBytes)
-        {
-            KALVO_LOG_WARN ("Ignoring %s: too large to name a folder", file.getFullPathName().toRawUTF8());
-            return {};
-        }
-
-        const auto text = file.loadFileAsString().trim();
-        if (text.isEmpty() || text.containsAnyOf ("\r\n") || ! juce::File::isAbsolutePath (text))
-        {
-            KALVO_LOG_WARN ("Ignoring %s: it does not hold an absolute folder path",
-                            file.getFullPathName().toRawUTF8());
-            return {};
-        }
+// A folder named by outside text: relative paths against the working folder.
+juce::File folderFromText (const juce::String& text)
+{
+    if (juce::File::isAbsolutePath (text))
         return juce::File (text);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+}
+
+juce::File rememberedDirectory()
+{
+    const auto file = getRememberedDirectoryFile();
+    if (! file.existsAsFile())
+        return {};
+
+    if (file.getSize() > maxRememberedPathBytes)
+    {
+        KALVO_LOG_WARN ("Ignoring %s: too large to name a folder", file.getFullPathName().toRawUTF8());
+        return {};
     }
 
-    // Under the lock.
-    void resolveContentDirectory (State& s)
+    const auto text = file.loadFileAsString().trim();
+    if (text.isEmpty() || text.containsAnyOf ("\r\n") || ! juce::File::isAbsolutePath (text))
     {
-        s.resolved = true;
-        s.contentDirectory = juce::File();
-        s.probedPaths.clear();
+        KALVO_LOG_WARN ("Ignoring %s: it does not hold an absolute folder path", file.getFullPathName().toRawUTF8());
+        return {};
+    }
+    return juce::File (text);
+}
 
-        for (const auto& candidate : collectCandidates (s.chosenDirectory))
+// Under the lock.
+void resolveContentDirectory (State& s)
+{
+    s.resolved = true;
+    s.contentDirectory = juce::File();
+    s.probedPaths.clear();
+
+    for (const auto& candidate : collectCandidates (s.chosenDirectory))
+    {
+        s.probedPaths.add (candidate.getFullPathName());
+        if (holdsProbeFile (candidate))
         {
-            s.probedPaths.add (candidate.getFullPathName());
-            if (holdsProbeFile (candidate))
-            {
-                s.contentDirectory = candidate;
-                break;
-            }
+            s.contentDirectory = candidate;
+            break;
         }
-
-        if (s.contentDirectory != juce::File())
-            KALVO_LOG_INFO ("Factory content: %s", s.contentDirectory.getFullPathName().toRawUTF8());
-        else
-            KALVO_LOG_ERROR ("Factory content not found. Probed: %s", s.probedPaths.joinIntoString (" | ").toRawUTF8());
     }
 
-    std::vector<FactoryFile> scanKind (const juce::File& contentDirectory, Kind kind)
-    {
-        std::vector<FactoryFile> files;
-        if (contentDirectory == juce::File())
-            return files;
+    if (s.contentDirectory != juce::File())
+        KALVO_LOG_INFO ("Factory content: %s", s.contentDirectory.getFullPathName().toRawUTF8());
+    else
+        KALVO_LOG_ERROR ("Factory content not found. Probed: %s", s.probedPaths.joinIntoString (" | ").toRawUTF8());
+}
 
-        const auto& info = infoFor (kind);
-        const auto folder = contentDirectory.getChildFile (info.subFolder);
-
-        // The extension is matched without regard to letter case, as users expect of ".WAV".
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes))
-        {
-            if (! file.getFileExtension().equalsIgnoreCase (info.extension))
-                continue;
-
-            FactoryFile record;
-            record.name = file.getFileNameWithoutExtension();
-            record.fileName = file.getFileName();
-            record.file = file;
-            files.push_back (std::move (record));
-        }
-
-        std::sort (files.begin(), files.end(), [] (const FactoryFile& a, const FactoryFile& b)
-        {
-            return a.fileName.compare (b.fileName) < 0;
-        });
+std::vector<FactoryFile> scanKind (const juce::File& contentDirectory, Kind kind)
+{
+    std::vector<FactoryFile> files;
+    if (contentDirectory == juce::File())
         return files;
+
+    const auto& info = infoFor (kind);
+    const auto folder = contentDirectory.getChildFile (info.subFolder);
+
+    // The extension is matched without regard to letter case, as users expect of ".WAV".
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes))
+    {
+        if (! file.getFileExtension().equalsIgnoreCase (info.extension))
+            continue;
+
+        FactoryFile record;
+        record.name = file.getFileNameWithoutExtension();
+        record.fileName = file.getFileName();
+        record.file = file;
+        files.push_back (std::move (record));
     }
 
-    juce::String missingContentMessage (const juce::StringArray& probed)
-    {
-        juce::String message;
-        message << "Kalvo's factory content (waves, drum kit, demo projects, MIDI clips) was not found. "
-                << "The plugins use the copy installed with the Kalvo application - download Kalvo from "
-                << downloadPageUrl << ", or point Kalvo at a KalvoResources folder.\n\nLooked in:";
-        for (const auto& path : probed)
-            message << "\n  " << path;
-        return message;
-    }
+    std::sort (files.begin(), files.end(),
+               [] (const FactoryFile& a, const FactoryFile& b) { return a.fileName.compare (b.fileName) < 0; });
+    return files;
+}
 
-    void launchFolderChooser()
-    {
-        auto chooser = std::make_shared<juce::FileChooser> ("Locate the KalvoResources folder",
-                                                            juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                            juce::String(), true);
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [chooser] (const juce::FileChooser& fc)
-                              {
-                                  const auto result = fc.getResult();
-                                  if (result != juce::File())
-                                      chooseContentFolder (result);
-                              });
-    }
+juce::String missingContentMessage (const juce::StringArray& probed)
+{
+    juce::String message;
+    message << "Kalvo's factory content (waves, drum kit, demo projects, MIDI clips) was not found. "
+            << "The plugins use the copy installed with the Kalvo application - download Kalvo from " << downloadPageUrl
+            << ", or point Kalvo at a KalvoResources folder.\n\nLooked in:";
+    for (const auto& path : probed)
+        message << "\n  " << path;
+    return message;
+}
+
+void launchFolderChooser()
+{
+    auto chooser = std::make_shared<juce::FileChooser> ("Locate the KalvoResources folder",
+                                                        juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                                        juce::String(), true);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [chooser] (const juce::FileChooser& fc)
+                          {
+                              const auto result = fc.getResult();
+                              if (result != juce::File())
+                                  chooseContentFolder (result);
+                          });
+}
 }
 
 juce::MemoryBlock FactoryFile::loadData() const
@@ -196,13 +186,10 @@ juce::MemoryBlock FactoryFile::loadData() const
     return data;
 }
 
-juce::String getSubFolder (Kind kind)  { return infoFor (kind).subFolder; }
-juce::String getExtension (Kind kind)  { return infoFor (kind).extension; }
+juce::String getSubFolder (Kind kind) { return infoFor (kind).subFolder; }
+juce::String getExtension (Kind kind) { return infoFor (kind).extension; }
 
-juce::File getRememberedDirectoryFile()
-{
-    return getAppDataDirectory().getChildFile (rememberedFileName);
-}
+juce::File getRememberedDirectoryFile() { return getAppDataDirectory().getChildFile (rememberedFileName); }
 
 juce::Array<juce::File> collectCandidates (const juce::File& chosenDirectory)
 {
@@ -221,7 +208,8 @@ juce::Array<juce::File> collectCandidates (const juce::File& chosenDirectory)
 
     add (rememberedDirectory());
     add (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-             .getParentDirectory().getChildFile (contentFolderName));
+             .getParentDirectory()
+             .getChildFile (contentFolderName));
     return candidates;
 }
 
@@ -326,11 +314,12 @@ void reportMissingOnce (juce::Component* parent)
                        .withButton ("Choose folder...")
                        .withAssociatedComponent (parent);
 
-    juce::AlertWindow::showAsync (options, [] (int result)
-    {
-        if (result == 0)
-            launchFolderChooser();
-    });
+    juce::AlertWindow::showAsync (options,
+                                  [] (int result)
+                                  {
+                                      if (result == 0)
+                                          launchFolderChooser();
+                                  });
 }
 
 void resetForTesting()

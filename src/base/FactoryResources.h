@@ -31,10 +31,10 @@ inline constexpr const char* probeFilePath = "waves/01.wav";
 /** One factory file. */
 struct FactoryFile
 {
-    juce::String name;          // without extension
-    juce::String fileName;      // with extension
+    juce::String name; // without extension
+    juce::String fileName; // with extension
     juce::File file;
-    const void* builtInData = nullptr;   // used when the file is missing; not owned
+    const void* builtInData = nullptr; // used when the file is missing; not owned
     int builtInSize = 0;
 
     /** The file's bytes; the built-in bytes when the file is gone; empty when neither. */

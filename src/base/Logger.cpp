@@ -10,44 +10,44 @@ namespace kalvo
 
 namespace
 {
-    constexpr int writerWaitMs = 100;
-    constexpr int flushPollLimit = 2000;
-    constexpr int stopTimeoutMs = 2000;
-    constexpr int retentionGraceSeconds = 60;
-    constexpr int streamBufferBytes = 16384;
+constexpr int writerWaitMs = 100;
+constexpr int flushPollLimit = 2000;
+constexpr int stopTimeoutMs = 2000;
+constexpr int retentionGraceSeconds = 60;
+constexpr int streamBufferBytes = 16384;
 
-    const char* levelName (int level) noexcept
+const char* levelName (int level) noexcept
+{
+    switch (level)
     {
-        switch (level)
-        {
-            case logDebug: return "DEBUG";
-            case logInfo:  return " INFO";
-            case logWarn:  return " WARN";
-            case logError: return "ERROR";
-            default:       return "?????";
-        }
+        case logDebug: return "DEBUG";
+        case logInfo: return " INFO";
+        case logWarn: return " WARN";
+        case logError: return "ERROR";
+        default: return "?????";
     }
+}
 
-    juce::String baseName (const char* path)
-    {
-        if (path == nullptr)
-            return {};
+juce::String baseName (const char* path)
+{
+    if (path == nullptr)
+        return {};
 
-        const char* base = path;
-        for (const char* p = path; *p != 0; ++p)
-            if (*p == '/' || *p == '\\')
-                base = p + 1;
+    const char* base = path;
+    for (const char* p = path; *p != 0; ++p)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
 
-        return juce::String (base);
-    }
+    return juce::String (base);
+}
 
-    // The level field follows "HH:MM:SS.mmm ".
-    bool isWarnOrErrorLine (const juce::String& line)
-    {
-        constexpr int levelOffset = 13;
-        auto field = line.substring (levelOffset, levelOffset + 5);
-        return field == " WARN" || field == "ERROR";
-    }
+// The level field follows "HH:MM:SS.mmm ".
+bool isWarnOrErrorLine (const juce::String& line)
+{
+    constexpr int levelOffset = 13;
+    auto field = line.substring (levelOffset, levelOffset + 5);
+    return field == " WARN" || field == "ERROR";
+}
 }
 
 juce::String formatMessage (const char* format, ...)
@@ -90,8 +90,8 @@ Logger::Logger() : juce::Thread ("KalvoLogWriter")
         std::cerr << "[Logger] Failed to create log folder: " << folder.getFullPathName() << std::endl;
 
     const auto now = juce::Time::getCurrentTime();
-    logFile = folder.getChildFile (makeLogFileName (now, juce::Random::getSystemRandom().nextInt (65536),
-                                                    (int) ::getpid()));
+    logFile =
+        folder.getChildFile (makeLogFileName (now, juce::Random::getSystemRandom().nextInt (65536), (int) ::getpid()));
     openLogFile (true);
     applyRetention (folder, logFile, now);
 
@@ -104,8 +104,9 @@ Logger::Logger() : juce::Thread ("KalvoLogWriter")
         fileOpen = stream != nullptr;
     }
     if (! fileOpen)
-        log (logWarn, __FILE__, __LINE__, "Session log cannot be written to " + folder.getFullPathName()
-                                            + "; warnings and errors go to stderr only");
+        log (logWarn, __FILE__, __LINE__,
+             "Session log cannot be written to " + folder.getFullPathName()
+                 + "; warnings and errors go to stderr only");
 
     startThread (juce::Thread::Priority::low);
 }
@@ -134,17 +135,16 @@ juce::File Logger::getLogDirectory()
 juce::String Logger::makeLogFileName (juce::Time startTime, int randomValue, int processId)
 {
     return "kalvo_" + startTime.formatted ("%Y%m%d_%H%M%S") + "_"
-         + juce::String::toHexString (randomValue & 0xffff).paddedLeft ('0', 4) + "_"
-         + juce::String (processId) + ".log";
+           + juce::String::toHexString (randomValue & 0xffff).paddedLeft ('0', 4) + "_" + juce::String (processId)
+           + ".log";
 }
 
 void Logger::applyRetention (const juce::File& folder, const juce::File& keep, juce::Time now)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "kalvo_*.log");
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
-    });
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
 
     const auto cutOff = now - juce::RelativeTime::seconds (retentionGraceSeconds);
     int index = 0;
@@ -177,12 +177,10 @@ void Logger::openLogFile (bool enabled)
         std::cerr << "[Logger] Failed to open log file: " << logFile.getFullPathName() << std::endl;
 }
 
-juce::String Logger::formatLine (int level, const char* sourceFile, int line,
-                                 const juce::String& text, juce::Time time)
+juce::String Logger::formatLine (int level, const char* sourceFile, int line, const juce::String& text, juce::Time time)
 {
-    return time.formatted ("%H:%M:%S.") + juce::String (time.getMilliseconds()).paddedLeft ('0', 3)
-         + " " + levelName (level) + " [" + baseName (sourceFile) + ":" + juce::String (line) + "] "
-         + text;
+    return time.formatted ("%H:%M:%S.") + juce::String (time.getMilliseconds()).paddedLeft ('0', 3) + " "
+           + levelName (level) + " [" + baseName (sourceFile) + ":" + juce::String (line) + "] " + text;
 }
 
 void Logger::log (int level, const char* sourceFile, int line, const juce::String& text)
@@ -254,10 +252,7 @@ void Logger::writerPass()
     linesWritten += batchSize;
 }
 
-void Logger::drainPending()
-{
-    writerPass();
-}
+void Logger::drainPending() { writerPass(); }
 
 void Logger::run()
 {
@@ -296,23 +291,23 @@ void Logger::stopWriterForTesting()
 //==============================================================================
 namespace
 {
-    class JuceLoggerBridge : public juce::Logger
+class JuceLoggerBridge : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override
     {
-    public:
-        void logMessage (const juce::String& message) override
-        {
-            kalvo::Logger::instance().log (logInfo, "juce", 0, message);
-        }
-    };
-
-    std::mutex bridgeMutex;
-    int bridgeInstallCount = 0;
-
-    JuceLoggerBridge& bridge()
-    {
-        static JuceLoggerBridge instance;
-        return instance;
+        kalvo::Logger::instance().log (logInfo, "juce", 0, message);
     }
+};
+
+std::mutex bridgeMutex;
+int bridgeInstallCount = 0;
+
+JuceLoggerBridge& bridge()
+{
+    static JuceLoggerBridge instance;
+    return instance;
+}
 }
 
 void installJuceLoggerBridge()

@@ -15,8 +15,8 @@ namespace kalvo
 enum LogLevel : int
 {
     logDebug = 0,
-    logInfo  = 1,
-    logWarn  = 2,
+    logInfo = 1,
+    logWarn = 2,
     logError = 3
 };
 
@@ -55,8 +55,8 @@ public:
     void openLogFile (bool enabled);
 
     /** Builds one log line as it appears in the file (without the line feed). */
-    static juce::String formatLine (int level, const char* sourceFile, int line,
-                                    const juce::String& text, juce::Time time);
+    static juce::String formatLine (int level, const char* sourceFile, int line, const juce::String& text,
+                                    juce::Time time);
 
     /** The name of a new session's log file. */
     static juce::String makeLogFileName (juce::Time startTime, int randomValue, int processId);
@@ -106,14 +106,15 @@ void removeJuceLoggerBridge();
 } // namespace kalvo
 
 /** Logs a printf-style message when the level is enabled; formats nothing otherwise. */
-#define KALVO_LOG(level, ...)                                                          \
-    do {                                                                               \
-        auto& kalvoLogger_ = ::kalvo::Logger::instance();                              \
-        if (kalvoLogger_.isEnabled (level))                                            \
+#define KALVO_LOG(level, ...)                                                                   \
+    do                                                                                          \
+    {                                                                                           \
+        auto& kalvoLogger_ = ::kalvo::Logger::instance();                                       \
+        if (kalvoLogger_.isEnabled (level))                                                     \
             kalvoLogger_.log (level, __FILE__, __LINE__, ::kalvo::formatMessage (__VA_ARGS__)); \
     } while (false)
 
 #define KALVO_LOG_DEBUG(...) KALVO_LOG (::kalvo::logDebug, __VA_ARGS__)
-#define KALVO_LOG_INFO(...)  KALVO_LOG (::kalvo::logInfo,  __VA_ARGS__)
-#define KALVO_LOG_WARN(...)  KALVO_LOG (::kalvo::logWarn,  __VA_ARGS__)
+#define KALVO_LOG_INFO(...) KALVO_LOG (::kalvo::logInfo, __VA_ARGS__)
+#define KALVO_LOG_WARN(...) KALVO_LOG (::kalvo::logWarn, __VA_ARGS__)
 #define KALVO_LOG_ERROR(...) KALVO_LOG (::kalvo::logError, __VA_ARGS__)

@@ -11,8 +11,8 @@ int purgeOldFiles (const juce::File& folder, juce::RelativeTime maxAge)
     const auto cutOff = juce::Time::getCurrentTime() - maxAge;
     int deleted = 0;
 
-    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                    juce::File::FollowSymlinks::no))
+    for (const auto& child :
+         folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
         if (child.getLastModificationTime() < cutOff && child.deleteRecursively (false))
             ++deleted;
 

@@ -9,9 +9,9 @@ namespace kalvo
 
 namespace
 {
-    constexpr double minRate = 0.0625, maxRate = 2.0;
-    constexpr float maxSavedGateLength = 1.0e6f;   // steps
-    constexpr float stepVelocity = 0.8f;
+constexpr double minRate = 0.0625, maxRate = 2.0;
+constexpr float maxSavedGateLength = 1.0e6f; // steps
+constexpr float stepVelocity = 0.8f;
 }
 
 Arpeggiator::Arpeggiator() : Transformer ("Arpeggiator")
@@ -45,7 +45,7 @@ void Arpeggiator::setGateLength (float fractionOfStep)
     gateLength = fractionOfStep;
 }
 
-double Arpeggiator::getRate() const  { return storedValue ("rate", rate); }
+double Arpeggiator::getRate() const { return storedValue ("rate", rate); }
 
 std::vector<int> Arpeggiator::copySequence() const
 {

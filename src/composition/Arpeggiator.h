@@ -12,7 +12,15 @@ namespace kalvo
 class Arpeggiator : public Transformer
 {
 public:
-    enum Pattern { up = 0, down = 1, upDown = 2, downUp = 3, randomOrder = 4, arrivalOrder = 5 };
+    enum Pattern
+    {
+        up = 0,
+        down = 1,
+        upDown = 2,
+        downUp = 3,
+        randomOrder = 4,
+        arrivalOrder = 5
+    };
 
     static constexpr int maxOctaveRange = 10;
 
@@ -26,21 +34,21 @@ public:
     void setOctaveRange (int octaves);
     void setGateLength (float fractionOfStep);
 
-    int getPattern() const noexcept       { return pattern; }
+    int getPattern() const noexcept { return pattern; }
     /** The stored "rate" (without modulation). */
     double getRate() const;
-    int getOctaveRange() const noexcept   { return octaveRange; }
-    float getGateLength() const noexcept  { return gateLength; }
+    int getOctaveRange() const noexcept { return octaveRange; }
+    float getGateLength() const noexcept { return gateLength; }
 
     /** The pitches of one pass; clock thread or under the graph lock. */
-    const std::vector<int>& getSequence() const noexcept  { return sequence; }
+    const std::vector<int>& getSequence() const noexcept { return sequence; }
     /** A copy of the sequence taken under the graph lock, for the canvas. */
     std::vector<int> copySequence() const;
-    std::int64_t getStepIndex() const noexcept            { return stepIndex; }
+    std::int64_t getStepIndex() const noexcept { return stepIndex; }
 
     void rebuildSequence();
 
-    bool usesRandomness() const override  { return true; }
+    bool usesRandomness() const override { return true; }
     void advance (double beats) override;
     void reset() override;
     juce::String getStatusText() const override;
@@ -58,7 +66,7 @@ private:
     int octaveRange = 1;
     float gateLength = 0.8f;
 
-    std::vector<int> heldNotes;   // arrival order, each pitch once
+    std::vector<int> heldNotes; // arrival order, each pitch once
     std::vector<int> sequence;
     std::int64_t stepIndex = 0;
     double phase = 0.0;

@@ -6,7 +6,7 @@ namespace kalvo
 /** The return of one FX bus on the mixer. */
 struct BusReturnState
 {
-    float volumeDb = 0.0f;       // setter range -60..6
+    float volumeDb = 0.0f; // setter range -60..6
     bool muted = false;
 };
 

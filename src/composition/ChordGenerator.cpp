@@ -7,31 +7,29 @@ namespace kalvo
 
 namespace
 {
-    struct ChordShape
-    {
-        const char* name;
-        std::vector<int> intervals;
-    };
+struct ChordShape
+{
+    const char* name;
+    std::vector<int> intervals;
+};
 
-    const std::vector<ChordShape>& chordTable()
-    {
-        static const std::vector<ChordShape> table {
-            { "Major",      { 0, 4, 7 } },
-            { "Minor",      { 0, 3, 7 } },
-            { "Diminished", { 0, 3, 6 } },
-            { "Augmented",  { 0, 4, 8 } },
-            { "Major 7",    { 0, 4, 7, 11 } },
-            { "Minor 7",    { 0, 3, 7, 10 } },
-            { "Dominant 7", { 0, 4, 7, 10 } },
-            { "Sus2",       { 0, 2, 7 } },
-            { "Sus4",       { 0, 5, 7 } },
-            { "Power",      { 0, 7 } },
-            { "Octave",     { 0, 12 } }
-        };
-        return table;
-    }
+const std::vector<ChordShape>& chordTable()
+{
+    static const std::vector<ChordShape> table { { "Major", { 0, 4, 7 } },
+                                                 { "Minor", { 0, 3, 7 } },
+                                                 { "Diminished", { 0, 3, 6 } },
+                                                 { "Augmented", { 0, 4, 8 } },
+                                                 { "Major 7", { 0, 4, 7, 11 } },
+                                                 { "Minor 7", { 0, 3, 7, 10 } },
+                                                 { "Dominant 7", { 0, 4, 7, 10 } },
+                                                 { "Sus2", { 0, 2, 7 } },
+                                                 { "Sus4", { 0, 5, 7 } },
+                                                 { "Power", { 0, 7 } },
+                                                 { "Octave", { 0, 12 } } };
+    return table;
+}
 
-    bool isInTable (int index)  { return index >= 0 && index < (int) chordTable().size(); }
+bool isInTable (int index) { return index >= 0 && index < (int) chordTable().size(); }
 }
 
 ChordGenerator::ChordGenerator() : Transformer ("Chord Generator") {}

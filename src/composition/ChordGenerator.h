@@ -20,13 +20,13 @@ public:
     /** Message thread. The number of lowest tones raised by an octave. */
     void setInversion (int count);
 
-    int getChordType() const noexcept  { return chordType; }
-    int getInversion() const noexcept  { return inversion; }
+    int getChordType() const noexcept { return chordType; }
+    int getInversion() const noexcept { return inversion; }
 
     /** Intervals of the current chord type, before inversion. */
     std::vector<int> getChordIntervals() const;
 
-    bool remapsPitch() const override  { return true; }
+    bool remapsPitch() const override { return true; }
     juce::String getStatusText() const override;
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

@@ -17,9 +17,9 @@ struct ClockLane
 
     juce::String name;
     int ratioNum = 1, ratioDen = 1;
-    double startPhase = 0.0;   // phase at position 0
-    double phase = 0.0;        // 0 <= phase < 1 within the lane's cycle
-    NodeList nodes;            // not owned, in the order they were put here
+    double startPhase = 0.0; // phase at position 0
+    double phase = 0.0; // 0 <= phase < 1 within the lane's cycle
+    NodeList nodes; // not owned, in the order they were put here
 
     /** An immutable copy of nodes, rebuilt after every change: what a step walks. */
     std::shared_ptr<const NodeList> snapshot = std::make_shared<const NodeList>();

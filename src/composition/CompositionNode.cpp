@@ -8,11 +8,7 @@
 namespace kalvo
 {
 
-CompositionNode::CompositionNode (int typeCode)
-    : type (typeCode)
-{
-    setId (juce::Uuid());
-}
+CompositionNode::CompositionNode (int typeCode) : type (typeCode) { setId (juce::Uuid()); }
 
 void CompositionNode::setId (const juce::Uuid& newId)
 {
@@ -32,8 +28,7 @@ void CompositionNode::markGraphChanged() noexcept
         changeCounter->fetch_add (1);
 }
 
-CompositionNode::ScopedGraphLock::ScopedGraphLock (const CompositionNode& node) noexcept
-    : lock (node.graphLock)
+CompositionNode::ScopedGraphLock::ScopedGraphLock (const CompositionNode& node) noexcept : lock (node.graphLock)
 {
     if (lock != nullptr)
         lock->enter();
@@ -53,38 +48,38 @@ std::pair<int, int> CompositionNode::getPortTypesForTypeCode (int typeCode) noex
         case NodeType::pattern:
         case NodeType::generator:
         case NodeType::rhythm:
-        case NodeType::liveCode:        return { portMidi, portControl };
-        case NodeType::sequencer:       return { portControl, portControl };
+        case NodeType::liveCode: return { portMidi, portControl };
+        case NodeType::sequencer: return { portControl, portControl };
         case NodeType::plugin:
         case NodeType::mixer:
         case NodeType::audioInput:
-        case NodeType::linkAudioInput:  return { portAudio, portAudio };
+        case NodeType::linkAudioInput: return { portAudio, portAudio };
         case NodeType::playhead:
         case NodeType::waveform:
         case NodeType::slicer:
-        case NodeType::granular:        return { portAudio, portMidi };
-        default:                        return { portMidi, portMidi };
+        case NodeType::granular: return { portAudio, portMidi };
+        default: return { portMidi, portMidi };
     }
 }
 
-int CompositionNode::getOutputType() const                   { return getPortTypesForTypeCode (type).first; }
-int CompositionNode::getInputType() const                    { return getPortTypesForTypeCode (type).second; }
-int CompositionNode::getOutputPortType (int) const           { return getOutputType(); }
-int CompositionNode::getInputPortType (int) const            { return getInputType(); }
-bool CompositionNode::acceptsInputType (int portType) const  { return portType == getInputType(); }
-juce::String CompositionNode::getOutputPortName (int) const  { return {}; }
-juce::String CompositionNode::getInputPortName (int) const   { return {}; }
+int CompositionNode::getOutputType() const { return getPortTypesForTypeCode (type).first; }
+int CompositionNode::getInputType() const { return getPortTypesForTypeCode (type).second; }
+int CompositionNode::getOutputPortType (int) const { return getOutputType(); }
+int CompositionNode::getInputPortType (int) const { return getInputType(); }
+bool CompositionNode::acceptsInputType (int portType) const { return portType == getInputType(); }
+juce::String CompositionNode::getOutputPortName (int) const { return {}; }
+juce::String CompositionNode::getInputPortName (int) const { return {}; }
 
-bool CompositionNode::acceptsSequencer() const    { return false; }
-bool CompositionNode::capturesAudioInput() const  { return false; }
-int CompositionNode::getActivityCount() const     { return 0; }
+bool CompositionNode::acceptsSequencer() const { return false; }
+bool CompositionNode::capturesAudioInput() const { return false; }
+int CompositionNode::getActivityCount() const { return 0; }
 
-int CompositionNode::getNumStates() const    { return 1; }
-int CompositionNode::getActiveState() const  { return 0; }
-void CompositionNode::setActiveState (int)   {}
-int CompositionNode::addState()              { return -1; }
-int CompositionNode::duplicateState (int)    { return -1; }
-void CompositionNode::removeState (int)      {}
+int CompositionNode::getNumStates() const { return 1; }
+int CompositionNode::getActiveState() const { return 0; }
+void CompositionNode::setActiveState (int) {}
+int CompositionNode::addState() { return -1; }
+int CompositionNode::duplicateState (int) { return -1; }
+void CompositionNode::removeState (int) {}
 
 //==============================================================================
 void CompositionNode::setRandomSeed (std::uint64_t seed)
@@ -93,10 +88,7 @@ void CompositionNode::setRandomSeed (std::uint64_t seed)
     seedGenerators (seed);
 }
 
-void CompositionNode::seedGenerators (std::uint64_t seed)
-{
-    rng.seed (seed);
-}
+void CompositionNode::seedGenerators (std::uint64_t seed) { rng.seed (seed); }
 
 bool CompositionNode::usesRandomness() const { return false; }
 
@@ -117,20 +109,22 @@ void CompositionNode::beginRandomCycle()
         seedGenerators (frozenSeedState);
 }
 
-float CompositionNode::nextRandomFloat()                          { return RandomDraws::nextFloat (rng); }
-double CompositionNode::nextRandomDouble()                        { return RandomDraws::nextDouble (rng); }
-std::uint64_t CompositionNode::nextRandomIndex (std::uint64_t n)  { return RandomDraws::nextIndex (rng, n); }
+float CompositionNode::nextRandomFloat() { return RandomDraws::nextFloat (rng); }
+double CompositionNode::nextRandomDouble() { return RandomDraws::nextDouble (rng); }
+std::uint64_t CompositionNode::nextRandomIndex (std::uint64_t n) { return RandomDraws::nextIndex (rng, n); }
 
 //==============================================================================
 void CompositionNode::addInputConnection (const Connection& connection)
 {
     const ScopedGraphLock sl (*this);
 
-    const auto exists = std::any_of (inputConnections.begin(), inputConnections.end(), [&] (const Connection& c)
-    {
-        return c.sourceId == connection.sourceId && c.sourcePort == connection.sourcePort
-            && c.targetPort == connection.targetPort;
-    });
+    const auto exists = std::any_of (inputConnections.begin(), inputConnections.end(),
+                                     [&] (const Connection& c)
+                                     {
+                                         return c.sourceId == connection.sourceId
+                                                && c.sourcePort == connection.sourcePort
+                                                && c.targetPort == connection.targetPort;
+                                     });
 
     if (exists)
         return;
@@ -143,11 +137,13 @@ void CompositionNode::addOutputConnection (const Connection& connection)
 {
     const ScopedGraphLock sl (*this);
 
-    const auto exists = std::any_of (outputConnections.begin(), outputConnections.end(), [&] (const Connection& c)
-    {
-        return c.targetId == connection.targetId && c.sourcePort == connection.sourcePort
-            && c.targetPort == connection.targetPort;
-    });
+    const auto exists = std::any_of (outputConnections.begin(), outputConnections.end(),
+                                     [&] (const Connection& c)
+                                     {
+                                         return c.targetId == connection.targetId
+                                                && c.sourcePort == connection.sourcePort
+                                                && c.targetPort == connection.targetPort;
+                                     });
 
     if (exists)
         return;
@@ -158,12 +154,12 @@ void CompositionNode::addOutputConnection (const Connection& connection)
 
 namespace
 {
-    // The change is counted whether or not anything matched: callers rely on it.
-    template <typename Predicate>
-    void eraseConnections (std::vector<Connection>& list, Predicate&& matches)
-    {
-        list.erase (std::remove_if (list.begin(), list.end(), matches), list.end());
-    }
+// The change is counted whether or not anything matched: callers rely on it.
+template <typename Predicate>
+void eraseConnections (std::vector<Connection>& list, Predicate&& matches)
+{
+    list.erase (std::remove_if (list.begin(), list.end(), matches), list.end());
+}
 }
 
 void CompositionNode::removeInputConnectionsFrom (const juce::Uuid& sourceId)
@@ -178,9 +174,7 @@ void CompositionNode::removeInputConnection (const juce::Uuid& sourceId, int sou
     const ScopedGraphLock sl (*this);
     markGraphChanged();
     eraseConnections (inputConnections, [&] (const Connection& c)
-    {
-        return c.sourceId == sourceId && c.sourcePort == sourcePort && c.targetPort == targetPort;
-    });
+                      { return c.sourceId == sourceId && c.sourcePort == sourcePort && c.targetPort == targetPort; });
 }
 
 void CompositionNode::removeOutputConnectionsTo (const juce::Uuid& targetId)
@@ -195,14 +189,12 @@ void CompositionNode::removeOutputConnection (const juce::Uuid& targetId, int so
     const ScopedGraphLock sl (*this);
     markGraphChanged();
     eraseConnections (outputConnections, [&] (const Connection& c)
-    {
-        return c.targetId == targetId && c.sourcePort == sourcePort && c.targetPort == targetPort;
-    });
+                      { return c.targetId == targetId && c.sourcePort == sourcePort && c.targetPort == targetPort; });
 }
 
 //==============================================================================
-void CompositionNode::addParameter (const juce::String& parameterId, const juce::String& parameterName,
-                                    float minimum, float maximum, float defaultValue)
+void CompositionNode::addParameter (const juce::String& parameterId, const juce::String& parameterName, float minimum,
+                                    float maximum, float defaultValue)
 {
     parameters.emplace_back (parameterId, parameterName, minimum, maximum, defaultValue);
 }

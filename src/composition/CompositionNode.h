@@ -124,8 +124,8 @@ public:
     //==============================================================================
     // Parameters: no lock; the list only changes in constructors.
     /** Appends a parameter whose value is its default. */
-    void addParameter (const juce::String& parameterId, const juce::String& parameterName,
-                       float minimum, float maximum, float defaultValue);
+    void addParameter (const juce::String& parameterId, const juce::String& parameterName, float minimum, float maximum,
+                       float defaultValue);
     /** The first parameter with this id (case-sensitive), or null. */
     NodeParameter* findParameter (const juce::String& parameterId);
     const NodeParameter* findParameter (const juce::String& parameterId) const;
@@ -154,14 +154,14 @@ public:
     void markGraphChanged() noexcept;
 
     //==============================================================================
-    std::function<void()> onLoopEnd;   // called when the node's loop or cycle completes
+    std::function<void()> onLoopEnd; // called when the node's loop or cycle completes
 
     const int type;
-    juce::String name;          // kind name: "Mixer", "Pattern", ...
-    juce::String displayName;   // the user's label
-    juce::String groupId;       // id text of the containing group node
+    juce::String name; // kind name: "Mixer", "Pattern", ...
+    juce::String displayName; // the user's label
+    juce::String groupId; // id text of the containing group node
     float posX = 0.0f, posY = 0.0f;
-    int outputBus = 0;          // 0 = main mix (mastered), n = device output pair n
+    int outputBus = 0; // 0 = main mix (mastered), n = device output pair n
     bool sendsFollowOutput = false;
     int ratioNum = 1, ratioDen = 1;
 
@@ -169,13 +169,13 @@ public:
     std::vector<Connection> outputConnections;
     std::vector<NodeParameter> parameters;
 
-    juce::CriticalSection* graphLock = nullptr;       // the project's, not owned
-    std::atomic<int>* changeCounter = nullptr;         // the project's, not owned
-    juce::String idString;      // id as 32 lowercase hex digits
-    juce::File tempFolder;      // the project's scratch folder
+    juce::CriticalSection* graphLock = nullptr; // the project's, not owned
+    std::atomic<int>* changeCounter = nullptr; // the project's, not owned
+    juce::String idString; // id as 32 lowercase hex digits
+    juce::File tempFolder; // the project's scratch folder
 
     std::uint64_t randomSeed = 0;
-    std::mt19937_64 rng;        // default-seeded (5489) until a seed is set or loaded
+    std::mt19937_64 rng; // default-seeded (5489) until a seed is set or loaded
     bool frozen = false;
     std::uint64_t frozenSeedState = 0;
 

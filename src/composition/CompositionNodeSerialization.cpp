@@ -9,36 +9,36 @@ namespace kalvo
 
 namespace
 {
-    namespace ids
-    {
-        static const juce::Identifier compositionNode ("CompositionNode");
-        static const juce::Identifier type ("type");
-        static const juce::Identifier id ("id");
-        static const juce::Identifier name ("name");
-        static const juce::Identifier displayName ("displayName");
-        static const juce::Identifier groupId ("groupId");
-        static const juce::Identifier outputBus ("outputBus");
-        static const juce::Identifier sendsFollowOutput ("sendsFollowOutput");
-        static const juce::Identifier posX ("posX");
-        static const juce::Identifier posY ("posY");
-        static const juce::Identifier ratioNum ("ratioNum");
-        static const juce::Identifier ratioDen ("ratioDen");
-        static const juce::Identifier randomSeed ("randomSeed");
-        static const juce::Identifier frozen ("frozen");
-        static const juce::Identifier frozenSeedState ("frozenSeedState");
-        static const juce::Identifier parameters ("Parameters");
-        static const juce::Identifier param ("Param");
-        static const juce::Identifier value ("value");
-        static const juce::Identifier connections ("Connections");
-        static const juce::Identifier output ("Output");
-        static const juce::Identifier targetId ("targetId");
-        static const juce::Identifier sourcePort ("sourcePort");
-        static const juce::Identifier targetPort ("targetPort");
-    }
+namespace ids
+{
+static const juce::Identifier compositionNode ("CompositionNode");
+static const juce::Identifier type ("type");
+static const juce::Identifier id ("id");
+static const juce::Identifier name ("name");
+static const juce::Identifier displayName ("displayName");
+static const juce::Identifier groupId ("groupId");
+static const juce::Identifier outputBus ("outputBus");
+static const juce::Identifier sendsFollowOutput ("sendsFollowOutput");
+static const juce::Identifier posX ("posX");
+static const juce::Identifier posY ("posY");
+static const juce::Identifier ratioNum ("ratioNum");
+static const juce::Identifier ratioDen ("ratioDen");
+static const juce::Identifier randomSeed ("randomSeed");
+static const juce::Identifier frozen ("frozen");
+static const juce::Identifier frozenSeedState ("frozenSeedState");
+static const juce::Identifier parameters ("Parameters");
+static const juce::Identifier param ("Param");
+static const juce::Identifier value ("value");
+static const juce::Identifier connections ("Connections");
+static const juce::Identifier output ("Output");
+static const juce::Identifier targetId ("targetId");
+static const juce::Identifier sourcePort ("sourcePort");
+static const juce::Identifier targetPort ("targetPort");
+}
 
-    // Seeds are unsigned 64-bit; the tree keeps the same 64 bits as a signed integer.
-    juce::var seedToVar (std::uint64_t seed)          { return juce::var ((juce::int64) seed); }
-    std::uint64_t seedFromVar (const juce::var& v)    { return (std::uint64_t) (juce::int64) v; }
+// Seeds are unsigned 64-bit; the tree keeps the same 64 bits as a signed integer.
+juce::var seedToVar (std::uint64_t seed) { return juce::var ((juce::int64) seed); }
+std::uint64_t seedFromVar (const juce::var& v) { return (std::uint64_t) (juce::int64) v; }
 }
 
 juce::ValueTree CompositionNode::saveState() const

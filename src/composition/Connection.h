@@ -16,8 +16,8 @@ struct Connection
 
     bool operator== (const Connection& other) const noexcept
     {
-        return sourceId == other.sourceId && targetId == other.targetId
-            && sourcePort == other.sourcePort && targetPort == other.targetPort;
+        return sourceId == other.sourceId && targetId == other.targetId && sourcePort == other.sourcePort
+               && targetPort == other.targetPort;
     }
 
     bool operator!= (const Connection& other) const noexcept { return ! operator== (other); }

@@ -9,13 +9,10 @@ namespace kalvo
 
 namespace
 {
-    constexpr float hitDurationFactor = 0.8f;
+constexpr float hitDurationFactor = 0.8f;
 }
 
-EuclideanRhythm::EuclideanRhythm() : Transformer ("Euclidean Rhythm")
-{
-    rebuildPattern();
-}
+EuclideanRhythm::EuclideanRhythm() : Transformer ("Euclidean Rhythm") { rebuildPattern(); }
 
 std::vector<bool> EuclideanRhythm::makePattern (int numSteps, int numHits, int rotationSteps)
 {

@@ -20,16 +20,16 @@ public:
     /** Message thread: beats per step, at least 1/64. */
     void setStepLength (double beats);
 
-    int getSteps() const noexcept          { return steps; }
-    int getHits() const noexcept           { return hits; }
-    int getRotation() const noexcept       { return rotation; }
-    double getStepLength() const noexcept  { return stepLength; }
+    int getSteps() const noexcept { return steps; }
+    int getHits() const noexcept { return hits; }
+    int getRotation() const noexcept { return rotation; }
+    double getStepLength() const noexcept { return stepLength; }
 
     /** One entry per step, true for a hit; clock thread or under the graph lock. */
-    const std::vector<bool>& getPattern() const noexcept  { return pattern; }
+    const std::vector<bool>& getPattern() const noexcept { return pattern; }
     /** A copy of the pattern taken under the graph lock, for the canvas. */
     std::vector<bool> copyPattern() const;
-    std::int64_t getStepIndex() const noexcept            { return stepIndex; }
+    std::int64_t getStepIndex() const noexcept { return stepIndex; }
 
     /** Recomputes the pattern from steps, hits and rotation (Bjorklund's algorithm). */
     void rebuildPattern();

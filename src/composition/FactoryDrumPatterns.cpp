@@ -10,12 +10,11 @@ namespace kalvo
 
 juce::String drumKitName (int kit)
 {
-    static const char* const names[] {
-        "Cardboard", "Tinfoil", "Ratchet", "Moonrock", "Soapbox", "Tungsten", "Plywood",
-        "Sawdust", "Peppercorn", "Matchstick", "Gravel", "Corkboard", "Bubblewrap",
-        "Sandcastle", "Bottlecap", "Thumbtack", "Driftwood", "Clockwork", "Dustpan",
-        "Fishbone", "Switchblade", "Gaffer", "Crowbar", "Slingshot", "Trapdoor"
-    };
+    static const char* const names[] { "Cardboard",   "Tinfoil",   "Ratchet",    "Moonrock",   "Soapbox",
+                                       "Tungsten",    "Plywood",   "Sawdust",    "Peppercorn", "Matchstick",
+                                       "Gravel",      "Corkboard", "Bubblewrap", "Sandcastle", "Bottlecap",
+                                       "Thumbtack",   "Driftwood", "Clockwork",  "Dustpan",    "Fishbone",
+                                       "Switchblade", "Gaffer",    "Crowbar",    "Slingshot",  "Trapdoor" };
 
     if (kit >= 1 && kit <= (int) std::size (names))
         return names[kit - 1];
@@ -77,10 +76,9 @@ std::vector<DrumPatternInfo> buildFactoryDrumPatternList (const std::vector<reso
         entries.push_back (info);
     }
 
-    std::sort (entries.begin(), entries.end(), [] (const DrumPatternInfo& a, const DrumPatternInfo& b)
-    {
-        return a.kitIndex != b.kitIndex ? a.kitIndex < b.kitIndex : a.bpm < b.bpm;
-    });
+    std::sort (entries.begin(), entries.end(),
+               [] (const DrumPatternInfo& a, const DrumPatternInfo& b)
+               { return a.kitIndex != b.kitIndex ? a.kitIndex < b.kitIndex : a.bpm < b.bpm; });
 
     return entries;
 }

@@ -17,8 +17,8 @@ struct DrumPatternInfo
 {
     static constexpr int defaultBpm = 120;
 
-    juce::String displayName;      // menus; also the name a loading rhythm takes
-    int kitIndex = 0;              // 0 when the name has no kit part
+    juce::String displayName; // menus; also the name a loading rhythm takes
+    int kitIndex = 0; // 0 when the name has no kit part
     int bpm = defaultBpm;
     juce::File file;
     const void* builtInData = nullptr;

@@ -65,13 +65,14 @@ std::vector<FactoryMidiClip> buildFactoryMidiClipList (const std::vector<resourc
         clips.push_back (clip);
     }
 
-    std::sort (clips.begin(), clips.end(), [] (const FactoryMidiClip& a, const FactoryMidiClip& b)
-    {
-        if (const auto byCategory = a.category.compare (b.category); byCategory != 0)
-            return byCategory < 0;
+    std::sort (clips.begin(), clips.end(),
+               [] (const FactoryMidiClip& a, const FactoryMidiClip& b)
+               {
+                   if (const auto byCategory = a.category.compare (b.category); byCategory != 0)
+                       return byCategory < 0;
 
-        return a.name.compare (b.name) < 0;
-    });
+                   return a.name.compare (b.name) < 0;
+               });
 
     return clips;
 }

@@ -18,10 +18,10 @@ struct FactoryMidiClip
     static constexpr int defaultBpm = 120;
 
     juce::String name;
-    juce::String category = "?";   // "?" when the file name gives none
-    int bpm = defaultBpm;          // only shown; loading changes no tempo
-    juce::String filePath;         // the factory file, or empty
-    const void* data = nullptr;    // built-in bytes, when there are any
+    juce::String category = "?"; // "?" when the file name gives none
+    int bpm = defaultBpm; // only shown; loading changes no tempo
+    juce::String filePath; // the factory file, or empty
+    const void* data = nullptr; // built-in bytes, when there are any
     int size = 0;
 
     /** The file's bytes when filePath is set (empty when unreadable), else a copy

@@ -5,7 +5,7 @@ namespace kalvo
 
 namespace
 {
-    constexpr float minAmount = 0.05f, maxAmount = 4.0f;
+constexpr float minAmount = 0.05f, maxAmount = 4.0f;
 }
 
 GateLength::GateLength() : Transformer ("Gate Length")
@@ -19,7 +19,7 @@ void GateLength::setAmount (float newAmount)
     storeValue ("amount", amount, juce::jlimit (minAmount, maxAmount, newAmount));
 }
 
-float GateLength::getAmount() const  { return storedValue ("amount", amount); }
+float GateLength::getAmount() const { return storedValue ("amount", amount); }
 
 void GateLength::receiveNoteEvent (const NoteEvent& event)
 {
@@ -84,7 +84,8 @@ void GateLength::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
-    storeValue ("amount", amount, juce::jlimit (minAmount, maxAmount, (float) (double) state.getProperty ("amount", 1.0)));
+    storeValue ("amount", amount,
+                juce::jlimit (minAmount, maxAmount, (float) (double) state.getProperty ("amount", 1.0)));
 }
 
 } // namespace kalvo

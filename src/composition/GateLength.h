@@ -26,7 +26,7 @@ public:
     void loadState (const juce::ValueTree& state) override;
 
 protected:
-    bool transform (NoteEvent&) override  { return true; }
+    bool transform (NoteEvent&) override { return true; }
 
 private:
     float amount = 1.0f;

@@ -5,8 +5,7 @@
 namespace kalvo
 {
 
-Generator::Generator()
-    : CompositionNode (NodeType::generator)
+Generator::Generator() : CompositionNode (NodeType::generator)
 {
     setName ("Generator");
 
@@ -150,10 +149,7 @@ void Generator::setNoteEventCallback (NoteEventCallback callback)
 }
 
 //==============================================================================
-int Generator::getActivityCount() const
-{
-    return displayPendingCount.load (std::memory_order_relaxed);
-}
+int Generator::getActivityCount() const { return displayPendingCount.load (std::memory_order_relaxed); }
 
 GeneratorPlayheadInfo Generator::getPlayheadInfo() const
 {
@@ -163,7 +159,8 @@ GeneratorPlayheadInfo Generator::getPlayheadInfo() const
     const double cycle = MusicTheory::findRhythmStyle (getActiveStateData().rhythm.patternName).length;
 
     if (cycle > 0.0)
-        info.progress = juce::jlimit (0.0, 1.0, std::fmod (displayPosition.load (std::memory_order_relaxed), cycle) / cycle);
+        info.progress =
+            juce::jlimit (0.0, 1.0, std::fmod (displayPosition.load (std::memory_order_relaxed), cycle) / cycle);
 
     return info;
 }

@@ -46,8 +46,8 @@ public:
     struct PendingNote
     {
         Note note;
-        double offTime = 0.0;   // beats of position
-        double onTime = 0.0;    // beats of position
+        double offTime = 0.0; // beats of position
+        double onTime = 0.0; // beats of position
         bool onSent = false;
     };
 
@@ -74,16 +74,16 @@ public:
 
     //==============================================================================
     // States (locked)
-    int getNumStates() const override       { return numStates; }
-    int getActiveState() const override     { return activeState; }
+    int getNumStates() const override { return numStates; }
+    int getActiveState() const override { return activeState; }
     /** Flushes, switches and restarts the generation; nothing for the same or a bad index. */
     void setActiveState (int index) override;
     int addState() override;
     int duplicateState (int index) override;
     void removeState (int index) override;
 
-    GeneratorState& getActiveStateData() noexcept               { return states[(size_t) activeState]; }
-    const GeneratorState& getActiveStateData() const noexcept   { return states[(size_t) activeState]; }
+    GeneratorState& getActiveStateData() noexcept { return states[(size_t) activeState]; }
+    const GeneratorState& getActiveStateData() const noexcept { return states[(size_t) activeState]; }
 
     //==============================================================================
     // Rule setters: replace one record of the active state whole (locked). The new
@@ -103,9 +103,9 @@ public:
 
     //==============================================================================
     // Capabilities
-    bool acceptsSequencer() const override      { return true; }
-    bool usesRandomness() const override        { return true; }
-    bool capturesAudioInput() const override    { return false; }
+    bool acceptsSequencer() const override { return true; }
+    bool usesRandomness() const override { return true; }
+    bool capturesAudioInput() const override { return false; }
     /** Notes scheduled or sounding; a display read without the lock. */
     int getActivityCount() const override;
     /** For the canvas; a display read without the lock. */
@@ -148,14 +148,14 @@ public:
     std::array<GeneratorState, maxStates> states;
     int numStates = 1;
     int activeState = 0;
-    double loopLength = 4.0;        // beats; a wrap re-seeds a frozen node and reports the loop end
+    double loopLength = 4.0; // beats; a wrap re-seeds a frozen node and reports the loop end
     bool followConductor = false;
-    ConductorSettings* conductor = nullptr;   // the project's, not owned
+    ConductorSettings* conductor = nullptr; // the project's, not owned
     NoteEventCallback noteCallback;
 
     //==============================================================================
     // Run-time state of the generation; none of it is saved.
-    double position = 0.0;          // beats since the last restart
+    double position = 0.0; // beats since the last restart
     double lastPosition = 0.0;
     std::vector<PendingNote> pendingNotes;
     int currentDegree = 0;

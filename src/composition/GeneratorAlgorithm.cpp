@@ -12,44 +12,44 @@ namespace kalvo
 
 namespace
 {
-    constexpr double chordChangeIntervalBeats = 4.0;
-    constexpr int defaultScaleSize = 7;         // an empty scale counts as seven degrees
-    constexpr float paddedDegreeWeight = 0.5f;
-    constexpr float defaultDevelopmentProbability = 0.7f;
-    constexpr double twoPi32 = 6.28318;         // the generation's own rounding of 2 pi
-    constexpr int maxOctaveMagnitude = 64;      // far outside MIDI, far from int overflow
+constexpr double chordChangeIntervalBeats = 4.0;
+constexpr int defaultScaleSize = 7; // an empty scale counts as seven degrees
+constexpr float paddedDegreeWeight = 0.5f;
+constexpr float defaultDevelopmentProbability = 0.7f;
+constexpr double twoPi32 = 6.28318; // the generation's own rounding of 2 pi
+constexpr int maxOctaveMagnitude = 64; // far outside MIDI, far from int overflow
 
-    /** Index of a weighted choice: the first value whose running sum of weights
+/** Index of a weighted choice: the first value whose running sum of weights
         reaches U × total, or the last. Lists of different lengths give index 0
         without a draw; so does an empty list. */
-    template <typename Weight>
-    size_t weightedIndex (size_t numValues, const std::vector<Weight>& weights, std::mt19937_64& rng)
+template <typename Weight>
+size_t weightedIndex (size_t numValues, const std::vector<Weight>& weights, std::mt19937_64& rng)
+{
+    if (numValues == 0 || numValues != weights.size())
+        return 0;
+
+    float total = 0.0f;
+
+    for (auto w : weights)
+        total += (float) w;
+
+    const float r = RandomDraws::nextFloat (rng) * total;
+    float runningSum = 0.0f;
+
+    for (size_t i = 0; i < numValues; ++i)
     {
-        if (numValues == 0 || numValues != weights.size())
-            return 0;
+        runningSum += (float) weights[i];
 
-        float total = 0.0f;
-
-        for (auto w : weights)
-            total += (float) w;
-
-        const float r = RandomDraws::nextFloat (rng) * total;
-        float runningSum = 0.0f;
-
-        for (size_t i = 0; i < numValues; ++i)
-        {
-            runningSum += (float) weights[i];
-
-            if (runningSum >= r)
-                return i;
-        }
-
-        return numValues - 1;
+        if (runningSum >= r)
+            return i;
     }
 
-    int clampPitch (int pitch) noexcept    { return juce::jlimit (0, 127, pitch); }
+    return numValues - 1;
+}
 
-    int roundToPitch (float value) noexcept { return clampPitch ((int) std::lround (value)); }
+int clampPitch (int pitch) noexcept { return juce::jlimit (0, 127, pitch); }
+
+int roundToPitch (float value) noexcept { return clampPitch ((int) std::lround (value)); }
 }
 
 //==============================================================================
@@ -117,8 +117,8 @@ void Generator::advance (double beats)
     const double old = position;
     position += beats;
 
-    const bool wrapped = loopLength > 0.0 && old > 0.0
-                         && std::floor (position / loopLength) > std::floor (old / loopLength);
+    const bool wrapped =
+        loopLength > 0.0 && old > 0.0 && std::floor (position / loopLength) > std::floor (old / loopLength);
 
     if (wrapped && frozen)
     {
@@ -134,8 +134,8 @@ void Generator::advance (double beats)
     advancePhrase (beats);
 
     const auto& harmony = getActiveStateData().harmony;
-    const bool chordStepDue = std::floor (position / chordChangeIntervalBeats)
-                              > std::floor (lastPosition / chordChangeIntervalBeats);
+    const bool chordStepDue =
+        std::floor (position / chordChangeIntervalBeats) > std::floor (lastPosition / chordChangeIntervalBeats);
 
     if (inRest)
     {
@@ -274,8 +274,8 @@ const MusicTheory::RhythmPattern& Generator::currentRhythm()
             cachedRhythm = MusicTheory::makeDensityCurveRhythm (rule.densitySteps, rule.densityCurveShape);
             break;
         case RhythmRule::nestedEuclidean:
-            cachedRhythm = MusicTheory::makeNestedEuclideanRhythm (rule.outerHits, rule.outerSteps,
-                                                                   rule.innerHits, rule.innerSteps);
+            cachedRhythm = MusicTheory::makeNestedEuclideanRhythm (rule.outerHits, rule.outerSteps, rule.innerHits,
+                                                                   rule.innerSteps);
             break;
         default:
             // An unknown source (only possible from an edited file) plays the named style.
@@ -310,9 +310,7 @@ Generator::RhythmKey Generator::rhythmKeyOf (const RhythmRule& rule)
             key.innerHits = rule.innerHits;
             key.innerSteps = rule.innerSteps;
             break;
-        default:
-            key.patternName = rule.patternName;
-            break;
+        default: key.patternName = rule.patternName; break;
     }
 
     return key;
@@ -344,9 +342,9 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
         float density = getParameterValue ("density", state.rhythm.noteProbability);
 
         if (followsEnabledConductor())
-            density = juce::jlimit (0.0f, 1.0f, density
-                                                  * (conductor->energy.load (std::memory_order_relaxed) * 0.8f + 0.4f)
-                                                  * conductor->densityScale.load (std::memory_order_relaxed));
+            density = juce::jlimit (0.0f, 1.0f,
+                                    density * (conductor->energy.load (std::memory_order_relaxed) * 0.8f + 0.4f)
+                                        * conductor->densityScale.load (std::memory_order_relaxed));
 
         const float draw = nextRandomFloat();
 
@@ -437,10 +435,10 @@ Note Generator::generateNote (double onsetPosition)
 
         switch (phrase.tensionArc)
         {
-            case 1:  tension = x; break;
-            case 2:  tension = 1.0 - x; break;
-            case 3:  tension = std::sin ((float) x * (float) twoPi32) * 0.5f + 0.5f; break;
-            case 4:  tension = x < 0.75 ? x / 0.75 : 1.0 - (x - 0.75) * 4.0; break;
+            case 1: tension = x; break;
+            case 2: tension = 1.0 - x; break;
+            case 3: tension = std::sin ((float) x * (float) twoPi32) * 0.5f + 0.5f; break;
+            case 4: tension = x < 0.75 ? x / 0.75 : 1.0 - (x - 0.75) * 4.0; break;
             default: break;
         }
 
@@ -569,9 +567,7 @@ void Generator::generateMotive()
 {
     const auto& state = getActiveStateData();
     const auto* lengthParameter = findParameter ("motiveLength");
-    const int count = lengthParameter != nullptr
-                        ? juce::jlimit (2, 8, (int) lengthParameter->getEffectiveValue())
-                        : 4;
+    const int count = lengthParameter != nullptr ? juce::jlimit (2, 8, (int) lengthParameter->getEffectiveValue()) : 4;
 
     motive.clear();
     const int n = scaleSize();
@@ -621,11 +617,11 @@ void Generator::applyContourWeights (std::vector<float>& weights, int count, int
 
         switch (contour.shape)
         {
-            case 1:  e = diff > 0 ? 1.0f : (diff < 0 ? -0.5f : 0.0f); break;
-            case 2:  e = diff < 0 ? 1.0f : (diff > 0 ? -0.5f : 0.0f); break;
-            case 3:  e = (pos < 0.5f ? diff > 0 : diff < 0) ? 1.0f : -0.3f; break;
-            case 4:  e = (pos < 0.5f ? diff < 0 : diff > 0) ? 1.0f : -0.3f; break;
-            case 5:  e = dist <= 1 ? 1.0f : (dist == 2 ? 0.3f : -0.3f); break;
+            case 1: e = diff > 0 ? 1.0f : (diff < 0 ? -0.5f : 0.0f); break;
+            case 2: e = diff < 0 ? 1.0f : (diff > 0 ? -0.5f : 0.0f); break;
+            case 3: e = (pos < 0.5f ? diff > 0 : diff < 0) ? 1.0f : -0.3f; break;
+            case 4: e = (pos < 0.5f ? diff < 0 : diff > 0) ? 1.0f : -0.3f; break;
+            case 5: e = dist <= 1 ? 1.0f : (dist == 2 ? 0.3f : -0.3f); break;
             case 6:
             {
                 const float wave = std::sin (pos * (float) twoPi32);
@@ -673,9 +669,7 @@ void Generator::developMotive (int mode)
             for (auto& e : developed)
                 e.degreeOffset = -e.degreeOffset;
             break;
-        case 3:
-            std::reverse (developed.begin(), developed.end());
-            break;
+        case 3: std::reverse (developed.begin(), developed.end()); break;
         case 4:
             for (auto& e : developed)
                 e.durationFactor *= 1.5;
@@ -694,8 +688,7 @@ void Generator::developMotive (int mode)
                 e.velocityFactor *= (1.0f - 0.2f * variation) + nextRandomFloat() * 0.4f * variation;
             }
             break;
-        default:
-            break;
+        default: break;
     }
 
     motive = std::move (developed);
@@ -765,10 +758,7 @@ void Generator::restartGeneration()
     generateMotive();
 }
 
-void Generator::reset()
-{
-    restartGeneration();
-}
+void Generator::reset() { restartGeneration(); }
 
 void Generator::setFrozen (bool shouldBeFrozen)
 {

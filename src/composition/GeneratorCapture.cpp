@@ -12,22 +12,19 @@ namespace kalvo
 
 namespace
 {
-    constexpr double captureStepBeats = 0.01;
-    constexpr double minCaptureLengthBeats = 0.0625;
-    constexpr double maxCaptureLengthBeats = 16384.0;   // over an hour even at 240 BPM
+constexpr double captureStepBeats = 0.01;
+constexpr double minCaptureLengthBeats = 0.0625;
+constexpr double maxCaptureLengthBeats = 16384.0; // over an hour even at 240 BPM
 
-    /** Renders run under the graph lock, so a length from an edited file must not
+/** Renders run under the graph lock, so a length from an edited file must not
         keep it there for ever: a length that is not finite renders nothing. */
-    double boundedCaptureLength (double lengthBeats)
-    {
-        return std::isfinite (lengthBeats) ? std::min (lengthBeats, maxCaptureLengthBeats) : 0.0;
-    }
+double boundedCaptureLength (double lengthBeats)
+{
+    return std::isfinite (lengthBeats) ? std::min (lengthBeats, maxCaptureLengthBeats) : 0.0;
+}
 
-    /** The node's seed for a run of variations: its own, or a fresh one when it has none. */
-    std::uint64_t variationBaseSeed (CompositionNode& node)
-    {
-        return node.randomSeed != 0 ? node.randomSeed : node.rng();
-    }
+/** The node's seed for a run of variations: its own, or a fresh one when it has none. */
+std::uint64_t variationBaseSeed (CompositionNode& node) { return node.randomSeed != 0 ? node.randomSeed : node.rng(); }
 }
 
 //==============================================================================
@@ -72,11 +69,12 @@ std::unique_ptr<Pattern> Generator::captureAsPattern (double lengthBeats)
         reset();
         setRandomSeed (randomSeed);
 
-        auto ownCallback = std::exchange (noteCallback, [&collected] (const NoteEvent& event)
-        {
-            if (event.isNoteOn)
-                collected.push_back (event.note);
-        });
+        auto ownCallback = std::exchange (noteCallback,
+                                          [&collected] (const NoteEvent& event)
+                                          {
+                                              if (event.isNoteOn)
+                                                  collected.push_back (event.note);
+                                          });
 
         while (lengthBeats > position)
             advance (captureStepBeats);

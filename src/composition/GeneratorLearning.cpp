@@ -9,40 +9,40 @@ namespace kalvo
 
 namespace
 {
-    juce::String rhythmStyleForDensity (float notesPerBeat)
+juce::String rhythmStyleForDensity (float notesPerBeat)
+{
+    if (notesPerBeat >= 3.5f)
+        return "Sixteenths";
+
+    if (notesPerBeat >= 1.5f)
+        return "Straight Eighths";
+
+    return "Straight Quarters";
+}
+
+/** The rhythm, dynamics and phrase rules that both kinds of source teach. */
+void learnRhythmAndDynamics (GeneratorState& state, const StyleProfile& profile)
+{
+    auto& rhythm = state.rhythm;
+    rhythm.noteProbability = profile.noteProbability;
+    rhythm.restProbability = profile.restProbability;
+
+    if (! profile.rhythmDurations.empty())
     {
-        if (notesPerBeat >= 3.5f)
-            return "Sixteenths";
-
-        if (notesPerBeat >= 1.5f)
-            return "Straight Eighths";
-
-        return "Straight Quarters";
+        rhythm.durations = profile.rhythmDurations;
+        rhythm.durationWeights = profile.rhythmWeights;
     }
 
-    /** The rhythm, dynamics and phrase rules that both kinds of source teach. */
-    void learnRhythmAndDynamics (GeneratorState& state, const StyleProfile& profile)
-    {
-        auto& rhythm = state.rhythm;
-        rhythm.noteProbability = profile.noteProbability;
-        rhythm.restProbability = profile.restProbability;
+    rhythm.patternName = rhythmStyleForDensity (profile.noteDensity);
 
-        if (! profile.rhythmDurations.empty())
-        {
-            rhythm.durations = profile.rhythmDurations;
-            rhythm.durationWeights = profile.rhythmWeights;
-        }
+    auto& dynamics = state.dynamics;
+    dynamics.baseVelocity = profile.meanVelocity;
+    dynamics.velocityRange = profile.maxVelocity - profile.minVelocity;
+    dynamics.accentProbability = profile.accentRatio;
+    dynamics.accentAmount = profile.accentStrength;
 
-        rhythm.patternName = rhythmStyleForDensity (profile.noteDensity);
-
-        auto& dynamics = state.dynamics;
-        dynamics.baseVelocity = profile.meanVelocity;
-        dynamics.velocityRange = profile.maxVelocity - profile.minVelocity;
-        dynamics.accentProbability = profile.accentRatio;
-        dynamics.accentAmount = profile.accentStrength;
-
-        state.phrase.phraseLength = profile.phraseLengthBeats;
-    }
+    state.phrase.phraseLength = profile.phraseLengthBeats;
+}
 }
 
 void Generator::learnFromPattern (const Pattern& source)

@@ -7,116 +7,116 @@ namespace kalvo
 
 namespace
 {
-    namespace ids
-    {
-        static const juce::Identifier nodeType ("nodeType");
-        static const juce::Identifier loopLength ("loopLength");
-        static const juce::Identifier followConductor ("followConductor");
-        static const juce::Identifier states ("States");
-        static const juce::Identifier state ("State");
-        static const juce::Identifier activeState ("activeState");
-        static const juce::Identifier numStates ("numStates");
-        static const juce::Identifier index ("index");
-        static const juce::Identifier humanization ("humanization");
+namespace ids
+{
+static const juce::Identifier nodeType ("nodeType");
+static const juce::Identifier loopLength ("loopLength");
+static const juce::Identifier followConductor ("followConductor");
+static const juce::Identifier states ("States");
+static const juce::Identifier state ("State");
+static const juce::Identifier activeState ("activeState");
+static const juce::Identifier numStates ("numStates");
+static const juce::Identifier index ("index");
+static const juce::Identifier humanization ("humanization");
 
-        static const juce::Identifier scaleRule ("ScaleRule");
-        static const juce::Identifier scaleName ("scaleName");
-        static const juce::Identifier rootNote ("rootNote");
-        static const juce::Identifier octaveRange ("octaveRange");
-        static const juce::Identifier baseOctave ("baseOctave");
-        static const juce::Identifier degreeWeights ("degreeWeights");
+static const juce::Identifier scaleRule ("ScaleRule");
+static const juce::Identifier scaleName ("scaleName");
+static const juce::Identifier rootNote ("rootNote");
+static const juce::Identifier octaveRange ("octaveRange");
+static const juce::Identifier baseOctave ("baseOctave");
+static const juce::Identifier degreeWeights ("degreeWeights");
 
-        static const juce::Identifier rhythmRule ("RhythmRule");
-        static const juce::Identifier patternName ("patternName");
-        static const juce::Identifier noteProbability ("noteProbability");
-        static const juce::Identifier restProbability ("restProbability");
-        static const juce::Identifier source ("source");
-        static const juce::Identifier lSystemPreset ("lSystemPreset");
-        static const juce::Identifier lSystemIterations ("lSystemIterations");
-        static const juce::Identifier densityCurveShape ("densityCurveShape");
-        static const juce::Identifier densitySteps ("densitySteps");
-        static const juce::Identifier outerHits ("outerHits");
-        static const juce::Identifier outerSteps ("outerSteps");
-        static const juce::Identifier innerHits ("innerHits");
-        static const juce::Identifier innerSteps ("innerSteps");
+static const juce::Identifier rhythmRule ("RhythmRule");
+static const juce::Identifier patternName ("patternName");
+static const juce::Identifier noteProbability ("noteProbability");
+static const juce::Identifier restProbability ("restProbability");
+static const juce::Identifier source ("source");
+static const juce::Identifier lSystemPreset ("lSystemPreset");
+static const juce::Identifier lSystemIterations ("lSystemIterations");
+static const juce::Identifier densityCurveShape ("densityCurveShape");
+static const juce::Identifier densitySteps ("densitySteps");
+static const juce::Identifier outerHits ("outerHits");
+static const juce::Identifier outerSteps ("outerSteps");
+static const juce::Identifier innerHits ("innerHits");
+static const juce::Identifier innerSteps ("innerSteps");
 
-        static const juce::Identifier harmonyRule ("HarmonyRule");
-        static const juce::Identifier useChordProgression ("useChordProgression");
-        static const juce::Identifier currentChordDegree ("currentChordDegree");
-        static const juce::Identifier minorMode ("minorMode");
-        static const juce::Identifier chordChangeProb ("chordChangeProb");
-        static const juce::Identifier progressionMode ("progressionMode");
-        static const juce::Identifier templateIndex ("templateIndex");
-        static const juce::Identifier chordToneBias ("chordToneBias");
-        static const juce::Identifier voiceLeadingStrength ("voiceLeadingStrength");
+static const juce::Identifier harmonyRule ("HarmonyRule");
+static const juce::Identifier useChordProgression ("useChordProgression");
+static const juce::Identifier currentChordDegree ("currentChordDegree");
+static const juce::Identifier minorMode ("minorMode");
+static const juce::Identifier chordChangeProb ("chordChangeProb");
+static const juce::Identifier progressionMode ("progressionMode");
+static const juce::Identifier templateIndex ("templateIndex");
+static const juce::Identifier chordToneBias ("chordToneBias");
+static const juce::Identifier voiceLeadingStrength ("voiceLeadingStrength");
 
-        static const juce::Identifier dynamicsRule ("DynamicsRule");
-        static const juce::Identifier baseVelocity ("baseVelocity");
-        static const juce::Identifier velocityRange ("velocityRange");
-        static const juce::Identifier accentProbability ("accentProbability");
-        static const juce::Identifier accentAmount ("accentAmount");
-        static const juce::Identifier pressureMin ("pressureMin");
-        static const juce::Identifier pressureMax ("pressureMax");
-        static const juce::Identifier slideMin ("slideMin");
-        static const juce::Identifier slideMax ("slideMax");
-        static const juce::Identifier pitchBendMin ("pitchBendMin");
-        static const juce::Identifier pitchBendMax ("pitchBendMax");
+static const juce::Identifier dynamicsRule ("DynamicsRule");
+static const juce::Identifier baseVelocity ("baseVelocity");
+static const juce::Identifier velocityRange ("velocityRange");
+static const juce::Identifier accentProbability ("accentProbability");
+static const juce::Identifier accentAmount ("accentAmount");
+static const juce::Identifier pressureMin ("pressureMin");
+static const juce::Identifier pressureMax ("pressureMax");
+static const juce::Identifier slideMin ("slideMin");
+static const juce::Identifier slideMax ("slideMax");
+static const juce::Identifier pitchBendMin ("pitchBendMin");
+static const juce::Identifier pitchBendMax ("pitchBendMax");
 
-        static const juce::Identifier contourRule ("ContourRule");
-        static const juce::Identifier shape ("shape");
-        static const juce::Identifier strength ("strength");
-        static const juce::Identifier phraseLength ("phraseLength");
-        static const juce::Identifier stepBias ("stepBias");
-        static const juce::Identifier maxLeap ("maxLeap");
+static const juce::Identifier contourRule ("ContourRule");
+static const juce::Identifier shape ("shape");
+static const juce::Identifier strength ("strength");
+static const juce::Identifier phraseLength ("phraseLength");
+static const juce::Identifier stepBias ("stepBias");
+static const juce::Identifier maxLeap ("maxLeap");
 
-        static const juce::Identifier motiveRule ("MotiveRule");
-        static const juce::Identifier motiveLength ("motiveLength");
-        static const juce::Identifier developmentMode ("developmentMode");
-        static const juce::Identifier developmentProbability ("developmentProbability");
-        static const juce::Identifier variationAmount ("variationAmount");
-        static const juce::Identifier phaseSteps ("phaseSteps");
+static const juce::Identifier motiveRule ("MotiveRule");
+static const juce::Identifier motiveLength ("motiveLength");
+static const juce::Identifier developmentMode ("developmentMode");
+static const juce::Identifier developmentProbability ("developmentProbability");
+static const juce::Identifier variationAmount ("variationAmount");
+static const juce::Identifier phaseSteps ("phaseSteps");
 
-        static const juce::Identifier phraseRule ("PhraseRule");
-        static const juce::Identifier restBetweenPhrases ("restBetweenPhrases");
-        static const juce::Identifier callAndResponse ("callAndResponse");
-        static const juce::Identifier tensionArc ("tensionArc");
-        static const juce::Identifier phraseEndBehavior ("phraseEndBehavior");
-    }
+static const juce::Identifier phraseRule ("PhraseRule");
+static const juce::Identifier restBetweenPhrases ("restBetweenPhrases");
+static const juce::Identifier callAndResponse ("callAndResponse");
+static const juce::Identifier tensionArc ("tensionArc");
+static const juce::Identifier phraseEndBehavior ("phraseEndBehavior");
+}
 
-    juce::String weightsToText (const std::vector<float>& weights)
-    {
-        juce::StringArray pieces;
+juce::String weightsToText (const std::vector<float>& weights)
+{
+    juce::StringArray pieces;
 
-        for (auto w : weights)
-            pieces.add (juce::String ((double) w, 3));
+    for (auto w : weights)
+        pieces.add (juce::String ((double) w, 3));
 
-        return pieces.joinIntoString (",");
-    }
+    return pieces.joinIntoString (",");
+}
 
-    // Floats are stored as doubles; readers take the tree's conversion.
-    void setFloat (juce::ValueTree& tree, const juce::Identifier& key, float value)
-    {
-        tree.setProperty (key, (double) value, nullptr);
-    }
+// Floats are stored as doubles; readers take the tree's conversion.
+void setFloat (juce::ValueTree& tree, const juce::Identifier& key, float value)
+{
+    tree.setProperty (key, (double) value, nullptr);
+}
 
-    // Rule amounts are small numbers; a damaged file's NaN reads as the default
-    // and a huge one is bounded so that the rule arithmetic stays finite.
-    constexpr float maxRuleAmount = 1.0e6f;
+// Rule amounts are small numbers; a damaged file's NaN reads as the default
+// and a huge one is bounded so that the rule arithmetic stays finite.
+constexpr float maxRuleAmount = 1.0e6f;
 
-    float getFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback)
-    {
-        return SavedValues::readFloat (tree, key, fallback, -maxRuleAmount, maxRuleAmount);
-    }
+float getFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback)
+{
+    return SavedValues::readFloat (tree, key, fallback, -maxRuleAmount, maxRuleAmount);
+}
 
-    void writeRange (juce::ValueTree& tree, const juce::Identifier& minKey, const juce::Identifier& maxKey,
-                     float minimum, float maximum, bool present)
-    {
-        if (! present)
-            return;
+void writeRange (juce::ValueTree& tree, const juce::Identifier& minKey, const juce::Identifier& maxKey, float minimum,
+                 float maximum, bool present)
+{
+    if (! present)
+        return;
 
-        setFloat (tree, minKey, minimum);
-        setFloat (tree, maxKey, maximum);
-    }
+    setFloat (tree, minKey, minimum);
+    setFloat (tree, maxKey, maximum);
+}
 }
 
 //==============================================================================

@@ -5,9 +5,9 @@ namespace kalvo
 
 namespace
 {
-    constexpr double maxDelayBeats = 0.1;
-    constexpr float maxVelocityChange = 0.2f;
-    constexpr float minVelocity = 0.01f;
+constexpr double maxDelayBeats = 0.1;
+constexpr float maxVelocityChange = 0.2f;
+constexpr float minVelocity = 0.01f;
 }
 
 Humanize::Humanize() : Transformer ("Humanize")
@@ -28,8 +28,8 @@ void Humanize::setVelocityAmount (float amount)
     storeValue ("velocity", velocityAmount, juce::jlimit (0.0f, 1.0f, amount));
 }
 
-float Humanize::getTimingAmount() const    { return storedValue ("timing", timingAmount); }
-float Humanize::getVelocityAmount() const  { return storedValue ("velocity", velocityAmount); }
+float Humanize::getTimingAmount() const { return storedValue ("timing", timingAmount); }
+float Humanize::getVelocityAmount() const { return storedValue ("velocity", velocityAmount); }
 
 bool Humanize::transform (NoteEvent& event)
 {
@@ -37,8 +37,9 @@ bool Humanize::transform (NoteEvent& event)
         return true;
 
     const float r = nextRandomFloat();
-    event.note.velocity = juce::jlimit (minVelocity, 1.0f,
-                                        event.note.velocity + (2.0f * r - 1.0f) * effectiveValue ("velocity", velocityAmount) * maxVelocityChange);
+    event.note.velocity = juce::jlimit (
+        minVelocity, 1.0f,
+        event.note.velocity + (2.0f * r - 1.0f) * effectiveValue ("velocity", velocityAmount) * maxVelocityChange);
     return true;
 }
 

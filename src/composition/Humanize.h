@@ -19,7 +19,7 @@ public:
     float getTimingAmount() const;
     float getVelocityAmount() const;
 
-    bool usesRandomness() const override  { return true; }
+    bool usesRandomness() const override { return true; }
     void receiveNoteEvent (const NoteEvent& event) override;
     void reset() override;
     juce::String getStatusText() const override;
@@ -32,7 +32,7 @@ protected:
 private:
     float timingAmount = 0.1f;
     float velocityAmount = 0.1f;
-    SoundingNoteMap<double> delayOfNote;   // beats
+    SoundingNoteMap<double> delayOfNote; // beats
 };
 
 } // namespace kalvo

@@ -17,19 +17,19 @@ public:
     /** Sends a note-off for every latched note, each on its own channel, and forgets them. */
     void releaseAll();
     /** Any thread. */
-    int getNumLatched() const noexcept  { return numLatched.load (std::memory_order_relaxed); }
+    int getNumLatched() const noexcept { return numLatched.load (std::memory_order_relaxed); }
 
     void receiveNoteEvent (const NoteEvent& event) override;
     void reset() override;
     juce::String getStatusText() const override;
 
 protected:
-    bool transform (NoteEvent&) override  { return true; }
+    bool transform (NoteEvent&) override { return true; }
 
 private:
-    std::set<int> heldKeys;   // channel and pitch keys (SoundingNoteMap::keyOf)
+    std::set<int> heldKeys; // channel and pitch keys (SoundingNoteMap::keyOf)
     std::set<int> latched;
-    std::atomic<int> numLatched { 0 };   // for the canvas's status text
+    std::atomic<int> numLatched { 0 }; // for the canvas's status text
 };
 
 } // namespace kalvo

@@ -9,7 +9,7 @@ namespace kalvo
 
 namespace
 {
-    constexpr int fillerPitch = 60;
+constexpr int fillerPitch = 60;
 }
 
 MarkovChain::MarkovChain() : Transformer ("Markov Chain")
@@ -43,12 +43,9 @@ void MarkovChain::clearLearned()
     numContexts = 0;
 }
 
-float MarkovChain::getTemperature() const  { return storedValue ("temperature", temperature); }
+float MarkovChain::getTemperature() const { return storedValue ("temperature", temperature); }
 
-int MarkovChain::getNumContexts() const
-{
-    return numContexts.load (std::memory_order_relaxed);
-}
+int MarkovChain::getNumContexts() const { return numContexts.load (std::memory_order_relaxed); }
 
 MarkovChain::Matrix MarkovChain::getMatrix() const
 {
@@ -56,10 +53,7 @@ MarkovChain::Matrix MarkovChain::getMatrix() const
     return matrix;
 }
 
-float MarkovChain::temperatureExponent (float t) noexcept
-{
-    return t < 0.5f ? 1.0f / (t + 0.01f) : 1.0f - t + 0.01f;
-}
+float MarkovChain::temperatureExponent (float t) noexcept { return t < 0.5f ? 1.0f / (t + 0.01f) : 1.0f - t + 0.01f; }
 
 void MarkovChain::learnPitch (int pitch)
 {
@@ -142,31 +136,31 @@ void MarkovChain::reset()
 
 juce::String MarkovChain::getStatusText() const
 {
-    return "o" + juce::String (order) + " t" + juce::String (getTemperature(), 2)
-         + "  " + juce::String (getNumContexts()) + " ctx";
+    return "o" + juce::String (order) + " t" + juce::String (getTemperature(), 2) + "  "
+           + juce::String (getNumContexts()) + " ctx";
 }
 
 //==============================================================================
 namespace
 {
-    juce::String joinNumbers (const std::vector<int>& values)
-    {
-        juce::StringArray pieces;
-        for (int v : values)
-            pieces.add (juce::String (v));
-        return pieces.joinIntoString (",");
-    }
+juce::String joinNumbers (const std::vector<int>& values)
+{
+    juce::StringArray pieces;
+    for (int v : values)
+        pieces.add (juce::String (v));
+    return pieces.joinIntoString (",");
+}
 
-    std::vector<int> splitNumbers (const juce::String& text)
-    {
-        std::vector<int> values;
-        if (text.isEmpty())
-            return values;
-
-        for (const auto& piece : juce::StringArray::fromTokens (text, ",", ""))
-            values.push_back (piece.getIntValue());
+std::vector<int> splitNumbers (const juce::String& text)
+{
+    std::vector<int> values;
+    if (text.isEmpty())
         return values;
-    }
+
+    for (const auto& piece : juce::StringArray::fromTokens (text, ",", ""))
+        values.push_back (piece.getIntValue());
+    return values;
+}
 }
 
 juce::ValueTree MarkovChain::saveState() const
@@ -210,7 +204,8 @@ void MarkovChain::loadState (const juce::ValueTree& state)
     {
         auto& row = matrix[splitNumbers (contextTree.getProperty ("pitches").toString())];
         for (const auto& entry : contextTree)
-            row[SavedValues::readInt (entry, "p", 60, 0, 127)] = SavedValues::readInt (entry, "c", 1, 0, SavedValues::maxLearnedCount);
+            row[SavedValues::readInt (entry, "p", 60, 0, 127)] =
+                SavedValues::readInt (entry, "c", 1, 0, SavedValues::maxLearnedCount);
     }
     numContexts = (int) matrix.size();
 }

@@ -13,7 +13,12 @@ namespace kalvo
 class MarkovChain : public Transformer
 {
 public:
-    enum Mode { learn = 0, generate = 1, both = 2 };
+    enum Mode
+    {
+        learn = 0,
+        generate = 1,
+        both = 2
+    };
 
     /** Pitches, oldest first, mapped to the counts of the pitches that followed them. */
     using Row = std::map<int, int>;
@@ -34,8 +39,8 @@ public:
     /** Forgets the matrix and the recent pitches. */
     void clearLearned();
 
-    int getOrder() const noexcept  { return order; }
-    int getMode() const noexcept   { return mode; }
+    int getOrder() const noexcept { return order; }
+    int getMode() const noexcept { return mode; }
     /** The stored "temperature" (without modulation). */
     float getTemperature() const;
     /** Number of contexts learned; any thread. */
@@ -51,8 +56,8 @@ public:
     /** The sharpening exponent of a temperature: 1 / (t + 0.01) below 0.5, else 1.01 - t. */
     static float temperatureExponent (float temperature) noexcept;
 
-    bool usesRandomness() const override  { return true; }
-    bool remapsPitch() const override     { return true; }
+    bool usesRandomness() const override { return true; }
+    bool remapsPitch() const override { return true; }
     void reset() override;
     juce::String getStatusText() const override;
     juce::ValueTree saveState() const override;
@@ -68,7 +73,7 @@ private:
     int mode = both;
     float temperature = 0.5f;
     Matrix matrix;
-    std::vector<int> recentPitches;   // oldest first
+    std::vector<int> recentPitches; // oldest first
     std::atomic<int> numContexts { 0 }; // the matrix's size, for the canvas's status text
 };
 

@@ -11,45 +11,42 @@ namespace kalvo
 
 namespace
 {
-    constexpr size_t outputBufferBytes = 16384;
-    constexpr double fallbackSampleRate = 44100.0;
-    constexpr int wavBitsPerSample = 16;
+constexpr size_t outputBufferBytes = 16384;
+constexpr double fallbackSampleRate = 44100.0;
+constexpr int wavBitsPerSample = 16;
 
-    struct ExportRegion
-    {
-        double base, hi;
+struct ExportRegion
+{
+    double base, hi;
 
-        double toTicks (double beats) const noexcept
-        {
-            return (beats - base) * MidiExporter::ticksPerQuarterNote;
-        }
-    };
+    double toTicks (double beats) const noexcept { return (beats - base) * MidiExporter::ticksPerQuarterNote; }
+};
 
-    template <typename StateType>
-    ExportRegion getExportRegion (const StateType& state)
-    {
-        return { std::max (state.loopStart, 0.0), state.getEffectiveLoopEnd() };
-    }
+template <typename StateType>
+ExportRegion getExportRegion (const StateType& state)
+{
+    return { std::max (state.loopStart, 0.0), state.getEffectiveLoopEnd() };
+}
 
-    /** Writes through a temporary file beside the destination, which replaces
+/** Writes through a temporary file beside the destination, which replaces
         the destination only once everything was written. */
-    template <typename WriteFunction>
-    bool replaceFileWith (const juce::File& destination, WriteFunction&& write)
+template <typename WriteFunction>
+bool replaceFileWith (const juce::File& destination, WriteFunction&& write)
+{
+    juce::TemporaryFile temporary (destination);
+
     {
-        juce::TemporaryFile temporary (destination);
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), outputBufferBytes);
 
-        {
-            auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), outputBufferBytes);
+        if (! stream->openedOk())
+            return false;
 
-            if (! stream->openedOk())
-                return false;
-
-            if (! write (std::move (stream)))
-                return false;
-        }
-
-        return temporary.overwriteTargetFileWithTemporary();
+        if (! write (std::move (stream)))
+            return false;
     }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
 }
 
 juce::uint8 MidiExporter::toMidiVelocity (float velocity) noexcept
@@ -110,7 +107,8 @@ bool MidiExporter::exportRhythmAsMidi (const Rhythm& rhythm, const juce::File& d
 
                 const auto tick = region.toTicks (hit.start);
                 sequence.addEvent (juce::MidiMessage::noteOn (drumChannel, pitch, toMidiVelocity (hit.velocity)), tick);
-                sequence.addEvent (juce::MidiMessage::noteOff (drumChannel, pitch, (juce::uint8) 0), tick + drumHitTicks);
+                sequence.addEvent (juce::MidiMessage::noteOff (drumChannel, pitch, (juce::uint8) 0),
+                                   tick + drumHitTicks);
             }
         }
     }
@@ -132,9 +130,7 @@ bool MidiExporter::writeMidiSequenceToFile (const juce::MidiMessageSequence& seq
     file.addTrack (track);
 
     const auto written = replaceFileWith (destination, [&file] (std::unique_ptr<juce::FileOutputStream> stream)
-    {
-        return file.writeTo (*stream, 1) && stream->getStatus().wasOk();
-    });
+                                          { return file.writeTo (*stream, 1) && stream->getStatus().wasOk(); });
 
     if (! written)
         KALVO_LOG_WARN ("MIDI export failed: %s", destination.getFullPathName().toRawUTF8());
@@ -166,7 +162,7 @@ bool MidiExporter::writeAudioFileAsWav (const juce::File& source, const juce::Fi
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
 
         if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0
-             || reader->lengthInSamples > std::numeric_limits<int>::max())
+            || reader->lengthInSamples > std::numeric_limits<int>::max())
             return false;
 
         buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
@@ -177,21 +173,21 @@ bool MidiExporter::writeAudioFileAsWav (const juce::File& source, const juce::Fi
         sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : fallbackSampleRate;
     }
 
-    return replaceFileWith (destination, [&] (std::unique_ptr<juce::FileOutputStream> stream)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(),
-                                 wavBitsPerSample, {}, 0));
+    return replaceFileWith (
+        destination,
+        [&] (std::unique_ptr<juce::FileOutputStream> stream)
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+                stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), wavBitsPerSample, {}, 0));
 
-        if (writer == nullptr)
-            return false;
+            if (writer == nullptr)
+                return false;
 
-        stream.release();   // the writer owns it now
+            stream.release(); // the writer owns it now
 
-        return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples())
-            && writer->flush();
-    });
+            return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()) && writer->flush();
+        });
 }
 
 } // namespace kalvo

@@ -6,8 +6,8 @@ namespace kalvo
 /** How MidiImporter fills a pattern. */
 struct MidiImportOptions
 {
-    bool clearExisting = true;   // empty the pattern's active state first
-    int trackIndex = -1;         // the only track to import, or -1 for every track
+    bool clearExisting = true; // empty the pattern's active state first
+    int trackIndex = -1; // the only track to import, or -1 for every track
 };
 
 } // namespace kalvo

@@ -13,20 +13,20 @@ namespace kalvo
 
 namespace
 {
-    constexpr double defaultBpm = 120.0;
-    constexpr double tempoToleranceBpm = 0.1;
+constexpr double defaultBpm = 120.0;
+constexpr double tempoToleranceBpm = 0.1;
 
-    Note makeImportedNote (int key, double startBeats, double durationBeats, float velocity)
-    {
-        Note note;
-        note.start = startBeats;
-        note.duration = durationBeats;
-        note.pitch = key % 128;
-        note.channel = key / 128;
-        note.velocity = velocity;
-        note.timingOffset = 0.0;
-        return note;
-    }
+Note makeImportedNote (int key, double startBeats, double durationBeats, float velocity)
+{
+    Note note;
+    note.start = startBeats;
+    note.duration = durationBeats;
+    note.pitch = key % 128;
+    note.channel = key / 128;
+    note.velocity = velocity;
+    note.timingOffset = 0.0;
+    return note;
+}
 }
 
 bool MidiImporter::readMidiFile (juce::InputStream& input, juce::MidiFile& result)
@@ -73,8 +73,8 @@ std::vector<Note> MidiImporter::collectTrackNotes (const juce::MidiMessageSequen
         float velocity;
     };
 
-    std::map<int, std::deque<PendingOn>> openNotes;   // by key, ascending
-    std::multiset<std::pair<double, int>> earlyOffs;  // note-offs seen before their note-on
+    std::map<int, std::deque<PendingOn>> openNotes; // by key, ascending
+    std::multiset<std::pair<double, int>> earlyOffs; // note-offs seen before their note-on
     std::vector<Note> notes;
 
     for (const auto* holder : track)

@@ -7,7 +7,7 @@ namespace kalvo
 
 namespace
 {
-    int clampChannel (int channel) noexcept  { return juce::jlimit (1, 16, channel); }
+int clampChannel (int channel) noexcept { return juce::jlimit (1, 16, channel); }
 }
 
 MidiRoundRobin::MidiRoundRobin() : Transformer ("MIDI Round Robin") {}

@@ -10,7 +10,12 @@ namespace kalvo
 class MidiRoundRobin : public Transformer
 {
 public:
-    enum Mode { cycle = 0, random = 1, pingPong = 2 };
+    enum Mode
+    {
+        cycle = 0,
+        random = 1,
+        pingPong = 2
+    };
 
     MidiRoundRobin();
 
@@ -19,14 +24,14 @@ public:
     /** Message thread: each clamped to 1..16, the last raised to the first. */
     void setChannelRange (int first, int last);
 
-    int getMode() const noexcept          { return mode; }
-    int getFirstChannel() const noexcept  { return firstChannel; }
-    int getLastChannel() const noexcept   { return lastChannel; }
+    int getMode() const noexcept { return mode; }
+    int getFirstChannel() const noexcept { return firstChannel; }
+    int getLastChannel() const noexcept { return lastChannel; }
 
     /** The channel for the next note-on; moves the walk on. */
     int nextChannel();
 
-    bool usesRandomness() const override  { return true; }
+    bool usesRandomness() const override { return true; }
     void reset() override;
     juce::String getStatusText() const override;
     juce::ValueTree saveState() const override;
@@ -40,7 +45,7 @@ private:
     int firstChannel = 1, lastChannel = 4;
     int position = 0;
     bool movingUp = true;
-    SoundingNoteMap<int> channelOfNote;   // output channel of each sounding note-on
+    SoundingNoteMap<int> channelOfNote; // output channel of each sounding note-on
 };
 
 } // namespace kalvo

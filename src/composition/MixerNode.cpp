@@ -10,46 +10,42 @@ namespace kalvo
 
 namespace
 {
-    namespace ids
-    {
-        static const juce::Identifier channelCount ("channelCount");
-        static const juce::Identifier channelStates ("ChannelStates");
-        static const juce::Identifier channel ("Channel");
-        static const juce::Identifier port ("port");
-        static const juce::Identifier id ("id");
-        static const juce::Identifier volumeDb ("volumeDb");
-        static const juce::Identifier pan ("pan");
-        static const juce::Identifier muted ("muted");
-        static const juce::Identifier soloed ("soloed");
-        static const juce::Identifier name ("name");
-        static const juce::Identifier bfx1Send ("bfx1Send");
-        static const juce::Identifier bfx2Send ("bfx2Send");
-        static const juce::Identifier busReturns ("BusReturns");
-        static const juce::Identifier busReturn ("BusReturn");
-        static const juce::Identifier index ("index");
-        static const juce::Identifier masteringChain ("MasteringChain");
-    }
-
-    // Clamps like jlimit, but a NaN (from automation or a damaged file) gives the default.
-    float limitOrDefault (float v, float low, float high, float fallback) noexcept
-    {
-        return std::isnan (v) ? fallback : juce::jlimit (low, high, v);
-    }
-
-    float readFloatOrDefault (const juce::ValueTree& t, const juce::Identifier& key, float fallback)
-    {
-        const auto v = (float) (double) t.getProperty (key, (double) fallback);
-        return std::isnan (v) ? fallback : v;
-    }
-
-    bool isValidBusIndex (int index) noexcept { return index == 0 || index == 1; }
-}
-
-MixerNode::MixerNode()
-    : CompositionNode (NodeType::mixer)
+namespace ids
 {
-    setName ("Mixer");
+static const juce::Identifier channelCount ("channelCount");
+static const juce::Identifier channelStates ("ChannelStates");
+static const juce::Identifier channel ("Channel");
+static const juce::Identifier port ("port");
+static const juce::Identifier id ("id");
+static const juce::Identifier volumeDb ("volumeDb");
+static const juce::Identifier pan ("pan");
+static const juce::Identifier muted ("muted");
+static const juce::Identifier soloed ("soloed");
+static const juce::Identifier name ("name");
+static const juce::Identifier bfx1Send ("bfx1Send");
+static const juce::Identifier bfx2Send ("bfx2Send");
+static const juce::Identifier busReturns ("BusReturns");
+static const juce::Identifier busReturn ("BusReturn");
+static const juce::Identifier index ("index");
+static const juce::Identifier masteringChain ("MasteringChain");
 }
+
+// Clamps like jlimit, but a NaN (from automation or a damaged file) gives the default.
+float limitOrDefault (float v, float low, float high, float fallback) noexcept
+{
+    return std::isnan (v) ? fallback : juce::jlimit (low, high, v);
+}
+
+float readFloatOrDefault (const juce::ValueTree& t, const juce::Identifier& key, float fallback)
+{
+    const auto v = (float) (double) t.getProperty (key, (double) fallback);
+    return std::isnan (v) ? fallback : v;
+}
+
+bool isValidBusIndex (int index) noexcept { return index == 0 || index == 1; }
+}
+
+MixerNode::MixerNode() : CompositionNode (NodeType::mixer) { setName ("Mixer"); }
 
 std::set<int> MixerNode::collectConnectedPorts() const
 {
@@ -69,10 +65,7 @@ void MixerNode::pruneChannelStates()
         it = connected.count (it->first) == 0 ? channelStates.erase (it) : std::next (it);
 }
 
-void MixerNode::removeChannelState (int port)
-{
-    channelStates.erase (port);
-}
+void MixerNode::removeChannelState (int port) { channelStates.erase (port); }
 
 MixerChannelState MixerNode::getChannelState (int port) const
 {
@@ -94,10 +87,7 @@ juce::Uuid MixerNode::getChannelId (int port)
     return getOrCreateChannelState (port).channelId;
 }
 
-MixerChannelState& MixerNode::getOrCreateChannelState (int port)
-{
-    return channelStates[port];
-}
+MixerChannelState& MixerNode::getOrCreateChannelState (int port) { return channelStates[port]; }
 
 void MixerNode::setChannelVolumeDb (int port, float dB)
 {
@@ -109,9 +99,12 @@ void MixerNode::setChannelPan (int port, float newPan)
     getOrCreateChannelState (port).pan = limitOrDefault (newPan, -1.0f, 1.0f, 0.0f);
 }
 
-void MixerNode::setChannelMuted (int port, bool shouldBeMuted)     { getOrCreateChannelState (port).muted = shouldBeMuted; }
-void MixerNode::setChannelSoloed (int port, bool shouldBeSoloed)   { getOrCreateChannelState (port).soloed = shouldBeSoloed; }
-void MixerNode::setChannelName (int port, const juce::String& n)   { getOrCreateChannelState (port).name = n; }
+void MixerNode::setChannelMuted (int port, bool shouldBeMuted) { getOrCreateChannelState (port).muted = shouldBeMuted; }
+void MixerNode::setChannelSoloed (int port, bool shouldBeSoloed)
+{
+    getOrCreateChannelState (port).soloed = shouldBeSoloed;
+}
+void MixerNode::setChannelName (int port, const juce::String& n) { getOrCreateChannelState (port).name = n; }
 
 void MixerNode::setChannelSendLevel (int port, int bus, float level)
 {

@@ -64,9 +64,9 @@ public:
 
     //==============================================================================
     int channelCount = defaultChannelCount;
-    std::map<int, MixerChannelState> channelStates;   // by port, ascending
+    std::map<int, MixerChannelState> channelStates; // by port, ascending
     std::array<BusReturnState, numBusReturns> busReturns {};
-    juce::ValueTree masteringChainState;              // "MasteringChain", kept as is
+    juce::ValueTree masteringChainState; // "MasteringChain", kept as is
 
 private:
     MixerChannelState& getOrCreateChannelState (int port);

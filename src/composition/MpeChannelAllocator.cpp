@@ -3,10 +3,7 @@
 namespace kalvo
 {
 
-MpeChannelAllocator::MpeChannelAllocator()
-{
-    freeAllChannels();
-}
+MpeChannelAllocator::MpeChannelAllocator() { freeAllChannels(); }
 
 void MpeChannelAllocator::freeAllChannels()
 {

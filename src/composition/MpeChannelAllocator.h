@@ -25,7 +25,7 @@ public:
 
     struct Allocation
     {
-        int channel = 0;        // 0 when no channel could be given
+        int channel = 0; // 0 when no channel could be given
         bool stolen = false;
         int stolenNote = 0;
         int stolenChannel = 0;
@@ -45,7 +45,7 @@ public:
     /** (note, channel) of every note holding a channel, in ascending note order. */
     std::vector<std::pair<int, int>> getActiveNotes() const;
 
-    int getNumFreeChannels() const noexcept   { return (int) freeChannels.size(); }
+    int getNumFreeChannels() const noexcept { return (int) freeChannels.size(); }
 
 private:
     struct Assignment

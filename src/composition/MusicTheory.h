@@ -75,8 +75,8 @@ int chordToneNear (int target, int chordRoot, const Scale& scale, int minPitch, 
 /** The chord's pitches on root. Without previous pitches each tone is folded into
     minPitch..maxPitch and the result keeps chord order; with previous pitches each
     tone takes the octave nearest to any of them and the result is sorted. */
-std::vector<int> buildChordPitches (const std::vector<int>& previous, int root,
-                                    const Chord& chord, int minPitch, int maxPitch);
+std::vector<int> buildChordPitches (const std::vector<int>& previous, int root, const Chord& chord, int minPitch,
+                                    int maxPitch);
 
 //==============================================================================
 // Rhythms
@@ -125,28 +125,27 @@ float metricWeight (double beat);
 
 /** A generator giving full-range 64-bit outputs, such as a node's std::mt19937_64. */
 template <typename Random>
-concept Random64 = std::uniform_random_bit_generator<Random>
-                   && std::same_as<typename Random::result_type, std::uint64_t>
-                   && Random::min() == 0
-                   && Random::max() == std::numeric_limits<std::uint64_t>::max();
+concept Random64 = std::uniform_random_bit_generator<Random> && std::same_as<typename Random::result_type,
+                                                                             std::uint64_t> && Random::min()
+== 0 && Random::max() == std::numeric_limits<std::uint64_t>::max();
 
 namespace detail
 {
-    /** Polar method: pairs of uniforms in -1..1 until 0 < u^2 + v^2 < 1 with neither 0;
+/** Polar method: pairs of uniforms in -1..1 until 0 < u^2 + v^2 < 1 with neither 0;
         unit maps one 64-bit output to 0..1. The second deviate of the pair is dropped. */
-    template <typename Real, typename Random, typename Unit>
-    Real normalDeviate (Random& random, Unit unit, Real standardDeviation)
+template <typename Real, typename Random, typename Unit>
+Real normalDeviate (Random& random, Unit unit, Real standardDeviation)
+{
+    for (;;)
     {
-        for (;;)
-        {
-            const Real u = unit (random()) * (Real) 2 - (Real) 1;
-            const Real v = unit (random()) * (Real) 2 - (Real) 1;
-            const Real s = u * u + v * v;
+        const Real u = unit (random()) * (Real) 2 - (Real) 1;
+        const Real v = unit (random()) * (Real) 2 - (Real) 1;
+        const Real s = u * u + v * v;
 
-            if (s < (Real) 1 && u != (Real) 0 && v != (Real) 0)
-                return u * std::sqrt ((Real) -2 * std::log (s) / s) * standardDeviation;
-        }
+        if (s < (Real) 1 && u != (Real) 0 && v != (Real) 0)
+            return u * std::sqrt ((Real) -2 * std::log (s) / s) * standardDeviation;
     }
+}
 }
 
 /** base plus the magnitude of a normal deviate of standard deviation amount * 0.03 beats,

@@ -8,100 +8,102 @@ namespace kalvo::MusicTheory
 
 namespace
 {
-    using StyleTable = std::map<juce::String, RhythmPattern>;
+using StyleTable = std::map<juce::String, RhythmPattern>;
 
-    RhythmPattern makeStyle (const char* name, double length, std::vector<double> onsets,
-                             std::vector<float> probabilities, std::vector<float> accents)
+RhythmPattern makeStyle (const char* name, double length, std::vector<double> onsets, std::vector<float> probabilities,
+                         std::vector<float> accents)
+{
+    jassert (onsets.size() == probabilities.size() && onsets.size() == accents.size());
+    return { name, std::move (onsets), std::move (probabilities), std::move (accents), length };
+}
+
+RhythmPattern makeSixteenthsStyle()
+{
+    constexpr int sixteenthsPerBar = 16;
+    RhythmPattern style;
+    style.name = "Sixteenths";
+
+    for (int i = 0; i < sixteenthsPerBar; ++i)
     {
-        jassert (onsets.size() == probabilities.size() && onsets.size() == accents.size());
-        return { name, std::move (onsets), std::move (probabilities), std::move (accents), length };
+        const bool onBeat = i % 4 == 0;
+        const bool onEighth = i % 4 == 2;
+        style.addOnset (i * 0.25, onBeat ? 1.0f : (onEighth ? 0.6f : 0.4f), onBeat ? 1.0f : (onEighth ? 0.7f : 0.5f));
     }
 
-    RhythmPattern makeSixteenthsStyle()
-    {
-        constexpr int sixteenthsPerBar = 16;
-        RhythmPattern style;
-        style.name = "Sixteenths";
+    return style;
+}
 
-        for (int i = 0; i < sixteenthsPerBar; ++i)
-        {
-            const bool onBeat = i % 4 == 0;
-            const bool onEighth = i % 4 == 2;
-            style.addOnset (i * 0.25,
-                            onBeat ? 1.0f : (onEighth ? 0.6f : 0.4f),
-                            onBeat ? 1.0f : (onEighth ? 0.7f : 0.5f));
-        }
-
-        return style;
-    }
-
-    StyleTable buildStyleTable()
-    {
-        // Swung offbeats sit exactly 0.67 beats after the beat, not at two thirds.
-        const RhythmPattern styles[] = {
-            makeStyle ("Straight Quarters", 4.0, { 0, 1, 2, 3 }, { 1, 1, 1, 1 }, { 1.0f, 0.8f, 0.9f, 0.8f }),
-            makeStyle ("Straight Eighths", 4.0, { 0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5 },
-                       { 1.0f, 0.7f, 1.0f, 0.7f, 1.0f, 0.7f, 1.0f, 0.7f },
-                       { 1.0f, 0.6f, 0.8f, 0.6f, 0.9f, 0.6f, 0.8f, 0.6f }),
-            makeSixteenthsStyle(),
-            makeStyle ("Swung Eighths", 4.0, { 0, 0.67, 1, 1.67, 2, 2.67, 3, 3.67 },
-                       { 1.0f, 0.8f, 1.0f, 0.8f, 1.0f, 0.8f, 1.0f, 0.8f },
-                       { 1.0f, 0.7f, 0.9f, 0.7f, 0.9f, 0.7f, 0.9f, 0.7f }),
-            makeStyle ("Funk", 4.0, { 0, 0.25, 0.75, 1, 1.5, 2, 2.25, 2.75, 3, 3.5 },
-                       { 1.0f, 0.9f, 0.8f, 0.9f, 0.7f, 1.0f, 0.9f, 0.8f, 0.9f, 0.7f },
-                       { 1.0f, 0.7f, 0.6f, 0.8f, 0.5f, 0.9f, 0.7f, 0.6f, 0.8f, 0.5f }),
-            makeStyle ("Bossa Nova", 4.0, { 0, 1.5, 3, 3.5 }, { 1.0f, 0.9f, 1.0f, 0.9f }, { 1.0f, 0.8f, 0.9f, 0.7f }),
-            makeStyle ("Clave 3-2", 8.0, { 0, 1.5, 2.5, 4, 5 }, { 1, 1, 1, 1, 1 }, { 1.0f, 0.9f, 0.9f, 0.9f, 0.8f }),
-            makeStyle ("Clave 2-3", 8.0, { 0, 1, 4, 5.5, 6.5 }, { 1, 1, 1, 1, 1 }, { 1.0f, 0.8f, 0.9f, 0.9f, 0.8f }),
-        };
-
-        StyleTable table;
-
-        for (const auto& style : styles)
-            table.emplace (style.name, style);
-
-        return table;
-    }
-
-    const StyleTable& styleTable()
-    {
-        static const StyleTable table = buildStyleTable();
-        return table;
-    }
-
-    float stepAccent (int step) noexcept { return step == 0 ? 1.0f : 0.8f; }
-
-    struct LSystem
-    {
-        char axiom;
-        std::map<char, std::string> rules;
+StyleTable buildStyleTable()
+{
+    // Swung offbeats sit exactly 0.67 beats after the beat, not at two thirds.
+    const RhythmPattern styles[] = {
+        makeStyle ("Straight Quarters", 4.0, { 0, 1, 2, 3 }, { 1, 1, 1, 1 }, { 1.0f, 0.8f, 0.9f, 0.8f }),
+        makeStyle ("Straight Eighths", 4.0, { 0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5 },
+                   { 1.0f, 0.7f, 1.0f, 0.7f, 1.0f, 0.7f, 1.0f, 0.7f },
+                   { 1.0f, 0.6f, 0.8f, 0.6f, 0.9f, 0.6f, 0.8f, 0.6f }),
+        makeSixteenthsStyle(),
+        makeStyle ("Swung Eighths", 4.0, { 0, 0.67, 1, 1.67, 2, 2.67, 3, 3.67 },
+                   { 1.0f, 0.8f, 1.0f, 0.8f, 1.0f, 0.8f, 1.0f, 0.8f },
+                   { 1.0f, 0.7f, 0.9f, 0.7f, 0.9f, 0.7f, 0.9f, 0.7f }),
+        makeStyle ("Funk", 4.0, { 0, 0.25, 0.75, 1, 1.5, 2, 2.25, 2.75, 3, 3.5 },
+                   { 1.0f, 0.9f, 0.8f, 0.9f, 0.7f, 1.0f, 0.9f, 0.8f, 0.9f, 0.7f },
+                   { 1.0f, 0.7f, 0.6f, 0.8f, 0.5f, 0.9f, 0.7f, 0.6f, 0.8f, 0.5f }),
+        makeStyle ("Bossa Nova", 4.0, { 0, 1.5, 3, 3.5 }, { 1.0f, 0.9f, 1.0f, 0.9f }, { 1.0f, 0.8f, 0.9f, 0.7f }),
+        makeStyle ("Clave 3-2", 8.0, { 0, 1.5, 2.5, 4, 5 }, { 1, 1, 1, 1, 1 }, { 1.0f, 0.9f, 0.9f, 0.9f, 0.8f }),
+        makeStyle ("Clave 2-3", 8.0, { 0, 1, 4, 5.5, 6.5 }, { 1, 1, 1, 1, 1 }, { 1.0f, 0.8f, 0.9f, 0.9f, 0.8f }),
     };
 
-    LSystem lSystemFor (const juce::String& preset)
-    {
-        if (preset == "Fibonacci")   return { 'A', { { 'A', "AB" },   { 'B', "A" } } };
-        if (preset == "Cantor")      return { 'A', { { 'A', "ABA" },  { 'B', "BBB" } } };
-        if (preset == "Koch")        return { 'A', { { 'A', "ABBA" }, { 'B', "BB" } } };
-        if (preset == "Thue-Morse")  return { 'A', { { 'A', "AB" },   { 'B', "BA" } } };
+    StyleTable table;
 
-        return { 'X', { { 'X', "XA" }, { 'A', "BX" }, { 'B', "AB" } } };
+    for (const auto& style : styles)
+        table.emplace (style.name, style);
+
+    return table;
+}
+
+const StyleTable& styleTable()
+{
+    static const StyleTable table = buildStyleTable();
+    return table;
+}
+
+float stepAccent (int step) noexcept { return step == 0 ? 1.0f : 0.8f; }
+
+struct LSystem
+{
+    char axiom;
+    std::map<char, std::string> rules;
+};
+
+LSystem lSystemFor (const juce::String& preset)
+{
+    if (preset == "Fibonacci")
+        return { 'A', { { 'A', "AB" }, { 'B', "A" } } };
+    if (preset == "Cantor")
+        return { 'A', { { 'A', "ABA" }, { 'B', "BBB" } } };
+    if (preset == "Koch")
+        return { 'A', { { 'A', "ABBA" }, { 'B', "BB" } } };
+    if (preset == "Thue-Morse")
+        return { 'A', { { 'A', "AB" }, { 'B', "BA" } } };
+
+    return { 'X', { { 'X', "XA" }, { 'A', "BX" }, { 'B', "AB" } } };
+}
+
+std::string rewrite (const std::string& text, const LSystem& system)
+{
+    std::string next;
+    next.reserve (text.size() * 4);
+
+    for (const char c : text)
+    {
+        if (const auto rule = system.rules.find (c); rule != system.rules.end())
+            next += rule->second;
+        else
+            next += c;
     }
 
-    std::string rewrite (const std::string& text, const LSystem& system)
-    {
-        std::string next;
-        next.reserve (text.size() * 4);
-
-        for (const char c : text)
-        {
-            if (const auto rule = system.rules.find (c); rule != system.rules.end())
-                next += rule->second;
-            else
-                next += c;
-        }
-
-        return next;
-    }
+    return next;
+}
 }
 
 //==============================================================================
@@ -235,10 +237,7 @@ RhythmPattern makeFractalRhythm (const juce::String& preset, int iterations, int
     return pattern;
 }
 
-juce::StringArray getFractalRhythmNames()
-{
-    return { "Binary", "Fibonacci", "Cantor", "Koch", "Thue-Morse" };
-}
+juce::StringArray getFractalRhythmNames() { return { "Binary", "Fibonacci", "Cantor", "Koch", "Thue-Morse" }; }
 
 float metricWeight (double beat)
 {
@@ -252,9 +251,12 @@ float metricWeight (double beat)
 
     const auto near = [] (double x, double target) { return std::abs (x - target) < tolerance; };
 
-    if (near (a, 0.0) || near (a, 4.0))  return 1.0f;
-    if (near (a, 2.0))                   return 0.8f;
-    if (near (a, 1.0) || near (a, 3.0))  return 0.6f;
+    if (near (a, 0.0) || near (a, 4.0))
+        return 1.0f;
+    if (near (a, 2.0))
+        return 0.8f;
+    if (near (a, 1.0) || near (a, 3.0))
+        return 0.6f;
 
     const double withinEighth = std::fmod (a, 0.5);
 

@@ -8,101 +8,106 @@ namespace kalvo::MusicTheory
 
 namespace
 {
-    constexpr int lowestMidiPitch = 0;
-    constexpr int highestMidiPitch = 127;
+constexpr int lowestMidiPitch = 0;
+constexpr int highestMidiPitch = 127;
 
-    const char* const categoryOrder[] = { "Western Modes", "Common", "Japanese", "European Exotic",
-                                          "Jazz", "Indian", "Arabic" };
+const char* const categoryOrder[] = { "Western Modes", "Common", "Japanese", "European Exotic",
+                                      "Jazz",          "Indian", "Arabic" };
 
-    // juce::String's operator< compares code points, case-sensitively, which is the table's order.
-    using ScaleTable = std::map<juce::String, Scale>;
+// juce::String's operator< compares code points, case-sensitively, which is the table's order.
+using ScaleTable = std::map<juce::String, Scale>;
 
-    ScaleTable buildScaleTable()
+ScaleTable buildScaleTable()
+{
+    struct Entry
     {
-        struct Entry { const char* name; const char* category; std::vector<int> intervals; };
+        const char* name;
+        const char* category;
+        std::vector<int> intervals;
+    };
 
-        // Entries that share intervals ("Minor", "Aeolian", "Maqam Bayati", ...) stay
-        // separate: users and saved files pick them by name.
-        const Entry entries[] = {
-            { "Major",             "Western Modes",   { 0, 2, 4, 5, 7, 9, 11 } },
-            { "Minor",             "Western Modes",   { 0, 2, 3, 5, 7, 8, 10 } },
-            { "Dorian",            "Western Modes",   { 0, 2, 3, 5, 7, 9, 10 } },
-            { "Phrygian",          "Western Modes",   { 0, 1, 3, 5, 7, 8, 10 } },
-            { "Lydian",            "Western Modes",   { 0, 2, 4, 6, 7, 9, 11 } },
-            { "Mixolydian",        "Western Modes",   { 0, 2, 4, 5, 7, 9, 10 } },
-            { "Aeolian",           "Western Modes",   { 0, 2, 3, 5, 7, 8, 10 } },
-            { "Locrian",           "Western Modes",   { 0, 1, 3, 5, 6, 8, 10 } },
-            { "Pentatonic Major",  "Common",          { 0, 2, 4, 7, 9 } },
-            { "Pentatonic Minor",  "Common",          { 0, 3, 5, 7, 10 } },
-            { "Blues",             "Common",          { 0, 3, 5, 6, 7, 10 } },
-            { "Chromatic",         "Common",          { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
-            { "Whole Tone",        "Common",          { 0, 2, 4, 6, 8, 10 } },
-            { "Diminished",        "Common",          { 0, 2, 3, 5, 6, 8, 9, 11 } },
-            { "Harmonic Minor",    "Common",          { 0, 2, 3, 5, 7, 8, 11 } },
-            { "Melodic Minor",     "Common",          { 0, 2, 3, 5, 7, 9, 11 } },
-            { "Hirajoshi",         "Japanese",        { 0, 2, 3, 7, 8 } },
-            { "In-Sen",            "Japanese",        { 0, 1, 5, 7, 10 } },
-            { "Iwato",             "Japanese",        { 0, 1, 5, 6, 10 } },
-            { "Hungarian Minor",   "European Exotic", { 0, 2, 3, 6, 7, 8, 11 } },
-            { "Phrygian Dominant", "European Exotic", { 0, 1, 4, 5, 7, 8, 10 } },
-            { "Double Harmonic",   "European Exotic", { 0, 1, 4, 5, 7, 8, 11 } },
-            { "Enigmatic",         "European Exotic", { 0, 1, 4, 6, 8, 10, 11 } },
-            { "Neapolitan Minor",  "European Exotic", { 0, 1, 3, 5, 7, 8, 11 } },
-            { "Neapolitan Major",  "European Exotic", { 0, 1, 3, 5, 7, 9, 11 } },
-            { "Altered",           "Jazz",            { 0, 1, 3, 4, 6, 8, 10 } },
-            { "Bebop Dominant",    "Jazz",            { 0, 2, 4, 5, 7, 9, 10, 11 } },
-            { "Raga Bhairav",      "Indian",          { 0, 1, 4, 5, 7, 8, 11 } },
-            { "Yaman Kalyan",      "Indian",          { 0, 2, 4, 6, 7, 9, 11 } },
-            { "Todi",              "Indian",          { 0, 1, 3, 6, 7, 8, 11 } },
-            { "Kafi",              "Indian",          { 0, 2, 3, 5, 7, 9, 10 } },
-            { "Maqam Hijaz",       "Arabic",          { 0, 1, 4, 5, 7, 8, 10 } },
-            { "Maqam Bayati",      "Arabic",          { 0, 2, 3, 5, 7, 8, 10 } },
-            { "Maqam Rast",        "Arabic",          { 0, 2, 4, 5, 7, 9, 10 } },
-            { "Maqam Nahawand",    "Arabic",          { 0, 2, 3, 5, 7, 8, 11 } },
-        };
+    // Entries that share intervals ("Minor", "Aeolian", "Maqam Bayati", ...) stay
+    // separate: users and saved files pick them by name.
+    const Entry entries[] = {
+        { "Major", "Western Modes", { 0, 2, 4, 5, 7, 9, 11 } },
+        { "Minor", "Western Modes", { 0, 2, 3, 5, 7, 8, 10 } },
+        { "Dorian", "Western Modes", { 0, 2, 3, 5, 7, 9, 10 } },
+        { "Phrygian", "Western Modes", { 0, 1, 3, 5, 7, 8, 10 } },
+        { "Lydian", "Western Modes", { 0, 2, 4, 6, 7, 9, 11 } },
+        { "Mixolydian", "Western Modes", { 0, 2, 4, 5, 7, 9, 10 } },
+        { "Aeolian", "Western Modes", { 0, 2, 3, 5, 7, 8, 10 } },
+        { "Locrian", "Western Modes", { 0, 1, 3, 5, 6, 8, 10 } },
+        { "Pentatonic Major", "Common", { 0, 2, 4, 7, 9 } },
+        { "Pentatonic Minor", "Common", { 0, 3, 5, 7, 10 } },
+        { "Blues", "Common", { 0, 3, 5, 6, 7, 10 } },
+        { "Chromatic", "Common", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+        { "Whole Tone", "Common", { 0, 2, 4, 6, 8, 10 } },
+        { "Diminished", "Common", { 0, 2, 3, 5, 6, 8, 9, 11 } },
+        { "Harmonic Minor", "Common", { 0, 2, 3, 5, 7, 8, 11 } },
+        { "Melodic Minor", "Common", { 0, 2, 3, 5, 7, 9, 11 } },
+        { "Hirajoshi", "Japanese", { 0, 2, 3, 7, 8 } },
+        { "In-Sen", "Japanese", { 0, 1, 5, 7, 10 } },
+        { "Iwato", "Japanese", { 0, 1, 5, 6, 10 } },
+        { "Hungarian Minor", "European Exotic", { 0, 2, 3, 6, 7, 8, 11 } },
+        { "Phrygian Dominant", "European Exotic", { 0, 1, 4, 5, 7, 8, 10 } },
+        { "Double Harmonic", "European Exotic", { 0, 1, 4, 5, 7, 8, 11 } },
+        { "Enigmatic", "European Exotic", { 0, 1, 4, 6, 8, 10, 11 } },
+        { "Neapolitan Minor", "European Exotic", { 0, 1, 3, 5, 7, 8, 11 } },
+        { "Neapolitan Major", "European Exotic", { 0, 1, 3, 5, 7, 9, 11 } },
+        { "Altered", "Jazz", { 0, 1, 3, 4, 6, 8, 10 } },
+        { "Bebop Dominant", "Jazz", { 0, 2, 4, 5, 7, 9, 10, 11 } },
+        { "Raga Bhairav", "Indian", { 0, 1, 4, 5, 7, 8, 11 } },
+        { "Yaman Kalyan", "Indian", { 0, 2, 4, 6, 7, 9, 11 } },
+        { "Todi", "Indian", { 0, 1, 3, 6, 7, 8, 11 } },
+        { "Kafi", "Indian", { 0, 2, 3, 5, 7, 9, 10 } },
+        { "Maqam Hijaz", "Arabic", { 0, 1, 4, 5, 7, 8, 10 } },
+        { "Maqam Bayati", "Arabic", { 0, 2, 3, 5, 7, 8, 10 } },
+        { "Maqam Rast", "Arabic", { 0, 2, 4, 5, 7, 9, 10 } },
+        { "Maqam Nahawand", "Arabic", { 0, 2, 3, 5, 7, 8, 11 } },
+    };
 
-        ScaleTable table;
+    ScaleTable table;
 
-        for (const auto& entry : entries)
-            table.emplace (entry.name, Scale { entry.name, entry.category, entry.intervals });
+    for (const auto& entry : entries)
+        table.emplace (entry.name, Scale { entry.name, entry.category, entry.intervals });
 
-        return table;
-    }
+    return table;
+}
 
-    const ScaleTable& scaleTable()
-    {
-        static const ScaleTable table = buildScaleTable();
-        return table;
-    }
+const ScaleTable& scaleTable()
+{
+    static const ScaleTable table = buildScaleTable();
+    return table;
+}
 
-    int pitchClassAbove (int pitch, int root) noexcept
-    {
-        const int difference = (pitch - root) % 12;
-        return difference < 0 ? difference + 12 : difference;
-    }
+int pitchClassAbove (int pitch, int root) noexcept
+{
+    const int difference = (pitch - root) % 12;
+    return difference < 0 ? difference + 12 : difference;
+}
 
-    bool containsInterval (const std::vector<int>& intervals, int interval)
-    {
-        return std::find (intervals.begin(), intervals.end(), interval) != intervals.end();
-    }
+bool containsInterval (const std::vector<int>& intervals, int interval)
+{
+    return std::find (intervals.begin(), intervals.end(), interval) != intervals.end();
+}
 
-    int floorDivide (int value, int divisor) noexcept
-    {
-        const int quotient = value / divisor;
-        return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
-    }
+int floorDivide (int value, int divisor) noexcept
+{
+    const int quotient = value / divisor;
+    return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
 
-    // Moves p by whole octaves: up until it reaches minPitch, then down while above maxPitch.
-    int foldIntoRange (int p, int minPitch, int maxPitch) noexcept
-    {
-        if (p < minPitch)
-            p += 12 * ((minPitch - p + 11) / 12);
+// Moves p by whole octaves: up until it reaches minPitch, then down while above maxPitch.
+int foldIntoRange (int p, int minPitch, int maxPitch) noexcept
+{
+    if (p < minPitch)
+        p += 12 * ((minPitch - p + 11) / 12);
 
-        if (p > maxPitch)
-            p -= 12 * ((p - maxPitch + 11) / 12);
+    if (p > maxPitch)
+        p -= 12 * ((p - maxPitch + 11) / 12);
 
-        return p;
-    }
+    return p;
+}
 }
 
 //==============================================================================
@@ -235,8 +240,8 @@ int chordToneNear (int target, int chordRoot, const Scale& scale, int minPitch, 
     return best;
 }
 
-std::vector<int> buildChordPitches (const std::vector<int>& previous, int root,
-                                    const Chord& chord, int minPitch, int maxPitch)
+std::vector<int> buildChordPitches (const std::vector<int>& previous, int root, const Chord& chord, int minPitch,
+                                    int maxPitch)
 {
     std::vector<int> pitches;
     pitches.reserve (chord.intervals.size());

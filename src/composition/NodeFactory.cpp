@@ -8,14 +8,14 @@ namespace kalvo
 
 namespace
 {
-    static const juce::Identifier typeId ("type");
-    static const juce::Identifier transformerTypeId ("transformerType");
+static const juce::Identifier typeId ("type");
+static const juce::Identifier transformerTypeId ("transformerType");
 
-    NodeFactory::Result refuse (const juce::String& message)
-    {
-        KALVO_LOG_WARN ("%s", message.toRawUTF8());
-        return { nullptr, message };
-    }
+NodeFactory::Result refuse (const juce::String& message)
+{
+    KALVO_LOG_WARN ("%s", message.toRawUTF8());
+    return { nullptr, message };
+}
 }
 
 void NodeFactory::registerNodeType (int typeCode, Creator creator)

@@ -24,8 +24,8 @@ public:
 
     struct Result
     {
-        std::unique_ptr<CompositionNode> node;   // null when refused
-        juce::String error;                      // why it was refused
+        std::unique_ptr<CompositionNode> node; // null when refused
+        juce::String error; // why it was refused
     };
 
     NodeFactory() = default;
@@ -67,7 +67,6 @@ private:
 
 /** Builds a node from a saved tree with the default factory; null (and a log line,
     and the reason in errorMessage when given) for an unknown or unavailable type. */
-std::unique_ptr<CompositionNode> createFromState (const juce::ValueTree& state,
-                                                  juce::String* errorMessage = nullptr);
+std::unique_ptr<CompositionNode> createFromState (const juce::ValueTree& state, juce::String* errorMessage = nullptr);
 
 } // namespace kalvo

@@ -5,25 +5,16 @@
 namespace kalvo
 {
 
-NodeParameter::NodeParameter (juce::String parameterId, juce::String parameterName,
-                              float minimumValue, float maximumValue, float defaultVal)
-    : name (std::move (parameterName)),
-      id (std::move (parameterId)),
-      minimum (minimumValue),
-      maximum (maximumValue),
-      defaultValue (defaultVal),
-      value (defaultVal)
+NodeParameter::NodeParameter (juce::String parameterId, juce::String parameterName, float minimumValue,
+                              float maximumValue, float defaultVal)
+    : name (std::move (parameterName)), id (std::move (parameterId)), minimum (minimumValue), maximum (maximumValue),
+      defaultValue (defaultVal), value (defaultVal)
 {
 }
 
 NodeParameter::NodeParameter (const NodeParameter& other)
-    : name (other.name),
-      id (other.id),
-      minimum (other.minimum),
-      maximum (other.maximum),
-      defaultValue (other.defaultValue),
-      value (other.getValue()),
-      modulationOffset (other.getModulationOffset())
+    : name (other.name), id (other.id), minimum (other.minimum), maximum (other.maximum),
+      defaultValue (other.defaultValue), value (other.getValue()), modulationOffset (other.getModulationOffset())
 {
 }
 
@@ -53,10 +44,7 @@ float NodeParameter::sanitise (float v) const noexcept
     return v;
 }
 
-void NodeParameter::setValue (float v) noexcept
-{
-    value.store (sanitise (v), std::memory_order_relaxed);
-}
+void NodeParameter::setValue (float v) noexcept { value.store (sanitise (v), std::memory_order_relaxed); }
 
 void NodeParameter::setModulationOffset (float offset) noexcept
 {

@@ -18,19 +18,19 @@ namespace kalvo
 struct NodeParameter
 {
     NodeParameter() = default;
-    NodeParameter (juce::String parameterId, juce::String parameterName,
-                   float minimumValue, float maximumValue, float defaultVal);
+    NodeParameter (juce::String parameterId, juce::String parameterName, float minimumValue, float maximumValue,
+                   float defaultVal);
     NodeParameter (const NodeParameter& other);
     NodeParameter& operator= (const NodeParameter& other);
 
-    juce::String name;  // shown to the user
-    juce::String id;    // used in code, saved files and modulation
+    juce::String name; // shown to the user
+    juce::String id; // used in code, saved files and modulation
     float minimum = 0.0f;
     float maximum = 1.0f;
     float defaultValue = 0.5f;
 
-    float getValue() const noexcept                { return value.load (std::memory_order_relaxed); }
-    float getModulationOffset() const noexcept     { return modulationOffset.load (std::memory_order_relaxed); }
+    float getValue() const noexcept { return value.load (std::memory_order_relaxed); }
+    float getModulationOffset() const noexcept { return modulationOffset.load (std::memory_order_relaxed); }
 
     /** Stores v clamped to minimum..maximum; a NaN stores the default. */
     void setValue (float v) noexcept;

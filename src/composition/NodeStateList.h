@@ -22,14 +22,22 @@ public:
 
     NodeStateList() { states.emplace_back(); }
 
-    int size() const noexcept                 { return (int) states.size(); }
-    int getActiveIndex() const noexcept       { return activeIndex; }
+    int size() const noexcept { return (int) states.size(); }
+    int getActiveIndex() const noexcept { return activeIndex; }
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < size(); }
 
-    State& getActive()                        { return states[(size_t) activeIndex]; }
-    const State& getActive() const            { return states[(size_t) activeIndex]; }
-    State& operator[] (int index)             { jassert (isValidIndex (index)); return states[(size_t) index]; }
-    const State& operator[] (int index) const { jassert (isValidIndex (index)); return states[(size_t) index]; }
+    State& getActive() { return states[(size_t) activeIndex]; }
+    const State& getActive() const { return states[(size_t) activeIndex]; }
+    State& operator[] (int index)
+    {
+        jassert (isValidIndex (index));
+        return states[(size_t) index];
+    }
+    const State& operator[] (int index) const
+    {
+        jassert (isValidIndex (index));
+        return states[(size_t) index];
+    }
 
     /** Appends a default state; its index, or -1 when full. */
     int add()

@@ -7,10 +7,10 @@ namespace kalvo
 
 namespace
 {
-    constexpr double minDelayBeats = 0.015625, maxDelayBeats = 8.0;
-    constexpr int minRepeats = 1, maxRepeats = 16;
-    constexpr int maxPitchOffset = 24;
-    constexpr float silentVelocity = 0.005f;
+constexpr double minDelayBeats = 0.015625, maxDelayBeats = 8.0;
+constexpr int minRepeats = 1, maxRepeats = 16;
+constexpr int maxPitchOffset = 24;
+constexpr float silentVelocity = 0.005f;
 }
 
 NoteDelay::NoteDelay() : Transformer ("Note Delay")
@@ -43,7 +43,7 @@ void NoteDelay::setPitchOffset (int semitones)
     pitchOffset = juce::jlimit (-maxPitchOffset, maxPitchOffset, semitones);
 }
 
-double NoteDelay::getDelay() const   { return storedValue ("delay", delay); }
+double NoteDelay::getDelay() const { return storedValue ("delay", delay); }
 float NoteDelay::getFeedback() const { return storedValue ("feedback", feedback); }
 
 void NoteDelay::scheduleEchoes (const NoteEvent& event, const EchoShape& shape, float feedbackFactor)

@@ -14,16 +14,16 @@ public:
     NoteDelay();
 
     // Message thread; each clamps to its range.
-    void setDelay (double beats);         // 0.015625..8
-    void setRepeats (int count);          // 1..16
-    void setFeedback (float factor);      // 0..1
-    void setPitchOffset (int semitones);  // -24..24
+    void setDelay (double beats); // 0.015625..8
+    void setRepeats (int count); // 1..16
+    void setFeedback (float factor); // 0..1
+    void setPitchOffset (int semitones); // -24..24
 
     /** The stored "delay" (without modulation). */
     double getDelay() const;
     float getFeedback() const;
-    int getRepeats() const noexcept       { return repeats; }
-    int getPitchOffset() const noexcept   { return pitchOffset; }
+    int getRepeats() const noexcept { return repeats; }
+    int getPitchOffset() const noexcept { return pitchOffset; }
 
     void reset() override;
     juce::String getStatusText() const override;

@@ -11,10 +11,10 @@ namespace kalvo
     a note carries the same (already transformed) note values as its note-on. */
 struct NoteEvent
 {
-    Note note;                  // the note as it sounds
+    Note note; // the note as it sounds
     bool isNoteOn = true;
-    double lanePosition = 0.0;  // the emitting lane's playhead, in beats
-    int lane = 0;               // 0..3 for a pattern, 0..7 (drum lane) for a rhythm
+    double lanePosition = 0.0; // the emitting lane's playhead, in beats
+    int lane = 0; // 0..3 for a pattern, 0..7 (drum lane) for a rhythm
 };
 
 /** A node's note output; delivered synchronously on the thread that produces

@@ -27,14 +27,11 @@ bool NoteFilter::transform (NoteEvent& event)
         return true;
 
     const auto& note = event.note;
-    return minPitch <= note.pitch && note.pitch <= maxPitch
-        && minVelocity <= note.velocity && note.velocity <= maxVelocity;
+    return minPitch <= note.pitch && note.pitch <= maxPitch && minVelocity <= note.velocity
+           && note.velocity <= maxVelocity;
 }
 
-juce::String NoteFilter::getStatusText() const
-{
-    return juce::String (minPitch) + "-" + juce::String (maxPitch);
-}
+juce::String NoteFilter::getStatusText() const { return juce::String (minPitch) + "-" + juce::String (maxPitch); }
 
 juce::ValueTree NoteFilter::saveState() const
 {

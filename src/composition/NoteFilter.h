@@ -15,10 +15,10 @@ public:
     void setPitchRange (int lowest, int highest);
     void setVelocityRange (float lowest, float highest);
 
-    int getMinPitch() const noexcept        { return minPitch; }
-    int getMaxPitch() const noexcept        { return maxPitch; }
-    float getMinVelocity() const noexcept   { return minVelocity; }
-    float getMaxVelocity() const noexcept   { return maxVelocity; }
+    int getMinPitch() const noexcept { return minPitch; }
+    int getMaxPitch() const noexcept { return maxPitch; }
+    float getMinVelocity() const noexcept { return minVelocity; }
+    float getMaxVelocity() const noexcept { return maxVelocity; }
 
     juce::String getStatusText() const override;
     juce::ValueTree saveState() const override;

@@ -89,10 +89,7 @@ int Pattern::addStateWithNotes (const std::vector<Note>& notes, double length)
     return index;
 }
 
-double Pattern::getEffectiveLoopEnd() const
-{
-    return getActiveStateData().getEffectiveLoopEnd();
-}
+double Pattern::getEffectiveLoopEnd() const { return getActiveStateData().getEffectiveLoopEnd(); }
 
 //==============================================================================
 void Pattern::storeLaneSettings()
@@ -149,11 +146,12 @@ void Pattern::setActiveState (int index)
 {
     const ScopedGraphLock sl (*this);
 
-    const auto switched = states.setActive (index, [this]
-    {
-        storeLaneSettings();
-        flushNotes();
-    });
+    const auto switched = states.setActive (index,
+                                            [this]
+                                            {
+                                                storeLaneSettings();
+                                                flushNotes();
+                                            });
 
     if (! switched)
         return;
@@ -225,7 +223,7 @@ std::array<LanePlayhead, Pattern::numLanes> Pattern::getLanePlayheads() const
         result[i].progress = juce::jlimit (0.0, 1.0, lane.position / length);
         result[i].soundingCount = (int) lane.activeNotes.size();
         result[i].movingForward = lane.settings.direction == LaneSettings::forward
-                               || (lane.settings.direction == LaneSettings::pingPong && lane.movingForward);
+                                  || (lane.settings.direction == LaneSettings::pingPong && lane.movingForward);
     }
 
     return result;

@@ -29,7 +29,7 @@ class Pattern : public CompositionNode
 {
 public:
     static constexpr int numLanes = PatternState::numLanes;
-    static constexpr double minRecordedDuration = 0.0625;   // beats
+    static constexpr double minRecordedDuration = 0.0625; // beats
     static constexpr std::uint64_t defaultMutationSeed = 42;
     static constexpr std::uint64_t mutationSeedMask = 0xA5A5A5A5A5A5A5A5ull;
     static constexpr size_t activeNotesCapacity = 128;
@@ -57,13 +57,13 @@ public:
     /** The active state's loop end, or its length when the loop end is negative. */
     double getEffectiveLoopEnd() const;
 
-    PatternState& getActiveStateData() noexcept               { return states.getActive(); }
-    const PatternState& getActiveStateData() const noexcept   { return states.getActive(); }
+    PatternState& getActiveStateData() noexcept { return states.getActive(); }
+    const PatternState& getActiveStateData() const noexcept { return states.getActive(); }
 
     //==============================================================================
     // States (locked)
-    int getNumStates() const override        { return states.size(); }
-    int getActiveState() const override      { return states.getActiveIndex(); }
+    int getNumStates() const override { return states.size(); }
+    int getActiveState() const override { return states.getActiveIndex(); }
     void setActiveState (int index) override;
     int addState() override;
     int duplicateState (int index) override;
@@ -77,9 +77,9 @@ public:
 
     //==============================================================================
     // Capabilities
-    bool acceptsSequencer() const override       { return true; }
-    bool capturesAudioInput() const override     { return false; }
-    bool usesRandomness() const override         { return true; }
+    bool acceptsSequencer() const override { return true; }
+    bool capturesAudioInput() const override { return false; }
+    bool usesRandomness() const override { return true; }
     /** Waiting and sounding notes over the four lanes; a display read without the lock. */
     int getActivityCount() const override;
 
@@ -113,7 +113,7 @@ public:
     void loadState (const juce::ValueTree& state) override;
 
     //==============================================================================
-    juce::SpinLock notesSwapLock;   // only mutation takes it
+    juce::SpinLock notesSwapLock; // only mutation takes it
     NodeStateList<PatternState> states;
     std::array<PatternLane, numLanes> lanes;
     NoteEventCallback noteCallback;

@@ -15,13 +15,13 @@ struct PatternLane
     enum Command : int
     {
         noCommand = 0,
-        startLane = 1,   // applied at the next whole beat
-        stopLane  = 2    // applied at the next whole beat
+        startLane = 1, // applied at the next whole beat
+        stopLane = 2 // applied at the next whole beat
     };
 
     LaneSettings settings;
     int pendingCommand = noCommand;
-    double position = 0.0;          // beats of the pattern
+    double position = 0.0; // beats of the pattern
     double previousPosition = 0.0;
     bool movingForward = true;
     bool bounced = false;

@@ -10,13 +10,13 @@ namespace kalvo
 
 namespace
 {
-    constexpr double positionSnapBeats = 1e-9;
-    constexpr double emptyWindowBeats = 1e-12;
-    constexpr double minRemainingBeats = 0.001;
-    constexpr double lastMutatedStartMarginBeats = 0.0625;
+constexpr double positionSnapBeats = 1e-9;
+constexpr double emptyWindowBeats = 1e-12;
+constexpr double minRemainingBeats = 0.001;
+constexpr double lastMutatedStartMarginBeats = 0.0625;
 
-    const juce::String transposeId ("transpose");
-    const juce::String velocityScaleId ("velocityScale");
+const juce::String transposeId ("transpose");
+const juce::String velocityScaleId ("velocityScale");
 }
 
 //==============================================================================
@@ -110,13 +110,9 @@ void Pattern::advanceLane (PatternLane& lane, double beats, int laneIndex)
 
     switch (settings.direction)
     {
-        case LaneSettings::forward:
-            lane.position += step;
-            break;
+        case LaneSettings::forward: lane.position += step; break;
 
-        case LaneSettings::reverse:
-            lane.position -= step;
-            break;
+        case LaneSettings::reverse: lane.position -= step; break;
 
         case LaneSettings::pingPong:
             lane.bounced = false;
@@ -138,8 +134,7 @@ void Pattern::advanceLane (PatternLane& lane, double beats, int laneIndex)
             }
             break;
 
-        default:
-            break;
+        default: break;
     }
 
     // A lane that does not loop keeps moving past the region; the window clamp
@@ -400,7 +395,8 @@ void Pattern::mutate()
         if (settings.pitchDrift > RandomDraws::nextFloat (mutationRandom))
         {
             const auto k = (int) RandomDraws::nextIndex (mutationRandom, 5) - 2;
-            const auto deviation = juce::jmax (-maxDeviation, juce::jmin (maxDeviation, note.pitch + k - referencePitch));
+            const auto deviation =
+                juce::jmax (-maxDeviation, juce::jmin (maxDeviation, note.pitch + k - referencePitch));
             note.pitch = juce::jlimit (0, 127, referencePitch + deviation);
         }
 

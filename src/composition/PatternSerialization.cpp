@@ -10,70 +10,70 @@ namespace kalvo
 
 namespace PatternIds
 {
-    static const juce::Identifier nodeType ("nodeType");
-    static const juce::Identifier state ("State");
-    static const juce::Identifier length ("length");
-    static const juce::Identifier loopStart ("loopStart");
-    static const juce::Identifier loopEnd ("loopEnd");
-    static const juce::Identifier outputRouting ("outputRouting");
-    static const juce::Identifier notes ("Notes");
-    static const juce::Identifier lanes ("Lanes");
-    static const juce::Identifier lane ("Lane");
-    static const juce::Identifier enabled ("enabled");
-    static const juce::Identifier speedRatio ("speedRatio");
-    static const juce::Identifier direction ("direction");
-    static const juce::Identifier pitchOffset ("pitchOffset");
-    static const juce::Identifier inverted ("inverted");
-    static const juce::Identifier velocityScale ("velocityScale");
-    static const juce::Identifier looping ("looping");
-    static const juce::Identifier mutation ("Mutation");
-    static const juce::Identifier pitchDrift ("pitchDrift");
-    static const juce::Identifier timingDrift ("timingDrift");
-    static const juce::Identifier velocityDrift ("velocityDrift");
-    static const juce::Identifier noteDrop ("noteDrop");
-    static const juce::Identifier noteAdd ("noteAdd");
-    static const juce::Identifier driftAccumulation ("driftAccumulation");
-    static const juce::Identifier maxPitchDeviation ("maxPitchDeviation");
+static const juce::Identifier nodeType ("nodeType");
+static const juce::Identifier state ("State");
+static const juce::Identifier length ("length");
+static const juce::Identifier loopStart ("loopStart");
+static const juce::Identifier loopEnd ("loopEnd");
+static const juce::Identifier outputRouting ("outputRouting");
+static const juce::Identifier notes ("Notes");
+static const juce::Identifier lanes ("Lanes");
+static const juce::Identifier lane ("Lane");
+static const juce::Identifier enabled ("enabled");
+static const juce::Identifier speedRatio ("speedRatio");
+static const juce::Identifier direction ("direction");
+static const juce::Identifier pitchOffset ("pitchOffset");
+static const juce::Identifier inverted ("inverted");
+static const juce::Identifier velocityScale ("velocityScale");
+static const juce::Identifier looping ("looping");
+static const juce::Identifier mutation ("Mutation");
+static const juce::Identifier pitchDrift ("pitchDrift");
+static const juce::Identifier timingDrift ("timingDrift");
+static const juce::Identifier velocityDrift ("velocityDrift");
+static const juce::Identifier noteDrop ("noteDrop");
+static const juce::Identifier noteAdd ("noteAdd");
+static const juce::Identifier driftAccumulation ("driftAccumulation");
+static const juce::Identifier maxPitchDeviation ("maxPitchDeviation");
 }
 
 namespace
 {
-    juce::ValueTree laneSettingsToState (const LaneSettings& settings)
-    {
-        juce::ValueTree lane (PatternIds::lane);
-        lane.setProperty (PatternIds::enabled, settings.enabled, nullptr);
-        lane.setProperty (PatternIds::speedRatio, (double) settings.speedRatio, nullptr);
-        lane.setProperty (PatternIds::direction, settings.direction, nullptr);
-        lane.setProperty (PatternIds::pitchOffset, settings.pitchOffset, nullptr);
-        lane.setProperty (PatternIds::inverted, settings.inverted, nullptr);
-        lane.setProperty (PatternIds::velocityScale, (double) settings.velocityScale, nullptr);
-        lane.setProperty (PatternIds::looping, settings.looping, nullptr);
-        return lane;
-    }
+juce::ValueTree laneSettingsToState (const LaneSettings& settings)
+{
+    juce::ValueTree lane (PatternIds::lane);
+    lane.setProperty (PatternIds::enabled, settings.enabled, nullptr);
+    lane.setProperty (PatternIds::speedRatio, (double) settings.speedRatio, nullptr);
+    lane.setProperty (PatternIds::direction, settings.direction, nullptr);
+    lane.setProperty (PatternIds::pitchOffset, settings.pitchOffset, nullptr);
+    lane.setProperty (PatternIds::inverted, settings.inverted, nullptr);
+    lane.setProperty (PatternIds::velocityScale, (double) settings.velocityScale, nullptr);
+    lane.setProperty (PatternIds::looping, settings.looping, nullptr);
+    return lane;
+}
 
-    juce::ValueTree mutationToState (const MutationSettings& m)
-    {
-        juce::ValueTree mutation (PatternIds::mutation);
-        mutation.setProperty (PatternIds::enabled, m.enabled, nullptr);
-        mutation.setProperty (PatternIds::pitchDrift, (double) m.pitchDrift, nullptr);
-        mutation.setProperty (PatternIds::timingDrift, (double) m.timingDrift, nullptr);
-        mutation.setProperty (PatternIds::velocityDrift, (double) m.velocityDrift, nullptr);
-        mutation.setProperty (PatternIds::noteDrop, (double) m.noteDrop, nullptr);
-        mutation.setProperty (PatternIds::noteAdd, (double) m.noteAdd, nullptr);
-        mutation.setProperty (PatternIds::driftAccumulation, (double) m.driftAccumulation, nullptr);
-        mutation.setProperty (PatternIds::maxPitchDeviation, m.maxPitchDeviation, nullptr);
-        return mutation;
-    }
+juce::ValueTree mutationToState (const MutationSettings& m)
+{
+    juce::ValueTree mutation (PatternIds::mutation);
+    mutation.setProperty (PatternIds::enabled, m.enabled, nullptr);
+    mutation.setProperty (PatternIds::pitchDrift, (double) m.pitchDrift, nullptr);
+    mutation.setProperty (PatternIds::timingDrift, (double) m.timingDrift, nullptr);
+    mutation.setProperty (PatternIds::velocityDrift, (double) m.velocityDrift, nullptr);
+    mutation.setProperty (PatternIds::noteDrop, (double) m.noteDrop, nullptr);
+    mutation.setProperty (PatternIds::noteAdd, (double) m.noteAdd, nullptr);
+    mutation.setProperty (PatternIds::driftAccumulation, (double) m.driftAccumulation, nullptr);
+    mutation.setProperty (PatternIds::maxPitchDeviation, m.maxPitchDeviation, nullptr);
+    return mutation;
+}
 
-    // Bounds for values a damaged file could push beyond anything playable.
-    constexpr float maxSpeedRatio = 1024.0f;
-    constexpr float maxVelocityScale = 1024.0f;
-    constexpr float maxDrift = 1.0e6f;
+// Bounds for values a damaged file could push beyond anything playable.
+constexpr float maxSpeedRatio = 1024.0f;
+constexpr float maxVelocityScale = 1024.0f;
+constexpr float maxDrift = 1.0e6f;
 
-    float readFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback, float limit)
-    {
-        return SavedValues::readFloat (tree, key, fallback, -limit, limit);
-    }
+float readFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback, float limit)
+{
+    return SavedValues::readFloat (tree, key, fallback, -limit, limit);
+}
 }
 
 //==============================================================================
@@ -105,9 +105,9 @@ juce::ValueTree Pattern::saveStateData (const PatternState& state, int index) co
     // The runtime lanes hold the active state's settings while it is active.
     juce::ValueTree lanesTree (PatternIds::lanes);
     for (size_t i = 0; i < (size_t) numLanes; ++i)
-        lanesTree.appendChild (laneSettingsToState (index == states.getActiveIndex() ? lanes[i].settings
-                                                                          : state.laneSettings[i]),
-                               nullptr);
+        lanesTree.appendChild (
+            laneSettingsToState (index == states.getActiveIndex() ? lanes[i].settings : state.laneSettings[i]),
+            nullptr);
     tree.appendChild (lanesTree, nullptr);
 
     tree.appendChild (mutationToState (state.mutation), nullptr);

@@ -16,85 +16,83 @@ namespace kalvo
 
 namespace
 {
-    constexpr float modulationThreshold = 1.0e-7f;
-    constexpr float noPendingValue = std::numeric_limits<float>::quiet_NaN();
+constexpr float modulationThreshold = 1.0e-7f;
+constexpr float noPendingValue = std::numeric_limits<float>::quiet_NaN();
 
-    struct ExposedParameter
-    {
-        const char* id;
-        const char* name;
-        float minimum, maximum, defaultValue;
-    };
+struct ExposedParameter
+{
+    const char* id;
+    const char* name;
+    float minimum, maximum, defaultValue;
+};
 
-    const ExposedParameter liruneParameters[] = {
-        { "formantShift", "Formant Shift", -1.0f, 1.0f, 0.0f },
-        { "breathiness",  "Breathiness",   0.0f, 1.0f, 0.1f },
-        { "vibrato",      "Vibrato",       0.0f, 1.0f, 0.3f },
-        { "vibratoRate",  "Vibrato Rate",  0.5f, 12.0f, 5.0f },
-        { "phonemeSpeed", "Phoneme Speed", 0.1f, 4.0f, 1.0f },
-        { "vowelBlend",   "Vowel Blend",   0.0f, 1.0f, 0.5f },
-    };
+const ExposedParameter liruneParameters[] = {
+    { "formantShift", "Formant Shift", -1.0f, 1.0f, 0.0f },
+    { "breathiness", "Breathiness", 0.0f, 1.0f, 0.1f },
+    { "vibrato", "Vibrato", 0.0f, 1.0f, 0.3f },
+    { "vibratoRate", "Vibrato Rate", 0.5f, 12.0f, 5.0f },
+    { "phonemeSpeed", "Phoneme Speed", 0.1f, 4.0f, 1.0f },
+    { "vowelBlend", "Vowel Blend", 0.0f, 1.0f, 0.5f },
+};
 
-    const ExposedParameter taboraParameters[] = {
-        { "osc1Morph",       "Osc1 Morph",   0.0f, 1.0f, 0.0f },
-        { "osc1Level",       "Osc1 Level",   0.0f, 1.0f, 1.0f },
-        { "osc1Pan",         "Osc1 Pan",    -1.0f, 1.0f, 0.0f },
-        { "osc2Morph",       "Osc2 Morph",   0.0f, 1.0f, 0.5f },
-        { "osc2Level",       "Osc2 Level",   0.0f, 1.0f, 0.0f },
-        { "osc2Pan",         "Osc2 Pan",    -1.0f, 1.0f, 0.0f },
-        { "filterFreq",      "Filter Freq",  20.0f, 20000.0f, 8000.0f },
-        { "filterReso",      "Filter Reso",  0.0f, 1.0f, 0.0f },
-        { "filterEnvAmount", "Filter Env",   0.0f, 1.0f, 0.3f },
-        { "ampAttack",       "Amp Attack",   0.001f, 5.0f, 0.01f },
-        { "ampDecay",        "Amp Decay",    0.001f, 5.0f, 0.1f },
-        { "ampSustain",      "Amp Sustain",  0.0f, 1.0f, 0.8f },
-        { "ampRelease",      "Amp Release",  0.001f, 10.0f, 0.3f },
-        { "lfoRate",         "LFO Rate",     0.01f, 30.0f, 2.0f },
-        { "lfoDepth",        "LFO Depth",    0.0f, 1.0f, 0.0f },
-        { "chorusMix",       "Chorus Mix",   0.0f, 1.0f, 0.3f },
-        { "reverbMix",       "Reverb Mix",   0.0f, 1.0f, 0.3f },
-        { "reverbSize",      "Reverb Size",  0.0f, 1.0f, 0.5f },
-        { "masterLevel",     "Master Level", 0.0f, 1.0f, 0.7f },
-    };
+const ExposedParameter taboraParameters[] = {
+    { "osc1Morph", "Osc1 Morph", 0.0f, 1.0f, 0.0f },
+    { "osc1Level", "Osc1 Level", 0.0f, 1.0f, 1.0f },
+    { "osc1Pan", "Osc1 Pan", -1.0f, 1.0f, 0.0f },
+    { "osc2Morph", "Osc2 Morph", 0.0f, 1.0f, 0.5f },
+    { "osc2Level", "Osc2 Level", 0.0f, 1.0f, 0.0f },
+    { "osc2Pan", "Osc2 Pan", -1.0f, 1.0f, 0.0f },
+    { "filterFreq", "Filter Freq", 20.0f, 20000.0f, 8000.0f },
+    { "filterReso", "Filter Reso", 0.0f, 1.0f, 0.0f },
+    { "filterEnvAmount", "Filter Env", 0.0f, 1.0f, 0.3f },
+    { "ampAttack", "Amp Attack", 0.001f, 5.0f, 0.01f },
+    { "ampDecay", "Amp Decay", 0.001f, 5.0f, 0.1f },
+    { "ampSustain", "Amp Sustain", 0.0f, 1.0f, 0.8f },
+    { "ampRelease", "Amp Release", 0.001f, 10.0f, 0.3f },
+    { "lfoRate", "LFO Rate", 0.01f, 30.0f, 2.0f },
+    { "lfoDepth", "LFO Depth", 0.0f, 1.0f, 0.0f },
+    { "chorusMix", "Chorus Mix", 0.0f, 1.0f, 0.3f },
+    { "reverbMix", "Reverb Mix", 0.0f, 1.0f, 0.3f },
+    { "reverbSize", "Reverb Size", 0.0f, 1.0f, 0.5f },
+    { "masterLevel", "Master Level", 0.0f, 1.0f, 0.7f },
+};
 
-    const ExposedParameter dromkoParameters[] = {
-        { "masterLevel", "Master Level", 0.0f, 1.0f, 0.8f },
-    };
+const ExposedParameter dromkoParameters[] = {
+    { "masterLevel", "Master Level", 0.0f, 1.0f, 0.8f },
+};
 
-    template <size_t N>
-    std::span<const ExposedParameter> spanOf (const ExposedParameter (&table)[N])
-    {
-        return { table, N };
-    }
+template <size_t N>
+std::span<const ExposedParameter> spanOf (const ExposedParameter (&table)[N])
+{
+    return { table, N };
+}
 
-    std::span<const ExposedParameter> getExposedParameters (const juce::String& internalType)
-    {
-        if (internalType == "lirune")  return spanOf (liruneParameters);
-        if (internalType == "tabora")  return spanOf (taboraParameters);
-        if (internalType == "dromko")  return spanOf (dromkoParameters);
-        return {};
-    }
+std::span<const ExposedParameter> getExposedParameters (const juce::String& internalType)
+{
+    if (internalType == "lirune")
+        return spanOf (liruneParameters);
+    if (internalType == "tabora")
+        return spanOf (taboraParameters);
+    if (internalType == "dromko")
+        return spanOf (dromkoParameters);
+    return {};
+}
 
-    float clampOrDefault (float value, float minimum, float maximum, float fallback)
-    {
-        return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback;
-    }
+float clampOrDefault (float value, float minimum, float maximum, float fallback)
+{
+    return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback;
+}
 }
 
 PluginNode::PluginNode()
-    : CompositionNode (NodeType::plugin),
-      pendingGainDb (noPendingValue),
-      pendingPan (noPendingValue)
+    : CompositionNode (NodeType::plugin), pendingGainDb (noPendingValue), pendingPan (noPendingValue)
 {
     addParameter ("gain", "Gain", minGainDb, maxGainDb, 0.0f);
     addParameter ("pan", "Pan", -1.0f, 1.0f, 0.0f);
     name = "Plugin";
 }
 
-PluginNode::~PluginNode()
-{
-    clearTrackBinding ({}, {});
-}
+PluginNode::~PluginNode() { clearTrackBinding ({}, {}); }
 
 bool PluginNode::isInternalEffectType (const juce::String& type)
 {
@@ -259,8 +257,8 @@ int PluginNode::getExtraOutputPairCount() const
     if (channels != lastReportedOutputChannels)
     {
         lastReportedOutputChannels = channels;
-        KALVO_LOG_INFO ("Hosted plugin '%s' reports %d output channels (%d extra pairs)",
-                        name.toRawUTF8(), channels, extra);
+        KALVO_LOG_INFO ("Hosted plugin '%s' reports %d output channels (%d extra pairs)", name.toRawUTF8(), channels,
+                        extra);
 
         const auto firstExtraPort = getFirstExtraOutputPort();
         int highestPatchedPair = 0;
@@ -278,32 +276,21 @@ int PluginNode::getExtraOutputPairCount() const
     return extra;
 }
 
-int PluginNode::getFirstExtraOutputPort() const noexcept
-{
-    return (midiEffect || ! producesMidiFlag) ? 1 : 2;
-}
+int PluginNode::getFirstExtraOutputPort() const noexcept { return (midiEffect || ! producesMidiFlag) ? 1 : 2; }
 
 bool PluginNode::isSidechainCapable() const
 {
-    return effect && ! midiEffect && plugin != nullptr
-        && getExtraOutputPairCount() == 0 && plugin->canSidechain();
+    return effect && ! midiEffect && plugin != nullptr && getExtraOutputPairCount() == 0 && plugin->canSidechain();
 }
 
 bool PluginNode::hasMidiInputPort() const
 {
-    return effect && ! midiEffect && plugin != nullptr
-        && getExtraOutputPairCount() == 0 && acceptsMidiInputFlag;
+    return effect && ! midiEffect && plugin != nullptr && getExtraOutputPairCount() == 0 && acceptsMidiInputFlag;
 }
 
-int PluginNode::getOutputType() const
-{
-    return midiEffect ? portMidi : portAudio;
-}
+int PluginNode::getOutputType() const { return midiEffect ? portMidi : portAudio; }
 
-int PluginNode::getInputType() const
-{
-    return (effect && ! midiEffect) ? portAudio : portMidi;
-}
+int PluginNode::getInputType() const { return (effect && ! midiEffect) ? portAudio : portMidi; }
 
 int PluginNode::getOutputPortType (int port) const
 {
@@ -354,10 +341,7 @@ bool PluginNode::acceptsInputType (int portType) const
     return portType == getInputType() || (portType == portMidi && hasMidiInputPort());
 }
 
-bool PluginNode::acceptsSequencer() const
-{
-    return internalType == "lirune" || getNumStates() > 1;
-}
+bool PluginNode::acceptsSequencer() const { return internalType == "lirune" || getNumStates() > 1; }
 
 //==============================================================================
 engine::VolumeAndPanPlugin* PluginNode::findVolumePlugin() const

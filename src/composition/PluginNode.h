@@ -46,8 +46,8 @@ public:
     struct CustomSample
     {
         int slot = 0;
-        juce::String name;      // a plain file name with its extension, never a path
-        juce::String data;      // juce::MemoryBlock::toBase64Encoding of the file's bytes
+        juce::String name; // a plain file name with its extension, never a path
+        juce::String data; // juce::MemoryBlock::toBase64Encoding of the file's bytes
     };
 
     static constexpr float minGainDb = -60.0f, maxGainDb = 6.0f;
@@ -64,16 +64,16 @@ public:
     /** Takes the plug-in (null releases it) and derives name, identifier,
         exposed parameters and MIDI capabilities from it. */
     void setPlugin (engine::Plugin::Ptr newPlugin);
-    engine::Plugin* getPlugin() const noexcept          { return plugin.get(); }
+    engine::Plugin* getPlugin() const noexcept { return plugin.get(); }
 
     /** Binds the track (non-owning). A different track drops the song queue binding. */
     void setTrack (engine::AudioTrack* newTrack);
-    engine::AudioTrack* getTrack() const noexcept       { return track; }
+    engine::AudioTrack* getTrack() const noexcept { return track; }
 
     /** Re-reads whether the plug-in takes and produces MIDI. */
     void refreshMidiCapabilities();
-    bool producesMidi() const noexcept                  { return producesMidiFlag; }
-    bool acceptsMidiInput() const noexcept              { return acceptsMidiInputFlag; }
+    bool producesMidi() const noexcept { return producesMidiFlag; }
+    bool acceptsMidiInput() const noexcept { return acceptsMidiInputFlag; }
 
     /** The plug-in's name, or "No Plugin". */
     juce::String getPluginName() const;
@@ -85,7 +85,7 @@ public:
     int getExtraOutputPairCount() const;
 
     void setBypassed (bool shouldBeBypassed);
-    bool isBypassed() const noexcept                    { return bypassed; }
+    bool isBypassed() const noexcept { return bypassed; }
 
     /** Stores a file's bytes for a sampler slot; a missing or unreadable file changes nothing. */
     void setCustomSample (int slot, const juce::File& file);
@@ -96,16 +96,16 @@ public:
     //==============================================================================
     // Gain and pan
     void setNodeGainDb (float gainDb);
-    float getNodeGainDb() const noexcept                { return nodeGainDb; }
+    float getNodeGainDb() const noexcept { return nodeGainDb; }
     void setNodePan (float pan);
-    float getNodePan() const noexcept                   { return nodePan; }
+    float getNodePan() const noexcept { return nodePan; }
 
     /** Message thread (the project's idle work): applies the modulated gain and
         pan that advance() left, each at most once. */
     void applyPendingGainPan();
 
-    float getPendingGainDb() const noexcept             { return pendingGainDb.load(); }
-    float getPendingPan() const noexcept                { return pendingPan.load(); }
+    float getPendingGainDb() const noexcept { return pendingGainDb.load(); }
+    float getPendingPan() const noexcept { return pendingPan.load(); }
 
     //==============================================================================
     // Note and MIDI delivery
@@ -123,9 +123,12 @@ public:
         empty pointer. Called under the graph lock. */
     void clearTrackBinding (std::shared_ptr<SongMidiInputQueue> queue, std::function<double()> currentBeat);
 
-    SongMidiInputQueue* getSongInputQueue() const noexcept { return songQueueForDelivery.load (std::memory_order_acquire); }
+    SongMidiInputQueue* getSongInputQueue() const noexcept
+    {
+        return songQueueForDelivery.load (std::memory_order_acquire);
+    }
 
-    int getMpePitchBendRange() const noexcept           { return mpePitchBendRange; }
+    int getMpePitchBendRange() const noexcept { return mpePitchBendRange; }
     /** Clamped to 1..maxPitchBendRange. */
     void setMpePitchBendRange (int semitones) noexcept;
 
@@ -139,7 +142,7 @@ public:
     juce::String getOutputPortName (int port) const override;
     juce::String getInputPortName (int port) const override;
     bool acceptsSequencer() const override;
-    int getActivityCount() const override               { return noteOnCount.load (std::memory_order_relaxed); }
+    int getActivityCount() const override { return noteOnCount.load (std::memory_order_relaxed); }
 
     void advance (double deltaBeats) override;
     /** Silences every channel and forgets sounding notes; clears the MPE setup. */
@@ -151,20 +154,20 @@ public:
     //==============================================================================
     // Set by the project; read by the project, the canvas and editors
     juce::String pluginIdentifier;
-    juce::String internalType;      // "quadrel", "marzel", "reverb", ...; empty for a hosted plug-in
+    juce::String internalType; // "quadrel", "marzel", "reverb", ...; empty for a hosted plug-in
     bool effect = false;
     bool midiEffect = false;
     int midiEffectHosting = onHoldingTrack;
-    engine::Track* holdingTrack = nullptr;      // non-owning
+    engine::Track* holdingTrack = nullptr; // non-owning
     juce::Uuid hostInstrumentNodeId = juce::Uuid::null();
     juce::String holdingTrackName;
-    std::map<int, int> pairOutputs;             // extra output pair (from 1) -> output bus (from 1)
+    std::map<int, int> pairOutputs; // extra output pair (from 1) -> output bus (from 1)
     int defaultMidiChannel = 1;
     double pluginLoopLength = defaultLoopLengthBeats;
 
     /** Patch data read from a saved node, kept until the project applies it. */
-    juce::ValueTree pendingQuadrelPatch, pendingTaboraPatch, pendingLirunePatch,
-                    pendingDromkoPatch, pendingInternalEffectPatch;
+    juce::ValueTree pendingQuadrelPatch, pendingTaboraPatch, pendingLirunePatch, pendingDromkoPatch,
+        pendingInternalEffectPatch;
     std::vector<CustomSample> customSamples;
 
     /** Whether the type name is one of the built-in effects ("reverb", "delay", ...). */
@@ -205,7 +208,7 @@ private:
     bool acceptsMidiInputFlag = false;
 
     std::atomic<bool> warnedNullTrack { false };
-    std::set<int> soundingKeys;     // plain path: channel * 128 + pitch
+    std::set<int> soundingKeys; // plain path: channel * 128 + pitch
     MpeChannelAllocator mpeAllocator;
     int mpePitchBendRange = defaultPitchBendRange;
     bool mpeConfigured = false;

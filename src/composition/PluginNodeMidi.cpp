@@ -12,28 +12,25 @@ namespace kalvo
 
 namespace
 {
-    constexpr int pitchWheelCentre = 8192;
-    constexpr int pitchWheelMax = 16383;
-    constexpr int slideController = 74;
-    constexpr int slideCentre = 64;
-    constexpr int numMidiChannels = 16;
-    constexpr int mpeMasterChannel = 1;
-    constexpr int mpeMemberChannels = 15;
-    constexpr uint8_t resetEventOrigin = 1;
+constexpr int pitchWheelCentre = 8192;
+constexpr int pitchWheelMax = 16383;
+constexpr int slideController = 74;
+constexpr int slideCentre = 64;
+constexpr int numMidiChannels = 16;
+constexpr int mpeMasterChannel = 1;
+constexpr int mpeMemberChannels = 15;
+constexpr uint8_t resetEventOrigin = 1;
 
-    /** A 0..1 quantity as a 7-bit value: truncated, clamped to 0..127. */
-    int toSevenBit (float value)
-    {
-        if (! std::isfinite (value))
-            return 0;
+/** A 0..1 quantity as a 7-bit value: truncated, clamped to 0..127. */
+int toSevenBit (float value)
+{
+    if (! std::isfinite (value))
+        return 0;
 
-        return (int) juce::jlimit (0.0, 127.0, std::trunc ((double) value * 127.0));
-    }
+    return (int) juce::jlimit (0.0, 127.0, std::trunc ((double) value * 127.0));
+}
 
-    juce::uint8 toVelocity (float velocity)
-    {
-        return (juce::uint8) toSevenBit (velocity);
-    }
+juce::uint8 toVelocity (float velocity) { return (juce::uint8) toSevenBit (velocity); }
 }
 
 void PluginNode::setMpePitchBendRange (int semitones) noexcept
@@ -95,7 +92,8 @@ void PluginNode::deliverPlainNote (const NoteEvent& event)
         deliverMidiMessage (juce::MidiMessage::noteOff (channel, pitch));
 
     if (note.pitchBend != 0.0f)
-        deliverMidiMessage (juce::MidiMessage::pitchWheel (channel, computePitchWheel ((double) note.pitchBend * (double) juce::jmax (1, mpePitchBendRange))));
+        deliverMidiMessage (juce::MidiMessage::pitchWheel (
+            channel, computePitchWheel ((double) note.pitchBend * (double) juce::jmax (1, mpePitchBendRange))));
 
     deliverMidiMessage (juce::MidiMessage::noteOn (channel, pitch, toVelocity (note.velocity)));
 
@@ -155,14 +153,17 @@ void PluginNode::deliverMpeNote (const NoteEvent& event)
 
     const auto range = (double) juce::jmax (1, mpePitchBendRange);
     const auto retune = mts.getRetuningSemitones (pitch);
-    deliverMidiMessage (juce::MidiMessage::pitchWheel (channel, computePitchWheel ((double) note.pitchBend * range + retune)));
+    deliverMidiMessage (
+        juce::MidiMessage::pitchWheel (channel, computePitchWheel ((double) note.pitchBend * range + retune)));
     deliverMidiMessage (juce::MidiMessage::noteOn (channel, pitch, toVelocity (note.velocity)));
 
     if (note.aftertouch > 0.0f)
         deliverMidiMessage (juce::MidiMessage::aftertouchChange (channel, pitch, toSevenBit (note.aftertouch)));
 
-    deliverMidiMessage (juce::MidiMessage::channelPressureChange (channel, note.pressure > 0.0f ? toSevenBit (note.pressure) : 0));
-    deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, slideController, note.slide > 0.0f ? toSevenBit (note.slide) : slideCentre));
+    deliverMidiMessage (
+        juce::MidiMessage::channelPressureChange (channel, note.pressure > 0.0f ? toSevenBit (note.pressure) : 0));
+    deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, slideController,
+                                                            note.slide > 0.0f ? toSevenBit (note.slide) : slideCentre));
 }
 
 void PluginNode::sendMpeConfiguration()

@@ -10,83 +10,83 @@ namespace kalvo
 
 namespace
 {
-    namespace ids
-    {
-        static const juce::Identifier nodeType ("nodeType");
-        static const juce::Identifier pluginIdentifier ("pluginIdentifier");
-        static const juce::Identifier internalType ("internalType");
-        static const juce::Identifier effect ("effect");
-        static const juce::Identifier midiEffect ("midiEffect");
-        static const juce::Identifier hostInstrumentNodeId ("hostInstrumentNodeId");
-        static const juce::Identifier holdingTrackName ("holdingTrackName");
-        static const juce::Identifier nodeGainDb ("nodeGainDb");
-        static const juce::Identifier nodePan ("nodePan");
-        static const juce::Identifier mpePitchBendRange ("mpePitchBendRange");
-        static const juce::Identifier pluginLoopLength ("pluginLoopLength");
-        static const juce::Identifier bypassed ("bypassed");
-        static const juce::Identifier pairOutputs ("PairOutputs");
-        static const juce::Identifier pairElement ("Pair");
-        static const juce::Identifier pair ("pair");
-        static const juce::Identifier bus ("bus");
-        static const juce::Identifier quadrelPatch ("QuadrelPatch");
-        static const juce::Identifier taboraPatch ("TaboraPatch");
-        static const juce::Identifier lirunePatch ("LirunePatch");
-        static const juce::Identifier dromkoPatch ("DromkoPatch");
-        static const juce::Identifier customSamples ("CustomSamples");
-        static const juce::Identifier sampleElement ("Sample");
-        static const juce::Identifier slot ("slot");
-        static const juce::Identifier sampleName ("name");
-        static const juce::Identifier data ("data");
-        static const juce::Identifier internalEffectPatch ("InternalEffectPatch");
-        static const juce::Identifier osc ("Osc");
-        static const juce::Identifier waveShape ("waveShape");
-        static const juce::Identifier level ("level");
-        static const juce::Identifier tune ("tune");
-        static const juce::Identifier fineTune ("fineTune");
-        static const juce::Identifier pulseWidth ("pulseWidth");
-        static const juce::Identifier filterType ("filterType");
-        static const juce::Identifier filterFreq ("filterFreq");
-        static const juce::Identifier filterReso ("filterReso");
-        static const juce::Identifier filterAmount ("filterAmount");
-        static const juce::Identifier ampAttack ("ampAttack");
-        static const juce::Identifier ampDecay ("ampDecay");
-        static const juce::Identifier ampSustain ("ampSustain");
-        static const juce::Identifier ampRelease ("ampRelease");
-        static const juce::Identifier filterAttack ("filterAttack");
-        static const juce::Identifier filterDecay ("filterDecay");
-        static const juce::Identifier filterSustain ("filterSustain");
-        static const juce::Identifier filterRelease ("filterRelease");
-        static const juce::Identifier masterLevel ("masterLevel");
-        static const juce::Identifier voiceMode ("voiceMode");
-        static const juce::Identifier voices ("voices");
-    }
+namespace ids
+{
+static const juce::Identifier nodeType ("nodeType");
+static const juce::Identifier pluginIdentifier ("pluginIdentifier");
+static const juce::Identifier internalType ("internalType");
+static const juce::Identifier effect ("effect");
+static const juce::Identifier midiEffect ("midiEffect");
+static const juce::Identifier hostInstrumentNodeId ("hostInstrumentNodeId");
+static const juce::Identifier holdingTrackName ("holdingTrackName");
+static const juce::Identifier nodeGainDb ("nodeGainDb");
+static const juce::Identifier nodePan ("nodePan");
+static const juce::Identifier mpePitchBendRange ("mpePitchBendRange");
+static const juce::Identifier pluginLoopLength ("pluginLoopLength");
+static const juce::Identifier bypassed ("bypassed");
+static const juce::Identifier pairOutputs ("PairOutputs");
+static const juce::Identifier pairElement ("Pair");
+static const juce::Identifier pair ("pair");
+static const juce::Identifier bus ("bus");
+static const juce::Identifier quadrelPatch ("QuadrelPatch");
+static const juce::Identifier taboraPatch ("TaboraPatch");
+static const juce::Identifier lirunePatch ("LirunePatch");
+static const juce::Identifier dromkoPatch ("DromkoPatch");
+static const juce::Identifier customSamples ("CustomSamples");
+static const juce::Identifier sampleElement ("Sample");
+static const juce::Identifier slot ("slot");
+static const juce::Identifier sampleName ("name");
+static const juce::Identifier data ("data");
+static const juce::Identifier internalEffectPatch ("InternalEffectPatch");
+static const juce::Identifier osc ("Osc");
+static const juce::Identifier waveShape ("waveShape");
+static const juce::Identifier level ("level");
+static const juce::Identifier tune ("tune");
+static const juce::Identifier fineTune ("fineTune");
+static const juce::Identifier pulseWidth ("pulseWidth");
+static const juce::Identifier filterType ("filterType");
+static const juce::Identifier filterFreq ("filterFreq");
+static const juce::Identifier filterReso ("filterReso");
+static const juce::Identifier filterAmount ("filterAmount");
+static const juce::Identifier ampAttack ("ampAttack");
+static const juce::Identifier ampDecay ("ampDecay");
+static const juce::Identifier ampSustain ("ampSustain");
+static const juce::Identifier ampRelease ("ampRelease");
+static const juce::Identifier filterAttack ("filterAttack");
+static const juce::Identifier filterDecay ("filterDecay");
+static const juce::Identifier filterSustain ("filterSustain");
+static const juce::Identifier filterRelease ("filterRelease");
+static const juce::Identifier masterLevel ("masterLevel");
+static const juce::Identifier voiceMode ("voiceMode");
+static const juce::Identifier voices ("voices");
+}
 
-    constexpr int maxQuadrelOscillators = 4;
+constexpr int maxQuadrelOscillators = 4;
 
-    constexpr double loopLengthTolerance = 0.001;
+constexpr double loopLengthTolerance = 0.001;
 
-    /** The patch the live plug-in gives, else the one still waiting to be applied. */
-    void appendPatch (juce::ValueTree& state, juce::ValueTree livePatch, const juce::ValueTree& pendingPatch)
-    {
-        if (livePatch.isValid())
-            state.appendChild (livePatch, nullptr);
-        else if (pendingPatch.isValid())
-            state.appendChild (pendingPatch.createCopy(), nullptr);
-    }
+/** The patch the live plug-in gives, else the one still waiting to be applied. */
+void appendPatch (juce::ValueTree& state, juce::ValueTree livePatch, const juce::ValueTree& pendingPatch)
+{
+    if (livePatch.isValid())
+        state.appendChild (livePatch, nullptr);
+    else if (pendingPatch.isValid())
+        state.appendChild (pendingPatch.createCopy(), nullptr);
+}
 
-    void readPatch (const juce::ValueTree& state, const juce::Identifier& type, juce::ValueTree& pending)
-    {
-        const auto child = state.getChildWithName (type);
+void readPatch (const juce::ValueTree& state, const juce::Identifier& type, juce::ValueTree& pending)
+{
+    const auto child = state.getChildWithName (type);
 
-        if (child.isValid())
-            pending = child.createCopy();
-    }
+    if (child.isValid())
+        pending = child.createCopy();
+}
 
-    float readFinite (const juce::ValueTree& state, const juce::Identifier& key, float minimum, float maximum)
-    {
-        const auto value = (double) state.getProperty (key, 0.0);
-        return std::isfinite (value) ? juce::jlimit (minimum, maximum, (float) value) : 0.0f;
-    }
+float readFinite (const juce::ValueTree& state, const juce::Identifier& key, float minimum, float maximum)
+{
+    const auto value = (double) state.getProperty (key, 0.0);
+    return std::isfinite (value) ? juce::jlimit (minimum, maximum, (float) value) : 0.0f;
+}
 }
 
 juce::ValueTree PluginNode::saveState() const
@@ -225,8 +225,8 @@ juce::ValueTree PluginNode::writeInternalEffectPatch() const
     juce::ValueTree patch (ids::internalEffectPatch);
 
     for (auto* parameter : plugin->getAutomatableParameters())
-        patch.setProperty (parameter->paramID.replaceCharacter (' ', '_'),
-                           (double) parameter->getCurrentValue(), nullptr);
+        patch.setProperty (parameter->paramID.replaceCharacter (' ', '_'), (double) parameter->getCurrentValue(),
+                           nullptr);
 
     return patch;
 }
@@ -259,8 +259,8 @@ void PluginNode::loadState (const juce::ValueTree& state)
     const auto range = (int) state.getProperty (ids::mpePitchBendRange, defaultPitchBendRange);
 
     if (range < 1 || range > maxPitchBendRange)
-        KALVO_LOG_WARN ("PluginNode %s: pitch-bend range %d out of range, using %d",
-                        name.toRawUTF8(), range, juce::jlimit (1, maxPitchBendRange, range));
+        KALVO_LOG_WARN ("PluginNode %s: pitch-bend range %d out of range, using %d", name.toRawUTF8(), range,
+                        juce::jlimit (1, maxPitchBendRange, range));
 
     setMpePitchBendRange (range);
 
@@ -309,8 +309,8 @@ void PluginNode::loadState (const juce::ValueTree& state)
             sample.name = storedName.isNotEmpty() ? makeSafeSampleFileName (storedName) : juce::String();
 
             if (sample.name != storedName)
-                KALVO_LOG_WARN ("PluginNode %s: sample name '%s' reduced to '%s'",
-                                name.toRawUTF8(), storedName.toRawUTF8(), sample.name.toRawUTF8());
+                KALVO_LOG_WARN ("PluginNode %s: sample name '%s' reduced to '%s'", name.toRawUTF8(),
+                                storedName.toRawUTF8(), sample.name.toRawUTF8());
 
             customSamples.push_back (sample);
         }

@@ -11,23 +11,17 @@ namespace kalvo
 
 namespace
 {
-    constexpr size_t reservedLanes = 16;
+constexpr size_t reservedLanes = 16;
 
-    juce::int64 monotonicMilliseconds()
-    {
-        using namespace std::chrono;
-        return (juce::int64) duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
-    }
+juce::int64 monotonicMilliseconds()
+{
+    using namespace std::chrono;
+    return (juce::int64) duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+}
 
-    double wrapPhase (double a) noexcept
-    {
-        return a - std::floor (a);
-    }
+double wrapPhase (double a) noexcept { return a - std::floor (a); }
 
-    double secondsAtBeat (double beat, double bpm) noexcept
-    {
-        return bpm > 0.0 ? std::max (beat, 0.0) * 60.0 / bpm : 0.0;
-    }
+double secondsAtBeat (double beat, double bpm) noexcept { return bpm > 0.0 ? std::max (beat, 0.0) * 60.0 / bpm : 0.0; }
 }
 
 PolyrhythmClock::PolyrhythmClock (double initialBpm)
@@ -36,8 +30,7 @@ PolyrhythmClock::PolyrhythmClock (double initialBpm)
 }
 
 PolyrhythmClock::PolyrhythmClock (double initialBpm, MillisecondSource source, TimerMode mode)
-    : bpm (initialBpm),
-      timeSource (source ? std::move (source) : MillisecondSource (monotonicMilliseconds)),
+    : bpm (initialBpm), timeSource (source ? std::move (source) : MillisecondSource (monotonicMilliseconds)),
       timerMode (mode)
 {
     tickWork.reserve (reservedLanes);
@@ -276,14 +269,15 @@ void PolyrhythmClock::postEndOfPlaybackStop()
     if (endStopPosted.exchange (true))
         return;
 
-    juce::MessageManager::callAsync ([alive = aliveFlag, this, generation = runGeneration.load()]
-    {
-        if (! alive->load() || runGeneration.load() != generation)
-            return;
+    juce::MessageManager::callAsync (
+        [alive = aliveFlag, this, generation = runGeneration.load()]
+        {
+            if (! alive->load() || runGeneration.load() != generation)
+                return;
 
-        running.store (false);
-        stopTimer();
-    });
+            running.store (false);
+            stopTimer();
+        });
 }
 
 void PolyrhythmClock::processTick (double deltaBeats, double deltaSeconds)

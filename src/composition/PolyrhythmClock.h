@@ -36,8 +36,8 @@ public:
 
     enum class TimerMode
     {
-        highResolutionThread,   // start() runs the 1 ms timer thread
-        manual                  // nothing runs by itself: the owner calls hiResTimerCallback()
+        highResolutionThread, // start() runs the 1 ms timer thread
+        manual // nothing runs by itself: the owner calls hiResTimerCallback()
     };
 
     static constexpr int maxStepMs = 8;
@@ -80,9 +80,9 @@ public:
     /** Adds to the shift applied at the next step; the new total. Any thread. */
     double addPendingNudge (double beats);
 
-    bool isRunning() const noexcept          { return running.load(); }
-    double getBpm() const noexcept           { return bpm.load(); }
-    double getPosition() const noexcept      { return position.load(); }
+    bool isRunning() const noexcept { return running.load(); }
+    double getBpm() const noexcept { return bpm.load(); }
+    double getPosition() const noexcept { return position.load(); }
     double getElapsedSeconds() const noexcept { return elapsedSeconds.load(); }
 
     /** The graph lock. */
@@ -94,10 +94,10 @@ public:
     //==============================================================================
     std::atomic<double> bpm;
     std::atomic<double> position { 0.0 };
-    std::atomic<double> elapsedSeconds { 0.0 };   // counted only while position >= 0
-    std::atomic<double> endPosition { -1.0 };     // 0 or below: no end
+    std::atomic<double> elapsedSeconds { 0.0 }; // counted only while position >= 0
+    std::atomic<double> endPosition { -1.0 }; // 0 or below: no end
     std::atomic<bool> running { false };
-    std::atomic<int> beatsPerBar { 4 };   // read by the tick handler on every step
+    std::atomic<int> beatsPerBar { 4 }; // read by the tick handler on every step
 
     /** Clock thread, under both locks: (new beat position, seconds of the step). */
     std::function<void (double, double)> onTick;

@@ -14,7 +14,7 @@ void ProbabilityGate::setProbability (float newProbability)
     storeValue ("probability", probability, juce::jlimit (0.0f, 1.0f, newProbability));
 }
 
-float ProbabilityGate::getProbability() const  { return storedValue ("probability", probability); }
+float ProbabilityGate::getProbability() const { return storedValue ("probability", probability); }
 
 bool ProbabilityGate::transform (NoteEvent& event)
 {

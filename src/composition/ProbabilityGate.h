@@ -16,7 +16,7 @@ public:
     /** The stored "probability" (without modulation). */
     float getProbability() const;
 
-    bool usesRandomness() const override  { return true; }
+    bool usesRandomness() const override { return true; }
     juce::String getStatusText() const override;
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

@@ -7,7 +7,7 @@ namespace kalvo
 
 namespace
 {
-    constexpr int maxShift = 24;
+constexpr int maxShift = 24;
 }
 
 RandomTranspose::RandomTranspose() : Transformer ("Random Transpose")
@@ -28,8 +28,8 @@ void RandomTranspose::setMaxSemitones (int semitones)
     storeValue ("maxSemi", maxSemitones, juce::jlimit (-maxShift, maxShift, semitones));
 }
 
-int RandomTranspose::getMinSemitones() const  { return (int) storedValue ("minSemi", (float) minSemitones); }
-int RandomTranspose::getMaxSemitones() const  { return (int) storedValue ("maxSemi", (float) maxSemitones); }
+int RandomTranspose::getMinSemitones() const { return (int) storedValue ("minSemi", (float) minSemitones); }
+int RandomTranspose::getMaxSemitones() const { return (int) storedValue ("maxSemi", (float) maxSemitones); }
 
 bool RandomTranspose::transform (NoteEvent& event)
 {

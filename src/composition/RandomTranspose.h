@@ -19,8 +19,8 @@ public:
     int getMinSemitones() const;
     int getMaxSemitones() const;
 
-    bool usesRandomness() const override  { return true; }
-    bool remapsPitch() const override     { return true; }
+    bool usesRandomness() const override { return true; }
+    bool remapsPitch() const override { return true; }
     juce::String getStatusText() const override;
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

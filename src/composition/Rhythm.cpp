@@ -12,9 +12,9 @@ namespace kalvo
 
 namespace
 {
-    constexpr size_t soundingHitsCapacity = 128;
+constexpr size_t soundingHitsCapacity = 128;
 
-    bool isValidLane (int lane) noexcept { return lane >= 0 && lane < RhythmState::numLanes; }
+bool isValidLane (int lane) noexcept { return lane >= 0 && lane < RhythmState::numLanes; }
 }
 
 Rhythm::Rhythm() : CompositionNode (NodeType::rhythm)
@@ -57,10 +57,9 @@ void Rhythm::removeHitAt (int lane, double beat)
         return;
 
     auto& hits = getActiveStateData().lanes[(size_t) lane].hits;
-    hits.erase (std::remove_if (hits.begin(), hits.end(), [beat] (const DrumHit& hit)
-                {
-                    return std::abs (hit.start - beat) <= hitToleranceBeats;
-                }),
+    hits.erase (std::remove_if (hits.begin(), hits.end(),
+                                [beat] (const DrumHit& hit)
+                                { return std::abs (hit.start - beat) <= hitToleranceBeats; }),
                 hits.end());
 }
 
@@ -110,10 +109,7 @@ void Rhythm::clearHits()
         lane.hits.clear();
 }
 
-double Rhythm::getEffectiveLoopEnd() const
-{
-    return getActiveStateData().getEffectiveLoopEnd();
-}
+double Rhythm::getEffectiveLoopEnd() const { return getActiveStateData().getEffectiveLoopEnd(); }
 
 RhythmPlayhead Rhythm::getPlayheadInfo() const
 {

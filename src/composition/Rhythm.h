@@ -59,22 +59,22 @@ public:
         the pattern's active state. Locked. */
     void importNotes (const Pattern& pattern);
 
-    RhythmState& getActiveStateData() noexcept               { return states.getActive(); }
-    const RhythmState& getActiveStateData() const noexcept   { return states.getActive(); }
+    RhythmState& getActiveStateData() noexcept { return states.getActive(); }
+    const RhythmState& getActiveStateData() const noexcept { return states.getActive(); }
 
     //==============================================================================
     // States (locked)
-    int getNumStates() const override        { return states.size(); }
-    int getActiveState() const override      { return states.getActiveIndex(); }
+    int getNumStates() const override { return states.size(); }
+    int getActiveState() const override { return states.getActiveIndex(); }
     void setActiveState (int index) override;
     int addState() override;
     int duplicateState (int index) override;
     void removeState (int index) override;
 
-    bool acceptsSequencer() const override   { return true; }
-    bool usesRandomness() const override     { return false; }
+    bool acceptsSequencer() const override { return true; }
+    bool usesRandomness() const override { return false; }
     /** The number of sounding hits; a display read without the lock. */
-    int getActivityCount() const override    { return (int) activeNotes.size(); }
+    int getActivityCount() const override { return (int) activeNotes.size(); }
 
     //==============================================================================
     // Playback (clock thread, under the graph lock)
@@ -94,7 +94,7 @@ public:
     NoteEventCallback noteCallback;
     double position = 0.0;
     double previousPosition = 0.0;
-    std::vector<ActiveNote> activeNotes;   // sounding hits; lane = the drum lane
+    std::vector<ActiveNote> activeNotes; // sounding hits; lane = the drum lane
 
 private:
     void emitHitsInWindow (double from, double to);

@@ -7,10 +7,10 @@ namespace kalvo
 
 namespace
 {
-    constexpr double positionSnapBeats = 1e-9;
-    constexpr double emptyWindowBeats = 1e-12;
+constexpr double positionSnapBeats = 1e-9;
+constexpr double emptyWindowBeats = 1e-12;
 
-    const juce::String velocityScaleId ("velocityScale");
+const juce::String velocityScaleId ("velocityScale");
 }
 
 void Rhythm::advance (double beats)

@@ -10,19 +10,19 @@ namespace kalvo
 
 namespace RhythmIds
 {
-    static const juce::Identifier nodeType ("nodeType");
-    static const juce::Identifier state ("State");
-    static const juce::Identifier length ("length");
-    static const juce::Identifier outputRouting ("outputRouting");
-    static const juce::Identifier loopStart ("loopStart");
-    static const juce::Identifier loopEnd ("loopEnd");
-    static const juce::Identifier drumLanes ("DrumLanes");
-    static const juce::Identifier drumLane ("DrumLane");
-    static const juce::Identifier midiNote ("midiNote");
-    static const juce::Identifier hits ("Hits");
-    static const juce::Identifier hit ("Hit");
-    static const juce::Identifier start ("start");
-    static const juce::Identifier velocity ("velocity");
+static const juce::Identifier nodeType ("nodeType");
+static const juce::Identifier state ("State");
+static const juce::Identifier length ("length");
+static const juce::Identifier outputRouting ("outputRouting");
+static const juce::Identifier loopStart ("loopStart");
+static const juce::Identifier loopEnd ("loopEnd");
+static const juce::Identifier drumLanes ("DrumLanes");
+static const juce::Identifier drumLane ("DrumLane");
+static const juce::Identifier midiNote ("midiNote");
+static const juce::Identifier hits ("Hits");
+static const juce::Identifier hit ("Hit");
+static const juce::Identifier start ("start");
+static const juce::Identifier velocity ("velocity");
 }
 
 juce::ValueTree Rhythm::saveState() const
@@ -98,7 +98,8 @@ void Rhythm::readState (RhythmState& state, const juce::ValueTree& tree)
     {
         const auto laneTree = lanesTree.getChild (i);
         auto& lane = state.lanes[(size_t) i];
-        lane.midiNote = SavedValues::readInt (laneTree, RhythmIds::midiNote, RhythmState::defaultNotes[(size_t) i], 0, 127);
+        lane.midiNote =
+            SavedValues::readInt (laneTree, RhythmIds::midiNote, RhythmState::defaultNotes[(size_t) i], 0, 127);
         lane.hits.clear();
 
         const auto hitsTree = laneTree.getChildWithName (RhythmIds::hits);

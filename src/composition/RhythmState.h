@@ -23,10 +23,10 @@ struct RhythmState
     }
 
     std::array<DrumLane, numLanes> lanes;
-    double length = 4.0;       // beats
-    double loopStart = 0.0;    // beats
-    double loopEnd = -1.0;     // beats; negative stands for the length
-    int outputRouting = 0;     // 1: each drum lane's notes leave on the port of its number
+    double length = 4.0; // beats
+    double loopStart = 0.0; // beats
+    double loopEnd = -1.0; // beats; negative stands for the length
+    int outputRouting = 0; // 1: each drum lane's notes leave on the port of its number
 
     double getEffectiveLoopEnd() const noexcept { return loopEnd < 0.0 ? length : loopEnd; }
 };

@@ -11,61 +11,61 @@ namespace kalvo
     "numStates" and one child per state whose "index" names its slot. */
 namespace SavedStates
 {
-    inline const juce::Identifier states ("States");
-    inline const juce::Identifier activeState ("activeState");
-    inline const juce::Identifier numStates ("numStates");
-    inline const juce::Identifier index ("index");
+inline const juce::Identifier states ("States");
+inline const juce::Identifier activeState ("activeState");
+inline const juce::Identifier numStates ("numStates");
+inline const juce::Identifier index ("index");
 
-    /** An empty "States" element for these states. */
-    template <typename State>
-    juce::ValueTree createStatesElement (const NodeStateList<State>& list)
-    {
-        juce::ValueTree tree (states);
-        tree.setProperty (activeState, list.getActiveIndex(), nullptr);
-        tree.setProperty (numStates, list.size(), nullptr);
-        return tree;
-    }
+/** An empty "States" element for these states. */
+template <typename State>
+juce::ValueTree createStatesElement (const NodeStateList<State>& list)
+{
+    juce::ValueTree tree (states);
+    tree.setProperty (activeState, list.getActiveIndex(), nullptr);
+    tree.setProperty (numStates, list.size(), nullptr);
+    return tree;
+}
 
-    /** Reads the node tree's "States" into the list: the count clamped to 1..16,
+/** Reads the node tree's "States" into the list: the count clamped to 1..16,
         the active index clamped into it, and every child, whatever its name, into
         the slot its "index" (default: its position) names when that is 0..15.
         Slots that no child names keep what they held. Without "States" (older
         files) the one state is read from the node tree itself. readState is
         called as readState (State&, const juce::ValueTree&). */
-    template <typename State, typename ReadState>
-    void load (NodeStateList<State>& list, const juce::ValueTree& nodeTree, ReadState&& readState)
+template <typename State, typename ReadState>
+void load (NodeStateList<State>& list, const juce::ValueTree& nodeTree, ReadState&& readState)
+{
+    constexpr int maxStates = NodeStateList<State>::maxStates;
+
+    std::vector<State> slots;
+    for (int i = 0; i < maxStates; ++i)
+        slots.push_back (i < list.size() ? list[i] : State());
+
+    const auto statesTree = nodeTree.getChildWithName (states);
+
+    if (! statesTree.isValid())
     {
-        constexpr int maxStates = NodeStateList<State>::maxStates;
-
-        std::vector<State> slots;
-        for (int i = 0; i < maxStates; ++i)
-            slots.push_back (i < list.size() ? list[i] : State());
-
-        const auto statesTree = nodeTree.getChildWithName (states);
-
-        if (! statesTree.isValid())
-        {
-            readState (slots[0], nodeTree);
-            slots.resize (1);
-            list.replaceAll (std::move (slots), 0);
-            return;
-        }
-
-        const auto count = juce::jlimit (1, maxStates, (int) statesTree.getProperty (numStates, 1));
-        const auto active = juce::jlimit (0, count - 1, (int) statesTree.getProperty (activeState, 0));
-
-        for (int i = 0; i < statesTree.getNumChildren(); ++i)
-        {
-            const auto child = statesTree.getChild (i);
-            const auto slot = (int) child.getProperty (index, i);
-
-            if (slot >= 0 && slot < maxStates)
-                readState (slots[(size_t) slot], child);
-        }
-
-        slots.resize ((size_t) count);
-        list.replaceAll (std::move (slots), active);
+        readState (slots[0], nodeTree);
+        slots.resize (1);
+        list.replaceAll (std::move (slots), 0);
+        return;
     }
+
+    const auto count = juce::jlimit (1, maxStates, (int) statesTree.getProperty (numStates, 1));
+    const auto active = juce::jlimit (0, count - 1, (int) statesTree.getProperty (activeState, 0));
+
+    for (int i = 0; i < statesTree.getNumChildren(); ++i)
+    {
+        const auto child = statesTree.getChild (i);
+        const auto slot = (int) child.getProperty (index, i);
+
+        if (slot >= 0 && slot < maxStates)
+            readState (slots[(size_t) slot], child);
+    }
+
+    slots.resize ((size_t) count);
+    list.replaceAll (std::move (slots), active);
+}
 }
 
 } // namespace kalvo

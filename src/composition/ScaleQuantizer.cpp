@@ -8,14 +8,15 @@ namespace kalvo
 
 namespace
 {
-    // Scale indices of files written before scales were saved by name.
-    const juce::StringArray& legacyScaleNames()
-    {
-        static const juce::StringArray names { "Chromatic", "Major", "Minor", "Dorian", "Phrygian",
-                                               "Lydian", "Mixolydian", "Locrian", "Harmonic Minor",
-                                               "Melodic Minor", "Pentatonic Major", "Blues", "Whole Tone" };
-        return names;
-    }
+// Scale indices of files written before scales were saved by name.
+const juce::StringArray& legacyScaleNames()
+{
+    static const juce::StringArray names {
+        "Chromatic", "Major",          "Minor",         "Dorian",           "Phrygian", "Lydian",    "Mixolydian",
+        "Locrian",   "Harmonic Minor", "Melodic Minor", "Pentatonic Major", "Blues",    "Whole Tone"
+    };
+    return names;
+}
 }
 
 ScaleQuantizer::ScaleQuantizer() : Transformer ("Scale Quantizer") {}
@@ -54,7 +55,8 @@ int ScaleQuantizer::quantize (int pitch) const
     {
         const int step = result > 127 ? -1 : 1;
         result = juce::jlimit (0, 127, result);
-        while (! scale.intervals.empty() && scale.degreeOf (result, rootNote) < 0 && result + step >= 0 && result + step <= 127)
+        while (! scale.intervals.empty() && scale.degreeOf (result, rootNote) < 0 && result + step >= 0
+               && result + step <= 127)
             result += step;
     }
     return result;
@@ -95,7 +97,7 @@ void ScaleQuantizer::loadState (const juce::ValueTree& state)
     {
         const int index = SavedValues::readInt (state, "scale", 1);
         scaleName = juce::isPositiveAndBelow (index, legacyScaleNames().size()) ? legacyScaleNames()[index]
-                                                                                   : juce::String ("Major");
+                                                                                : juce::String ("Major");
     }
 
     // A pitch class; any root a MIDI note could give still loads unchanged.

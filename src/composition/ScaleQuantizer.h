@@ -21,12 +21,12 @@ public:
     void setRootNote (int pitchClass);
 
     juce::String getScaleName() const;
-    int getRootNote() const noexcept  { return rootNote; }
+    int getRootNote() const noexcept { return rootNote; }
 
     /** The quantized pitch, always inside 0..127. */
     int quantize (int pitch) const;
 
-    bool remapsPitch() const override  { return true; }
+    bool remapsPitch() const override { return true; }
     juce::String getStatusText() const override;
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

@@ -69,10 +69,10 @@ void Sequencer::advanceStep()
 
     switch (endMode)
     {
-        case loop:       position = 0; break;
-        case holdLast:   stopped = true; break;
+        case loop: position = 0; break;
+        case holdLast: stopped = true; break;
         case jumpToStep: position = jumpTarget < 0 ? 0 : std::min (jumpTarget, length - 1); break;
-        default:         position = next; break;
+        default: position = next; break;
     }
 }
 

@@ -13,7 +13,12 @@ namespace kalvo
 class Sequencer : public CompositionNode
 {
 public:
-    enum EndMode { loop = 0, holdLast = 1, jumpToStep = 2 };
+    enum EndMode
+    {
+        loop = 0,
+        holdLast = 1,
+        jumpToStep = 2
+    };
 
     static constexpr int numSteps = 32;
     static constexpr int emptyStep = -1;
@@ -34,7 +39,7 @@ public:
     /** Clock thread, inside the target's loop-end callback: moves to the next step. */
     void advanceStep();
 
-    const juce::Uuid& getTargetNodeId() const noexcept  { return targetNodeId; }
+    const juce::Uuid& getTargetNodeId() const noexcept { return targetNodeId; }
 
     void advance (double) override {}
     void reset() override;

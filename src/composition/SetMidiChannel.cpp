@@ -16,10 +16,7 @@ void SetMidiChannel::setChannel (int newChannel)
     storeValue ("channel", channel, juce::jlimit (1, 16, newChannel));
 }
 
-int SetMidiChannel::getChannel() const
-{
-    return juce::jlimit (1, 16, (int) storedValue ("channel", (float) channel));
-}
+int SetMidiChannel::getChannel() const { return juce::jlimit (1, 16, (int) storedValue ("channel", (float) channel)); }
 
 bool SetMidiChannel::transform (NoteEvent& event)
 {
@@ -43,10 +40,7 @@ void SetMidiChannel::reset()
     channelOfNote.clear();
 }
 
-juce::String SetMidiChannel::getStatusText() const
-{
-    return "Ch " + juce::String (getChannel());
-}
+juce::String SetMidiChannel::getStatusText() const { return "Ch " + juce::String (getChannel()); }
 
 juce::ValueTree SetMidiChannel::saveState() const
 {

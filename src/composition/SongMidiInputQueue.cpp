@@ -9,10 +9,7 @@ namespace kalvo
 static constexpr uint64_t cellIndexMask = SongMidiInputQueue::numCells - 1;
 static_assert ((SongMidiInputQueue::numCells & cellIndexMask) == 0, "the cell count must be a power of two");
 
-juce::MidiMessage SongMidiInputQueue::Cell::toMidiMessage() const
-{
-    return juce::MidiMessage (data, size, 0.0);
-}
+juce::MidiMessage SongMidiInputQueue::Cell::toMidiMessage() const { return juce::MidiMessage (data, size, 0.0); }
 
 SongMidiInputQueue::SongMidiInputQueue()
 {
@@ -71,10 +68,7 @@ bool SongMidiInputQueue::push (const uint8_t* data, int size, double beat, uint8
     return false;
 }
 
-void SongMidiInputQueue::advanceGeneration() noexcept
-{
-    generation.fetch_add (1, std::memory_order_acq_rel);
-}
+void SongMidiInputQueue::advanceGeneration() noexcept { generation.fetch_add (1, std::memory_order_acq_rel); }
 
 void SongMidiInputQueue::setEnabled (bool shouldBeEnabled) noexcept
 {

@@ -59,9 +59,9 @@ public:
 
     /** Producers write only while the queue is enabled. */
     void setEnabled (bool shouldBeEnabled) noexcept;
-    bool isEnabled() const noexcept     { return enabled.load (std::memory_order_acquire); }
+    bool isEnabled() const noexcept { return enabled.load (std::memory_order_acquire); }
 
-    uint64_t getGeneration() const noexcept  { return generation.load (std::memory_order_acquire); }
+    uint64_t getGeneration() const noexcept { return generation.load (std::memory_order_acquire); }
 
     //==============================================================================
     // The consumer, audio thread only
@@ -75,14 +75,14 @@ public:
     void releaseTaken() noexcept;
 
     /** Reads and clears the flag that a producer dropped a message. */
-    bool takeLost() noexcept           { return lost.exchange (false, std::memory_order_acq_rel); }
-    bool hasLost() const noexcept      { return lost.load (std::memory_order_acquire); }
+    bool takeLost() noexcept { return lost.exchange (false, std::memory_order_acq_rel); }
+    bool hasLost() const noexcept { return lost.load (std::memory_order_acquire); }
 
     uint64_t getWritePosition() const noexcept { return writePosition.load (std::memory_order_acquire); }
-    uint64_t getReadPosition() const noexcept  { return readPosition.load (std::memory_order_acquire); }
+    uint64_t getReadPosition() const noexcept { return readPosition.load (std::memory_order_acquire); }
 
 private:
-    void markLost() noexcept           { lost.store (true, std::memory_order_release); }
+    void markLost() noexcept { lost.store (true, std::memory_order_release); }
 
     std::array<Cell, numCells> cells;
 

@@ -18,11 +18,11 @@ class SoundingNoteMap
 {
 public:
     /** The key of a note: its channel shifted left by 7 bits, ORed with the low 7 bits of its pitch. */
-    static int keyOf (const Note& note) noexcept  { return (note.channel << 7) | (note.pitch & 0x7f); }
-    static int channelOfKey (int key) noexcept    { return key >> 7; }
-    static int pitchOfKey (int key) noexcept      { return key & 0x7f; }
+    static int keyOf (const Note& note) noexcept { return (note.channel << 7) | (note.pitch & 0x7f); }
+    static int channelOfKey (int key) noexcept { return key >> 7; }
+    static int pitchOfKey (int key) noexcept { return key & 0x7f; }
 
-    void push (int key, Value value)              { entries[key].push_back (std::move (value)); }
+    void push (int key, Value value) { entries[key].push_back (std::move (value)); }
 
     /** Removes and returns the oldest entry of the key, if any. */
     std::optional<Value> take (int key)
@@ -38,9 +38,9 @@ public:
         return value;
     }
 
-    bool contains (int key) const                 { return entries.find (key) != entries.end(); }
-    bool empty() const noexcept                   { return entries.empty(); }
-    void clear()                                  { entries.clear(); }
+    bool contains (int key) const { return entries.find (key) != entries.end(); }
+    bool empty() const noexcept { return entries.empty(); }
+    void clear() { entries.clear(); }
 
     /** Number of sounding entries of all keys. */
     size_t size() const noexcept

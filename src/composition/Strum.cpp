@@ -7,10 +7,7 @@
 namespace kalvo
 {
 
-Strum::Strum() : Transformer ("Strum")
-{
-    addParameter ("spread", "Spread", 0.0f, 1.0f, 0.03f);
-}
+Strum::Strum() : Transformer ("Strum") { addParameter ("spread", "Spread", 0.0f, 1.0f, 0.03f); }
 
 void Strum::setSpread (double beats)
 {
@@ -24,7 +21,7 @@ void Strum::setDirection (int newDirection)
     direction = newDirection;
 }
 
-double Strum::getSpread() const  { return storedValue ("spread", spread); }
+double Strum::getSpread() const { return storedValue ("spread", spread); }
 
 void Strum::receiveNoteEvent (const NoteEvent& event)
 {
@@ -44,8 +41,9 @@ void Strum::receiveNoteEvent (const NoteEvent& event)
     }
 
     const int key = SoundingNoteMap<double>::keyOf (event.note);
-    auto buffered = std::find_if (chordBuffer.begin(), chordBuffer.end(), [key] (const NoteEvent& e)
-                                  { return SoundingNoteMap<double>::keyOf (e.note) == key; });
+    auto buffered =
+        std::find_if (chordBuffer.begin(), chordBuffer.end(),
+                      [key] (const NoteEvent& e) { return SoundingNoteMap<double>::keyOf (e.note) == key; });
     if (buffered != chordBuffer.end())
     {
         chordBuffer.erase (buffered);

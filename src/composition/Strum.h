@@ -10,7 +10,12 @@ namespace kalvo
 class Strum : public Transformer
 {
 public:
-    enum Direction { strumUp = 0, strumDown = 1, strumRandom = 2 };
+    enum Direction
+    {
+        strumUp = 0,
+        strumDown = 1,
+        strumRandom = 2
+    };
 
     Strum();
 
@@ -21,9 +26,9 @@ public:
 
     /** The stored "spread" (without modulation). */
     double getSpread() const;
-    int getDirection() const noexcept  { return direction; }
+    int getDirection() const noexcept { return direction; }
 
-    bool usesRandomness() const override  { return true; }
+    bool usesRandomness() const override { return true; }
     void receiveNoteEvent (const NoteEvent& event) override;
     void advance (double beats) override;
     void reset() override;
@@ -32,13 +37,13 @@ public:
     void loadState (const juce::ValueTree& state) override;
 
 protected:
-    bool transform (NoteEvent&) override  { return true; }
+    bool transform (NoteEvent&) override { return true; }
 
 private:
     double spread = 0.03;
     int direction = strumUp;
     std::vector<NoteEvent> chordBuffer;
-    SoundingNoteMap<double> offsetOfNote;   // beats
+    SoundingNoteMap<double> offsetOfNote; // beats
 };
 
 } // namespace kalvo

@@ -10,52 +10,52 @@ namespace kalvo
 
 namespace
 {
-    constexpr float minDeviationProduct = 0.0001f;
+constexpr float minDeviationProduct = 0.0001f;
 
-    // Krumhansl-Kessler probe-tone ratings, starting at the tonic.
-    constexpr std::array<float, 12> majorKeyProfile { 6.35f, 2.23f, 3.48f, 2.33f, 4.38f, 4.09f,
-                                                      2.52f, 5.19f, 2.39f, 3.66f, 2.29f, 2.88f };
-    constexpr std::array<float, 12> minorKeyProfile { 6.33f, 2.68f, 3.52f, 5.38f, 2.60f, 3.53f,
-                                                      2.54f, 4.75f, 3.98f, 2.69f, 3.34f, 3.17f };
+// Krumhansl-Kessler probe-tone ratings, starting at the tonic.
+constexpr std::array<float, 12> majorKeyProfile { 6.35f, 2.23f, 3.48f, 2.33f, 4.38f, 4.09f,
+                                                  2.52f, 5.19f, 2.39f, 3.66f, 2.29f, 2.88f };
+constexpr std::array<float, 12> minorKeyProfile { 6.33f, 2.68f, 3.52f, 5.38f, 2.60f, 3.53f,
+                                                  2.54f, 4.75f, 3.98f, 2.69f, 3.34f, 3.17f };
 
-    constexpr float otherScaleMargin = 0.05f;
-    constexpr float contourMinimumFit = 0.3f;
-    constexpr float randomWalkMinStep = 0.15f;
-    constexpr double phraseGapFactor = 1.8;
+constexpr float otherScaleMargin = 0.05f;
+constexpr float contourMinimumFit = 0.3f;
+constexpr float randomWalkMinStep = 0.15f;
+constexpr double phraseGapFactor = 1.8;
 
-    template <typename ValueAt>
-    float correlate (int n, ValueAt&& valueAt)
+template <typename ValueAt>
+float correlate (int n, ValueAt&& valueAt)
+{
+    float meanA = 0.0f, meanB = 0.0f;
+    for (int i = 0; i < n; ++i)
     {
-        float meanA = 0.0f, meanB = 0.0f;
-        for (int i = 0; i < n; ++i)
-        {
-            meanA += valueAt (i).first;
-            meanB += valueAt (i).second;
-        }
-        meanA /= (float) n;
-        meanB /= (float) n;
+        meanA += valueAt (i).first;
+        meanB += valueAt (i).second;
+    }
+    meanA /= (float) n;
+    meanB /= (float) n;
 
-        float sumAB = 0.0f, sumAA = 0.0f, sumBB = 0.0f;
-        for (int i = 0; i < n; ++i)
-        {
-            const auto [a, b] = valueAt (i);
-            const float da = a - meanA, db = b - meanB;
-            sumAB += da * db;
-            sumAA += da * da;
-            sumBB += db * db;
-        }
-
-        const float denominator = std::sqrt (sumAA * sumBB);
-        return denominator <= minDeviationProduct ? 0.0f : sumAB / denominator;
+    float sumAB = 0.0f, sumAA = 0.0f, sumBB = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto [a, b] = valueAt (i);
+        const float da = a - meanA, db = b - meanB;
+        sumAB += da * db;
+        sumAA += da * da;
+        sumBB += db * db;
     }
 
-    std::array<float, 12> normalised (const std::array<float, 12>& histogram, float total)
-    {
-        auto result = histogram;
-        for (auto& v : result)
-            v /= total;
-        return result;
-    }
+    const float denominator = std::sqrt (sumAA * sumBB);
+    return denominator <= minDeviationProduct ? 0.0f : sumAB / denominator;
+}
+
+std::array<float, 12> normalised (const std::array<float, 12>& histogram, float total)
+{
+    auto result = histogram;
+    for (auto& v : result)
+        v /= total;
+    return result;
+}
 }
 
 float pearsonCorrelation (const std::vector<float>& a, const std::vector<float>& b)
@@ -66,12 +66,13 @@ float pearsonCorrelation (const std::vector<float>& a, const std::vector<float>&
     return correlate ((int) a.size(), [&] (int i) { return std::pair { a[(size_t) i], b[(size_t) i] }; });
 }
 
-float keyProfileCorrelation (const std::array<float, 12>& histogram,
-                             const std::array<float, 12>& profile, int k)
+float keyProfileCorrelation (const std::array<float, 12>& histogram, const std::array<float, 12>& profile, int k)
 {
     const int rotation = ((k % 12) + 12) % 12;
-    return correlate (12, [&] (int i) { return std::pair { histogram[(size_t) ((rotation + i) % 12)],
-                                                           profile[(size_t) i] }; });
+    return correlate (12,
+                      [&] (int i) {
+                          return std::pair { histogram[(size_t) ((rotation + i) % 12)], profile[(size_t) i] };
+                      });
 }
 
 DetectedKey detectKey (const std::array<float, 12>& histogram)
@@ -156,11 +157,11 @@ DetectedContour detectContour (const std::vector<Note>& sortedNotes)
             const float pi = juce::MathConstants<float>::pi;
             switch (shape)
             {
-                case contourAscending:  t[i] = x; break;
+                case contourAscending: t[i] = x; break;
                 case contourDescending: t[i] = 1.0f - x; break;
-                case contourArch:       t[i] = std::sin (pi * x); break;
-                case contourValley:     t[i] = 1.0f - std::sin (pi * x); break;
-                default:                t[i] = 0.5f + 0.5f * std::sin (2.0f * pi * x); break;
+                case contourArch: t[i] = std::sin (pi * x); break;
+                case contourValley: t[i] = 1.0f - std::sin (pi * x); break;
+                default: t[i] = 0.5f + 0.5f * std::sin (2.0f * pi * x); break;
             }
         }
         return t;

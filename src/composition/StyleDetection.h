@@ -39,8 +39,7 @@ struct DetectedContour
 float pearsonCorrelation (const std::vector<float>& a, const std::vector<float>& b);
 
 /** Correlation of the histogram rotated to start at pitch class k with a key profile. */
-float keyProfileCorrelation (const std::array<float, 12>& histogram,
-                             const std::array<float, 12>& profile, int k);
+float keyProfileCorrelation (const std::array<float, 12>& histogram, const std::array<float, 12>& profile, int k);
 
 /** Scale and root that best explain a pitch-class histogram (major/minor first,
     then the other built-in scales when they fit clearly better). */

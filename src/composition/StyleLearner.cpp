@@ -12,14 +12,14 @@ namespace kalvo
 
 namespace
 {
-    constexpr int fallbackPitch = 60;
-    constexpr double generatedNoteBeats = 0.5;
-    constexpr double minGenerateIntervalBeats = 0.0625;
-    constexpr float minVelocity = 0.01f;
-    constexpr int numRestyleSteps = 7;
-    constexpr float maxLearnedWeight = 1.0e6f;   // bound for learned weights and densities read from a file
+constexpr int fallbackPitch = 60;
+constexpr double generatedNoteBeats = 0.5;
+constexpr double minGenerateIntervalBeats = 0.0625;
+constexpr float minVelocity = 0.01f;
+constexpr int numRestyleSteps = 7;
+constexpr float maxLearnedWeight = 1.0e6f; // bound for learned weights and densities read from a file
 
-    int pitchClassOf (int pitch) noexcept  { return ((pitch % 12) + 12) % 12; }
+int pitchClassOf (int pitch) noexcept { return ((pitch % 12) + 12) % 12; }
 }
 
 StyleLearner::StyleLearner() : Transformer ("Style Learner")
@@ -54,13 +54,10 @@ void StyleLearner::setSimilarity (float value)
     storeValue ("similarity", similarity, juce::jlimit (0.0f, 1.0f, value));
 }
 
-float StyleLearner::getTemperature() const  { return storedValue ("temperature", temperature); }
-float StyleLearner::getSimilarity() const   { return storedValue ("similarity", similarity); }
+float StyleLearner::getTemperature() const { return storedValue ("temperature", temperature); }
+float StyleLearner::getSimilarity() const { return storedValue ("similarity", similarity); }
 
-bool StyleLearner::requestClear()
-{
-    return clearRequested.exchange (true);
-}
+bool StyleLearner::requestClear() { return clearRequested.exchange (true); }
 
 void StyleLearner::learnFromNotes (const std::vector<Note>& notes)
 {
@@ -141,8 +138,8 @@ void StyleLearner::restyle (NoteEvent& event)
 
     const float target = (float) (bestClass + 12 * octave);
     event.note.pitch = juce::jlimit (0, 127, (int) std::round ((float) p * (1.0f - s) + target * s));
-    event.note.velocity = juce::jlimit (minVelocity, 1.0f,
-                                        (1.0f - s / 2.0f) * event.note.velocity + s * meanVelocity / 2.0f);
+    event.note.velocity =
+        juce::jlimit (minVelocity, 1.0f, (1.0f - s / 2.0f) * event.note.velocity + s * meanVelocity / 2.0f);
 }
 
 bool StyleLearner::transform (NoteEvent& event)
@@ -200,9 +197,11 @@ int StyleLearner::generateNextPitch()
     if (found == profile.transitions.end())
     {
         // The first key of the same context, in key order, whatever its interval and duration.
-        found = profile.transitions.lower_bound ({ key.context, std::numeric_limits<int>::min(), std::numeric_limits<int>::min() });
+        found = profile.transitions.lower_bound (
+            { key.context, std::numeric_limits<int>::min(), std::numeric_limits<int>::min() });
         if (found == profile.transitions.end() || found->first.context != key.context)
-            found = std::next (profile.transitions.begin(), (std::ptrdiff_t) nextRandomIndex (profile.transitions.size()));
+            found =
+                std::next (profile.transitions.begin(), (std::ptrdiff_t) nextRandomIndex (profile.transitions.size()));
     }
 
     const float exponent = MarkovChain::temperatureExponent (effectiveValue ("temperature", temperature));
@@ -210,8 +209,8 @@ int StyleLearner::generateNextPitch()
     std::vector<float> weights;
     for (const auto& entry : found->second)
     {
-        const int candidate = history.empty() ? entry.pitchClass + 12 * profile.baseOctave
-                                              : history.back().pitch + entry.interval;
+        const int candidate =
+            history.empty() ? entry.pitchClass + 12 * profile.baseOctave : history.back().pitch + entry.interval;
         candidates.push_back (juce::jlimit (0, 127, candidate));
         weights.push_back (std::pow ((float) entry.count, exponent));
     }
@@ -235,8 +234,7 @@ float StyleLearner::drawNormal (float mean, float standardDeviation)
         u = 2.0 * nextRandomDouble() - 1.0;
         v = 2.0 * nextRandomDouble() - 1.0;
         s = u * u + v * v;
-    }
-    while (s >= 1.0 || s == 0.0);
+    } while (s >= 1.0 || s == 0.0);
 
     return mean + standardDeviation * (float) (u * std::sqrt (-2.0 * std::log (s) / s));
 }
@@ -319,26 +317,26 @@ juce::String StyleLearner::getStatusText() const
         const ProfileLock lock (profileLock);
         numKeys = profile.transitions.size();
     }
-    return "o" + juce::String (order) + " t" + juce::String (getTemperature(), 2)
-         + "  " + juce::String ((int) numKeys) + " ctx";
+    return "o" + juce::String (order) + " t" + juce::String (getTemperature(), 2) + "  " + juce::String ((int) numKeys)
+           + " ctx";
 }
 
 //==============================================================================
 namespace
 {
-    template <typename Values>
-    juce::String joinDecimals (const Values& values, int decimals)
-    {
-        juce::StringArray pieces;
-        for (auto v : values)
-            pieces.add (juce::String ((double) v, decimals));
-        return pieces.joinIntoString (",");
-    }
+template <typename Values>
+juce::String joinDecimals (const Values& values, int decimals)
+{
+    juce::StringArray pieces;
+    for (auto v : values)
+        pieces.add (juce::String ((double) v, decimals));
+    return pieces.joinIntoString (",");
+}
 
-    juce::StringArray splitPieces (const juce::String& text)
-    {
-        return text.isEmpty() ? juce::StringArray() : juce::StringArray::fromTokens (text, ",", "");
-    }
+juce::StringArray splitPieces (const juce::String& text)
+{
+    return text.isEmpty() ? juce::StringArray() : juce::StringArray::fromTokens (text, ",", "");
+}
 }
 
 juce::ValueTree StyleLearner::saveState() const
@@ -406,7 +404,8 @@ void StyleLearner::loadState (const juce::ValueTree& state)
     StyleProfile loaded;
     const auto histogram = splitPieces (state.getProperty ("pitchHistogram").toString());
     for (int i = 0; i < std::min (12, histogram.size()); ++i)
-        loaded.pitchClassHistogram[(size_t) i] = limitFinite (0.0f, maxLearnedWeight, histogram[i].getFloatValue(), 0.0f);
+        loaded.pitchClassHistogram[(size_t) i] =
+            limitFinite (0.0f, maxLearnedWeight, histogram[i].getFloatValue(), 0.0f);
 
     loaded.rootPitchClass = SavedValues::readInt (state, "detectedRoot", 0, 0, 11);
     loaded.scaleName = state.getProperty ("detectedScale", "Major").toString();
@@ -424,7 +423,8 @@ void StyleLearner::loadState (const juce::ValueTree& state)
     for (int i = 0; i < durations.size(); ++i)
     {
         loaded.rhythmDurations.push_back (limitFinite (0.0, SavedValues::maxBeats, durations[i].getDoubleValue(), 0.0));
-        loaded.rhythmWeights.push_back (i < weights.size() ? limitFinite (0.0f, maxLearnedWeight, weights[i].getFloatValue(), 0.0f) : 1.0f);
+        loaded.rhythmWeights.push_back (
+            i < weights.size() ? limitFinite (0.0f, maxLearnedWeight, weights[i].getFloatValue(), 0.0f) : 1.0f);
     }
 
     for (const auto& contextTree : state.getChildWithName ("StyleTransitions"))

@@ -19,7 +19,13 @@ namespace kalvo
 class StyleLearner : public Transformer
 {
 public:
-    enum Mode { learnOnly = 0, generate = 1, transformOnly = 2, both = 3 };
+    enum Mode
+    {
+        learnOnly = 0,
+        generate = 1,
+        transformOnly = 2,
+        both = 3
+    };
 
     static constexpr int maxOrder = 8;
     static constexpr size_t maxHistory = 256;
@@ -39,21 +45,21 @@ public:
     /** Replaces the whole profile by the analysis of the notes; nothing for an empty list. */
     void learnFromNotes (const std::vector<Note>& notes);
 
-    int getOrder() const noexcept  { return order; }
-    int getMode() const noexcept   { return mode; }
+    int getOrder() const noexcept { return order; }
+    int getMode() const noexcept { return mode; }
     /** Stored values (without modulation). */
     float getTemperature() const;
     float getSimilarity() const;
     /** A copy of the learned profile, taken under its lock. */
     StyleProfile getProfile() const;
-    bool isSecondInputActive() const noexcept  { return secondInputActive.load(); }
+    bool isSecondInputActive() const noexcept { return secondInputActive.load(); }
 
     /** Clock thread: the next pitch from the transitions (60 when there are none);
         appends the generated note to the history. */
     int generateNextPitch();
 
-    bool usesRandomness() const override  { return true; }
-    bool remapsPitch() const override     { return true; }
+    bool usesRandomness() const override { return true; }
+    bool remapsPitch() const override { return true; }
     void receiveSecondaryEvent (const NoteEvent& event) override;
     void advance (double beats) override;
     void reset() override;
@@ -78,7 +84,7 @@ private:
     float temperature = 0.5f;
     float similarity = 0.7f;
     StyleProfile profile;
-    std::vector<Note> history;   // oldest first
+    std::vector<Note> history; // oldest first
     double beatAccumulator = 0.0;
 
     juce::SpinLock profileLock;

@@ -18,7 +18,7 @@ struct TransitionKey
     int durationClass = 0;
 
     /** Context element by element (a prefix sorts first), then interval, then duration class. */
-    bool operator< (const TransitionKey& other) const noexcept
+    bool operator<(const TransitionKey& other) const noexcept
     {
         if (context != other.context)
             return context < other.context;
@@ -34,9 +34,9 @@ struct TransitionKey
 struct TransitionEntry
 {
     int pitchClass = 0;
-    int interval = 0;       // unclamped step into the note, semitones
+    int interval = 0; // unclamped step into the note, semitones
     int durationClass = 0;
-    float velocity = 0.8f;  // mean velocity of the merged observations
+    float velocity = 0.8f; // mean velocity of the merged observations
     int count = 1;
 };
 
@@ -58,12 +58,12 @@ struct StyleProfile
     int lowestPitch = 60;
     int highestPitch = 72;
     int baseOctave = 4;
-    std::array<float, 2 * maxIntervalStep + 1> intervalHistogram {};  // index step + 12
+    std::array<float, 2 * maxIntervalStep + 1> intervalHistogram {}; // index step + 12
     float stepwiseRatio = 0.5f;
     float meanInterval = 2.0f;
-    float noteDensity = 2.0f;  // notes per beat
+    float noteDensity = 2.0f; // notes per beat
     std::array<float, numDurationClasses> durationHistogram {};
-    std::vector<double> rhythmDurations;  // beats, most frequent class first
+    std::vector<double> rhythmDurations; // beats, most frequent class first
     std::vector<float> rhythmWeights;
     float noteProbability = 0.8f;
     float restProbability = 0.2f;

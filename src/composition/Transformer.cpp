@@ -17,12 +17,12 @@ Transformer::~Transformer() = default;
 
 const juce::StringArray& Transformer::getTransformerTypeNames()
 {
-    static const juce::StringArray names { "Gate Length", "Latch", "MIDI Round Robin", "Note Delay",
-                                           "Probability Gate", "Set MIDI Channel", "Transpose",
-                                           "Arpeggiator", "Chord Generator", "Scale Quantizer",
-                                           "Euclidean Rhythm", "Humanize", "Note Filter",
-                                           "Random Transpose", "Strum", "Velocity Scaler",
-                                           "Markov Chain", "Style Learner" };
+    static const juce::StringArray names {
+        "Gate Length",      "Latch",        "MIDI Round Robin", "Note Delay",       "Probability Gate",
+        "Set MIDI Channel", "Transpose",    "Arpeggiator",      "Chord Generator",  "Scale Quantizer",
+        "Euclidean Rhythm", "Humanize",     "Note Filter",      "Random Transpose", "Strum",
+        "Velocity Scaler",  "Markov Chain", "Style Learner"
+    };
     return names;
 }
 
@@ -32,14 +32,11 @@ void Transformer::setNoteEventCallback (NoteEventCallback newCallback)
     noteCallback = std::move (newCallback);
 }
 
-int Transformer::getActivityCount() const
-{
-    return activityCount.load (std::memory_order_relaxed);
-}
+int Transformer::getActivityCount() const { return activityCount.load (std::memory_order_relaxed); }
 
 void Transformer::receiveSecondaryEvent (const NoteEvent&) {}
-juce::String Transformer::getStatusText() const  { return {}; }
-bool Transformer::remapsPitch() const            { return false; }
+juce::String Transformer::getStatusText() const { return {}; }
+bool Transformer::remapsPitch() const { return false; }
 
 //==============================================================================
 void Transformer::emitEvent (const NoteEvent& event)
@@ -107,7 +104,7 @@ void Transformer::receiveNoteEvent (const NoteEvent& event)
             if (! outputPitches.empty())
                 notePairs.push (key, std::move (outputPitches));
             else
-                noteHandled.push (key, true);   // dropped by transform: its note-off is transformed too
+                noteHandled.push (key, true); // dropped by transform: its note-off is transformed too
             return;
         }
 
@@ -186,17 +183,18 @@ void Transformer::reset()
     // Remapped notes that still sound are released at their output pitches:
     // their note-offs may never come through here again once the source resets.
     std::vector<NoteEvent> noteOffs;
-    notePairs.forEach ([&] (int key, const std::vector<int>& pitches)
-    {
-        for (int pitch : pitches)
+    notePairs.forEach (
+        [&] (int key, const std::vector<int>& pitches)
         {
-            NoteEvent off;
-            off.isNoteOn = false;
-            off.note.channel = SoundingNoteMap<std::vector<int>>::channelOfKey (key);
-            off.note.pitch = pitch;
-            noteOffs.push_back (off);
-        }
-    });
+            for (int pitch : pitches)
+            {
+                NoteEvent off;
+                off.isNoteOn = false;
+                off.note.channel = SoundingNoteMap<std::vector<int>>::channelOfKey (key);
+                off.note.pitch = pitch;
+                noteOffs.push_back (off);
+            }
+        });
     notePairs.clear();
     noteHandled.clear();
 

@@ -53,17 +53,17 @@ public:
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;
 
-    const juce::String& getTransformerType() const noexcept  { return transformerType; }
-    const std::vector<PendingEvent>& getPendingEvents() const noexcept  { return pendingEvents; }
+    const juce::String& getTransformerType() const noexcept { return transformerType; }
+    const std::vector<PendingEvent>& getPendingEvents() const noexcept { return pendingEvents; }
 
     /** Note-ons of a pitch-changing kind whose note-offs are still to come. */
-    size_t getNumSoundingPairs() const noexcept  { return notePairs.size(); }
+    size_t getNumSoundingPairs() const noexcept { return notePairs.size(); }
 
     //==============================================================================
-    std::atomic<bool> enabled { true };   // false passes every event through unchanged
-    int numInputs = 1;                    // input ports the canvas draws
-    double freezeBeatAccumulator = 0.0;   // frozen beats since the last reseed
-    double freezeLoopBeats = 4.0;         // a frozen node reseeds after this many beats
+    std::atomic<bool> enabled { true }; // false passes every event through unchanged
+    int numInputs = 1; // input ports the canvas draws
+    double freezeBeatAccumulator = 0.0; // frozen beats since the last reseed
+    double freezeLoopBeats = 4.0; // a frozen node reseeds after this many beats
 
     /** The transformer kind names, as saved in "transformerType". */
     static const juce::StringArray& getTransformerTypeNames();
@@ -79,7 +79,7 @@ protected:
     void emitEvent (const NoteEvent& event);
     /** Emits now for a delay of 0 or less, else holds the event that many beats. */
     void scheduleEvent (const NoteEvent& event, double delayBeats);
-    void countNoteOn() noexcept  { activityCount.fetch_add (1, std::memory_order_relaxed); }
+    void countNoteOn() noexcept { activityCount.fetch_add (1, std::memory_order_relaxed); }
 
     /** Whether the node handles this event or lets it pass unchanged. A note-on
         follows the enabled switch and is remembered; its note-off goes the same
@@ -139,9 +139,9 @@ private:
     NoteEventCallback noteCallback;
     std::atomic<int> activityCount { 0 };
 
-    SoundingNoteMap<std::vector<int>> notePairs;  // output pitches of each sounding note-on
+    SoundingNoteMap<std::vector<int>> notePairs; // output pitches of each sounding note-on
     std::vector<int>* captureTarget = nullptr;
-    SoundingNoteMap<bool> noteHandled;            // for each sounding note-on: handled, or passed by
+    SoundingNoteMap<bool> noteHandled; // for each sounding note-on: handled, or passed by
 
     std::vector<PendingEvent> pendingEvents;
     std::vector<NoteEvent> dueList;

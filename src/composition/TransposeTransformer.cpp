@@ -7,7 +7,7 @@ namespace kalvo
 
 namespace
 {
-    constexpr int maxSemitones = 48;
+constexpr int maxSemitones = 48;
 }
 
 TransposeTransformer::TransposeTransformer() : Transformer ("Transpose")
@@ -21,10 +21,7 @@ void TransposeTransformer::setSemitones (int newSemitones)
     storeValue ("semitones", semitones, juce::jlimit (-maxSemitones, maxSemitones, newSemitones));
 }
 
-int TransposeTransformer::getSemitones() const
-{
-    return (int) storedValue ("semitones", (float) semitones);
-}
+int TransposeTransformer::getSemitones() const { return (int) storedValue ("semitones", (float) semitones); }
 
 bool TransposeTransformer::transform (NoteEvent& event)
 {

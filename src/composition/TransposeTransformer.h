@@ -16,7 +16,7 @@ public:
     /** The stored "semitones" truncated to an integer (without modulation). */
     int getSemitones() const;
 
-    bool remapsPitch() const override  { return true; }
+    bool remapsPitch() const override { return true; }
     juce::String getStatusText() const override;
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

@@ -7,7 +7,7 @@ namespace kalvo
 
 namespace
 {
-    constexpr float minCurve = 0.1f, maxCurve = 4.0f, maxScale = 2.0f;
+constexpr float minCurve = 0.1f, maxCurve = 4.0f, maxScale = 2.0f;
 }
 
 VelocityScaler::VelocityScaler() : Transformer ("Velocity Scaler")
@@ -35,9 +35,9 @@ void VelocityScaler::setCurve (float exponent)
     storeValue ("curve", curve, juce::jlimit (minCurve, maxCurve, exponent));
 }
 
-float VelocityScaler::getScale() const   { return storedValue ("scale", scale); }
-float VelocityScaler::getOffset() const  { return storedValue ("offset", offset); }
-float VelocityScaler::getCurve() const   { return storedValue ("curve", curve); }
+float VelocityScaler::getScale() const { return storedValue ("scale", scale); }
+float VelocityScaler::getOffset() const { return storedValue ("offset", offset); }
+float VelocityScaler::getCurve() const { return storedValue ("curve", curve); }
 
 bool VelocityScaler::transform (NoteEvent& event)
 {
@@ -49,7 +49,8 @@ bool VelocityScaler::transform (NoteEvent& event)
     if (std::abs (c - 1.0f) > 0.0001f && v > 0.0f)
         v = std::pow (v, c);
 
-    event.note.velocity = juce::jlimit (0.0f, 1.0f, v * effectiveValue ("scale", scale) + effectiveValue ("offset", offset));
+    event.note.velocity =
+        juce::jlimit (0.0f, 1.0f, v * effectiveValue ("scale", scale) + effectiveValue ("offset", offset));
     return true;
 }
 

@@ -12,9 +12,9 @@ public:
     VelocityScaler();
 
     // Message thread; each clamps to its parameter's range.
-    void setScale (float factor);     // 0..2
-    void setOffset (float amount);    // -1..1
-    void setCurve (float exponent);   // 0.1..4
+    void setScale (float factor); // 0..2
+    void setOffset (float amount); // -1..1
+    void setCurve (float exponent); // 0.1..4
 
     /** Stored values (without modulation). */
     float getScale() const;

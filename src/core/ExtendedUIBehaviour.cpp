@@ -11,10 +11,10 @@ static juce::String orDefault (const juce::String& text, const char* fallback)
 static juce::MessageBoxOptions makeOptions (const juce::String& title, const juce::String& message)
 {
     return juce::MessageBoxOptions()
-               .withIconType (juce::MessageBoxIconType::NoIcon)
-               .withTitle (title)
-               .withMessage (message)
-               .withAssociatedComponent (juce::TopLevelWindow::getActiveTopLevelWindow());
+        .withIconType (juce::MessageBoxIconType::NoIcon)
+        .withTitle (title)
+        .withMessage (message)
+        .withAssociatedComponent (juce::TopLevelWindow::getActiveTopLevelWindow());
 }
 
 juce::MessageBoxOptions ExtendedUIBehaviour::makeWarningOptions (const juce::String& title, const juce::String& message)
@@ -22,20 +22,26 @@ juce::MessageBoxOptions ExtendedUIBehaviour::makeWarningOptions (const juce::Str
     return makeOptions (title, message).withButton ("OK");
 }
 
-juce::MessageBoxOptions ExtendedUIBehaviour::makeOkCancelOptions (const juce::String& title, const juce::String& message,
-                                                                  const juce::String& okText, const juce::String& cancelText)
+juce::MessageBoxOptions ExtendedUIBehaviour::makeOkCancelOptions (const juce::String& title,
+                                                                  const juce::String& message,
+                                                                  const juce::String& okText,
+                                                                  const juce::String& cancelText)
 {
-    return makeOptions (title, message).withButton (orDefault (okText, "OK")).withButton (orDefault (cancelText, "Cancel"));
+    return makeOptions (title, message)
+        .withButton (orDefault (okText, "OK"))
+        .withButton (orDefault (cancelText, "Cancel"));
 }
 
-juce::MessageBoxOptions ExtendedUIBehaviour::makeYesNoCancelOptions (const juce::String& title, const juce::String& message,
-                                                                     const juce::String& yesText, const juce::String& noText,
+juce::MessageBoxOptions ExtendedUIBehaviour::makeYesNoCancelOptions (const juce::String& title,
+                                                                     const juce::String& message,
+                                                                     const juce::String& yesText,
+                                                                     const juce::String& noText,
                                                                      const juce::String& cancelText)
 {
     return makeOptions (title, message)
-               .withButton (orDefault (yesText, "Yes"))
-               .withButton (orDefault (noText, "No"))
-               .withButton (orDefault (cancelText, "Cancel"));
+        .withButton (orDefault (yesText, "Yes"))
+        .withButton (orDefault (noText, "No"))
+        .withButton (orDefault (cancelText, "Cancel"));
 }
 
 void ExtendedUIBehaviour::showWarningAlert (const juce::String& title, const juce::String& message)

@@ -16,15 +16,13 @@ public:
     void showWarningAlert (const juce::String& title, const juce::String& message) override;
 
     /** The callback receives true for the first (OK) button, false for the second or a dismissal. */
-    void showOkCancelAlertBoxAsync (const juce::String& title, const juce::String& message,
-                                    const juce::String& okText, const juce::String& cancelText,
-                                    std::function<void (bool)> callback) override;
+    void showOkCancelAlertBoxAsync (const juce::String& title, const juce::String& message, const juce::String& okText,
+                                    const juce::String& cancelText, std::function<void (bool)> callback) override;
 
     /** The callback receives the box's result unchanged: 1 yes, 2 no, 0 cancel or dismissed. */
     void showYesNoCancelAlertBoxAsync (const juce::String& title, const juce::String& message,
                                        const juce::String& yesText, const juce::String& noText,
-                                       const juce::String& cancelText,
-                                       std::function<void (int)> callback) override;
+                                       const juce::String& cancelText, std::function<void (int)> callback) override;
 
     /** The boxes as they are shown; empty texts become "OK"/"Cancel" and "Yes"/"No"/"Cancel". */
     static juce::MessageBoxOptions makeWarningOptions (const juce::String& title, const juce::String& message);

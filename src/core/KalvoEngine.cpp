@@ -20,7 +20,7 @@ KalvoEngine::KalvoEngine (Setup setup)
     makeRunTemporaryFolder();
 
     auto& dm = getDeviceManager();
-    dm.addAudioCallback (&denormalGuard);   // after the engine's own callback
+    dm.addAudioCallback (&denormalGuard); // after the engine's own callback
     openAudioDevice();
     dm.addChangeListener (this);
 
@@ -47,20 +47,18 @@ KalvoEngine::~KalvoEngine()
 
     audioInitSource.clear();
     presetManager.reset();
-    lifetimeToken.reset();   // delayed saves still pending now do nothing
+    lifetimeToken.reset(); // delayed saves still pending now do nothing
 }
 
 juce::File KalvoEngine::getPresetsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-               .getChildFile (applicationDisplayName).getChildFile ("Presets");
+        .getChildFile (applicationDisplayName)
+        .getChildFile ("Presets");
 }
 
 //==============================================================================
-juce::File KalvoEngine::getBaseTemporaryFolder()
-{
-    return engine.getPropertyStorage().getDefaultTemporaryFolder();
-}
+juce::File KalvoEngine::getBaseTemporaryFolder() { return engine.getPropertyStorage().getDefaultTemporaryFolder(); }
 
 void KalvoEngine::makeRunTemporaryFolder()
 {

@@ -39,13 +39,13 @@ public:
     explicit KalvoEngine (Setup);
     ~KalvoEngine() override;
 
-    engine::Engine& getEngine() noexcept                    { return engine; }
-    engine::DeviceManager& getDeviceManager() noexcept      { return engine.getDeviceManager(); }
-    PresetManager& getPresetManager() noexcept              { return *presetManager; }
-    RexLibrary& getRexLibrary() noexcept                    { return *rexLibrary; }
+    engine::Engine& getEngine() noexcept { return engine; }
+    engine::DeviceManager& getDeviceManager() noexcept { return engine.getDeviceManager(); }
+    PresetManager& getPresetManager() noexcept { return *presetManager; }
+    RexLibrary& getRexLibrary() noexcept { return *rexLibrary; }
 
     /** True when no audio device was open at the end of construction; a later device change never alters it. */
-    bool audioInitFailed() const noexcept                   { return audioInitFailedFlag; }
+    bool audioInitFailed() const noexcept { return audioInitFailedFlag; }
 
     /** How the device was opened: "saved state", "default device" or "all backends failed". */
     const juce::String& getAudioInitSource() const noexcept { return audioInitSource; }
@@ -72,7 +72,7 @@ public:
 
     /** The base of the per-run temporary folders ("inst_" + 8 hex digits). */
     juce::File getBaseTemporaryFolder();
-    const juce::File& getRunTemporaryFolder() const noexcept  { return runTemporaryFolder; }
+    const juce::File& getRunTemporaryFolder() const noexcept { return runTemporaryFolder; }
 
     static constexpr const char* audioDeviceStateKey = "audioDeviceState";
     static constexpr int deviceStateSaveDelayMs = 500;

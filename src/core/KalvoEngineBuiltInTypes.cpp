@@ -6,10 +6,11 @@ namespace kalvo
 {
 
 const std::array<const char*, 17> KalvoEngine::builtInPluginTypeIDs {
-    "kalvo_slicer", "kalvo_granular", "kalvo_spectrum_capture", "kalvo_tabora", "kalvo_lirune",
-    "kalvo_dromko", "kalvo_mono_duplicator", "kalvo_utility", "kalvo_midi_tap", "kalvo_mixer_channel",
-    "kalvo_mastering_chain", "kalvo_recording_capture", "kalvo_song_performance", "kalvo_song_automation",
-    "kalvo_song_audio_capture", "kalvo_song_midi_output", "kalvo_tapewalk"
+    "kalvo_slicer",           "kalvo_granular",        "kalvo_spectrum_capture",   "kalvo_tabora",
+    "kalvo_lirune",           "kalvo_dromko",          "kalvo_mono_duplicator",    "kalvo_utility",
+    "kalvo_midi_tap",         "kalvo_mixer_channel",   "kalvo_mastering_chain",    "kalvo_recording_capture",
+    "kalvo_song_performance", "kalvo_song_automation", "kalvo_song_audio_capture", "kalvo_song_midi_output",
+    "kalvo_tapewalk"
 };
 
 void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)

@@ -98,7 +98,8 @@ void KalvoEngine::fillOutputChannelMaskGaps()
     if (! filled)
         return;
 
-    KALVO_LOG_WARN ("Output channel mask had a gap below its highest channel - filling it to keep multi-out pairs on the right jacks");
+    KALVO_LOG_WARN (
+        "Output channel mask had a gap below its highest channel - filling it to keep multi-out pairs on the right jacks");
     setup.useDefaultOutputChannels = false;
     setup.outputChannels = mask;
     dm.deviceManager.setAudioDeviceSetup (setup, true);
@@ -112,13 +113,14 @@ void KalvoEngine::changeListenerCallback (juce::ChangeBroadcaster*)
     // Each change saves on its own, unless the host has gone by then.
     std::weak_ptr<int> token = lifetimeToken;
 
-    juce::Timer::callAfterDelay (deviceStateSaveDelayMs, [this, token]
-    {
-        if (token.expired() || ! getDeviceManager().isDeviceOpen())
-            return;
+    juce::Timer::callAfterDelay (deviceStateSaveDelayMs,
+                                 [this, token]
+                                 {
+                                     if (token.expired() || ! getDeviceManager().isDeviceOpen())
+                                         return;
 
-        saveAudioDeviceState();
-    });
+                                     saveAudioDeviceState();
+                                 });
 }
 
 void KalvoEngine::logDeviceChange()
@@ -130,9 +132,8 @@ void KalvoEngine::logDeviceChange()
         return;
 
     KALVO_LOG_INFO ("Audio device changed: %s (%s), SR=%.0f, buf=%d, activeOutBits=%d, activeInBits=%d",
-                    device->getName().toRawUTF8(), device->getTypeName().toRawUTF8(),
-                    device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples(),
-                    device->getActiveOutputChannels().countNumberOfSetBits(),
+                    device->getName().toRawUTF8(), device->getTypeName().toRawUTF8(), device->getCurrentSampleRate(),
+                    device->getCurrentBufferSizeSamples(), device->getActiveOutputChannels().countNumberOfSetBits(),
                     device->getActiveInputChannels().countNumberOfSetBits());
 
     auto* defaultOut = dm.getDefaultWaveOutDevice();

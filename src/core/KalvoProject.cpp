@@ -19,29 +19,25 @@ const juce::Identifier KalvoProject::nodeIdProperty ("kalvoNodeId");
 
 namespace
 {
-    constexpr const char* defaultEditFileName = "Untitled.tracktionedit";
+constexpr const char* defaultEditFileName = "Untitled.tracktionedit";
 
-    juce::File makeProjectTempFolder()
-    {
-        return juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("kalvo_waves")
-                   .getChildFile ("p_" + juce::Uuid().toString().substring (0, 8));
-    }
-
-    juce::File getEditTempFile (engine::Engine& engine)
-    {
-        return engine.getTemporaryFileManager().getTempFile (defaultEditFileName);
-    }
-}
-
-KalvoProject::KalvoProject (engine::Engine& e)
-    : KalvoProject (e, ClockOptions {})
+juce::File makeProjectTempFolder()
 {
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("kalvo_waves")
+        .getChildFile ("p_" + juce::Uuid().toString().substring (0, 8));
 }
+
+juce::File getEditTempFile (engine::Engine& engine)
+{
+    return engine.getTemporaryFileManager().getTempFile (defaultEditFileName);
+}
+}
+
+KalvoProject::KalvoProject (engine::Engine& e) : KalvoProject (e, ClockOptions {}) {}
 
 KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
-    : engine (e),
-      clock (120.0, std::move (clockOptions.timeSource), clockOptions.mode),
+    : engine (e), clock (120.0, std::move (clockOptions.timeSource), clockOptions.mode),
       tempFolder (makeProjectTempFolder())
 {
     createDefaultEdit();
@@ -233,7 +229,8 @@ void KalvoProject::removeNode (CompositionNode* node)
         clearSequencerTarget (sequencer);
 
     for (auto& other : nodes)
-        if (auto* sequencer = dynamic_cast<Sequencer*> (other.get()); sequencer != nullptr && sequencer->targetNodeId == node->getId())
+        if (auto* sequencer = dynamic_cast<Sequencer*> (other.get());
+            sequencer != nullptr && sequencer->targetNodeId == node->getId())
             clearSequencerTarget (sequencer);
 
     const auto id = node->getId();
@@ -431,7 +428,8 @@ void KalvoProject::setSongMidiInputQueue (std::shared_ptr<SongMidiInputQueue> qu
 //==============================================================================
 bool KalvoProject::isEditTrack (const engine::AudioTrack* track) const
 {
-    return track != nullptr && edit != nullptr && edit->getAudioTracks().contains (const_cast<engine::AudioTrack*> (track));
+    return track != nullptr && edit != nullptr
+           && edit->getAudioTracks().contains (const_cast<engine::AudioTrack*> (track));
 }
 
 void KalvoProject::tagTrackWithNode (engine::AudioTrack& track, const CompositionNode& node)

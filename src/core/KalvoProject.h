@@ -59,7 +59,7 @@ public:
     struct ClockOptions
     {
         PolyrhythmClock::TimerMode mode = PolyrhythmClock::TimerMode::highResolutionThread;
-        PolyrhythmClock::MillisecondSource timeSource;   // empty: the monotonic clock
+        PolyrhythmClock::MillisecondSource timeSource; // empty: the monotonic clock
     };
 
     explicit KalvoProject (engine::Engine&);
@@ -68,8 +68,8 @@ public:
 
     //==============================================================================
     // Edit
-    engine::Edit* getEdit() const noexcept          { return edit.get(); }
-    engine::Engine& getEngine() const noexcept      { return engine; }
+    engine::Edit* getEdit() const noexcept { return edit.get(); }
+    engine::Engine& getEngine() const noexcept { return engine; }
     /** Replaces the edit by a new empty one. */
     void createDefaultEdit();
     /** Stops and destroys the edit; with the flag set it is saved to its file first. */
@@ -89,7 +89,7 @@ public:
     void clear();
     void resetAfterFailedLoad();
     CompositionNode* findNode (const juce::Uuid& id) const;
-    const std::vector<std::unique_ptr<CompositionNode>>& getNodes() const noexcept  { return nodes; }
+    const std::vector<std::unique_ptr<CompositionNode>>& getNodes() const noexcept { return nodes; }
     /** The first Mixer node, or null. */
     MixerNode* findMixerNode() const;
     void shutdownPlayback();
@@ -112,8 +112,8 @@ public:
     // Wiring for playback
     void wireConnection (CompositionNode* source, CompositionNode* target, int depth = 0);
     /** Both ports >= 0: one connection; either negative: every connection between the two. */
-    void unwireConnection (CompositionNode* source, CompositionNode* target,
-                           int sourcePort, int targetPort, int depth = 0);
+    void unwireConnection (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort,
+                           int depth = 0);
     void disconnectAll (CompositionNode* node);
     void wireUpNodeForPlayback (CompositionNode* node);
     void wireUpPattern (Pattern* pattern);
@@ -136,7 +136,7 @@ public:
     /** Brings the route cache up to date with the graph version. */
     void rebuildRouteCache();
     /** The graph version the cache was built for (0 before the first routing). */
-    int getRouteCacheVersion() const noexcept       { return routeCacheVersion; }
+    int getRouteCacheVersion() const noexcept { return routeCacheVersion; }
     /** The cached routes of a node, or null; under the graph lock. */
     const RouteEntry* findRouteEntry (const CompositionNode* node) const;
 
@@ -169,7 +169,7 @@ public:
     static constexpr int rebuildPollMs = 100;
     static constexpr int maxRebuildPolls = 80;
     void rebuildPlaybackGraph();
-    bool isRebuildDeferred() const noexcept         { return rebuildWait != RebuildWait::none; }
+    bool isRebuildDeferred() const noexcept { return rebuildWait != RebuildWait::none; }
 
     //==============================================================================
     // Plug-in, effect and MIDI-effect nodes: each makes a track and a plug-in,
@@ -193,8 +193,8 @@ public:
     void stop();
     void stopPlayback();
     void resetToBeat (double beat);
-    void rewind()                                   { resetToBeat (0.0); }
-    bool isPlaying() const noexcept                 { return clock.isRunning(); }
+    void rewind() { resetToBeat (0.0); }
+    bool isPlaying() const noexcept { return clock.isRunning(); }
     void silenceSongMidiInput();
 
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
@@ -204,11 +204,11 @@ public:
         virtual void linkStateChanged() = 0;
     };
     void setLinkMode (int mode);
-    int getLinkMode() const noexcept                { return linkMode.load(); }
+    int getLinkMode() const noexcept { return linkMode.load(); }
     void setLinkStartStopSync (bool shouldSync);
-    bool isLinkStartStopSyncEnabled() const noexcept  { return linkStartStopSync; }
+    bool isLinkStartStopSyncEnabled() const noexcept { return linkStartStopSync; }
     size_t getLinkPeerCount() const;
-    engine::AbletonLink* getLink() const noexcept   { return link.get(); }
+    engine::AbletonLink* getLink() const noexcept { return link.get(); }
     void addLinkListener (LinkListener*);
     void removeLinkListener (LinkListener*);
 
@@ -217,20 +217,20 @@ public:
     /** Also safe on the clock thread: the edit follows asynchronously. */
     void setTempoFromSong (double bpm);
     void syncEditTempo (double bpm);
-    double getTempo() const noexcept                { return baseTempo.load(); }
+    double getTempo() const noexcept { return baseTempo.load(); }
     double getPlaybackSpeedRatio() const;
     void setPlaybackSpeedRatio (double ratio);
 
     // Master key
     void setMasterKey (int root, const juce::String& scale);
     void disableMasterKey();
-    bool isMasterKeyEnabled() const noexcept        { return masterKeyEnabled; }
-    int getMasterKeyRoot() const noexcept           { return masterKeyRoot; }
-    juce::String getMasterKeyScale() const          { return masterKeyScale; }
+    bool isMasterKeyEnabled() const noexcept { return masterKeyEnabled; }
+    int getMasterKeyRoot() const noexcept { return masterKeyRoot; }
+    juce::String getMasterKeyScale() const { return masterKeyScale; }
 
     /** Not owned. MIDI clock reaches devices through MIDI output nodes, not through this. */
     void setMidiOutputDevice (juce::MidiOutput* device);
-    juce::MidiOutput* getMidiOutputDevice() const noexcept  { return midiOutputDevice; }
+    juce::MidiOutput* getMidiOutputDevice() const noexcept { return midiOutputDevice; }
 
     // Tuning forwarded to the MTS-ESP service
     void setMtsMode (int mode);
@@ -249,7 +249,7 @@ public:
     static constexpr int idleTickHz = 60;
 
     void setRandomSeed (std::uint64_t seed);
-    std::uint64_t getRandomSeed() const noexcept    { return randomSeed; }
+    std::uint64_t getRandomSeed() const noexcept { return randomSeed; }
     void resetArrangementState();
     void refreshPlaybackEnd();
     void enterArrangementSection (int index, int startBar);
@@ -259,21 +259,21 @@ public:
     void conductorTick (double deltaSeconds);
 
     /** The clock reads it on every step: while it runs, edit it under the graph lock. */
-    SongArrangement& getArrangement() noexcept      { return arrangement; }
-    ConductorSettings& getConductor() noexcept      { return conductor; }
-    int getCurrentSection() const noexcept          { return currentSection; }
+    SongArrangement& getArrangement() noexcept { return arrangement; }
+    ConductorSettings& getConductor() noexcept { return conductor; }
+    int getCurrentSection() const noexcept { return currentSection; }
     /** Any thread. */
-    void setConductorTargetEnergy (float e) noexcept  { conductorTargetEnergy.store (e); }
+    void setConductorTargetEnergy (float e) noexcept { conductorTargetEnergy.store (e); }
 
     //==============================================================================
     // Shared state
-    PolyrhythmClock& getClock() noexcept            { return clock; }
-    juce::CriticalSection& getGraphLock() noexcept  { return clock.getLaneLock(); }
-    int getGraphVersion() const noexcept            { return graphVersion.load(); }
-    int getChangeCount() const noexcept             { return changeCounter.load(); }
-    void markChanged() noexcept                     { ++changeCounter; }
-    const juce::File& getTempFolder() const noexcept  { return tempFolder; }
-    bool isGraphDirty() const noexcept              { return graphDirty; }
+    PolyrhythmClock& getClock() noexcept { return clock; }
+    juce::CriticalSection& getGraphLock() noexcept { return clock.getLaneLock(); }
+    int getGraphVersion() const noexcept { return graphVersion.load(); }
+    int getChangeCount() const noexcept { return changeCounter.load(); }
+    void markChanged() noexcept { ++changeCounter; }
+    const juce::File& getTempFolder() const noexcept { return tempFolder; }
+    bool isGraphDirty() const noexcept { return graphDirty; }
 
     /** Shows a short text to the user; the main window installs it. */
     std::function<void (const juce::String&)> statusCallback;
@@ -284,11 +284,16 @@ public:
     void setSongMidiInputQueue (std::shared_ptr<SongMidiInputQueue> queue);
     /** A plug-in node's MIDI goes to the song player's queue (null: back to live MIDI). */
     void setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue);
-    std::shared_ptr<SongMidiInputQueue> getSongMidiInputQueue() const  { return songMidiInputQueue; }
+    std::shared_ptr<SongMidiInputQueue> getSongMidiInputQueue() const { return songMidiInputQueue; }
 
 private:
     //==============================================================================
-    enum class RebuildWait { none, plugin, device };
+    enum class RebuildWait
+    {
+        none,
+        plugin,
+        device
+    };
 
     void timerCallback() override;
     void handleAsyncUpdate() override;
@@ -306,8 +311,8 @@ private:
     void deleteAllNodes();
     void stepArrangement();
     void startTransportAt (double beat, bool countIn, double countInBeats);
-    void deliverToTarget (const RouteTarget& target, CompositionNode* source, const NoteEvent& event,
-                          int depth, bool slowPath);
+    void deliverToTarget (const RouteTarget& target, CompositionNode* source, const NoteEvent& event, int depth,
+                          bool slowPath);
     static RouteTargetKind classifyTarget (const CompositionNode& target);
     static RouteTarget makeRouteTarget (CompositionNode& target, const Connection& connection);
     bool routeSkipsTarget (const CompositionNode& source, const RouteEntry* entry, const NoteEvent& event,
@@ -380,7 +385,7 @@ private:
     std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
     std::atomic<int> changeCounter { 0 };
 
-    std::atomic<int> linkMode { 0 };   // read on the clock thread
+    std::atomic<int> linkMode { 0 }; // read on the clock thread
     bool linkStartStopSync = false;
     std::vector<LinkListener*> linkListeners;
     std::unique_ptr<engine::AbletonLink> link;
@@ -391,12 +396,16 @@ private:
     RebuildWait rebuildWait = RebuildWait::none;
 
     std::atomic<double> baseTempo { 120.0 };
-    std::atomic<double> editTempo { 120.0 };   // read on the clock thread
+    std::atomic<double> editTempo { 120.0 }; // read on the clock thread
     engine::TransportControl* transport = nullptr;
 
     struct CallbackTimer : public juce::Timer
     {
-        void timerCallback() override  { if (callback) callback(); }
+        void timerCallback() override
+        {
+            if (callback)
+                callback();
+        }
         std::function<void()> callback;
     };
     CallbackTimer callbackTimer;
@@ -406,7 +415,7 @@ private:
 
     std::unordered_map<const CompositionNode*, RouteEntry> routeCache;
     int routeCacheVersion = 0;
-    int transformerOutputDepth = 0;   // under the graph lock: depth of a transformer's output while it is delivered to
+    int transformerOutputDepth = 0; // under the graph lock: depth of a transformer's output while it is delivered to
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoProject)
 };

@@ -12,25 +12,25 @@ namespace kalvo
 
 namespace
 {
-    constexpr int maxRouteDepth = 16;
+constexpr int maxRouteDepth = 16;
 
-    bool isSlowRoutingForced()
-    {
-        // Read once: the switch holds for the life of the process.
-        static const bool slow = std::getenv ("KALVO_ROUTE_SLOW") != nullptr;
-        return slow;
-    }
+bool isSlowRoutingForced()
+{
+    // Read once: the switch holds for the life of the process.
+    static const bool slow = std::getenv ("KALVO_ROUTE_SLOW") != nullptr;
+    return slow;
+}
 
-    int outputRoutingOf (const CompositionNode& node)
-    {
-        if (auto* pattern = dynamic_cast<const Pattern*> (&node))
-            return pattern->getActiveStateData().outputRouting;
+int outputRoutingOf (const CompositionNode& node)
+{
+    if (auto* pattern = dynamic_cast<const Pattern*> (&node))
+        return pattern->getActiveStateData().outputRouting;
 
-        if (auto* rhythm = dynamic_cast<const Rhythm*> (&node))
-            return rhythm->states.getActive().outputRouting;
+    if (auto* rhythm = dynamic_cast<const Rhythm*> (&node))
+        return rhythm->states.getActive().outputRouting;
 
-        return 0;
-    }
+    return 0;
+}
 }
 
 //==============================================================================
@@ -207,9 +207,7 @@ void KalvoProject::deliverToTarget (const RouteTarget& target, CompositionNode* 
                 continueFrom (target.node, -1);
             break;
 
-        case RouteTargetKind::groupPort:
-            continueFrom (target.node, target.targetPort);
-            break;
+        case RouteTargetKind::groupPort: continueFrom (target.node, target.targetPort); break;
 
         case RouteTargetKind::transformer:
         {
@@ -230,8 +228,7 @@ void KalvoProject::deliverToTarget (const RouteTarget& target, CompositionNode* 
         case RouteTargetKind::oscOut:
         case RouteTargetKind::slicerQueue:
         case RouteTargetKind::granularQueue:
-        case RouteTargetKind::none:
-            break;
+        case RouteTargetKind::none: break;
     }
 }
 

@@ -26,213 +26,230 @@ namespace kalvo
 
 namespace
 {
-    constexpr int editorWindowDelayMs = 500;
-    constexpr int bestVcvRackPriority = 600;
-    constexpr float holdingTrackVolumeDb = -100.0f;
-    constexpr int maxSilenceDepth = 16;
+constexpr int editorWindowDelayMs = 500;
+constexpr int bestVcvRackPriority = 600;
+constexpr float holdingTrackVolumeDb = -100.0f;
+constexpr int maxSilenceDepth = 16;
 
-    enum class DescriptionKind { effect, midiEffect, instrument };
+enum class DescriptionKind
+{
+    effect,
+    midiEffect,
+    instrument
+};
 
-    struct BuiltInType
-    {
-        const char* type;         // the node's internalType
-        const char* pluginType;   // the engine's plug-in type
-        const char* displayName;
-    };
+struct BuiltInType
+{
+    const char* type; // the node's internalType
+    const char* pluginType; // the engine's plug-in type
+    const char* displayName;
+};
 
-    // Types whose plug-in class is not registered with the engine yet fail with
-    // "Failed to create internal ..." and leave nothing behind.
-    constexpr BuiltInType builtInInstruments[] = {
-        { "quadrel", engine::FourOscPlugin::xmlTypeName, "Quadrel" },
-        { "marzel",  engine::SamplerPlugin::xmlTypeName, "Marzel" },
-        { "tabora",  "kalvo_tabora", "Tabora" },
-        { "lirune",  "kalvo_lirune", "Lirune" },
-        { "dromko",  "kalvo_dromko", "Dromko" },
-    };
+// Types whose plug-in class is not registered with the engine yet fail with
+// "Failed to create internal ..." and leave nothing behind.
+constexpr BuiltInType builtInInstruments[] = {
+    { "quadrel", engine::FourOscPlugin::xmlTypeName, "Quadrel" },
+    { "marzel", engine::SamplerPlugin::xmlTypeName, "Marzel" },
+    { "tabora", "kalvo_tabora", "Tabora" },
+    { "lirune", "kalvo_lirune", "Lirune" },
+    { "dromko", "kalvo_dromko", "Dromko" },
+};
 
-    constexpr BuiltInType builtInEffects[] = {
-        { "reverb",     engine::ReverbPlugin::xmlTypeName,     "Reverb" },
-        { "delay",      engine::DelayPlugin::xmlTypeName,      "Delay" },
-        { "eq",         engine::EqualiserPlugin::xmlTypeName,  "EQ" },
-        { "compressor", engine::CompressorPlugin::xmlTypeName, "Compressor" },
-        { "chorus",     engine::ChorusPlugin::xmlTypeName,     "Chorus" },
-        { "phaser",     engine::PhaserPlugin::xmlTypeName,     "Phaser" },
-        { "filter",     engine::LowPassPlugin::xmlTypeName,    "Multimode Filter" },
-        { "utility",    "kalvo_utility",                       "Utility" },
-    };
+constexpr BuiltInType builtInEffects[] = {
+    { "reverb", engine::ReverbPlugin::xmlTypeName, "Reverb" },
+    { "delay", engine::DelayPlugin::xmlTypeName, "Delay" },
+    { "eq", engine::EqualiserPlugin::xmlTypeName, "EQ" },
+    { "compressor", engine::CompressorPlugin::xmlTypeName, "Compressor" },
+    { "chorus", engine::ChorusPlugin::xmlTypeName, "Chorus" },
+    { "phaser", engine::PhaserPlugin::xmlTypeName, "Phaser" },
+    { "filter", engine::LowPassPlugin::xmlTypeName, "Multimode Filter" },
+    { "utility", "kalvo_utility", "Utility" },
+};
 
-    template <size_t N>
-    const BuiltInType* findBuiltIn (const BuiltInType (&table)[N], const juce::String& type)
-    {
-        for (const auto& entry : table)
-            if (type == entry.type)
-                return &entry;
+template <size_t N>
+const BuiltInType* findBuiltIn (const BuiltInType (&table)[N], const juce::String& type)
+{
+    for (const auto& entry : table)
+        if (type == entry.type)
+            return &entry;
 
-        return nullptr;
-    }
+    return nullptr;
+}
 
-    const char* yesNo (bool b)  { return b ? "yes" : "no"; }
+const char* yesNo (bool b) { return b ? "yes" : "no"; }
 
-    //==============================================================================
-    bool isVcvRackDescription (const juce::PluginDescription& d)
-    {
-        return d.name.containsIgnoreCase ("VCV Rack")
-            || (d.manufacturerName.containsIgnoreCase ("VCV") && d.name.containsIgnoreCase ("Rack"))
-            || d.fileOrIdentifier.containsIgnoreCase ("VCV Rack")
-            || d.fileOrIdentifier.containsIgnoreCase ("vcvrack")
-            || d.createIdentifierString().containsIgnoreCase ("vcvrack");
-    }
+//==============================================================================
+bool isVcvRackDescription (const juce::PluginDescription& d)
+{
+    return d.name.containsIgnoreCase ("VCV Rack")
+           || (d.manufacturerName.containsIgnoreCase ("VCV") && d.name.containsIgnoreCase ("Rack"))
+           || d.fileOrIdentifier.containsIgnoreCase ("VCV Rack") || d.fileOrIdentifier.containsIgnoreCase ("vcvrack")
+           || d.createIdentifierString().containsIgnoreCase ("vcvrack");
+}
 
-    int formatPriority (const juce::PluginDescription& d)
-    {
-        if (! isVcvRackDescription (d))
-            return 0;
-
-        const auto& f = d.pluginFormatName;
-
-        if (f.equalsIgnoreCase ("VST3"))       return 600;
-        if (f.equalsIgnoreCase ("CLAP"))       return 500;
-        if (f.equalsIgnoreCase ("VST"))        return 300;
-        if (f.equalsIgnoreCase ("AudioUnit"))  return 100;
+int formatPriority (const juce::PluginDescription& d)
+{
+    if (! isVcvRackDescription (d))
         return 0;
+
+    const auto& f = d.pluginFormatName;
+
+    if (f.equalsIgnoreCase ("VST3"))
+        return 600;
+    if (f.equalsIgnoreCase ("CLAP"))
+        return 500;
+    if (f.equalsIgnoreCase ("VST"))
+        return 300;
+    if (f.equalsIgnoreCase ("AudioUnit"))
+        return 100;
+    return 0;
+}
+
+bool qualifies (const juce::PluginDescription& d, DescriptionKind kind)
+{
+    switch (kind)
+    {
+        case DescriptionKind::instrument: return d.isInstrument;
+        case DescriptionKind::effect: return ! d.isInstrument;
+        case DescriptionKind::midiEffect:
+            return ! d.isInstrument && d.numInputChannels == 0 && d.numOutputChannels == 0;
     }
 
-    bool qualifies (const juce::PluginDescription& d, DescriptionKind kind)
+    return false;
+}
+
+bool findPreferredDescription (const juce::KnownPluginList& list, const juce::String& name, const juce::String& format,
+                               DescriptionKind kind, juce::PluginDescription& out)
+{
+    const auto types = list.getTypes();
+    const juce::PluginDescription* chosen = nullptr;
+
+    for (const auto& d : types)
     {
-        switch (kind)
+        if (d.name != name || ! qualifies (d, kind))
+            continue;
+
+        if (format.isNotEmpty() && format.equalsIgnoreCase (d.pluginFormatName))
         {
-            case DescriptionKind::instrument:  return d.isInstrument;
-            case DescriptionKind::effect:      return ! d.isInstrument;
-            case DescriptionKind::midiEffect:  return ! d.isInstrument && d.numInputChannels == 0 && d.numOutputChannels == 0;
+            out = d;
+            return true;
         }
 
+        if (chosen == nullptr || formatPriority (d) > formatPriority (*chosen))
+            chosen = &d;
+    }
+
+    if (chosen == nullptr)
         return false;
+
+    if (format.isNotEmpty())
+        KALVO_LOG_WARN ("Requested '%s' as %s but only %s is available", name.toRawUTF8(), format.toRawUTF8(),
+                        chosen->pluginFormatName.toRawUTF8());
+
+    out = *chosen;
+    return true;
+}
+
+bool scanPreferredCandidate (engine::PluginManager& manager, const juce::String& formatName,
+                             const juce::String& fileName)
+{
+    juce::AudioPluginFormat* format = nullptr;
+
+    for (auto* f : manager.pluginFormatManager.getFormats())
+    {
+        if (f->getName().equalsIgnoreCase (formatName))
+        {
+            format = f;
+            break;
+        }
     }
 
-    bool findPreferredDescription (const juce::KnownPluginList& list, const juce::String& name,
-                                   const juce::String& format, DescriptionKind kind, juce::PluginDescription& out)
+    if (format == nullptr)
+        return false;
+
+    auto found = false;
+    const auto folders = format->getDefaultLocationsToSearch();
+
+    for (int i = 0; i < folders.getNumPaths(); ++i)
     {
-        const auto types = list.getTypes();
-        const juce::PluginDescription* chosen = nullptr;
+        const auto candidate = folders[i].getChildFile (fileName);
 
-        for (const auto& d : types)
+        if (! candidate.exists() || ! format->fileMightContainThisPluginType (candidate.getFullPathName()))
+            continue;
+
+        juce::OwnedArray<juce::PluginDescription> typesFound;
+        manager.knownPluginList.scanAndAddFile (candidate.getFullPathName(), true, typesFound, *format);
+
+        if (! typesFound.isEmpty())
         {
-            if (d.name != name || ! qualifies (d, kind))
-                continue;
-
-            if (format.isNotEmpty() && format.equalsIgnoreCase (d.pluginFormatName))
-            {
-                out = d;
-                return true;
-            }
-
-            if (chosen == nullptr || formatPriority (d) > formatPriority (*chosen))
-                chosen = &d;
+            KALVO_LOG_INFO ("Scanned preferred external plugin candidate: %s (%s, found=%d)",
+                            candidate.getFullPathName().toRawUTF8(), format->getName().toRawUTF8(), typesFound.size());
+            found = true;
         }
-
-        if (chosen == nullptr)
-            return false;
-
-        if (format.isNotEmpty())
-            KALVO_LOG_WARN ("Requested '%s' as %s but only %s is available", name.toRawUTF8(),
-                            format.toRawUTF8(), chosen->pluginFormatName.toRawUTF8());
-
-        out = *chosen;
-        return true;
     }
 
-    bool scanPreferredCandidate (engine::PluginManager& manager, const juce::String& formatName,
-                                 const juce::String& fileName)
+    return found;
+}
+
+void ensurePreferredVcvRackCandidate (engine::PluginManager& manager, const juce::String& name)
+{
+    if (! name.containsIgnoreCase ("VCV Rack"))
+        return;
+
+    auto best = -1;
+    auto anyMatch = false;
+
+    for (const auto& d : manager.knownPluginList.getTypes())
     {
-        juce::AudioPluginFormat* format = nullptr;
+        if (d.name != name)
+            continue;
 
-        for (auto* f : manager.pluginFormatManager.getFormats())
-        {
-            if (f->getName().equalsIgnoreCase (formatName))
-            {
-                format = f;
-                break;
-            }
-        }
+        anyMatch = true;
+        best = std::max (best, formatPriority (d));
 
-        if (format == nullptr)
-            return false;
-
-        auto found = false;
-        const auto folders = format->getDefaultLocationsToSearch();
-
-        for (int i = 0; i < folders.getNumPaths(); ++i)
-        {
-            const auto candidate = folders[i].getChildFile (fileName);
-
-            if (! candidate.exists() || ! format->fileMightContainThisPluginType (candidate.getFullPathName()))
-                continue;
-
-            juce::OwnedArray<juce::PluginDescription> typesFound;
-            manager.knownPluginList.scanAndAddFile (candidate.getFullPathName(), true, typesFound, *format);
-
-            if (! typesFound.isEmpty())
-            {
-                KALVO_LOG_INFO ("Scanned preferred external plugin candidate: %s (%s, found=%d)",
-                                candidate.getFullPathName().toRawUTF8(), format->getName().toRawUTF8(), typesFound.size());
-                found = true;
-            }
-        }
-
-        return found;
-    }
-
-    void ensurePreferredVcvRackCandidate (engine::PluginManager& manager, const juce::String& name)
-    {
-        if (! name.containsIgnoreCase ("VCV Rack"))
+        if (best >= bestVcvRackPriority)
             return;
-
-        auto best = -1;
-        auto anyMatch = false;
-
-        for (const auto& d : manager.knownPluginList.getTypes())
-        {
-            if (d.name != name)
-                continue;
-
-            anyMatch = true;
-            best = std::max (best, formatPriority (d));
-
-            if (best >= bestVcvRackPriority)
-                return;
-        }
-
-        KALVO_LOG_INFO ("VCV Rack requested without cached preferred format (%s); scanning installed VST3/CLAP candidates",
-                        anyMatch ? "only lower-priority match found" : "no matching plugin cached");
-
-        auto found = scanPreferredCandidate (manager, "VST3", name + ".vst3");
-        found = scanPreferredCandidate (manager, "CLAP", name + ".clap") || found;
-        found = scanPreferredCandidate (manager, "VST", name + ".dll") || found;
-
-        if (found)
-            manager.knownPluginList.scanFinished();
     }
 
-    int indexBeforeTrackDefaults (const engine::AudioTrack& track)
+    KALVO_LOG_INFO ("VCV Rack requested without cached preferred format (%s); scanning installed VST3/CLAP candidates",
+                    anyMatch ? "only lower-priority match found" : "no matching plugin cached");
+
+    auto found = scanPreferredCandidate (manager, "VST3", name + ".vst3");
+    found = scanPreferredCandidate (manager, "CLAP", name + ".clap") || found;
+    found = scanPreferredCandidate (manager, "VST", name + ".dll") || found;
+
+    if (found)
+        manager.knownPluginList.scanFinished();
+}
+
+int indexBeforeTrackDefaults (const engine::AudioTrack& track)
+{
+    auto index = 0;
+
+    for (auto* p : track.pluginList)
     {
-        auto index = 0;
+        if (dynamic_cast<engine::VolumeAndPanPlugin*> (p) != nullptr
+            || dynamic_cast<engine::LevelMeterPlugin*> (p) != nullptr)
+            break;
 
-        for (auto* p : track.pluginList)
-        {
-            if (dynamic_cast<engine::VolumeAndPanPlugin*> (p) != nullptr || dynamic_cast<engine::LevelMeterPlugin*> (p) != nullptr)
-                break;
-
-            ++index;
-        }
-
-        return index;
+        ++index;
     }
+
+    return index;
+}
 }
 
 //==============================================================================
 struct KalvoProject::PluginRequest
 {
-    enum class Kind { instrument, effect, midiEffect, internalInstrument, internalEffect };
+    enum class Kind
+    {
+        instrument,
+        effect,
+        midiEffect,
+        internalInstrument,
+        internalEffect
+    };
 
     Kind kind;
     juce::String name, format;
@@ -302,7 +319,7 @@ bool KalvoProject::wirePluginSource (PluginNode& source, CompositionNode& target
         if (c.sourcePort == 0)
             mainSeen = true;
         else if (c.sourcePort >= 1 + m)
-            pairSeen = true;   // extra output pairs play on split tracks once splits exist
+            pairSeen = true; // extra output pairs play on split tracks once splits exist
     }
 
     if (pairSeen && ! mainSeen)
@@ -375,7 +392,7 @@ void KalvoProject::silenceUnwiredNotes (CompositionNode& source, CompositionNode
 bool KalvoProject::producesNotes (const CompositionNode& node)
 {
     return dynamic_cast<const Pattern*> (&node) != nullptr || dynamic_cast<const Rhythm*> (&node) != nullptr
-        || dynamic_cast<const Generator*> (&node) != nullptr || dynamic_cast<const Transformer*> (&node) != nullptr;
+           || dynamic_cast<const Generator*> (&node) != nullptr || dynamic_cast<const Transformer*> (&node) != nullptr;
 }
 
 void KalvoProject::silenceNotesReachedFrom (CompositionNode& node, int depth)
@@ -389,10 +406,10 @@ void KalvoProject::silenceNotesReachedFrom (CompositionNode& node, int depth)
     if (plugin != nullptr)
         plugin->reset();
     else if (transformer != nullptr)
-        transformer->reset();   // its held notes and pending note-offs go out first
+        transformer->reset(); // its held notes and pending note-offs go out first
 
     const auto passesNotesOn = (plugin != nullptr && plugin->midiEffect) || transformer != nullptr
-                            || node.getType() == NodeType::groupInput || node.getType() == NodeType::groupOutput;
+                               || node.getType() == NodeType::groupInput || node.getType() == NodeType::groupOutput;
 
     if (! passesNotesOn)
         return;
@@ -473,9 +490,9 @@ void KalvoProject::prepareTracksForRebuild()
 
         if (plugin->effect)
         {
-            const auto feedsMixer = std::any_of (plugin->outputConnections.begin(), plugin->outputConnections.end(),
-                                                 [this] (const Connection& c)
-                                                 { return dynamic_cast<MixerNode*> (findNode (c.targetId)) != nullptr; });
+            const auto feedsMixer = std::any_of (
+                plugin->outputConnections.begin(), plugin->outputConnections.end(),
+                [this] (const Connection& c) { return dynamic_cast<MixerNode*> (findNode (c.targetId)) != nullptr; });
 
             if (plugin->inputConnections.empty() && ! feedsMixer && ! track->isMuted())
             {
@@ -525,20 +542,18 @@ void KalvoProject::logPluginDiagnostics() const
         auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin->getPlugin());
         auto* instance = external != nullptr ? external->getAudioPluginInstance() : nullptr;
 
-        KALVO_LOG_INFO ("  Plugin '%s': track=%s, hasInstance=%s, enabled=%s, isSynth=%s, muted=%s, output='%s'",
-                        plugin->name.toRawUTF8(),
-                        track != nullptr ? track->getName().toRawUTF8() : "null",
-                        yesNo (instance != nullptr),
-                        yesNo (plugin->getPlugin() != nullptr && plugin->getPlugin()->isEnabled()),
-                        yesNo (external != nullptr && external->isSynth()),
-                        yesNo (track != nullptr && track->isMuted()),
-                        track != nullptr ? track->getOutput().getDescriptiveOutputName().toRawUTF8() : "n/a");
+        KALVO_LOG_INFO (
+            "  Plugin '%s': track=%s, hasInstance=%s, enabled=%s, isSynth=%s, muted=%s, output='%s'",
+            plugin->name.toRawUTF8(), track != nullptr ? track->getName().toRawUTF8() : "null",
+            yesNo (instance != nullptr), yesNo (plugin->getPlugin() != nullptr && plugin->getPlugin()->isEnabled()),
+            yesNo (external != nullptr && external->isSynth()), yesNo (track != nullptr && track->isMuted()),
+            track != nullptr ? track->getOutput().getDescriptiveOutputName().toRawUTF8() : "n/a");
 
         if (instance != nullptr)
-            KALVO_LOG_INFO ("    Plugin instance: acceptsMidi=%s, producesMidi=%s, outCh=%d, sampleRate=%.0f, latency=%d",
-                            yesNo (instance->acceptsMidi()), yesNo (instance->producesMidi()),
-                            instance->getTotalNumOutputChannels(), instance->getSampleRate(),
-                            instance->getLatencySamples());
+            KALVO_LOG_INFO (
+                "    Plugin instance: acceptsMidi=%s, producesMidi=%s, outCh=%d, sampleRate=%.0f, latency=%d",
+                yesNo (instance->acceptsMidi()), yesNo (instance->producesMidi()),
+                instance->getTotalNumOutputChannels(), instance->getSampleRate(), instance->getLatencySamples());
     }
 }
 
@@ -648,11 +663,19 @@ CompositionNode* KalvoProject::createPluginNode (const PluginRequest& request)
     };
 
     static const std::map<Kind, Texts> texts {
-        { Kind::instrument,         { "Plugin not found: %s", "Failed to create track for plugin", "Failed to create plugin: %s" } },
-        { Kind::effect,             { "Effect not found: %s", "Failed to create track for effect", "Failed to create effect: %s" } },
-        { Kind::midiEffect,         { "MIDI effect not found: %s", "Failed to create holding track for MIDI effect", "Failed to create MIDI effect: %s" } },
-        { Kind::internalInstrument, { "Unknown internal plugin type: %s", "Failed to create track for internal plugin", "Failed to create internal plugin: %s" } },
-        { Kind::internalEffect,     { "Unknown internal effect type: %s", "Failed to create track for internal effect", "Failed to create internal effect: %s" } },
+        { Kind::instrument,
+          { "Plugin not found: %s", "Failed to create track for plugin", "Failed to create plugin: %s" } },
+        { Kind::effect,
+          { "Effect not found: %s", "Failed to create track for effect", "Failed to create effect: %s" } },
+        { Kind::midiEffect,
+          { "MIDI effect not found: %s", "Failed to create holding track for MIDI effect",
+            "Failed to create MIDI effect: %s" } },
+        { Kind::internalInstrument,
+          { "Unknown internal plugin type: %s", "Failed to create track for internal plugin",
+            "Failed to create internal plugin: %s" } },
+        { Kind::internalEffect,
+          { "Unknown internal effect type: %s", "Failed to create track for internal effect",
+            "Failed to create internal effect: %s" } },
     };
 
     const auto& text = texts.at (request.kind);
@@ -691,7 +714,7 @@ CompositionNode* KalvoProject::createPluginNode (const PluginRequest& request)
         ensurePreferredVcvRackCandidate (manager, request.name);
 
         const auto kind = request.kind == Kind::instrument ? DescriptionKind::instrument
-                        : request.kind == Kind::effect     ? DescriptionKind::effect
+                          : request.kind == Kind::effect   ? DescriptionKind::effect
                                                            : DescriptionKind::midiEffect;
 
         // Searched before any track exists, so that a missing plug-in leaves none behind.
@@ -731,7 +754,8 @@ CompositionNode* KalvoProject::createPluginNode (const PluginRequest& request)
     if (request.kind == Kind::instrument)
     {
         auto& devices = engine.getDeviceManager();
-        KALVO_LOG_INFO ("  DeviceManager: sampleRate=%.0f, blockSize=%d", devices.getSampleRate(), devices.getBlockSize());
+        KALVO_LOG_INFO ("  DeviceManager: sampleRate=%.0f, blockSize=%d", devices.getSampleRate(),
+                        devices.getBlockSize());
     }
 
     auto plugin = edit->getPluginCache().createNewPlugin (pluginType, description);
@@ -813,13 +837,9 @@ CompositionNode* KalvoProject::createPluginNode (const PluginRequest& request)
             rebuildPlaybackGraph();
             break;
 
-        case Kind::midiEffect:
-            rebuildPlaybackGraph();
-            break;
+        case Kind::midiEffect: rebuildPlaybackGraph(); break;
 
-        case Kind::internalInstrument:
-            edit->getTransport().ensureContextAllocated (true);
-            break;
+        case Kind::internalInstrument: edit->getTransport().ensureContextAllocated (true); break;
     }
 
     if (external != nullptr && (request.kind == Kind::instrument || request.kind == Kind::effect))
@@ -831,13 +851,14 @@ CompositionNode* KalvoProject::createPluginNode (const PluginRequest& request)
         {
             juce::Timer::callAfterDelay (editorWindowDelayMs,
                                          [this, alive = std::weak_ptr<int> (aliveToken), hosted = plugin]
-            {
-                if (alive.lock() == nullptr || edit == nullptr)
-                    return;
+                                         {
+                                             if (alive.lock() == nullptr || edit == nullptr)
+                                                 return;
 
-                if (auto* owner = hosted->getOwnerTrack(); owner != nullptr && isEditTrack (owner))
-                    hosted->windowState.showWindowExplicitly();
-            });
+                                             if (auto* owner = hosted->getOwnerTrack();
+                                                 owner != nullptr && isEditTrack (owner))
+                                                 hosted->windowState.showWindowExplicitly();
+                                         });
         }
     }
 
@@ -851,10 +872,11 @@ CompositionNode* KalvoProject::createPluginNode (const PluginRequest& request)
                             track->getOutput().getOutputName().toRawUTF8());
 
             if (external != nullptr)
-                KALVO_LOG_INFO ("  ExternalPlugin: isSynth=%s, enabled=%s, hasInstance=%s, asyncInit=%s, desc.isInstrument=%s",
-                                yesNo (external->isSynth()), yesNo (external->isEnabled()),
-                                yesNo (external->getAudioPluginInstance() != nullptr),
-                                yesNo (external->isInitialisingAsync()), yesNo (description.isInstrument));
+                KALVO_LOG_INFO (
+                    "  ExternalPlugin: isSynth=%s, enabled=%s, hasInstance=%s, asyncInit=%s, desc.isInstrument=%s",
+                    yesNo (external->isSynth()), yesNo (external->isEnabled()),
+                    yesNo (external->getAudioPluginInstance() != nullptr), yesNo (external->isInitialisingAsync()),
+                    yesNo (description.isInstrument));
             break;
 
         case Kind::effect:
@@ -862,9 +884,7 @@ CompositionNode* KalvoProject::createPluginNode (const PluginRequest& request)
                             track->getName().toRawUTF8(), description.pluginFormatName.toRawUTF8());
             break;
 
-        case Kind::midiEffect:
-            KALVO_LOG_INFO ("MIDI effect loaded as node: %s", request.name.toRawUTF8());
-            break;
+        case Kind::midiEffect: KALVO_LOG_INFO ("MIDI effect loaded as node: %s", request.name.toRawUTF8()); break;
 
         case Kind::internalInstrument:
             KALVO_LOG_INFO ("Internal plugin loaded as node: %s", trackName.toRawUTF8());

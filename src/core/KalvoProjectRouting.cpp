@@ -16,20 +16,20 @@ namespace kalvo
 
 namespace
 {
-    constexpr int maxWiringDepth = 16;
-    constexpr const char* masteringChainType = "kalvo_mastering_chain";
+constexpr int maxWiringDepth = 16;
+constexpr const char* masteringChainType = "kalvo_mastering_chain";
 
-    bool isGroupInput (const CompositionNode& n)   { return n.getType() == NodeType::groupInput; }
-    bool isGroupOutput (const CompositionNode& n)  { return n.getType() == NodeType::groupOutput; }
+bool isGroupInput (const CompositionNode& n) { return n.getType() == NodeType::groupInput; }
+bool isGroupOutput (const CompositionNode& n) { return n.getType() == NodeType::groupOutput; }
 
-    /** Pattern and Rhythm sources are put on a lane for these target kinds only. */
-    bool takesNotesFromSequence (const CompositionNode& target)
-    {
-        // Slicers, granulars, MIDI and OSC outputs join this list as those node
-        // classes become part of the graph.
-        return dynamic_cast<const PluginNode*> (&target) != nullptr
-            || dynamic_cast<const Transformer*> (&target) != nullptr;
-    }
+/** Pattern and Rhythm sources are put on a lane for these target kinds only. */
+bool takesNotesFromSequence (const CompositionNode& target)
+{
+    // Slicers, granulars, MIDI and OSC outputs join this list as those node
+    // classes become part of the graph.
+    return dynamic_cast<const PluginNode*> (&target) != nullptr
+           || dynamic_cast<const Transformer*> (&target) != nullptr;
+}
 }
 
 //==============================================================================
@@ -159,7 +159,8 @@ void KalvoProject::clearSequencerTarget (Sequencer* sequencer)
     // Another sequencer that still names the target takes the link back.
     if (target != nullptr)
         for (auto& node : nodes)
-            if (auto* other = dynamic_cast<Sequencer*> (node.get()); other != nullptr && other->targetNodeId == target->getId())
+            if (auto* other = dynamic_cast<Sequencer*> (node.get());
+                other != nullptr && other->targetNodeId == target->getId())
                 connectSequencerToTarget (other, target);
 }
 
@@ -179,8 +180,8 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
         return;
 
     // Group terminals stand for the nodes behind them.
-    const auto expand = [this, depth] (const std::vector<Connection>& list, bool listIsInputs,
-                                       CompositionNode* fixed, bool fixedIsSource)
+    const auto expand = [this, depth] (const std::vector<Connection>& list, bool listIsInputs, CompositionNode* fixed,
+                                       bool fixedIsSource)
     {
         const auto copy = list;
 
@@ -189,10 +190,26 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
                 fixedIsSource ? wireConnection (fixed, other, depth + 1) : wireConnection (other, fixed, depth + 1);
     };
 
-    if (isGroupInput (*source))   { expand (source->inputConnections, true, target, false); return; }
-    if (isGroupOutput (*target))  { expand (target->outputConnections, false, source, true); return; }
-    if (isGroupInput (*target))   { expand (target->outputConnections, false, source, true); return; }
-    if (isGroupOutput (*source))  { expand (source->inputConnections, true, target, false); return; }
+    if (isGroupInput (*source))
+    {
+        expand (source->inputConnections, true, target, false);
+        return;
+    }
+    if (isGroupOutput (*target))
+    {
+        expand (target->outputConnections, false, source, true);
+        return;
+    }
+    if (isGroupInput (*target))
+    {
+        expand (target->outputConnections, false, source, true);
+        return;
+    }
+    if (isGroupOutput (*source))
+    {
+        expand (source->inputConnections, true, target, false);
+        return;
+    }
 
     // Sidechain connections into effects are assigned here once sidechains are part of the project.
 
@@ -235,16 +252,16 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     KALVO_LOG_INFO ("Wired connection: %s -> %s", source->name.toRawUTF8(), target->name.toRawUTF8());
 }
 
-void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* target,
-                                     int sourcePort, int targetPort, int depth)
+void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort,
+                                     int depth)
 {
     if (source == nullptr || target == nullptr || depth > maxWiringDepth)
         return;
 
     const auto specific = sourcePort >= 0 && targetPort >= 0;
 
-    const auto expand = [this, depth] (const std::vector<Connection>& list, bool listIsInputs,
-                                       CompositionNode* fixed, bool fixedIsSource, int sp, int tp)
+    const auto expand = [this, depth] (const std::vector<Connection>& list, bool listIsInputs, CompositionNode* fixed,
+                                       bool fixedIsSource, int sp, int tp)
     {
         const auto copy = list;
 
@@ -254,10 +271,26 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
                               : unwireConnection (other, fixed, sp, tp, depth + 1);
     };
 
-    if (isGroupInput (*source))   { expand (source->inputConnections, true, target, false, sourcePort, targetPort); return; }
-    if (isGroupOutput (*target))  { expand (target->outputConnections, false, source, true, -1, -1); return; }
-    if (isGroupInput (*target))   { expand (target->outputConnections, false, source, true, -1, -1); return; }
-    if (isGroupOutput (*source))  { expand (source->inputConnections, true, target, false, -1, -1); return; }
+    if (isGroupInput (*source))
+    {
+        expand (source->inputConnections, true, target, false, sourcePort, targetPort);
+        return;
+    }
+    if (isGroupOutput (*target))
+    {
+        expand (target->outputConnections, false, source, true, -1, -1);
+        return;
+    }
+    if (isGroupInput (*target))
+    {
+        expand (target->outputConnections, false, source, true, -1, -1);
+        return;
+    }
+    if (isGroupOutput (*source))
+    {
+        expand (source->inputConnections, true, target, false, -1, -1);
+        return;
+    }
 
     if (auto* sequencer = dynamic_cast<Sequencer*> (source))
         clearSequencerTarget (sequencer);
@@ -267,7 +300,8 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
 
     if (mixer != nullptr)
         for (const auto& c : mixer->inputConnections)
-            if (c.sourceId == source->getId() && (! specific || (c.sourcePort == sourcePort && c.targetPort == targetPort)))
+            if (c.sourceId == source->getId()
+                && (! specific || (c.sourcePort == sourcePort && c.targetPort == targetPort)))
                 mixerPorts.push_back (c.targetPort);
 
     // The source's mixer-channel plug-in resets the collected ports here once
@@ -364,10 +398,7 @@ bool KalvoProject::hasPathToMixerAvoiding (const CompositionNode* node, const Co
 }
 
 //==============================================================================
-engine::AudioTrack* KalvoProject::getMasterTrack() const
-{
-    return isEditTrack (masterTrack) ? masterTrack : nullptr;
-}
+engine::AudioTrack* KalvoProject::getMasterTrack() const { return isEditTrack (masterTrack) ? masterTrack : nullptr; }
 
 engine::AudioTrack* KalvoProject::getBusReturnTrack (int bus) const
 {
@@ -394,7 +425,7 @@ void KalvoProject::ensureMasterTrack()
 
         const auto count = track.pluginList.size();
         track.pluginList.insertPlugin (chain, count >= 2 ? count - 1 : 0);
-        chain->setEnabled (false);   // a new chain starts bypassed
+        chain->setEnabled (false); // a new chain starts bypassed
         return true;
     };
 
@@ -456,7 +487,7 @@ void KalvoProject::ensureBusReturnTracks()
 
     if (getMasterTrack() == nullptr)
     {
-        ensureMasterTrack();   // comes back here
+        ensureMasterTrack(); // comes back here
         return;
     }
 
@@ -492,8 +523,8 @@ void KalvoProject::ensureBusReturnTrack (int bus, const juce::Array<engine::Audi
         }
         else if (aux->getBusNumber() != bus)
         {
-            KALVO_LOG_WARN ("%s: AuxReturnPlugin has bus %d, expected %d  -  fixing",
-                            name.toRawUTF8(), aux->getBusNumber(), bus);
+            KALVO_LOG_WARN ("%s: AuxReturnPlugin has bus %d, expected %d  -  fixing", name.toRawUTF8(),
+                            aux->getBusNumber(), bus);
             aux->setBusNumber (bus);
         }
 
@@ -605,8 +636,11 @@ engine::WaveOutputDevice* KalvoProject::findOutputDeviceForPair (int pair) const
     return nullptr;
 }
 
-bool KalvoProject::hasMultipleOutputs() const            { return findOutputDeviceForPair (1) != nullptr; }
-bool KalvoProject::isOutputPairAvailable (int pair) const  { return pair == 0 || findOutputDeviceForPair (pair) != nullptr; }
+bool KalvoProject::hasMultipleOutputs() const { return findOutputDeviceForPair (1) != nullptr; }
+bool KalvoProject::isOutputPairAvailable (int pair) const
+{
+    return pair == 0 || findOutputDeviceForPair (pair) != nullptr;
+}
 
 juce::String KalvoProject::getOutputPairName (int pair) const
 {
@@ -652,8 +686,8 @@ void KalvoProject::openOutputChannels (int pair)
     {
         setup.useDefaultOutputChannels = false;
         setup.outputChannels = channels;
-        KALVO_LOG_INFO ("Multi-out: opening output channels 0..%d on '%s'",
-                        channels.getHighestBit(), device->getName().toRawUTF8());
+        KALVO_LOG_INFO ("Multi-out: opening output channels 0..%d on '%s'", channels.getHighestBit(),
+                        device->getName().toRawUTF8());
         devices.deviceManager.setAudioDeviceSetup (setup, true);
     }
 
@@ -764,12 +798,14 @@ void KalvoProject::rerouteLegacyOutputDevices()
 
         const auto id = output.getDeviceID();
 
-        if (id.isEmpty() || id == engine::TrackOutput::defaultDeviceID || devices.findWaveOutputDeviceForID (id) != nullptr)
+        if (id.isEmpty() || id == engine::TrackOutput::defaultDeviceID
+            || devices.findWaveOutputDeviceForID (id) != nullptr)
             continue;
 
         if (id.startsWith ("out_"))
         {
-            KALVO_LOG_INFO ("Re-routing '%s' from pre-3.5 output device id %s", t->getName().toRawUTF8(), id.toRawUTF8());
+            KALVO_LOG_INFO ("Re-routing '%s' from pre-3.5 output device id %s", t->getName().toRawUTF8(),
+                            id.toRawUTF8());
             applyTrackOutputRouting (t);
         }
     }

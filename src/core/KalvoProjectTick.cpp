@@ -10,11 +10,11 @@ namespace kalvo
 
 namespace
 {
-    constexpr int maxSectionStepsPerTick = 4096;
-    constexpr double minHarmonicRhythmBars = 0.25;
-    constexpr double energyFollowPerSecond = 0.5;
-    constexpr std::uint64_t rngSeedMask = 0xC0FFEEull;
-    constexpr std::uint64_t randomSeedMask = 0xA771A6Eull;
+constexpr int maxSectionStepsPerTick = 4096;
+constexpr double minHarmonicRhythmBars = 0.25;
+constexpr double energyFollowPerSecond = 0.5;
+constexpr std::uint64_t rngSeedMask = 0xC0FFEEull;
+constexpr std::uint64_t randomSeedMask = 0xA771A6Eull;
 }
 
 int weightedChoice (const std::vector<int>& degrees, const std::vector<float>& weights, std::mt19937_64& generator)
@@ -160,11 +160,12 @@ void KalvoProject::stepArrangement()
             currentSection = -1;
             arrangementEnded = true;
 
-            juce::MessageManager::callAsync ([this, alive = std::weak_ptr<int> (aliveToken)]
-            {
-                if (alive.lock() != nullptr)
-                    stop();
-            });
+            juce::MessageManager::callAsync (
+                [this, alive = std::weak_ptr<int> (aliveToken)]
+                {
+                    if (alive.lock() != nullptr)
+                        stop();
+                });
             break;
         }
 
@@ -212,8 +213,9 @@ void KalvoProject::checkArrangementTransition()
         return;
 
     if (pendingNextSection < 0)
-        pendingNextSection = sectionRepeatCount + 1 < std::max (1, r->repeats) ? currentSection
-                                                                               : nextArrangementSection (currentSection);
+        pendingNextSection = sectionRepeatCount + 1 < std::max (1, r->repeats)
+                                 ? currentSection
+                                 : nextArrangementSection (currentSection);
 
     const auto* s = arrangement.getSection (pendingNextSection);
 
@@ -236,9 +238,7 @@ int KalvoProject::nextArrangementSection (int current)
         return -1;
 
     const auto chanceFires = [this, section]
-    {
-        return section->followChance >= 1.0f || projectRandom.nextFloat() <= section->followChance;
-    };
+    { return section->followChance >= 1.0f || projectRandom.nextFloat() <= section->followChance; };
 
     if (section->followMode != ArrangementSection::followNone && chanceFires())
     {
@@ -279,8 +279,7 @@ int KalvoProject::nextArrangementSection (int current)
                 }
                 break;
 
-            default:
-                break;
+            default: break;
         }
     }
 

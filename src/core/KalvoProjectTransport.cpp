@@ -14,18 +14,18 @@ namespace kalvo
 
 namespace
 {
-    constexpr double minTempoBpm = 20.0, maxTempoBpm = 999.0;
-    constexpr double minSpeedRatio = 0.25, maxSpeedRatio = 4.0;
-    constexpr int sustainController = 64;
+constexpr double minTempoBpm = 20.0, maxTempoBpm = 999.0;
+constexpr double minSpeedRatio = 0.25, maxSpeedRatio = 4.0;
+constexpr int sustainController = 64;
 
-    bool clampTempo (double bpm, double& result)
-    {
-        if (! std::isfinite (bpm))
-            return false;
+bool clampTempo (double bpm, double& result)
+{
+    if (! std::isfinite (bpm))
+        return false;
 
-        result = juce::jlimit (minTempoBpm, maxTempoBpm, bpm);
-        return true;
-    }
+    result = juce::jlimit (minTempoBpm, maxTempoBpm, bpm);
+    return true;
+}
 }
 
 int parseLinkMode (const juce::String& name)
@@ -43,8 +43,8 @@ juce::String linkModeName (int mode)
 {
     switch (mode)
     {
-        case 1:  return "Link";
-        case 2:  return "LinkAudio";
+        case 1: return "Link";
+        case 2: return "LinkAudio";
         default: return "Off";
     }
 }
@@ -175,7 +175,8 @@ void KalvoProject::silenceSongMidiInput()
 
     for (int channel = 1; channel <= 16; ++channel)
     {
-        queue->push (juce::MidiMessage::controllerEvent (channel, sustainController, 0), beat, ScopedEventOrigin::current());
+        queue->push (juce::MidiMessage::controllerEvent (channel, sustainController, 0), beat,
+                     ScopedEventOrigin::current());
         queue->push (juce::MidiMessage::allNotesOff (channel), beat, ScopedEventOrigin::current());
     }
 }
@@ -438,9 +439,9 @@ void KalvoProject::setMidiOutputDevice (juce::MidiOutput* device)
         KALVO_LOG_INFO ("MIDI output set: %s", device->getName().toRawUTF8());
 }
 
-void KalvoProject::setMtsMode (int mode)             { MTSManager::instance().setMode (mode); }
-int KalvoProject::getMtsMode() const                 { return MTSManager::instance().getMode(); }
-juce::String KalvoProject::getMtsScaleName() const   { return MTSManager::instance().getScaleName(); }
-bool KalvoProject::isMtsConnected() const            { return MTSManager::instance().isConnected(); }
+void KalvoProject::setMtsMode (int mode) { MTSManager::instance().setMode (mode); }
+int KalvoProject::getMtsMode() const { return MTSManager::instance().getMode(); }
+juce::String KalvoProject::getMtsScaleName() const { return MTSManager::instance().getScaleName(); }
+bool KalvoProject::isMtsConnected() const { return MTSManager::instance().isConnected(); }
 
 } // namespace kalvo

@@ -10,10 +10,7 @@ KalvoPropertyStorage::KalvoPropertyStorage (const juce::String& applicationName)
 {
 }
 
-juce::File KalvoPropertyStorage::getAppCacheFolder()
-{
-    return getAppPrefsFolder();
-}
+juce::File KalvoPropertyStorage::getAppCacheFolder() { return getAppPrefsFolder(); }
 
 juce::File KalvoPropertyStorage::getAppPrefsFolder()
 {

@@ -17,8 +17,8 @@ void PresetManager::scanPresets()
 
     if (folder.isDirectory())
     {
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, true,
-                                                       juce::String ("*") + presetFileExtension))
+        for (const auto& file :
+             folder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + presetFileExtension))
         {
             juce::FileInputStream stream (file);
 

@@ -19,9 +19,9 @@ public:
         unreadable files are skipped. */
     virtual void scanPresets();
 
-    const juce::File& getPresetsFolder() const noexcept   { return folder; }
-    const juce::Array<juce::File>& getPresetFiles() const noexcept  { return presetFiles; }
-    int getNumPresets() const noexcept                     { return presetFiles.size(); }
+    const juce::File& getPresetsFolder() const noexcept { return folder; }
+    const juce::Array<juce::File>& getPresetFiles() const noexcept { return presetFiles; }
+    int getNumPresets() const noexcept { return presetFiles.size(); }
 
     static constexpr const char* presetFileExtension = ".klp";
 

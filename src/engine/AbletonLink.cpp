@@ -16,29 +16,30 @@ struct AbletonLink::Session
 };
 
 AbletonLink::AbletonLink (double initialBpm)
-    : session (std::make_unique<Session> (initialBpm)),
-      reportedTempo (initialBpm),
-      notifiedTempo (initialBpm)
+    : session (std::make_unique<Session> (initialBpm)), reportedTempo (initialBpm), notifiedTempo (initialBpm)
 {
     auto& link = session->link;
 
-    link.setTempoCallback ([this] (double bpm)
-    {
-        reportedTempo.store (bpm);
-        triggerAsyncUpdate();
-    });
+    link.setTempoCallback (
+        [this] (double bpm)
+        {
+            reportedTempo.store (bpm);
+            triggerAsyncUpdate();
+        });
 
-    link.setStartStopCallback ([this] (bool isPlaying)
-    {
-        reportedPlaying.store (isPlaying);
-        triggerAsyncUpdate();
-    });
+    link.setStartStopCallback (
+        [this] (bool isPlaying)
+        {
+            reportedPlaying.store (isPlaying);
+            triggerAsyncUpdate();
+        });
 
-    link.setNumPeersCallback ([this] (std::size_t numPeers)
-    {
-        reportedPeers.store (numPeers);
-        triggerAsyncUpdate();
-    });
+    link.setNumPeersCallback (
+        [this] (std::size_t numPeers)
+        {
+            reportedPeers.store (numPeers);
+            triggerAsyncUpdate();
+        });
 }
 
 AbletonLink::~AbletonLink()
@@ -64,20 +65,11 @@ void AbletonLink::setEnabled (bool shouldBeEnabled)
         stopTimer();
 }
 
-bool AbletonLink::isEnabled() const
-{
-    return session->link.isEnabled();
-}
+bool AbletonLink::isEnabled() const { return session->link.isEnabled(); }
 
-void AbletonLink::enableStartStopSync (bool shouldSync)
-{
-    session->link.enableStartStopSync (shouldSync);
-}
+void AbletonLink::enableStartStopSync (bool shouldSync) { session->link.enableStartStopSync (shouldSync); }
 
-bool AbletonLink::isStartStopSyncEnabled() const
-{
-    return session->link.isStartStopSyncEnabled();
-}
+bool AbletonLink::isStartStopSyncEnabled() const { return session->link.isStartStopSyncEnabled(); }
 
 void AbletonLink::requestTempoChange (double bpm)
 {
@@ -110,20 +102,11 @@ void AbletonLink::requestStartStopChange (bool shouldPlay)
     triggerAsyncUpdate();
 }
 
-size_t AbletonLink::getNumPeers() const
-{
-    return session->link.numPeers();
-}
+size_t AbletonLink::getNumPeers() const { return session->link.numPeers(); }
 
-double AbletonLink::getSessionTempo() const
-{
-    return session->link.captureAppSessionState().tempo();
-}
+double AbletonLink::getSessionTempo() const { return session->link.captureAppSessionState().tempo(); }
 
-bool AbletonLink::isSessionPlaying() const
-{
-    return session->link.captureAppSessionState().isPlaying();
-}
+bool AbletonLink::isSessionPlaying() const { return session->link.captureAppSessionState().isPlaying(); }
 
 double AbletonLink::getSessionBeat() const
 {
@@ -131,10 +114,7 @@ double AbletonLink::getSessionBeat() const
     return link.captureAppSessionState().beatAtTime (link.clock().micros(), quantumBeats);
 }
 
-void AbletonLink::setLocalBeatSource (std::function<double()> source)
-{
-    localBeatSource = std::move (source);
-}
+void AbletonLink::setLocalBeatSource (std::function<double()> source) { localBeatSource = std::move (source); }
 
 void AbletonLink::addListener (Listener* l)
 {

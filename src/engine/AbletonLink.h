@@ -19,8 +19,7 @@ namespace kalvo::engine
     by the owner) a few times a second and asks the listeners to move by the
     difference. Create, use and delete on the message thread.
 */
-class AbletonLink : private juce::AsyncUpdater,
-                    private juce::Timer
+class AbletonLink : private juce::AsyncUpdater, private juce::Timer
 {
 public:
     /** Called on the message thread. */
@@ -73,7 +72,8 @@ private:
     struct Session;
     std::unique_ptr<Session> session;
     std::function<double()> localBeatSource;
-    template <typename Call> void callListeners (Call&&);
+    template <typename Call>
+    void callListeners (Call&&);
 
     std::vector<Listener*> listeners;
 

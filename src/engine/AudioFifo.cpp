@@ -3,8 +3,7 @@
 namespace kalvo::engine
 {
 
-AudioFifo::AudioFifo (int numChannels, int numSamples)
-    : fifo (numSamples + 1), buffer (numChannels, numSamples + 1)
+AudioFifo::AudioFifo (int numChannels, int numSamples) : fifo (numSamples + 1), buffer (numChannels, numSamples + 1)
 {
     buffer.clear();
 }
@@ -38,13 +37,17 @@ int AudioFifo::write (const float* const* channels, int numChannels, int numSamp
 
         if (src == nullptr)
         {
-            if (scope.blockSize1 > 0) buffer.clear (c, scope.startIndex1, scope.blockSize1);
-            if (scope.blockSize2 > 0) buffer.clear (c, scope.startIndex2, scope.blockSize2);
+            if (scope.blockSize1 > 0)
+                buffer.clear (c, scope.startIndex1, scope.blockSize1);
+            if (scope.blockSize2 > 0)
+                buffer.clear (c, scope.startIndex2, scope.blockSize2);
             continue;
         }
 
-        if (scope.blockSize1 > 0) buffer.copyFrom (c, scope.startIndex1, src, scope.blockSize1);
-        if (scope.blockSize2 > 0) buffer.copyFrom (c, scope.startIndex2, src + scope.blockSize1, scope.blockSize2);
+        if (scope.blockSize1 > 0)
+            buffer.copyFrom (c, scope.startIndex1, src, scope.blockSize1);
+        if (scope.blockSize2 > 0)
+            buffer.copyFrom (c, scope.startIndex2, src + scope.blockSize1, scope.blockSize2);
     }
 
     return written;
@@ -63,8 +66,10 @@ int AudioFifo::read (juce::AudioBuffer<float>& dest, int startSample, int numSam
             continue;
         }
 
-        if (scope.blockSize1 > 0) dest.copyFrom (c, startSample, buffer, c, scope.startIndex1, scope.blockSize1);
-        if (scope.blockSize2 > 0) dest.copyFrom (c, startSample + scope.blockSize1, buffer, c, scope.startIndex2, scope.blockSize2);
+        if (scope.blockSize1 > 0)
+            dest.copyFrom (c, startSample, buffer, c, scope.startIndex1, scope.blockSize1);
+        if (scope.blockSize2 > 0)
+            dest.copyFrom (c, startSample + scope.blockSize1, buffer, c, scope.startIndex2, scope.blockSize2);
     }
 
     return count;

@@ -13,11 +13,11 @@ public:
 
     /** Message thread, while neither side runs. */
     void setSize (int numChannels, int numSamples);
-    void reset() noexcept  { fifo.reset(); }
+    void reset() noexcept { fifo.reset(); }
 
-    int getNumChannels() const noexcept   { return buffer.getNumChannels(); }
-    int getFreeSpace() const noexcept     { return fifo.getFreeSpace(); }
-    int getNumReady() const noexcept      { return fifo.getNumReady(); }
+    int getNumChannels() const noexcept { return buffer.getNumChannels(); }
+    int getFreeSpace() const noexcept { return fifo.getFreeSpace(); }
+    int getNumReady() const noexcept { return fifo.getNumReady(); }
 
     /** Writes up to the free space; returns the number of samples written. */
     int write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) noexcept;

@@ -47,14 +47,12 @@ void AudioTrack::setWaveInput (const juce::String& deviceID, MonitorMode mode)
     edit.invalidatePlaybackGraph();
 }
 
-juce::String AudioTrack::getWaveInputDeviceID() const
-{
-    return state[waveInputProperty].toString();
-}
+juce::String AudioTrack::getWaveInputDeviceID() const { return state[waveInputProperty].toString(); }
 
 AudioTrack::MonitorMode AudioTrack::getMonitorMode() const
 {
-    return (MonitorMode) juce::jlimit (0, 2, (int) state.getProperty (monitorModeProperty, (int) MonitorMode::automatic));
+    return (MonitorMode) juce::jlimit (0, 2,
+                                       (int) state.getProperty (monitorModeProperty, (int) MonitorMode::automatic));
 }
 
 } // namespace kalvo::engine

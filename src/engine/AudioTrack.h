@@ -24,8 +24,8 @@ public:
 
     PluginList pluginList;
 
-    TrackOutput& getOutput() noexcept  { return output; }
-    const TrackOutput& getOutput() const noexcept  { return output; }
+    TrackOutput& getOutput() noexcept { return output; }
+    const TrackOutput& getOutput() const noexcept { return output; }
 
     /** The last volume-and-pan plug-in of the list, or null. */
     VolumeAndPanPlugin* getVolumePlugin() const;
@@ -39,13 +39,18 @@ public:
     bool injectLiveMidiMessage (const juce::MidiMessage&, double sentTimeMs, MidiMessageArray::MPESourceID source);
 
     /** Wave input: the device id ("" for none) and whether its audio plays through the track. */
-    enum class MonitorMode { off, on, automatic };
+    enum class MonitorMode
+    {
+        off,
+        on,
+        automatic
+    };
     void setWaveInput (const juce::String& deviceID, MonitorMode);
     juce::String getWaveInputDeviceID() const;
     MonitorMode getMonitorMode() const;
 
-    TrackPlaybackState& getPlaybackState() noexcept  { return *playbackState; }
-    TrackPlaybackState::Ptr getPlaybackStatePtr() const  { return playbackState; }
+    TrackPlaybackState& getPlaybackState() noexcept { return *playbackState; }
+    TrackPlaybackState::Ptr getPlaybackStatePtr() const { return playbackState; }
 
     static const juce::Identifier waveInputProperty, monitorModeProperty;
 

@@ -7,15 +7,12 @@ AutomatableParameter::AutomatableParameter (Plugin* owner, const juce::String& i
                                             juce::NormalisableRange<float> range, float defValue,
                                             const juce::String& unitLabel)
     : paramID (id), paramName (name), plugin (owner), valueRange (range),
-      defaultValue (range.snapToLegalValue (defValue)), label (unitLabel),
-      currentValue (defaultValue), explicitValue (defaultValue)
+      defaultValue (range.snapToLegalValue (defValue)), label (unitLabel), currentValue (defaultValue),
+      explicitValue (defaultValue)
 {
 }
 
-AutomatableParameter::~AutomatableParameter()
-{
-    detachFromCurrentValue();
-}
+AutomatableParameter::~AutomatableParameter() { detachFromCurrentValue(); }
 
 void AutomatableParameter::setDiscreteStates (const juce::StringArray& labels)
 {

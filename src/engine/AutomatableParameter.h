@@ -19,64 +19,62 @@ class Plugin;
     Setters run on the message thread; the modulation offset and automation
     values may be written from other threads.
 */
-class AutomatableParameter : public juce::ReferenceCountedObject,
-                             private juce::ValueTree::Listener
+class AutomatableParameter : public juce::ReferenceCountedObject, private juce::ValueTree::Listener
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<AutomatableParameter>;
 
     AutomatableParameter (Plugin* owner, const juce::String& paramID, const juce::String& name,
-                          juce::NormalisableRange<float> range, float defaultValue,
-                          const juce::String& label = {});
+                          juce::NormalisableRange<float> range, float defaultValue, const juce::String& label = {});
     ~AutomatableParameter() override;
 
     const juce::String paramID;
     const juce::String paramName;
-    juce::String getParameterName() const      { return paramName; }
-    juce::String getLabel() const              { return label; }
-    Plugin* getPlugin() const noexcept         { return plugin; }
+    juce::String getParameterName() const { return paramName; }
+    juce::String getLabel() const { return label; }
+    Plugin* getPlugin() const noexcept { return plugin; }
 
-    juce::NormalisableRange<float> getValueRange() const  { return valueRange; }
-    float getDefaultValue() const noexcept     { return defaultValue; }
+    juce::NormalisableRange<float> getValueRange() const { return valueRange; }
+    float getDefaultValue() const noexcept { return defaultValue; }
 
     /** Discrete states: labels of the values 0, 1, 2, ... (the range then steps by 1). */
     void setDiscreteStates (const juce::StringArray& labels);
-    bool isDiscrete() const noexcept           { return ! stateLabels.isEmpty(); }
-    const juce::StringArray& getStateLabels() const noexcept  { return stateLabels; }
+    bool isDiscrete() const noexcept { return ! stateLabels.isEmpty(); }
+    const juce::StringArray& getStateLabels() const noexcept { return stateLabels; }
 
     /** Custom text conversions (for units the plug-in shows in its own way). */
     void setConversions (std::function<juce::String (float)> toText,
                          std::function<float (const juce::String&)> fromText);
     juce::String valueToString (float value) const;
     float stringToValue (const juce::String& text) const;
-    juce::String getCurrentValueAsString() const  { return valueToString (getCurrentValue()); }
+    juce::String getCurrentValueAsString() const { return valueToString (getCurrentValue()); }
 
     /** The value, safe on any thread. */
-    float getCurrentValue() const noexcept     { return currentValue.load (std::memory_order_relaxed); }
-    float getCurrentNormalisedValue() const noexcept  { return valueRange.convertTo0to1 (getCurrentValue()); }
+    float getCurrentValue() const noexcept { return currentValue.load (std::memory_order_relaxed); }
+    float getCurrentNormalisedValue() const noexcept { return valueRange.convertTo0to1 (getCurrentValue()); }
 
     /** Value plus modulation offset, clamped to the range; safe on any thread. */
     float getCurrentModulatedValue() const noexcept;
 
     /** The value the user set (without automation); safe on any thread (automation falls back to it). */
-    float getCurrentExplicitValue() const noexcept  { return explicitValue.load (std::memory_order_relaxed); }
+    float getCurrentExplicitValue() const noexcept { return explicitValue.load (std::memory_order_relaxed); }
 
     /** Sets the value (clamped and snapped); writes the attached state value. Message thread. */
     void setParameter (float value, juce::NotificationType);
     void setNormalisedParameter (float normalised, juce::NotificationType);
-    void resetToDefault()                      { setParameter (defaultValue, juce::sendNotification); }
+    void resetToDefault() { setParameter (defaultValue, juce::sendNotification); }
 
     /** Binds the value to a cached value of the plug-in's state; the state wins on attach. */
     void attachToCurrentValue (juce::CachedValue<float>& value);
     void detachFromCurrentValue();
 
     /** An offset added by modulation, in the parameter's units. Any thread. */
-    void setModulationOffset (float offset) noexcept  { modulationOffset.store (offset, std::memory_order_relaxed); }
-    float getModulationOffset() const noexcept        { return modulationOffset.load (std::memory_order_relaxed); }
+    void setModulationOffset (float offset) noexcept { modulationOffset.store (offset, std::memory_order_relaxed); }
+    float getModulationOffset() const noexcept { return modulationOffset.load (std::memory_order_relaxed); }
 
     /** Automation (message thread); the graph copies active curves when it is built. */
-    AutomationCurve& getCurve() noexcept              { return curve; }
-    bool hasAutomation() const noexcept               { return curve.isActive(); }
+    AutomationCurve& getCurve() noexcept { return curve; }
+    bool hasAutomation() const noexcept { return curve.isActive(); }
 
     /** Written by the playback graph while automation plays; does not touch the state. */
     void setAutomatedValue (float value) noexcept;
@@ -87,8 +85,8 @@ public:
         virtual void currentValueChanged (AutomatableParameter&) {}
     };
 
-    void addListener (Listener* l)     { listeners.addIfNotAlreadyThere (l); }
-    void removeListener (Listener* l)  { listeners.removeFirstMatchingValue (l); }
+    void addListener (Listener* l) { listeners.addIfNotAlreadyThere (l); }
+    void removeListener (Listener* l) { listeners.removeFirstMatchingValue (l); }
 
 private:
     Plugin* plugin;

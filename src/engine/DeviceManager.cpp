@@ -35,11 +35,13 @@ DeviceManager::~DeviceManager()
 }
 
 juce::String DeviceManager::initialise (const juce::XmlElement* savedState, int numInputChannels, int numOutputChannels,
-                                       bool selectDefaultDeviceOnFailure)
+                                        bool selectDefaultDeviceOnFailure)
 {
-    auto error = deviceManager.initialise (numInputChannels, numOutputChannels, savedState, selectDefaultDeviceOnFailure);
+    auto error =
+        deviceManager.initialise (numInputChannels, numOutputChannels, savedState, selectDefaultDeviceOnFailure);
     rebuildWaveDevices();
-    return isDeviceOpen() ? juce::String() : (error.isNotEmpty() ? error : juce::String ("No audio device could be opened"));
+    return isDeviceOpen() ? juce::String()
+                          : (error.isNotEmpty() ? error : juce::String ("No audio device could be opened"));
 }
 
 void DeviceManager::closeDevices()
@@ -203,10 +205,7 @@ bool DeviceManager::releaseRetiredContexts()
     return retiredContexts.empty();
 }
 
-void DeviceManager::timerCallback()
-{
-    releaseRetiredContexts();
-}
+void DeviceManager::timerCallback() { releaseRetiredContexts(); }
 
 //==============================================================================
 void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)

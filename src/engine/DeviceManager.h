@@ -47,25 +47,24 @@ public:
         Returns the error text (empty when a device opened); without a device the engine
         keeps working offline. With selectDefaultDeviceOnFailure off, a saved set-up that
         does not open leaves no device open. */
-    juce::String initialise (const juce::XmlElement* savedState = nullptr,
-                             int numInputChannels = 0, int numOutputChannels = 2,
-                             bool selectDefaultDeviceOnFailure = true);
+    juce::String initialise (const juce::XmlElement* savedState = nullptr, int numInputChannels = 0,
+                             int numOutputChannels = 2, bool selectDefaultDeviceOnFailure = true);
 
     /** Closes the device; the engine keeps working offline. */
     void closeDevices();
 
-    juce::AudioIODevice* getCurrentAudioDevice() const  { return deviceManager.getCurrentAudioDevice(); }
-    bool isDeviceOpen() const                           { return getCurrentAudioDevice() != nullptr; }
+    juce::AudioIODevice* getCurrentAudioDevice() const { return deviceManager.getCurrentAudioDevice(); }
+    bool isDeviceOpen() const { return getCurrentAudioDevice() != nullptr; }
 
     /** 0 when no device is open. */
     double getSampleRate() const;
     int getBlockSize() const;
-    double getCpuUsage() const                          { return deviceManager.getCpuUsage(); }
+    double getCpuUsage() const { return deviceManager.getCpuUsage(); }
 
-    const juce::OwnedArray<WaveOutputDevice>& getWaveOutputDevices() const  { return waveOutputs; }
-    const juce::OwnedArray<WaveInputDevice>& getWaveInputDevices() const    { return waveInputs; }
-    int getNumWaveOutDevices() const                    { return waveOutputs.size(); }
-    WaveOutputDevice* getWaveOutDevice (int index) const  { return waveOutputs[index]; }
+    const juce::OwnedArray<WaveOutputDevice>& getWaveOutputDevices() const { return waveOutputs; }
+    const juce::OwnedArray<WaveInputDevice>& getWaveInputDevices() const { return waveInputs; }
+    int getNumWaveOutDevices() const { return waveOutputs.size(); }
+    WaveOutputDevice* getWaveOutDevice (int index) const { return waveOutputs[index]; }
     WaveOutputDevice* findWaveOutputDeviceForID (const juce::String& id) const;
     WaveInputDevice* findWaveInputDeviceForID (const juce::String& id) const;
 
@@ -77,11 +76,11 @@ public:
     void setOutputChannelsEnabled (int firstChannel, bool enabled);
 
     /** Adds a callback after the engine's own one. */
-    void addAudioCallback (juce::AudioIODeviceCallback* c)     { deviceManager.addAudioCallback (c); }
-    void removeAudioCallback (juce::AudioIODeviceCallback* c)  { deviceManager.removeAudioCallback (c); }
+    void addAudioCallback (juce::AudioIODeviceCallback* c) { deviceManager.addAudioCallback (c); }
+    void removeAudioCallback (juce::AudioIODeviceCallback* c) { deviceManager.removeAudioCallback (c); }
 
     /** Number of engine callbacks run so far (for status and tests). */
-    juce::int64 getCallbackCount() const noexcept  { return callbackCount.load(); }
+    juce::int64 getCallbackCount() const noexcept { return callbackCount.load(); }
 
     //==============================================================================
     /** Playback contexts that render into the device (up to maxContexts). */
@@ -110,8 +109,8 @@ private:
 
     void rebuildWaveDevices();
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
-                                           float* const* outputChannelData, int numOutputChannels,
-                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override;
+                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override;
     void audioDeviceAboutToStart (juce::AudioIODevice*) override;
     void audioDeviceStopped() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -45,11 +45,8 @@ static juce::int64 firstFreeItemID (const juce::ValueTree& state, const juce::Id
 }
 
 Edit::Edit (Engine& e, juce::ValueTree s, Role r)
-    : engine (e), state (prepareState (std::move (s))), role (r),
-      nextID (firstFreeItemID (state, nextIDProperty)),
-      pluginCache (*this),
-      tempoSequence (*this, state.getChildWithName (TempoSequence::sequenceTag)),
-      transport (*this)
+    : engine (e), state (prepareState (std::move (s))), role (r), nextID (firstFreeItemID (state, nextIDProperty)),
+      pluginCache (*this), tempoSequence (*this, state.getChildWithName (TempoSequence::sequenceTag)), transport (*this)
 {
     for (auto child : state)
         if (child.hasType (Track::trackTag))
@@ -87,7 +84,8 @@ std::unique_ptr<Edit> Edit::createEmpty (Engine& engine, Role role)
     return std::make_unique<Edit> (engine, juce::ValueTree (editTag), role);
 }
 
-std::unique_ptr<Edit> Edit::createFromState (Engine& engine, const juce::ValueTree& state, juce::String& error, Role role)
+std::unique_ptr<Edit> Edit::createFromState (Engine& engine, const juce::ValueTree& state, juce::String& error,
+                                             Role role)
 {
     error.clear();
 
@@ -135,10 +133,7 @@ juce::ValueTree Edit::getState()
     return state;
 }
 
-juce::String Edit::toXmlString()
-{
-    return getState().toXmlString();
-}
+juce::String Edit::toXmlString() { return getState().toXmlString(); }
 
 juce::String Edit::saveToFile (const juce::File& file)
 {
@@ -228,7 +223,7 @@ void Edit::deleteTrack (Track* track)
         p->windowState.deleteWindow();
 
     state.removeChild (audioTrack->state, nullptr);
-    tracks.remove (index);   // plug-ins still in a graph live on through its references
+    tracks.remove (index); // plug-ins still in a graph live on through its references
     changedSinceSaved = true;
     invalidatePlaybackGraph();
     updateTrackAudibility();
@@ -277,10 +272,7 @@ void Edit::restartPlayback()
         transport.ensureContextAllocated (true);
 }
 
-EditItemID Edit::createNewItemID()
-{
-    return { nextID++ };
-}
+EditItemID Edit::createNewItemID() { return { nextID++ }; }
 
 void Edit::invalidatePlaybackGraph()
 {

@@ -21,7 +21,11 @@ class Engine;
 class Edit : private juce::Timer
 {
 public:
-    enum class Role { forEditing, forRendering };
+    enum class Role
+    {
+        forEditing,
+        forRendering
+    };
 
     /** An edit from a state (an invalid tree makes an empty edit). */
     Edit (Engine&, juce::ValueTree state, Role = Role::forEditing);
@@ -45,12 +49,12 @@ public:
     /** Writes the edit's XML; an error text on failure. */
     juce::String saveToFile (const juce::File&);
 
-    Role getRole() const noexcept      { return role; }
-    bool isRendering() const noexcept  { return role == Role::forRendering; }
+    Role getRole() const noexcept { return role; }
+    bool isRendering() const noexcept { return role == Role::forRendering; }
 
     //==============================================================================
     juce::Array<AudioTrack*> getAudioTracks() const;
-    int getNumAudioTracks() const noexcept  { return tracks.size(); }
+    int getNumAudioTracks() const noexcept { return tracks.size(); }
     Track* findTrackForID (EditItemID) const;
     AudioTrack* findAudioTrackNamed (const juce::String&) const;
 
@@ -67,7 +71,7 @@ public:
     Plugin::Array getAllPlugins() const;
     Plugin::Ptr findPluginForID (EditItemID) const;
 
-    PluginCache& getPluginCache() noexcept    { return pluginCache; }
+    PluginCache& getPluginCache() noexcept { return pluginCache; }
     TransportControl& getTransport() noexcept { return transport; }
 
     /** Rebuilds the playback graph now when the edit is playing or allocated. */
@@ -83,7 +87,7 @@ public:
     void updateTrackAudibility();
     /** A plug-in's settings changed: its state is flushed 500 ms later. */
     void pluginChanged (Plugin&);
-    bool hasChangedSinceSaved() const noexcept  { return changedSinceSaved; }
+    bool hasChangedSinceSaved() const noexcept { return changedSinceSaved; }
 
     static const juce::Identifier editTag;
     static constexpr int pluginFlushDelayMs = 500;
@@ -112,6 +116,6 @@ private:
 };
 
 /** The audio tracks of an edit, in order. */
-inline juce::Array<AudioTrack*> getAudioTracks (const Edit& edit)  { return edit.getAudioTracks(); }
+inline juce::Array<AudioTrack*> getAudioTracks (const Edit& edit) { return edit.getAudioTracks(); }
 
 } // namespace kalvo::engine

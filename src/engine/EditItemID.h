@@ -10,10 +10,10 @@ struct EditItemID
 {
     juce::int64 value = 0;
 
-    bool isValid() const noexcept                       { return value > 0; }
-    juce::String toString() const                       { return juce::String (value); }
+    bool isValid() const noexcept { return value > 0; }
+    juce::String toString() const { return juce::String (value); }
     static EditItemID fromString (const juce::String& s) { return { s.getLargeIntValue() }; }
-    static EditItemID fromVar (const juce::var& v)       { return fromString (v.toString()); }
+    static EditItemID fromVar (const juce::var& v) { return fromString (v.toString()); }
 
     bool operator== (const EditItemID& other) const noexcept { return value == other.value; }
     bool operator!= (const EditItemID& other) const noexcept { return value != other.value; }

@@ -71,10 +71,7 @@ bool EditPlaybackContext::releaseRetiredGraphs()
     return done;
 }
 
-void EditPlaybackContext::timerCallback()
-{
-    releaseRetiredGraphs();
-}
+void EditPlaybackContext::timerCallback() { releaseRetiredGraphs(); }
 
 int EditPlaybackContext::getLatencySamples() const noexcept
 {
@@ -94,9 +91,8 @@ void EditPlaybackContext::postPosition (double seconds) noexcept
         pendingPosition.store (juce::jmax (0.0, seconds));
 }
 
-void EditPlaybackContext::renderBlock (float* const* outputs, int numOutputChannels,
-                                       const float* const* inputs, int numInputChannels,
-                                       int numSamples, double blockStartMs) noexcept
+void EditPlaybackContext::renderBlock (float* const* outputs, int numOutputChannels, const float* const* inputs,
+                                       int numInputChannels, int numSamples, double blockStartMs) noexcept
 {
     PlaybackGraph* graph = nullptr;
 
@@ -170,8 +166,8 @@ void EditPlaybackContext::renderChunk (PlaybackGraph& graph, float* const* outpu
         && pos + duration > loop.getEnd() && speed > 0.0)
     {
         // Split at the loop end: the rest of the block continues from the loop start.
-        auto first = juce::jlimit (1, numSamples - 1,
-                                   juce::roundToInt ((loop.getEnd() - pos) / speed * graph.getSampleRate()));
+        auto first =
+            juce::jlimit (1, numSamples - 1, juce::roundToInt ((loop.getEnd() - pos) / speed * graph.getSampleRate()));
         block.editTime = { pos, loop.getEnd() };
         graph.process (block, outputs, numOutputChannels, inputs, numInputChannels, first);
 

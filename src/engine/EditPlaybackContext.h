@@ -32,22 +32,21 @@ public:
     bool releaseRetiredGraphs();
 
     /** Audio (or render) thread: renders numSamples, adding into device channels. */
-    void renderBlock (float* const* outputs, int numOutputChannels,
-                      const float* const* inputs, int numInputChannels,
+    void renderBlock (float* const* outputs, int numOutputChannels, const float* const* inputs, int numInputChannels,
                       int numSamples, double blockStartMs) noexcept;
 
     /** Any thread: the position jumps there at the next block. */
     void postPosition (double seconds) noexcept;
-    double getPosition() const noexcept  { return position.load (std::memory_order_relaxed); }
+    double getPosition() const noexcept { return position.load (std::memory_order_relaxed); }
 
     /** Offline rendering: always playing, no looping, normal speed, only some tracks (empty: all).
         Set before rebuildGraph. */
     void setOfflineRender (const juce::Array<const AudioTrack*>& tracksToRender);
-    bool isOfflineRender() const noexcept  { return offline; }
+    bool isOfflineRender() const noexcept { return offline; }
 
-    double getSampleRate() const noexcept  { return sampleRate; }
-    int getBlockSize() const noexcept      { return blockSize; }
-    bool hasGraph() const noexcept         { return latest.load() != nullptr; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
+    bool hasGraph() const noexcept { return latest.load() != nullptr; }
     int getLatencySamples() const noexcept;
 
     TransportControl& transport;
@@ -55,7 +54,7 @@ public:
 private:
     std::atomic<PlaybackGraph*> latest { nullptr };
     std::atomic<PlaybackGraph*> inUse { nullptr };
-    std::vector<std::unique_ptr<PlaybackGraph>> graphs;   // message thread; the last is `latest`
+    std::vector<std::unique_ptr<PlaybackGraph>> graphs; // message thread; the last is `latest`
 
     std::atomic<double> position { 0.0 };
     std::atomic<double> pendingPosition;
@@ -65,9 +64,8 @@ private:
     double sampleRate = 44100.0;
     int blockSize = 512;
 
-    void renderChunk (PlaybackGraph&, float* const* outputs, int numOutputChannels,
-                      const float* const* inputs, int numInputChannels, int numSamples,
-                      double blockStartMs) noexcept;
+    void renderChunk (PlaybackGraph&, float* const* outputs, int numOutputChannels, const float* const* inputs,
+                      int numInputChannels, int numSamples, double blockStartMs) noexcept;
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditPlaybackContext)

@@ -14,16 +14,15 @@ namespace kalvo::engine
 class Engine
 {
 public:
-    Engine (std::unique_ptr<PropertyStorage>, std::unique_ptr<UIBehaviour>,
-            std::unique_ptr<EngineBehaviour> = nullptr);
+    Engine (std::unique_ptr<PropertyStorage>, std::unique_ptr<UIBehaviour>, std::unique_ptr<EngineBehaviour> = nullptr);
     ~Engine();
 
-    PropertyStorage& getPropertyStorage() const noexcept        { return *propertyStorage; }
-    UIBehaviour& getUIBehaviour() const noexcept                { return *uiBehaviour; }
-    EngineBehaviour& getEngineBehaviour() const noexcept        { return *engineBehaviour; }
-    DeviceManager& getDeviceManager() const noexcept            { return *deviceManager; }
-    PluginManager& getPluginManager() const noexcept            { return *pluginManager; }
-    TemporaryFileManager& getTemporaryFileManager() const noexcept  { return *temporaryFileManager; }
+    PropertyStorage& getPropertyStorage() const noexcept { return *propertyStorage; }
+    UIBehaviour& getUIBehaviour() const noexcept { return *uiBehaviour; }
+    EngineBehaviour& getEngineBehaviour() const noexcept { return *engineBehaviour; }
+    DeviceManager& getDeviceManager() const noexcept { return *deviceManager; }
+    PluginManager& getPluginManager() const noexcept { return *pluginManager; }
+    TemporaryFileManager& getTemporaryFileManager() const noexcept { return *temporaryFileManager; }
 
 private:
     std::unique_ptr<PropertyStorage> propertyStorage;

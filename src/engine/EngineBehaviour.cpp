@@ -5,14 +5,14 @@ namespace kalvo::engine
 
 void EngineBehaviour::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     for (auto* type : { juce::AudioIODeviceType::createAudioIODeviceType_JACK(),
                         juce::AudioIODeviceType::createAudioIODeviceType_ALSA() })
         if (type != nullptr)
             types.add (type);
-   #else
+#else
     juce::AudioDeviceManager().createAudioDeviceTypes (types);
-   #endif
+#endif
 }
 
 } // namespace kalvo::engine

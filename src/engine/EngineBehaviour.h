@@ -12,7 +12,7 @@ public:
     virtual ~EngineBehaviour() = default;
 
     /** False for an engine that never opens an audio device (a scanner-only engine). */
-    virtual bool autoInitialiseDeviceManager()  { return true; }
+    virtual bool autoInitialiseDeviceManager() { return true; }
 
     /** The audio back ends the device manager offers, in order of preference: the first
         that has devices is opened by default. On Linux: JACK (which lists devices only

@@ -64,7 +64,9 @@ bool LiveMidiQueue::pop (Entry& out) noexcept
 void LiveMidiQueue::discardAll() noexcept
 {
     Entry ignored;
-    while (pop (ignored)) {}
+    while (pop (ignored))
+    {
+    }
 }
 
 } // namespace kalvo::engine

@@ -42,8 +42,8 @@ void MidiMessageArray::copyToMidiBuffer (juce::MidiBuffer& dest, double sampleRa
 {
     for (auto& m : messages)
     {
-        auto position = juce::jlimit (0, juce::jmax (0, numSamples - 1),
-                                      (int) std::floor (m.getTimeStamp() * sampleRate + 0.5));
+        auto position =
+            juce::jlimit (0, juce::jmax (0, numSamples - 1), (int) std::floor (m.getTimeStamp() * sampleRate + 0.5));
         dest.addEvent (m.getRawData(), m.getRawDataSize(), position);
     }
 }

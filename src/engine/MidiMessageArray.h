@@ -22,7 +22,9 @@ public:
     {
         MidiMessageWithSource() = default;
         MidiMessageWithSource (const juce::MidiMessage& m, MPESourceID source)
-            : juce::MidiMessage (m), mpeSourceID (source) {}
+            : juce::MidiMessage (m), mpeSourceID (source)
+        {
+        }
 
         MPESourceID mpeSourceID = 0;
     };
@@ -30,7 +32,7 @@ public:
     static constexpr int defaultCapacity = 1024;
     static constexpr int maxInlineBytes = 8;
 
-    explicit MidiMessageArray (int capacity = defaultCapacity)  { messages.reserve ((size_t) capacity); }
+    explicit MidiMessageArray (int capacity = defaultCapacity) { messages.reserve ((size_t) capacity); }
 
     /** Adds a message at a time in seconds from the block start; false when dropped. */
     bool addMidiMessage (const juce::MidiMessage& message, double timeSeconds, MPESourceID source = 0) noexcept;
@@ -39,18 +41,18 @@ public:
         return addMidiMessage (message, message.getTimeStamp(), source);
     }
 
-    void clear() noexcept                      { messages.clear(); }
-    bool isEmpty() const noexcept              { return messages.empty(); }
-    int size() const noexcept                  { return (int) messages.size(); }
-    int capacity() const noexcept              { return (int) messages.capacity(); }
+    void clear() noexcept { messages.clear(); }
+    bool isEmpty() const noexcept { return messages.empty(); }
+    int size() const noexcept { return (int) messages.size(); }
+    int capacity() const noexcept { return (int) messages.capacity(); }
 
-    MidiMessageWithSource& operator[] (int i) noexcept              { return messages[(size_t) i]; }
-    const MidiMessageWithSource& operator[] (int i) const noexcept  { return messages[(size_t) i]; }
+    MidiMessageWithSource& operator[] (int i) noexcept { return messages[(size_t) i]; }
+    const MidiMessageWithSource& operator[] (int i) const noexcept { return messages[(size_t) i]; }
 
-    auto begin() noexcept        { return messages.begin(); }
-    auto end() noexcept          { return messages.end(); }
-    auto begin() const noexcept  { return messages.cbegin(); }
-    auto end() const noexcept    { return messages.cend(); }
+    auto begin() noexcept { return messages.begin(); }
+    auto end() noexcept { return messages.end(); }
+    auto begin() const noexcept { return messages.cbegin(); }
+    auto end() const noexcept { return messages.cend(); }
 
     /** Stable sort by time stamp, in place (insertion sort: blocks hold few messages). */
     void sortByTimestamp() noexcept;

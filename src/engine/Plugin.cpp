@@ -29,8 +29,8 @@ static EditItemID ensurePluginID (Edit& edit, juce::ValueTree& state)
 Plugin::WindowState::WindowState (Plugin& p) : PluginWindowState (p.engine), plugin (p) {}
 
 Plugin::Plugin (const PluginCreationInfo& info)
-    : edit (info.edit), engine (info.edit.engine), state (info.state),
-      itemID (ensurePluginID (info.edit, state)), windowState (*this)
+    : edit (info.edit), engine (info.edit.engine), state (info.state), itemID (ensurePluginID (info.edit, state)),
+      windowState (*this)
 {
     enabled.referTo (state, enabledProperty, nullptr, true);
     enabledFlag.store (enabled.get());
@@ -48,10 +48,7 @@ void Plugin::setEnabled (bool shouldBeEnabled)
     enabledFlag.store (shouldBeEnabled);
 }
 
-EditItemID Plugin::getSidechainSourceID() const
-{
-    return EditItemID::fromVar (state[sidechainSourceProperty]);
-}
+EditItemID Plugin::getSidechainSourceID() const { return EditItemID::fromVar (state[sidechainSourceProperty]); }
 
 void Plugin::setSidechainSourceID (EditItemID id)
 {

@@ -47,7 +47,7 @@ public:
     //==============================================================================
     virtual juce::String getName() const = 0;
     virtual juce::String getPluginType() = 0;
-    virtual juce::String getSelectableDescription()  { return getName(); }
+    virtual juce::String getSelectableDescription() { return getName(); }
 
     //==============================================================================
     /** Message thread, never while the plug-in renders. */
@@ -66,34 +66,34 @@ public:
     virtual void applyToBuffer (const PluginRenderContext&) noexcept = 0;
 
     /** Latency the plug-in adds, in seconds; the graph compensates it. */
-    virtual double getLatencySeconds()  { return 0.0; }
+    virtual double getLatencySeconds() { return 0.0; }
 
     //==============================================================================
-    virtual bool takesAudioInput()     { return true; }
-    virtual bool takesMidiInput()      { return false; }
-    virtual bool producesMidiOutput()  { return false; }
-    virtual bool isSynth()             { return false; }
-    virtual bool canSidechain()        { return false; }
+    virtual bool takesAudioInput() { return true; }
+    virtual bool takesMidiInput() { return false; }
+    virtual bool producesMidiOutput() { return false; }
+    virtual bool isSynth() { return false; }
+    virtual bool canSidechain() { return false; }
 
     /** Output channels for a given number of input channels. */
-    virtual int getNumOutputChannelsGivenInputs (int numInputChannels)  { return juce::jmin (numInputChannels, 2); }
+    virtual int getNumOutputChannelsGivenInputs (int numInputChannels) { return juce::jmin (numInputChannels, 2); }
 
     //==============================================================================
-    bool isEnabled() const noexcept  { return enabledFlag.load (std::memory_order_relaxed); }
+    bool isEnabled() const noexcept { return enabledFlag.load (std::memory_order_relaxed); }
     void setEnabled (bool);
 
     /** Track whose output feeds this plug-in's sidechain input; invalid for none. */
     EditItemID getSidechainSourceID() const;
     void setSidechainSourceID (EditItemID);
 
-    AudioTrack* getOwnerTrack() const noexcept  { return ownerTrack; }
+    AudioTrack* getOwnerTrack() const noexcept { return ownerTrack; }
 
     /** Removes the plug-in from its track. */
     void deleteFromParent();
 
     /** Marks the settings as changed; the edit stores changed plug-ins' state 500 ms later. */
     void changed();
-    bool isMarkedChanged() const noexcept  { return changedFlag; }
+    bool isMarkedChanged() const noexcept { return changedFlag; }
 
     /** Writes settings that are not kept in `state` all the time (a hosted plug-in's chunk). */
     virtual void flushPluginStateToValueTree() {}
@@ -105,11 +105,11 @@ public:
     /** Content of the plug-in window. */
     struct EditorComponent : public juce::Component
     {
-        virtual bool allowWindowResizing()                          { return false; }
-        virtual juce::ComponentBoundsConstrainer* getBoundsConstrainer()  { return nullptr; }
+        virtual bool allowWindowResizing() { return false; }
+        virtual juce::ComponentBoundsConstrainer* getBoundsConstrainer() { return nullptr; }
     };
 
-    virtual std::unique_ptr<EditorComponent> createEditor()  { return {}; }
+    virtual std::unique_ptr<EditorComponent> createEditor() { return {}; }
 
     struct WindowState : public PluginWindowState
     {
@@ -120,21 +120,21 @@ public:
     WindowState windowState;
 
     //==============================================================================
-    juce::ReferenceCountedArray<AutomatableParameter> getAutomatableParameters() const  { return parameters; }
-    int getNumAutomatableParameters() const noexcept  { return parameters.size(); }
-    AutomatableParameter::Ptr getAutomatableParameter (int index) const  { return parameters[index]; }
+    juce::ReferenceCountedArray<AutomatableParameter> getAutomatableParameters() const { return parameters; }
+    int getNumAutomatableParameters() const noexcept { return parameters.size(); }
+    AutomatableParameter::Ptr getAutomatableParameter (int index) const { return parameters[index]; }
     AutomatableParameter::Ptr getAutomatableParameterByID (const juce::String& paramID) const;
 
     //==============================================================================
     /** Graph bookkeeping (message thread): initialises once for a rate and block size. */
     void baseClassInitialise (const PluginInitialisationInfo&);
     void baseClassDeinitialise();
-    bool isInitialised() const noexcept  { return initialised; }
-    double getSampleRate() const noexcept  { return sampleRate; }
-    int getBlockSize() const noexcept      { return blockSize; }
+    bool isInitialised() const noexcept { return initialised; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
 
     /** Counted by playback graphs: the last graph to let go deinitialises the plug-in. */
-    void addGraphUser()      { ++graphUsers; }
+    void addGraphUser() { ++graphUsers; }
     void removeGraphUser();
 
     static const juce::Identifier pluginTag, typeProperty, idProperty, enabledProperty, sidechainSourceProperty;

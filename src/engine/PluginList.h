@@ -15,13 +15,13 @@ public:
     explicit PluginList (AudioTrack&);
     ~PluginList();
 
-    int size() const noexcept                          { return plugins.size(); }
-    Plugin* operator[] (int index) const noexcept      { return plugins[index].get(); }
-    Plugin* const* begin() const noexcept                  { return plugins.begin(); }
-    Plugin* const* end() const noexcept                  { return plugins.end(); }
-    const Plugin::Array& getPlugins() const noexcept   { return plugins; }
-    int indexOf (const Plugin* p) const noexcept       { return plugins.indexOf (p); }
-    bool contains (const Plugin* p) const noexcept     { return plugins.contains (p); }
+    int size() const noexcept { return plugins.size(); }
+    Plugin* operator[] (int index) const noexcept { return plugins[index].get(); }
+    Plugin* const* begin() const noexcept { return plugins.begin(); }
+    Plugin* const* end() const noexcept { return plugins.end(); }
+    const Plugin::Array& getPlugins() const noexcept { return plugins; }
+    int indexOf (const Plugin* p) const noexcept { return plugins.indexOf (p); }
+    bool contains (const Plugin* p) const noexcept { return plugins.contains (p); }
 
     /** Inserts at an index (clamped; negative means the end). A plug-in on another track moves here. */
     void insertPlugin (const Plugin::Ptr&, int index);

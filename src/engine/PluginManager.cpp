@@ -78,8 +78,8 @@ Plugin::Ptr PluginManager::createPlugin (const PluginCreationInfo& info)
 }
 
 std::unique_ptr<juce::AudioPluginInstance> PluginManager::createPluginInstance (const juce::PluginDescription& desc,
-                                                                                 double sampleRate, int blockSize,
-                                                                                 juce::String& error)
+                                                                                double sampleRate, int blockSize,
+                                                                                juce::String& error)
 {
     error.clear();
     auto instance = pluginFormatManager.createPluginInstance (desc, sampleRate, blockSize, error);

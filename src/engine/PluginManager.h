@@ -34,14 +34,17 @@ public:
     {
         BuiltInType() : BuiltInTypeBase (PluginType::xmlTypeName) {}
         explicit BuiltInType (const juce::String& typeID) : BuiltInTypeBase (typeID) {}
-        Plugin::Ptr create (const PluginCreationInfo& info) override  { return new PluginType (info); }
+        Plugin::Ptr create (const PluginCreationInfo& info) override { return new PluginType (info); }
     };
 
     /** Registers a type; a later registration with the same id replaces the earlier one. */
     void addBuiltInType (std::unique_ptr<BuiltInTypeBase>);
 
     template <typename PluginType>
-    void createBuiltInType()  { addBuiltInType (std::make_unique<BuiltInType<PluginType>>()); }
+    void createBuiltInType()
+    {
+        addBuiltInType (std::make_unique<BuiltInType<PluginType>>());
+    }
 
     bool isBuiltInType (const juce::String& type) const;
     /** Registered ids, in registration order. */
@@ -51,9 +54,8 @@ public:
     Plugin::Ptr createPlugin (const PluginCreationInfo&);
 
     /** Makes a hosted plug-in instance; the error text says why when null. */
-    std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription&,
-                                                                      double sampleRate, int blockSize,
-                                                                      juce::String& error);
+    std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription&, double sampleRate,
+                                                                     int blockSize, juce::String& error);
 
     /** Finds a description by identifier string, file or name. */
     std::unique_ptr<juce::PluginDescription> findDescription (const juce::String& identifierOrName) const;

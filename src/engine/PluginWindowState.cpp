@@ -7,15 +7,9 @@ namespace kalvo::engine
 
 PluginWindowState::PluginWindowState (Engine& e) : engine (e) {}
 
-PluginWindowState::~PluginWindowState()
-{
-    pluginWindow.reset();
-}
+PluginWindowState::~PluginWindowState() { pluginWindow.reset(); }
 
-bool PluginWindowState::isWindowShowing() const
-{
-    return pluginWindow != nullptr && pluginWindow->isShowing();
-}
+bool PluginWindowState::isWindowShowing() const { return pluginWindow != nullptr && pluginWindow->isShowing(); }
 
 void PluginWindowState::showWindowExplicitly()
 {
@@ -37,10 +31,7 @@ void PluginWindowState::closeWindowExplicitly()
     deleteWindow();
 }
 
-void PluginWindowState::deleteWindow()
-{
-    pluginWindow.reset();
-}
+void PluginWindowState::deleteWindow() { pluginWindow.reset(); }
 
 juce::Point<int> PluginWindowState::getDefaultWindowPosition() const
 {

@@ -14,19 +14,17 @@ PropertyStorage::~PropertyStorage()
 juce::File PropertyStorage::getAppCacheFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-               .getChildFile (getApplicationName()).getChildFile ("Cache");
+        .getChildFile (getApplicationName())
+        .getChildFile ("Cache");
 }
 
 juce::File PropertyStorage::getAppPrefsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-               .getChildFile (getApplicationName());
+        .getChildFile (getApplicationName());
 }
 
-juce::File PropertyStorage::getDefaultTemporaryFolder()
-{
-    return getAppCacheFolder().getChildFile ("Temporary");
-}
+juce::File PropertyStorage::getDefaultTemporaryFolder() { return getAppCacheFolder().getChildFile ("Temporary"); }
 
 juce::PropertiesFile& PropertyStorage::getPropertiesFile()
 {
@@ -35,8 +33,8 @@ juce::PropertiesFile& PropertyStorage::getPropertiesFile()
         juce::PropertiesFile::Options options;
         options.millisecondsBeforeSaving = settingsSaveDelayMs;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
-        propertiesFile = std::make_unique<juce::PropertiesFile> (getAppPrefsFolder().getChildFile ("Settings.xml"),
-                                                                 options);
+        propertiesFile =
+            std::make_unique<juce::PropertiesFile> (getAppPrefsFolder().getChildFile ("Settings.xml"), options);
     }
 
     return *propertiesFile;
@@ -63,14 +61,8 @@ void PropertyStorage::setXmlProperty (const juce::String& key, const juce::XmlEl
     getPropertiesFile().setValue (key, &xml);
 }
 
-void PropertyStorage::removeProperty (const juce::String& key)
-{
-    getPropertiesFile().removeValue (key);
-}
+void PropertyStorage::removeProperty (const juce::String& key) { getPropertiesFile().removeValue (key); }
 
-void PropertyStorage::flushSettings()
-{
-    getPropertiesFile().saveIfNeeded();
-}
+void PropertyStorage::flushSettings() { getPropertiesFile().saveIfNeeded(); }
 
 } // namespace kalvo::engine

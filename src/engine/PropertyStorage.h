@@ -17,7 +17,7 @@ public:
     explicit PropertyStorage (juce::String applicationName);
     virtual ~PropertyStorage();
 
-    virtual juce::String getApplicationName()  { return applicationName; }
+    virtual juce::String getApplicationName() { return applicationName; }
     virtual juce::File getAppCacheFolder();
     virtual juce::File getAppPrefsFolder();
 

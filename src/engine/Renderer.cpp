@@ -86,14 +86,15 @@ juce::String Renderer::renderToBuffer (Edit& edit, const Parameters& params, juc
     result.clear();
     int written = 0;
 
-    return render (edit, params, [&] (const juce::AudioBuffer<float>& block, int n)
-    {
-        for (int c = 0; c < result.getNumChannels(); ++c)
-            result.copyFrom (c, written, block, c, 0, n);
+    return render (edit, params,
+                   [&] (const juce::AudioBuffer<float>& block, int n)
+                   {
+                       for (int c = 0; c < result.getNumChannels(); ++c)
+                           result.copyFrom (c, written, block, c, 0, n);
 
-        written += n;
-        return true;
-    });
+                       written += n;
+                       return true;
+                   });
 }
 
 juce::String Renderer::renderToFile (Edit& edit, const Parameters& params)
@@ -127,10 +128,9 @@ juce::String Renderer::renderToFile (Edit& edit, const Parameters& params)
         stream.release();
     }
 
-    auto error = render (edit, params, [&] (const juce::AudioBuffer<float>& block, int n)
-    {
-        return writer->writeFromAudioSampleBuffer (block, 0, n);
-    });
+    auto error = render (edit, params,
+                         [&] (const juce::AudioBuffer<float>& block, int n)
+                         { return writer->writeFromAudioSampleBuffer (block, 0, n); });
 
     writer.reset();
 

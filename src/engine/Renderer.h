@@ -20,9 +20,10 @@ public:
         double sampleRate = 48000.0;
         int bitDepth = 24;
         int blockSize = 512;
-        juce::Range<double> time;                  // edit seconds
-        juce::Array<const AudioTrack*> tracks;     // empty: the whole edit; else these, what they feed, and their sidechain keys
-        int numChannels = 2;                       // device channels 0..n-1 (pairs are "waveout_N")
+        juce::Range<double> time; // edit seconds
+        juce::Array<const AudioTrack*>
+            tracks; // empty: the whole edit; else these, what they feed, and their sidechain keys
+        int numChannels = 2; // device channels 0..n-1 (pairs are "waveout_N")
     };
 
     /** Renders to a WAV file; returns an error text, empty on success. */

@@ -35,10 +35,7 @@ void TempoSequence::TempoSetting::setBpm (double newBpm)
     sequence.rebuild();
 }
 
-double TempoSequence::TempoSetting::getStartTime() const
-{
-    return sequence.beatsToTime (getStartBeat());
-}
+double TempoSequence::TempoSetting::getStartTime() const { return sequence.beatsToTime (getStartBeat()); }
 
 TempoSequence::TempoSequence (Edit& e, const juce::ValueTree& v) : state (v), edit (e)
 {

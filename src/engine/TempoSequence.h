@@ -24,8 +24,8 @@ public:
     struct TempoSetting
     {
         TempoSetting (TempoSequence&, const juce::ValueTree&);
-        double getStartBeat() const   { return startBeat.get(); }
-        double getBpm() const         { return bpm.get(); }
+        double getStartBeat() const { return startBeat.get(); }
+        double getBpm() const { return bpm.get(); }
         void setBpm (double newBpm);
         double getStartTime() const;
 
@@ -37,7 +37,10 @@ public:
     /** Sections of constant tempo; safe to copy and to read anywhere. */
     struct Map
     {
-        struct Section { double startBeat, startTime, bpm; };
+        struct Section
+        {
+            double startBeat, startTime, bpm;
+        };
         std::vector<Section> sections { { 0.0, 0.0, 120.0 } };
 
         double beatsToTime (double beats) const noexcept;
@@ -45,7 +48,7 @@ public:
         double getBpmAt (double seconds) const noexcept;
     };
 
-    int getNumTempos() const noexcept                  { return (int) tempos.size(); }
+    int getNumTempos() const noexcept { return (int) tempos.size(); }
     TempoSetting* getTempo (int index) const noexcept;
     TempoSetting* getTempoAtBeat (double beat) const noexcept;
 
@@ -53,11 +56,11 @@ public:
     TempoSetting* insertTempo (double beat, double bpm);
     void removeTempo (int index);
 
-    double beatsToTime (double beats) const   { return map.beatsToTime (beats); }
+    double beatsToTime (double beats) const { return map.beatsToTime (beats); }
     double timeToBeats (double seconds) const { return map.timeToBeats (seconds); }
-    double getBpmAt (double seconds) const    { return map.getBpmAt (seconds); }
+    double getBpmAt (double seconds) const { return map.getBpmAt (seconds); }
 
-    const Map& getMap() const noexcept        { return map; }
+    const Map& getMap() const noexcept { return map; }
 
     static constexpr double minBpm = 20.0, maxBpm = 999.0;
     /** Start beats beyond this (about 23 days at 999 BPM) are read as this. */

@@ -14,7 +14,7 @@ public:
     explicit TemporaryFileManager (Engine&);
 
     /** The current folder (created when missing). */
-    const juce::File& getTempDirectory() const  { return tempDir; }
+    const juce::File& getTempDirectory() const { return tempDir; }
 
     /** Makes a folder the temporary folder, creates it and stores the choice; false when it cannot be created. */
     bool setTempDirectory (const juce::File& newFolder);
@@ -22,7 +22,7 @@ public:
     /** Goes back to the storage's default folder. */
     void useDefaultTempDirectory();
 
-    juce::File getTempFile (const juce::String& name) const  { return tempDir.getChildFile (name); }
+    juce::File getTempFile (const juce::String& name) const { return tempDir.getChildFile (name); }
 
 private:
     Engine& engine;

@@ -25,8 +25,7 @@ static EditItemID ensureItemID (Edit& edit, juce::ValueTree& state)
     return id;
 }
 
-Track::Track (Edit& e, const juce::ValueTree& v)
-    : edit (e), state (v), itemID (ensureItemID (e, state))
+Track::Track (Edit& e, const juce::ValueTree& v) : edit (e), state (v), itemID (ensureItemID (e, state))
 {
     name.referTo (state, nameProperty, nullptr);
     muted.referTo (state, muteProperty, nullptr, false);
@@ -34,10 +33,7 @@ Track::Track (Edit& e, const juce::ValueTree& v)
     processing.referTo (state, processingProperty, nullptr, true);
 }
 
-void Track::setName (const juce::String& newName)
-{
-    name = newName.substring (0, maxNameLength);
-}
+void Track::setName (const juce::String& newName) { name = newName.substring (0, maxNameLength); }
 
 void Track::setMute (bool shouldMute)
 {

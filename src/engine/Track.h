@@ -20,17 +20,29 @@ public:
     juce::ValueTree state;
     const EditItemID itemID;
 
-    juce::String getName() const             { return name.get(); }
+    juce::String getName() const { return name.get(); }
     /** Names are kept to their first maxNameLength characters. */
     void setName (const juce::String&);
 
-    bool isMuted (bool includeParents = false) const  { juce::ignoreUnused (includeParents); return muted.get(); }
+    bool isMuted (bool includeParents = false) const
+    {
+        juce::ignoreUnused (includeParents);
+        return muted.get();
+    }
     void setMute (bool);
-    bool isSolo (bool includeParents = false) const   { juce::ignoreUnused (includeParents); return solo.get(); }
+    bool isSolo (bool includeParents = false) const
+    {
+        juce::ignoreUnused (includeParents);
+        return solo.get();
+    }
     void setSolo (bool);
 
     /** A track that is not processing is left out of playback entirely. */
-    bool isProcessing (bool includeParents = false) const  { juce::ignoreUnused (includeParents); return processing.get(); }
+    bool isProcessing (bool includeParents = false) const
+    {
+        juce::ignoreUnused (includeParents);
+        return processing.get();
+    }
     void setProcessing (bool);
 
     static constexpr int maxNameLength = 64;

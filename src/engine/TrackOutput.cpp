@@ -46,10 +46,7 @@ void TrackOutput::setOutputToTrack (AudioTrack* destination)
     changed();
 }
 
-void TrackOutput::setOutputToDefaultDevice()
-{
-    setOutputToDeviceID (defaultDeviceID);
-}
+void TrackOutput::setOutputToDefaultDevice() { setOutputToDeviceID (defaultDeviceID); }
 
 void TrackOutput::setOutputToDeviceID (const juce::String& deviceID)
 {
@@ -60,8 +57,16 @@ void TrackOutput::setOutputToDeviceID (const juce::String& deviceID)
 
 bool TrackOutput::setOutputByName (const juce::String& name)
 {
-    if (name.equalsIgnoreCase ("Master"))        { setOutputToMaster(); return true; }
-    if (name.equalsIgnoreCase ("Default"))       { setOutputToDefaultDevice(); return true; }
+    if (name.equalsIgnoreCase ("Master"))
+    {
+        setOutputToMaster();
+        return true;
+    }
+    if (name.equalsIgnoreCase ("Default"))
+    {
+        setOutputToDefaultDevice();
+        return true;
+    }
 
     for (auto* device : track.edit.engine.getDeviceManager().getWaveOutputDevices())
         if (device->getName() == name)
@@ -80,10 +85,7 @@ bool TrackOutput::setOutputByName (const juce::String& name)
     return false;
 }
 
-EditItemID TrackOutput::getDestinationTrackID() const
-{
-    return EditItemID::fromVar (track.state[outputTrackProperty]);
-}
+EditItemID TrackOutput::getDestinationTrackID() const { return EditItemID::fromVar (track.state[outputTrackProperty]); }
 
 AudioTrack* TrackOutput::getDestinationTrack() const
 {
@@ -92,20 +94,11 @@ AudioTrack* TrackOutput::getDestinationTrack() const
     return destination != &track ? destination : nullptr;
 }
 
-bool TrackOutput::outputsToDevice() const
-{
-    return getDestinationTrack() == nullptr;
-}
+bool TrackOutput::outputsToDevice() const { return getDestinationTrack() == nullptr; }
 
-bool TrackOutput::feedsInto (const AudioTrack& other) const
-{
-    return getDestinationTrack() == &other;
-}
+bool TrackOutput::feedsInto (const AudioTrack& other) const { return getDestinationTrack() == &other; }
 
-juce::String TrackOutput::getDeviceID() const
-{
-    return track.state[outputDeviceProperty].toString();
-}
+juce::String TrackOutput::getDeviceID() const { return track.state[outputDeviceProperty].toString(); }
 
 WaveOutputDevice* TrackOutput::getOutputDevice() const
 {
@@ -113,10 +106,10 @@ WaveOutputDevice* TrackOutput::getOutputDevice() const
 
     switch (getDestinationType())
     {
-        case Destination::defaultDevice:  return dm.getDefaultWaveOutDevice();
-        case Destination::device:         return dm.findWaveOutputDeviceForID (getDeviceID());
+        case Destination::defaultDevice: return dm.getDefaultWaveOutDevice();
+        case Destination::device: return dm.findWaveOutputDeviceForID (getDeviceID());
         case Destination::master:
-        case Destination::track:          break;
+        case Destination::track: break;
     }
 
     return nullptr;
@@ -138,8 +131,7 @@ juce::String TrackOutput::getOutputName() const
             if (auto* d = getOutputDevice())
                 return d->getName();
             return getDeviceID();
-        case Destination::master:
-            break;
+        case Destination::master: break;
     }
 
     return "Master";
@@ -153,9 +145,6 @@ juce::String TrackOutput::getDescriptiveOutputName() const
     return getOutputName();
 }
 
-void TrackOutput::changed()
-{
-    track.edit.invalidatePlaybackGraph();
-}
+void TrackOutput::changed() { track.edit.invalidatePlaybackGraph(); }
 
 } // namespace kalvo::engine

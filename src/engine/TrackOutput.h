@@ -17,7 +17,13 @@ class WaveOutputDevice;
 class TrackOutput
 {
 public:
-    enum class Destination { master, track, defaultDevice, device };
+    enum class Destination
+    {
+        master,
+        track,
+        defaultDevice,
+        device
+    };
 
     explicit TrackOutput (AudioTrack&);
 

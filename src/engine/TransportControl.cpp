@@ -21,10 +21,7 @@ void TransportControl::play (bool)
     playing.store (true);
 }
 
-void TransportControl::stop (bool, bool, bool)
-{
-    playing.store (false);
-}
+void TransportControl::stop (bool, bool, bool) { playing.store (false); }
 
 void TransportControl::setPosition (double seconds)
 {
@@ -49,10 +46,7 @@ void TransportControl::setLoopRange (juce::Range<double> range)
     loopEnd.store (juce::jmax (0.0, range.getEnd()));
 }
 
-void TransportControl::setLooping (bool shouldLoop)
-{
-    looping.store (shouldLoop);
-}
+void TransportControl::setLooping (bool shouldLoop) { looping.store (shouldLoop); }
 
 void TransportControl::setPlaybackSpeedRatio (double ratio)
 {

@@ -25,20 +25,20 @@ public:
 
     void play (bool justSendMMCIfEnabled = false);
     void stop (bool discardRecordings = false, bool clearDevices = false, bool canSendMMCStop = true);
-    bool isPlaying() const noexcept  { return playing.load (std::memory_order_relaxed); }
+    bool isPlaying() const noexcept { return playing.load (std::memory_order_relaxed); }
 
     /** Edit time in seconds. */
     void setPosition (double seconds);
     double getPosition() const noexcept;
 
     void setLoopRange (juce::Range<double> seconds);
-    juce::Range<double> getLoopRange() const noexcept  { return { loopStart.load(), loopEnd.load() }; }
+    juce::Range<double> getLoopRange() const noexcept { return { loopStart.load(), loopEnd.load() }; }
     void setLooping (bool);
-    bool isLooping() const noexcept  { return looping.load (std::memory_order_relaxed); }
+    bool isLooping() const noexcept { return looping.load (std::memory_order_relaxed); }
 
     /** 1 is normal speed; values that are not finite or not positive mean 1. */
     void setPlaybackSpeedRatio (double);
-    double getPlaybackSpeedRatio() const noexcept  { return speedRatio.load (std::memory_order_relaxed); }
+    double getPlaybackSpeedRatio() const noexcept { return speedRatio.load (std::memory_order_relaxed); }
 
     /** Creates the playback context (attached to the audio device for edits that
         are not rendering) or rebuilds its graph when asked or when the edit changed.
@@ -48,8 +48,8 @@ public:
     /** Stops using the device and releases the graph (its plug-ins are deinitialised). */
     void freePlaybackContext();
 
-    EditPlaybackContext* getCurrentPlaybackContext() const noexcept  { return context.get(); }
-    bool isPlayContextActive() const noexcept  { return context != nullptr; }
+    EditPlaybackContext* getCurrentPlaybackContext() const noexcept { return context.get(); }
+    bool isPlayContextActive() const noexcept { return context != nullptr; }
 
     /** The edit changed: rebuild soon (coalesced, on the message thread). */
     void markGraphDirty();

@@ -18,7 +18,7 @@ public:
     virtual ~UIBehaviour() = default;
 
     /** Creates the window for a window state; the state owns what is returned. Null: no window. */
-    virtual std::unique_ptr<juce::Component> createPluginWindow (PluginWindowState&)  { return {}; }
+    virtual std::unique_ptr<juce::Component> createPluginWindow (PluginWindowState&) { return {}; }
 
     /** Rebuilds a plug-in's editor shortly after the call. */
     virtual void recreatePluginWindowContentAsync (Plugin&);
@@ -32,8 +32,7 @@ public:
     /** The callback receives 1 (yes), 2 (no) or 0 (cancel or dismissed). */
     virtual void showYesNoCancelAlertBoxAsync (const juce::String& title, const juce::String& message,
                                                const juce::String& yesText, const juce::String& noText,
-                                               const juce::String& cancelText,
-                                               std::function<void (int)> callback);
+                                               const juce::String& cancelText, std::function<void (int)> callback);
 };
 
 } // namespace kalvo::engine

@@ -9,20 +9,25 @@ namespace kalvo::engine
 class WaveInputDevice
 {
 public:
-    enum class MonitorMode { off, on, automatic };
+    enum class MonitorMode
+    {
+        off,
+        on,
+        automatic
+    };
 
     WaveInputDevice (const juce::String& deviceName, int first) : name (deviceName), firstChannel (first) {}
 
-    juce::String getName() const          { return name; }
-    juce::String getDeviceID() const      { return "wavein_" + juce::String (firstChannel / 2); }
-    juce::Array<int> getChannels() const  { return { firstChannel, firstChannel + 1 }; }
-    int getNumChannels() const noexcept   { return 2; }
+    juce::String getName() const { return name; }
+    juce::String getDeviceID() const { return "wavein_" + juce::String (firstChannel / 2); }
+    juce::Array<int> getChannels() const { return { firstChannel, firstChannel + 1 }; }
+    int getNumChannels() const noexcept { return 2; }
 
-    bool isEnabled() const noexcept       { return enabled; }
-    void setEnabled (bool shouldBeEnabled)  { enabled = shouldBeEnabled; }
+    bool isEnabled() const noexcept { return enabled; }
+    void setEnabled (bool shouldBeEnabled) { enabled = shouldBeEnabled; }
 
-    MonitorMode getMonitorMode() const noexcept  { return monitorMode; }
-    void setMonitorMode (MonitorMode mode)       { monitorMode = mode; }
+    MonitorMode getMonitorMode() const noexcept { return monitorMode; }
+    void setMonitorMode (MonitorMode mode) { monitorMode = mode; }
 
 private:
     juce::String name;

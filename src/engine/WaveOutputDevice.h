@@ -11,15 +11,15 @@ class WaveOutputDevice
 public:
     WaveOutputDevice (const juce::String& name, int firstChannel, bool enabled);
 
-    juce::String getName() const          { return name; }
-    juce::String getDeviceID() const      { return "waveout_" + juce::String (firstChannel / 2); }
-    int getLeftChannel() const noexcept   { return firstChannel; }
-    int getRightChannel() const noexcept  { return firstChannel + 1; }
-    juce::Array<int> getChannels() const  { return { firstChannel, firstChannel + 1 }; }
-    int getNumChannels() const noexcept   { return 2; }
+    juce::String getName() const { return name; }
+    juce::String getDeviceID() const { return "waveout_" + juce::String (firstChannel / 2); }
+    int getLeftChannel() const noexcept { return firstChannel; }
+    int getRightChannel() const noexcept { return firstChannel + 1; }
+    juce::Array<int> getChannels() const { return { firstChannel, firstChannel + 1 }; }
+    int getNumChannels() const noexcept { return 2; }
 
     /** Both channels are open on the device. */
-    bool isEnabled() const noexcept       { return enabled; }
+    bool isEnabled() const noexcept { return enabled; }
     void setEnabled (bool shouldBeEnabled);
 
 private:

@@ -16,26 +16,26 @@ namespace kalvo
 */
 namespace CrashHandler
 {
-    /** Prepares the report header and installs the signal handlers; a second call does nothing. */
-    void install();
+/** Prepares the report header and installs the signal handlers; a second call does nothing. */
+void install();
 
-    /** Logs, renames to ".reported.txt" and remembers the reports of earlier runs; returns how many. */
-    unsigned int checkPreviousRun();
+/** Logs, renames to ".reported.txt" and remembers the reports of earlier runs; returns how many. */
+unsigned int checkPreviousRun();
 
-    /** The reports found by checkPreviousRun, newest first. */
-    juce::Array<juce::File> getPreviousCrashReports();
+/** The reports found by checkPreviousRun, newest first. */
+juce::Array<juce::File> getPreviousCrashReports();
 
-    /** An absolute KALVO_CRASH_REPORT_DIR, else the default folder (not created). */
-    juce::File getCrashDirectory();
+/** An absolute KALVO_CRASH_REPORT_DIR, else the default folder (not created). */
+juce::File getCrashDirectory();
 
-    /** "Logs" in the application folder. */
-    juce::File getDefaultCrashDirectory();
+/** "Logs" in the application folder. */
+juce::File getDefaultCrashDirectory();
 
-    /** Records the project a report should name; an empty or missing file clears it. */
-    void setCurrentProject (const juce::File& projectFile);
+/** Records the project a report should name; an empty or missing file clears it. */
+void setCurrentProject (const juce::File& projectFile);
 
-    /** The name of a report written by process processId at secondsSince1970. */
-    juce::String makeReportFileName (int processId, juce::int64 secondsSince1970);
+/** The name of a report written by process processId at secondsSince1970. */
+juce::String makeReportFileName (int processId, juce::int64 secondsSince1970);
 }
 
 /** Appends "0x" and value's lower-case hex digits at position, never writing beyond

@@ -9,14 +9,11 @@ void DenormalGuard::disableDenormalsOnThisThread() noexcept
     juce::FloatVectorOperations::disableDenormalisedNumberSupport (true);
 }
 
-void DenormalGuard::audioDeviceAboutToStart (juce::AudioIODevice*)
-{
-    disableDenormalsOnThisThread();
-}
+void DenormalGuard::audioDeviceAboutToStart (juce::AudioIODevice*) { disableDenormalsOnThisThread(); }
 
-void DenormalGuard::audioDeviceIOCallbackWithContext (const float* const*, int,
-                                                      float* const* outputChannelData, int numOutputChannels,
-                                                      int numSamples, const juce::AudioIODeviceCallbackContext&) noexcept
+void DenormalGuard::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputChannelData,
+                                                      int numOutputChannels, int numSamples,
+                                                      const juce::AudioIODeviceCallbackContext&) noexcept
 {
     for (int c = 0; c < numOutputChannels; ++c)
         if (outputChannelData[c] != nullptr)

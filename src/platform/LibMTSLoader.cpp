@@ -7,10 +7,7 @@ namespace kalvo
 
 namespace
 {
-    double equalTemperedFrequencyHz (int note)
-    {
-        return 440.0 * std::pow (2.0, (note - 69) / 12.0);
-    }
+double equalTemperedFrequencyHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 }
 
 //==============================================================================
@@ -31,18 +28,18 @@ LibMTSLoader::LibMTSLoader (const juce::String& libraryPath)
         return;
 
     available = true;
-    registerClientFn   = resolve<VoidFn> ("MTS_RegisterClient");
+    registerClientFn = resolve<VoidFn> ("MTS_RegisterClient");
     deregisterClientFn = resolve<VoidFn> ("MTS_DeregisterClient");
-    hasMasterFn        = resolve<BoolFn> ("MTS_HasMaster");
+    hasMasterFn = resolve<BoolFn> ("MTS_HasMaster");
     shouldFilterNoteFn = resolve<FilterFn> ("MTS_ShouldFilterNote");
-    getTuningTableFn   = resolve<TableFn> ("MTS_GetTuningTable");
-    getScaleNameFn     = resolve<NameFn> ("MTS_GetScaleName");
-    registerMasterFn   = resolve<VoidFn> ("MTS_RegisterMaster");
+    getTuningTableFn = resolve<TableFn> ("MTS_GetTuningTable");
+    getScaleNameFn = resolve<NameFn> ("MTS_GetScaleName");
+    registerMasterFn = resolve<VoidFn> ("MTS_RegisterMaster");
     deregisterMasterFn = resolve<VoidFn> ("MTS_DeregisterMaster");
-    getNumClientsFn    = resolve<IntFn> ("MTS_GetNumClients");
-    setNoteTuningsFn   = resolve<SetTuningsFn> ("MTS_SetNoteTunings");
-    setScaleNameFn     = resolve<SetNameFn> ("MTS_SetScaleName");
-    clearNoteFilterFn  = resolve<VoidFn> ("MTS_ClearNoteFilter");
+    getNumClientsFn = resolve<IntFn> ("MTS_GetNumClients");
+    setNoteTuningsFn = resolve<SetTuningsFn> ("MTS_SetNoteTunings");
+    setScaleNameFn = resolve<SetNameFn> ("MTS_SetScaleName");
+    clearNoteFilterFn = resolve<VoidFn> ("MTS_ClearNoteFilter");
 
     if (! available)
         library.close();
@@ -65,10 +62,7 @@ void LibMTSLoader::deregisterClient()
         deregisterClientFn();
 }
 
-bool LibMTSLoader::hasMaster() const
-{
-    return available && hasMasterFn();
-}
+bool LibMTSLoader::hasMaster() const { return available && hasMasterFn(); }
 
 bool LibMTSLoader::shouldFilterNote (int note, int channel) const
 {
@@ -112,10 +106,7 @@ void LibMTSLoader::deregisterMaster()
         deregisterMasterFn();
 }
 
-int LibMTSLoader::getNumClients() const
-{
-    return available ? getNumClientsFn() : 0;
-}
+int LibMTSLoader::getNumClients() const { return available ? getNumClientsFn() : 0; }
 
 void LibMTSLoader::setNoteTunings (const double* frequenciesHz)
 {

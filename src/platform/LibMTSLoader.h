@@ -19,7 +19,7 @@ public:
     explicit LibMTSLoader (const juce::String& libraryPath);
     ~LibMTSLoader() override;
 
-    bool isAvailable() const override     { return available; }
+    bool isAvailable() const override { return available; }
 
     bool registerClient() override;
     void deregisterClient() override;
@@ -40,8 +40,8 @@ private:
     using BoolFn = bool (*)();
     using IntFn = int (*)();
     using FilterFn = bool (*) (char note, char channel);
-    using TableFn = const double* (*)();
-    using NameFn = const char* (*)();
+    using TableFn = const double* (*) ();
+    using NameFn = const char* (*) ();
     using SetTuningsFn = void (*) (const double*);
     using SetNameFn = void (*) (const char*);
 

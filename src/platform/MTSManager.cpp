@@ -17,17 +17,13 @@ MTSManager& MTSManager::instance()
     return manager;
 }
 
-MTSManager::MTSManager()
-    : library (MTSLibrary::load())
+MTSManager::MTSManager() : library (MTSLibrary::load())
 {
     // The logger must outlive this manager, which logs when it deregisters at exit.
     Logger::instance();
 }
 
-MTSManager::~MTSManager()
-{
-    releaseRegistrations();
-}
+MTSManager::~MTSManager() { releaseRegistrations(); }
 
 void MTSManager::releaseRegistrations()
 {
@@ -46,14 +42,16 @@ juce::String MTSManager::modeToString (int m)
     {
         case client: return "client";
         case master: return "master";
-        default:     return "off";
+        default: return "off";
     }
 }
 
 int MTSManager::modeFromString (const juce::String& text)
 {
-    if (text == "client") return client;
-    if (text == "master") return master;
+    if (text == "client")
+        return client;
+    if (text == "master")
+        return master;
     return off;
 }
 
@@ -71,9 +69,7 @@ void MTSManager::setMode (int newMode)
 
     switch (newMode)
     {
-        case off:
-            KALVO_LOG_INFO ("MTS-ESP: Mode set to Off");
-            break;
+        case off: KALVO_LOG_INFO ("MTS-ESP: Mode set to Off"); break;
 
         case client:
             ensureClientConnection();
@@ -92,8 +88,7 @@ void MTSManager::setMode (int newMode)
             }
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -185,14 +180,11 @@ bool MTSManager::isConnected() const
     {
         case client: return isClientUsable() && library->hasMaster();
         case master: return masterRegistered;
-        default:     return false;
+        default: return false;
     }
 }
 
-int MTSManager::getNumClients() const
-{
-    return getMode() == master && masterRegistered ? library->getNumClients() : 0;
-}
+int MTSManager::getNumClients() const { return getMode() == master && masterRegistered ? library->getNumClients() : 0; }
 
 void MTSManager::setLibraryForTesting (std::unique_ptr<MTSLibrary> newLibrary)
 {

@@ -32,7 +32,7 @@ public:
     ~MTSManager();
 
     /** 0 off, 1 client, 2 master; any other stored value acts as off. Any thread. */
-    int getMode() const noexcept          { return mode.load (std::memory_order_acquire); }
+    int getMode() const noexcept { return mode.load (std::memory_order_acquire); }
 
     /** Leaves the current role and enters the new one. Message thread. */
     void setMode (int newMode);
@@ -57,7 +57,7 @@ public:
 private:
     MTSManager();
 
-    bool isClientUsable() const noexcept  { return clientRegistered.load (std::memory_order_acquire); }
+    bool isClientUsable() const noexcept { return clientRegistered.load (std::memory_order_acquire); }
     bool ensureClientConnection();
     bool registerMaster();
     void deregisterMaster();

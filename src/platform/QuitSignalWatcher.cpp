@@ -10,18 +10,17 @@ namespace kalvo
 
 namespace
 {
-    constexpr int quitSignals[] = { SIGTERM, SIGINT };
-    int signalPipe[2] { -1, -1 };
+constexpr int quitSignals[] = { SIGTERM, SIGINT };
+int signalPipe[2] { -1, -1 };
 
-    void onQuitSignal (int) noexcept
-    {
-        const char byte = 1;
-        [[maybe_unused]] auto ignored = ::write (signalPipe[1], &byte, 1);
-    }
+void onQuitSignal (int) noexcept
+{
+    const char byte = 1;
+    [[maybe_unused]] auto ignored = ::write (signalPipe[1], &byte, 1);
+}
 }
 
-QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback)
-    : onQuitRequested (std::move (callback))
+QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback) : onQuitRequested (std::move (callback))
 {
     if (signalPipe[0] >= 0 || ::pipe2 (signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
     {
@@ -30,17 +29,22 @@ QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback)
     }
 
     active = true;
-    juce::LinuxEventLoop::registerFdCallback (signalPipe[0], [this] (int fd)
+    juce::LinuxEventLoop::registerFdCallback (signalPipe[0],
+                                              [this] (int fd)
+                                              {
+                                                  char drained[16];
+                                                  while (::read (fd, drained, sizeof (drained)) > 0)
+                                                  {
+                                                  }
+
+                                                  KALVO_LOG_INFO ("Quit requested by signal");
+                                                  if (onQuitRequested != nullptr)
+                                                      onQuitRequested();
+                                              });
+
+    struct sigaction action
     {
-        char drained[16];
-        while (::read (fd, drained, sizeof (drained)) > 0) {}
-
-        KALVO_LOG_INFO ("Quit requested by signal");
-        if (onQuitRequested != nullptr)
-            onQuitRequested();
-    });
-
-    struct sigaction action {};
+    };
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

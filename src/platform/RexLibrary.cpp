@@ -18,13 +18,10 @@ public:
     }
 
     void shutdown() override {}
-    bool isRunning() const override  { return false; }
+    bool isRunning() const override { return false; }
 };
 } // namespace
 
-std::unique_ptr<RexLibrary> RexLibrary::createForPlatform()
-{
-    return std::make_unique<MissingRexLibrary>();
-}
+std::unique_ptr<RexLibrary> RexLibrary::createForPlatform() { return std::make_unique<MissingRexLibrary>(); }
 
 } // namespace kalvo

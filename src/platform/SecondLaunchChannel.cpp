@@ -16,38 +16,35 @@ namespace kalvo
 
 namespace
 {
-    constexpr int clientTimeoutMs = 2000;
-    constexpr const char* socketFileName = "instance.sock";
+constexpr int clientTimeoutMs = 2000;
+constexpr const char* socketFileName = "instance.sock";
 
-    bool fillAddress (const juce::File& file, sockaddr_un& address)
-    {
-        const auto path = file.getFullPathName().toStdString();
-        if (path.size() >= sizeof (address.sun_path))
-            return false;
-
-        std::memset (&address, 0, sizeof (address));
-        address.sun_family = AF_UNIX;
-        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-        return true;
-    }
-
-    bool waitFor (int fd, short events, int timeoutMs)
-    {
-        pollfd p { fd, events, 0 };
-        for (;;)
-        {
-            const int r = ::poll (&p, 1, timeoutMs);
-            if (r < 0 && errno == EINTR)
-                continue;
-            return r > 0 && (p.revents & events) != 0;
-        }
-    }
-}
-
-juce::File SecondLaunchChannel::getDefaultSocketFile()
+bool fillAddress (const juce::File& file, sockaddr_un& address)
 {
-    return getAppDataDirectory().getChildFile (socketFileName);
+    const auto path = file.getFullPathName().toStdString();
+    if (path.size() >= sizeof (address.sun_path))
+        return false;
+
+    std::memset (&address, 0, sizeof (address));
+    address.sun_family = AF_UNIX;
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    return true;
 }
+
+bool waitFor (int fd, short events, int timeoutMs)
+{
+    pollfd p { fd, events, 0 };
+    for (;;)
+    {
+        const int r = ::poll (&p, 1, timeoutMs);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0 && (p.revents & events) != 0;
+    }
+}
+}
+
+juce::File SecondLaunchChannel::getDefaultSocketFile() { return getAppDataDirectory().getChildFile (socketFileName); }
 
 bool SecondLaunchChannel::sendToRunningInstance (const juce::File& file, const juce::String& commandLine)
 {
@@ -84,15 +81,9 @@ bool SecondLaunchChannel::sendToRunningInstance (const juce::File& file, const j
     return delivered;
 }
 
-SecondLaunchChannel::SecondLaunchChannel (CommandLineCallback callback)
-    : onCommandLine (std::move (callback))
-{
-}
+SecondLaunchChannel::SecondLaunchChannel (CommandLineCallback callback) : onCommandLine (std::move (callback)) {}
 
-SecondLaunchChannel::~SecondLaunchChannel()
-{
-    stopListening();
-}
+SecondLaunchChannel::~SecondLaunchChannel() { stopListening(); }
 
 bool SecondLaunchChannel::startListening (const juce::File& file)
 {
@@ -125,8 +116,8 @@ bool SecondLaunchChannel::startListening (const juce::File& file)
 
     if (! bound || ::chmod (address.sun_path, 0600) != 0 || ::listen (fd, 8) != 0 || ::pipe2 (wakePipe, O_CLOEXEC) != 0)
     {
-        KALVO_LOG_WARN ("Second-launch channel: cannot listen at %s (%s)",
-                        file.getFullPathName().toRawUTF8(), std::strerror (errno));
+        KALVO_LOG_WARN ("Second-launch channel: cannot listen at %s (%s)", file.getFullPathName().toRawUTF8(),
+                        std::strerror (errno));
         ::close (fd);
         return false;
     }
@@ -218,7 +209,8 @@ void SecondLaunchChannel::serveClient (int clientFd)
     [[maybe_unused]] auto ignored = ::send (clientFd, &ack, 1, MSG_NOSIGNAL);
 
     if (onCommandLine != nullptr)
-        onCommandLine (juce::String::fromUTF8 (static_cast<const char*> (received.getData()), (int) received.getSize()));
+        onCommandLine (
+            juce::String::fromUTF8 (static_cast<const char*> (received.getData()), (int) received.getSize()));
 }
 
 } // namespace kalvo

@@ -10,20 +10,26 @@ namespace kalvo
     project's clock tick. */
 struct ArrangementSection
 {
-    enum FollowMode : int { followNone = 0, followRepeat = 1, followRandomOther = 2, followJump = 3 };
+    enum FollowMode : int
+    {
+        followNone = 0,
+        followRepeat = 1,
+        followRandomOther = 2,
+        followJump = 3
+    };
 
     int startBar = 0;
     int lengthBars = 4;
-    int sceneIndex = -1;            // -1 = no scene
+    int sceneIndex = -1; // -1 = no scene
     double crossfadeBeats = 0.0;
-    std::uint64_t randomSeed = 0;   // 0 = keep the project seed
+    std::uint64_t randomSeed = 0; // 0 = keep the project seed
     float energy = 0.5f;
     int roleId = -1;
-    int repeats = 1;                // passes before the next section; 0 counts as 1
+    int repeats = 1; // passes before the next section; 0 counts as 1
     bool muted = false;
     int followMode = followNone;
-    int followTarget = -1;          // section index for followJump
-    float followChance = 1.0f;      // 0..1
+    int followTarget = -1; // section index for followJump
+    float followChance = 1.0f; // 0..1
 };
 
 /** The legacy arrangement: sections in order, switched on as a whole. */
@@ -51,7 +57,12 @@ struct SongArrangement
         return true;
     }
 
-    void clear()  { sections.clear(); enabled = false; loopEnabled = false; }
+    void clear()
+    {
+        sections.clear();
+        enabled = false;
+        loopEnabled = false;
+    }
 };
 
 } // namespace kalvo

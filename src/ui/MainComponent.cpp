@@ -41,11 +41,12 @@ void MainComponent::applyFreshSessionDefaults()
 
 void MainComponent::openProjectFile (const juce::File& file)
 {
-    promptToSaveIfDirty ([this, file]
-    {
-        KALVO_LOG_INFO ("Open project requested: %s", file.getFullPathName().toRawUTF8());
-        KALVO_LOG_WARN ("Project loading is not available yet; %s stays closed", file.getFileName().toRawUTF8());
-    });
+    promptToSaveIfDirty (
+        [this, file]
+        {
+            KALVO_LOG_INFO ("Open project requested: %s", file.getFullPathName().toRawUTF8());
+            KALVO_LOG_WARN ("Project loading is not available yet; %s stays closed", file.getFileName().toRawUTF8());
+        });
 }
 
 void MainComponent::promptToSaveIfDirty (std::function<void()> continuation)
@@ -74,18 +75,10 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
-void MainComponent::resized()
-{
-}
+void MainComponent::resized() {}
 
-bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*)
-{
-    return false;
-}
+bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
 
-void MainComponent::timerCallback()
-{
-    updateWindowTitle();
-}
+void MainComponent::timerCallback() { updateWindowTitle(); }
 
 } // namespace kalvo

@@ -13,9 +13,7 @@ class KalvoProject;
 
 /** The main window's content. Built on the message thread; it owns the engine
     host, the project and every panel (added as those parts arrive). */
-class MainComponent : public juce::Component,
-                      public juce::KeyListener,
-                      private juce::Timer
+class MainComponent : public juce::Component, public juce::KeyListener, private juce::Timer
 {
 public:
     static constexpr int timerHz = 2;
@@ -41,8 +39,8 @@ public:
     bool startedForLaunchFile() const noexcept { return openingLaunchFile; }
 
     /** The one project of the window; it lives as long as this component. */
-    KalvoProject& getProject() noexcept        { return *project; }
-    KalvoEngine& getEngineHost() noexcept      { return *engineHost; }
+    KalvoProject& getProject() noexcept { return *project; }
+    KalvoEngine& getEngineHost() noexcept { return *engineHost; }
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -8,42 +8,44 @@ using namespace kalvo::test;
 
 namespace
 {
-    // The real application with a private home, log folder and crash folder.
-    class KalvoProcessTest : public ::testing::Test
+// The real application with a private home, log folder and crash folder.
+class KalvoProcessTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile tempHome;
+    juce::File home = tempHome.getFile();
+    juce::File logs = home.getChildFile ("logs");
+    juce::File crashes = home.getChildFile ("crashes");
+    ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
+    ScopedEnvironmentVariable logVariable { "KALVO_LOG_DIR", logs.getFullPathName() };
+    ScopedEnvironmentVariable crashVariable { "KALVO_CRASH_REPORT_DIR", crashes.getFullPathName() };
+
+    void SetUp() override { crashes.createDirectory(); }
+    void TearDown() override { home.deleteRecursively(); }
+
+    juce::String log() const { return readLogs (logs); }
+
+    bool logContains (const juce::String& text, int timeoutMs = 10000) const
     {
-    protected:
-        juce::TemporaryFile tempHome;
-        juce::File home = tempHome.getFile();
-        juce::File logs = home.getChildFile ("logs");
-        juce::File crashes = home.getChildFile ("crashes");
-        ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
-        ScopedEnvironmentVariable logVariable { "KALVO_LOG_DIR", logs.getFullPathName() };
-        ScopedEnvironmentVariable crashVariable { "KALVO_CRASH_REPORT_DIR", crashes.getFullPathName() };
+        return waitUntil ([&] { return log().contains (text); }, timeoutMs);
+    }
 
-        void SetUp() override { crashes.createDirectory(); }
-        void TearDown() override { home.deleteRecursively(); }
+    static juce::StringArray kalvo (const juce::StringArray& args = {})
+    {
+        juce::StringArray command { getBinary ("Kalvo").getFullPathName() };
+        command.addArray (args);
+        return command;
+    }
 
-        juce::String log() const { return readLogs (logs); }
-
-        bool logContains (const juce::String& text, int timeoutMs = 10000) const
-        {
-            return waitUntil ([&] { return log().contains (text); }, timeoutMs);
-        }
-
-        static juce::StringArray kalvo (const juce::StringArray& args = {})
-        {
-            juce::StringArray command { getBinary ("Kalvo").getFullPathName() };
-            command.addArray (args);
-            return command;
-        }
-
-        // The log file's name ends with the process id.
-        int runningProcessId() const
-        {
-            auto files = logs.findChildFiles (juce::File::findFiles, false, "kalvo_*.log");
-            return files.isEmpty() ? 0 : files[0].getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false).getIntValue();
-        }
-    };
+    // The log file's name ends with the process id.
+    int runningProcessId() const
+    {
+        auto files = logs.findChildFiles (juce::File::findFiles, false, "kalvo_*.log");
+        return files.isEmpty()
+                   ? 0
+                   : files[0].getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false).getIntValue();
+    }
+};
 }
 
 TEST_F (KalvoProcessTest, StartsLogsForwardsASecondLaunchAndShutsDownOnQuitRequest)
@@ -59,7 +61,8 @@ TEST_F (KalvoProcessTest, StartsLogsForwardsASecondLaunchAndShutsDownOnQuitReque
     ASSERT_TRUE (app.start (kalvo(), 0));
     ASSERT_TRUE (logContains ("Main window created")) << log();
     EXPECT_TRUE (log().contains ("Initializing Kalvo application"));
-    EXPECT_TRUE (log().contains ("The previous run crashed - report: " + crashes.getFullPathName() + "/crash_42_1700000000.txt"));
+    EXPECT_TRUE (log().contains ("The previous run crashed - report: " + crashes.getFullPathName()
+                                 + "/crash_42_1700000000.txt"));
     EXPECT_TRUE (crashes.getChildFile ("crash_42_1700000000.reported.txt").existsAsFile());
 
     juce::ChildProcess second;
@@ -85,7 +88,10 @@ TEST_F (KalvoProcessTest, StartsLogsForwardsASecondLaunchAndShutsDownOnQuitReque
 TEST_F (KalvoProcessTest, WorkerModesEndWithAMessageAndNonZeroExitCode)
 {
     const juce::StringArray modes[] = {
-        { "--scan-worker-selftest" }, { "PluginScan:kalvo" }, { "--scan-file", "/tmp/x.vst3" }, { "--scan-file" },
+        { "--scan-worker-selftest" },
+        { "PluginScan:kalvo" },
+        { "--scan-file", "/tmp/x.vst3" },
+        { "--scan-file" },
     };
 
     for (const auto& args : modes)

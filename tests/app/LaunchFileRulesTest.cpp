@@ -7,27 +7,31 @@ using kalvo::LaunchFileRules;
 
 namespace
 {
-    class LaunchFileRulesTest : public ::testing::Test
+class LaunchFileRulesTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile tempFolder;
+    juce::File folder = tempFolder.getFile();
+
+    void SetUp() override
     {
-    protected:
-        juce::TemporaryFile tempFolder;
-        juce::File folder = tempFolder.getFile();
+        folder.createDirectory();
+        for (auto* name : { "song.klv", "My Song.klv", "LOUD.KLV", "preset.klp", "notes.txt" })
+            folder.getChildFile (name).replaceWithText ("x");
+    }
 
-        void SetUp() override
-        {
-            folder.createDirectory();
-            for (auto* name : { "song.klv", "My Song.klv", "LOUD.KLV", "preset.klp", "notes.txt" })
-                folder.getChildFile (name).replaceWithText ("x");
-        }
-
-        void TearDown() override { folder.deleteRecursively(); }
-    };
+    void TearDown() override { folder.deleteRecursively(); }
+};
 }
 
 TEST_F (LaunchFileRulesTest, CommandLineNamesOneExistingProjectFile)
 {
     const auto abs = [this] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
-    struct Case { juce::String commandLine; const char* expected; };
+    struct Case
+    {
+        juce::String commandLine;
+        const char* expected;
+    };
     const Case cases[] = {
         { "song.klv", "song.klv" },
         { "  song.klv  ", "song.klv" },
@@ -53,13 +57,18 @@ TEST_F (LaunchFileRulesTest, CommandLineNamesOneExistingProjectFile)
 TEST (LaunchFileRules, SecondRequestForTheLaunchFileWithinTenSecondsIsSwallowedOnce)
 {
     const juce::File song ("/tmp/song.klv"), other ("/tmp/other.klv");
-    struct Case { juce::uint32 launchMs, requestMs; juce::File request; bool swallowed; };
+    struct Case
+    {
+        juce::uint32 launchMs, requestMs;
+        juce::File request;
+        bool swallowed;
+    };
     const Case cases[] = {
         { 1000, 1000, song, true },
         { 1000, 10999, song, true },
         { 1000, 11000, song, false },
         { 1000, 2000, other, false },
-        { 0xfffff000u, 0x00000100u, song, true },   // the counter wrapped
+        { 0xfffff000u, 0x00000100u, song, true }, // the counter wrapped
     };
 
     for (const auto& c : cases)
@@ -80,7 +89,11 @@ TEST (LaunchFileRules, SecondRequestForTheLaunchFileWithinTenSecondsIsSwallowedO
 
 TEST_F (LaunchFileRulesTest, ScanFileArgumentFollowsTheOption)
 {
-    struct Case { const char* commandLine; juce::String expected; };
+    struct Case
+    {
+        const char* commandLine;
+        juce::String expected;
+    };
     const Case cases[] = {
         { "--scan-file /plugins/a.vst3", "/plugins/a.vst3" },
         { "x --scan-file \"/plugins/My Synth.vst3\" more", "/plugins/My Synth.vst3" },

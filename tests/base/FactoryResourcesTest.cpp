@@ -10,49 +10,50 @@ namespace res = kalvo::resources;
 
 namespace
 {
-    // A private home (so "resourcesDir.txt" is the test's own) and a fresh search.
-    class FactoryResourcesTest : public ::testing::Test
+// A private home (so "resourcesDir.txt" is the test's own) and a fresh search.
+class FactoryResourcesTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile tempHome;
+    juce::File home = tempHome.getFile();
+    test::ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
+    test::ScopedEnvironmentVariable resourcesVariable { "KALVO_RESOURCES_DIR", "" };
+
+    void SetUp() override
     {
-    protected:
-        juce::TemporaryFile tempHome;
-        juce::File home = tempHome.getFile();
-        test::ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
-        test::ScopedEnvironmentVariable resourcesVariable { "KALVO_RESOURCES_DIR", "" };
+        home.createDirectory();
+        res::resetForTesting();
+    }
 
-        void SetUp() override
-        {
-            home.createDirectory();
-            res::resetForTesting();
-        }
+    void TearDown() override
+    {
+        res::resetForTesting();
+        home.deleteRecursively();
+    }
 
-        void TearDown() override
-        {
-            res::resetForTesting();
-            home.deleteRecursively();
-        }
+    juce::File makeContentFolder (const juce::String& name, bool withProbe)
+    {
+        auto folder = home.getChildFile (name);
+        folder.getChildFile ("waves").createDirectory();
+        if (withProbe)
+            folder.getChildFile (res::probeFilePath).replaceWithText ("RIFF");
+        return folder;
+    }
 
-        juce::File makeContentFolder (const juce::String& name, bool withProbe)
-        {
-            auto folder = home.getChildFile (name);
-            folder.getChildFile ("waves").createDirectory();
-            if (withProbe)
-                folder.getChildFile (res::probeFilePath).replaceWithText ("RIFF");
-            return folder;
-        }
+    void remember (const juce::String& text)
+    {
+        auto file = res::getRememberedDirectoryFile();
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+    }
 
-        void remember (const juce::String& text)
-        {
-            auto file = res::getRememberedDirectoryFile();
-            file.getParentDirectory().createDirectory();
-            file.replaceWithText (text);
-        }
-
-        static juce::File besideExecutable()
-        {
-            return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                       .getParentDirectory().getChildFile ("KalvoResources");
-        }
-    };
+    static juce::File besideExecutable()
+    {
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+            .getParentDirectory()
+            .getChildFile ("KalvoResources");
+    }
+};
 }
 
 TEST_F (FactoryResourcesTest, VariableFolderWithoutProbeIsSkippedForTheRememberedFolder)
@@ -88,7 +89,7 @@ TEST_F (FactoryResourcesTest, SameFolderReachedTwiceIsProbedOnce)
 TEST_F (FactoryResourcesTest, GarbageRememberedFileIsIgnoredWithAWarning)
 {
     for (const juce::String& garbage : { juce::String ("\x01\x02 not a path"), juce::String ("relative/folder"),
-                                        juce::String ("/a\n/b"), juce::String() })
+                                         juce::String ("/a\n/b"), juce::String() })
     {
         res::resetForTesting();
         remember (garbage);

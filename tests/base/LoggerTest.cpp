@@ -8,32 +8,38 @@ using kalvo::Logger;
 
 namespace
 {
-    juce::String sessionLogText()
-    {
-        Logger::instance().flush();
-        return Logger::instance().getLogFile().loadFileAsString();
-    }
+juce::String sessionLogText()
+{
+    Logger::instance().flush();
+    return Logger::instance().getLogFile().loadFileAsString();
+}
 
-    juce::File makeOldLog (const juce::File& folder, const juce::String& name, int ageSeconds)
-    {
-        auto f = folder.getChildFile (name);
-        f.replaceWithText ("x");
-        f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (ageSeconds));
-        return f;
-    }
+juce::File makeOldLog (const juce::File& folder, const juce::String& name, int ageSeconds)
+{
+    auto f = folder.getChildFile (name);
+    f.replaceWithText ("x");
+    f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (ageSeconds));
+    return f;
+}
 }
 
 TEST (Logger, LineShowsTimeWithMillisecondsPaddedLevelBaseNameAndLine)
 {
     const juce::Time time (2024, 0, 2, 9, 5, 3, 7, true);
 
-    struct Case { int level; const char* file; int line; const char* expected; };
+    struct Case
+    {
+        int level;
+        const char* file;
+        int line;
+        const char* expected;
+    };
     const Case cases[] = {
         { kalvo::logDebug, "/src/core/Logger.cpp", 12, "09:05:03.007 DEBUG [Logger.cpp:12] hello" },
-        { kalvo::logInfo,  "src/a/B.cpp",           1, "09:05:03.007  INFO [B.cpp:1] hello" },
-        { kalvo::logWarn,  "C:\\src\\a\\B.cpp",     1, "09:05:03.007  WARN [B.cpp:1] hello" },
-        { kalvo::logError, "B.cpp",                -4, "09:05:03.007 ERROR [B.cpp:-4] hello" },
-        { 7,               "juce",                  0, "09:05:03.007 ????? [juce:0] hello" },
+        { kalvo::logInfo, "src/a/B.cpp", 1, "09:05:03.007  INFO [B.cpp:1] hello" },
+        { kalvo::logWarn, "C:\\src\\a\\B.cpp", 1, "09:05:03.007  WARN [B.cpp:1] hello" },
+        { kalvo::logError, "B.cpp", -4, "09:05:03.007 ERROR [B.cpp:-4] hello" },
+        { 7, "juce", 0, "09:05:03.007 ????? [juce:0] hello" },
     };
 
     for (const auto& c : cases)
@@ -49,7 +55,12 @@ TEST (Logger, FileNameHoldsStartTimeFourHexDigitsAndProcessId)
 
 TEST (Logger, RetentionKeepsTheTenNewestByNameAndRecentlyWrittenLogs)
 {
-    struct Case { int oldestAgeSeconds; int expectedLeft; bool oldestSurvives; };
+    struct Case
+    {
+        int oldestAgeSeconds;
+        int expectedLeft;
+        bool oldestSurvives;
+    };
     // Twelve old logs plus this session's: three go, unless the oldest was written
     // moments ago (another running instance), which is kept and still takes its turn.
     const Case cases[] = { { 3600, 10, false }, { 5, 11, true } };
@@ -85,10 +96,12 @@ TEST (Logger, FlushAfterManyThreadsLoseNoLine)
     constexpr int threads = 4, linesPerThread = 500;
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([t] {
-            for (int i = 0; i < linesPerThread; ++i)
-                KALVO_LOG_INFO ("flush-check %d %d", t, i);
-        });
+        workers.emplace_back (
+            [t]
+            {
+                for (int i = 0; i < linesPerThread; ++i)
+                    KALVO_LOG_INFO ("flush-check %d %d", t, i);
+            });
     for (auto& w : workers)
         w.join();
 

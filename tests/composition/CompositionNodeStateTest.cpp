@@ -9,46 +9,76 @@ using kalvo::test::TestNode;
 
 namespace
 {
-    // What a file on disk gives back: every property turned to text and parsed again.
-    juce::ValueTree throughXml (const juce::ValueTree& tree)
-    {
-        return juce::ValueTree::fromXml (tree.toXmlString());
-    }
+// What a file on disk gives back: every property turned to text and parsed again.
+juce::ValueTree throughXml (const juce::ValueTree& tree) { return juce::ValueTree::fromXml (tree.toXmlString()); }
 
-    struct FieldCase
-    {
-        const char* field;
-        std::function<void (TestNode&)> set;
-        std::function<bool (const TestNode&, const TestNode&)> same;
+struct FieldCase
+{
+    const char* field;
+    std::function<void (TestNode&)> set;
+    std::function<bool (const TestNode&, const TestNode&)> same;
+};
+
+const std::vector<FieldCase>& fieldCases()
+{
+    static const std::vector<FieldCase> cases {
+        { "id", [] (TestNode&) {},
+          [] (auto& a, auto& b) { return a.getId() == b.getId() && a.idString == b.idString; } },
+        { "name", [] (TestNode& n) { n.setName ("Pattern"); }, [] (auto& a, auto& b) { return a.name == b.name; } },
+        { "displayName", [] (TestNode& n) { n.displayName = "Lead <1> & \"x\""; },
+          [] (auto& a, auto& b) { return a.displayName == b.displayName; } },
+        { "groupId", [] (TestNode& n) { n.groupId = juce::Uuid().toString(); },
+          [] (auto& a, auto& b) { return a.groupId == b.groupId; } },
+        { "outputBus", [] (TestNode& n) { n.outputBus = 3; },
+          [] (auto& a, auto& b) { return a.outputBus == b.outputBus; } },
+        { "sendsFollowOutput", [] (TestNode& n) { n.sendsFollowOutput = true; },
+          [] (auto& a, auto& b) { return a.sendsFollowOutput == b.sendsFollowOutput; } },
+        { "position",
+          [] (TestNode& n)
+          {
+              n.posX = -120.25f;
+              n.posY = 3.5e4f;
+          },
+          [] (auto& a, auto& b) { return a.posX == b.posX && a.posY == b.posY; } },
+        { "ratio",
+          [] (TestNode& n)
+          {
+              n.ratioNum = 3;
+              n.ratioDen = 2;
+          },
+          [] (auto& a, auto& b) { return a.ratioNum == b.ratioNum && a.ratioDen == b.ratioDen; } },
+        { "largest seed", [] (TestNode& n) { n.setRandomSeed (std::numeric_limits<std::uint64_t>::max()); },
+          [] (auto& a, auto& b) { return a.randomSeed == b.randomSeed; } },
+        { "high-bit seed", [] (TestNode& n) { n.setRandomSeed (0x8000000000000001ull); },
+          [] (auto& a, auto& b) { return a.randomSeed == b.randomSeed; } },
+        { "frozen seed state",
+          [] (TestNode& n)
+          {
+              n.setRandomSeed (5);
+              n.setFrozen (true);
+              n.setRandomSeed (0xFFFFFFFF00000007ull);
+          },
+          [] (auto& a, auto& b)
+          { return a.frozen == b.frozen && a.frozenSeedState == b.frozenSeedState && a.randomSeed == b.randomSeed; } },
+        { "parameter value", [] (TestNode& n) { n.setParameterValue ("density", 0.125f); },
+          [] (auto& a, auto& b)
+          { return a.findParameter ("density")->getValue() == b.findParameter ("density")->getValue(); } },
+        { "outputs",
+          [] (TestNode& n)
+          {
+              n.addOutputConnection ({ n.getId(), juce::Uuid(), 1, 4 });
+              n.addOutputConnection ({ n.getId(), juce::Uuid(), 0, 0 });
+          },
+          [] (auto& a, auto& b) { return a.outputConnections == b.outputConnections; } },
     };
+    return cases;
+}
 
-    const std::vector<FieldCase>& fieldCases()
-    {
-        static const std::vector<FieldCase> cases {
-            { "id", [] (TestNode&) {}, [] (auto& a, auto& b) { return a.getId() == b.getId() && a.idString == b.idString; } },
-            { "name", [] (TestNode& n) { n.setName ("Pattern"); }, [] (auto& a, auto& b) { return a.name == b.name; } },
-            { "displayName", [] (TestNode& n) { n.displayName = "Lead <1> & \"x\""; }, [] (auto& a, auto& b) { return a.displayName == b.displayName; } },
-            { "groupId", [] (TestNode& n) { n.groupId = juce::Uuid().toString(); }, [] (auto& a, auto& b) { return a.groupId == b.groupId; } },
-            { "outputBus", [] (TestNode& n) { n.outputBus = 3; }, [] (auto& a, auto& b) { return a.outputBus == b.outputBus; } },
-            { "sendsFollowOutput", [] (TestNode& n) { n.sendsFollowOutput = true; }, [] (auto& a, auto& b) { return a.sendsFollowOutput == b.sendsFollowOutput; } },
-            { "position", [] (TestNode& n) { n.posX = -120.25f; n.posY = 3.5e4f; }, [] (auto& a, auto& b) { return a.posX == b.posX && a.posY == b.posY; } },
-            { "ratio", [] (TestNode& n) { n.ratioNum = 3; n.ratioDen = 2; }, [] (auto& a, auto& b) { return a.ratioNum == b.ratioNum && a.ratioDen == b.ratioDen; } },
-            { "largest seed", [] (TestNode& n) { n.setRandomSeed (std::numeric_limits<std::uint64_t>::max()); }, [] (auto& a, auto& b) { return a.randomSeed == b.randomSeed; } },
-            { "high-bit seed", [] (TestNode& n) { n.setRandomSeed (0x8000000000000001ull); }, [] (auto& a, auto& b) { return a.randomSeed == b.randomSeed; } },
-            { "frozen seed state", [] (TestNode& n) { n.setRandomSeed (5); n.setFrozen (true); n.setRandomSeed (0xFFFFFFFF00000007ull); },
-              [] (auto& a, auto& b) { return a.frozen == b.frozen && a.frozenSeedState == b.frozenSeedState && a.randomSeed == b.randomSeed; } },
-            { "parameter value", [] (TestNode& n) { n.setParameterValue ("density", 0.125f); }, [] (auto& a, auto& b) { return a.findParameter ("density")->getValue() == b.findParameter ("density")->getValue(); } },
-            { "outputs", [] (TestNode& n) { n.addOutputConnection ({ n.getId(), juce::Uuid(), 1, 4 }); n.addOutputConnection ({ n.getId(), juce::Uuid(), 0, 0 }); },
-              [] (auto& a, auto& b) { return a.outputConnections == b.outputConnections; } },
-        };
-        return cases;
-    }
-
-    void addTestParameters (TestNode& n)
-    {
-        n.addParameter ("density", "Density", 0.0f, 1.0f, 0.5f);
-        n.addParameter ("range", "Range", -12.0f, 12.0f, 0.0f);
-    }
+void addTestParameters (TestNode& n)
+{
+    n.addParameter ("density", "Density", 0.0f, 1.0f, 0.5f);
+    n.addParameter ("range", "Range", -12.0f, 12.0f, 0.0f);
+}
 }
 
 TEST (NodeState, EveryFieldSurvivesASaveAndLoad)
@@ -119,7 +149,7 @@ TEST (NodeState, FrozenSeedStateIsReadOnlyWhenFrozen)
     node.frozenSeedState = 11;
 
     auto tree = node.saveState();
-    tree.setProperty ("frozenSeedState", (juce::int64) 99, nullptr);   // without "frozen"
+    tree.setProperty ("frozenSeedState", (juce::int64) 99, nullptr); // without "frozen"
     node.loadState (tree);
     EXPECT_FALSE (node.frozen);
     EXPECT_EQ (node.frozenSeedState, 11u);
@@ -142,7 +172,7 @@ TEST (NodeState, ParameterValuesLoadClampedAndNaNLoadsAsDefault)
 
     node.loadState (tree);
     EXPECT_FLOAT_EQ (node.findParameter ("density")->getValue(), 1.0f);
-    EXPECT_FLOAT_EQ (node.findParameter ("range")->getValue(), 0.0f);            // the default
+    EXPECT_FLOAT_EQ (node.findParameter ("range")->getValue(), 0.0f); // the default
     EXPECT_FLOAT_EQ (node.findParameter ("range")->getModulationOffset(), 2.0f); // untouched
 }
 
@@ -171,7 +201,7 @@ TEST (NodeState, LoadedConnectionsAreTakenAsTheyStandWithThisNodeAsSource)
     EXPECT_EQ (node.outputConnections[0], node.outputConnections[1]);
     EXPECT_EQ (node.outputConnections[2].sourceId, newId);
     EXPECT_EQ (node.outputConnections[2].targetPort, 2);
-    EXPECT_EQ (counter.load(), 1);   // the name, not the connections
+    EXPECT_EQ (counter.load(), 1); // the name, not the connections
 }
 
 TEST (NodeState, OddValuesReadAsTheirDefaults)

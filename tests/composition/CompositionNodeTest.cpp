@@ -13,23 +13,23 @@ using kalvo::test::TestNode;
 
 namespace
 {
-    Connection makeConnection (const juce::Uuid& source, const juce::Uuid& target, int sourcePort, int targetPort)
+Connection makeConnection (const juce::Uuid& source, const juce::Uuid& target, int sourcePort, int targetPort)
+{
+    return { source, target, sourcePort, targetPort };
+}
+
+struct AdoptedNode
+{
+    juce::CriticalSection lock;
+    std::atomic<int> counter { 0 };
+    TestNode node;
+
+    AdoptedNode()
     {
-        return { source, target, sourcePort, targetPort };
+        node.graphLock = &lock;
+        node.changeCounter = &counter;
     }
-
-    struct AdoptedNode
-    {
-        juce::CriticalSection lock;
-        std::atomic<int> counter { 0 };
-        TestNode node;
-
-        AdoptedNode()
-        {
-            node.graphLock = &lock;
-            node.changeCounter = &counter;
-        }
-    };
+};
 }
 
 TEST (CompositionNode, NewNodesHaveDistinctRandomIdsAsLowercaseHex)
@@ -44,15 +44,14 @@ TEST (CompositionNode, NewNodesHaveDistinctRandomIdsAsLowercaseHex)
 TEST (CompositionNode, PortTypesFollowTheTypeCode)
 {
     const std::map<int, std::pair<int, int>> expected {
-        { NodeType::pattern, { portMidi, portControl } },   { NodeType::generator, { portMidi, portControl } },
-        { NodeType::rhythm, { portMidi, portControl } },    { NodeType::liveCode, { portMidi, portControl } },
-        { NodeType::sequencer, { portControl, portControl } },
-        { NodeType::plugin, { portAudio, portAudio } },     { NodeType::mixer, { portAudio, portAudio } },
-        { NodeType::audioInput, { portAudio, portAudio } }, { NodeType::linkAudioInput, { portAudio, portAudio } },
-        { NodeType::playhead, { portAudio, portMidi } },    { NodeType::waveform, { portAudio, portMidi } },
-        { NodeType::slicer, { portAudio, portMidi } },      { NodeType::granular, { portAudio, portMidi } },
-        { NodeType::transformer, { portMidi, portMidi } },  { NodeType::midiCCOut, { portMidi, portMidi } },
-        { 99, { portMidi, portMidi } },
+        { NodeType::pattern, { portMidi, portControl } },       { NodeType::generator, { portMidi, portControl } },
+        { NodeType::rhythm, { portMidi, portControl } },        { NodeType::liveCode, { portMidi, portControl } },
+        { NodeType::sequencer, { portControl, portControl } },  { NodeType::plugin, { portAudio, portAudio } },
+        { NodeType::mixer, { portAudio, portAudio } },          { NodeType::audioInput, { portAudio, portAudio } },
+        { NodeType::linkAudioInput, { portAudio, portAudio } }, { NodeType::playhead, { portAudio, portMidi } },
+        { NodeType::waveform, { portAudio, portMidi } },        { NodeType::slicer, { portAudio, portMidi } },
+        { NodeType::granular, { portAudio, portMidi } },        { NodeType::transformer, { portMidi, portMidi } },
+        { NodeType::midiCCOut, { portMidi, portMidi } },        { 99, { portMidi, portMidi } },
     };
 
     for (auto& [code, types] : expected)
@@ -141,11 +140,12 @@ TEST (NodeConnections, EditsWaitForTheGraphLock)
 
     {
         const juce::ScopedLock held (n.lock);
-        editor = std::thread ([&]
-        {
-            n.node.addOutputConnection (makeConnection (n.node.getId(), juce::Uuid(), 0, 0));
-            added = true;
-        });
+        editor = std::thread (
+            [&]
+            {
+                n.node.addOutputConnection (makeConnection (n.node.getId(), juce::Uuid(), 0, 0));
+                added = true;
+            });
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
         EXPECT_FALSE (added.load());
     }
@@ -189,7 +189,7 @@ TEST (CompositionNode, BaseHasOneStateAndRefusesTheRest)
 TEST (NodeRandom, NewNodeDrawsTheStandardDefaultSequence)
 {
     TestNode node;
-    std::mt19937_64 reference;   // default seed 5489
+    std::mt19937_64 reference; // default seed 5489
 
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (node.rng(), reference());
@@ -282,7 +282,7 @@ TEST (NodeFreeze, FreezeRemembersTheSeedOfThatMoment)
 
     node.setRandomSeed (78);
     EXPECT_EQ (node.frozenSeedState, 77u);
-    node.setFrozen (true);   // already frozen
+    node.setFrozen (true); // already frozen
     EXPECT_EQ (node.frozenSeedState, 77u);
 
     node.setFrozen (false);
@@ -312,5 +312,5 @@ TEST (NodeFreeze, FrozenCyclesRepeatTheSameDraws)
     EXPECT_EQ (drawCycle(), first);
 
     node.setFrozen (false);
-    EXPECT_NE (drawCycle(), first);   // unfrozen: the sequence runs on
+    EXPECT_NE (drawCycle(), first); // unfrozen: the sequence runs on
 }

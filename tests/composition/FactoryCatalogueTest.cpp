@@ -10,41 +10,47 @@ using namespace kalvo;
 
 namespace
 {
-    resources::FactoryFile recordNamed (const juce::String& name, const juce::File& file = juce::File ("/nowhere/x.mid"))
+resources::FactoryFile recordNamed (const juce::String& name, const juce::File& file = juce::File ("/nowhere/x.mid"))
+{
+    resources::FactoryFile f;
+    f.name = name;
+    f.fileName = name + ".mid";
+    f.file = file;
+    return f;
+}
+
+juce::MemoryBlock makeClipBytes (std::initializer_list<std::pair<int, int>> pitchAndTick, int channel = 1)
+{
+    juce::MidiMessageSequence track;
+    for (auto [pitch, tick] : pitchAndTick)
     {
-        resources::FactoryFile f;
-        f.name = name;
-        f.fileName = name + ".mid";
-        f.file = file;
-        return f;
+        track.addEvent (juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) 100), tick);
+        track.addEvent (juce::MidiMessage::noteOff (channel, pitch), tick + 120);
     }
 
-    juce::MemoryBlock makeClipBytes (std::initializer_list<std::pair<int, int>> pitchAndTick, int channel = 1)
-    {
-        juce::MidiMessageSequence track;
-        for (auto [pitch, tick] : pitchAndTick)
-        {
-            track.addEvent (juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) 100), tick);
-            track.addEvent (juce::MidiMessage::noteOff (channel, pitch), tick + 120);
-        }
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (track);
+    juce::MemoryOutputStream out;
+    file.writeTo (out, 1);
+    return out.getMemoryBlock();
+}
 
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (480);
-        file.addTrack (track);
-        juce::MemoryOutputStream out;
-        file.writeTo (out, 1);
-        return out.getMemoryBlock();
-    }
-
-    juce::File factoryFolder (const char* kind)
-    {
-        return juce::File (KALVO_TEST_BIN_DIR).getChildFile ("KalvoResources").getChildFile (kind);
-    }
+juce::File factoryFolder (const char* kind)
+{
+    return juce::File (KALVO_TEST_BIN_DIR).getChildFile ("KalvoResources").getChildFile (kind);
+}
 }
 
 TEST (FactoryMidiClips, FileNamesGiveNameCategoryAndTempo)
 {
-    struct Case { const char* fileName; const char* name; const char* category; int bpm; };
+    struct Case
+    {
+        const char* fileName;
+        const char* name;
+        const char* category;
+        int bpm;
+    };
     const Case cases[] = {
         { "Walking Bass_Bass_110", "Walking Bass", "Bass", 110 },
         { "Arp_Synth_fast", "Arp", "Synth", 120 },
@@ -67,11 +73,10 @@ TEST (FactoryMidiClips, FileNamesGiveNameCategoryAndTempo)
 
 TEST (FactoryMidiClips, CatalogueSortsByCategoryThenName)
 {
-    std::vector<resources::FactoryFile> files {
-        recordNamed ("Zed_Bass_100"), recordNamed ("Up_arp_100"), recordNamed ("Beta_Arp_100"),
-        recordNamed ("Alpha_Bass_100"), recordNamed ("Alpha_Arp_100")
-    };
-    files.push_back ({});   // no file and no bytes: skipped
+    std::vector<resources::FactoryFile> files { recordNamed ("Zed_Bass_100"), recordNamed ("Up_arp_100"),
+                                                recordNamed ("Beta_Arp_100"), recordNamed ("Alpha_Bass_100"),
+                                                recordNamed ("Alpha_Arp_100") };
+    files.push_back ({}); // no file and no bytes: skipped
 
     const auto clips = buildFactoryMidiClipList (files);
     std::vector<juce::String> order;
@@ -83,7 +88,7 @@ TEST (FactoryMidiClips, CatalogueSortsByCategoryThenName)
 
 TEST (FactoryMidiClips, LoadingReplacesNotesAndRenamesThePattern)
 {
-    const auto bytes = makeClipBytes ({ { 60, 0 }, { 64, 2160 } });   // ends at 4.75 beats
+    const auto bytes = makeClipBytes ({ { 60, 0 }, { 64, 2160 } }); // ends at 4.75 beats
     FactoryMidiClip clip = FactoryMidiClip::fromFileName ("Tiny_Test_100");
     clip.data = bytes.getData();
     clip.size = (int) bytes.getSize();
@@ -106,21 +111,24 @@ TEST (FactoryMidiClips, LoadingReplacesNotesAndRenamesThePattern)
     EXPECT_FALSE (loadFactoryMidiClip (broken, p));
 
     FactoryMidiClip missing = clip;
-    missing.filePath = "/nowhere/gone.mid";   // a set path wins over the bytes
+    missing.filePath = "/nowhere/gone.mid"; // a set path wins over the bytes
     EXPECT_FALSE (loadFactoryMidiClip (missing, p));
     EXPECT_EQ (p.getActiveStateData().notes.size(), 2u);
 }
 
 TEST (FactoryDrumPatterns, FileNamesGiveKitAndTempo)
 {
-    struct Case { const char* fileName; int kit; int bpm; const char* displayName; };
+    struct Case
+    {
+        const char* fileName;
+        int kit;
+        int bpm;
+        const char* displayName;
+    };
     const Case cases[] = {
-        { "drums_funk_07_95", 7, 95, "Plywood (95 BPM)" },
-        { "groove", 0, 120, "groove" },
-        { "drums_x_03_fast", 3, 120, "Ratchet (120 BPM)" },
-        { "drums_x_31_100", 31, 100, "Kit 31 (100 BPM)" },
-        { "drums_x__0", 0, 120, "Kit 0 (120 BPM)" },
-        { "a_b_c", 0, 120, "a_b_c" },
+        { "drums_funk_07_95", 7, 95, "Plywood (95 BPM)" },  { "groove", 0, 120, "groove" },
+        { "drums_x_03_fast", 3, 120, "Ratchet (120 BPM)" }, { "drums_x_31_100", 31, 100, "Kit 31 (100 BPM)" },
+        { "drums_x__0", 0, 120, "Kit 0 (120 BPM)" },        { "a_b_c", 0, 120, "a_b_c" },
     };
 
     for (const auto& c : cases)
@@ -146,7 +154,7 @@ TEST (FactoryDrumPatterns, ListSortsByKitThenTempoAndSkipsMissingFiles)
     std::vector<resources::FactoryFile> files {
         recordNamed ("drums_a_03_120", exists), recordNamed ("drums_a_03_90", exists),
         recordNamed ("drums_a_02_140", exists), recordNamed ("groove", exists),
-        recordNamed ("drums_a_01_100")   // neither on disk nor built in
+        recordNamed ("drums_a_01_100") // neither on disk nor built in
     };
 
     const auto list = buildFactoryDrumPatternList (files);
@@ -154,7 +162,8 @@ TEST (FactoryDrumPatterns, ListSortsByKitThenTempoAndSkipsMissingFiles)
     for (const auto& e : list)
         names.push_back (e.displayName);
 
-    EXPECT_EQ (names, (std::vector<juce::String> { "groove", "Tinfoil (140 BPM)", "Ratchet (90 BPM)", "Ratchet (120 BPM)" }));
+    EXPECT_EQ (names,
+               (std::vector<juce::String> { "groove", "Tinfoil (140 BPM)", "Ratchet (90 BPM)", "Ratchet (120 BPM)" }));
 }
 
 TEST (FactoryDrumPatterns, LoadingFallsBackToBuiltInBytesAndTouchesOnlyTheActiveState)

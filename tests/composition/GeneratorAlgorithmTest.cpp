@@ -10,49 +10,49 @@ using namespace kalvo;
 
 namespace
 {
-    // A step that adds up exactly, so phrase, rest and chord boundaries land on it.
-    constexpr double clockStep = 1.0 / 128.0;
-    constexpr int stepsPerBeat = 128;
+// A step that adds up exactly, so phrase, rest and chord boundaries land on it.
+constexpr double clockStep = 1.0 / 128.0;
+constexpr int stepsPerBeat = 128;
 
-    /** A generator with its note output recorded. */
-    struct RecordedGenerator
+/** A generator with its note output recorded. */
+struct RecordedGenerator
+{
+    Generator generator;
+    std::vector<NoteEvent> events;
+
+    RecordedGenerator()
     {
-        Generator generator;
-        std::vector<NoteEvent> events;
-
-        RecordedGenerator()
-        {
-            generator.setNoteEventCallback ([this] (const NoteEvent& e) { events.push_back (e); });
-        }
-
-        void run (double beats)
-        {
-            const int steps = (int) std::llround (beats / clockStep);
-
-            for (int i = 0; i < steps; ++i)
-                generator.advance (clockStep);
-        }
-
-        std::vector<Note> noteOns() const
-        {
-            std::vector<Note> notes;
-
-            for (const auto& e : events)
-                if (e.isNoteOn)
-                    notes.push_back (e.note);
-
-            return notes;
-        }
-    };
-
-    std::vector<Note> renderFromSeed (std::uint64_t seed, double beats)
-    {
-        RecordedGenerator r;
-        r.generator.setRandomSeed (seed);
-        r.generator.reset();
-        r.run (beats);
-        return r.noteOns();
+        generator.setNoteEventCallback ([this] (const NoteEvent& e) { events.push_back (e); });
     }
+
+    void run (double beats)
+    {
+        const int steps = (int) std::llround (beats / clockStep);
+
+        for (int i = 0; i < steps; ++i)
+            generator.advance (clockStep);
+    }
+
+    std::vector<Note> noteOns() const
+    {
+        std::vector<Note> notes;
+
+        for (const auto& e : events)
+            if (e.isNoteOn)
+                notes.push_back (e.note);
+
+        return notes;
+    }
+};
+
+std::vector<Note> renderFromSeed (std::uint64_t seed, double beats)
+{
+    RecordedGenerator r;
+    r.generator.setRandomSeed (seed);
+    r.generator.reset();
+    r.run (beats);
+    return r.noteOns();
+}
 }
 
 TEST (GeneratorAlgorithm, OutputIsReproducibleFromTheSeed)
@@ -88,7 +88,7 @@ TEST (GeneratorAlgorithm, FrozenGeneratorRepeatsItsLoop)
         if (fromSavedTree)
         {
             g.loadState (source.saveState());
-            g.states[0] = source.states[0];   // the unsaved rule fields, as a running node holds them
+            g.states[0] = source.states[0]; // the unsaved rule fields, as a running node holds them
             g.reset();
         }
 
@@ -329,9 +329,9 @@ TEST (GeneratorAlgorithm, FollowedConductorSetsTheChordAndScalesDensity)
 
     EXPECT_EQ (g.getChordDegree(), 7);
     r.run (8.0);
-    EXPECT_TRUE (r.events.empty());                      // density scaled to 0
+    EXPECT_TRUE (r.events.empty()); // density scaled to 0
     EXPECT_EQ (g.lastConductorDegree, 7);
-    EXPECT_EQ (g.getActiveStateData().harmony.currentChordDegree, 1);   // no own walk
+    EXPECT_EQ (g.getActiveStateData().harmony.currentChordDegree, 1); // no own walk
 
     conductor.enabled = false;
     EXPECT_EQ (g.getChordDegree(), 1);
@@ -466,7 +466,7 @@ TEST (GeneratorAlgorithm, LoopWrapsReportTheLoopEnd)
     r.generator.loopLength = 2.0;
     r.generator.onLoopEnd = [&] { ++loopEnds; };
     r.run (8.0);
-    EXPECT_EQ (loopEnds, 4);   // at 2, 4, 6 and 8, not at the start
+    EXPECT_EQ (loopEnds, 4); // at 2, 4, 6 and 8, not at the start
 }
 
 TEST (GeneratorAlgorithm, PlayheadShowsTheStyleCycleAndTheSoundingNotes)
@@ -479,7 +479,7 @@ TEST (GeneratorAlgorithm, PlayheadShowsTheStyleCycleAndTheSoundingNotes)
     r.run (5.0);
 
     const auto info = g.getPlayheadInfo();
-    EXPECT_NEAR (info.progress, 0.25, 1.0e-9);   // beat 5 of a 4-beat style
+    EXPECT_NEAR (info.progress, 0.25, 1.0e-9); // beat 5 of a 4-beat style
     EXPECT_EQ (info.activeNotes, (int) g.pendingNotes.size());
     EXPECT_GE (info.activeNotes, 1);
 

@@ -12,43 +12,43 @@ using namespace kalvo;
 
 namespace
 {
-    std::unique_ptr<Pattern> makePattern (const std::vector<int>& pitches, double step = 0.5)
+std::unique_ptr<Pattern> makePattern (const std::vector<int>& pitches, double step = 0.5)
+{
+    auto pattern = std::make_unique<Pattern>();
+    double start = 0.0;
+
+    for (int pitch : pitches)
     {
-        auto pattern = std::make_unique<Pattern>();
-        double start = 0.0;
-
-        for (int pitch : pitches)
-        {
-            Note note;
-            note.start = start;
-            note.duration = step;
-            note.pitch = pitch;
-            pattern->getActiveStateData().notes.push_back (note);
-            start += step;
-        }
-
-        return pattern;
+        Note note;
+        note.start = start;
+        note.duration = step;
+        note.pitch = pitch;
+        pattern->getActiveStateData().notes.push_back (note);
+        start += step;
     }
 
-    /** Hits of a drum state as (lane, start, velocity) for comparing states. */
-    std::set<std::tuple<int, double, float>> hitsOf (const RhythmState& state)
-    {
-        std::set<std::tuple<int, double, float>> hits;
+    return pattern;
+}
 
-        for (int lane = 0; lane < RhythmState::numLanes; ++lane)
-            for (const auto& hit : state.lanes[(size_t) lane].hits)
-                hits.insert ({ lane, hit.start, hit.velocity });
+/** Hits of a drum state as (lane, start, velocity) for comparing states. */
+std::set<std::tuple<int, double, float>> hitsOf (const RhythmState& state)
+{
+    std::set<std::tuple<int, double, float>> hits;
 
-        return hits;
-    }
+    for (int lane = 0; lane < RhythmState::numLanes; ++lane)
+        for (const auto& hit : state.lanes[(size_t) lane].hits)
+            hits.insert ({ lane, hit.start, hit.velocity });
 
-    size_t countChanges (const RhythmState& base, const RhythmState& variation)
-    {
-        const auto a = hitsOf (base), b = hitsOf (variation);
-        std::vector<std::tuple<int, double, float>> difference;
-        std::set_symmetric_difference (a.begin(), a.end(), b.begin(), b.end(), std::back_inserter (difference));
-        return difference.size();
-    }
+    return hits;
+}
+
+size_t countChanges (const RhythmState& base, const RhythmState& variation)
+{
+    const auto a = hitsOf (base), b = hitsOf (variation);
+    std::vector<std::tuple<int, double, float>> difference;
+    std::set_symmetric_difference (a.begin(), a.end(), b.begin(), b.end(), std::back_inserter (difference));
+    return difference.size();
+}
 }
 
 TEST (GeneratorCapture, CaptureFromTheSameSeedIsReproducibleAndFoldsEveryNoteIntoTheLength)
@@ -179,7 +179,11 @@ TEST (GeneratorCapture, RhythmVariationsGrowBolderAndLeaveTheSourceAlone)
 
 TEST (GeneratorCapture, LearnedOctavesFollowThePitchSpan)
 {
-    struct Case { std::vector<int> pitches; int octaveRange, baseOctave; };
+    struct Case
+    {
+        std::vector<int> pitches;
+        int octaveRange, baseOctave;
+    };
     const Case cases[] = {
         { { 48, 55, 60, 64, 67, 71 }, 2, 4 },
         { { 60, 62, 64, 62, 60 }, 1, 5 },
@@ -233,7 +237,8 @@ TEST (GeneratorCapture, LearningACaptureGivesRulesCloseToTheSource)
     const auto& scale = MusicTheory::findScale (learned.scale.scaleName);
 
     for (const auto& note : notes)
-        EXPECT_GE (scale.degreeOf (note.pitch, learned.scale.rootNote), 0) << note.pitch << " in " << learned.scale.scaleName;
+        EXPECT_GE (scale.degreeOf (note.pitch, learned.scale.rootNote), 0)
+            << note.pitch << " in " << learned.scale.scaleName;
 
     EXPECT_EQ (learned.rhythm.patternName, "Straight Eighths");
     float meanVelocity = 0.0f;

@@ -7,39 +7,36 @@ using namespace kalvo;
 
 namespace
 {
-    /** A state in which every saved field differs from its default. */
-    GeneratorState makeUnusualState()
-    {
-        GeneratorState s;
-        s.scale = { "Dorian", 62, 3, 5, { 1.0f, 0.25f, 0.125f } };
+/** A state in which every saved field differs from its default. */
+GeneratorState makeUnusualState()
+{
+    GeneratorState s;
+    s.scale = { "Dorian", 62, 3, 5, { 1.0f, 0.25f, 0.125f } };
 
-        auto& r = s.rhythm;
-        r.patternName = "Funk";
-        r.noteProbability = 0.55f;
-        r.restProbability = 0.45f;
-        r.source = 3;
-        r.lSystemPreset = "Cantor";
-        r.lSystemIterations = 5;
-        r.densityCurveShape = 0.25f;
-        r.densitySteps = 12;
-        r.outerHits = 3;
-        r.outerSteps = 7;
-        r.innerHits = 2;
-        r.innerSteps = 5;
+    auto& r = s.rhythm;
+    r.patternName = "Funk";
+    r.noteProbability = 0.55f;
+    r.restProbability = 0.45f;
+    r.source = 3;
+    r.lSystemPreset = "Cantor";
+    r.lSystemIterations = 5;
+    r.densityCurveShape = 0.25f;
+    r.densitySteps = 12;
+    r.outerHits = 3;
+    r.outerSteps = 7;
+    r.innerHits = 2;
+    r.innerSteps = 5;
 
-        s.harmony = { true, 5, true, 0.75f, 1, 2, 0, 0.625f, 0.375f };
-        s.dynamics = { 0.7f, 0.2f, 0.15f, 0.1f, 0.125f, 0.5f, 0.25f, 0.75f, -0.5f, 0.25f };
-        s.contour = { 3, 0.875f, 6, 0.375f, 4 };
-        s.motive = { 6, 2, 0.25f, 0.625f, 5 };
-        s.phrase = { 8.0, 1.5, true, 4, 1 };
-        s.humanization = 0.375f;
-        return s;
-    }
+    s.harmony = { true, 5, true, 0.75f, 1, 2, 0, 0.625f, 0.375f };
+    s.dynamics = { 0.7f, 0.2f, 0.15f, 0.1f, 0.125f, 0.5f, 0.25f, 0.75f, -0.5f, 0.25f };
+    s.contour = { 3, 0.875f, 6, 0.375f, 4 };
+    s.motive = { 6, 2, 0.25f, 0.625f, 5 };
+    s.phrase = { 8.0, 1.5, true, 4, 1 };
+    s.humanization = 0.375f;
+    return s;
+}
 
-    juce::ValueTree firstStateTree (const juce::ValueTree& node)
-    {
-        return node.getChildWithName ("States").getChild (0);
-    }
+juce::ValueTree firstStateTree (const juce::ValueTree& node) { return node.getChildWithName ("States").getChild (0); }
 }
 
 TEST (GeneratorState, NewGeneratorSavesTheDefaultRules)
@@ -60,7 +57,8 @@ TEST (GeneratorState, NewGeneratorSavesTheDefaultRules)
     const auto state = states.getChild (0);
     EXPECT_EQ ((int) state["index"], 0);
 
-    const char* order[] = { "ScaleRule", "RhythmRule", "HarmonyRule", "DynamicsRule", "ContourRule", "MotiveRule", "PhraseRule" };
+    const char* order[] = { "ScaleRule",   "RhythmRule", "HarmonyRule", "DynamicsRule",
+                            "ContourRule", "MotiveRule", "PhraseRule" };
     ASSERT_EQ (state.getNumChildren(), 7);
 
     for (int i = 0; i < 7; ++i)
@@ -84,7 +82,11 @@ TEST (GeneratorState, NewGeneratorSavesTheDefaultRules)
 
 TEST (GeneratorState, ExpressionRangesAreWrittenOnlyWhenTheyDoSomething)
 {
-    struct Case { float pressureMin, pressureMax, bendMin, bendMax; bool pressureWritten, bendWritten; };
+    struct Case
+    {
+        float pressureMin, pressureMax, bendMin, bendMax;
+        bool pressureWritten, bendWritten;
+    };
     const Case cases[] = {
         { 0.0f, 0.0f, -0.5f, 0.0f, false, true },
         { -0.2f, 0.0f, 0.0f, 0.0f, false, false },
@@ -144,7 +146,10 @@ TEST (GeneratorState, EverySavedRuleFieldSurvivesSaveAndLoad)
 
 TEST (GeneratorState, LoadClampsStateCountAndActiveIndex)
 {
-    struct Case { int numStates, activeState, expectedNum, expectedActive; };
+    struct Case
+    {
+        int numStates, activeState, expectedNum, expectedActive;
+    };
     const Case cases[] = { { 20, 0, 16, 0 }, { 3, 5, 3, 2 }, { 0, 0, 1, 0 }, { 2, -4, 2, 0 } };
 
     for (const auto& c : cases)
@@ -196,7 +201,7 @@ TEST (GeneratorState, MissingChildrenKeepTheirRecordsAndMissingPropertiesTakeDef
     EXPECT_EQ (loadedMotive.developmentMode, 6);
     EXPECT_EQ (loadedMotive.phaseSteps, 0);
     EXPECT_EQ (loadedMotive.motiveLength, 12);
-    EXPECT_FLOAT_EQ (loaded.getParameterValue ("motiveLength"), 8.0f);   // clamped into its range
+    EXPECT_FLOAT_EQ (loaded.getParameterValue ("motiveLength"), 8.0f); // clamped into its range
     EXPECT_EQ (loaded.getActiveStateData().scale.degreeWeights, (std::vector<float> { 1.0f, 0.0f, 0.25f }));
 }
 
@@ -326,9 +331,10 @@ TEST (GeneratorState, ScaleForAllStatesReachesOnlyTheStatesInUse)
 TEST (GeneratorState, ParametersComeInTheirFixedOrder)
 {
     Generator generator;
-    const char* ids[] = { "density", "pitchCenter", "pitchRange", "velocity", "duration", "humanize",
-                          "metricAwareness", "registerStability", "voiceLeadingStrength", "motiveLength",
-                          "developmentProb", "variationAmount" };
+    const char* ids[] = { "density",         "pitchCenter",       "pitchRange",
+                          "velocity",        "duration",          "humanize",
+                          "metricAwareness", "registerStability", "voiceLeadingStrength",
+                          "motiveLength",    "developmentProb",   "variationAmount" };
 
     ASSERT_EQ (generator.parameters.size(), std::size (ids));
 

@@ -9,38 +9,38 @@ using namespace kalvo::testing;
 
 namespace
 {
-    juce::ValueTree matrixState (int order, std::initializer_list<std::pair<std::vector<int>, MarkovChain::Row>> contexts)
+juce::ValueTree matrixState (int order, std::initializer_list<std::pair<std::vector<int>, MarkovChain::Row>> contexts)
+{
+    MarkovChain blank;
+    auto tree = blank.saveState();
+    tree.setProperty ("order", order, nullptr);
+    auto matrix = tree.getChildWithName ("TransitionMatrix");
+    for (const auto& [context, row] : contexts)
     {
-        MarkovChain blank;
-        auto tree = blank.saveState();
-        tree.setProperty ("order", order, nullptr);
-        auto matrix = tree.getChildWithName ("TransitionMatrix");
-        for (const auto& [context, row] : contexts)
+        juce::StringArray pitches;
+        for (int p : context)
+            pitches.add (juce::String (p));
+        juce::ValueTree c ("Context");
+        c.setProperty ("pitches", pitches.joinIntoString (","), nullptr);
+        for (const auto& [pitch, count] : row)
         {
-            juce::StringArray pitches;
-            for (int p : context)
-                pitches.add (juce::String (p));
-            juce::ValueTree c ("Context");
-            c.setProperty ("pitches", pitches.joinIntoString (","), nullptr);
-            for (const auto& [pitch, count] : row)
-            {
-                juce::ValueTree t ("T");
-                t.setProperty ("p", pitch, nullptr);
-                t.setProperty ("c", count, nullptr);
-                c.appendChild (t, nullptr);
-            }
-            matrix.appendChild (c, nullptr);
+            juce::ValueTree t ("T");
+            t.setProperty ("p", pitch, nullptr);
+            t.setProperty ("c", count, nullptr);
+            c.appendChild (t, nullptr);
         }
-        return tree;
+        matrix.appendChild (c, nullptr);
     }
+    return tree;
+}
 
-    double shareOf (int pitch, MarkovChain& chain, int draws)
-    {
-        int hits = 0;
-        for (int i = 0; i < draws; ++i)
-            hits += chain.sampleNextPitch() == pitch ? 1 : 0;
-        return hits / (double) draws;
-    }
+double shareOf (int pitch, MarkovChain& chain, int draws)
+{
+    int hits = 0;
+    for (int i = 0; i < draws; ++i)
+        hits += chain.sampleNextPitch() == pitch ? 1 : 0;
+    return hits / (double) draws;
+}
 }
 
 TEST (MarkovChain, BothModePassesTheFirstNoteAndThenPredictsFromWhatItLearned)
@@ -64,10 +64,7 @@ TEST (MarkovChain, LearnModeNeverChangesPitchesButCountsContexts)
     EXPECT_EQ (chain.getStatusText(), "o1 t0.50  3 ctx");
 }
 
-TEST (MarkovChain, NewNodeStatusText)
-{
-    EXPECT_EQ (MarkovChain().getStatusText(), "o1 t0.50  0 ctx");
-}
+TEST (MarkovChain, NewNodeStatusText) { EXPECT_EQ (MarkovChain().getStatusText(), "o1 t0.50  0 ctx"); }
 
 TEST (MarkovChain, TemperatureSharpensOrFlattensTheChoice)
 {

@@ -11,63 +11,62 @@ using namespace kalvo;
 
 namespace
 {
-    struct ExportFolder
-    {
-        ExportFolder()  { folder.createDirectory(); }
-        ~ExportFolder() { folder.deleteRecursively(); }
+struct ExportFolder
+{
+    ExportFolder() { folder.createDirectory(); }
+    ~ExportFolder() { folder.deleteRecursively(); }
 
-        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
-        juce::File folder = juce::File::createTempFile ("kalvo_export");
-    };
+    juce::File folder = juce::File::createTempFile ("kalvo_export");
+};
 
-    Note noteAt (double start, double duration, int pitch, float velocity)
-    {
-        Note n;
-        n.start = start;
-        n.duration = duration;
-        n.pitch = pitch;
-        n.velocity = velocity;
-        return n;
-    }
+Note noteAt (double start, double duration, int pitch, float velocity)
+{
+    Note n;
+    n.start = start;
+    n.duration = duration;
+    n.pitch = pitch;
+    n.velocity = velocity;
+    return n;
+}
 
-    std::vector<std::array<int, 4>> readEvents (const juce::File& file)   // {tick, status, data1, data2}
-    {
-        juce::FileInputStream in (file);
-        juce::MidiFile midi;
-        std::vector<std::array<int, 4>> events;
+std::vector<std::array<int, 4>> readEvents (const juce::File& file) // {tick, status, data1, data2}
+{
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+    std::vector<std::array<int, 4>> events;
 
-        if (! midi.readFrom (in, false) || midi.getNumTracks() != 1)
-            return events;
-
-        for (const auto* holder : *midi.getTrack (0))
-        {
-            const auto& m = holder->message;
-            if (m.isNoteOnOrOff())
-                events.push_back ({ (int) m.getTimeStamp(), m.getRawData()[0], m.getRawData()[1], m.getRawData()[2] });
-        }
+    if (! midi.readFrom (in, false) || midi.getNumTracks() != 1)
         return events;
+
+    for (const auto* holder : *midi.getTrack (0))
+    {
+        const auto& m = holder->message;
+        if (m.isNoteOnOrOff())
+            events.push_back ({ (int) m.getTimeStamp(), m.getRawData()[0], m.getRawData()[1], m.getRawData()[2] });
     }
+    return events;
+}
 }
 
 TEST (MidiExport, PatternFileMatchesTheGoldenBytes)
 {
     Pattern p;
     p.addNote (noteAt (0.0, 1.0, 60, 0.5f));
-    p.addNote (noteAt (3.5, 1.0, 64, 1.0f));   // clipped at the loop end
+    p.addNote (noteAt (3.5, 1.0, 64, 1.0f)); // clipped at the loop end
 
     ExportFolder folder;
     const auto file = folder.file ("pattern.mid");
     ASSERT_TRUE (MidiExporter::exportPatternAsMidi (p, file));
 
     const unsigned char expected[] = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0,
-        'M', 'T', 'r', 'k', 0, 0, 0, 23,
-        0x00, 0x90, 60, 63,           // tick 0: note-on, velocity 0.5 -> 63
-        0x83, 0x60, 0x80, 60, 0,      // tick 480: note-off
-        0x89, 0x30, 0x90, 64, 127,    // tick 1680: note-on
-        0x81, 0x70, 0x80, 64, 0,      // tick 1920: note-off at the loop end
-        0x00, 0xFF, 0x2F, 0x00        // end of track
+        'M',  'T',  'h',  'd', 0,   0, 0, 6, 0,  1,    0,    1,  0x01,
+        0xE0, 'M',  'T',  'r', 'k', 0, 0, 0, 23, 0x00, 0x90, 60, 63, // tick 0: note-on, velocity 0.5 -> 63
+        0x83, 0x60, 0x80, 60,  0, // tick 480: note-off
+        0x89, 0x30, 0x90, 64,  127, // tick 1680: note-on
+        0x81, 0x70, 0x80, 64,  0, // tick 1920: note-off at the loop end
+        0x00, 0xFF, 0x2F, 0x00 // end of track
     };
 
     juce::MemoryBlock written;
@@ -78,12 +77,17 @@ TEST (MidiExport, PatternFileMatchesTheGoldenBytes)
 
 TEST (MidiExport, OnlyTheLoopRegionIsExportedFromItsStart)
 {
-    struct Case { double loopStart; Note note; std::vector<std::array<int, 4>> expected; };
+    struct Case
+    {
+        double loopStart;
+        Note note;
+        std::vector<std::array<int, 4>> expected;
+    };
     const Case cases[] = {
         { 2.0, noteAt (1.5, 1.0, 60, 0.0f), { { 0, 0x90, 60, 1 }, { 240, 0x80, 60, 0 } } },
         { 2.0, noteAt (1.0, 1.0, 60, 0.8f), {} },
         { -1.0, noteAt (1.0, 0.5, 62, 1.0f), { { 480, 0x90, 62, 127 }, { 720, 0x80, 62, 0 } } },
-        { 0.0, noteAt (6.0, 1.0, 62, 1.0f), {} },   // after the loop end: still a file, empty
+        { 0.0, noteAt (6.0, 1.0, 62, 1.0f), {} }, // after the loop end: still a file, empty
     };
 
     ExportFolder folder;
@@ -110,7 +114,7 @@ TEST (MidiExport, RhythmHitsGoOutOnChannelTen)
 {
     Rhythm r;
     r.setHit (1, 1.0, 1.0f);
-    r.setHit (0, 5.0, 1.0f);   // past the loop end
+    r.setHit (0, 5.0, 1.0f); // past the loop end
 
     ExportFolder folder;
     const auto file = folder.file ("drums.mid");

@@ -6,35 +6,43 @@ using namespace kalvo;
 
 namespace
 {
-    struct Event { int track; int tick; juce::MidiMessage message; };
+struct Event
+{
+    int track;
+    int tick;
+    juce::MidiMessage message;
+};
 
-    /** A type-1 file at 480 ticks per quarter, written and read back as bytes. */
-    juce::MemoryBlock makeMidiBytes (const std::vector<Event>& events, int numTracks = 1)
+/** A type-1 file at 480 ticks per quarter, written and read back as bytes. */
+juce::MemoryBlock makeMidiBytes (const std::vector<Event>& events, int numTracks = 1)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+
+    for (int t = 0; t < numTracks; ++t)
     {
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (480);
-
-        for (int t = 0; t < numTracks; ++t)
-        {
-            juce::MidiMessageSequence track;
-            for (const auto& e : events)
-                if (e.track == t)
-                    track.addEvent (e.message, e.tick);
-            file.addTrack (track);
-        }
-
-        juce::MemoryOutputStream out;
-        file.writeTo (out, 1);
-        return out.getMemoryBlock();
+        juce::MidiMessageSequence track;
+        for (const auto& e : events)
+            if (e.track == t)
+                track.addEvent (e.message, e.tick);
+        file.addTrack (track);
     }
 
-    std::unique_ptr<Pattern> importBytes (const juce::MemoryBlock& bytes)
-    {
-        return MidiImporter::importDataIntoPattern (bytes.getData(), bytes.getSize(), "clip");
-    }
+    juce::MemoryOutputStream out;
+    file.writeTo (out, 1);
+    return out.getMemoryBlock();
+}
 
-    juce::MidiMessage on (int channel, int key, int velocity = 100) { return juce::MidiMessage::noteOn (channel, key, (juce::uint8) velocity); }
-    juce::MidiMessage off (int channel, int key) { return juce::MidiMessage::noteOff (channel, key); }
+std::unique_ptr<Pattern> importBytes (const juce::MemoryBlock& bytes)
+{
+    return MidiImporter::importDataIntoPattern (bytes.getData(), bytes.getSize(), "clip");
+}
+
+juce::MidiMessage on (int channel, int key, int velocity = 100)
+{
+    return juce::MidiMessage::noteOn (channel, key, (juce::uint8) velocity);
+}
+juce::MidiMessage off (int channel, int key) { return juce::MidiMessage::noteOff (channel, key); }
 }
 
 TEST (MidiImporter, TicksBecomeBeatsWithoutATempo)
@@ -55,7 +63,9 @@ TEST (MidiImporter, FirstTempoThatIsNotAbout120Wins)
     // At 90 BPM in the file, one quarter lasts 2/3 s and still reads as one beat.
     auto p = importBytes (makeMidiBytes ({ { 0, 0, juce::MidiMessage::tempoMetaEvent (500000) },
                                            { 1, 0, juce::MidiMessage::tempoMetaEvent (666667) },
-                                           { 1, 960, on (1, 62) }, { 1, 1440, off (1, 62) } }, 2));
+                                           { 1, 960, on (1, 62) },
+                                           { 1, 1440, off (1, 62) } },
+                                         2));
     ASSERT_NE (p, nullptr);
     const auto& n = p->getActiveStateData().notes.at (0);
     EXPECT_NEAR (n.start, 2.0, 1e-3);
@@ -64,9 +74,12 @@ TEST (MidiImporter, FirstTempoThatIsNotAbout120Wins)
 
 TEST (MidiImporter, PairsOverlappingNotesFirstInFirstOut)
 {
-    auto p = importBytes (makeMidiBytes ({ { 0, 0, on (1, 60, 10) }, { 0, 240, on (1, 60, 20) },
-                                           { 0, 480, off (1, 60) }, { 0, 960, off (1, 60) },
-                                           { 0, 0, on (2, 60, 30) }, { 0, 1920, off (2, 60) } }));
+    auto p = importBytes (makeMidiBytes ({ { 0, 0, on (1, 60, 10) },
+                                           { 0, 240, on (1, 60, 20) },
+                                           { 0, 480, off (1, 60) },
+                                           { 0, 960, off (1, 60) },
+                                           { 0, 0, on (2, 60, 30) },
+                                           { 0, 1920, off (2, 60) } }));
     ASSERT_NE (p, nullptr);
     const auto& notes = p->getActiveStateData().notes;
     ASSERT_EQ (notes.size(), 3u);
@@ -87,10 +100,11 @@ TEST (MidiImporter, PairsOverlappingNotesFirstInFirstOut)
 
 TEST (MidiImporter, LoneNoteOnLastsOneBeatAndEarlyNoteOffMakesAShortNote)
 {
-    auto p = importBytes (makeMidiBytes ({ { 0, 480, on (1, 64) },                        // never ends
-                                           { 0, 960, off (1, 67) }, { 0, 960, on (1, 67) }, // stored off first
-                                           { 0, 1440, off (1, 67) },                       // nothing open: dropped
-                                           { 0, 2040, off (1, 69) } }));                   // dropped
+    auto p = importBytes (makeMidiBytes ({ { 0, 480, on (1, 64) }, // never ends
+                                           { 0, 960, off (1, 67) },
+                                           { 0, 960, on (1, 67) }, // stored off first
+                                           { 0, 1440, off (1, 67) }, // nothing open: dropped
+                                           { 0, 2040, off (1, 69) } })); // dropped
     ASSERT_NE (p, nullptr);
     const auto& notes = p->getActiveStateData().notes;
     ASSERT_EQ (notes.size(), 2u);
@@ -103,7 +117,11 @@ TEST (MidiImporter, LoneNoteOnLastsOneBeatAndEarlyNoteOffMakesAShortNote)
 
 TEST (MidiImporter, LengthRoundsUpToWholeBars)
 {
-    struct Case { int endTick; double expectedLength; };
+    struct Case
+    {
+        int endTick;
+        double expectedLength;
+    };
     for (const auto& c : { Case { 2160, 8.0 }, Case { 3840, 8.0 }, Case { 240, 4.0 } })
     {
         auto p = importBytes (makeMidiBytes ({ { 0, 0, on (1, 60) }, { 0, c.endTick, off (1, 60) } }));
@@ -114,8 +132,8 @@ TEST (MidiImporter, LengthRoundsUpToWholeBars)
 
 TEST (MidiImporter, TrackIndexImportsOnlyThatTrack)
 {
-    const auto bytes = makeMidiBytes ({ { 0, 0, on (1, 60) }, { 0, 480, off (1, 60) },
-                                        { 1, 0, on (1, 72) }, { 1, 480, off (1, 72) } }, 2);
+    const auto bytes = makeMidiBytes (
+        { { 0, 0, on (1, 60) }, { 0, 480, off (1, 60) }, { 1, 0, on (1, 72) }, { 1, 480, off (1, 72) } }, 2);
 
     for (auto [trackIndex, expectedCount] : { std::pair { 1, 1 }, { -1, 2 }, { 5, 0 } })
     {

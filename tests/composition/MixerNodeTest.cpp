@@ -8,17 +8,14 @@ using namespace kalvo;
 
 namespace
 {
-    void connectInto (MixerNode& mixer, int port)
-    {
-        mixer.addInputConnection ({ juce::Uuid(), mixer.getId(), 0, port });
-    }
+void connectInto (MixerNode& mixer, int port) { mixer.addInputConnection ({ juce::Uuid(), mixer.getId(), 0, port }); }
 
-    juce::ValueTree channelChild (int port)
-    {
-        juce::ValueTree c ("Channel");
-        c.setProperty ("port", port, nullptr);
-        return c;
-    }
+juce::ValueTree channelChild (int port)
+{
+    juce::ValueTree c ("Channel");
+    c.setProperty ("port", port, nullptr);
+    return c;
+}
 }
 
 TEST (MixerNode, NewMixerSavesDefaults)
@@ -94,7 +91,7 @@ TEST (MixerNode, ChannelsOutsideSixteenPortsAreIgnoredOnLoad)
     auto channels = tree.getChildWithName ("ChannelStates");
     channels.appendChild (channelChild (16), nullptr);
     channels.appendChild (channelChild (-1), nullptr);
-    channels.appendChild (juce::ValueTree ("Channel"), nullptr);   // no port
+    channels.appendChild (juce::ValueTree ("Channel"), nullptr); // no port
     channels.appendChild (channelChild (15), nullptr);
 
     mixer.loadState (tree);
@@ -195,7 +192,7 @@ TEST (MixerNode, MoreConnectionsThanChannelsRaiseTheCountToSixteen)
     for (int port = 0; port < 9; ++port)
         connectInto (mixer, port);
 
-    auto tree = MixerNode().saveState();   // "channelCount" 8
+    auto tree = MixerNode().saveState(); // "channelCount" 8
     mixer.loadState (tree);
     EXPECT_EQ (mixer.channelCount, 16);
 }

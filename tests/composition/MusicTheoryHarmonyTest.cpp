@@ -8,27 +8,27 @@ namespace mt = kalvo::MusicTheory;
 
 namespace
 {
-    std::vector<int> degreesOf (const std::vector<mt::ChordTransition>& row)
-    {
-        std::vector<int> degrees;
+std::vector<int> degreesOf (const std::vector<mt::ChordTransition>& row)
+{
+    std::vector<int> degrees;
 
-        for (const auto& transition : row)
-            degrees.push_back (transition.degree);
+    for (const auto& transition : row)
+        degrees.push_back (transition.degree);
 
-        return degrees;
-    }
+    return degrees;
+}
 
-    float weightSum (const std::vector<mt::ChordTransition>& row)
-    {
-        return std::accumulate (row.begin(), row.end(), 0.0f,
-                                [] (float sum, const mt::ChordTransition& t) { return sum + t.weight; });
-    }
+float weightSum (const std::vector<mt::ChordTransition>& row)
+{
+    return std::accumulate (row.begin(), row.end(), 0.0f,
+                            [] (float sum, const mt::ChordTransition& t) { return sum + t.weight; });
+}
 }
 
 TEST (MusicTheoryHarmony, ProgressionsKeepTheirTemplateIndices)
 {
     const auto& progressions = mt::getChordProgressions();
-    const char* names[] = { "I-IV-V-I", "I-V-vi-IV", "ii-V-I", "12-bar Blues",
+    const char* names[] = { "I-IV-V-I",   "I-V-vi-IV", "ii-V-I",    "12-bar Blues",
                             "Andalusian", "I-vi-IV-V", "vi-IV-I-V", "I-IV-vi-V" };
 
     ASSERT_EQ (progressions.size(), std::size (names));

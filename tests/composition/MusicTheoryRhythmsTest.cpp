@@ -9,45 +9,45 @@ namespace mt = kalvo::MusicTheory;
 
 namespace
 {
-    std::vector<double> steps (std::initializer_list<double> values) { return values; }
+std::vector<double> steps (std::initializer_list<double> values) { return values; }
 
-    std::vector<double> everyStep (int count)
-    {
-        std::vector<double> result;
+std::vector<double> everyStep (int count)
+{
+    std::vector<double> result;
 
-        for (int i = 0; i < count; ++i)
-            result.push_back (i);
+    for (int i = 0; i < count; ++i)
+        result.push_back (i);
 
-        return result;
-    }
+    return result;
+}
 
-    /** Replays fixed 64-bit outputs, so a test can place the polar method's uniforms exactly. */
-    struct ScriptedRandom
-    {
-        using result_type = std::uint64_t;
-        static constexpr result_type min() { return 0; }
-        static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
+/** Replays fixed 64-bit outputs, so a test can place the polar method's uniforms exactly. */
+struct ScriptedRandom
+{
+    using result_type = std::uint64_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
 
-        result_type operator()() { return outputs.at (drawn++); }
+    result_type operator()() { return outputs.at (drawn++); }
 
-        std::vector<result_type> outputs;
-        size_t drawn = 0;
-    };
+    std::vector<result_type> outputs;
+    size_t drawn = 0;
+};
 
-    // Outputs whose top bits map to these uniforms in 0..1, both for the 53-bit and the 24-bit scaling.
-    constexpr std::uint64_t uniformOne   = 0xFFFFFFFFFFFFFFFFull;  // just below 1 -> u close to +1
-    constexpr std::uint64_t uniformHalf  = 0x8000000000000000ull;  // 0.5 -> u = 0
-    constexpr std::uint64_t uniformQuarter = 0x4000000000000000ull;  // 0.25 -> u = -0.5
-    constexpr std::uint64_t uniformThreeQuarters = 0xC000000000000000ull;  // 0.75 -> v = 0.5
+// Outputs whose top bits map to these uniforms in 0..1, both for the 53-bit and the 24-bit scaling.
+constexpr std::uint64_t uniformOne = 0xFFFFFFFFFFFFFFFFull; // just below 1 -> u close to +1
+constexpr std::uint64_t uniformHalf = 0x8000000000000000ull; // 0.5 -> u = 0
+constexpr std::uint64_t uniformQuarter = 0x4000000000000000ull; // 0.25 -> u = -0.5
+constexpr std::uint64_t uniformThreeQuarters = 0xC000000000000000ull; // 0.75 -> v = 0.5
 
-    // u = -0.5, v = 0.5: s = 0.5 and the deviate is -0.5 * sqrt (-2 ln 0.5 / 0.5) standard deviations.
-    const double scriptedDeviate = -0.5 * std::sqrt (-2.0 * std::log (0.5) / 0.5);
+// u = -0.5, v = 0.5: s = 0.5 and the deviate is -0.5 * sqrt (-2 ln 0.5 / 0.5) standard deviations.
+const double scriptedDeviate = -0.5 * std::sqrt (-2.0 * std::log (0.5) / 0.5);
 }
 
 TEST (MusicTheoryRhythms, StyleTableHoldsEightConsistentStyles)
 {
-    const char* names[] = { "Straight Quarters", "Straight Eighths", "Sixteenths", "Swung Eighths",
-                            "Funk", "Bossa Nova", "Clave 3-2", "Clave 2-3" };
+    const char* names[] = { "Straight Quarters", "Straight Eighths", "Sixteenths", "Swung Eighths", "Funk",
+                            "Bossa Nova",        "Clave 3-2",        "Clave 2-3" };
     const size_t onsetCounts[] = { 4, 8, 16, 8, 10, 4, 5, 5 };
     const double lengths[] = { 4, 4, 4, 4, 4, 4, 8, 8 };
 
@@ -100,17 +100,16 @@ TEST (MusicTheoryRhythms, UnknownStyleFallsBackToStraightQuarters)
 
 TEST (MusicTheoryRhythms, EuclideanRhythmsPlaceOnsetsAtTheEndOfEachGroup)
 {
-    const struct { int hits, steps, rotation; std::vector<double> onsets; } cases[] = {
-        { 3, 8, 0, steps ({ 2, 5, 7 }) },
-        { 4, 16, 0, steps ({ 3, 7, 11, 15 }) },
-        { 1, 4, 0, steps ({ 3 }) },
-        { 5, 8, 0, steps ({ 1, 3, 4, 6, 7 }) },
-        { 3, 8, 1, steps ({ 1, 4, 6 }) },
-        { 3, 8, 2, steps ({ 0, 3, 5 }) },
-        { 3, 8, 10, steps ({ 0, 3, 5 }) },
-        { 3, 8, -1, steps ({ 0, 3, 6 }) },   // a negative rotation turns right
-        { 8, 8, 0, everyStep (8) },
-        { 1, 1, 0, steps ({ 0 }) },
+    const struct
+    {
+        int hits, steps, rotation;
+        std::vector<double> onsets;
+    } cases[] = {
+        { 3, 8, 0, steps ({ 2, 5, 7 }) },  { 4, 16, 0, steps ({ 3, 7, 11, 15 }) },
+        { 1, 4, 0, steps ({ 3 }) },        { 5, 8, 0, steps ({ 1, 3, 4, 6, 7 }) },
+        { 3, 8, 1, steps ({ 1, 4, 6 }) },  { 3, 8, 2, steps ({ 0, 3, 5 }) },
+        { 3, 8, 10, steps ({ 0, 3, 5 }) }, { 3, 8, -1, steps ({ 0, 3, 6 }) }, // a negative rotation turns right
+        { 8, 8, 0, everyStep (8) },        { 1, 1, 0, steps ({ 0 }) },
     };
 
     for (const auto& c : cases)
@@ -132,8 +131,15 @@ TEST (MusicTheoryRhythms, EuclideanRhythmsPlaceOnsetsAtTheEndOfEachGroup)
 
 TEST (MusicTheoryRhythms, EuclideanRhythmOutsideItsRangeIsEmptyButNamed)
 {
-    const struct { int hits, steps; const char* name; } cases[] = {
-        { 0, 8, "Euclidean 0/8" }, { 9, 8, "Euclidean 9/8" }, { 3, 0, "Euclidean 3/0" }, { -2, 8, "Euclidean -2/8" },
+    const struct
+    {
+        int hits, steps;
+        const char* name;
+    } cases[] = {
+        { 0, 8, "Euclidean 0/8" },
+        { 9, 8, "Euclidean 9/8" },
+        { 3, 0, "Euclidean 3/0" },
+        { -2, 8, "Euclidean -2/8" },
     };
 
     for (const auto& c : cases)
@@ -191,7 +197,7 @@ TEST (MusicTheoryRhythms, DensityCurveSoundsOneFallingRunFromStepZero)
     EXPECT_EQ (dense.probabilities, dense.accents);
 
     const auto half = mt::makeDensityCurveRhythm (16, 0.5f);
-    EXPECT_EQ (half.onsets, everyStep (9));   // 1 - (8/16)^1.1 is just above 0.5
+    EXPECT_EQ (half.onsets, everyStep (9)); // 1 - (8/16)^1.1 is just above 0.5
 
     for (const int count : { 1, 16, 1000 })
         EXPECT_EQ (mt::makeDensityCurveRhythm (count, 1.0f).onsets, steps ({ 0 })) << count;
@@ -201,7 +207,12 @@ TEST (MusicTheoryRhythms, DensityCurveSoundsOneFallingRunFromStepZero)
 
 TEST (MusicTheoryRhythms, FractalRhythmsMatchTheirRewrittenStrings)
 {
-    const struct { const char* preset; int iterations; std::vector<double> onsets; } cases[] = {
+    const struct
+    {
+        const char* preset;
+        int iterations;
+        std::vector<double> onsets;
+    } cases[] = {
         { "Fibonacci", 4, steps ({ 0, 2, 3, 5, 7, 8, 10, 11, 13, 15 }) },
         { "Cantor", 2, steps ({ 0, 2, 6, 8, 9, 11, 15 }) },
         { "Koch", 1, steps ({ 0, 3, 4, 7, 8, 11, 12, 15 }) },
@@ -231,7 +242,8 @@ TEST (MusicTheoryRhythms, UnknownFractalPresetPlaysAsBinary)
     const auto unknown = mt::makeFractalRhythm ("Sierpinski", 3, 16);
     EXPECT_EQ (unknown.onsets, binary.onsets);
     EXPECT_EQ (unknown.name, "L-System Sierpinski");
-    EXPECT_EQ (mt::getFractalRhythmNames(), juce::StringArray ({ "Binary", "Fibonacci", "Cantor", "Koch", "Thue-Morse" }));
+    EXPECT_EQ (mt::getFractalRhythmNames(),
+               juce::StringArray ({ "Binary", "Fibonacci", "Cantor", "Koch", "Thue-Morse" }));
 }
 
 TEST (MusicTheoryRhythms, HugeFractalIterationCountsFinishWithTheSettledRhythm)
@@ -250,9 +262,13 @@ TEST (MusicTheoryRhythms, HugeFractalIterationCountsFinishWithTheSettledRhythm)
 
 TEST (MusicTheoryRhythms, MetricWeightRanksPositionsInTheBar)
 {
-    const struct { double beat; float weight; } cases[] = {
-        { 0, 1.0f }, { 4, 1.0f }, { 8, 1.0f }, { 3.9995, 1.0f }, { 2, 0.8f }, { 6, 0.8f },
-        { 1, 0.6f }, { 3, 0.6f }, { -1, 0.6f }, { 0.5, 0.3f }, { 2.5, 0.3f }, { 1.4995, 0.3f },
+    const struct
+    {
+        double beat;
+        float weight;
+    } cases[] = {
+        { 0, 1.0f },    { 4, 1.0f },    { 8, 1.0f },    { 3.9995, 1.0f }, { 2, 0.8f },   { 6, 0.8f },
+        { 1, 0.6f },    { 3, 0.6f },    { -1, 0.6f },   { 0.5, 0.3f },    { 2.5, 0.3f }, { 1.4995, 0.3f },
         { 0.25, 0.1f }, { 1.75, 0.1f }, { 0.67, 0.1f }, { -0.25, 0.1f },
     };
 
@@ -264,7 +280,7 @@ TEST (MusicTheoryRhythms, HumanizeTimingNeverMovesANoteEarlier)
 {
     ScriptedRandom random { { uniformOne, uniformOne, uniformQuarter, uniformThreeQuarters } };
     EXPECT_DOUBLE_EQ (mt::humanizeTiming (2.0, 1.0f, random), 2.0 - scriptedDeviate * 0.03);
-    EXPECT_EQ (random.drawn, 4u);   // the pair outside the unit circle is drawn again
+    EXPECT_EQ (random.drawn, 4u); // the pair outside the unit circle is drawn again
 
     std::mt19937_64 rng (7);
 

@@ -6,18 +6,46 @@ namespace mt = kalvo::MusicTheory;
 
 namespace
 {
-    std::vector<int> ints (std::initializer_list<int> values) { return values; }
+std::vector<int> ints (std::initializer_list<int> values) { return values; }
 }
 
 TEST (MusicTheoryScales, TableHoldsThirtyFiveScalesInCodePointOrder)
 {
-    const juce::StringArray expected { "Aeolian", "Altered", "Bebop Dominant", "Blues", "Chromatic", "Diminished",
-                                       "Dorian", "Double Harmonic", "Enigmatic", "Harmonic Minor", "Hirajoshi",
-                                       "Hungarian Minor", "In-Sen", "Iwato", "Kafi", "Locrian", "Lydian", "Major",
-                                       "Maqam Bayati", "Maqam Hijaz", "Maqam Nahawand", "Maqam Rast", "Melodic Minor",
-                                       "Minor", "Mixolydian", "Neapolitan Major", "Neapolitan Minor", "Pentatonic Major",
-                                       "Pentatonic Minor", "Phrygian", "Phrygian Dominant", "Raga Bhairav", "Todi",
-                                       "Whole Tone", "Yaman Kalyan" };
+    const juce::StringArray expected { "Aeolian",
+                                       "Altered",
+                                       "Bebop Dominant",
+                                       "Blues",
+                                       "Chromatic",
+                                       "Diminished",
+                                       "Dorian",
+                                       "Double Harmonic",
+                                       "Enigmatic",
+                                       "Harmonic Minor",
+                                       "Hirajoshi",
+                                       "Hungarian Minor",
+                                       "In-Sen",
+                                       "Iwato",
+                                       "Kafi",
+                                       "Locrian",
+                                       "Lydian",
+                                       "Major",
+                                       "Maqam Bayati",
+                                       "Maqam Hijaz",
+                                       "Maqam Nahawand",
+                                       "Maqam Rast",
+                                       "Melodic Minor",
+                                       "Minor",
+                                       "Mixolydian",
+                                       "Neapolitan Major",
+                                       "Neapolitan Minor",
+                                       "Pentatonic Major",
+                                       "Pentatonic Minor",
+                                       "Phrygian",
+                                       "Phrygian Dominant",
+                                       "Raga Bhairav",
+                                       "Todi",
+                                       "Whole Tone",
+                                       "Yaman Kalyan" };
     EXPECT_EQ (mt::getScaleNames(), expected);
 }
 
@@ -37,21 +65,26 @@ TEST (MusicTheoryScales, EveryScaleStartsOnTheRootAndAscendsWithinAnOctave)
 
 TEST (MusicTheoryScales, ScalesMatchHandCheckedIntervals)
 {
-    const struct { const char* name; const char* category; std::vector<int> intervals; } cases[] = {
-        { "Major",             "Western Modes",   ints ({ 0, 2, 4, 5, 7, 9, 11 }) },
-        { "Locrian",           "Western Modes",   ints ({ 0, 1, 3, 5, 6, 8, 10 }) },
-        { "Pentatonic Major",  "Common",          ints ({ 0, 2, 4, 7, 9 }) },
-        { "Pentatonic Minor",  "Common",          ints ({ 0, 3, 5, 7, 10 }) },
-        { "Blues",             "Common",          ints ({ 0, 3, 5, 6, 7, 10 }) },
-        { "Chromatic",         "Common",          ints ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }) },
-        { "Diminished",        "Common",          ints ({ 0, 2, 3, 5, 6, 8, 9, 11 }) },
-        { "Hirajoshi",         "Japanese",        ints ({ 0, 2, 3, 7, 8 }) },
-        { "Iwato",             "Japanese",        ints ({ 0, 1, 5, 6, 10 }) },
-        { "Enigmatic",         "European Exotic", ints ({ 0, 1, 4, 6, 8, 10, 11 }) },
-        { "Altered",           "Jazz",            ints ({ 0, 1, 3, 4, 6, 8, 10 }) },
-        { "Bebop Dominant",    "Jazz",            ints ({ 0, 2, 4, 5, 7, 9, 10, 11 }) },
-        { "Todi",              "Indian",          ints ({ 0, 1, 3, 6, 7, 8, 11 }) },
-        { "Maqam Nahawand",    "Arabic",          ints ({ 0, 2, 3, 5, 7, 8, 11 }) },
+    const struct
+    {
+        const char* name;
+        const char* category;
+        std::vector<int> intervals;
+    } cases[] = {
+        { "Major", "Western Modes", ints ({ 0, 2, 4, 5, 7, 9, 11 }) },
+        { "Locrian", "Western Modes", ints ({ 0, 1, 3, 5, 6, 8, 10 }) },
+        { "Pentatonic Major", "Common", ints ({ 0, 2, 4, 7, 9 }) },
+        { "Pentatonic Minor", "Common", ints ({ 0, 3, 5, 7, 10 }) },
+        { "Blues", "Common", ints ({ 0, 3, 5, 6, 7, 10 }) },
+        { "Chromatic", "Common", ints ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }) },
+        { "Diminished", "Common", ints ({ 0, 2, 3, 5, 6, 8, 9, 11 }) },
+        { "Hirajoshi", "Japanese", ints ({ 0, 2, 3, 7, 8 }) },
+        { "Iwato", "Japanese", ints ({ 0, 1, 5, 6, 10 }) },
+        { "Enigmatic", "European Exotic", ints ({ 0, 1, 4, 6, 8, 10, 11 }) },
+        { "Altered", "Jazz", ints ({ 0, 1, 3, 4, 6, 8, 10 }) },
+        { "Bebop Dominant", "Jazz", ints ({ 0, 2, 4, 5, 7, 9, 10, 11 }) },
+        { "Todi", "Indian", ints ({ 0, 1, 3, 6, 7, 8, 11 }) },
+        { "Maqam Nahawand", "Arabic", ints ({ 0, 2, 3, 5, 7, 8, 11 }) },
     };
 
     for (const auto& c : cases)
@@ -67,9 +100,14 @@ TEST (MusicTheoryScales, ScalesMatchHandCheckedIntervals)
 TEST (MusicTheoryScales, SharedIntervalsStaySeparateEntries)
 {
     const std::pair<const char*, const char*> aliases[] = {
-        { "Minor", "Aeolian" }, { "Minor", "Maqam Bayati" }, { "Dorian", "Kafi" }, { "Lydian", "Yaman Kalyan" },
-        { "Mixolydian", "Maqam Rast" }, { "Harmonic Minor", "Maqam Nahawand" },
-        { "Phrygian Dominant", "Maqam Hijaz" }, { "Double Harmonic", "Raga Bhairav" },
+        { "Minor", "Aeolian" },
+        { "Minor", "Maqam Bayati" },
+        { "Dorian", "Kafi" },
+        { "Lydian", "Yaman Kalyan" },
+        { "Mixolydian", "Maqam Rast" },
+        { "Harmonic Minor", "Maqam Nahawand" },
+        { "Phrygian Dominant", "Maqam Hijaz" },
+        { "Double Harmonic", "Raga Bhairav" },
     };
 
     for (const auto& [first, second] : aliases)
@@ -100,16 +138,19 @@ TEST (MusicTheoryScales, CategoriesComeInFixedOrderWithTheirScales)
         EXPECT_EQ (categories[i].names.size(), sizes[i]) << names[i];
     }
 
-    EXPECT_EQ (categories[0].names, juce::StringArray ({ "Aeolian", "Dorian", "Locrian", "Lydian", "Major",
-                                                        "Minor", "Mixolydian", "Phrygian" }));
+    EXPECT_EQ (categories[0].names, juce::StringArray ({ "Aeolian", "Dorian", "Locrian", "Lydian", "Major", "Minor",
+                                                         "Mixolydian", "Phrygian" }));
 }
 
 TEST (MusicTheoryScales, DegreeToPitchWrapsDegreesIntoOctaves)
 {
     const auto& major = mt::findScale ("Major");
-    const struct { int degree, octave, expected; } cases[] = {
-        { 0, 0, 60 }, { 6, 0, 71 }, { 7, 0, 72 }, { -1, 0, 59 }, { -7, 0, 48 }, { -8, 0, 47 },
-        { 14, 0, 84 }, { 0, 1, 72 }, { 2, -1, 52 },
+    const struct
+    {
+        int degree, octave, expected;
+    } cases[] = {
+        { 0, 0, 60 },  { 6, 0, 71 },  { 7, 0, 72 }, { -1, 0, 59 }, { -7, 0, 48 },
+        { -8, 0, 47 }, { 14, 0, 84 }, { 0, 1, 72 }, { 2, -1, 52 },
     };
 
     for (const auto& c : cases)
@@ -135,22 +176,31 @@ TEST (MusicTheoryScales, ScaleWithoutIntervalsMapsEveryDegreeToTheRootOctave)
 TEST (MusicTheoryScales, DegreeOfDependsOnlyOnPitchClassAboveRoot)
 {
     const auto& major = mt::findScale ("Major");
-    EXPECT_EQ (major.degreeOf (61, 2), 6);   // C sharp in D major
+    EXPECT_EQ (major.degreeOf (61, 2), 6); // C sharp in D major
     EXPECT_EQ (major.degreeOf (60, 2), -1);
     EXPECT_EQ (major.degreeOf (62, 62), 0);
-    EXPECT_EQ (major.degreeOf (1, 14), 6);   // below the root wraps upwards
+    EXPECT_EQ (major.degreeOf (1, 14), 6); // below the root wraps upwards
     EXPECT_EQ (major.degreeOf (0, 0), 0);
 }
 
 TEST (MusicTheoryScales, SnapPitchTakesTheNearestToneAndTheLowerOnATie)
 {
-    const struct { const char* scale; int pitch, root, expected; } cases[] = {
-        { "Major", 61, 0, 60 }, { "Major", 66, 0, 65 }, { "Major", 64, 0, 64 },
-        { "Pentatonic Major", 65, 0, 64 }, { "Pentatonic Major", 70, 0, 69 },
-        { "Pentatonic Major", 66, 0, 67 }, { "Pentatonic Major", 63, 0, 62 },
-        { "Pentatonic Minor", 62, 0, 63 }, { "Pentatonic Minor", 61, 0, 60 },
+    const struct
+    {
+        const char* scale;
+        int pitch, root, expected;
+    } cases[] = {
+        { "Major", 61, 0, 60 },
+        { "Major", 66, 0, 65 },
+        { "Major", 64, 0, 64 },
+        { "Pentatonic Major", 65, 0, 64 },
+        { "Pentatonic Major", 70, 0, 69 },
+        { "Pentatonic Major", 66, 0, 67 },
+        { "Pentatonic Major", 63, 0, 62 },
+        { "Pentatonic Minor", 62, 0, 63 },
+        { "Pentatonic Minor", 61, 0, 60 },
         { "Pentatonic Minor", 71, 0, 70 }, // tie across the octave line still goes down
-        { "Major", 63, 62, 62 },           // D major: D sharp ties between D and E
+        { "Major", 63, 62, 62 }, // D major: D sharp ties between D and E
         { "Major", 59, 62, 59 },
     };
 
@@ -215,7 +265,7 @@ TEST (MusicTheoryScales, ChordPitchesFoldIntoRangeWithoutPreviousChord)
     const mt::Chord triad { "Major", { 0, 4, 7 } };
     EXPECT_EQ (mt::buildChordPitches ({}, 60, triad, 55, 78), ints ({ 60, 64, 67 }));
     EXPECT_EQ (mt::buildChordPitches ({}, 36, triad, 55, 78), ints ({ 60, 64, 55 }));
-    EXPECT_EQ (mt::buildChordPitches ({}, 84, triad, 55, 78), ints ({ 72, 76, 67 }));   // chord order, unsorted
+    EXPECT_EQ (mt::buildChordPitches ({}, 84, triad, 55, 78), ints ({ 72, 76, 67 })); // chord order, unsorted
 
     const mt::Chord ninth { "Add9", { 0, 4, 7, 14 } };
     EXPECT_EQ (mt::buildChordPitches ({}, 60, ninth, 60, 70), ints ({ 60, 64, 67, 62 }));

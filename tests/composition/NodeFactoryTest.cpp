@@ -10,16 +10,16 @@ using namespace kalvo;
 
 namespace
 {
-    juce::ValueTree stateOfType (int typeCode)
-    {
-        return juce::ValueTree ("CompositionNode").setProperty ("type", typeCode, nullptr);
-    }
+juce::ValueTree stateOfType (int typeCode)
+{
+    return juce::ValueTree ("CompositionNode").setProperty ("type", typeCode, nullptr);
+}
 
-    class LoudTransformer : public test::TestNode
-    {
-    public:
-        LoudTransformer() : TestNode (NodeType::transformer) { setName ("Loud"); }
-    };
+class LoudTransformer : public test::TestNode
+{
+public:
+    LoudTransformer() : TestNode (NodeType::transformer) { setName ("Loud"); }
+};
 }
 
 TEST (NodeFactory, BuildsAMixerAndLoadsItsState)
@@ -35,12 +35,16 @@ TEST (NodeFactory, BuildsAMixerAndLoadsItsState)
     EXPECT_EQ (mixer->getId(), original.getId());
     EXPECT_EQ (mixer->displayName, "Desk");
     EXPECT_EQ (mixer->channelCount, 16);
-    EXPECT_EQ (mixer->graphLock, nullptr);   // not adopted
+    EXPECT_EQ (mixer->graphLock, nullptr); // not adopted
 }
 
 TEST (NodeFactory, RefusesTypesItCannotBuildWithAReason)
 {
-    struct Case { juce::ValueTree state; const char* reason; };
+    struct Case
+    {
+        juce::ValueTree state;
+        const char* reason;
+    };
     const Case cases[] = {
         { stateOfType (99), "unknown node type code: 99" },
         { stateOfType (-1), "unknown node type code: -1" },
@@ -84,7 +88,8 @@ TEST (NodeFactory, TransformersAreChosenByExactName)
 TEST (NodeFactory, RegisteredTypesAreBuiltByCode)
 {
     NodeFactory factory;
-    factory.registerNodeType (NodeType::sequencer, [] { return std::make_unique<test::TestNode> (NodeType::sequencer); });
+    factory.registerNodeType (NodeType::sequencer,
+                              [] { return std::make_unique<test::TestNode> (NodeType::sequencer); });
 
     auto result = factory.create (stateOfType (NodeType::sequencer));
     ASSERT_NE (result.node, nullptr);

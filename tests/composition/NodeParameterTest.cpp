@@ -9,12 +9,19 @@ using kalvo::test::TestNode;
 
 namespace
 {
-    constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-    constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
 
-    struct ValueCase { const char* name; float input; float expected; };
+struct ValueCase
+{
+    const char* name;
+    float input;
+    float expected;
+};
 
-    class ParameterValue : public ::testing::TestWithParam<ValueCase> {};
+class ParameterValue : public ::testing::TestWithParam<ValueCase>
+{
+};
 }
 
 TEST_P (ParameterValue, SetterClampsToRangeAndTakesDefaultForNaN)
@@ -27,13 +34,11 @@ TEST_P (ParameterValue, SetterClampsToRangeAndTakesDefaultForNaN)
     EXPECT_FLOAT_EQ (p->getValue(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, ParameterValue, ::testing::Values (
-    ValueCase { "AboveMaximum", 5.0f, 1.0f },
-    ValueCase { "BelowMinimum", -3.0f, 0.0f },
-    ValueCase { "InRange", 0.7f, 0.7f },
-    ValueCase { "PlusInfinity", inf, 1.0f },
-    ValueCase { "MinusInfinity", -inf, 0.0f },
-    ValueCase { "NaN", notANumber, 0.25f }),
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ParameterValue,
+    ::testing::Values (ValueCase { "AboveMaximum", 5.0f, 1.0f }, ValueCase { "BelowMinimum", -3.0f, 0.0f },
+                       ValueCase { "InRange", 0.7f, 0.7f }, ValueCase { "PlusInfinity", inf, 1.0f },
+                       ValueCase { "MinusInfinity", -inf, 0.0f }, ValueCase { "NaN", notANumber, 0.25f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (NodeParameter, EffectiveValueAddsOffsetThenClamps)

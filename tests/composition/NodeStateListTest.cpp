@@ -6,7 +6,10 @@ using kalvo::NodeStateList;
 
 namespace
 {
-    struct State { int value = 0; };
+struct State
+{
+    int value = 0;
+};
 }
 
 TEST (NodeStateList, StartsWithOneDefaultActiveState)
@@ -46,7 +49,7 @@ TEST (NodeStateList, RemoveKeepsOneStateAndTheActiveIndexValid)
     EXPECT_EQ (states.getActiveIndex(), 1);
     EXPECT_FALSE (states.remove (5));
     EXPECT_TRUE (states.remove (0));
-    EXPECT_FALSE (states.remove (0));   // the last one stays
+    EXPECT_FALSE (states.remove (0)); // the last one stays
     EXPECT_EQ (states.size(), 1);
     EXPECT_EQ (states.getActiveIndex(), 0);
 }

@@ -9,18 +9,23 @@ using kalvo::Note;
 
 namespace
 {
-    juce::ValueTree throughXml (const juce::ValueTree& tree)
-    {
-        return juce::ValueTree::fromXml (tree.toXmlString());
-    }
+juce::ValueTree throughXml (const juce::ValueTree& tree) { return juce::ValueTree::fromXml (tree.toXmlString()); }
 }
 
 TEST (NoteList, RoundTripKeepsEveryFieldAndOrder)
 {
     Note a;
-    a.start = 0.5; a.duration = 0.25; a.pitch = 72; a.velocity = 0.6f; a.channel = 10;
-    a.timingOffset = -0.01; a.velocityVar = 0.2f; a.aftertouch = 0.3f; a.pressure = 0.4f;
-    a.slide = 0.5f; a.pitchBend = -0.75f;
+    a.start = 0.5;
+    a.duration = 0.25;
+    a.pitch = 72;
+    a.velocity = 0.6f;
+    a.channel = 10;
+    a.timingOffset = -0.01;
+    a.velocityVar = 0.2f;
+    a.aftertouch = 0.3f;
+    a.pressure = 0.4f;
+    a.slide = 0.5f;
+    a.pitchBend = -0.75f;
     Note b;
     b.start = 0.25;
 
@@ -81,18 +86,31 @@ TEST (NoteList, NonFiniteNumbersFromAFileReadAsDefaults)
 
 TEST (NoteList, OutOfRangeNumbersFromAFileAreClampedAndEdgeValuesKept)
 {
-    struct Case { const char* key; juce::var saved; double expected; };
+    struct Case
+    {
+        const char* key;
+        juce::var saved;
+        double expected;
+    };
     const Case cases[] = {
-        { "pitch", 127, 127 },          { "pitch", 0, 0 },
-        { "pitch", 2147483647, 127 },   { "pitch", -5, 0 },
+        { "pitch", 127, 127 },
+        { "pitch", 0, 0 },
+        { "pitch", 2147483647, 127 },
+        { "pitch", -5, 0 },
         { "pitch", std::numeric_limits<double>::quiet_NaN(), 60 },
-        { "channel", 16, 16 },          { "channel", 1, 1 },
-        { "channel", 0, 1 },            { "channel", 99, 16 },
+        { "channel", 16, 16 },
+        { "channel", 1, 1 },
+        { "channel", 0, 1 },
+        { "channel", 99, 16 },
         { "channel", "garbage", 1 },
-        { "velocity", 1.0, 1.0 },       { "velocity", 0.0, 0.0 },
-        { "velocity", 7.5, 1.0 },       { "velocity", -1.0, 0.0 },
-        { "duration", 1.0e300, 1.0e6 }, { "duration", -2.0, 0.0 },
-        { "start", -1.0e300, -1.0e6 },  { "pitchBend", -3.0, -1.0 },
+        { "velocity", 1.0, 1.0 },
+        { "velocity", 0.0, 0.0 },
+        { "velocity", 7.5, 1.0 },
+        { "velocity", -1.0, 0.0 },
+        { "duration", 1.0e300, 1.0e6 },
+        { "duration", -2.0, 0.0 },
+        { "start", -1.0e300, -1.0e6 },
+        { "pitchBend", -3.0, -1.0 },
     };
 
     for (const auto& c : cases)
@@ -101,9 +119,9 @@ TEST (NoteList, OutOfRangeNumbersFromAFileAreClampedAndEdgeValuesKept)
         auto tree = Note::toState (Note {});
         tree.setProperty (c.key, c.saved, nullptr);
         const auto n = Note::fromState (tree);
-        const auto values = std::map<juce::String, double> { { "pitch", n.pitch }, { "channel", n.channel },
+        const auto values = std::map<juce::String, double> { { "pitch", n.pitch },       { "channel", n.channel },
                                                              { "velocity", n.velocity }, { "duration", n.duration },
-                                                             { "start", n.start }, { "pitchBend", n.pitchBend } };
+                                                             { "start", n.start },       { "pitchBend", n.pitchBend } };
         EXPECT_EQ (values.at (c.key), c.expected);
     }
 }
@@ -111,7 +129,10 @@ TEST (NoteList, OutOfRangeNumbersFromAFileAreClampedAndEdgeValuesKept)
 TEST (NoteList, SortOrdersByStart)
 {
     std::vector<Note> notes (4);
-    notes[0].start = 3.0; notes[1].start = 1.0; notes[2].start = 2.0; notes[3].start = 0.0;
+    notes[0].start = 3.0;
+    notes[1].start = 1.0;
+    notes[2].start = 2.0;
+    notes[3].start = 0.0;
     Note::sortByStart (notes);
 
     for (size_t i = 0; i < notes.size(); ++i)

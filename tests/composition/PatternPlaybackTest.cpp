@@ -20,10 +20,10 @@ struct RecordingPattern
 {
     RecordingPattern()
     {
-        pattern.setNoteEventCallback ([this] (const NoteEvent& e)
-        {
-            events.push_back ({ e.isNoteOn, e.note.start, e.note.pitch, e.lane });
-        });
+        pattern.setNoteEventCallback (
+            [this] (const NoteEvent& e) {
+                events.push_back ({ e.isNoteOn, e.note.start, e.note.pitch, e.lane });
+            });
     }
 
     void addNoteAt (double start, double duration = 0.25, int pitch = 60)
@@ -64,14 +64,16 @@ struct WindowCase
     float speed;
     bool looping;
     double loopStart, loopEnd;
-    double startPosition;        // lane 0's position (and previous position) before the steps
+    double startPosition; // lane 0's position (and previous position) before the steps
     bool startMovingForward;
     std::vector<double> noteStarts;
     std::vector<double> steps;
-    std::vector<std::vector<double>> expectedOnsets;   // per step, in emission order
+    std::vector<std::vector<double>> expectedOnsets; // per step, in emission order
 };
 
-class PatternEmissionWindows : public testing::TestWithParam<WindowCase> {};
+class PatternEmissionWindows : public testing::TestWithParam<WindowCase>
+{
+};
 
 } // namespace
 
@@ -110,26 +112,98 @@ TEST_P (PatternEmissionWindows, EmitsEachNoteOfTheWindowOnce)
 INSTANTIATE_TEST_SUITE_P (
     PatternPlayback, PatternEmissionWindows,
     testing::Values (
-        WindowCase { "ForwardWindowsAreHalfOpen", 0, 1.0f, true, 0, -1, 0, true,
-                     { 0.0, 0.5 }, { 0.5, 0.5 }, { { 0.0 }, { 0.5 } } },
-        WindowCase { "WrapEmitsBeforeTheLoopEndFirst", 0, 1.0f, true, 0, -1, 3.9, true,
-                     { 0.05, 3.95 }, { 0.2 }, { { 3.95, 0.05 } } },
-        WindowCase { "ReverseWrapsFromTheStartToTheEnd", 1, 1.0f, true, 0, -1, 0, true,
-                     { 0.5, 3.5 }, { 0.6, 3.0 }, { { 3.5 }, { 0.5 } } },
-        WindowCase { "DoubleSpeedCoversTheLoopTwiceAsFast", 0, 2.0f, true, 0, -1, 0, true,
-                     { 0.0, 1.0, 2.0, 3.0 }, { 1.0, 1.0 }, { { 0.0, 1.0 }, { 2.0, 3.0 } } },
-        WindowCase { "EnteringALoopWindowEmitsNothingThenWraps", 0, 1.0f, true, 1, 3, 0, true,
-                     { 0.5, 1.0, 2.5, 3.5 }, { 0.1, 1.0 }, { {}, { 2.5, 1.0 } } },
-        WindowCase { "PingPongWrapsWithoutRepeatingEndNote", 2, 1.0f, true, 0, -1, 3.0, true,
-                     { 0.5, 3.5, 3.9 }, { 1.2, 0.5 }, { { 3.5, 3.9 }, { 3.5 } } },
-        WindowCase { "PingPongReflectsAtTheStart", 2, 1.0f, true, 0, -1, 1.0, false,
-                     { 0.25, 1.5 }, { 1.5 }, { { 0.25 } } },
-        WindowCase { "NonLoopingLanePlaysTheRegionOnce", 0, 1.0f, false, 0, -1, 0, true,
-                     { 0.0, 3.5 }, { 3.0, 2.0, 4.0 }, { { 0.0 }, { 3.5 }, {} } },
-        WindowCase { "NotesAtOrPastTheLengthNeverSound", 0, 1.0f, true, 0, -1, 0, true,
-                     { 4.0, 5.0 }, { 2.0, 2.0, 2.0 }, { {}, {}, {} } },
-        WindowCase { "RegionEndingBeforeItsStartStaysSilent", 0, 1.0f, true, 3, 2, 0, true,
-                     { 0.5 }, { 0.5, 0.5 }, { {}, {} } }),
+        WindowCase { "ForwardWindowsAreHalfOpen",
+                     0,
+                     1.0f,
+                     true,
+                     0,
+                     -1,
+                     0,
+                     true,
+                     { 0.0, 0.5 },
+                     { 0.5, 0.5 },
+                     { { 0.0 }, { 0.5 } } },
+        WindowCase { "WrapEmitsBeforeTheLoopEndFirst",
+                     0,
+                     1.0f,
+                     true,
+                     0,
+                     -1,
+                     3.9,
+                     true,
+                     { 0.05, 3.95 },
+                     { 0.2 },
+                     { { 3.95, 0.05 } } },
+        WindowCase { "ReverseWrapsFromTheStartToTheEnd",
+                     1,
+                     1.0f,
+                     true,
+                     0,
+                     -1,
+                     0,
+                     true,
+                     { 0.5, 3.5 },
+                     { 0.6, 3.0 },
+                     { { 3.5 }, { 0.5 } } },
+        WindowCase { "DoubleSpeedCoversTheLoopTwiceAsFast",
+                     0,
+                     2.0f,
+                     true,
+                     0,
+                     -1,
+                     0,
+                     true,
+                     { 0.0, 1.0, 2.0, 3.0 },
+                     { 1.0, 1.0 },
+                     { { 0.0, 1.0 }, { 2.0, 3.0 } } },
+        WindowCase { "EnteringALoopWindowEmitsNothingThenWraps",
+                     0,
+                     1.0f,
+                     true,
+                     1,
+                     3,
+                     0,
+                     true,
+                     { 0.5, 1.0, 2.5, 3.5 },
+                     { 0.1, 1.0 },
+                     { {}, { 2.5, 1.0 } } },
+        WindowCase { "PingPongWrapsWithoutRepeatingEndNote",
+                     2,
+                     1.0f,
+                     true,
+                     0,
+                     -1,
+                     3.0,
+                     true,
+                     { 0.5, 3.5, 3.9 },
+                     { 1.2, 0.5 },
+                     { { 3.5, 3.9 }, { 3.5 } } },
+        WindowCase {
+            "PingPongReflectsAtTheStart", 2, 1.0f, true, 0, -1, 1.0, false, { 0.25, 1.5 }, { 1.5 }, { { 0.25 } } },
+        WindowCase { "NonLoopingLanePlaysTheRegionOnce",
+                     0,
+                     1.0f,
+                     false,
+                     0,
+                     -1,
+                     0,
+                     true,
+                     { 0.0, 3.5 },
+                     { 3.0, 2.0, 4.0 },
+                     { { 0.0 }, { 3.5 }, {} } },
+        WindowCase { "NotesAtOrPastTheLengthNeverSound",
+                     0,
+                     1.0f,
+                     true,
+                     0,
+                     -1,
+                     0,
+                     true,
+                     { 4.0, 5.0 },
+                     { 2.0, 2.0, 2.0 },
+                     { {}, {}, {} } },
+        WindowCase {
+            "RegionEndingBeforeItsStartStaysSilent", 0, 1.0f, true, 3, 2, 0, true, { 0.5 }, { 0.5, 0.5 }, { {}, {} } }),
     [] (const testing::TestParamInfo<WindowCase>& info) { return std::string (info.param.name); });
 
 TEST (PatternPlayback, TimingOffsetDelaysTheNoteOnByLaneBeats)
@@ -146,7 +220,7 @@ TEST (PatternPlayback, TimingOffsetDelaysTheNoteOnByLaneBeats)
     early.timingOffset = -0.5;
     r.pattern.addNote (early);
 
-    EXPECT_EQ (r.advanceAndCollectOnsets (0.25), std::vector<double> { 0.1 });   // negative offset: at once
+    EXPECT_EQ (r.advanceAndCollectOnsets (0.25), std::vector<double> { 0.1 }); // negative offset: at once
     EXPECT_TRUE (r.advanceAndCollectOnsets (0.25).empty());
     EXPECT_EQ (r.advanceAndCollectOnsets (0.25), std::vector<double> { 0.0 });
 }
@@ -155,7 +229,7 @@ TEST (PatternPlayback, NoteOffComesAfterTheDurationShortenedByALatePickup)
 {
     RecordingPattern r;
     r.addNoteAt (0.0, 1.0, 60);
-    r.addNoteAt (2.0, 0.0, 62);   // zero duration still ends, in the next tick
+    r.addNoteAt (2.0, 0.0, 62); // zero duration still ends, in the next tick
 
     // Picked up at 0.25: 0.75 beat left, so the note-off falls in the advance that reaches 1.0.
     for (int tick = 1; tick <= 3; ++tick)
@@ -167,7 +241,7 @@ TEST (PatternPlayback, NoteOffComesAfterTheDurationShortenedByALatePickup)
     r.advanceAndCollectOnsets (0.25);
     EXPECT_EQ (r.countNoteOffs(), 1);
 
-    r.advanceAndCollectOnsets (1.1);   // picks up the zero-length note
+    r.advanceAndCollectOnsets (1.1); // picks up the zero-length note
     EXPECT_EQ (r.countNoteOffs(), 0);
     r.advanceAndCollectOnsets (0.01);
     EXPECT_EQ (r.countNoteOffs(), 1);
@@ -176,11 +250,17 @@ TEST (PatternPlayback, NoteOffComesAfterTheDurationShortenedByALatePickup)
 
 TEST (PatternPlayback, LaneTransformsApplyInOrder)
 {
-    struct Case { int pitchOffset; bool inverted; int pitch; int expected; };
+    struct Case
+    {
+        int pitchOffset;
+        bool inverted;
+        int pitch;
+        int expected;
+    };
     const Case cases[] = {
         { 0, true, 60, 60 },
         { 0, true, 64, 56 },
-        { 12, true, 120, 0 },    // clamped to 127 first, then 120 - 127 clamps to 0
+        { 12, true, 120, 0 }, // clamped to 127 first, then 120 - 127 clamps to 0
         { 5, false, 125, 127 },
     };
 
@@ -203,11 +283,19 @@ TEST (PatternPlayback, TransposeAndVelocityParametersIncludeModulation)
     note.velocity = 0.6f;
     r.pattern.addNote (note);
     r.pattern.setParameterValue ("transpose", 2.0f);
-    r.pattern.setParameterModulation ("transpose", 0.5f);   // 2.5 rounds away from zero
+    r.pattern.setParameterModulation ("transpose", 0.5f); // 2.5 rounds away from zero
     r.pattern.setParameterValue ("velocityScale", 2.0f);
 
     float velocity = 0.0f;
-    r.pattern.setNoteEventCallback ([&] (const NoteEvent& e) { if (e.isNoteOn) { velocity = e.note.velocity; r.events.push_back ({ true, e.note.start, e.note.pitch, e.lane }); } });
+    r.pattern.setNoteEventCallback (
+        [&] (const NoteEvent& e)
+        {
+            if (e.isNoteOn)
+            {
+                velocity = e.note.velocity;
+                r.events.push_back ({ true, e.note.start, e.note.pitch, e.lane });
+            }
+        });
     r.pattern.advance (0.1);
 
     ASSERT_EQ (r.events.size(), 1u);
@@ -219,16 +307,16 @@ TEST (PatternPlayback, LaneCommandsApplyAtTheNextWholeBeat)
 {
     RecordingPattern r;
     r.addNoteAt (0.0, 2.0, 60);
-    r.pattern.advance (0.5);            // lane 0 sounds the note
+    r.pattern.advance (0.5); // lane 0 sounds the note
     r.pattern.getActiveStateData().loopStart = 0.0;
 
     r.pattern.lanes[0].pendingCommand = PatternLane::stopLane;
     r.pattern.lanes[1].pendingCommand = PatternLane::startLane;
-    r.pattern.advance (0.3);            // elapsed 0.8: not yet
+    r.pattern.advance (0.3); // elapsed 0.8: not yet
     EXPECT_TRUE (r.pattern.lanes[0].settings.enabled);
 
     r.events.clear();
-    r.pattern.advance (0.3);            // crosses beat 1
+    r.pattern.advance (0.3); // crosses beat 1
     EXPECT_FALSE (r.pattern.lanes[0].settings.enabled);
     EXPECT_TRUE (r.pattern.lanes[1].settings.enabled);
     ASSERT_FALSE (r.events.empty());
@@ -273,45 +361,45 @@ TEST (PatternPlayback, LoopEndOfLaneZeroCallsTheListener)
 //==============================================================================
 namespace
 {
-    std::vector<Note> makeMelody()
+std::vector<Note> makeMelody()
+{
+    std::vector<Note> notes;
+    for (int i = 0; i < 8; ++i)
     {
-        std::vector<Note> notes;
-        for (int i = 0; i < 8; ++i)
-        {
-            Note n;
-            n.start = i * 0.5;
-            n.duration = 0.4;
-            n.pitch = 60 + (i % 5) * 2;
-            n.velocity = 0.7f;
-            notes.push_back (n);
-        }
-        return notes;
+        Note n;
+        n.start = i * 0.5;
+        n.duration = 0.4;
+        n.pitch = 60 + (i % 5) * 2;
+        n.velocity = 0.7f;
+        notes.push_back (n);
     }
+    return notes;
+}
 
-    void enableMutation (Pattern& p, float accumulation)
-    {
-        auto& m = p.getActiveStateData().mutation;
-        m.enabled = true;
-        m.pitchDrift = 0.6f;
-        m.timingDrift = 0.5f;
-        m.velocityDrift = 0.5f;
-        m.noteDrop = 0.1f;
-        m.noteAdd = 0.5f;
-        m.driftAccumulation = accumulation;
-        m.maxPitchDeviation = 3;
-    }
+void enableMutation (Pattern& p, float accumulation)
+{
+    auto& m = p.getActiveStateData().mutation;
+    m.enabled = true;
+    m.pitchDrift = 0.6f;
+    m.timingDrift = 0.5f;
+    m.velocityDrift = 0.5f;
+    m.noteDrop = 0.1f;
+    m.noteAdd = 0.5f;
+    m.driftAccumulation = accumulation;
+    m.maxPitchDeviation = 3;
+}
 
-    std::vector<std::vector<Note>> runLoops (Pattern& p, int loops)
+std::vector<std::vector<Note>> runLoops (Pattern& p, int loops)
+{
+    std::vector<std::vector<Note>> passes;
+    for (int i = 0; i < loops; ++i)
     {
-        std::vector<std::vector<Note>> passes;
-        for (int i = 0; i < loops; ++i)
-        {
-            for (int tick = 0; tick < 8; ++tick)
-                p.advance (0.5);
-            passes.push_back (p.getActiveStateData().notes);
-        }
-        return passes;
+        for (int tick = 0; tick < 8; ++tick)
+            p.advance (0.5);
+        passes.push_back (p.getActiveStateData().notes);
     }
+    return passes;
+}
 }
 
 TEST (PatternMutation, SameSeedGivesTheSameVariations)
@@ -362,7 +450,7 @@ TEST (PatternMutation, AccumulatedPitchDriftStaysWithinTheDeviation)
     auto& m = p.getActiveStateData().mutation;
     m.noteDrop = 0.0f;
     m.noteAdd = 0.0f;
-    m.timingDrift = 0.0f;   // keeps notes at their index
+    m.timingDrift = 0.0f; // keeps notes at their index
     m.pitchDrift = 1.0f;
     p.setRandomSeed (7);
 

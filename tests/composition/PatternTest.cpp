@@ -7,13 +7,13 @@ using namespace kalvo;
 
 namespace
 {
-    Note noteAt (double start, int pitch = 60)
-    {
-        Note n;
-        n.start = start;
-        n.pitch = pitch;
-        return n;
-    }
+Note noteAt (double start, int pitch = 60)
+{
+    Note n;
+    n.start = start;
+    n.pitch = pitch;
+    return n;
+}
 }
 
 TEST (Pattern, StartsWithOneDefaultStateAndItsParameters)
@@ -33,7 +33,15 @@ TEST (Pattern, StartsWithOneDefaultStateAndItsParameters)
 
 TEST (Pattern, RecordNoteWrapsAndClamps)
 {
-    struct Case { int pitch; double start; double length; double expectedStart; double expectedDuration; int expectedPitch; };
+    struct Case
+    {
+        int pitch;
+        double start;
+        double length;
+        double expectedStart;
+        double expectedDuration;
+        int expectedPitch;
+    };
     const Case cases[] = {
         { 60, 9.5, 1.0, 1.5, 1.0, 60 },
         { 60, -0.5, 1.0, 3.5, 1.0, 60 },
@@ -150,7 +158,13 @@ TEST (Pattern, SavedFormRoundTripsThroughTheFactory)
 
 TEST (Pattern, LoadingClampsCountsAndSkipsBadSlots)
 {
-    struct Case { int numStates; int activeState; int expectedStates; int expectedActive; };
+    struct Case
+    {
+        int numStates;
+        int activeState;
+        int expectedStates;
+        int expectedActive;
+    };
     const Case cases[] = { { 40, 0, 16, 0 }, { 0, 0, 1, 0 }, { 3, 9, 3, 2 } };
 
     for (const auto& c : cases)

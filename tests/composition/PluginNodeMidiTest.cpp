@@ -31,17 +31,22 @@ TEST (PluginNodeMidi, PlainRetriggerSendsNoteOffFirstAndStrayNoteOffStillGoesOut
     rig.node.receiveNoteEvent (noteOff (60));
     rig.node.receiveNoteEvent (noteOn (60));
     rig.node.receiveNoteEvent (noteOff (72));
-    EXPECT_EQ (rig.takeText(), (Texts { "on 1 60 101", "off 1 60", "on 1 60 101", "off 1 60", "on 1 60 101", "off 1 72" }));
+    EXPECT_EQ (rig.takeText(),
+               (Texts { "on 1 60 101", "off 1 60", "on 1 60 101", "off 1 60", "on 1 60 101", "off 1 72" }));
 }
 
 TEST (PluginNodeMidi, PlainExpressionGoesOutOnlyWhenPresent)
 {
-    struct Case { float pitchBend, aftertouch, pressure, slide; Texts expected; };
+    struct Case
+    {
+        float pitchBend, aftertouch, pressure, slide;
+        Texts expected;
+    };
     const Case cases[] = {
-        { 0.0f,  0.0f, 0.0f, 0.0f, { "on 3 60 101" } },
-        { 0.5f,  0.0f, 0.0f, 0.0f, { "pb 3 12288", "on 3 60 101" } },
+        { 0.0f, 0.0f, 0.0f, 0.0f, { "on 3 60 101" } },
+        { 0.5f, 0.0f, 0.0f, 0.0f, { "pb 3 12288", "on 3 60 101" } },
         { -1.0f, 0.0f, 0.0f, 0.0f, { "pb 3 0", "on 3 60 101" } },
-        { 1.0f,  0.0f, 0.0f, 0.0f, { "pb 3 16383", "on 3 60 101" } },
+        { 1.0f, 0.0f, 0.0f, 0.0f, { "pb 3 16383", "on 3 60 101" } },
         { -0.25f, 0.5f, 0.25f, 1.0f, { "pb 3 6144", "on 3 60 101", "at 3 60 63", "cp 3 31", "cc 3 74 127" } },
     };
 
@@ -69,10 +74,7 @@ protected:
         rig.node.internalType = "quadrel";
     }
 
-    void TearDown() override
-    {
-        MTSManager::instance().setLibraryForTesting (MTSLibrary::createMissing());
-    }
+    void TearDown() override { MTSManager::instance().setLibraryForTesting (MTSLibrary::createMissing()); }
 
     static Texts mpeConfiguration (int range = 48)
     {
@@ -86,10 +88,7 @@ protected:
         return t;
     }
 
-    static Texts withoutConfiguration (const Texts& all)
-    {
-        return Texts (all.begin() + 48, all.end());
-    }
+    static Texts withoutConfiguration (const Texts& all) { return Texts (all.begin() + 48, all.end()); }
 
     std::shared_ptr<test::FakeMTSLibrary::Calls> tuning = std::make_shared<test::FakeMTSLibrary::Calls>();
     test::PluginNodeRig rig;
@@ -102,8 +101,8 @@ TEST_F (PluginNodeMpe, FirstNoteConfiguresTheZoneAndTakesChannelTwo)
 
     auto expected = mpeConfiguration();
 
-    for (auto s : { "pb 2 8192", "on 2 60 101", "cp 2 0", "cc 2 74 64",
-                    "pb 3 8192", "on 3 64 101", "cp 3 0", "cc 3 74 64" })
+    for (auto s :
+         { "pb 2 8192", "on 2 60 101", "cp 2 0", "cc 2 74 64", "pb 3 8192", "on 3 64 101", "cp 3 0", "cc 3 74 64" })
         expected.push_back (s);
 
     EXPECT_EQ (rig.takeText(), expected);
@@ -112,17 +111,20 @@ TEST_F (PluginNodeMpe, FirstNoteConfiguresTheZoneAndTakesChannelTwo)
 TEST_F (PluginNodeMpe, PitchWheelAddsRetuningToTheNotesBend)
 {
     // wheel = 8192 - trunc ((bend x R + retune) x (-8192 / R))
-    struct Case { float pitchBend; double retune; int range; int wheel; };
+    struct Case
+    {
+        float pitchBend;
+        double retune;
+        int range;
+        int wheel;
+    };
     const Case cases[] = {
-        { 0.0f,   0.0,   48, 8192 },
-        { 0.0f,   0.5,   48, 8277 },    // 0.5 x 8192 / 48 = 85.33
-        { 0.0f,  -0.5,   48, 8107 },
-        { 0.5f,   0.0,   48, 12288 },
-        { 0.25f, -0.31,  48, 10187 },   // (12 - 0.31) x 170.67 = 1995.09
-        { 1.0f,   1.0,   48, 16383 },   // beyond the wheel's end
-        { -1.0f, -2.0,   48, 0 },
-        { 0.0f,   1.0,    2, 12288 },
-        { 0.0f,  -0.25,  12, 8022 },    // -0.25 x 682.67 = -170.67
+        { 0.0f, 0.0, 48, 8192 },     { 0.0f, 0.5, 48, 8277 }, // 0.5 x 8192 / 48 = 85.33
+        { 0.0f, -0.5, 48, 8107 },    { 0.5f, 0.0, 48, 12288 },
+        { 0.25f, -0.31, 48, 10187 }, // (12 - 0.31) x 170.67 = 1995.09
+        { 1.0f, 1.0, 48, 16383 }, // beyond the wheel's end
+        { -1.0f, -2.0, 48, 0 },      { 0.0f, 1.0, 2, 12288 },
+        { 0.0f, -0.25, 12, 8022 }, // -0.25 x 682.67 = -170.67
     };
 
     for (const auto& c : cases)
@@ -138,7 +140,8 @@ TEST_F (PluginNodeMpe, PitchWheelAddsRetuningToTheNotesBend)
 
         const auto sent = withoutConfiguration (rig.takeText());
         ASSERT_FALSE (sent.empty());
-        EXPECT_EQ (sent.front(), "pb 2 " + juce::String (c.wheel)) << "bend " << c.pitchBend << " retune " << c.retune << " range " << c.range;
+        EXPECT_EQ (sent.front(), "pb 2 " + juce::String (c.wheel))
+            << "bend " << c.pitchBend << " retune " << c.retune << " range " << c.range;
     }
 }
 
@@ -149,7 +152,8 @@ TEST_F (PluginNodeMpe, ExpressionIsAlwaysSentOnMemberChannels)
     e.note.pressure = 0.75f;
     e.note.slide = 0.1f;
     rig.node.receiveNoteEvent (e);
-    EXPECT_EQ (withoutConfiguration (rig.takeText()), (Texts { "pb 2 8192", "on 2 60 127", "at 2 60 63", "cp 2 95", "cc 2 74 12" }));
+    EXPECT_EQ (withoutConfiguration (rig.takeText()),
+               (Texts { "pb 2 8192", "on 2 60 127", "at 2 60 63", "cp 2 95", "cc 2 74 12" }));
 }
 
 TEST_F (PluginNodeMpe, SixteenthNoteStealsTheOldestChannelAndResetsIt)
@@ -159,8 +163,8 @@ TEST_F (PluginNodeMpe, SixteenthNoteStealsTheOldestChannelAndResetsIt)
 
     rig.take();
     rig.node.receiveNoteEvent (noteOn (90));
-    EXPECT_EQ (rig.takeText(), (Texts { "off 2 40", "pb 2 8192", "cp 2 0", "cc 2 74 64",
-                                        "pb 2 8192", "on 2 90 101", "cp 2 0", "cc 2 74 64" }));
+    EXPECT_EQ (rig.takeText(), (Texts { "off 2 40", "pb 2 8192", "cp 2 0", "cc 2 74 64", "pb 2 8192", "on 2 90 101",
+                                        "cp 2 0", "cc 2 74 64" }));
 }
 
 TEST_F (PluginNodeMpe, NoteOffsFollowTheirChannelsAndUnknownNotesSendNothing)
@@ -171,7 +175,7 @@ TEST_F (PluginNodeMpe, NoteOffsFollowTheirChannelsAndUnknownNotesSendNothing)
 
     rig.node.receiveNoteEvent (noteOff (62));
     rig.node.receiveNoteEvent (noteOff (70));
-    rig.node.receiveNoteEvent (noteOn (60));   // retrigger keeps the note's voice apart
+    rig.node.receiveNoteEvent (noteOn (60)); // retrigger keeps the note's voice apart
     EXPECT_EQ (rig.takeText(), (Texts { "off 3 62", "off 2 60", "pb 2 8192", "on 2 60 101", "cp 2 0", "cc 2 74 64" }));
 }
 
@@ -214,13 +218,14 @@ TEST (PluginNodeMidi, ResetBurstSilencesEveryChannelMarkedAsAFlush)
 
     const auto sent = rig.take();
     ASSERT_EQ (sent.size(), 1u + 16u * 5u);
-    EXPECT_EQ (sent[0].generation, before);   // stale: the consumer discards it
+    EXPECT_EQ (sent[0].generation, before); // stale: the consumer discards it
     EXPECT_EQ (sent[0].flushMark, 0);
 
     for (int ch = 1; ch <= 16; ++ch)
     {
         const auto c = juce::String (ch);
-        const Texts expected { "cc " + c + " 120 0", "cc " + c + " 123 0", "pb " + c + " 8192", "cp " + c + " 0", "cc " + c + " 74 64" };
+        const Texts expected { "cc " + c + " 120 0", "cc " + c + " 123 0", "pb " + c + " 8192", "cp " + c + " 0",
+                               "cc " + c + " 74 64" };
 
         for (size_t i = 0; i < 5; ++i)
         {
@@ -265,7 +270,7 @@ TEST (PluginNodeMidi, MidiEffectHandlesNotesOnlyWhenItReceivesThemItself)
 TEST (PluginNodeMidi, WithoutTrackNotesAndRawMidiAreDropped)
 {
     test::PluginNodeRig rig;
-    rig.node.setTrack (nullptr);   // a different track: the song binding goes too
+    rig.node.setTrack (nullptr); // a different track: the song binding goes too
     EXPECT_EQ (rig.node.getSongInputQueue(), nullptr);
     EXPECT_FALSE (rig.capture->isEnabled());
 
@@ -314,7 +319,12 @@ TEST (PluginNodeMidi, RebindingDisablesTheOldQueueAndStalesItsMessages)
     auto other = std::make_shared<SongMidiInputQueue>();
     int calls = 0;
 
-    rig.node.clearTrackBinding (rig.capture, [&calls] { ++calls; return 1.0; });   // same queue: nothing changes
+    rig.node.clearTrackBinding (rig.capture,
+                                [&calls]
+                                {
+                                    ++calls;
+                                    return 1.0;
+                                }); // same queue: nothing changes
     rig.node.sendMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     EXPECT_EQ (calls, 0);
     EXPECT_EQ (rig.capture->getGeneration(), oldGeneration);

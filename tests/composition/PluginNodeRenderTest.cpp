@@ -20,7 +20,9 @@ class NoteListSource : public CompositionNode
 {
 public:
     explicit NoteListSource (std::vector<Note> notesToPlay)
-        : CompositionNode (NodeType::pattern), notes (std::move (notesToPlay)) {}
+        : CompositionNode (NodeType::pattern), notes (std::move (notesToPlay))
+    {
+    }
 
     void advance (double beats) override
     {
@@ -38,7 +40,7 @@ public:
         position = to;
     }
 
-    void reset() override  { position = 0.0; }
+    void reset() override { position = 0.0; }
 
     NoteEventCallback onNote;
 
@@ -85,15 +87,15 @@ juce::AudioBuffer<float> renderWithSource (test::PluginNodeRig& rig, NoteListSou
     int written = 0;
 
     const auto error = engine::Renderer::render (*rig.edit, params,
-        [&] (const juce::AudioBuffer<float>& block, int numSamples)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                result.copyFrom (ch, written, block, ch, 0, numSamples);
+                                                 [&] (const juce::AudioBuffer<float>& block, int numSamples)
+                                                 {
+                                                     for (int ch = 0; ch < 2; ++ch)
+                                                         result.copyFrom (ch, written, block, ch, 0, numSamples);
 
-            written += numSamples;
-            source.advance (numSamples / sampleRate * bpm / 60.0);
-            return true;
-        });
+                                                     written += numSamples;
+                                                     source.advance (numSamples / sampleRate * bpm / 60.0);
+                                                     return true;
+                                                 });
 
     EXPECT_TRUE (error.isEmpty()) << error;
     result.setSize (2, written, true);
@@ -127,8 +129,8 @@ void expectSoundAtNoteTimes (const juce::AudioBuffer<float>& out, const std::vec
     {
         const auto seconds = n.start * 60.0 / bpm;
         const auto at = (int) (seconds * sampleRate);
-        const auto before = juce::jmax (out.getMagnitude (0, at - lookBack, lookBack),
-                                        out.getMagnitude (1, at - lookBack, lookBack));
+        const auto before =
+            juce::jmax (out.getMagnitude (0, at - lookBack, lookBack), out.getMagnitude (1, at - lookBack, lookBack));
 
         const auto onset = firstSampleAbove (out, at - lookBack, juce::jmax (threshold, 4.0f * before));
         EXPECT_GE (onset, at) << "note at beat " << n.start << " sounds early";

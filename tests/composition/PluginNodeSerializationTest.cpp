@@ -120,7 +120,7 @@ TEST (PluginNodeSavedForm, LoadIgnoresWhatDoesNotApply)
     saved.appendChild (pairs, nullptr);
 
     auto loaded = reload (saved);
-    EXPECT_FALSE (loaded->isBypassed());   // only an effect can be bypassed
+    EXPECT_FALSE (loaded->isBypassed()); // only an effect can be bypassed
     EXPECT_TRUE (loaded->hostInstrumentNodeId.isNull());
     EXPECT_TRUE (loaded->holdingTrackName.isEmpty());
     EXPECT_EQ (loaded->pairOutputs, (std::map<int, int> { { 2, 6 } }));
@@ -128,8 +128,14 @@ TEST (PluginNodeSavedForm, LoadIgnoresWhatDoesNotApply)
 
 TEST (PluginNodeSavedForm, OutOfRangeValuesFromAFileAreClamped)
 {
-    struct Case { juce::var range; int expected; };
-    const Case cases[] = { { 0, 1 }, { -5, 1 }, { 1000, PluginNode::maxPitchBendRange }, { 24, 24 }, { juce::var(), 48 } };
+    struct Case
+    {
+        juce::var range;
+        int expected;
+    };
+    const Case cases[] = {
+        { 0, 1 }, { -5, 1 }, { 1000, PluginNode::maxPitchBendRange }, { 24, 24 }, { juce::var(), 48 }
+    };
 
     for (const auto& c : cases)
     {
@@ -164,7 +170,11 @@ TEST (PluginNodeSavedForm, ZeroPitchBendRangeFromAFileStillBendsSafely)
 
 TEST (PluginNodeSavedForm, SampleNamesCannotLeaveTheirFolder)
 {
-    struct Case { const char* stored; const char* expected; };
+    struct Case
+    {
+        const char* stored;
+        const char* expected;
+    };
     const Case cases[] = {
         { "kick.wav", "kick.wav" },
         { "../../../home/user/.bashrc", "bashrc" },
@@ -179,24 +189,30 @@ TEST (PluginNodeSavedForm, SampleNamesCannotLeaveTheirFolder)
         PluginNode node;
         auto saved = node.saveState();
         juce::ValueTree samples ("CustomSamples");
-        samples.appendChild (juce::ValueTree ("Sample", { { "slot", 2 }, { "name", c.stored }, { "data", "1.A" } }), nullptr);
+        samples.appendChild (juce::ValueTree ("Sample", { { "slot", 2 }, { "name", c.stored }, { "data", "1.A" } }),
+                             nullptr);
         saved.appendChild (samples, nullptr);
 
         auto loaded = reload (saved);
         ASSERT_EQ (loaded->customSamples.size(), 1u);
         EXPECT_EQ (loaded->customSamples[0].name, c.expected) << c.stored;
 
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvo_marzel_samples");
+        const auto folder =
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvo_marzel_samples");
         EXPECT_EQ (folder.getChildFile (loaded->customSamples[0].name + ".wav").getParentDirectory(), folder);
     }
 }
 
 TEST (PluginNodeSavedForm, MissingBuiltInPluginKeepsItsPendingPatches)
 {
-    struct Case { const char* internalType; const char* patchType; };
+    struct Case
+    {
+        const char* internalType;
+        const char* patchType;
+    };
     const Case cases[] = {
-        { "quadrel", "QuadrelPatch" }, { "tabora", "TaboraPatch" }, { "lirune", "LirunePatch" },
-        { "dromko", "DromkoPatch" }, { "delay", "InternalEffectPatch" },
+        { "quadrel", "QuadrelPatch" }, { "tabora", "TaboraPatch" },        { "lirune", "LirunePatch" },
+        { "dromko", "DromkoPatch" },   { "delay", "InternalEffectPatch" },
     };
 
     for (const auto& c : cases)
@@ -208,7 +224,7 @@ TEST (PluginNodeSavedForm, MissingBuiltInPluginKeepsItsPendingPatches)
         patch.appendChild (juce::ValueTree ("Osc", { { "waveShape", 3 } }), nullptr);
         saved.appendChild (patch, nullptr);
 
-        auto loaded = reload (saved);   // no plug-in is ever bound
+        auto loaded = reload (saved); // no plug-in is ever bound
         const auto again = loaded->saveState().getChildWithName (c.patchType);
         ASSERT_TRUE (again.isValid()) << c.patchType;
         EXPECT_TRUE (again.isEquivalentTo (patch)) << c.patchType;

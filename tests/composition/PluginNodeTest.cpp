@@ -13,23 +13,26 @@ class PortTestPlugin : public engine::Plugin
 {
 public:
     PortTestPlugin (engine::Edit& e, int outputChannels, bool sidechain, bool midiInput)
-        : engine::Plugin ({ e, juce::ValueTree (engine::Plugin::pluginTag), true }),
-          channels (outputChannels), sidechainInput (sidechain), midiIn (midiInput) {}
+        : engine::Plugin ({ e, juce::ValueTree (engine::Plugin::pluginTag), true }), channels (outputChannels),
+          sidechainInput (sidechain), midiIn (midiInput)
+    {
+    }
 
-    juce::String getName() const override     { return "Port Test"; }
-    juce::String getPluginType() override     { return "porttest"; }
+    juce::String getName() const override { return "Port Test"; }
+    juce::String getPluginType() override { return "porttest"; }
     void initialise (const engine::PluginInitialisationInfo&) override {}
     void deinitialise() override {}
     void applyToBuffer (const engine::PluginRenderContext&) noexcept override {}
-    bool canSidechain() override              { return sidechainInput; }
-    bool takesMidiInput() override            { return midiIn; }
-    int getNumOutputChannelsGivenInputs (int) override  { return channels; }
+    bool canSidechain() override { return sidechainInput; }
+    bool takesMidiInput() override { return midiIn; }
+    int getNumOutputChannelsGivenInputs (int) override { return channels; }
 
     int channels;
     bool sidechainInput, midiIn;
 };
 
-engine::Plugin::Ptr makePortPlugin (test::PluginNodeRig& rig, int channels, bool sidechain = false, bool midiInput = false)
+engine::Plugin::Ptr makePortPlugin (test::PluginNodeRig& rig, int channels, bool sidechain = false,
+                                    bool midiInput = false)
 {
     return new PortTestPlugin (*rig.edit, channels, sidechain, midiInput);
 }
@@ -50,7 +53,11 @@ TEST (PluginNode, StartsAsAPlainPluginNode)
 TEST (PluginNode, ExtraOutputPairsFollowTheChannelCount)
 {
     test::PluginNodeRig rig;
-    struct Case { int channels; int extra; };
+    struct Case
+    {
+        int channels;
+        int extra;
+    };
 
     for (const auto& c : { Case { 2, 0 }, Case { 6, 2 }, Case { 5, 1 }, Case { 1, 0 } })
     {
@@ -79,12 +86,18 @@ TEST (PluginNode, OutputPortsNameTheExtraPairs)
 TEST (PluginNode, EffectInputsOfferSidechainThenMidi)
 {
     test::PluginNodeRig rig;
-    struct Case { bool sidechain, midi; int channels; const char* names[3]; int midiPort; };
+    struct Case
+    {
+        bool sidechain, midi;
+        int channels;
+        const char* names[3];
+        int midiPort;
+    };
     const Case cases[] = {
-        { true,  true,  2, { "", "Sidechain in", "MIDI in" }, 2 },
-        { false, true,  2, { "", "MIDI in", "" }, 1 },
-        { true,  false, 2, { "", "Sidechain in", "" }, -1 },
-        { true,  true,  4, { "", "", "" }, -1 },   // extra pairs: neither
+        { true, true, 2, { "", "Sidechain in", "MIDI in" }, 2 },
+        { false, true, 2, { "", "MIDI in", "" }, 1 },
+        { true, false, 2, { "", "Sidechain in", "" }, -1 },
+        { true, true, 4, { "", "", "" }, -1 }, // extra pairs: neither
     };
 
     for (const auto& c : cases)
@@ -139,7 +152,7 @@ TEST (PluginNode, SetPluginNamesTheNodeAndAddsExposedParametersOnce)
     PluginNode tabora;
     tabora.internalType = "tabora";
     tabora.setPlugin (makePortPlugin (rig, 2));
-    tabora.setPlugin (makePortPlugin (rig, 2));   // a replaced plug-in
+    tabora.setPlugin (makePortPlugin (rig, 2)); // a replaced plug-in
     EXPECT_EQ (tabora.name, "Plugin");
     EXPECT_EQ (tabora.parameters.size(), 2u + 19u);
     ASSERT_NE (tabora.findParameter ("filterFreq"), nullptr);
@@ -217,7 +230,7 @@ TEST (PluginNode, ModulatedGainAndPanAreHandedOverOnce)
     EXPECT_FLOAT_EQ (rig.node.getNodeGainDb(), -6.0f);
 
     volume->setVolumeDb (0.0f);
-    rig.node.applyPendingGainPan();   // already taken
+    rig.node.applyPendingGainPan(); // already taken
     EXPECT_NEAR (volume->getVolumeDb(), 0.0f, 0.05f);
 }
 

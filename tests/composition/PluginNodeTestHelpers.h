@@ -23,12 +23,18 @@ inline juce::String describe (const juce::MidiMessage& m)
 {
     const auto ch = juce::String (m.getChannel()) + " ";
 
-    if (m.isNoteOn())              return "on " + ch + juce::String (m.getNoteNumber()) + " " + juce::String (m.getVelocity());
-    if (m.isNoteOff())             return "off " + ch + juce::String (m.getNoteNumber());
-    if (m.isPitchWheel())          return "pb " + ch + juce::String (m.getPitchWheelValue());
-    if (m.isController())          return "cc " + ch + juce::String (m.getControllerNumber()) + " " + juce::String (m.getControllerValue());
-    if (m.isChannelPressure())     return "cp " + ch + juce::String (m.getChannelPressureValue());
-    if (m.isAftertouch())          return "at " + ch + juce::String (m.getNoteNumber()) + " " + juce::String (m.getAfterTouchValue());
+    if (m.isNoteOn())
+        return "on " + ch + juce::String (m.getNoteNumber()) + " " + juce::String (m.getVelocity());
+    if (m.isNoteOff())
+        return "off " + ch + juce::String (m.getNoteNumber());
+    if (m.isPitchWheel())
+        return "pb " + ch + juce::String (m.getPitchWheelValue());
+    if (m.isController())
+        return "cc " + ch + juce::String (m.getControllerNumber()) + " " + juce::String (m.getControllerValue());
+    if (m.isChannelPressure())
+        return "cp " + ch + juce::String (m.getChannelPressureValue());
+    if (m.isAftertouch())
+        return "at " + ch + juce::String (m.getNoteNumber()) + " " + juce::String (m.getAfterTouchValue());
     return juce::String::toHexString (m.getRawData(), m.getRawDataSize());
 }
 

@@ -13,32 +13,29 @@ using kalvo::test::TestNode;
 
 namespace
 {
-    /** A clock on a hand-moved millisecond counter, driven by the test. */
-    struct ClockFixture : public ::testing::Test
+/** A clock on a hand-moved millisecond counter, driven by the test. */
+struct ClockFixture : public ::testing::Test
+{
+    juce::int64 nowMs = 1000;
+    PolyrhythmClock clock { 120.0, [this] { return nowMs; }, PolyrhythmClock::TimerMode::manual };
+
+    std::vector<std::pair<double, double>> ticks; // (beat, seconds)
+    std::vector<double> afterTicks;
+
+    void SetUp() override
     {
-        juce::int64 nowMs = 1000;
-        PolyrhythmClock clock { 120.0, [this] { return nowMs; }, PolyrhythmClock::TimerMode::manual };
+        clock.onTick = [this] (double beat, double seconds) { ticks.emplace_back (beat, seconds); };
+        clock.onAfterTick = [this] (double beat) { afterTicks.push_back (beat); };
+    }
 
-        std::vector<std::pair<double, double>> ticks;   // (beat, seconds)
-        std::vector<double> afterTicks;
+    void elapse (juce::int64 ms)
+    {
+        nowMs += ms;
+        clock.hiResTimerCallback();
+    }
 
-        void SetUp() override
-        {
-            clock.onTick = [this] (double beat, double seconds) { ticks.emplace_back (beat, seconds); };
-            clock.onAfterTick = [this] (double beat) { afterTicks.push_back (beat); };
-        }
-
-        void elapse (juce::int64 ms)
-        {
-            nowMs += ms;
-            clock.hiResTimerCallback();
-        }
-
-        static void runMessageLoop()
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        }
-    };
+    static void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+};
 }
 
 TEST_F (ClockFixture, LateCallbackIsSplitIntoStepsOfAtMostEightMs)
@@ -90,11 +87,12 @@ TEST_F (ClockFixture, TimeJumpIsCaughtUpOnlyUpToTheCap)
     clock.assignNodeToLane (&node, 0);
     clock.start();
 
-    elapse (60 * 60 * 1000);   // an hour-long stall
+    elapse (60 * 60 * 1000); // an hour-long stall
 
     const auto cappedBeats = 120.0 / 60000.0 * PolyrhythmClock::maxCatchUpMs;
     EXPECT_NEAR (clock.getPosition(), cappedBeats, 1e-9);
-    EXPECT_EQ ((int) afterTicks.size(), (PolyrhythmClock::maxCatchUpMs + PolyrhythmClock::maxStepMs - 1) / PolyrhythmClock::maxStepMs);
+    EXPECT_EQ ((int) afterTicks.size(),
+               (PolyrhythmClock::maxCatchUpMs + PolyrhythmClock::maxStepMs - 1) / PolyrhythmClock::maxStepMs);
     EXPECT_NEAR (node.advancedBeats, cappedBeats, 1e-9);
 
     // Afterwards the clock runs on normally from the new time.
@@ -126,7 +124,7 @@ TEST_F (ClockFixture, EndPositionStopsWithoutAdvancingNodes)
     EXPECT_EQ (clock.getPosition(), 16.0);
     EXPECT_EQ (node.advanceCount, 0);
     EXPECT_TRUE (afterTicks.empty());
-    EXPECT_TRUE (clock.isRunning());   // the stop runs on the message thread
+    EXPECT_TRUE (clock.isRunning()); // the stop runs on the message thread
 
     elapse (8);
     EXPECT_EQ (clock.getPosition(), 16.0);
@@ -153,7 +151,8 @@ TEST (PolyrhythmClock, PostedStopAfterDestructionDoesNothing)
 {
     juce::int64 nowMs = 0;
     {
-        PolyrhythmClock clock (120.0, [&] { return nowMs; }, PolyrhythmClock::TimerMode::manual);
+        PolyrhythmClock clock (
+            120.0, [&] { return nowMs; }, PolyrhythmClock::TimerMode::manual);
         clock.endPosition = 1.0;
         clock.setPosition (0.999);
         clock.start();
@@ -187,11 +186,11 @@ TEST_F (ClockFixture, CountInCallsOnlyTheAfterTickHandlerUntilZero)
         }
     }
 
-    EXPECT_NEAR (steps, 125, 1);            // 2 beats at 0.016 beats per step
+    EXPECT_NEAR (steps, 125, 1); // 2 beats at 0.016 beats per step
     EXPECT_EQ ((int) afterTicks.size(), steps);
     EXPECT_GE (ticks[0].first, 0.0);
     EXPECT_EQ (node.advanceCount, 1);
-    EXPECT_NEAR (node.advancedBeats, 0.016, 1e-12);   // the whole delta of that step
+    EXPECT_NEAR (node.advancedBeats, 0.016, 1e-12); // the whole delta of that step
 }
 
 TEST_F (ClockFixture, RatioLaneAdvancesItsNodesAtItsRatio)
@@ -218,11 +217,11 @@ TEST_F (ClockFixture, SeeksSetPhasesFromThePosition)
     EXPECT_EQ (clock.getLane (lane).phase, 0.25);
     EXPECT_EQ (clock.getLane (0).phase, 0.0);
 
-    clock.setPosition (2.5);   // 3/2 × 2.5 + 0.25 = 4.0
+    clock.setPosition (2.5); // 3/2 × 2.5 + 0.25 = 4.0
     EXPECT_EQ (clock.getLane (lane).phase, 0.0);
     EXPECT_EQ (clock.getElapsedSeconds(), 1.25);
 
-    clock.nudge (0.5);         // 0 + 0.75
+    clock.nudge (0.5); // 0 + 0.75
     EXPECT_EQ (clock.getPosition(), 3.0);
     EXPECT_EQ (clock.getLane (lane).phase, 0.75);
 
@@ -243,7 +242,7 @@ TEST_F (ClockFixture, PendingNudgesAddUpAndApplyAtTheNextStep)
     EXPECT_NEAR (ticks[0].first, 1.016, 1e-12);
 
     elapse (8);
-    EXPECT_NEAR (clock.getPosition(), 1.032, 1e-12);   // applied once
+    EXPECT_NEAR (clock.getPosition(), 1.032, 1e-12); // applied once
 }
 
 TEST_F (ClockFixture, NodeOnAnInvalidLaneIsNoLongerAdvanced)
@@ -287,7 +286,11 @@ TEST_F (ClockFixture, NodeRemovedDuringAStepIsNotAdvanced)
 TEST_F (ClockFixture, LaneAddedDuringAStepEndsThatStepsAdvances)
 {
     TestNode first, second;
-    first.onAdvance = [&] (double) { clock.addLane ("Late", 1, 2, 0.0); first.onAdvance = nullptr; };
+    first.onAdvance = [&] (double)
+    {
+        clock.addLane ("Late", 1, 2, 0.0);
+        first.onAdvance = nullptr;
+    };
     clock.assignNodeToLane (&first, 0);
     clock.assignNodeToLane (&second, 0);
     clock.start();
@@ -308,7 +311,13 @@ TEST_F (ClockFixture, AdvancesRunUnderTheGraphLock)
     {
         // Another thread must not get the graph lock while a node advances.
         std::atomic<bool> got { true };
-        std::thread probe ([&] { got = clock.getLaneLock().tryEnter(); if (got) clock.getLaneLock().exit(); });
+        std::thread probe (
+            [&]
+            {
+                got = clock.getLaneLock().tryEnter();
+                if (got)
+                    clock.getLaneLock().exit();
+            });
         probe.join();
         lockedDuringAdvance = ! got;
     };
@@ -327,16 +336,28 @@ TEST_F (ClockFixture, StepsAllocateNothingOutsideTheHandlersAndNodes)
     // their own work is not counted, the clock's around it is.
     struct NotCounted
     {
-        NotCounted()   { AllocationCounter::setCountingOnThisThread (false); }
-        ~NotCounted()  { AllocationCounter::setCountingOnThisThread (true); }
+        NotCounted() { AllocationCounter::setCountingOnThisThread (false); }
+        ~NotCounted() { AllocationCounter::setCountingOnThisThread (true); }
     };
 
-    clock.onTick = [this] (double beat, double seconds) { const NotCounted n; ticks.emplace_back (beat, seconds); };
-    clock.onAfterTick = [this] (double beat) { const NotCounted n; afterTicks.push_back (beat); };
+    clock.onTick = [this] (double beat, double seconds)
+    {
+        const NotCounted n;
+        ticks.emplace_back (beat, seconds);
+    };
+    clock.onAfterTick = [this] (double beat)
+    {
+        const NotCounted n;
+        afterTicks.push_back (beat);
+    };
 
     TestNode master, ratio;
     std::vector<double> advances;
-    const auto onAdvance = [&] (double beats) { const NotCounted n; advances.push_back (beats); };
+    const auto onAdvance = [&] (double beats)
+    {
+        const NotCounted n;
+        advances.push_back (beats);
+    };
     master.onAdvance = onAdvance;
     ratio.onAdvance = onAdvance;
     clock.assignNodeToLane (&master, 0);

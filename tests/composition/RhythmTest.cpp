@@ -8,35 +8,35 @@ using namespace kalvo;
 
 namespace
 {
-    struct RecordingRhythm
+struct RecordingRhythm
+{
+    RecordingRhythm()
     {
-        RecordingRhythm()
+        rhythm.setNoteEventCallback ([this] (const NoteEvent& e) { events.push_back (e); });
+    }
+
+    /** Advances in ticks and returns the positions (elapsed beats) of the events. */
+    std::vector<std::pair<double, bool>> play (double beats, double tick)
+    {
+        std::vector<std::pair<double, bool>> timeline;
+        double elapsed = 0.0;
+
+        while (elapsed < beats - 1e-9)
         {
-            rhythm.setNoteEventCallback ([this] (const NoteEvent& e) { events.push_back (e); });
+            events.clear();
+            rhythm.advance (tick);
+            elapsed += tick;
+
+            for (const auto& e : events)
+                timeline.push_back ({ elapsed, e.isNoteOn });
         }
 
-        /** Advances in ticks and returns the positions (elapsed beats) of the events. */
-        std::vector<std::pair<double, bool>> play (double beats, double tick)
-        {
-            std::vector<std::pair<double, bool>> timeline;
-            double elapsed = 0.0;
+        return timeline;
+    }
 
-            while (elapsed < beats - 1e-9)
-            {
-                events.clear();
-                rhythm.advance (tick);
-                elapsed += tick;
-
-                for (const auto& e : events)
-                    timeline.push_back ({ elapsed, e.isNoteOn });
-            }
-
-            return timeline;
-        }
-
-        Rhythm rhythm;
-        std::vector<NoteEvent> events;
-    };
+    Rhythm rhythm;
+    std::vector<NoteEvent> events;
+};
 }
 
 TEST (Rhythm, SetHitWithinToleranceChangesTheExistingHit)
@@ -52,7 +52,7 @@ TEST (Rhythm, SetHitWithinToleranceChangesTheExistingHit)
     ASSERT_EQ (hits.size(), 2u);
     EXPECT_FLOAT_EQ (hits[1].velocity, 1.0f);
 
-    r.setHit (8, 0.0, 1.0f);   // no such lane
+    r.setHit (8, 0.0, 1.0f); // no such lane
     r.setHit (1, 1.995, 1.0f);
     r.setHit (1, 2.009, 1.0f);
     r.removeHitAt (1, 2.0);
@@ -63,20 +63,20 @@ TEST (Rhythm, SetHitWithinToleranceChangesTheExistingHit)
 TEST (Rhythm, RecordingFindsOrTakesALane)
 {
     Rhythm r;
-    r.recordHit (38, 0.8f, 5.25);   // 4-beat state: wraps to 1.25
+    r.recordHit (38, 0.8f, 5.25); // 4-beat state: wraps to 1.25
     ASSERT_EQ (r.getActiveStateData().lanes[1].hits.size(), 1u);
     EXPECT_DOUBLE_EQ (r.getActiveStateData().lanes[1].hits[0].start, 1.25);
 
     r.recordHit (38, 0.8f, -0.5);
     EXPECT_DOUBLE_EQ (r.getActiveStateData().lanes[1].hits[1].start, 3.5);
 
-    r.recordHit (70, 0.8f, 0.0);   // lane 0 is the first without hits
+    r.recordHit (70, 0.8f, 0.0); // lane 0 is the first without hits
     EXPECT_EQ (r.getLaneNote (0), 70);
 
     for (int lane = 2; lane < 8; ++lane)
         r.setHit (lane, 0.0, 0.5f);
 
-    r.recordHit (81, 0.8f, 2.0);   // every lane has other notes and hits
+    r.recordHit (81, 0.8f, 2.0); // every lane has other notes and hits
     EXPECT_EQ (r.getLaneNote (7), 51);
     EXPECT_EQ (r.getActiveStateData().lanes[7].hits.size(), 2u);
 }
@@ -85,10 +85,10 @@ TEST (Rhythm, HitsSoundOncePerLoopForAQuarterBeat)
 {
     RecordingRhythm rr;
     rr.rhythm.setHit (0, 3.99, 1.0f);
-    rr.rhythm.setHit (1, 4.0, 1.0f);   // at the loop end: never sounds
+    rr.rhythm.setHit (1, 4.0, 1.0f); // at the loop end: never sounds
     rr.rhythm.setHit (2, 1.0, 0.5f);
 
-    constexpr double tick = 1.0 / 64.0;   // exact in binary
+    constexpr double tick = 1.0 / 64.0; // exact in binary
     const auto timeline = rr.play (8.0, tick);
     int onsets = 0;
     for (const auto& [when, isOn] : timeline)
@@ -167,7 +167,7 @@ TEST (Rhythm, ImportMapsDefaultNotesFirstThenFreeLanes)
             ++mappedHits;
         }
     }
-    EXPECT_EQ (mappedHits, 8);   // two of the ten pitches find no free lane
+    EXPECT_EQ (mappedHits, 8); // two of the ten pitches find no free lane
     EXPECT_TRUE (r.states[1].lanes[0].hits.empty());
 }
 

@@ -7,23 +7,23 @@ using namespace kalvo;
 
 namespace
 {
-    std::vector<int> positionsOver (Sequencer& sequencer, int loopEnds)
+std::vector<int> positionsOver (Sequencer& sequencer, int loopEnds)
+{
+    std::vector<int> positions;
+    for (int i = 0; i < loopEnds; ++i)
     {
-        std::vector<int> positions;
-        for (int i = 0; i < loopEnds; ++i)
-        {
-            sequencer.advanceStep();
-            positions.push_back (sequencer.position);
-        }
-        return positions;
+        sequencer.advanceStep();
+        positions.push_back (sequencer.position);
     }
+    return positions;
+}
 
-    void setSteps (Sequencer& sequencer, std::initializer_list<int> states)
-    {
-        int i = 0;
-        for (int s : states)
-            sequencer.setStep (i++, s);
-    }
+void setSteps (Sequencer& sequencer, std::initializer_list<int> states)
+{
+    int i = 0;
+    for (int s : states)
+        sequencer.setStep (i++, s);
+}
 }
 
 TEST (Sequencer, NewSequencerSavesThirtyTwoEmptyStepsAndNeverMoves)
@@ -39,7 +39,14 @@ TEST (Sequencer, NewSequencerSavesThirtyTwoEmptyStepsAndNeverMoves)
 
 TEST (Sequencer, EndModesDecideWhatFollowsTheLastStep)
 {
-    const struct { int endMode; int jumpTarget; std::vector<int> steps; std::vector<int> positions; bool stopped; } cases[] {
+    const struct
+    {
+        int endMode;
+        int jumpTarget;
+        std::vector<int> steps;
+        std::vector<int> positions;
+        bool stopped;
+    } cases[] {
         { Sequencer::loop, 0, { 0, 1, 2 }, { 1, 2, 0, 1, 2, 0 }, false },
         { Sequencer::holdLast, 0, { 0, 1 }, { 1, 1, 1 }, true },
         { Sequencer::jumpToStep, 9, { 0, 1, 2, 3 }, { 1, 2, 3, 3 }, false },

@@ -90,7 +90,11 @@ TEST (SongMidiInputQueue, FullRingDropsTheNextMessageAndSetsLost)
 
 TEST (SongMidiInputQueue, RejectsBadMessagesAndSetsLost)
 {
-    struct Case { int size; double beat; };
+    struct Case
+    {
+        int size;
+        double beat;
+    };
     const Case cases[] = {
         { SongMidiInputQueue::maxMessageBytes + 1, 0.0 },
         { 0, 0.0 },

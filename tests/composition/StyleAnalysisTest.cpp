@@ -6,15 +6,15 @@ using namespace kalvo;
 
 namespace
 {
-    Note note (double start, double duration, int pitch, float velocity = 0.8f)
-    {
-        Note n;
-        n.start = start;
-        n.duration = duration;
-        n.pitch = pitch;
-        n.velocity = velocity;
-        return n;
-    }
+Note note (double start, double duration, int pitch, float velocity = 0.8f)
+{
+    Note n;
+    n.start = start;
+    n.duration = duration;
+    n.pitch = pitch;
+    n.velocity = velocity;
+    return n;
+}
 }
 
 TEST (StyleAnalysis, EmptyListGivesTheFreshProfile)
@@ -60,8 +60,8 @@ TEST (StyleAnalysis, ThreeRisingStepsAreMeasured)
 
 TEST (StyleAnalysis, RepeatedTransitionCountsUpAndAveragesVelocity)
 {
-    const auto p = analyzeNotes ({ note (0, 1, 60), note (1, 1, 62), note (2, 1, 64, 0.4f),
-                                   note (3, 1, 60), note (4, 1, 62), note (5, 1, 64, 1.0f) });
+    const auto p = analyzeNotes ({ note (0, 1, 60), note (1, 1, 62), note (2, 1, 64, 0.4f), note (3, 1, 60),
+                                   note (4, 1, 62), note (5, 1, 64, 1.0f) });
     const auto& entries = p.transitions.at ({ { 0, 2 }, 2, 2 });
     ASSERT_EQ (entries.size(), 1u);
     EXPECT_EQ (entries[0].count, 2);
@@ -150,8 +150,8 @@ TEST (StyleAnalysis, LearningKeysTheStepIntoTheNewNote)
 
 TEST (StyleAnalysis, DurationClassBoundaries)
 {
-    const std::pair<double, int> cases[] { { 0.0, 0 }, { 0.375, 0 }, { 0.376, 1 }, { 0.75, 1 }, { 1.5, 2 },
-                                          { 3.0, 3 }, { 3.01, 4 }, { 16.0, 4 } };
+    const std::pair<double, int> cases[] { { 0.0, 0 }, { 0.375, 0 }, { 0.376, 1 }, { 0.75, 1 },
+                                           { 1.5, 2 }, { 3.0, 3 },   { 3.01, 4 },  { 16.0, 4 } };
     for (const auto& [beats, expected] : cases)
         EXPECT_EQ (durationClass (beats), expected) << beats;
 }

@@ -9,12 +9,12 @@ using namespace kalvo::testing;
 
 namespace
 {
-    /** A learner that has learned five Cs from its second input. */
-    void teachCs (StyleLearner& learner)
-    {
-        for (int i = 0; i < 5; ++i)
-            learner.receiveSecondaryEvent (makeEvent (Learn (60)));
-    }
+/** A learner that has learned five Cs from its second input. */
+void teachCs (StyleLearner& learner)
+{
+    for (int i = 0; i < 5; ++i)
+        learner.receiveSecondaryEvent (makeEvent (Learn (60)));
+}
 }
 
 TEST (StyleLearner, BothModePassesNotesUntilItHasLearnedATransition)
@@ -35,12 +35,16 @@ TEST (StyleLearner, BothModePassesNotesUntilItHasLearnedATransition)
 
 TEST (StyleLearner, SimilarityPullsPitchAndVelocityTowardTheStyle)
 {
-    const struct { float similarity; int pitchIn; float velocityIn; int pitchOut; float velocityOut; } cases[] {
-        { 0.0f, 62, 0.5f, 62, 0.5f },
-        { 0.0f, 62, 0.001f, 62, 0.01f },
-        { 1.0f, 62, 0.4f, 60, 0.6f },
-        { 1.0f, 74, 1.0f, 72, 0.9f },
-        { 0.5f, 62, 0.4f, 61, 0.5f },
+    const struct
+    {
+        float similarity;
+        int pitchIn;
+        float velocityIn;
+        int pitchOut;
+        float velocityOut;
+    } cases[] {
+        { 0.0f, 62, 0.5f, 62, 0.5f }, { 0.0f, 62, 0.001f, 62, 0.01f }, { 1.0f, 62, 0.4f, 60, 0.6f },
+        { 1.0f, 74, 1.0f, 72, 0.9f }, { 0.5f, 62, 0.4f, 61, 0.5f },
     };
 
     for (const auto& c : cases)
@@ -165,7 +169,8 @@ TEST (StyleLearner, LearnedProfileSurvivesSaveAndLoad)
     learner.setOrder (1);
     learner.setTemperature (0.2f);
     learner.setSimilarity (0.4f);
-    learner.learnFromNotes ({ Note { 0.0, 0.5, 60 }, Note { 0.5, 0.5, 64 }, Note { 1.0, 1.0, 67 }, Note { 2.0, 1.0, 72 } });
+    learner.learnFromNotes (
+        { Note { 0.0, 0.5, 60 }, Note { 0.5, 0.5, 64 }, Note { 1.0, 1.0, 67 }, Note { 2.0, 1.0, 72 } });
     for (int pitch : { 60, 62, 64, 62 })
         learner.receiveSecondaryEvent (makeEvent (Learn (pitch, 0.6)));
 
@@ -176,5 +181,6 @@ TEST (StyleLearner, LearnedProfileSurvivesSaveAndLoad)
     EXPECT_TRUE (loaded.saveState().isEquivalentTo (tree));
     EXPECT_EQ (loaded.getProfile().transitions.size(), learner.getProfile().transitions.size());
     EXPECT_EQ (loaded.getStatusText(), learner.getStatusText());
-    EXPECT_EQ (loaded.getStatusText(), "o1 t0.20  " + juce::String ((int) learner.getProfile().transitions.size()) + " ctx");
+    EXPECT_EQ (loaded.getStatusText(),
+               "o1 t0.20  " + juce::String ((int) learner.getProfile().transitions.size()) + " ctx");
 }

@@ -29,71 +29,143 @@ using namespace kalvo::testing;
 
 namespace
 {
-    struct SavedKind
-    {
-        std::unique_ptr<Transformer> node;
-        std::vector<std::pair<const char*, juce::var>> keys;   // every key of the kind, as set
-    };
+struct SavedKind
+{
+    std::unique_ptr<Transformer> node;
+    std::vector<std::pair<const char*, juce::var>> keys; // every key of the kind, as set
+};
 
-    template <typename Kind, typename SetUp>
-    SavedKind saved (SetUp&& setUp, std::vector<std::pair<const char*, juce::var>> keys)
-    {
-        auto node = std::make_unique<Kind>();
-        setUp (*node);
-        node->enabled = false;
-        node->setRandomSeed (1234);
-        return { std::move (node), std::move (keys) };
-    }
+template <typename Kind, typename SetUp>
+SavedKind saved (SetUp&& setUp, std::vector<std::pair<const char*, juce::var>> keys)
+{
+    auto node = std::make_unique<Kind>();
+    setUp (*node);
+    node->enabled = false;
+    node->setRandomSeed (1234);
+    return { std::move (node), std::move (keys) };
+}
 
-    std::vector<SavedKind> everyKindWithItsKeys()
-    {
-        std::vector<SavedKind> kinds;
-        kinds.push_back (saved<GateLength> ([] (auto& t) { t.setAmount (2.5f); }, { { "amount", 2.5 } }));
-        kinds.push_back (saved<Latch> ([] (auto&) {}, {}));
-        kinds.push_back (saved<MidiRoundRobin> ([] (auto& t) { t.setMode (2); t.setChannelRange (3, 7); },
-                                                { { "mode", 2 }, { "firstChannel", 3 }, { "lastChannel", 7 } }));
-        kinds.push_back (saved<NoteDelay> ([] (auto& t) { t.setDelay (0.5); t.setRepeats (5); t.setFeedback (0.25f); t.setPitchOffset (-7); },
-                                           { { "delay", 0.5 }, { "repeats", 5 }, { "feedback", 0.25 }, { "pitchOffset", -7 } }));
-        kinds.push_back (saved<ProbabilityGate> ([] (auto& t) { t.setProbability (0.75f); }, { { "probability", 0.75 } }));
-        kinds.push_back (saved<SetMidiChannel> ([] (auto& t) { t.setChannel (10); }, { { "channel", 10 } }));
-        kinds.push_back (saved<TransposeTransformer> ([] (auto& t) { t.setSemitones (-12); }, { { "semitones", -12 } }));
-        kinds.push_back (saved<Arpeggiator> ([] (auto& t) { t.setPattern (3); t.setRate (0.5); t.setOctaveRange (2); t.setGateLength (0.5f); },
-                                             { { "pattern", 3 }, { "rate", 0.5 }, { "octaveRange", 2 }, { "gateLength", 0.5 } }));
-        kinds.push_back (saved<ChordGenerator> ([] (auto& t) { t.setChordType (6); t.setInversion (2); },
-                                                { { "chordType", 6 }, { "inversion", 2 } }));
-        kinds.push_back (saved<ScaleQuantizer> ([] (auto& t) { t.setScaleName ("Dorian"); t.setRootNote (2); },
-                                                { { "scaleName", "Dorian" }, { "rootNote", 2 } }));
-        kinds.push_back (saved<EuclideanRhythm> ([] (auto& t) { t.setPatternShape (12, 7, 3); t.setStepLength (0.25); },
-                                                 { { "steps", 12 }, { "hits", 7 }, { "rotation", 3 }, { "stepLength", 0.25 } }));
-        kinds.push_back (saved<Humanize> ([] (auto& t) { t.setTimingAmount (0.5f); t.setVelocityAmount (0.25f); },
-                                          { { "timingAmount", 0.5 }, { "velocityAmount", 0.25 } }));
-        kinds.push_back (saved<Strum> ([] (auto& t) { t.setSpread (0.125); t.setDirection (1); },
-                                       { { "spread", 0.125 }, { "direction", 1 } }));
-        kinds.push_back (saved<VelocityScaler> ([] (auto& t) { t.setScale (1.5f); t.setOffset (-0.25f); t.setCurve (2.0f); },
-                                                { { "scale", 1.5 }, { "offset", -0.25 }, { "curve", 2.0 } }));
-        kinds.push_back (saved<NoteFilter> ([] (auto& t) { t.setPitchRange (40, 80); t.setVelocityRange (0.25f, 0.75f); },
-                                            { { "minPitch", 40 }, { "maxPitch", 80 }, { "minVelocity", 0.25 }, { "maxVelocity", 0.75 } }));
-        kinds.push_back (saved<RandomTranspose> ([] (auto& t) { t.setMinSemitones (-3); t.setMaxSemitones (9); },
-                                                 { { "minSemitones", -3 }, { "maxSemitones", 9 } }));
-        kinds.push_back (saved<MarkovChain> ([] (auto& t)
+std::vector<SavedKind> everyKindWithItsKeys()
+{
+    std::vector<SavedKind> kinds;
+    kinds.push_back (saved<GateLength> ([] (auto& t) { t.setAmount (2.5f); }, { { "amount", 2.5 } }));
+    kinds.push_back (saved<Latch> ([] (auto&) {}, {}));
+    kinds.push_back (saved<MidiRoundRobin> (
+        [] (auto& t)
+        {
+            t.setMode (2);
+            t.setChannelRange (3, 7);
+        },
+        { { "mode", 2 }, { "firstChannel", 3 }, { "lastChannel", 7 } }));
+    kinds.push_back (saved<NoteDelay> (
+        [] (auto& t)
+        {
+            t.setDelay (0.5);
+            t.setRepeats (5);
+            t.setFeedback (0.25f);
+            t.setPitchOffset (-7);
+        },
+        { { "delay", 0.5 }, { "repeats", 5 }, { "feedback", 0.25 }, { "pitchOffset", -7 } }));
+    kinds.push_back (saved<ProbabilityGate> ([] (auto& t) { t.setProbability (0.75f); }, { { "probability", 0.75 } }));
+    kinds.push_back (saved<SetMidiChannel> ([] (auto& t) { t.setChannel (10); }, { { "channel", 10 } }));
+    kinds.push_back (saved<TransposeTransformer> ([] (auto& t) { t.setSemitones (-12); }, { { "semitones", -12 } }));
+    kinds.push_back (saved<Arpeggiator> (
+        [] (auto& t)
+        {
+            t.setPattern (3);
+            t.setRate (0.5);
+            t.setOctaveRange (2);
+            t.setGateLength (0.5f);
+        },
+        { { "pattern", 3 }, { "rate", 0.5 }, { "octaveRange", 2 }, { "gateLength", 0.5 } }));
+    kinds.push_back (saved<ChordGenerator> (
+        [] (auto& t)
+        {
+            t.setChordType (6);
+            t.setInversion (2);
+        },
+        { { "chordType", 6 }, { "inversion", 2 } }));
+    kinds.push_back (saved<ScaleQuantizer> (
+        [] (auto& t)
+        {
+            t.setScaleName ("Dorian");
+            t.setRootNote (2);
+        },
+        { { "scaleName", "Dorian" }, { "rootNote", 2 } }));
+    kinds.push_back (saved<EuclideanRhythm> (
+        [] (auto& t)
+        {
+            t.setPatternShape (12, 7, 3);
+            t.setStepLength (0.25);
+        },
+        { { "steps", 12 }, { "hits", 7 }, { "rotation", 3 }, { "stepLength", 0.25 } }));
+    kinds.push_back (saved<Humanize> (
+        [] (auto& t)
+        {
+            t.setTimingAmount (0.5f);
+            t.setVelocityAmount (0.25f);
+        },
+        { { "timingAmount", 0.5 }, { "velocityAmount", 0.25 } }));
+    kinds.push_back (saved<Strum> (
+        [] (auto& t)
+        {
+            t.setSpread (0.125);
+            t.setDirection (1);
+        },
+        { { "spread", 0.125 }, { "direction", 1 } }));
+    kinds.push_back (saved<VelocityScaler> (
+        [] (auto& t)
+        {
+            t.setScale (1.5f);
+            t.setOffset (-0.25f);
+            t.setCurve (2.0f);
+        },
+        { { "scale", 1.5 }, { "offset", -0.25 }, { "curve", 2.0 } }));
+    kinds.push_back (saved<NoteFilter> (
+        [] (auto& t)
+        {
+            t.setPitchRange (40, 80);
+            t.setVelocityRange (0.25f, 0.75f);
+        },
+        { { "minPitch", 40 }, { "maxPitch", 80 }, { "minVelocity", 0.25 }, { "maxVelocity", 0.75 } }));
+    kinds.push_back (saved<RandomTranspose> (
+        [] (auto& t)
+        {
+            t.setMinSemitones (-3);
+            t.setMaxSemitones (9);
+        },
+        { { "minSemitones", -3 }, { "maxSemitones", 9 } }));
+    kinds.push_back (saved<MarkovChain> (
+        [] (auto& t)
         {
             t.setOrder (2);
             t.setMode (0);
             t.setTemperature (0.25f);
             for (int pitch : { 60, 62, 64, 65, 64, 62, 60 })
                 t.receiveNoteEvent (makeEvent (On (pitch)));
-        }, { { "order", 2 }, { "mode", 0 }, { "temperature", 0.25 } }));
-        kinds.push_back (saved<StyleLearner> ([] (auto& t)
+        },
+        { { "order", 2 }, { "mode", 0 }, { "temperature", 0.25 } }));
+    kinds.push_back (saved<StyleLearner> (
+        [] (auto& t)
         {
             t.setOrder (1);
             t.setMode (2);
             t.setTemperature (0.75f);
             t.setSimilarity (0.5f);
-            t.learnFromNotes ({ Note { 0.0, 0.5, 62 }, Note { 0.5, 0.5, 65 }, Note { 1.0, 2.0, 69 }, Note { 3.0, 1.0, 64 } });
-        }, { { "order", 1 }, { "mode", 2 }, { "temperature", 0.75 }, { "similarity", 0.5 }, { "detectedScale", {} },
-             { "detectedRoot", {} }, { "baseOctave", 5 }, { "pitchMin", 62 }, { "pitchMax", 69 } }));
-        return kinds;
-    }
+            t.learnFromNotes (
+                { Note { 0.0, 0.5, 62 }, Note { 0.5, 0.5, 65 }, Note { 1.0, 2.0, 69 }, Note { 3.0, 1.0, 64 } });
+        },
+        { { "order", 1 },
+          { "mode", 2 },
+          { "temperature", 0.75 },
+          { "similarity", 0.5 },
+          { "detectedScale", {} },
+          { "detectedRoot", {} },
+          { "baseOctave", 5 },
+          { "pitchMin", 62 },
+          { "pitchMax", 69 } }));
+    return kinds;
+}
 }
 
 TEST (TransformerState, EveryKindSavesEveryKeyAndLoadsBackThroughTheFactory)
@@ -204,7 +276,11 @@ TEST (TransformerState, EuclideanStepLengthFromAFileNeverStallsTheClock)
 
 TEST (TransformerState, ScaleQuantizerReadsTheLegacyScaleIndex)
 {
-    const struct { juce::var scale; const char* expected; } cases[] { { 11, "Blues" }, { 20, "Major" }, { 0, "Chromatic" } };
+    const struct
+    {
+        juce::var scale;
+        const char* expected;
+    } cases[] { { 11, "Blues" }, { 20, "Major" }, { 0, "Chromatic" } };
     for (const auto& c : cases)
     {
         ScaleQuantizer quantizer;

@@ -200,13 +200,14 @@ TEST (Transformer, MessageThreadSettersWaitForTheGraphLock)
         node->graphLock = &graphLock;
         std::atomic<bool> holding { false }, released { false };
 
-        std::thread clockThread ([&]
-        {
-            const juce::ScopedLock lock (graphLock);
-            holding = true;
-            juce::Thread::sleep (20);
-            released = true;
-        });
+        std::thread clockThread (
+            [&]
+            {
+                const juce::ScopedLock lock (graphLock);
+                holding = true;
+                juce::Thread::sleep (20);
+                released = true;
+            });
 
         while (! holding)
             std::this_thread::yield();

@@ -12,11 +12,17 @@ namespace kalvo::testing
 /** One input step of a scripted run: an event into port 0 or 1, or a clock advance. */
 struct Step
 {
-    enum Kind { noteOn, noteOff, secondaryOn, advanceBeats };
+    enum Kind
+    {
+        noteOn,
+        noteOff,
+        secondaryOn,
+        advanceBeats
+    };
     Kind kind;
     int pitch = 60;
     int channel = 1;
-    double value = 0.8;   // velocity for note-ons, beats for advances
+    double value = 0.8; // velocity for note-ons, beats for advances
     double duration = 1.0;
 };
 
@@ -24,9 +30,9 @@ inline Step On (int pitch, double velocity = 0.8, int channel = 1, double durati
 {
     return { Step::noteOn, pitch, channel, velocity, duration };
 }
-inline Step Off (int pitch, int channel = 1)  { return { Step::noteOff, pitch, channel }; }
-inline Step Learn (int pitch, double velocity = 0.8)  { return { Step::secondaryOn, pitch, 1, velocity }; }
-inline Step Adv (double beats)  { return { Step::advanceBeats, 0, 1, beats }; }
+inline Step Off (int pitch, int channel = 1) { return { Step::noteOff, pitch, channel }; }
+inline Step Learn (int pitch, double velocity = 0.8) { return { Step::secondaryOn, pitch, 1, velocity }; }
+inline Step Adv (double beats) { return { Step::advanceBeats, 0, 1, beats }; }
 
 inline NoteEvent makeEvent (const Step& step)
 {
@@ -45,11 +51,12 @@ class EventRecorder
 public:
     explicit EventRecorder (Transformer& t) : transformer (t)
     {
-        transformer.setNoteEventCallback ([this] (const NoteEvent& e)
-        {
-            events.push_back (e);
-            times.push_back (now);
-        });
+        transformer.setNoteEventCallback (
+            [this] (const NoteEvent& e)
+            {
+                events.push_back (e);
+                times.push_back (now);
+            });
     }
 
     void run (const std::vector<Step>& script)
@@ -62,12 +69,8 @@ public:
                     now += step.value;
                     transformer.advance (step.value);
                     break;
-                case Step::secondaryOn:
-                    transformer.receiveSecondaryEvent (makeEvent (step));
-                    break;
-                default:
-                    transformer.receiveNoteEvent (makeEvent (step));
-                    break;
+                case Step::secondaryOn: transformer.receiveSecondaryEvent (makeEvent (step)); break;
+                default: transformer.receiveNoteEvent (makeEvent (step)); break;
             }
         }
     }
@@ -86,7 +89,8 @@ public:
             if (e.note.channel != 1)
                 text += "/c" + std::to_string (e.note.channel);
             if (times[i] > 1.0e-9)
-                text += "@" + juce::String (times[i], 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".").toStdString();
+                text +=
+                    "@" + juce::String (times[i], 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".").toStdString();
         }
         return text;
     }

@@ -24,9 +24,18 @@ struct RexCalls
 struct FakeRexLibrary : public RexLibrary
 {
     explicit FakeRexLibrary (RexCalls& c) : calls (c) {}
-    bool initialise() override  { ++calls.initialised; running = true; return true; }
-    void shutdown() override    { ++calls.shutDown; running = false; }
-    bool isRunning() const override  { return running; }
+    bool initialise() override
+    {
+        ++calls.initialised;
+        running = true;
+        return true;
+    }
+    void shutdown() override
+    {
+        ++calls.shutDown;
+        running = false;
+    }
+    bool isRunning() const override { return running; }
 
     RexCalls& calls;
     bool running = false;
@@ -51,8 +60,8 @@ protected:
     test::ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
     RexCalls rexCalls;
 
-    void SetUp() override     { home.createDirectory(); }
-    void TearDown() override  { home.deleteRecursively(); }
+    void SetUp() override { home.createDirectory(); }
+    void TearDown() override { home.deleteRecursively(); }
 
     std::unique_ptr<KalvoEngine> makeHost (std::vector<FakeDeviceSettings> devices)
     {
@@ -67,7 +76,7 @@ protected:
         return getAppDataDirectory().getChildFile ("Settings.xml").loadFileAsString();
     }
 
-    static void runMessageLoop (int ms)  { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    static void runMessageLoop (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     static juce::String logText()
     {
@@ -117,7 +126,8 @@ TEST_F (KalvoEngineTest, WithoutAnyBackEndTheHostReportsItAndStillRendersOffline
 
     auto edit = engine::Edit::createEmpty (host->getEngine());
     auto* track = edit->insertNewAudioTrack();
-    track->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (engine::ToneGeneratorPlugin::xmlTypeName, {}), 0);
+    track->pluginList.insertPlugin (
+        edit->getPluginCache().createNewPlugin (engine::ToneGeneratorPlugin::xmlTypeName, {}), 0);
 
     engine::Renderer::Parameters params;
     params.sampleRate = 48000.0;
@@ -151,12 +161,18 @@ TEST_F (KalvoEngineTest, ASavedDeviceThatIsGoneFallsBackToTheDefaultDevice)
     auto host = makeHost ({ soundCard ("ALSA", "New Card") });
     EXPECT_EQ (host->getAudioInitSource(), "default device");
     EXPECT_EQ (host->getDeviceManager().getCurrentAudioDevice()->getName(), "New Card");
-    EXPECT_TRUE (logText().contains ("Saved audio state loaded but device did not open  -  will fall through to defaults"));
+    EXPECT_TRUE (
+        logText().contains ("Saved audio state loaded but device did not open  -  will fall through to defaults"));
 }
 
 TEST_F (KalvoEngineTest, OutputMaskGapsAreFilledExceptOnAsio)
 {
-    struct Case { const char* type; int mask; int expected; };
+    struct Case
+    {
+        const char* type;
+        int mask;
+        int expected;
+    };
 
     for (auto c : { Case { "ALSA", 0b1010, 0b1111 }, Case { "ASIO", 0b1010, 0b1010 }, Case { "ALSA", 0b0011, 0b0011 } })
     {
@@ -185,7 +201,7 @@ TEST_F (KalvoEngineTest, ADelayedSaveAfterTheHostWentDoesNothing)
 {
     auto host = makeHost ({ soundCard() });
     chooseOutputs (*host, 0b11);
-    runMessageLoop (20);   // the change notification schedules its save
+    runMessageLoop (20); // the change notification schedules its save
     host.reset();
 
     runMessageLoop (KalvoEngine::deviceStateSaveDelayMs + 200);
@@ -222,7 +238,7 @@ TEST_F (KalvoEngineTest, EachRunGetsItsOwnFolderInTheBaseTemporaryFolder)
 
     auto host = makeHost ({ soundCard() });
     auto secondRun = host->getEngine().getTemporaryFileManager().getTempDirectory();
-    EXPECT_EQ (secondRun.getParentDirectory(), base);   // not nested in the last run's folder
+    EXPECT_EQ (secondRun.getParentDirectory(), base); // not nested in the last run's folder
     EXPECT_NE (secondRun, firstRun);
 }
 
@@ -254,7 +270,8 @@ TEST_F (KalvoEngineTest, BuiltInTypesRegisterInProjectFormatOrder)
 TEST_F (KalvoEngineTest, RexLibraryAndPresetsComeUpAndGoWithTheHost)
 {
     auto presets = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                       .getChildFile ("Kalvo").getChildFile ("Presets");
+                       .getChildFile ("Kalvo")
+                       .getChildFile ("Presets");
 
     {
         auto host = makeHost ({ soundCard() });

@@ -42,7 +42,7 @@ TEST (KalvoProjectGraphLock, NodeEditsWhileTheClockRunsNeitherDeadlockNorCrash)
     KalvoProject project (*engine);
 
     auto* mixer = project.addNode (std::make_unique<MixerNode>());
-    project.setTempo (999.0);   // as many ticks and notes as the clock gives
+    project.setTempo (999.0); // as many ticks and notes as the clock gives
     project.startPlayback();
 
     std::vector<CompositionNode*> live;

@@ -11,23 +11,22 @@ namespace
 
 constexpr const char* namespaceVariable = "KALVO_LINK_IN_NAMESPACE";
 
-bool insideLinkNamespace()
-{
-    return juce::SystemStats::getEnvironmentVariable (namespaceVariable, {}).isNotEmpty();
-}
+bool insideLinkNamespace() { return juce::SystemStats::getEnvironmentVariable (namespaceVariable, {}).isNotEmpty(); }
 
 bool pumpUntil (std::function<bool()> condition, int timeoutMs)
 {
-    return test::waitUntil ([&]
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return condition();
-    }, timeoutMs);
+    return test::waitUntil (
+        [&]
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            return condition();
+        },
+        timeoutMs);
 }
 
 struct CountingLinkListener : public KalvoProject::LinkListener
 {
-    void linkStateChanged() override  { ++changes; }
+    void linkStateChanged() override { ++changes; }
     int changes = 0;
 };
 
@@ -46,13 +45,13 @@ TEST (KalvoProjectLinkPeers, AgreeOnTempoAndStartStop)
     for (auto* project : { &a, &b })
     {
         project->setLinkStartStopSync (true);
-        project->setLinkMode (2);   // "LinkAudio" is taken as Link
+        project->setLinkMode (2); // "LinkAudio" is taken as Link
         ASSERT_EQ (project->getLinkMode(), 1);
     }
 
     ASSERT_TRUE (pumpUntil ([&] { return a.getLinkPeerCount() == 1 && b.getLinkPeerCount() == 1; }, 5000))
         << "peers: " << a.getLinkPeerCount() << ", " << b.getLinkPeerCount();
-    EXPECT_GE (listener.changes, 2);   // the mode change and the new peer
+    EXPECT_GE (listener.changes, 2); // the mode change and the new peer
 
     a.setTempo (133.0);
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (b.getTempo() - 133.0) < 0.01; }, 3000)) << b.getTempo();
@@ -86,7 +85,8 @@ TEST (KalvoProjectLink, TwoPeersInAPrivateNetwork)
 
         if (! probe.start (juce::StringArray { "unshare", "--net", "--map-root-user", "sh", "-c", network })
             || ! probe.waitForProcessToFinish (5000) || probe.getExitCode() != 0)
-            GTEST_SKIP() << "unshare --net (with ip for loopback and multicast) is not permitted here: the Link test needs a private network namespace";
+            GTEST_SKIP()
+                << "unshare --net (with ip for loopback and multicast) is not permitted here: the Link test needs a private network namespace";
     }
 
     const test::ScopedEnvironmentVariable inside (namespaceVariable, "1");

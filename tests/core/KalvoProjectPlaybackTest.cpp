@@ -105,7 +105,8 @@ TEST (KalvoProjectPlayback, APatternIntoTwoInstrumentsSoundsAtItsNoteTimesOnly)
 
         // The note-off arrived: the first note dies away before the second one.
         EXPECT_LT (test::peakBetween (out, secondNoteSeconds - 0.1, secondNoteSeconds - 0.01),
-                   0.5f * test::peakBetween (out, firstNoteSeconds, firstNoteSeconds + 0.2)) << name;
+                   0.5f * test::peakBetween (out, firstNoteSeconds, firstNoteSeconds + 0.2))
+            << name;
     }
 
     // Both together, through the Mixer, as the project plays.
@@ -137,14 +138,18 @@ TEST (KalvoProjectPlayback, AFailedPluginLoadLeavesNoTrackBehind)
     auto& project = *p.project;
     const auto tracksBefore = project.getEdit()->getNumAudioTracks();
 
-    struct Case { const char* what; std::function<CompositionNode*()> load; };
+    struct Case
+    {
+        const char* what;
+        std::function<CompositionNode*()> load;
+    };
     const Case cases[] = {
         { "missing instrument", [&] { return project.loadPluginAsNode ("No Such Synth", "VST3"); } },
-        { "missing effect",     [&] { return project.loadEffectAsNode ("No Such Effect", {}); } },
+        { "missing effect", [&] { return project.loadEffectAsNode ("No Such Effect", {}); } },
         { "missing MIDI effect", [&] { return project.loadMidiEffectAsNode ("No Such Arp", {}); } },
-        { "unknown built-in",   [&] { return project.loadInternalPluginAsNode ("Quadrel"); } },
+        { "unknown built-in", [&] { return project.loadInternalPluginAsNode ("Quadrel"); } },
         { "unregistered built-in", [&] { return project.loadInternalPluginAsNode ("tabora"); } },
-        { "unknown effect",     [&] { return project.loadInternalEffectAsNode ("flanger"); } },
+        { "unknown effect", [&] { return project.loadInternalEffectAsNode ("flanger"); } },
     };
 
     for (const auto& c : cases)
@@ -259,22 +264,24 @@ TEST (KalvoProjectRealtime, MasterMeterMovesWhilePlayingAndFallsAfterStop)
         meter->measurer.addClient (client);
 
         const auto peakDb = [&client]
-        {
-            return std::max (client.getAndClearAudioLevel (0), client.getAndClearAudioLevel (1));
-        };
-        auto moved = test::waitUntil ([&]
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            return peakDb() > -40.0f;
-        }, 3000);
+        { return std::max (client.getAndClearAudioLevel (0), client.getAndClearAudioLevel (1)); };
+        auto moved = test::waitUntil (
+            [&]
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                return peakDb() > -40.0f;
+            },
+            3000);
         EXPECT_TRUE (moved);
 
         project.stop();
-        auto fell = test::waitUntil ([&]
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            return peakDb() < -90.0f;
-        }, 5000);
+        auto fell = test::waitUntil (
+            [&]
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                return peakDb() < -90.0f;
+            },
+            5000);
         EXPECT_TRUE (fell);
         meter->measurer.removeClient (client);
     }

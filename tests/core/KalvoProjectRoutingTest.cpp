@@ -77,13 +77,17 @@ TEST (KalvoProjectRouteCache, TargetKindsByNodeClass)
 
     auto* source = project.addNode (std::make_unique<Pattern>());
 
-    struct Case { CompositionNode* target; RouteTargetKind kind; };
+    struct Case
+    {
+        CompositionNode* target;
+        RouteTargetKind kind;
+    };
     const Case cases[] = {
-        { addCountingPluginNode (project),                                       RouteTargetKind::plugin },
-        { project.addNode (std::make_unique<GroupTerminal> (NodeType::groupInput)),  RouteTargetKind::groupPort },
+        { addCountingPluginNode (project), RouteTargetKind::plugin },
+        { project.addNode (std::make_unique<GroupTerminal> (NodeType::groupInput)), RouteTargetKind::groupPort },
         { project.addNode (std::make_unique<GroupTerminal> (NodeType::groupOutput)), RouteTargetKind::groupPort },
-        { project.addNode (std::make_unique<MixerNode>()),                       RouteTargetKind::none },
-        { project.addNode (std::make_unique<Rhythm>()),                          RouteTargetKind::none },
+        { project.addNode (std::make_unique<MixerNode>()), RouteTargetKind::none },
+        { project.addNode (std::make_unique<Rhythm>()), RouteTargetKind::none },
     };
 
     for (const auto& c : cases)
@@ -109,10 +113,12 @@ struct FilterCase
     int eventLane;
     int portFilter;
     int depth;
-    std::array<int, 3> expectedPerPort;   // notes reaching the targets on source ports 0, 1, 2
+    std::array<int, 3> expectedPerPort; // notes reaching the targets on source ports 0, 1, 2
 };
 
-class KalvoProjectRouteFilter : public ::testing::TestWithParam<FilterCase> {};
+class KalvoProjectRouteFilter : public ::testing::TestWithParam<FilterCase>
+{
+};
 
 TEST_P (KalvoProjectRouteFilter, DeliversAlongTheConnectionsTheRulesAllow)
 {
@@ -145,14 +151,14 @@ TEST_P (KalvoProjectRouteFilter, DeliversAlongTheConnectionsTheRulesAllow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, KalvoProjectRouteFilter, ::testing::Values (
-    FilterCase { "every lane through every port", 0, 2, -1, 0, { 1, 1, 1 } },
-    FilterCase { "per lane: lane 2 only on port 2", 1, 2, -1, 0, { 0, 0, 1 } },
-    FilterCase { "per lane: lane 0 only on port 0", 1, 0, -1, 0, { 1, 0, 0 } },
-    FilterCase { "port filter 1",                  0, 0, 1, 0, { 0, 1, 0 } },
-    FilterCase { "depth 16 still delivers",        0, 0, -1, 16, { 1, 1, 1 } },
-    FilterCase { "depth 17 delivers nothing",      0, 0, -1, 17, { 0, 0, 0 } }),
-    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (Table, KalvoProjectRouteFilter,
+                          ::testing::Values (FilterCase { "every lane through every port", 0, 2, -1, 0, { 1, 1, 1 } },
+                                             FilterCase { "per lane: lane 2 only on port 2", 1, 2, -1, 0, { 0, 0, 1 } },
+                                             FilterCase { "per lane: lane 0 only on port 0", 1, 0, -1, 0, { 1, 0, 0 } },
+                                             FilterCase { "port filter 1", 0, 0, 1, 0, { 0, 1, 0 } },
+                                             FilterCase { "depth 16 still delivers", 0, 0, -1, 16, { 1, 1, 1 } },
+                                             FilterCase { "depth 17 delivers nothing", 0, 0, -1, 17, { 0, 0, 0 } }),
+                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 TEST (KalvoProjectNoteRouting, GroupTerminalsPassEventsOnAndLoopsStop)
 {
@@ -166,7 +172,7 @@ TEST (KalvoProjectNoteRouting, GroupTerminalsPassEventsOnAndLoopsStop)
 
     project.connectNodes (pattern, 0, a, 0);
     project.connectNodes (a, 0, b, 0);
-    project.connectNodes (b, 0, a, 0);   // a loop between the two terminals
+    project.connectNodes (b, 0, a, 0); // a loop between the two terminals
     project.connectNodes (b, 0, synth, 0);
 
     project.routeNoteEvent (pattern, makeEvent(), -1, 0);
@@ -177,7 +183,11 @@ TEST (KalvoProjectNoteRouting, GroupTerminalsPassEventsOnAndLoopsStop)
 
 TEST (KalvoProjectNoteRouting, AMidiEffectPassesNotesOnUnlessItPlaysThemItself)
 {
-    struct Case { int hosting; int expectedAtSynth; };
+    struct Case
+    {
+        int hosting;
+        int expectedAtSynth;
+    };
     const Case cases[] = { { PluginNode::onHoldingTrack, 1 },
                            { PluginNode::onInstrumentTrack, 1 },
                            { PluginNode::receivesNotesItself, 0 } };

@@ -71,7 +71,7 @@ TEST (KalvoProject, RemovingANodeRemovesEveryConnectionToIt)
     EXPECT_TRUE (mixer->inputConnections.empty());
     EXPECT_EQ (project.getClock().getLane (0).nodes.size(), 0u);
 
-    project.removeNode (nullptr);   // ignored
+    project.removeNode (nullptr); // ignored
     EXPECT_EQ (project.getNodes().size(), 2u);
 }
 
@@ -167,9 +167,13 @@ TEST (KalvoProjectTempo, SetTempoClampsAndCountsEveryCall)
     ManualClockProject p;
     auto& project = *p.project;
 
-    struct Case { double requested, expected; };
-    const Case cases[] = { { 1000.0, 999.0 }, { 5.0, 20.0 }, { 133.5, 133.5 },
-                           { std::nan (""), 133.5 }, { INFINITY, 133.5 } };
+    struct Case
+    {
+        double requested, expected;
+    };
+    const Case cases[] = {
+        { 1000.0, 999.0 }, { 5.0, 20.0 }, { 133.5, 133.5 }, { std::nan (""), 133.5 }, { INFINITY, 133.5 }
+    };
 
     for (const auto& c : cases)
     {
@@ -190,7 +194,7 @@ TEST (KalvoProjectTempo, SpeedRatioFollowsTheClockAgainstTheEditTempo)
     project.setTempo (100.0);
     EXPECT_DOUBLE_EQ (project.getPlaybackSpeedRatio(), 1.0);
 
-    project.getClock().setBpm (150.0);   // a drifting clock
+    project.getClock().setBpm (150.0); // a drifting clock
     EXPECT_DOUBLE_EQ (project.getPlaybackSpeedRatio(), 1.5);
 
     project.getClock().setBpm (999.0);
@@ -273,7 +277,7 @@ TEST (KalvoProjectMaster, ABusReturnWithTheWrongBusIsCorrected)
     project.ensureBusReturnTracks();
 
     EXPECT_EQ (ret->pluginList.findFirstPluginOfType<engine::AuxReturnPlugin>()->getBusNumber(), 1);
-    EXPECT_EQ (edit.getNumAudioTracks(), 3);   // nothing duplicated
+    EXPECT_EQ (edit.getNumAudioTracks(), 3); // nothing duplicated
 }
 
 TEST (KalvoProjectMaster, OutputPairNamesAndLabels)
@@ -282,7 +286,7 @@ TEST (KalvoProjectMaster, OutputPairNamesAndLabels)
     auto& project = *p.project;
 
     EXPECT_EQ (project.getOutputPairName (0), "Main mix (mastered)");
-    EXPECT_EQ (project.getOutputPairName (2), "Out 5/6");   // no device here
+    EXPECT_EQ (project.getOutputPairName (2), "Out 5/6"); // no device here
     EXPECT_EQ (formatOutputPairLabel (1), "Out 3/4");
     EXPECT_EQ (formatOutputPairLabel (0), "Main");
     EXPECT_EQ (formatOutputPairChannels (1), "3/4");

@@ -43,12 +43,9 @@ TEST (WeightedChoice, SameSeedSameChoices)
 //==============================================================================
 struct KalvoProjectArrangement : public ::testing::Test
 {
-    void SetUp() override
-    {
-        project().getClock().beatsPerBar = 4;
-    }
+    void SetUp() override { project().getClock().beatsPerBar = 4; }
 
-    KalvoProject& project()  { return *p.project; }
+    KalvoProject& project() { return *p.project; }
 
     void addSection (int startBar, int lengthBars, int repeats = 1, int followMode = 0, bool muted = false)
     {
@@ -132,13 +129,13 @@ TEST_F (KalvoProjectArrangement, JumpFollowsItsTargetOrTheSectionAfterAMutedOne)
 TEST_F (KalvoProjectArrangement, TheEndOfAFollowArrangementPostsOneStop)
 {
     addSection (0, 1, 1, ArrangementSection::followRepeat);
-    project().getArrangement().sections[0].followChance = 0.0f;   // never fires
+    project().getArrangement().sections[0].followChance = 0.0f; // never fires
 
     project().startPlayback();
     p.advanceMs (10);
     p.advanceMs (2500);
     EXPECT_EQ (project().getCurrentSection(), -1);
-    p.advanceMs (2500);   // the arrangement stays ended until the stop arrives
+    p.advanceMs (2500); // the arrangement stays ended until the stop arrives
     EXPECT_EQ (project().getCurrentSection(), -1);
     EXPECT_TRUE (project().isPlaying());
 
@@ -171,7 +168,7 @@ TEST (KalvoProjectConductor, ProgressionTemplateSetsTheDegreeAtEachSlot)
     ASSERT_FALSE (degrees.empty());
 
     project.startPlayback();
-    p.advanceMs (10);   // the first tick only takes the slot
+    p.advanceMs (10); // the first tick only takes the slot
 
     for (size_t bar = 1; bar < degrees.size() + 2; ++bar)
     {

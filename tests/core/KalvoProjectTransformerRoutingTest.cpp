@@ -39,7 +39,7 @@ struct RecordingTransformer : public Transformer
         Transformer::receiveNoteEvent (event);
     }
 
-    void receiveSecondaryEvent (const NoteEvent& event) override  { secondary.push_back (event); }
+    void receiveSecondaryEvent (const NoteEvent& event) override { secondary.push_back (event); }
 
     std::vector<int> noteOnPitches() const
     {
@@ -55,7 +55,7 @@ struct RecordingTransformer : public Transformer
     std::vector<NoteEvent> received, secondary;
 
 protected:
-    bool transform (NoteEvent&) override  { return true; }
+    bool transform (NoteEvent&) override { return true; }
 };
 
 Note makeNote (double start, double duration, int pitch)
@@ -124,7 +124,7 @@ double fundamentalHz (const juce::AudioBuffer<float>& b, double fromSeconds, dou
     return sampleRate / bestLag;
 }
 
-double hzOfPitch (int pitch)  { return 440.0 * std::pow (2.0, (pitch - 69) / 12.0); }
+double hzOfPitch (int pitch) { return 440.0 * std::pow (2.0, (pitch - 69) / 12.0); }
 
 /** Pattern notes through the given chain into a FourOsc node that feeds the Mixer. */
 struct InstrumentGraph
@@ -210,23 +210,24 @@ TEST (KalvoProjectTransformerPlayback, TakingATransformerOutOfTheMiddleOfAChainL
         constexpr double removeAtSeconds = 0.6;
         auto removed = false;
 
-        const auto out = renderProject (p, 1.4, [&] (double seconds)
-        {
-            if (removed || seconds < removeAtSeconds)
-                return;
+        const auto out = renderProject (p, 1.4,
+                                        [&] (double seconds)
+                                        {
+                                            if (removed || seconds < removeAtSeconds)
+                                                return;
 
-            if (deleteNode)
-            {
-                graph.project.removeNode (first);
-            }
-            else
-            {
-                graph.project.unwireConnection (pattern, first, -1, -1);
-                graph.project.unwireConnection (first, second, -1, -1);
-            }
+                                            if (deleteNode)
+                                            {
+                                                graph.project.removeNode (first);
+                                            }
+                                            else
+                                            {
+                                                graph.project.unwireConnection (pattern, first, -1, -1);
+                                                graph.project.unwireConnection (first, second, -1, -1);
+                                            }
 
-            removed = true;
-        });
+                                            removed = true;
+                                        });
 
         ASSERT_TRUE (removed);
         EXPECT_GT (test::peakBetween (out, 0.3, removeAtSeconds), soundThreshold) << deleteNode;
@@ -243,12 +244,14 @@ struct ChainCase
 {
     const char* name;
     int firstSemitones, secondSemitones;
-    double delayBeats;   // a note delay after the two transposers; 0 for none
+    double delayBeats; // a note delay after the two transposers; 0 for none
     int expectedPitch;
     double expectedOnBeat, expectedOffBeat;
 };
 
-class KalvoProjectTransformerChain : public ::testing::TestWithParam<ChainCase> {};
+class KalvoProjectTransformerChain : public ::testing::TestWithParam<ChainCase>
+{
+};
 
 TEST_P (KalvoProjectTransformerChain, NotesLeaveTheChainChangedAndOnTime)
 {
@@ -307,11 +310,12 @@ TEST_P (KalvoProjectTransformerChain, NotesLeaveTheChainChangedAndOnTime)
     EXPECT_NEAR (offBeats.back(), c.expectedOffBeat, 0.02) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Chains, KalvoProjectTransformerChain, ::testing::Values (
-    ChainCase { "two transposers add up",      7, 5, 0.0, 72, 1.0, 1.5 },
-    ChainCase { "they can cancel",             7, -7, 0.0, 60, 1.0, 1.5 },
-    ChainCase { "a delay releases on the clock", 2, 3, 0.5, 65, 1.5, 2.0 }),
-    [] (const auto& info) { return juce::String (info.param.name).replaceCharacter (' ', '_').toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Chains, KalvoProjectTransformerChain,
+                          ::testing::Values (ChainCase { "two transposers add up", 7, 5, 0.0, 72, 1.0, 1.5 },
+                                             ChainCase { "they can cancel", 7, -7, 0.0, 60, 1.0, 1.5 },
+                                             ChainCase { "a delay releases on the clock", 2, 3, 0.5, 65, 1.5, 2.0 }),
+                          [] (const auto& info)
+                          { return juce::String (info.param.name).replaceCharacter (' ', '_').toStdString(); });
 
 //==============================================================================
 NoteEvent makeNoteOn (int pitch)
@@ -406,7 +410,7 @@ struct SequencedPattern
     {
         recorder->received.clear();
         project.startPlayback();
-        p.advanceMs (1900);   // four beats at 120 BPM, ending before the fifth note
+        p.advanceMs (1900); // four beats at 120 BPM, ending before the fifth note
         project.stopPlayback();
         return recorder->noteOnPitches();
     }

@@ -8,25 +8,25 @@ using namespace kalvo::engine;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    AdsrEnvelope makeEnvelope (float a, float d, float s, float r)
-    {
-        AdsrEnvelope env;
-        env.setSampleRate (rate);
-        env.setParameters ({ a, d, s, r });
-        return env;
-    }
+AdsrEnvelope makeEnvelope (float a, float d, float s, float r)
+{
+    AdsrEnvelope env;
+    env.setSampleRate (rate);
+    env.setParameters ({ a, d, s, r });
+    return env;
+}
 
-    float advance (AdsrEnvelope& env, double seconds)
-    {
-        float level = env.getLevel();
+float advance (AdsrEnvelope& env, double seconds)
+{
+    float level = env.getLevel();
 
-        for (int i = 0; i < (int) (seconds * rate); ++i)
-            level = env.getNextSample();
+    for (int i = 0; i < (int) (seconds * rate); ++i)
+        level = env.getNextSample();
 
-        return level;
-    }
+    return level;
+}
 }
 
 TEST (AdsrEnvelope, AttackRampsToFullInTheAttackTime)

@@ -54,8 +54,8 @@ TEST (AudioThreadAllocation, SteadyPlaybackWithLiveMidiAllocatesNothing)
 {
     kalvo::test::FakeDeviceSettings device;
     device.speed = 4.0;
-    auto engine = makeTestEngine (std::make_unique<kalvo::test::FakeDeviceBehaviour> (
-                                      std::vector<kalvo::test::FakeDeviceSettings> { device }));
+    auto engine = makeTestEngine (
+        std::make_unique<kalvo::test::FakeDeviceBehaviour> (std::vector<kalvo::test::FakeDeviceSettings> { device }));
     auto& dm = engine->getDeviceManager();
     ASSERT_TRUE (dm.initialise (nullptr, 0, 4).isEmpty());
 
@@ -70,7 +70,7 @@ TEST (AudioThreadAllocation, SteadyPlaybackWithLiveMidiAllocatesNothing)
     dm.addAudioCallback (&counter);
 
     auto& transport = edit->getTransport();
-    transport.setLoopRange ({ 0.0, 0.05 });   // wraps every few blocks
+    transport.setLoopRange ({ 0.0, 0.05 }); // wraps every few blocks
     transport.setLooping (true);
     transport.play();
     ASSERT_TRUE (waitFor ([&] { return counter.blocks.load() >= 20; }));
@@ -79,16 +79,17 @@ TEST (AudioThreadAllocation, SteadyPlaybackWithLiveMidiAllocatesNothing)
     AllocationCounter::arm (true);
     const auto armedAt = counter.blocks.load();
 
-    std::thread injector ([&]
-    {
-        for (int i = 0; i < 300; ++i)
+    std::thread injector (
+        [&]
         {
-            for (auto* t : sources)
-                t->injectLiveMidiMessage (i % 2 == 0 ? juce::MidiMessage::noteOn (1, 60 + i % 12, 0.8f)
-                                                     : juce::MidiMessage::noteOff (1, 60 + (i - 1) % 12));
-            juce::Thread::sleep (1);
-        }
-    });
+            for (int i = 0; i < 300; ++i)
+            {
+                for (auto* t : sources)
+                    t->injectLiveMidiMessage (i % 2 == 0 ? juce::MidiMessage::noteOn (1, 60 + i % 12, 0.8f)
+                                                         : juce::MidiMessage::noteOff (1, 60 + (i - 1) % 12));
+                juce::Thread::sleep (1);
+            }
+        });
 
     EXPECT_TRUE (waitFor ([&] { return counter.blocks.load() >= armedAt + 200; }, 5000));
     injector.join();

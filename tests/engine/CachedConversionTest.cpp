@@ -10,7 +10,11 @@ TEST (CachedConversion, RecomputesExactlyWhenTheInputChanges)
 {
     CachedConversion cache;
     int calls = 0;
-    auto toGain = [&calls] (float dB) { ++calls; return std::pow (10.0f, dB / 20.0f); };
+    auto toGain = [&calls] (float dB)
+    {
+        ++calls;
+        return std::pow (10.0f, dB / 20.0f);
+    };
 
     // Repeats reuse the result; any change, even 0 to -0, converts again.
     const float inputs[] = { -6.0f, -6.0f, -6.0f, -12.0f, -6.0f, 0.0f, -0.0f, -0.0f };

@@ -7,10 +7,15 @@ using namespace kalvo::engine::stocktest;
 
 namespace
 {
-    void tones (juce::AudioBuffer<float>& b, int start)  { audiotest::addToneComb (b, start, sampleRate); }
-    double swingDb (const juce::AudioBuffer<float>& b, double hz)  { return audiotest::amplitudeSwingDb (b, 0, hz, sampleRate); }
+void tones (juce::AudioBuffer<float>& b, int start) { audiotest::addToneComb (b, start, sampleRate); }
+double swingDb (const juce::AudioBuffer<float>& b, double hz)
+{
+    return audiotest::amplitudeSwingDb (b, 0, hz, sampleRate);
+}
 
-    struct ChorusPluginTest : public ::testing::Test, public StockPluginFixture {};
+struct ChorusPluginTest : public ::testing::Test, public StockPluginFixture
+{
+};
 }
 
 TEST_F (ChorusPluginTest, ChorusChangesTheSpectrumOverTime)

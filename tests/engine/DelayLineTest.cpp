@@ -12,7 +12,7 @@ namespace
 struct DelayCase
 {
     int delaySamples;
-    std::vector<int> blockSizes;   // processed in turn, repeated until the signal ends
+    std::vector<int> blockSizes; // processed in turn, repeated until the signal ends
 };
 
 void PrintTo (const DelayCase& c, std::ostream* os)
@@ -22,7 +22,9 @@ void PrintTo (const DelayCase& c, std::ostream* os)
         *os << ' ' << n;
 }
 
-class DelayLineDelays : public ::testing::TestWithParam<DelayCase> {};
+class DelayLineDelays : public ::testing::TestWithParam<DelayCase>
+{
+};
 } // namespace
 
 TEST_P (DelayLineDelays, OutputIsTheInputExactlyDelaySamplesLater)
@@ -55,19 +57,17 @@ TEST_P (DelayLineDelays, OutputIsTheInputExactlyDelaySamplesLater)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < totalSamples; ++i)
         {
-            auto expected = i < param.delaySamples ? 0.0f : (float) (1 + i - param.delaySamples) * (c == 0 ? 1.0f : -1.0f);
+            auto expected =
+                i < param.delaySamples ? 0.0f : (float) (1 + i - param.delaySamples) * (c == 0 ? 1.0f : -1.0f);
             ASSERT_EQ (out[c][(size_t) i], expected) << "channel " << c << ", sample " << i;
         }
 }
 
-INSTANTIATE_TEST_SUITE_P (DelayLine, DelayLineDelays, ::testing::Values (
-    DelayCase { 0, { 256 } },
-    DelayCase { 1, { 256, 1, 7 } },
-    DelayCase { 100, { 256 } },          // shorter than a block: wraps inside every block
-    DelayCase { 100, { 37, 100, 1, 64 } },
-    DelayCase { 256, { 256 } },          // exactly one block
-    DelayCase { 300, { 256, 17 } }),      // longer than a block
+INSTANTIATE_TEST_SUITE_P (
+    DelayLine, DelayLineDelays,
+    ::testing::Values (DelayCase { 0, { 256 } }, DelayCase { 1, { 256, 1, 7 } },
+                       DelayCase { 100, { 256 } }, // shorter than a block: wraps inside every block
+                       DelayCase { 100, { 37, 100, 1, 64 } }, DelayCase { 256, { 256 } }, // exactly one block
+                       DelayCase { 300, { 256, 17 } }), // longer than a block
     [] (const ::testing::TestParamInfo<DelayCase>& info)
-    {
-        return "Delay" + std::to_string (info.param.delaySamples) + "Case" + std::to_string (info.index);
-    });
+    { return "Delay" + std::to_string (info.param.delaySamples) + "Case" + std::to_string (info.index); });

@@ -6,16 +6,16 @@ using namespace kalvo::engine::stocktest;
 
 namespace
 {
-    struct DelayPluginTest : public ::testing::Test, public StockPluginFixture
-    {
-        juce::ReferenceCountedObjectPtr<DelayPlugin> delay = create<DelayPlugin>();
-    };
+struct DelayPluginTest : public ::testing::Test, public StockPluginFixture
+{
+    juce::ReferenceCountedObjectPtr<DelayPlugin> delay = create<DelayPlugin>();
+};
 
-    auto impulse = [] (juce::AudioBuffer<float>& b, int start)
-    {
-        if (start == 0)
-            b.setSample (0, 0, 1.0f);
-    };
+auto impulse = [] (juce::AudioBuffer<float>& b, int start)
+{
+    if (start == 0)
+        b.setSample (0, 0, 1.0f);
+};
 }
 
 TEST_F (DelayPluginTest, EchoesAtTheSetLengthAndFeedback)

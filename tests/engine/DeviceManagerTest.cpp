@@ -29,7 +29,8 @@ TEST (DeviceManager, DefaultDeviceComesFromTheFirstBackEndThatListsOne)
     card.typeName = "ALSA";
     card.runsCallbacks = false;
 
-    auto engine = makeTestEngine (std::make_unique<FakeDeviceBehaviour> (std::vector<FakeDeviceSettings> { noServer, card }));
+    auto engine =
+        makeTestEngine (std::make_unique<FakeDeviceBehaviour> (std::vector<FakeDeviceSettings> { noServer, card }));
     auto& dm = engine->getDeviceManager();
 
     EXPECT_TRUE (dm.initialise().isEmpty());
@@ -51,7 +52,7 @@ TEST (DeviceManager, WithoutAnyDeviceTheEngineStillRendersOffline)
 
     auto edit = Edit::createEmpty (*engine);
     addToneTrack (*edit, 1000.0f, 0.0f);
-    edit->getTransport().play();   // no device: nothing plays, nothing breaks
+    edit->getTransport().play(); // no device: nothing plays, nothing breaks
 
     auto out = renderEdit (*edit, 0.01);
     EXPECT_LT (maxErrorAgainstSine (out, 0, 1.0f, 1000.0, 48000.0), 1.0e-4f);

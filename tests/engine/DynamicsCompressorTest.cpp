@@ -7,18 +7,18 @@ using namespace kalvo::engine;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    float outputPeakDb (float inputPeak, DynamicsCompressor::Settings s, const juce::AudioBuffer<float>* key = nullptr)
-    {
-        DynamicsCompressor c;
-        c.setSettings (s);
-        c.prepare (rate);
-        juce::AudioBuffer<float> b (2, 24000);
-        audiotest::fillSine (b, 500.0, rate, inputPeak);
-        c.process (b, 0, b.getNumSamples(), key);
-        return juce::Decibels::gainToDecibels (b.getMagnitude (0, 19200, 4800));
-    }
+float outputPeakDb (float inputPeak, DynamicsCompressor::Settings s, const juce::AudioBuffer<float>* key = nullptr)
+{
+    DynamicsCompressor c;
+    c.setSettings (s);
+    c.prepare (rate);
+    juce::AudioBuffer<float> b (2, 24000);
+    audiotest::fillSine (b, 500.0, rate, inputPeak);
+    c.process (b, 0, b.getNumSamples(), key);
+    return juce::Decibels::gainToDecibels (b.getMagnitude (0, 19200, 4800));
+}
 }
 
 TEST (DynamicsCompressor, ReducesLevelAboveTheThresholdByTheRatio)
@@ -44,6 +44,6 @@ TEST (DynamicsCompressor, SidechainKeyDucksTheSignal)
 
     DynamicsCompressor::Settings s { 0.1f, 0.1f, 1.0f, 200.0f, 0.0f };
     const float quiet = juce::Decibels::gainToDecibels (0.05f);
-    EXPECT_NEAR (outputPeakDb (0.05f, s), quiet, 0.05f);            // no key: below threshold
-    EXPECT_LT (outputPeakDb (0.05f, s, &key), quiet - 12.0f);       // the loud key pulls it down
+    EXPECT_NEAR (outputPeakDb (0.05f, s), quiet, 0.05f); // no key: below threshold
+    EXPECT_LT (outputPeakDb (0.05f, s, &key), quiet - 12.0f); // the loud key pulls it down
 }

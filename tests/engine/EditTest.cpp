@@ -60,7 +60,8 @@ TEST (Edit, CorruptOrForeignXmlGivesAnErrorText)
     }
 
     // An unknown plug-in type loads as a track without that plug-in; its state is kept.
-    auto loaded = Edit::createFromXml (*engine, "<EDIT><TRACK name=\"x\"><PLUGIN type=\"nosuch\" a=\"1\"/></TRACK></EDIT>", error);
+    auto loaded = Edit::createFromXml (
+        *engine, "<EDIT><TRACK name=\"x\"><PLUGIN type=\"nosuch\" a=\"1\"/></TRACK></EDIT>", error);
     ASSERT_NE (loaded, nullptr);
     EXPECT_EQ (loaded->getAudioTracks()[0]->pluginList.size(), 0);
     EXPECT_TRUE (loaded->toXmlString().contains ("nosuch"));

@@ -7,28 +7,33 @@ using namespace kalvo::engine;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    float gainDbAt (const FourBandEqualiser::Band (&bands)[4], double toneHz)
-    {
-        FourBandEqualiser eq;
+float gainDbAt (const FourBandEqualiser::Band (&bands)[4], double toneHz)
+{
+    FourBandEqualiser eq;
 
-        for (int b = 0; b < 4; ++b)
-            eq.setBand (b, bands[b]);
+    for (int b = 0; b < 4; ++b)
+        eq.setBand (b, bands[b]);
 
-        eq.prepare (rate);
-        juce::AudioBuffer<float> buffer (2, 19200);
-        audiotest::fillSine (buffer, toneHz, rate);
-        eq.process (buffer, 0, buffer.getNumSamples());
-        return audiotest::rmsDb (buffer, 1, 9600, 9600) - juce::Decibels::gainToDecibels (0.5f / std::sqrt (2.0f));
-    }
+    eq.prepare (rate);
+    juce::AudioBuffer<float> buffer (2, 19200);
+    audiotest::fillSine (buffer, toneHz, rate);
+    eq.process (buffer, 0, buffer.getNumSamples());
+    return audiotest::rmsDb (buffer, 1, 9600, 9600) - juce::Decibels::gainToDecibels (0.5f / std::sqrt (2.0f));
+}
 }
 
 TEST (FourBandEqualiser, EachBandAppliesItsGainAtItsFrequency)
 {
     const FourBandEqualiser::Band flat[4] = { { 80, 0, 0.7f }, { 500, 0, 1 }, { 2000, 0, 1 }, { 12000, 0, 0.7f } };
 
-    struct Case { int band; float gainDb; double measureHz; };
+    struct Case
+    {
+        int band;
+        float gainDb;
+        double measureHz;
+    };
     const Case cases[] = { { 0, 6.0f, 30.0 }, { 1, -8.0f, 500.0 }, { 2, 5.0f, 2000.0 }, { 3, -6.0f, 20000.0 } };
 
     for (const auto& c : cases)

@@ -9,28 +9,25 @@ using namespace kalvo::engine::stocktest;
 
 namespace
 {
-    struct FourOscPluginTest : public ::testing::Test, public StockPluginFixture
+struct FourOscPluginTest : public ::testing::Test, public StockPluginFixture
+{
+    juce::ReferenceCountedObjectPtr<FourOscPlugin> synth = create<FourOscPlugin>();
+
+    void setParam (const char* id, float value)
     {
-        juce::ReferenceCountedObjectPtr<FourOscPlugin> synth = create<FourOscPlugin>();
-
-        void setParam (const char* id, float value)
-        {
-            auto p = synth->getAutomatableParameterByID (id);
-            ASSERT_NE (p, nullptr) << id;
-            p->setParameter (value, juce::sendNotification);
-        }
-
-        void useSine()
-        {
-            synth->oscParams[0]->waveShapeValue = PolyBlepOscillator::sine;
-        }
-    };
-
-    double frequencyOf (const juce::AudioBuffer<float>& b, double from, double seconds, double lowHz, double highHz)
-    {
-        return audiotest::dominantFrequency (b.getReadPointer (0, (int) (from * sampleRate)), (int) (seconds * sampleRate),
-                                             sampleRate, lowHz, highHz);
+        auto p = synth->getAutomatableParameterByID (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setParameter (value, juce::sendNotification);
     }
+
+    void useSine() { synth->oscParams[0]->waveShapeValue = PolyBlepOscillator::sine; }
+};
+
+double frequencyOf (const juce::AudioBuffer<float>& b, double from, double seconds, double lowHz, double highHz)
+{
+    return audiotest::dominantFrequency (b.getReadPointer (0, (int) (from * sampleRate)), (int) (seconds * sampleRate),
+                                         sampleRate, lowHz, highHz);
+}
 }
 
 TEST_F (FourOscPluginTest, IsRegisteredAsASynthThatTakesMidi)
@@ -48,7 +45,8 @@ TEST_F (FourOscPluginTest, NoteSoundsAtItsFundamental)
     {
         auto out = renderPlugin (*synth, 0.5, { noteOn (0.0, note) });
         const double expected = 440.0 * std::pow (2.0, (note - 69) / 12.0);
-        EXPECT_NEAR (frequencyOf (out, 0.2, 0.25, expected * 0.8, expected * 1.2), expected, expected * 0.002) << "note " << note;
+        EXPECT_NEAR (frequencyOf (out, 0.2, 0.25, expected * 0.8, expected * 1.2), expected, expected * 0.002)
+            << "note " << note;
         synth->reset();
     }
 }
@@ -71,8 +69,15 @@ TEST_F (FourOscPluginTest, OneDefaultNoteStaysBelowFullScale)
 
 TEST_F (FourOscPluginTest, LevelFollowsTheDecibelParameters)
 {
-    struct Case { const char* id; float value; float expectedChangeDb; };
-    const Case cases[] = { { "level1", -12.0f, -12.0f }, { "masterLevel", -18.0f, -12.0f }, { "level1", -100.0f, -200.0f } };
+    struct Case
+    {
+        const char* id;
+        float value;
+        float expectedChangeDb;
+    };
+    const Case cases[] = { { "level1", -12.0f, -12.0f },
+                           { "masterLevel", -18.0f, -12.0f },
+                           { "level1", -100.0f, -200.0f } };
 
     useSine();
     const float reference = audiotest::rmsDb (renderPlugin (*synth, 0.5, { noteOn (0.0, 69) }), 0, 12000, 9600);
@@ -104,9 +109,9 @@ TEST_F (FourOscPluginTest, AmpEnvelopeShapesTheNote)
     auto rmsAt = [&out] (double t) { return audiotest::rms (out, 0, (int) ((t - 0.005) * sampleRate), 480); };
     const float peakLevel = rmsAt (0.195);
 
-    EXPECT_NEAR (rmsAt (0.1) / peakLevel, 0.5f, 0.05f);          // halfway up the attack
-    EXPECT_NEAR (rmsAt (0.5) / peakLevel, 0.5f, 0.03f);          // at the sustain level
-    EXPECT_LT (rmsAt (0.7) / peakLevel, 0.01f * 2.0f);           // 40 dB down one release time after note-off
+    EXPECT_NEAR (rmsAt (0.1) / peakLevel, 0.5f, 0.05f); // halfway up the attack
+    EXPECT_NEAR (rmsAt (0.5) / peakLevel, 0.5f, 0.03f); // at the sustain level
+    EXPECT_LT (rmsAt (0.7) / peakLevel, 0.01f * 2.0f); // 40 dB down one release time after note-off
     EXPECT_EQ (out.getMagnitude (0, (int) (1.0 * sampleRate), (int) (0.2 * sampleRate)), 0.0f);
     EXPECT_EQ (synth->getNumActiveVoices(), 0);
 }
@@ -114,7 +119,7 @@ TEST_F (FourOscPluginTest, AmpEnvelopeShapesTheNote)
 TEST_F (FourOscPluginTest, FilterEnvelopeOpensALowPass)
 {
     synth->filterTypeValue = StateVariableFilter::lowPass;
-    setParam ("filterFreq", 40.0f);   // about 82 Hz
+    setParam ("filterFreq", 40.0f); // about 82 Hz
     setParam ("filterAmount", 1.0f);
     setParam ("filterAttack", 0.001f);
     setParam ("filterDecay", 0.3f);
@@ -146,7 +151,8 @@ TEST_F (FourOscPluginTest, ChordLargerThanTheVoiceCountStealsTheOldestVoicesWith
     auto presentDb = [&out] (int note)
     {
         const double hz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
-        return juce::Decibels::gainToDecibels (audiotest::toneAmplitude (out.getReadPointer (0, 28800), 9600, hz, sampleRate), -200.0);
+        return juce::Decibels::gainToDecibels (
+            audiotest::toneAmplitude (out.getReadPointer (0, 28800), 9600, hz, sampleRate), -200.0);
     };
 
     for (int note : { 64, 71, 76 })
@@ -171,12 +177,18 @@ TEST_F (FourOscPluginTest, MonoModePlaysOneNoteAtATime)
 
 TEST_F (FourOscPluginTest, EveryAddressedParameterExistsWithItsRange)
 {
-    struct Case { juce::String id; float min, max, def; };
+    struct Case
+    {
+        juce::String id;
+        float min, max, def;
+    };
     std::vector<Case> cases = {
-        { "filterFreq", 0.0f, 135.076232f, 69.0f }, { "filterResonance", 0.0f, 100.0f, 0.0f }, { "filterAmount", -1.0f, 1.0f, 0.0f },
-        { "ampAttack", 0.001f, 5.0f, 0.01f }, { "ampDecay", 0.001f, 5.0f, 0.1f }, { "ampSustain", 0.0f, 100.0f, 80.0f },
-        { "ampRelease", 0.001f, 5.0f, 0.3f }, { "filterAttack", 0.001f, 5.0f, 0.01f }, { "filterDecay", 0.001f, 5.0f, 0.3f },
-        { "filterSustain", 0.0f, 100.0f, 50.0f }, { "filterRelease", 0.001f, 5.0f, 0.3f }, { "masterLevel", -100.0f, 0.0f, -6.0f },
+        { "filterFreq", 0.0f, 135.076232f, 69.0f }, { "filterResonance", 0.0f, 100.0f, 0.0f },
+        { "filterAmount", -1.0f, 1.0f, 0.0f },      { "ampAttack", 0.001f, 5.0f, 0.01f },
+        { "ampDecay", 0.001f, 5.0f, 0.1f },         { "ampSustain", 0.0f, 100.0f, 80.0f },
+        { "ampRelease", 0.001f, 5.0f, 0.3f },       { "filterAttack", 0.001f, 5.0f, 0.01f },
+        { "filterDecay", 0.001f, 5.0f, 0.3f },      { "filterSustain", 0.0f, 100.0f, 50.0f },
+        { "filterRelease", 0.001f, 5.0f, 0.3f },    { "masterLevel", -100.0f, 0.0f, -6.0f },
     };
 
     for (int n = 1; n <= 4; ++n)
@@ -216,7 +228,8 @@ TEST_F (FourOscPluginTest, StateRoundTripRestoresEverySetting)
     ASSERT_NE (restored, nullptr);
 
     for (auto& p : synth->getAutomatableParameters())
-        EXPECT_FLOAT_EQ (restored->getAutomatableParameterByID (p->paramID)->getCurrentValue(), p->getCurrentValue()) << p->paramID;
+        EXPECT_FLOAT_EQ (restored->getAutomatableParameterByID (p->paramID)->getCurrentValue(), p->getCurrentValue())
+            << p->paramID;
 
     EXPECT_EQ (restored->oscParams[1]->waveShapeValue.get(), (int) PolyBlepOscillator::square);
     EXPECT_EQ (restored->filterTypeValue.get(), (int) StateVariableFilter::highPass);
@@ -228,8 +241,8 @@ TEST_F (FourOscPluginTest, AllNotesOffReleasesAndAllSoundOffSilences)
 {
     useSine();
     setParam ("ampRelease", 0.05f);
-    auto released = renderPlugin (*synth, 0.6, { noteOn (0.0, 60), noteOn (0.0, 64),
-                                                 { 0.2, juce::MidiMessage::allNotesOff (1) } });
+    auto released =
+        renderPlugin (*synth, 0.6, { noteOn (0.0, 60), noteOn (0.0, 64), { 0.2, juce::MidiMessage::allNotesOff (1) } });
     EXPECT_EQ (released.getMagnitude (0, (int) (0.45 * sampleRate), 4800), 0.0f);
 
     synth->reset();

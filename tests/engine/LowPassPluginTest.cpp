@@ -7,17 +7,17 @@ using namespace kalvo::engine::stocktest;
 
 namespace
 {
-    struct LowPassPluginTest : public ::testing::Test, public StockPluginFixture
-    {
-        juce::ReferenceCountedObjectPtr<LowPassPlugin> filter = create<LowPassPlugin>();
+struct LowPassPluginTest : public ::testing::Test, public StockPluginFixture
+{
+    juce::ReferenceCountedObjectPtr<LowPassPlugin> filter = create<LowPassPlugin>();
 
-        float gainDb (double hz)
-        {
-            filter->reset();
-            auto out = renderPlugin (*filter, 0.3, {}, sineInput (hz, 0.5f));
-            return audiotest::rmsDb (out, 0, 4800, 9600) - juce::Decibels::gainToDecibels (0.5f / std::sqrt (2.0f));
-        }
-    };
+    float gainDb (double hz)
+    {
+        filter->reset();
+        auto out = renderPlugin (*filter, 0.3, {}, sineInput (hz, 0.5f));
+        return audiotest::rmsDb (out, 0, 4800, 9600) - juce::Decibels::gainToDecibels (0.5f / std::sqrt (2.0f));
+    }
+};
 }
 
 TEST_F (LowPassPluginTest, ModesKeepTheirBand)

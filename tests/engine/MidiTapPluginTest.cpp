@@ -11,8 +11,8 @@ namespace
 struct TempStorage : public engine::PropertyStorage
 {
     TempStorage() : engine::PropertyStorage ("KalvoTest") { folder.createDirectory(); }
-    ~TempStorage() override  { folder.deleteRecursively(); }
-    juce::File getAppPrefsFolder() override  { return folder; }
+    ~TempStorage() override { folder.deleteRecursively(); }
+    juce::File getAppPrefsFolder() override { return folder; }
     juce::File folder = juce::File::createTempFile ("kalvo_tap_test");
 };
 
@@ -61,8 +61,8 @@ TEST_F (MidiTapPluginTest, QueuesNotesAndSkipsSystemExclusive)
     EXPECT_EQ (read[0].getVelocity(), 100);
     EXPECT_TRUE (read[1].isNoteOff());
     EXPECT_EQ (read[1].getTimeStamp(), 0.0);
-    EXPECT_EQ (midi.size(), 3);                 // MIDI passes through
-    EXPECT_EQ (audio.getSample (0, 3), 0.5f);   // and so does audio
+    EXPECT_EQ (midi.size(), 3); // MIDI passes through
+    EXPECT_EQ (audio.getSample (0, 3), 0.5f); // and so does audio
 }
 
 TEST_F (MidiTapPluginTest, AnInactiveTapQueuesNothing)
@@ -86,7 +86,7 @@ TEST_F (MidiTapPluginTest, AFullQueueDropsTheRestAndCopiesAgainOnceRead)
 
     auto read = readAll();
     ASSERT_EQ ((int) read.size(), queued);
-    EXPECT_EQ (read.back().getNoteNumber(), (queued - 1) % 128);   // the first ones, in order
+    EXPECT_EQ (read.back().getNoteNumber(), (queued - 1) % 128); // the first ones, in order
 
     midi.clear();
     midi.addMidiMessage (juce::MidiMessage::noteOn (2, 64, 0.5f), 0.0);

@@ -7,28 +7,33 @@ using namespace kalvo::engine;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    // Level change in dB of a sine through the filter, measured after it settled.
-    float gainDbAt (int mode, float cutoff, double toneHz)
-    {
-        MultimodeFilter f;
-        f.setFrequency (cutoff);
-        f.prepare (rate);
-        f.setMode (mode);
-        juce::AudioBuffer<float> b (2, 9600);
-        audiotest::fillSine (b, toneHz, rate);
-        f.process (b, 0, b.getNumSamples());
-        return audiotest::rmsDb (b, 0, 4800, 4800) - juce::Decibels::gainToDecibels (0.5f / std::sqrt (2.0f));
-    }
+// Level change in dB of a sine through the filter, measured after it settled.
+float gainDbAt (int mode, float cutoff, double toneHz)
+{
+    MultimodeFilter f;
+    f.setFrequency (cutoff);
+    f.prepare (rate);
+    f.setMode (mode);
+    juce::AudioBuffer<float> b (2, 9600);
+    audiotest::fillSine (b, toneHz, rate);
+    f.process (b, 0, b.getNumSamples());
+    return audiotest::rmsDb (b, 0, 4800, 4800) - juce::Decibels::gainToDecibels (0.5f / std::sqrt (2.0f));
+}
 }
 
 TEST (MultimodeFilter, EachModeKeepsItsBandAndCutsTheRest)
 {
-    struct Case { int mode; double passHz, stopHz; float minStopDb; };
+    struct Case
+    {
+        int mode;
+        double passHz, stopHz;
+        float minStopDb;
+    };
 
     const Case cases[] = {
-        { StateVariableFilter::lowPass,  200.0, 8000.0, 30.0f },   // three octaves above a 1 kHz cut-off
+        { StateVariableFilter::lowPass, 200.0, 8000.0, 30.0f }, // three octaves above a 1 kHz cut-off
         { StateVariableFilter::highPass, 8000.0, 125.0, 30.0f },
         { StateVariableFilter::bandPass, 1000.0, 16000.0, 20.0f },
     };

@@ -62,10 +62,10 @@ TEST_F (OfflineRender, AuxSendsOfTwoTracksSumOnTheReturn)
     auto* b = addToneTrack (*edit, (float) tone);
     addSend (*a, 0, -6.0f);
     addSend (*b, 0, -6.0f);
-    a->getVolumePlugin()->setVolumeDb (-100.0f);   // only the sends are heard
+    a->getVolumePlugin()->setVolumeDb (-100.0f); // only the sends are heard
     b->getVolumePlugin()->setVolumeDb (-100.0f);
     auto* ret = addReturnTrack (*edit, 0);
-    addReturnTrack (*edit, 1);                     // a return of an unused bus adds nothing
+    addReturnTrack (*edit, 1); // a return of an unused bus adds nothing
 
     auto out = renderEdit (*edit, 0.1);
 
@@ -81,23 +81,28 @@ TEST_F (OfflineRender, AuxSendsOfTwoTracksSumOnTheReturn)
 
 TEST_F (OfflineRender, MuteAndSoloDecideWhichTracksSound)
 {
-    struct Case { bool muteA, soloA, muteB, soloB; float expectedGain; };
-    const Case cases[] = {
-        { false, false, false, false, 1.5f },   // A at 1.0 plus B at 0.5
-        { true,  false, false, false, 0.5f },
-        { false, true,  false, false, 1.0f },
-        { false, false, false, true,  0.5f },
-        { false, true,  false, true,  1.5f },
-        { true,  true,  false, false, 0.0f },   // a muted soloed track stays silent, and silences the rest
+    struct Case
+    {
+        bool muteA, soloA, muteB, soloB;
+        float expectedGain;
     };
+    const Case
+        cases[] = {
+            { false, false, false, false, 1.5f }, // A at 1.0 plus B at 0.5
+            { true, false, false, false, 0.5f },  { false, true, false, false, 1.0f },
+            { false, false, false, true, 0.5f },  { false, true, false, true, 1.5f },
+            { true, true, false, false, 0.0f }, // a muted soloed track stays silent, and silences the rest
+        };
 
     auto* a = addToneTrack (*edit, (float) tone);
     auto* b = addToneTrack (*edit, (float) tone, -6.0206f);
 
     for (auto& c : cases)
     {
-        a->setMute (c.muteA); a->setSolo (c.soloA);
-        b->setMute (c.muteB); b->setSolo (c.soloB);
+        a->setMute (c.muteA);
+        a->setSolo (c.soloA);
+        b->setMute (c.muteB);
+        b->setSolo (c.soloB);
         auto out = renderEdit (*edit, 0.05);
         EXPECT_LT (maxErrorAgainstSine (out, 0, c.expectedGain, tone, rate), 1.0e-4f)
             << c.muteA << c.soloA << c.muteB << c.soloB;
@@ -202,12 +207,13 @@ TEST_F (OfflineRender, ChosenTracksKeepTheirSidechainKeyWithoutPlayingIt)
     comp->thresholdGain->setParameter (0.1f, juce::sendNotification);
     comp->ratio->setParameter (0.1f, juce::sendNotification);
     comp->useSidechainTrigger = true;
-    comp->setSidechainSourceID (kickBus->itemID);   // keyed by a bus that the kick feeds
+    comp->setSidechainSourceID (kickBus->itemID); // keyed by a bus that the kick feeds
     music->pluginList.insertPlugin (p, 1);
 
     auto levelDb = [] (const juce::AudioBuffer<float>& out, double hz)
     {
-        return juce::Decibels::gainToDecibels ((float) audiotest::toneAmplitude (out.getReadPointer (0, 12000), 12000, hz, rate));
+        return juce::Decibels::gainToDecibels (
+            (float) audiotest::toneAmplitude (out.getReadPointer (0, 12000), 12000, hz, rate));
     };
 
     const auto whole = renderEdit (*edit, 0.5);
@@ -215,7 +221,7 @@ TEST_F (OfflineRender, ChosenTracksKeepTheirSidechainKeyWithoutPlayingIt)
 
     EXPECT_NEAR (levelDb (chosen, 500.0), levelDb (whole, 500.0), 0.1f);
     EXPECT_GT (levelDb (whole, 60.0), -12.0f);
-    EXPECT_LT (levelDb (chosen, 60.0), -90.0f);    // the key is heard nowhere: not directly, through its bus or its send
+    EXPECT_LT (levelDb (chosen, 60.0), -90.0f); // the key is heard nowhere: not directly, through its bus or its send
 }
 
 TEST_F (OfflineRender, RendersAWaveFileAndReportsBadSettings)

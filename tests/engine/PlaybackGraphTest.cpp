@@ -14,11 +14,15 @@ struct LatentPlugin : public Plugin
     static constexpr const char* xmlTypeName = "test_latent";
     static constexpr int latencySamples = 100;
 
-    juce::String getName() const override  { return "Latent"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
-    void initialise (const PluginInitialisationInfo& info) override  { delay.prepare (2, latencySamples); juce::ignoreUnused (info); }
+    juce::String getName() const override { return "Latent"; }
+    juce::String getPluginType() override { return xmlTypeName; }
+    void initialise (const PluginInitialisationInfo& info) override
+    {
+        delay.prepare (2, latencySamples);
+        juce::ignoreUnused (info);
+    }
     void deinitialise() override {}
-    double getLatencySeconds() override    { return latencySamples / sampleRate; }
+    double getLatencySeconds() override { return latencySamples / sampleRate; }
     void applyToBuffer (const PluginRenderContext& rc) noexcept override
     {
         delay.process (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples);
@@ -33,9 +37,9 @@ struct MidiRecorderPlugin : public Plugin
     explicit MidiRecorderPlugin (const PluginCreationInfo& info) : Plugin (info) { seen.reserve (64); }
     static constexpr const char* xmlTypeName = "test_midi_recorder";
 
-    juce::String getName() const override  { return "Recorder"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
-    bool takesMidiInput() override         { return true; }
+    juce::String getName() const override { return "Recorder"; }
+    juce::String getPluginType() override { return xmlTypeName; }
+    bool takesMidiInput() override { return true; }
     void initialise (const PluginInitialisationInfo&) override {}
     void deinitialise() override {}
     void applyToBuffer (const PluginRenderContext& rc) noexcept override
@@ -85,7 +89,7 @@ TEST_F (PlaybackGraphTest, LiveMidiKeepsItsSpacingOneBlockLater)
 
     auto& transport = edit->getTransport();
     EditPlaybackContext context (transport);
-    context.rebuildGraph (48000.0, 480);   // 10 ms blocks
+    context.rebuildGraph (48000.0, 480); // 10 ms blocks
 
     juce::AudioBuffer<float> out (2, 480);
     float* outs[2] = { out.getWritePointer (0), out.getWritePointer (1) };
@@ -99,8 +103,8 @@ TEST_F (PlaybackGraphTest, LiveMidiKeepsItsSpacingOneBlockLater)
 
     auto* rec = dynamic_cast<MidiRecorderPlugin*> (recorder.get());
     ASSERT_EQ (rec->seen.size(), 2u);
-    EXPECT_EQ (rec->seen[0], 96);    // 2 ms at 48 kHz
-    EXPECT_EQ (rec->seen[1], 336);   // 7 ms
+    EXPECT_EQ (rec->seen[0], 96); // 2 ms at 48 kHz
+    EXPECT_EQ (rec->seen[1], 336); // 7 ms
 }
 
 TEST_F (PlaybackGraphTest, ConcurrentInjectionFromTwoThreadsLosesNothing)
@@ -111,7 +115,11 @@ TEST_F (PlaybackGraphTest, ConcurrentInjectionFromTwoThreadsLosesNothing)
     auto* rec = dynamic_cast<MidiRecorderPlugin*> (recorder.get());
     rec->seen.reserve (1000);
 
-    auto inject = [track] { for (int i = 0; i < 200; ++i) track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.5f)); };
+    auto inject = [track]
+    {
+        for (int i = 0; i < 200; ++i)
+            track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.5f));
+    };
     std::thread first (inject), second (inject);
     first.join();
     second.join();

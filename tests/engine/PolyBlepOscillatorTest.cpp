@@ -9,26 +9,26 @@ using namespace kalvo::engine;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    std::vector<float> render (int shape, double hz, int num, float pulseWidth = 0.5f)
-    {
-        PolyBlepOscillator osc;
-        osc.setSampleRate (rate);
-        osc.setShape (shape);
-        std::vector<float> out ((size_t) num);
+std::vector<float> render (int shape, double hz, int num, float pulseWidth = 0.5f)
+{
+    PolyBlepOscillator osc;
+    osc.setSampleRate (rate);
+    osc.setShape (shape);
+    std::vector<float> out ((size_t) num);
 
-        for (auto& s : out)
-            s = osc.renderSample (hz, pulseWidth);
+    for (auto& s : out)
+        s = osc.renderSample (hz, pulseWidth);
 
-        return out;
-    }
+    return out;
+}
 }
 
 TEST (PolyBlepOscillator, EveryShapeHasTheRequestedFundamental)
 {
-    for (int shape : { (int) PolyBlepOscillator::sine, (int) PolyBlepOscillator::square,
-                       (int) PolyBlepOscillator::saw, (int) PolyBlepOscillator::triangle })
+    for (int shape : { (int) PolyBlepOscillator::sine, (int) PolyBlepOscillator::square, (int) PolyBlepOscillator::saw,
+                       (int) PolyBlepOscillator::triangle })
     {
         const auto out = render (shape, 261.63, 9600);
         EXPECT_NEAR (audiotest::dominantFrequency (out.data(), (int) out.size(), rate, 100.0, 1000.0), 261.63, 0.2)
@@ -48,7 +48,8 @@ TEST (PolyBlepOscillator, SawAliasesFarLessThanANaiveSaw)
     {
         s = (float) (2.0 * phase - 1.0);
         phase += hz / rate;
-        if (phase >= 1.0) phase -= 1.0;
+        if (phase >= 1.0)
+            phase -= 1.0;
     }
 
     const double blepAlias = audiotest::toneAmplitude (out.data(), (int) out.size(), 18000.0, rate);

@@ -11,44 +11,49 @@ using namespace kalvo::engine::stocktest;
 
 namespace
 {
-    /** Writes a mono 16-bit WAV of a sine, one second long, at a given rate. */
-    juce::File writeSineWav (const juce::File& file, double hz, double rate, float amplitude = 0.5f)
+/** Writes a mono 16-bit WAV of a sine, one second long, at a given rate. */
+juce::File writeSineWav (const juce::File& file, double hz, double rate, float amplitude = 0.5f)
+{
+    file.deleteFile();
+    juce::AudioBuffer<float> b (1, (int) rate);
+
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        b.setSample (0, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    return file;
+}
+
+struct SamplerPluginTest : public ::testing::Test, public StockPluginFixture
+{
+    juce::TemporaryFile tempWav { ".wav" }, otherWav { ".wav" };
+    juce::ReferenceCountedObjectPtr<SamplerPlugin> sampler = create<SamplerPlugin>();
+
+    void SetUp() override
     {
-        file.deleteFile();
-        juce::AudioBuffer<float> b (1, (int) rate);
-
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (0, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
-        writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-        return file;
+        // Recorded at 44.1 kHz, played at 48 kHz: the key note still sounds at 440 Hz.
+        writeSineWav (tempWav.getFile(), 440.0, 44100.0);
+        ASSERT_TRUE (sampler->addSound (tempWav.getFile().getFullPathName(), "Tone", 0.0, 0.0, 0.0f).isEmpty());
+        sampler->setSoundParams (0, 69, 0, 127);
     }
+};
 
-    struct SamplerPluginTest : public ::testing::Test, public StockPluginFixture
-    {
-        juce::TemporaryFile tempWav { ".wav" }, otherWav { ".wav" };
-        juce::ReferenceCountedObjectPtr<SamplerPlugin> sampler = create<SamplerPlugin>();
-
-        void SetUp() override
-        {
-            // Recorded at 44.1 kHz, played at 48 kHz: the key note still sounds at 440 Hz.
-            writeSineWav (tempWav.getFile(), 440.0, 44100.0);
-            ASSERT_TRUE (sampler->addSound (tempWav.getFile().getFullPathName(), "Tone", 0.0, 0.0, 0.0f).isEmpty());
-            sampler->setSoundParams (0, 69, 0, 127);
-        }
-    };
-
-    double frequencyOf (const juce::AudioBuffer<float>& b, double lowHz, double highHz)
-    {
-        return audiotest::dominantFrequency (b.getReadPointer (0, 2400), 9600, sampleRate, lowHz, highHz);
-    }
+double frequencyOf (const juce::AudioBuffer<float>& b, double lowHz, double highHz)
+{
+    return audiotest::dominantFrequency (b.getReadPointer (0, 2400), 9600, sampleRate, lowHz, highHz);
+}
 }
 
 TEST_F (SamplerPluginTest, PlaysTheSampleAtItsKeyNoteAndPitchedElsewhere)
 {
-    struct Case { int note; double hz; };
+    struct Case
+    {
+        int note;
+        double hz;
+    };
     const Case cases[] = { { 69, 440.0 }, { 81, 880.0 }, { 57, 220.0 }, { 76, 440.0 * std::pow (2.0, 7.0 / 12.0) } };
 
     for (const auto& c : cases)
@@ -163,26 +168,27 @@ TEST_F (SamplerPluginTest, EditsWhileTheAudioThreadPlaysAreSafe)
     sampler->baseClassInitialise ({ sampleRate, blockSize, 0.0 });
     std::atomic<bool> done { false };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> block (2, blockSize);
-        MidiMessageArray midi;
-        int n = 0;
-
-        while (! done)
+    std::thread audio (
+        [&]
         {
-            midi.clear();
+            juce::AudioBuffer<float> block (2, blockSize);
+            MidiMessageArray midi;
+            int n = 0;
 
-            if (++n % 4 == 0)
-                midi.addMidiMessage (juce::MidiMessage::noteOn (1, 69, 1.0f), 0.0);
+            while (! done)
+            {
+                midi.clear();
 
-            PluginRenderContext rc;
-            rc.destBuffer = &block;
-            rc.bufferNumSamples = blockSize;
-            rc.bufferForMidiMessages = &midi;
-            sampler->applyToBuffer (rc);
-        }
-    });
+                if (++n % 4 == 0)
+                    midi.addMidiMessage (juce::MidiMessage::noteOn (1, 69, 1.0f), 0.0);
+
+                PluginRenderContext rc;
+                rc.destBuffer = &block;
+                rc.bufferNumSamples = blockSize;
+                rc.bufferForMidiMessages = &midi;
+                sampler->applyToBuffer (rc);
+            }
+        });
 
     for (int i = 0; i < 200; ++i)
     {
@@ -202,7 +208,7 @@ TEST_F (SamplerPluginTest, EditsWhileTheAudioThreadPlaysAreSafe)
 
 TEST_F (SamplerPluginTest, AnExcerptCutMidWaveEndsWithoutAClick)
 {
-    sampler->setSoundExcerpt (0, 0.0, 0.1003);   // ends away from a zero crossing
+    sampler->setSoundExcerpt (0, 0.0, 0.1003); // ends away from a zero crossing
     auto out = renderPlugin (*sampler, 0.3, { noteOn (0.0, 69) });
     juce::AudioBuffer<float> aroundEnd (1, 2400);
     aroundEnd.copyFrom (0, 0, out, 0, (int) (0.09 * sampleRate), 2400);

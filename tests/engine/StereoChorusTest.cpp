@@ -7,13 +7,13 @@ using namespace kalvo::engine;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    void fillTones (juce::AudioBuffer<float>& b)
-    {
-        b.clear();
-        audiotest::addToneComb (b, 0, rate, 100.0);
-    }
+void fillTones (juce::AudioBuffer<float>& b)
+{
+    b.clear();
+    audiotest::addToneComb (b, 0, rate, 100.0);
+}
 }
 
 TEST (StereoChorus, SweepsTheSpectrumOverTime)

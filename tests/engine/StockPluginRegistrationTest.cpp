@@ -62,7 +62,8 @@ TEST (StockPluginRegistration, CompressorKeysFromItsSidechainTrackInTheGraph)
     auto musicLevelDb = [&edit]
     {
         auto out = renderEdit (*edit, 0.5);
-        return juce::Decibels::gainToDecibels (audiotest::toneAmplitude (out.getReadPointer (0, 12000), 12000, 500.0, 48000.0));
+        return juce::Decibels::gainToDecibels (
+            audiotest::toneAmplitude (out.getReadPointer (0, 12000), 12000, 500.0, 48000.0));
     };
 
     const auto unkeyed = musicLevelDb();

@@ -21,10 +21,10 @@ struct TimedMessage
 
 /** Renders seconds of the plug-in. input (may be empty) fills each block first;
     sidechain (may be empty) fills a key buffer handed to the plug-in. */
-inline juce::AudioBuffer<float> renderPlugin (Plugin& plugin, double seconds,
-                                              std::vector<TimedMessage> midi = {},
-                                              std::function<void (juce::AudioBuffer<float>&, int startSample)> input = {},
-                                              std::function<void (juce::AudioBuffer<float>&, int startSample)> sidechain = {})
+inline juce::AudioBuffer<float>
+    renderPlugin (Plugin& plugin, double seconds, std::vector<TimedMessage> midi = {},
+                  std::function<void (juce::AudioBuffer<float>&, int startSample)> input = {},
+                  std::function<void (juce::AudioBuffer<float>&, int startSample)> sidechain = {})
 {
     plugin.baseClassInitialise ({ sampleRate, blockSize, 0.0 });
 
@@ -76,12 +76,20 @@ inline std::function<void (juce::AudioBuffer<float>&, int)> sineInput (double hz
     {
         for (int ch = 0; ch < b.getNumChannels(); ++ch)
             for (int i = 0; i < b.getNumSamples(); ++i)
-                b.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (start + i) / sampleRate));
+                b.setSample (
+                    ch, i,
+                    amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (start + i) / sampleRate));
     };
 }
 
-inline TimedMessage noteOn (double t, int note, float velocity = 1.0f, int channel = 1)  { return { t, juce::MidiMessage::noteOn (channel, note, velocity) }; }
-inline TimedMessage noteOff (double t, int note, int channel = 1)                       { return { t, juce::MidiMessage::noteOff (channel, note) }; }
+inline TimedMessage noteOn (double t, int note, float velocity = 1.0f, int channel = 1)
+{
+    return { t, juce::MidiMessage::noteOn (channel, note, velocity) };
+}
+inline TimedMessage noteOff (double t, int note, int channel = 1)
+{
+    return { t, juce::MidiMessage::noteOff (channel, note) };
+}
 
 /** An engine with one empty edit. */
 struct StockPluginFixture
@@ -146,7 +154,8 @@ inline void expectParametersSurviveRoundTrip (StockPluginFixture& fixture, Plugi
     ASSERT_NE (copy, nullptr);
 
     for (auto& p : plugin.getAutomatableParameters())
-        EXPECT_FLOAT_EQ (copy->getAutomatableParameterByID (p->paramID)->getCurrentValue(), p->getCurrentValue()) << p->paramID;
+        EXPECT_FLOAT_EQ (copy->getAutomatableParameterByID (p->paramID)->getCurrentValue(), p->getCurrentValue())
+            << p->paramID;
 }
 
 } // namespace kalvo::engine::stocktest

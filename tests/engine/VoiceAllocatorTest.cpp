@@ -66,7 +66,7 @@ TEST (VoiceAllocator, MonoRetriggersEveryNote)
     va.setMode (VoiceAllocator::Mode::mono);
     va.noteOn (60, 1);
     EXPECT_EQ (va.noteOn (64, 1).type, Type::steal);
-    EXPECT_EQ (va.noteOff (60, 1).type, Type::none);   // not the sounding key
+    EXPECT_EQ (va.noteOff (60, 1).type, Type::none); // not the sounding key
 }
 
 TEST (VoiceAllocator, SustainPedalHoldsReleasedNotesUntilLifted)

@@ -13,14 +13,14 @@
 
 namespace
 {
-    std::atomic<bool> go { false };
+std::atomic<bool> go { false };
 
-    [[gnu::noinline]] void writeThroughNull()
-    {
-        // Read through a volatile so the compiler cannot see the null pointer.
-        volatile std::uintptr_t address = 0;
-        *reinterpret_cast<volatile int*> (address) = 1;
-    }
+[[gnu::noinline]] void writeThroughNull()
+{
+    // Read through a volatile so the compiler cannot see the null pointer.
+    volatile std::uintptr_t address = 0;
+    *reinterpret_cast<volatile int*> (address) = 1;
+}
 }
 
 int main (int argc, char** argv)
@@ -46,8 +46,22 @@ int main (int argc, char** argv)
 
     if (std::strcmp (mode, "two-threads") == 0)
     {
-        std::thread a ([] { while (! go) {} writeThroughNull(); });
-        std::thread b ([] { while (! go) {} writeThroughNull(); });
+        std::thread a (
+            []
+            {
+                while (! go)
+                {
+                }
+                writeThroughNull();
+            });
+        std::thread b (
+            []
+            {
+                while (! go)
+                {
+                }
+                writeThroughNull();
+            });
         go = true;
         a.join();
         b.join();

@@ -8,28 +8,28 @@ using namespace kalvo;
 
 namespace
 {
-    struct CrashRun
-    {
-        juce::Array<juce::File> reports;
-        juce::String text;
-    };
+struct CrashRun
+{
+    juce::Array<juce::File> reports;
+    juce::String text;
+};
 
-    CrashRun crashChild (const juce::File& folder, const juce::StringArray& args)
-    {
-        test::ScopedEnvironmentVariable crashDir ("KALVO_CRASH_REPORT_DIR", folder.getFullPathName());
-        juce::StringArray command { test::getBinary ("kalvo_crash_child").getFullPathName() };
-        command.addArray (args);
+CrashRun crashChild (const juce::File& folder, const juce::StringArray& args)
+{
+    test::ScopedEnvironmentVariable crashDir ("KALVO_CRASH_REPORT_DIR", folder.getFullPathName());
+    juce::StringArray command { test::getBinary ("kalvo_crash_child").getFullPathName() };
+    command.addArray (args);
 
-        juce::ChildProcess child;
-        EXPECT_TRUE (child.start (command, 0));
-        EXPECT_TRUE (child.waitForProcessToFinish (10000));
+    juce::ChildProcess child;
+    EXPECT_TRUE (child.start (command, 0));
+    EXPECT_TRUE (child.waitForProcessToFinish (10000));
 
-        CrashRun run;
-        run.reports = folder.findChildFiles (juce::File::findFiles, false, "crash_*.txt");
-        if (run.reports.size() == 1)
-            run.text = run.reports.getFirst().loadFileAsString();
-        return run;
-    }
+    CrashRun run;
+    run.reports = folder.findChildFiles (juce::File::findFiles, false, "crash_*.txt");
+    if (run.reports.size() == 1)
+        run.text = run.reports.getFirst().loadFileAsString();
+    return run;
+}
 }
 
 TEST (CrashHandler, CrashingChildLeavesAReportNamingItsProject)
@@ -44,7 +44,8 @@ TEST (CrashHandler, CrashingChildLeavesAReportNamingItsProject)
 
     const auto name = run.reports.getFirst().getFileName();
     EXPECT_TRUE (name.matchesWildcard ("crash_*_*.txt", false));
-    const auto seconds = name.fromLastOccurrenceOf ("_", false, false).upToFirstOccurrenceOf (".", false, false).getLargeIntValue();
+    const auto seconds =
+        name.fromLastOccurrenceOf ("_", false, false).upToFirstOccurrenceOf (".", false, false).getLargeIntValue();
     EXPECT_LE (std::abs (juce::Time::currentTimeMillis() / 1000 - seconds), 60);
 
     EXPECT_TRUE (run.text.startsWith ("Kalvo 1.3.2\nOS: "));
@@ -76,9 +77,11 @@ TEST (CrashHandler, UnusableReportFolderIsLoggedAndStartUpGoesOn)
     blocker.replaceWithText ("a file where a folder should be");
 
     test::ScopedEnvironmentVariable logDir ("KALVO_LOG_DIR", logs.getFullPathName());
-    test::ScopedEnvironmentVariable crashDir ("KALVO_CRASH_REPORT_DIR", blocker.getChildFile ("crashes").getFullPathName());
+    test::ScopedEnvironmentVariable crashDir ("KALVO_CRASH_REPORT_DIR",
+                                              blocker.getChildFile ("crashes").getFullPathName());
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { test::getBinary ("kalvo_crash_child").getFullPathName(), "install" }, 0));
+    ASSERT_TRUE (
+        child.start (juce::StringArray { test::getBinary ("kalvo_crash_child").getFullPathName(), "install" }, 0));
     ASSERT_TRUE (child.waitForProcessToFinish (10000));
     EXPECT_EQ (child.getExitCode(), 0u);
     EXPECT_TRUE (test::readLogs (logs).contains ("Crash report folder cannot be created"));
@@ -106,7 +109,7 @@ TEST (CrashHandler, NextStartLogsAndMarksReportsLeftBehind)
     const auto reports = CrashHandler::getPreviousCrashReports();
     ASSERT_EQ (reports.size(), 2);
     EXPECT_TRUE (reports[0].getFileName().endsWith (".reported.txt"));
-    EXPECT_NE (reports[0].getFileName(), "crash_1_100.reported.txt");   // newest first
+    EXPECT_NE (reports[0].getFileName(), "crash_1_100.reported.txt"); // newest first
     EXPECT_EQ (reports[1].getFileName(), "crash_1_100.reported.txt");
     EXPECT_EQ (reports[1].loadFileAsString(), "older");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "crash_*.txt").size(), 3);
@@ -123,7 +126,12 @@ TEST (CrashHandler, NextStartLogsAndMarksReportsLeftBehind)
 
 TEST (CrashHandler, AppendHexWritesLowerCaseDigitsWithinCapacity)
 {
-    struct Case { unsigned long long value; size_t capacity; const char* expected; };
+    struct Case
+    {
+        unsigned long long value;
+        size_t capacity;
+        const char* expected;
+    };
     const Case cases[] = {
         { 0, 32, "0x0" },
         { 0xdeadbeefULL, 32, "0xdeadbeef" },

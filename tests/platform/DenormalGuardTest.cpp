@@ -18,16 +18,17 @@ TEST (DenormalGuard, ClearsTheChannelsItIsGivenAndFlushesDenormals)
     std::fill (std::begin (untouched), std::end (untouched), 1.0f);
 
     // On a thread of its own, as the device's callbacks run.
-    std::thread audio ([&]
-    {
-        DenormalGuard guard;
-        float* outputs[2] = { left, nullptr };
-        guard.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 8, {});
+    std::thread audio (
+        [&]
+        {
+            DenormalGuard guard;
+            float* outputs[2] = { left, nullptr };
+            guard.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 8, {});
 
-        volatile float tiny = 1.0e-40f;   // a denormal
-        volatile float product = tiny * 1.0f;
-        flushed = product == 0.0f;
-    });
+            volatile float tiny = 1.0e-40f; // a denormal
+            volatile float product = tiny * 1.0f;
+            flushed = product == 0.0f;
+        });
     audio.join();
 
     for (auto v : left)

@@ -11,8 +11,11 @@ namespace
 class MTSManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override     { MTSManager::instance().setLibraryForTesting (std::make_unique<test::FakeMTSLibrary> (calls)); }
-    void TearDown() override  { MTSManager::instance().setLibraryForTesting (MTSLibrary::createMissing()); }
+    void SetUp() override
+    {
+        MTSManager::instance().setLibraryForTesting (std::make_unique<test::FakeMTSLibrary> (calls));
+    }
+    void TearDown() override { MTSManager::instance().setLibraryForTesting (MTSLibrary::createMissing()); }
 
     std::shared_ptr<test::FakeMTSLibrary::Calls> calls = std::make_shared<test::FakeMTSLibrary::Calls>();
     MTSManager& mts = MTSManager::instance();
@@ -109,10 +112,7 @@ TEST (MTSManager, ModeNamesRoundTrip)
     EXPECT_EQ (MTSManager::modeToString (7), "off");
 }
 
-TEST (MTSManager, LoaderReportsAMissingLibrary)
-{
-    EXPECT_FALSE (MTSLibrary::load()->isAvailable());
-}
+TEST (MTSManager, LoaderReportsAMissingLibrary) { EXPECT_FALSE (MTSLibrary::load()->isAvailable()); }
 
 } // namespace
 } // namespace kalvo

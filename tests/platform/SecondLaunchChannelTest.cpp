@@ -10,18 +10,26 @@ using kalvo::SecondLaunchChannel;
 
 namespace
 {
-    struct Received
+struct Received
+{
+    std::mutex lock;
+    juce::StringArray lines;
+
+    SecondLaunchChannel::CommandLineCallback callback()
     {
-        std::mutex lock;
-        juce::StringArray lines;
-
-        SecondLaunchChannel::CommandLineCallback callback()
+        return [this] (const juce::String& line)
         {
-            return [this] (const juce::String& line) { std::lock_guard<std::mutex> l (lock); lines.add (line); };
-        }
+            std::lock_guard<std::mutex> l (lock);
+            lines.add (line);
+        };
+    }
 
-        int count() { std::lock_guard<std::mutex> l (lock); return lines.size(); }
-    };
+    int count()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return lines.size();
+    }
+};
 }
 
 TEST (SecondLaunchChannel, RunningInstanceReceivesEachCommandLine)
@@ -32,7 +40,9 @@ TEST (SecondLaunchChannel, RunningInstanceReceivesEachCommandLine)
     SecondLaunchChannel channel (received.callback());
     ASSERT_TRUE (channel.startListening (socket));
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (::stat (socket.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600u);
 

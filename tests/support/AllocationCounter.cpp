@@ -31,7 +31,8 @@ void* allocate (std::size_t size) noexcept
 void* allocateAligned (std::size_t size, std::align_val_t alignment) noexcept
 {
     noteAllocation();
-    auto align = static_cast<std::size_t> (alignment) < sizeof (void*) ? sizeof (void*) : static_cast<std::size_t> (alignment);
+    auto align =
+        static_cast<std::size_t> (alignment) < sizeof (void*) ? sizeof (void*) : static_cast<std::size_t> (alignment);
     void* p = nullptr;
     return posix_memalign (&p, align, size == 0 ? 1 : size) == 0 ? p : nullptr;
 }
@@ -39,10 +40,10 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment) noexcept
 
 namespace kalvo::test
 {
-void AllocationCounter::setCountingOnThisThread (bool shouldCount) noexcept  { countingThread = shouldCount; }
-void AllocationCounter::arm (bool shouldCount) noexcept                      { armed.store (shouldCount); }
-std::int64_t AllocationCounter::getAllocations() noexcept                   { return allocations.load(); }
-std::int64_t AllocationCounter::getFrees() noexcept                         { return frees.load(); }
+void AllocationCounter::setCountingOnThisThread (bool shouldCount) noexcept { countingThread = shouldCount; }
+void AllocationCounter::arm (bool shouldCount) noexcept { armed.store (shouldCount); }
+std::int64_t AllocationCounter::getAllocations() noexcept { return allocations.load(); }
+std::int64_t AllocationCounter::getFrees() noexcept { return frees.load(); }
 
 void AllocationCounter::reset() noexcept
 {
@@ -85,20 +86,74 @@ void* operator new[] (std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept    { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept  { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept    { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept  { return allocateAligned (size, a); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, a);
+}
 
-void operator delete (void* p) noexcept                                   { noteFree (p); std::free (p); }
-void operator delete[] (void* p) noexcept                                 { noteFree (p); std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                      { noteFree (p); std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                    { noteFree (p); std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept                 { noteFree (p); std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept               { noteFree (p); std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept    { noteFree (p); std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept  { noteFree (p); std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept            { noteFree (p); std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept          { noteFree (p); std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept    { noteFree (p); std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept  { noteFree (p); std::free (p); }
+void operator delete (void* p) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}

@@ -8,14 +8,16 @@
 namespace kalvo::engine::audiotest
 {
 
-inline void fillSine (juce::AudioBuffer<float>& buffer, double hz, double sampleRate, float amplitude = 0.5f, int start = 0, int num = -1)
+inline void fillSine (juce::AudioBuffer<float>& buffer, double hz, double sampleRate, float amplitude = 0.5f,
+                      int start = 0, int num = -1)
 {
     if (num < 0)
         num = buffer.getNumSamples() - start;
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < num; ++i)
-            buffer.setSample (ch, start + i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
+            buffer.setSample (ch, start + i,
+                              amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
 }
 
 inline float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int num)
@@ -113,7 +115,11 @@ inline void addToneComb (juce::AudioBuffer<float>& b, int startSample, double sa
     for (int k = 1; k <= 40; ++k)
         for (int ch = 0; ch < b.getNumChannels(); ++ch)
             for (int i = 0; i < b.getNumSamples(); ++i)
-                b.addSample (ch, i, 0.01f * (float) std::sin (juce::MathConstants<double>::twoPi * (spacingHz * k + 7.0) * (startSample + i) / sampleRate + k));
+                b.addSample (ch, i,
+                             0.01f
+                                 * (float) std::sin (juce::MathConstants<double>::twoPi * (spacingHz * k + 7.0)
+                                                         * (startSample + i) / sampleRate
+                                                     + k));
 }
 
 /** Spread in dB of one tone's amplitude over successive 40 ms windows, after the first 0.2 s. */

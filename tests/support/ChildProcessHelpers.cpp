@@ -5,8 +5,7 @@
 namespace kalvo::test
 {
 
-ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* n, const juce::String& value)
-    : name (n)
+ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* n, const juce::String& value) : name (n)
 {
     if (const char* old = std::getenv (n))
     {
@@ -45,9 +44,6 @@ juce::String readLogs (const juce::File& folder)
     return text;
 }
 
-juce::File getBinary (const juce::String& name)
-{
-    return juce::File (KALVO_TEST_BIN_DIR).getChildFile (name);
-}
+juce::File getBinary (const juce::String& name) { return juce::File (KALVO_TEST_BIN_DIR).getChildFile (name); }
 
 } // namespace kalvo::test

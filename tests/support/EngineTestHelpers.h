@@ -13,17 +13,15 @@ namespace kalvo::engine::test
 class TempPropertyStorage : public PropertyStorage
 {
 public:
-    TempPropertyStorage()
-        : PropertyStorage ("KalvoTest"),
-          folder (juce::File::createTempFile ("kalvo_engine_test"))
+    TempPropertyStorage() : PropertyStorage ("KalvoTest"), folder (juce::File::createTempFile ("kalvo_engine_test"))
     {
         folder.createDirectory();
     }
 
-    ~TempPropertyStorage() override  { folder.deleteRecursively(); }
+    ~TempPropertyStorage() override { folder.deleteRecursively(); }
 
-    juce::File getAppPrefsFolder() override  { return folder; }
-    juce::File getAppCacheFolder() override  { return folder.getChildFile ("Cache"); }
+    juce::File getAppPrefsFolder() override { return folder; }
+    juce::File getAppCacheFolder() override { return folder.getChildFile ("Cache"); }
 
     juce::File folder;
 };

@@ -8,10 +8,7 @@ FakeAudioIODevice::FakeAudioIODevice (const FakeDeviceSettings& s)
 {
 }
 
-FakeAudioIODevice::~FakeAudioIODevice()
-{
-    close();
-}
+FakeAudioIODevice::~FakeAudioIODevice() { close(); }
 
 static juce::StringArray channelNames (const char* prefix, int count)
 {
@@ -23,8 +20,8 @@ static juce::StringArray channelNames (const char* prefix, int count)
     return names;
 }
 
-juce::StringArray FakeAudioIODevice::getOutputChannelNames()  { return channelNames ("Out", settings.numOutputs); }
-juce::StringArray FakeAudioIODevice::getInputChannelNames()   { return channelNames ("In", settings.numInputs); }
+juce::StringArray FakeAudioIODevice::getOutputChannelNames() { return channelNames ("Out", settings.numOutputs); }
+juce::StringArray FakeAudioIODevice::getInputChannelNames() { return channelNames ("In", settings.numInputs); }
 
 juce::String FakeAudioIODevice::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                                       double, int)
@@ -80,11 +77,9 @@ void FakeAudioIODevice::run()
         if (auto* cb = callback.load())
         {
             outputBuffer.clear();
-            cb->audioDeviceIOCallbackWithContext (inputBuffer.getArrayOfReadPointers(),
-                                                  activeInputs.countNumberOfSetBits(),
-                                                  outputBuffer.getArrayOfWritePointers(),
-                                                  activeOutputs.countNumberOfSetBits(),
-                                                  settings.blockSize, {});
+            cb->audioDeviceIOCallbackWithContext (
+                inputBuffer.getArrayOfReadPointers(), activeInputs.countNumberOfSetBits(),
+                outputBuffer.getArrayOfWritePointers(), activeOutputs.countNumberOfSetBits(), settings.blockSize, {});
         }
 
         next += blockMs;

@@ -32,8 +32,7 @@ struct FakeDeviceSettings
 
 /** An audio device without hardware: a thread that calls the device callback
     at the block rate, like a sound card would. */
-class FakeAudioIODevice : public juce::AudioIODevice,
-                          private juce::Thread
+class FakeAudioIODevice : public juce::AudioIODevice, private juce::Thread
 {
 public:
     FakeAudioIODevice (const FakeDeviceSettings&);
@@ -41,26 +40,26 @@ public:
 
     juce::StringArray getOutputChannelNames() override;
     juce::StringArray getInputChannelNames() override;
-    juce::Array<double> getAvailableSampleRates() override  { return { settings.sampleRate }; }
-    juce::Array<int> getAvailableBufferSizes() override     { return { settings.blockSize }; }
-    int getDefaultBufferSize() override                     { return settings.blockSize; }
+    juce::Array<double> getAvailableSampleRates() override { return { settings.sampleRate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { settings.blockSize }; }
+    int getDefaultBufferSize() override { return settings.blockSize; }
 
-    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
-                       double sampleRate, int bufferSizeSamples) override;
+    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double sampleRate,
+                       int bufferSizeSamples) override;
     void close() override;
-    bool isOpen() override                                  { return opened; }
+    bool isOpen() override { return opened; }
     void start (juce::AudioIODeviceCallback*) override;
     void stop() override;
-    bool isPlaying() override                               { return callback != nullptr; }
-    juce::String getLastError() override                    { return {}; }
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
 
-    int getCurrentBufferSizeSamples() override              { return settings.blockSize; }
-    double getCurrentSampleRate() override                  { return settings.sampleRate; }
-    int getCurrentBitDepth() override                       { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override  { return activeOutputs; }
-    juce::BigInteger getActiveInputChannels() const override   { return activeInputs; }
-    int getOutputLatencyInSamples() override                { return 0; }
-    int getInputLatencyInSamples() override                 { return 0; }
+    int getCurrentBufferSizeSamples() override { return settings.blockSize; }
+    double getCurrentSampleRate() override { return settings.sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
 
 private:
     FakeDeviceSettings settings;
@@ -77,19 +76,21 @@ class FakeAudioIODeviceType : public juce::AudioIODeviceType
 {
 public:
     explicit FakeAudioIODeviceType (FakeDeviceSettings s)
-        : juce::AudioIODeviceType (s.typeName), settings (std::move (s)) {}
+        : juce::AudioIODeviceType (s.typeName), settings (std::move (s))
+    {
+    }
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool) const override
     {
         return settings.listed ? juce::StringArray (settings.deviceName) : juce::StringArray();
     }
-    int getDefaultDeviceIndex (bool) const override            { return settings.listed ? 0 : -1; }
+    int getDefaultDeviceIndex (bool) const override { return settings.listed ? 0 : -1; }
     int getIndexOfDevice (juce::AudioIODevice* d, bool) const override
     {
         return d != nullptr && d->getName() == settings.deviceName ? 0 : -1;
     }
-    bool hasSeparateInputsAndOutputs() const override          { return false; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override;
 
 private:

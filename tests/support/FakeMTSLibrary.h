@@ -24,10 +24,14 @@ public:
 
     explicit FakeMTSLibrary (std::shared_ptr<Calls> c) : calls (std::move (c)) {}
 
-    bool isAvailable() const override  { return true; }
-    bool registerClient() override     { ++calls->clientRegistrations; return ! calls->clientRegistrationFails; }
-    void deregisterClient() override   {}
-    bool hasMaster() const override    { return calls->otherMasterPresent; }
+    bool isAvailable() const override { return true; }
+    bool registerClient() override
+    {
+        ++calls->clientRegistrations;
+        return ! calls->clientRegistrationFails;
+    }
+    void deregisterClient() override {}
+    bool hasMaster() const override { return calls->otherMasterPresent; }
 
     bool shouldFilterNote (int note, int) const override
     {
@@ -41,13 +45,13 @@ public:
         return it != calls->retuning.end() ? it->second : 0.0;
     }
 
-    juce::String getScaleName() const override               { return calls->scaleName; }
-    void registerMaster() override                           { ++calls->masterRegistrations; }
-    void deregisterMaster() override                         { ++calls->masterDeregistrations; }
-    int getNumClients() const override                       { return 3; }
-    void setNoteTunings (const double* hz) override          { calls->publishedA4 = hz[69]; }
-    void setScaleName (const juce::String& name) override    { calls->publishedName = name; }
-    void clearNoteFilter() override                          {}
+    juce::String getScaleName() const override { return calls->scaleName; }
+    void registerMaster() override { ++calls->masterRegistrations; }
+    void deregisterMaster() override { ++calls->masterDeregistrations; }
+    int getNumClients() const override { return 3; }
+    void setNoteTunings (const double* hz) override { calls->publishedA4 = hz[69]; }
+    void setScaleName (const juce::String& name) override { calls->publishedName = name; }
+    void clearNoteFilter() override {}
 
 private:
     std::shared_ptr<Calls> calls;

@@ -26,10 +26,7 @@ struct ManualClockProject
     {
     }
 
-    ~ManualClockProject()
-    {
-        project.reset();
-    }
+    ~ManualClockProject() { project.reset(); }
 
     static KalvoProject::ClockOptions makeOptions (std::shared_ptr<std::atomic<juce::int64>> now)
     {
@@ -63,7 +60,7 @@ inline juce::AudioBuffer<float> renderProject (ManualClockProject& p, double sec
                                                const std::function<void (double)>& afterBlock = {})
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 480;   // 10 ms: the clock moves in whole milliseconds
+    constexpr int blockSize = 480; // 10 ms: the clock moves in whole milliseconds
     constexpr int blockMs = 10;
 
     auto& project = *p.project;
@@ -78,20 +75,21 @@ inline juce::AudioBuffer<float> renderProject (ManualClockProject& p, double sec
     result.clear();
     int written = 0;
 
-    const auto error = engine::Renderer::render (*project.getEdit(), params,
-                                                 [&] (const juce::AudioBuffer<float>& block, int n)
-    {
-        for (int c = 0; c < 2; ++c)
-            result.copyFrom (c, written, block, c, 0, n);
+    const auto error =
+        engine::Renderer::render (*project.getEdit(), params,
+                                  [&] (const juce::AudioBuffer<float>& block, int n)
+                                  {
+                                      for (int c = 0; c < 2; ++c)
+                                          result.copyFrom (c, written, block, c, 0, n);
 
-        written += n;
-        p.advanceMs (blockMs);   // notes of the next 10 ms play in the next block
+                                      written += n;
+                                      p.advanceMs (blockMs); // notes of the next 10 ms play in the next block
 
-        if (afterBlock)
-            afterBlock (written / sampleRate);
+                                      if (afterBlock)
+                                          afterBlock (written / sampleRate);
 
-        return true;
-    });
+                                      return true;
+                                  });
 
     project.stopPlayback();
     EXPECT_TRUE (error.isEmpty()) << error;

@@ -15,7 +15,8 @@ void AdsrEnvelope::setSampleRate (double newRate) noexcept
 void AdsrEnvelope::setParameters (const Parameters& newParameters) noexcept
 {
     if (newParameters.attackSeconds == parameters.attackSeconds && newParameters.decaySeconds == parameters.decaySeconds
-        && newParameters.sustainLevel == parameters.sustainLevel && newParameters.releaseSeconds == parameters.releaseSeconds)
+        && newParameters.sustainLevel == parameters.sustainLevel
+        && newParameters.releaseSeconds == parameters.releaseSeconds)
         return;
 
     parameters = newParameters;
@@ -35,10 +36,7 @@ void AdsrEnvelope::updateRates() noexcept
     releaseCoefficient = std::exp (-timeConstantsPerStage / samplesFor (parameters.releaseSeconds));
 }
 
-void AdsrEnvelope::noteOn() noexcept
-{
-    stage = Stage::attack;
-}
+void AdsrEnvelope::noteOn() noexcept { stage = Stage::attack; }
 
 void AdsrEnvelope::noteOff() noexcept
 {

@@ -19,7 +19,7 @@ public:
     {
         float attackSeconds = 0.01f;
         float decaySeconds = 0.1f;
-        float sustainLevel = 0.8f;     // 0..1
+        float sustainLevel = 0.8f; // 0..1
         float releaseSeconds = 0.3f;
     };
 
@@ -32,17 +32,24 @@ public:
     void noteOff() noexcept;
     void reset() noexcept;
 
-    bool isActive() const noexcept     { return stage != Stage::idle; }
-    bool isReleasing() const noexcept  { return stage == Stage::release; }
-    float getLevel() const noexcept    { return level; }
+    bool isActive() const noexcept { return stage != Stage::idle; }
+    bool isReleasing() const noexcept { return stage == Stage::release; }
+    float getLevel() const noexcept { return level; }
 
     float getNextSample() noexcept;
 
 private:
-    enum class Stage { idle, attack, decay, sustain, release };
+    enum class Stage
+    {
+        idle,
+        attack,
+        decay,
+        sustain,
+        release
+    };
 
     static constexpr float minStageSeconds = 0.001f;
-    static constexpr float silenceLevel = 1.0e-4f;   // -80 dB ends the release
+    static constexpr float silenceLevel = 1.0e-4f; // -80 dB ends the release
 
     void updateRates() noexcept;
 
@@ -91,8 +98,7 @@ inline float AdsrEnvelope::getNextSample() noexcept
                 reset();
             break;
 
-        case Stage::idle:
-            break;
+        case Stage::idle: break;
     }
 
     return level;

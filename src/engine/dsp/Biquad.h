@@ -14,11 +14,20 @@ namespace kalvo::engine
 class Biquad
 {
 public:
-    void setLowShelf (double sampleRate, double hz, double q, double gainDb) noexcept   { design (lowShelf, sampleRate, hz, q, gainDb); }
-    void setHighShelf (double sampleRate, double hz, double q, double gainDb) noexcept  { design (highShelf, sampleRate, hz, q, gainDb); }
-    void setPeak (double sampleRate, double hz, double q, double gainDb) noexcept       { design (peak, sampleRate, hz, q, gainDb); }
+    void setLowShelf (double sampleRate, double hz, double q, double gainDb) noexcept
+    {
+        design (lowShelf, sampleRate, hz, q, gainDb);
+    }
+    void setHighShelf (double sampleRate, double hz, double q, double gainDb) noexcept
+    {
+        design (highShelf, sampleRate, hz, q, gainDb);
+    }
+    void setPeak (double sampleRate, double hz, double q, double gainDb) noexcept
+    {
+        design (peak, sampleRate, hz, q, gainDb);
+    }
 
-    void reset() noexcept  { z1 = z2 = 0.0f; }
+    void reset() noexcept { z1 = z2 = 0.0f; }
 
     float processSample (float x) noexcept
     {
@@ -32,13 +41,24 @@ public:
         (a NaN or infinity that came in) so that it does not stay for good. */
     void snapToZero() noexcept
     {
-        if (! std::isfinite (z1) || ! std::isfinite (z2)) { reset(); return; }
-        if (std::abs (z1) < 1.0e-15f) z1 = 0.0f;
-        if (std::abs (z2) < 1.0e-15f) z2 = 0.0f;
+        if (! std::isfinite (z1) || ! std::isfinite (z2))
+        {
+            reset();
+            return;
+        }
+        if (std::abs (z1) < 1.0e-15f)
+            z1 = 0.0f;
+        if (std::abs (z2) < 1.0e-15f)
+            z2 = 0.0f;
     }
 
 private:
-    enum Shape { lowShelf, highShelf, peak };
+    enum Shape
+    {
+        lowShelf,
+        highShelf,
+        peak
+    };
 
     void design (Shape shape, double sampleRate, double hz, double q, double gainDb) noexcept
     {

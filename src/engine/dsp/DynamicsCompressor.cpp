@@ -8,13 +8,13 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr double makeUpGlideSeconds = 0.02;
-    constexpr float silenceDb = -120.0f;
+constexpr double makeUpGlideSeconds = 0.02;
+constexpr float silenceDb = -120.0f;
 
-    float coefficientFor (double sampleRate, float ms) noexcept
-    {
-        return (float) std::exp (-1.0 / (limitFinite (0.01, 10000.0, (double) ms, 10.0) * 0.001 * sampleRate));
-    }
+float coefficientFor (double sampleRate, float ms) noexcept
+{
+    return (float) std::exp (-1.0 / (limitFinite (0.01, 10000.0, (double) ms, 10.0) * 0.001 * sampleRate));
+}
 }
 
 void DynamicsCompressor::prepare (double newRate) noexcept
@@ -26,10 +26,7 @@ void DynamicsCompressor::prepare (double newRate) noexcept
     reset();
 }
 
-void DynamicsCompressor::reset() noexcept
-{
-    reductionDb = 0.0f;
-}
+void DynamicsCompressor::reset() noexcept { reductionDb = 0.0f; }
 
 void DynamicsCompressor::setSettings (const Settings& newSettings) noexcept
 {

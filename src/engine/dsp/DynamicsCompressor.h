@@ -14,8 +14,8 @@ class DynamicsCompressor
 public:
     struct Settings
     {
-        float thresholdGain = 1.0f;   // linear, 0.01..1
-        float ratioInverse = 0.5f;    // 1 / ratio: 0.5 is 2:1, 0 is a limiter
+        float thresholdGain = 1.0f; // linear, 0.01..1
+        float ratioInverse = 0.5f; // 1 / ratio: 0.5 is 2:1, 0 is a limiter
         float attackMs = 10.0f;
         float releaseMs = 100.0f;
         float outputGainDb = 0.0f;
@@ -31,7 +31,7 @@ public:
                   const juce::AudioBuffer<float>* key) noexcept;
 
     /** The gain reduction of the last processed sample, in dB (0 or negative). */
-    float getGainReductionDb() const noexcept  { return -reductionDb; }
+    float getGainReductionDb() const noexcept { return -reductionDb; }
 
 private:
     double sampleRate = 44100.0;

@@ -6,8 +6,8 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr double timeGlideSeconds = 0.2;
-    constexpr double gainGlideSeconds = 0.02;
+constexpr double timeGlideSeconds = 0.2;
+constexpr double gainGlideSeconds = 0.02;
 }
 
 void FeedbackDelay::prepare (double newRate, int numChannels)
@@ -39,8 +39,8 @@ void FeedbackDelay::setDelayMs (float ms) noexcept
         delayMs.setTargetValue (ms);
 }
 
-void FeedbackDelay::setFeedbackGain (float g) noexcept  { feedback.setTargetValue (limitFinite (0.0f, 0.99f, g, 0.0f)); }
-void FeedbackDelay::setMix (float m) noexcept           { mix.setTargetValue (limitFinite (0.0f, 1.0f, m, 0.0f)); }
+void FeedbackDelay::setFeedbackGain (float g) noexcept { feedback.setTargetValue (limitFinite (0.0f, 0.99f, g, 0.0f)); }
+void FeedbackDelay::setMix (float m) noexcept { mix.setTargetValue (limitFinite (0.0f, 1.0f, m, 0.0f)); }
 
 void FeedbackDelay::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {

@@ -20,8 +20,8 @@ public:
     void reset() noexcept;
 
     void setDelayMs (float) noexcept;
-    void setFeedbackGain (float linearGain) noexcept;   // below 1
-    void setMix (float wetProportion) noexcept;         // 0 = dry only, 1 = wet only
+    void setFeedbackGain (float linearGain) noexcept; // below 1
+    void setMix (float wetProportion) noexcept; // 0 = dry only, 1 = wet only
 
     void process (juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
 

@@ -6,7 +6,7 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr double glideSeconds = 0.03;
+constexpr double glideSeconds = 0.03;
 }
 
 void FourBandEqualiser::prepare (double newRate) noexcept
@@ -69,9 +69,12 @@ void FourBandEqualiser::retune (bool smoothing, int samplesToSkip) noexcept
         {
             auto& filter = channel[(size_t) b];
 
-            if (b == 0)                 filter.setLowShelf (sampleRate, hz, quality, gainDb);
-            else if (b == numBands - 1) filter.setHighShelf (sampleRate, hz, quality, gainDb);
-            else                        filter.setPeak (sampleRate, hz, quality, gainDb);
+            if (b == 0)
+                filter.setLowShelf (sampleRate, hz, quality, gainDb);
+            else if (b == numBands - 1)
+                filter.setHighShelf (sampleRate, hz, quality, gainDb);
+            else
+                filter.setPeak (sampleRate, hz, quality, gainDb);
         }
     }
 }

@@ -7,13 +7,10 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr double fadeOutSeconds = 0.002;
-    constexpr int filterUpdateIntervalSamples = 16;
+constexpr double fadeOutSeconds = 0.002;
+constexpr int filterUpdateIntervalSamples = 16;
 
-    inline double noteToHz (double note) noexcept
-    {
-        return 440.0 * std::exp2 ((note - 69.0) / 12.0);
-    }
+inline double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
 }
 
 void FourOscVoice::prepare (double newRate) noexcept
@@ -160,7 +157,8 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
 
         anyOscillator = true;
         const double hz = noteToHz ((double) note + bend + o.semitoneOffset);
-        osc.renderAdding (mix, numSamples, hz, o.pulseWidth, o.gainStart, (o.gainEnd - o.gainStart) / (float) numSamples);
+        osc.renderAdding (mix, numSamples, hz, o.pulseWidth, o.gainStart,
+                          (o.gainEnd - o.gainStart) / (float) numSamples);
     }
 
     const bool filtered = settings.filterType != StateVariableFilter::off;
@@ -174,7 +172,8 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
         {
             if (s % filterUpdateIntervalSamples == 0)
             {
-                const float cutoffNote = baseCutoffNote + settings.filterAmount * filterLevel * filterEnvelopeRangeSemitones;
+                const float cutoffNote =
+                    baseCutoffNote + settings.filterAmount * filterLevel * filterEnvelopeRangeSemitones;
                 filter.setCoefficients (sampleRate, (float) noteToHz (cutoffNote), settings.filterResonance);
             }
 

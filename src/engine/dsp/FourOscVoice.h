@@ -31,18 +31,18 @@ public:
         struct Oscillator
         {
             int waveShape = PolyBlepOscillator::off;
-            float gainStart = 0.0f, gainEnd = 0.0f;    // linear, ramped across the sub-block
-            float semitoneOffset = 0.0f;               // tune plus fine tune
+            float gainStart = 0.0f, gainEnd = 0.0f; // linear, ramped across the sub-block
+            float semitoneOffset = 0.0f; // tune plus fine tune
             float pulseWidth = 0.5f;
         };
 
         std::array<Oscillator, numOscillators> oscillators;
         int filterType = StateVariableFilter::off;
-        float filterNote = 69.0f;          // cutoff as a note number
-        float filterResonance = 0.0f;      // 0..1
-        float filterAmount = 0.0f;         // -1..1
+        float filterNote = 69.0f; // cutoff as a note number
+        float filterResonance = 0.0f; // 0..1
+        float filterAmount = 0.0f; // -1..1
         AdsrEnvelope::Parameters ampEnvelope, filterEnvelope;
-        const float* channelBendSemitones = nullptr;   // 17 entries, by MIDI channel 1..16
+        const float* channelBendSemitones = nullptr; // 17 entries, by MIDI channel 1..16
     };
 
     void prepare (double sampleRate) noexcept;
@@ -67,8 +67,8 @@ public:
     /** Silences at once, without a fade (transport reset). */
     void reset() noexcept;
 
-    bool isActive() const noexcept  { return active; }
-    int getNote() const noexcept    { return note; }
+    bool isActive() const noexcept { return active; }
+    int getNote() const noexcept { return note; }
 
     /** Adds numSamples (<= maxSubBlockSamples) of mono output. Returns false when
         the voice finished during this call. */

@@ -6,8 +6,8 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr double frequencyGlideSeconds = 0.03;
-    constexpr double modeCrossfadeSeconds = 0.01;
+constexpr double frequencyGlideSeconds = 0.03;
+constexpr double modeCrossfadeSeconds = 0.01;
 }
 
 void MultimodeFilter::prepare (double newRate) noexcept

@@ -36,7 +36,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> frequency { 20000.0f };
     int mode = StateVariableFilter::lowPass;
     int previousMode = StateVariableFilter::lowPass;
-    float modeBlend = 1.0f;      // 1 once the change of mode is complete
+    float modeBlend = 1.0f; // 1 once the change of mode is complete
     float modeBlendStep = 0.0f;
 };
 

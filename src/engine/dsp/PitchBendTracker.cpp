@@ -33,8 +33,16 @@ bool PitchBendTracker::processMessage (const juce::MidiMessage& m) noexcept
     const int cc = m.getControllerNumber();
     const int value = m.getControllerValue();
 
-    if (cc == 101)  { rpnMsb[(size_t) ch] = value; return true; }
-    if (cc == 100)  { rpnLsb[(size_t) ch] = value; return true; }
+    if (cc == 101)
+    {
+        rpnMsb[(size_t) ch] = value;
+        return true;
+    }
+    if (cc == 100)
+    {
+        rpnLsb[(size_t) ch] = value;
+        return true;
+    }
 
     if (cc == 6 && rpnMsb[(size_t) ch] == 0)
     {

@@ -16,7 +16,7 @@ namespace kalvo::engine
 class PitchBendTracker
 {
 public:
-    PitchBendTracker()  { reset(); }
+    PitchBendTracker() { reset(); }
 
     /** Returns true when the message was a pitch wheel or an RPN controller it used. */
     bool processMessage (const juce::MidiMessage&) noexcept;
@@ -24,14 +24,14 @@ public:
     void reset() noexcept;
 
     /** 17 entries indexed by channel 1..16 (entry 0 unused). */
-    const float* getBendSemitones() const noexcept  { return totals.data(); }
+    const float* getBendSemitones() const noexcept { return totals.data(); }
 
 private:
     void updateTotals() noexcept;
 
     static constexpr float defaultRangeSemitones = 2.0f;
 
-    std::array<float, 17> bend {};       // -1..1
+    std::array<float, 17> bend {}; // -1..1
     std::array<float, 17> range {};
     std::array<float, 17> totals {};
     std::array<int, 17> rpnMsb {}, rpnLsb {};

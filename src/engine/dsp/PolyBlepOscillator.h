@@ -26,21 +26,24 @@ public:
         numShapes
     };
 
-    void setSampleRate (double newRate) noexcept  { sampleRate = newRate; }
+    void setSampleRate (double newRate) noexcept { sampleRate = newRate; }
 
     /** Starts the wave at a phase in 0..1. */
-    void reset (double startPhase = 0.0) noexcept  { phase = startPhase; }
+    void reset (double startPhase = 0.0) noexcept { phase = startPhase; }
 
-    void setShape (int waveShape) noexcept  { shape = juce::isPositiveAndBelow (waveShape, (int) numShapes) ? waveShape : (int) off; }
-    int getShape() const noexcept           { return shape; }
+    void setShape (int waveShape) noexcept
+    {
+        shape = juce::isPositiveAndBelow (waveShape, (int) numShapes) ? waveShape : (int) off;
+    }
+    int getShape() const noexcept { return shape; }
 
     /** One sample in -1..1 (before the band-limiting ripple) at a frequency in Hz.
         pulseWidth (0.01..0.99) shapes the square; its DC is removed. */
     float renderSample (double frequencyHz, float pulseWidth) noexcept;
 
     /** Adds numSamples at a fixed frequency, the gain ramping from gainStart by gainStep per sample. */
-    void renderAdding (float* output, int numSamples, double frequencyHz, float pulseWidth,
-                       float gainStart, float gainStep) noexcept;
+    void renderAdding (float* output, int numSamples, double frequencyHz, float pulseWidth, float gainStart,
+                       float gainStep) noexcept;
 
 private:
     double sampleRate = 44100.0;
@@ -51,43 +54,43 @@ private:
 
 namespace polyblep
 {
-    // Residual of a unit step at phase 0, spread over one sample each side.
-    inline double step (double t, double dt) noexcept
+// Residual of a unit step at phase 0, spread over one sample each side.
+inline double step (double t, double dt) noexcept
+{
+    if (t < dt)
     {
-        if (t < dt)
-        {
-            t /= dt;
-            return t + t - t * t - 1.0;
-        }
-
-        if (t > 1.0 - dt)
-        {
-            t = (t - 1.0) / dt;
-            return t * t + t + t + 1.0;
-        }
-
-        return 0.0;
+        t /= dt;
+        return t + t - t * t - 1.0;
     }
 
-    // Residual of a unit change of slope at phase 0 (integrated polyBLEP).
-    inline double ramp (double t, double dt) noexcept
+    if (t > 1.0 - dt)
     {
-        if (t < dt)
-        {
-            t = t / dt - 1.0;
-            return -t * t * t / 3.0;
-        }
-
-        if (t > 1.0 - dt)
-        {
-            t = (t - 1.0) / dt + 1.0;
-            return t * t * t / 3.0;
-        }
-
-        return 0.0;
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
     }
 
-    inline double wrap (double t) noexcept  { return t >= 1.0 ? t - 1.0 : t; }
+    return 0.0;
+}
+
+// Residual of a unit change of slope at phase 0 (integrated polyBLEP).
+inline double ramp (double t, double dt) noexcept
+{
+    if (t < dt)
+    {
+        t = t / dt - 1.0;
+        return -t * t * t / 3.0;
+    }
+
+    if (t > 1.0 - dt)
+    {
+        t = (t - 1.0) / dt + 1.0;
+        return t * t * t / 3.0;
+    }
+
+    return 0.0;
+}
+
+inline double wrap (double t) noexcept { return t >= 1.0 ? t - 1.0 : t; }
 }
 
 inline float PolyBlepOscillator::renderSample (double frequencyHz, float pulseWidth) noexcept
@@ -98,20 +101,14 @@ inline float PolyBlepOscillator::renderSample (double frequencyHz, float pulseWi
 
     switch (shape)
     {
-        case sine:
-            out = std::sin (juce::MathConstants<double>::twoPi * t);
-            break;
+        case sine: out = std::sin (juce::MathConstants<double>::twoPi * t); break;
 
-        case saw:
-            out = 2.0 * t - 1.0 - polyblep::step (t, dt);
-            break;
+        case saw: out = 2.0 * t - 1.0 - polyblep::step (t, dt); break;
 
         case square:
         {
             const double pw = juce::jlimit (0.01, 0.99, (double) pulseWidth);
-            out = (t < pw ? 1.0 : -1.0)
-                + polyblep::step (t, dt)
-                - polyblep::step (polyblep::wrap (t + 1.0 - pw), dt);
+            out = (t < pw ? 1.0 : -1.0) + polyblep::step (t, dt) - polyblep::step (polyblep::wrap (t + 1.0 - pw), dt);
             out -= 2.0 * pw - 1.0;
             break;
         }
@@ -119,7 +116,7 @@ inline float PolyBlepOscillator::renderSample (double frequencyHz, float pulseWi
         case triangle:
             // Falls from +1 at phase 0 to -1 at 0.5 and back: slope steps of 8 per cycle.
             out = 4.0 * std::abs (t - 0.5) - 1.0
-                + 4.0 * dt * (polyblep::ramp (polyblep::wrap (t + 0.5), dt) - polyblep::ramp (t, dt));
+                  + 4.0 * dt * (polyblep::ramp (polyblep::wrap (t + 0.5), dt) - polyblep::ramp (t, dt));
             break;
 
         case noise:
@@ -127,8 +124,7 @@ inline float PolyBlepOscillator::renderSample (double frequencyHz, float pulseWi
             out = (double) (noiseSeed >> 8) * (2.0 / 16777216.0) - 1.0;
             break;
 
-        default:
-            break;
+        default: break;
     }
 
     phase += dt;
@@ -165,29 +161,30 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
 
     switch (shape)
     {
-        case saw:
-            run ([dt] (double t) { return 2.0 * t - 1.0 - polyblep::step (t, dt); });
-            break;
+        case saw: run ([dt] (double t) { return 2.0 * t - 1.0 - polyblep::step (t, dt); }); break;
 
         case square:
         {
             const double pw = juce::jlimit (0.01, 0.99, (double) pulseWidth);
-            run ([dt, pw] (double t)
-            {
-                return (t < pw ? 1.0 : -1.0) + polyblep::step (t, dt) - polyblep::step (polyblep::wrap (t + 1.0 - pw), dt) - (2.0 * pw - 1.0);
-            });
+            run (
+                [dt, pw] (double t)
+                {
+                    return (t < pw ? 1.0 : -1.0) + polyblep::step (t, dt)
+                           - polyblep::step (polyblep::wrap (t + 1.0 - pw), dt) - (2.0 * pw - 1.0);
+                });
             break;
         }
 
         case triangle:
-            run ([dt] (double t)
-            {
-                return 4.0 * std::abs (t - 0.5) - 1.0 + 4.0 * dt * (polyblep::ramp (polyblep::wrap (t + 0.5), dt) - polyblep::ramp (t, dt));
-            });
+            run (
+                [dt] (double t)
+                {
+                    return 4.0 * std::abs (t - 0.5) - 1.0
+                           + 4.0 * dt * (polyblep::ramp (polyblep::wrap (t + 0.5), dt) - polyblep::ramp (t, dt));
+                });
             break;
 
-        case off:
-            break;
+        case off: break;
 
         default:
             for (int s = 0; s < numSamples; ++s)

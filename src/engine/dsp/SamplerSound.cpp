@@ -8,7 +8,8 @@ SamplerSound::SamplerSound (juce::AudioBuffer<float> a, double rate)
 {
 }
 
-SamplerSound::Ptr SamplerSound::loadFromFile (const juce::File& file, juce::AudioFormatManager& formats, juce::String& error)
+SamplerSound::Ptr SamplerSound::loadFromFile (const juce::File& file, juce::AudioFormatManager& formats,
+                                              juce::String& error)
 {
     if (! file.existsAsFile())
     {

@@ -22,9 +22,9 @@ public:
     /** True when the sound was read from this path and the file has not changed since. */
     bool isSameFileAs (const juce::String& path) const;
 
-    const juce::AudioBuffer<float>& getAudio() const noexcept  { return audio; }
-    double getSourceSampleRate() const noexcept                { return sourceSampleRate; }
-    double getLengthSeconds() const noexcept                   { return audio.getNumSamples() / sourceSampleRate; }
+    const juce::AudioBuffer<float>& getAudio() const noexcept { return audio; }
+    double getSourceSampleRate() const noexcept { return sourceSampleRate; }
+    double getLengthSeconds() const noexcept { return audio.getNumSamples() / sourceSampleRate; }
 
     static constexpr double maxLengthSeconds = 60.0 * 10.0;
     static constexpr double minSampleRate = 1000.0, maxSampleRate = 768000.0;

@@ -5,19 +5,19 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr double fadeInSeconds = 0.0005;
-    constexpr double releaseSeconds = 0.03;
-    constexpr double stealSeconds = 0.003;
-    constexpr double endFadeSeconds = 0.002;
-    constexpr float gainGlidePerSample = 0.002f;
+constexpr double fadeInSeconds = 0.0005;
+constexpr double releaseSeconds = 0.03;
+constexpr double stealSeconds = 0.003;
+constexpr double endFadeSeconds = 0.002;
+constexpr float gainGlidePerSample = 0.002f;
 
-    inline float hermite (float xm1, float x0, float x1, float x2, float t) noexcept
-    {
-        const float c1 = 0.5f * (x1 - xm1);
-        const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-        const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-        return ((c3 * t + c2) * t + c1) * t + x0;
-    }
+inline float hermite (float xm1, float x0, float x1, float x2, float t) noexcept
+{
+    const float c1 = 0.5f * (x1 - xm1);
+    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+    const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+    return ((c3 * t + c2) * t + c1) * t + x0;
+}
 }
 
 void SamplerVoice::prepare (double newRate) noexcept
@@ -97,10 +97,7 @@ bool SamplerVoice::renderAdding (float* left, float* right, int numSamples) noex
     // The last couple of milliseconds fade, so an excerpt cut mid-wave ends without a click.
     const double endFadeFrames = endFadeSamples * playback.pitchRatio;
 
-    auto frameAt = [first, last] (const float* src, int i) noexcept
-    {
-        return i < first || i > last ? 0.0f : src[i];
-    };
+    auto frameAt = [first, last] (const float* src, int i) noexcept { return i < first || i > last ? 0.0f : src[i]; };
 
     for (int s = 0; s < numSamples; ++s)
     {
@@ -112,9 +109,11 @@ bool SamplerVoice::renderAdding (float* left, float* right, int numSamples) noex
 
         const int i = (int) position;
         const float t = (float) (position - (double) i);
-        const float l = hermite (frameAt (srcL, i - 1), frameAt (srcL, i), frameAt (srcL, i + 1), frameAt (srcL, i + 2), t);
+        const float l =
+            hermite (frameAt (srcL, i - 1), frameAt (srcL, i), frameAt (srcL, i + 1), frameAt (srcL, i + 2), t);
         const float r = srcR == srcL ? l
-                                     : hermite (frameAt (srcR, i - 1), frameAt (srcR, i), frameAt (srcR, i + 1), frameAt (srcR, i + 2), t);
+                                     : hermite (frameAt (srcR, i - 1), frameAt (srcR, i), frameAt (srcR, i + 1),
+                                                frameAt (srcR, i + 2), t);
 
         fade += fadeStep;
 

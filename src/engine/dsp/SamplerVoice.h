@@ -18,8 +18,8 @@ public:
         const SamplerSound* sound = nullptr;
         int soundIndex = -1;
         int startFrame = 0;
-        int endFrame = 0;         // exclusive
-        double pitchRatio = 1.0;  // source frames per output sample
+        int endFrame = 0; // exclusive
+        double pitchRatio = 1.0; // source frames per output sample
         float gainLeft = 1.0f, gainRight = 1.0f;
         bool openEnded = false;
         int note = -1;
@@ -37,13 +37,17 @@ public:
     void stopQuickly() noexcept;
     void reset() noexcept;
 
-    void setGains (float left, float right) noexcept  { targetLeft = left; targetRight = right; }
+    void setGains (float left, float right) noexcept
+    {
+        targetLeft = left;
+        targetRight = right;
+    }
 
-    bool isActive() const noexcept                   { return active; }
-    int getNote() const noexcept                     { return playback.note; }
-    int getSoundIndex() const noexcept               { return playback.soundIndex; }
-    const SamplerSound* getSound() const noexcept    { return active ? playback.sound : nullptr; }
-    const SamplerSound* getPendingSound() const noexcept  { return hasPending ? pending.sound : nullptr; }
+    bool isActive() const noexcept { return active; }
+    int getNote() const noexcept { return playback.note; }
+    int getSoundIndex() const noexcept { return playback.soundIndex; }
+    const SamplerSound* getSound() const noexcept { return active ? playback.sound : nullptr; }
+    const SamplerSound* getPendingSound() const noexcept { return hasPending ? pending.sound : nullptr; }
 
     /** Adds into the two outputs; returns false once the voice has finished. */
     bool renderAdding (float* left, float* right, int numSamples) noexcept;
@@ -55,7 +59,7 @@ private:
     double position = 0.0;
     float gainLeft = 1.0f, gainRight = 1.0f, targetLeft = 1.0f, targetRight = 1.0f;
     float fade = 0.0f, fadeInStep = 1.0f, releaseStep = 1.0f, stealStep = 1.0f;
-    float fadeStep = 0.0f;      // > 0 fading in, < 0 fading out
+    float fadeStep = 0.0f; // > 0 fading in, < 0 fading out
     double endFadeSamples = 96.0;
 };
 

@@ -34,9 +34,9 @@ public:
     }
 
     /** Bandpass normalised to unit gain at the centre rather than Q. */
-    void setBandPassUnitGain (bool shouldNormalise) noexcept  { normaliseBandPass = shouldNormalise; }
+    void setBandPassUnitGain (bool shouldNormalise) noexcept { normaliseBandPass = shouldNormalise; }
 
-    void reset() noexcept  { ic1 = ic2 = 0.0f; }
+    void reset() noexcept { ic1 = ic2 = 0.0f; }
 
     float processSample (int type, float x) noexcept
     {
@@ -58,9 +58,15 @@ public:
         state that is no longer finite so that a NaN or infinity does not stay for good. */
     void snapToZero() noexcept
     {
-        if (! std::isfinite (ic1) || ! std::isfinite (ic2)) { reset(); return; }
-        if (std::abs (ic1) < 1.0e-15f) ic1 = 0.0f;
-        if (std::abs (ic2) < 1.0e-15f) ic2 = 0.0f;
+        if (! std::isfinite (ic1) || ! std::isfinite (ic2))
+        {
+            reset();
+            return;
+        }
+        if (std::abs (ic1) < 1.0e-15f)
+            ic1 = 0.0f;
+        if (std::abs (ic2) < 1.0e-15f)
+            ic2 = 0.0f;
     }
 
 private:
@@ -77,11 +83,11 @@ private:
     {
         switch (type)
         {
-            case lowPass:   return v2;
-            case highPass:  return x - k * v1 - v2;
-            case bandPass:  return normaliseBandPass ? k * v1 : v1;
-            case notch:     return x - k * v1;
-            default:        return x;
+            case lowPass: return v2;
+            case highPass: return x - k * v1 - v2;
+            case bandPass: return normaliseBandPass ? k * v1 : v1;
+            case notch: return x - k * v1;
+            default: return x;
         }
     }
 

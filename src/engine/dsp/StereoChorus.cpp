@@ -8,18 +8,18 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr double glideSeconds = 0.05;
+constexpr double glideSeconds = 0.05;
 
-    inline float readInterpolated (const float* line, int length, float readPoint) noexcept
-    {
-        if (readPoint < 0.0f)
-            readPoint += (float) length;
+inline float readInterpolated (const float* line, int length, float readPoint) noexcept
+{
+    if (readPoint < 0.0f)
+        readPoint += (float) length;
 
-        const int i0 = (int) readPoint;
-        const int i1 = i0 + 1 < length ? i0 + 1 : 0;
-        const float frac = readPoint - (float) i0;
-        return line[i0] + frac * (line[i1] - line[i0]);
-    }
+    const int i0 = (int) readPoint;
+    const int i1 = i0 + 1 < length ? i0 + 1 : 0;
+    const float frac = readPoint - (float) i0;
+    return line[i0] + frac * (line[i1] - line[i0]);
+}
 }
 
 void StereoChorus::prepare (double newRate)
@@ -45,7 +45,8 @@ void StereoChorus::reset() noexcept
 void StereoChorus::setSettings (const Settings& s) noexcept
 {
     const Settings defaults;
-    depthSamples.setTargetValue ((float) (limitFinite (0.0f, maxDepthMs, s.depthMs, defaults.depthMs) * 0.001 * sampleRate));
+    depthSamples.setTargetValue (
+        (float) (limitFinite (0.0f, maxDepthMs, s.depthMs, defaults.depthMs) * 0.001 * sampleRate));
     width.setTargetValue (limitFinite (0.0f, 1.0f, s.width, defaults.width));
     mix.setTargetValue (limitFinite (0.0f, 1.0f, s.mix, defaults.mix));
     speedHz = limitFinite (0.01f, 20.0f, s.speedHz, defaults.speedHz);

@@ -8,7 +8,7 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr double glideSeconds = 0.05;
+constexpr double glideSeconds = 0.05;
 }
 
 void StereoPhaser::prepare (double newRate) noexcept

@@ -19,9 +19,9 @@ public:
 
     struct Settings
     {
-        float depth = 0.5f;     // 0..1, the sweep span
+        float depth = 0.5f; // 0..1, the sweep span
         float rateHz = 1.0f;
-        float feedback = 0.7f;  // 0..0.95
+        float feedback = 0.7f; // 0..0.95
     };
 
     void prepare (double sampleRate) noexcept;

@@ -14,10 +14,7 @@ void VoiceAllocator::setMode (Mode newMode) noexcept
     }
 }
 
-void VoiceAllocator::setNumVoices (int newCount) noexcept
-{
-    numVoices = std::clamp (newCount, 1, maxVoices);
-}
+void VoiceAllocator::setNumVoices (int newCount) noexcept { numVoices = std::clamp (newCount, 1, maxVoices); }
 
 void VoiceAllocator::reset() noexcept
 {

@@ -20,15 +20,22 @@ public:
 
     enum class Mode
     {
-        mono = 0,      // one voice, every note retriggers the envelopes
-        legato = 1,    // one voice, overlapping notes only change the pitch
+        mono = 0, // one voice, every note retriggers the envelopes
+        legato = 1, // one voice, overlapping notes only change the pitch
         poly = 2
     };
 
     /** What the caller does with a voice. */
     struct Action
     {
-        enum class Type { none, start, steal, retune, release };
+        enum class Type
+        {
+            none,
+            start,
+            steal,
+            retune,
+            release
+        };
         Type type = Type::none;
         int voice = -1;
         int note = -1;
@@ -36,11 +43,11 @@ public:
     };
 
     void setMode (Mode) noexcept;
-    Mode getMode() const noexcept  { return mode; }
+    Mode getMode() const noexcept { return mode; }
 
     /** 1..16. Voices at or above a lowered count are the caller's to release; they are no longer given notes. */
     void setNumVoices (int) noexcept;
-    int getNumVoices() const noexcept  { return numVoices; }
+    int getNumVoices() const noexcept { return numVoices; }
 
     /** start: an idle voice; steal: a sounding voice that must fade out first;
         retune: the mono voice glides to the note without a new attack. */
@@ -56,16 +63,16 @@ public:
     void reset() noexcept;
 
     /** The note a voice plays, -1 when idle. */
-    int getNoteForVoice (int voice) const noexcept  { return slots[(size_t) voice].note; }
-    bool isVoiceHeld (int voice) const noexcept     { return slots[(size_t) voice].held; }
+    int getNoteForVoice (int voice) const noexcept { return slots[(size_t) voice].note; }
+    bool isVoiceHeld (int voice) const noexcept { return slots[(size_t) voice].held; }
 
 private:
     struct Slot
     {
         int note = -1;
         int channel = 1;
-        bool held = false;            // key is down
-        bool sustained = false;       // key is up but the pedal holds it
+        bool held = false; // key is down
+        bool sustained = false; // key is up but the pedal holds it
         std::uint64_t startOrder = 0;
     };
 

@@ -19,7 +19,7 @@ public:
         writeIndex = 0;
     }
 
-    int getDelay() const noexcept  { return delay; }
+    int getDelay() const noexcept { return delay; }
 
     /** Delays the channels of `audio` in place over [start, start + num). Audio thread. */
     void process (juce::AudioBuffer<float>& audio, int start, int num) noexcept
@@ -52,7 +52,7 @@ public:
         writeIndex = (writeIndex + num) % delay;
     }
 
-    void clear() noexcept  { buffer.clear(); }
+    void clear() noexcept { buffer.clear(); }
 
 private:
     juce::AudioBuffer<float> buffer;

@@ -38,10 +38,7 @@ int PlaybackGraph::getFirstChannelForDeviceID (const juce::String& id)
     return pair >= 0 ? pair * 2 : -1;
 }
 
-PlaybackGraph::PlaybackGraph (Edit& e, const Options& o) : edit (e), options (o)
-{
-    build();
-}
+PlaybackGraph::PlaybackGraph (Edit& e, const Options& o) : edit (e), options (o) { build(); }
 
 PlaybackGraph::~PlaybackGraph()
 {
@@ -179,7 +176,8 @@ void PlaybackGraph::build()
                 returners[ret->getBusNumber()].push_back (i);
 
             if (p->canSidechain() && p->getSidechainSourceID().isValid())
-                addEdge (tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p->getSidechainSourceID()))), i);
+                addEdge (tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p->getSidechainSourceID()))),
+                         i);
         }
     }
 
@@ -244,7 +242,8 @@ void PlaybackGraph::build()
 
     std::vector<int> busLatency (busIndexFor.size(), 0);
     PluginInitialisationInfo initInfo { options.sampleRate, options.blockSize, 0.0 };
-    auto toSamples = [this] (double seconds) { return juce::jmax (0, juce::roundToInt (seconds * options.sampleRate)); };
+    auto toSamples = [this] (double seconds)
+    { return juce::jmax (0, juce::roundToInt (seconds * options.sampleRate)); };
 
     steps.resize ((size_t) n);
     const auto defaultChannel = juce::jmax (0, getFirstChannelForDeviceID (options.defaultDeviceID));
@@ -282,7 +281,9 @@ void PlaybackGraph::build()
             if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
             {
                 ps.kind = StepKind::auxSend;
-                ps.busIndex = busIndexFor.count (send->getBusNumber()) && ! isKeyOnly (track) ? busIndexFor[send->getBusNumber()] : -1;
+                ps.busIndex = busIndexFor.count (send->getBusNumber()) && ! isKeyOnly (track)
+                                  ? busIndexFor[send->getBusNumber()]
+                                  : -1;
             }
             else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
             {
@@ -368,7 +369,8 @@ void PlaybackGraph::build()
                 }
                 else
                 {
-                    step.outputKind = tracks.contains (out.getDestinationTrack()) ? OutputKind::track : OutputKind::none;
+                    step.outputKind =
+                        tracks.contains (out.getDestinationTrack()) ? OutputKind::track : OutputKind::none;
                 }
                 break;
             case TrackOutput::Destination::master:
@@ -410,7 +412,6 @@ void PlaybackGraph::build()
     for (auto& step : steps)
         if (step.outputKind == OutputKind::device)
             step.outputDelay.prepare (numTrackChannels, maxOutputLatency - step.outputLatency);
-
 }
 
 //==============================================================================
@@ -474,8 +475,8 @@ void PlaybackGraph::drainLiveMidi (TrackStep& step, const BlockState& block, int
     step.midi.sortByTimestamp();
 }
 
-void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int numSamples,
-                                 const float* const* inputs, int numInputs) noexcept
+void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int numSamples, const float* const* inputs,
+                                 int numInputs) noexcept
 {
     step.buffer.clear (0, numSamples);
     step.midi.clear();
@@ -542,9 +543,9 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
 
         if (block.isPlaying)
             for (auto& a : ps.automation)
-                a.parameter->setAutomatedValue (AutomationCurve::valueAt (a.points,
-                                                                          a.inBeats ? startBeat : block.editTime.getStart(),
-                                                                          a.parameter->getCurrentExplicitValue()));
+                a.parameter->setAutomatedValue (
+                    AutomationCurve::valueAt (a.points, a.inBeats ? startBeat : block.editTime.getStart(),
+                                              a.parameter->getCurrentExplicitValue()));
 
         if (! plugin.isEnabled())
             continue;

@@ -51,17 +51,17 @@ public:
 
     /** Audio thread: renders up to getBlockSize() samples, adding into device channels
         (null pointers are channels that are not open). */
-    void process (const BlockState&, float* const* outputs, int numOutputChannels,
-                  const float* const* inputs, int numInputChannels, int numSamples) noexcept;
+    void process (const BlockState&, float* const* outputs, int numOutputChannels, const float* const* inputs,
+                  int numInputChannels, int numSamples) noexcept;
 
-    int getBlockSize() const noexcept           { return options.blockSize; }
-    double getSampleRate() const noexcept       { return options.sampleRate; }
-    const TempoSequence::Map& getTempoMap() const noexcept  { return tempoMap; }
-    bool isPlayInStopEnabled() const noexcept   { return options.playInStop; }
+    int getBlockSize() const noexcept { return options.blockSize; }
+    double getSampleRate() const noexcept { return options.sampleRate; }
+    const TempoSequence::Map& getTempoMap() const noexcept { return tempoMap; }
+    bool isPlayInStopEnabled() const noexcept { return options.playInStop; }
 
     /** Total latency from a track's content to the device, in samples. */
-    int getOutputLatencySamples() const noexcept  { return maxOutputLatency; }
-    int getNumTrackSteps() const noexcept         { return (int) steps.size(); }
+    int getOutputLatencySamples() const noexcept { return maxOutputLatency; }
+    int getNumTrackSteps() const noexcept { return (int) steps.size(); }
 
     /** Device channel of a wave output id ("waveout_N" is channel 2N); -1 when unknown. */
     static int getFirstChannelForDeviceID (const juce::String&);
@@ -74,7 +74,12 @@ private:
         bool inBeats = true;
     };
 
-    enum class StepKind { plugin, auxSend, auxReturn };
+    enum class StepKind
+    {
+        plugin,
+        auxSend,
+        auxReturn
+    };
 
     struct PluginStep
     {
@@ -83,7 +88,7 @@ private:
         int busIndex = -1;
         int sidechainTrack = -1;
         int positionLatency = 0;
-        DelayLine delay;                       // sidechain, send or return alignment
+        DelayLine delay; // sidechain, send or return alignment
         juce::AudioBuffer<float> scratch;
         std::vector<AutomationBinding> automation;
     };
@@ -95,7 +100,12 @@ private:
         juce::AudioBuffer<float> scratch;
     };
 
-    enum class OutputKind { none, track, device };
+    enum class OutputKind
+    {
+        none,
+        track,
+        device
+    };
 
     struct TrackStep
     {
@@ -105,12 +115,12 @@ private:
         std::vector<PluginStep> plugins;
         std::vector<InputFeed> inputs;
         OutputKind outputKind = OutputKind::none;
-        int outputChannel = -1;                // first device channel of the pair
+        int outputChannel = -1; // first device channel of the pair
         DelayLine outputDelay;
-        int inputChannel = -1;                 // wave input, monitored
+        int inputChannel = -1; // wave input, monitored
         int inputLatency = 0, outputLatency = 0;
         bool wasPlaying = false;
-        bool audible = true;                   // this block's mute/solo state
+        bool audible = true; // this block's mute/solo state
     };
 
     Edit& edit;
@@ -124,7 +134,8 @@ private:
     double blockStartBeat = 0.0, blockBpm = 120.0;
 
     void build();
-    void renderTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs, int numInputs) noexcept;
+    void renderTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs,
+                      int numInputs) noexcept;
     void drainLiveMidi (TrackStep&, const BlockState&, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaybackGraph)

@@ -14,10 +14,7 @@ AuxReturnPlugin::AuxReturnPlugin (const PluginCreationInfo& info) : Plugin (info
     gainParam->attachToCurrentValue (gainDb);
 }
 
-AuxReturnPlugin::~AuxReturnPlugin()
-{
-    gainParam->detachFromCurrentValue();
-}
+AuxReturnPlugin::~AuxReturnPlugin() { gainParam->detachFromCurrentValue(); }
 
 void AuxReturnPlugin::setBusNumber (int bus)
 {
@@ -28,10 +25,7 @@ void AuxReturnPlugin::setBusNumber (int bus)
     }
 }
 
-void AuxReturnPlugin::initialise (const PluginInitialisationInfo&)
-{
-    reset();
-}
+void AuxReturnPlugin::initialise (const PluginInitialisationInfo&) { reset(); }
 
 float AuxReturnPlugin::currentGain() noexcept
 {
@@ -39,10 +33,7 @@ float AuxReturnPlugin::currentGain() noexcept
                            [] (float dB) { return juce::Decibels::decibelsToGain (dB, AuxSendPlugin::minGainDb); });
 }
 
-void AuxReturnPlugin::reset() noexcept
-{
-    lastGain = currentGain();
-}
+void AuxReturnPlugin::reset() noexcept { lastGain = currentGain(); }
 
 void AuxReturnPlugin::returnFromBus (juce::AudioBuffer<float>& dest, int start, int numSamples,
                                      const juce::AudioBuffer<float>& bus) noexcept

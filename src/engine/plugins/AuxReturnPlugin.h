@@ -15,18 +15,18 @@ public:
 
     static constexpr const char* xmlTypeName = "auxreturn";
 
-    juce::String getName() const override  { return "Aux Return"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Aux Return"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;
     void applyToBuffer (const PluginRenderContext&) noexcept override {}
-    bool producesAudioWhenNoAudioInput()   { return true; }
+    bool producesAudioWhenNoAudioInput() { return true; }
 
-    int getBusNumber() const               { return busNumber.get(); }
+    int getBusNumber() const { return busNumber.get(); }
     void setBusNumber (int bus);
-    float getGainDb() const                { return gainParam->getCurrentValue(); }
-    void setGainDb (float dB)              { gainParam->setParameter (dB, juce::sendNotification); }
+    float getGainDb() const { return gainParam->getCurrentValue(); }
+    void setGainDb (float dB) { gainParam->setParameter (dB, juce::sendNotification); }
 
     /** Audio thread: adds bus x gain into dest. */
     void returnFromBus (juce::AudioBuffer<float>& dest, int start, int numSamples,

@@ -13,10 +13,7 @@ AuxSendPlugin::AuxSendPlugin (const PluginCreationInfo& info) : Plugin (info)
     gainParam->attachToCurrentValue (gainDb);
 }
 
-AuxSendPlugin::~AuxSendPlugin()
-{
-    gainParam->detachFromCurrentValue();
-}
+AuxSendPlugin::~AuxSendPlugin() { gainParam->detachFromCurrentValue(); }
 
 void AuxSendPlugin::setBusNumber (int bus)
 {
@@ -27,10 +24,7 @@ void AuxSendPlugin::setBusNumber (int bus)
     }
 }
 
-void AuxSendPlugin::initialise (const PluginInitialisationInfo&)
-{
-    reset();
-}
+void AuxSendPlugin::initialise (const PluginInitialisationInfo&) { reset(); }
 
 float AuxSendPlugin::currentGain() noexcept
 {
@@ -38,10 +32,7 @@ float AuxSendPlugin::currentGain() noexcept
                            [] (float dB) { return juce::Decibels::decibelsToGain (dB, minGainDb); });
 }
 
-void AuxSendPlugin::reset() noexcept
-{
-    lastGain = currentGain();
-}
+void AuxSendPlugin::reset() noexcept { lastGain = currentGain(); }
 
 void AuxSendPlugin::sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
                                juce::AudioBuffer<float>& bus) noexcept

@@ -17,17 +17,17 @@ public:
     static constexpr const char* xmlTypeName = "auxsend";
     static constexpr float minGainDb = -100.0f, maxGainDb = 6.0f;
 
-    juce::String getName() const override  { return "Aux Send"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Aux Send"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;
     void applyToBuffer (const PluginRenderContext&) noexcept override {}
 
-    int getBusNumber() const               { return busNumber.get(); }
+    int getBusNumber() const { return busNumber.get(); }
     void setBusNumber (int bus);
-    float getGainDb() const                { return gainParam->getCurrentValue(); }
-    void setGainDb (float dB)              { gainParam->setParameter (dB, juce::sendNotification); }
+    float getGainDb() const { return gainParam->getCurrentValue(); }
+    void setGainDb (float dB) { gainParam->setParameter (dB, juce::sendNotification); }
 
     /** Audio thread: adds source x gain into the bus. */
     void sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,

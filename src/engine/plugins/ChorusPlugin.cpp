@@ -14,10 +14,7 @@ ChorusPlugin::ChorusPlugin (const PluginCreationInfo& info) : Plugin (info)
     state.addListener (this);
 }
 
-ChorusPlugin::~ChorusPlugin()
-{
-    state.removeListener (this);
-}
+ChorusPlugin::~ChorusPlugin() { state.removeListener (this); }
 
 void ChorusPlugin::copySettingsForAudio()
 {
@@ -46,10 +43,7 @@ void ChorusPlugin::initialise (const PluginInitialisationInfo& info)
     chorus.prepare (info.sampleRate);
 }
 
-void ChorusPlugin::reset() noexcept
-{
-    chorus.reset();
-}
+void ChorusPlugin::reset() noexcept { chorus.reset(); }
 
 void ChorusPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {
@@ -57,8 +51,9 @@ void ChorusPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
         return;
 
     juce::ScopedNoDenormals noDenormals;
-    chorus.setSettings ({ depthForAudio.load (std::memory_order_relaxed), widthForAudio.load (std::memory_order_relaxed),
-                          speedForAudio.load (std::memory_order_relaxed), mixForAudio.load (std::memory_order_relaxed) });
+    chorus.setSettings (
+        { depthForAudio.load (std::memory_order_relaxed), widthForAudio.load (std::memory_order_relaxed),
+          speedForAudio.load (std::memory_order_relaxed), mixForAudio.load (std::memory_order_relaxed) });
     chorus.process (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples);
 }
 

@@ -8,8 +8,7 @@ namespace kalvo::engine
 
 /** Stereo chorus. Its settings are stored values, not automatable parameters:
     "depthMs" (0..20), "width" (0..1), "speedHz" (0.1..10), "mixProportion" (0..1). */
-class ChorusPlugin : public Plugin,
-                     private juce::ValueTree::Listener
+class ChorusPlugin : public Plugin, private juce::ValueTree::Listener
 {
 public:
     explicit ChorusPlugin (const PluginCreationInfo&);
@@ -17,8 +16,8 @@ public:
 
     static constexpr const char* xmlTypeName = "chorus";
 
-    juce::String getName() const override  { return "Chorus"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Chorus"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;

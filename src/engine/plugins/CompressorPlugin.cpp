@@ -61,10 +61,7 @@ void CompressorPlugin::initialise (const PluginInitialisationInfo& info)
     compressor.prepare (info.sampleRate);
 }
 
-void CompressorPlugin::reset() noexcept
-{
-    compressor.reset();
-}
+void CompressorPlugin::reset() noexcept { compressor.reset(); }
 
 void CompressorPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {

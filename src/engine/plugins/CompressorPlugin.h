@@ -10,8 +10,7 @@ namespace kalvo::engine
     inverse of the ratio, 0..0.95: 0.5 is 2:1, 0 limits), "attack" (ms, 0.3..200),
     "release" (ms, 10..1000), "output gain" (dB, -20..20). With the stored switch
     "sidechainTrigger" on, the sidechain input drives the gain reduction. */
-class CompressorPlugin : public Plugin,
-                         private juce::ValueTree::Listener
+class CompressorPlugin : public Plugin, private juce::ValueTree::Listener
 {
 public:
     explicit CompressorPlugin (const PluginCreationInfo&);
@@ -19,16 +18,16 @@ public:
 
     static constexpr const char* xmlTypeName = "compressor";
 
-    juce::String getName() const override  { return "Compressor"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Compressor"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;
     void applyToBuffer (const PluginRenderContext&) noexcept override;
-    bool canSidechain() override  { return true; }
+    bool canSidechain() override { return true; }
 
     /** The current gain reduction in dB (0 or negative); any thread. */
-    float getGainReductionDb() const noexcept  { return gainReductionDb.load (std::memory_order_relaxed); }
+    float getGainReductionDb() const noexcept { return gainReductionDb.load (std::memory_order_relaxed); }
 
     juce::CachedValue<float> thresholdValue, ratioValue, attackValue, releaseValue, outputValue;
     juce::CachedValue<bool> useSidechainTrigger;

@@ -37,7 +37,8 @@ void DelayPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
 void DelayPlugin::updateFeedback() noexcept
 {
     delay.setDelayMs ((float) lengthForAudio.load (std::memory_order_relaxed));
-    delay.setFeedbackGain (juce::Decibels::decibelsToGain (feedbackDb->getCurrentModulatedValue(), feedbackFloorDb - 0.01f));
+    delay.setFeedbackGain (
+        juce::Decibels::decibelsToGain (feedbackDb->getCurrentModulatedValue(), feedbackFloorDb - 0.01f));
     delay.setMix (mixProportion->getCurrentModulatedValue());
 }
 
@@ -47,10 +48,7 @@ void DelayPlugin::initialise (const PluginInitialisationInfo& info)
     delay.prepare (info.sampleRate, 2);
 }
 
-void DelayPlugin::reset() noexcept
-{
-    delay.reset();
-}
+void DelayPlugin::reset() noexcept { delay.reset(); }
 
 void DelayPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {

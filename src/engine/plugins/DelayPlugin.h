@@ -8,8 +8,7 @@ namespace kalvo::engine
 
 /** Stereo feedback delay. Parameters "feedback" (dB, -30..0) and "mix proportion"
     (0..1); the time is the stored setting "length" in whole milliseconds (1..2000). */
-class DelayPlugin : public Plugin,
-                    private juce::ValueTree::Listener
+class DelayPlugin : public Plugin, private juce::ValueTree::Listener
 {
 public:
     explicit DelayPlugin (const PluginCreationInfo&);
@@ -18,8 +17,8 @@ public:
     static constexpr const char* xmlTypeName = "delay";
     static constexpr int minLengthMs = 1, maxLengthMs = 2000;
 
-    juce::String getName() const override  { return "Delay"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Delay"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;

@@ -5,25 +5,32 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr float defaultQ = 0.5f;
-    constexpr float defaultFrequencies[] = { 80.0f, 3000.0f, 5000.0f, 17000.0f };
+constexpr float defaultQ = 0.5f;
+constexpr float defaultFrequencies[] = { 80.0f, 3000.0f, 5000.0f, 17000.0f };
 
-    juce::NormalisableRange<float> frequencyRange()
-    {
-        juce::NormalisableRange<float> r (20.0f, 20000.0f);
-        r.setSkewForCentre (1000.0f);
-        return r;
-    }
+juce::NormalisableRange<float> frequencyRange()
+{
+    juce::NormalisableRange<float> r (20.0f, 20000.0f);
+    r.setSkewForCentre (1000.0f);
+    return r;
+}
 }
 
 EqualiserPlugin::EqualiserPlugin (const PluginCreationInfo& info) : Plugin (info)
 {
-    struct BandIds { const char* prefix; const char* freqID; const char* gainID; const char* qID; const char* name; };
+    struct BandIds
+    {
+        const char* prefix;
+        const char* freqID;
+        const char* gainID;
+        const char* qID;
+        const char* name;
+    };
     const BandIds ids[] = {
-        { "lo",   "Low-pass freq",  "Low-pass gain",  "Low-pass Q",  "Low" },
-        { "mid1", "Mid freq 1",     "Mid gain 1",     "Mid Q 1",     "Mid 1" },
-        { "mid2", "Mid freq 2",     "Mid gain 2",     "Mid Q 2",     "Mid 2" },
-        { "hi",   "High-pass freq", "High-pass gain", "High-pass Q", "High" },
+        { "lo", "Low-pass freq", "Low-pass gain", "Low-pass Q", "Low" },
+        { "mid1", "Mid freq 1", "Mid gain 1", "Mid Q 1", "Mid 1" },
+        { "mid2", "Mid freq 2", "Mid gain 2", "Mid Q 2", "Mid 2" },
+        { "hi", "High-pass freq", "High-pass gain", "High-pass Q", "High" },
     };
 
     juce::CachedValue<float>* values[4][3] = { { &loFreqValue, &loGainValue, &loQValue },
@@ -80,8 +87,7 @@ void EqualiserPlugin::pushBandsToEqualiser() noexcept
                                                 { hiFreq.get(), hiGain.get(), hiQ.get() } };
 
     for (int b = 0; b < 4; ++b)
-        equaliser.setBand (b, { bands[b][0]->getCurrentModulatedValue(),
-                                bands[b][1]->getCurrentModulatedValue(),
+        equaliser.setBand (b, { bands[b][0]->getCurrentModulatedValue(), bands[b][1]->getCurrentModulatedValue(),
                                 bands[b][2]->getCurrentModulatedValue() });
 }
 
@@ -91,10 +97,7 @@ void EqualiserPlugin::initialise (const PluginInitialisationInfo& info)
     equaliser.prepare (info.sampleRate);
 }
 
-void EqualiserPlugin::reset() noexcept
-{
-    equaliser.reset();
-}
+void EqualiserPlugin::reset() noexcept { equaliser.reset(); }
 
 void EqualiserPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {

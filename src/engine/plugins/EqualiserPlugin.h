@@ -18,8 +18,8 @@ public:
 
     static constexpr const char* xmlTypeName = "4bandEq";
 
-    juce::String getName() const override  { return "4-Band Equaliser"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "4-Band Equaliser"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;
@@ -28,15 +28,11 @@ public:
     /** Flat: all gains 0 dB; low 80 Hz, mids 3000 and 5000 Hz, high 17000 Hz; Q 0.5. Message thread. */
     void resetToDefault();
 
-    juce::CachedValue<float> loFreqValue, loGainValue, loQValue,
-                             midFreqValue1, midGainValue1, midQValue1,
-                             midFreqValue2, midGainValue2, midQValue2,
-                             hiFreqValue, hiGainValue, hiQValue;
+    juce::CachedValue<float> loFreqValue, loGainValue, loQValue, midFreqValue1, midGainValue1, midQValue1,
+        midFreqValue2, midGainValue2, midQValue2, hiFreqValue, hiGainValue, hiQValue;
 
-    AutomatableParameter::Ptr loFreq, loGain, loQ,
-                              midFreq1, midGain1, midQ1,
-                              midFreq2, midGain2, midQ2,
-                              hiFreq, hiGain, hiQ;
+    AutomatableParameter::Ptr loFreq, loGain, loQ, midFreq1, midGain1, midQ1, midFreq2, midGain2, midQ2, hiFreq, hiGain,
+        hiQ;
 
 private:
     void pushBandsToEqualiser() noexcept;

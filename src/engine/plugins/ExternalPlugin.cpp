@@ -55,9 +55,8 @@ void ExternalPlugin::createInstance()
     if (description.fileOrIdentifier.isEmpty())
     {
         // Only a name or identifier was kept: look it up among the known plug-ins.
-        if (auto found = engine.getPluginManager().findDescription (state["identifier"].toString().isNotEmpty()
-                                                                        ? state["identifier"].toString()
-                                                                        : description.name))
+        if (auto found = engine.getPluginManager().findDescription (
+                state["identifier"].toString().isNotEmpty() ? state["identifier"].toString() : description.name))
             description = *found;
     }
 
@@ -105,10 +104,7 @@ void ExternalPlugin::restoreInstanceState()
         instance->setStateInformation (block.getData(), (int) block.getSize());
 }
 
-juce::String ExternalPlugin::getName() const
-{
-    return description.name;
-}
+juce::String ExternalPlugin::getName() const { return description.name; }
 
 juce::String ExternalPlugin::getSelectableDescription()
 {
@@ -136,7 +132,8 @@ void ExternalPlugin::initialise (const PluginInitialisationInfo& info)
 
     mainInputChannels = instance->getBusCount (true) > 0 ? instance->getChannelCountOfBus (true, 0) : 0;
     sidechainChannels = instance->getBusCount (true) > 1 && instance->getBus (true, 1)->isEnabled()
-                            ? instance->getChannelCountOfBus (true, 1) : 0;
+                            ? instance->getChannelCountOfBus (true, 1)
+                            : 0;
     outputChannels = instance->getTotalNumOutputChannels();
 
     auto channels = juce::jmax (2, instance->getTotalNumInputChannels(), outputChannels);
@@ -161,9 +158,9 @@ double ExternalPlugin::getLatencySeconds()
     return instance != nullptr && sampleRate > 0.0 ? instance->getLatencySamples() / sampleRate : 0.0;
 }
 
-bool ExternalPlugin::takesAudioInput()     { return instance != nullptr && instance->getTotalNumInputChannels() > 0; }
-bool ExternalPlugin::takesMidiInput()      { return instance != nullptr && instance->acceptsMidi(); }
-bool ExternalPlugin::producesMidiOutput()  { return instance != nullptr && instance->producesMidi(); }
+bool ExternalPlugin::takesAudioInput() { return instance != nullptr && instance->getTotalNumInputChannels() > 0; }
+bool ExternalPlugin::takesMidiInput() { return instance != nullptr && instance->acceptsMidi(); }
+bool ExternalPlugin::producesMidiOutput() { return instance != nullptr && instance->producesMidi(); }
 
 bool ExternalPlugin::canSidechain()
 {

@@ -24,7 +24,7 @@ public:
     static void writeDescription (juce::ValueTree& state, const juce::PluginDescription&);
 
     juce::String getName() const override;
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getPluginType() override { return xmlTypeName; }
     juce::String getSelectableDescription() override;
 
     void initialise (const PluginInitialisationInfo&) override;
@@ -36,18 +36,18 @@ public:
     bool takesAudioInput() override;
     bool takesMidiInput() override;
     bool producesMidiOutput() override;
-    bool isSynth() override                { return description.isInstrument; }
+    bool isSynth() override { return description.isInstrument; }
     bool canSidechain() override;
     int getNumOutputChannelsGivenInputs (int) override;
 
     void flushPluginStateToValueTree() override;
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;
 
-    const juce::PluginDescription& getPluginDescription() const noexcept  { return description; }
-    juce::AudioPluginInstance* getAudioPluginInstance() const noexcept    { return instance.get(); }
+    const juce::PluginDescription& getPluginDescription() const noexcept { return description; }
+    juce::AudioPluginInstance* getAudioPluginInstance() const noexcept { return instance.get(); }
     /** Instances load synchronously here, so this is always false. */
-    bool isInitialisingAsync() const noexcept  { return false; }
-    juce::String getLoadError() const          { return loadError; }
+    bool isInitialisingAsync() const noexcept { return false; }
+    juce::String getLoadError() const { return loadError; }
 
     static const juce::Identifier descriptionTag, stateProperty;
 

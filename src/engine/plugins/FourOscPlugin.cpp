@@ -5,29 +5,29 @@ namespace kalvo::engine
 
 namespace
 {
-    constexpr double parameterGlideSeconds = 0.02;
-    const juce::Identifier filterTypeProperty ("filterType"), voiceModeProperty ("voiceMode"), voicesProperty ("voices");
+constexpr double parameterGlideSeconds = 0.02;
+const juce::Identifier filterTypeProperty ("filterType"), voiceModeProperty ("voiceMode"), voicesProperty ("voices");
 
-    juce::NormalisableRange<float> secondsRange()
-    {
-        juce::NormalisableRange<float> r (0.001f, 5.0f);
-        r.setSkewForCentre (0.5f);
-        return r;
-    }
+juce::NormalisableRange<float> secondsRange()
+{
+    juce::NormalisableRange<float> r (0.001f, 5.0f);
+    r.setSkewForCentre (0.5f);
+    return r;
+}
 
-    juce::NormalisableRange<float> levelRange()
-    {
-        juce::NormalisableRange<float> r (FourOscPlugin::silentLevelDb, 0.0f);
-        r.setSkewForCentre (-20.0f);
-        return r;
-    }
+juce::NormalisableRange<float> levelRange()
+{
+    juce::NormalisableRange<float> r (FourOscPlugin::silentLevelDb, 0.0f);
+    r.setSkewForCentre (-20.0f);
+    return r;
+}
 
-    float levelDbToGain (float dB) noexcept
-    {
-        return dB <= FourOscPlugin::silentLevelDb ? 0.0f : juce::Decibels::decibelsToGain (dB);
-    }
+float levelDbToGain (float dB) noexcept
+{
+    return dB <= FourOscPlugin::silentLevelDb ? 0.0f : juce::Decibels::decibelsToGain (dB);
+}
 
-    juce::String waveShapeID (int oscNumber)  { return "waveShape" + juce::String (oscNumber); }
+juce::String waveShapeID (int oscNumber) { return "waveShape" + juce::String (oscNumber); }
 }
 
 //==============================================================================
@@ -36,11 +36,14 @@ FourOscPlugin::OscParams::OscParams (FourOscPlugin& synth, int n)
     const juce::String number (n), name ("Osc " + number + " ");
     auto& state = synth.state;
 
-    waveShapeValue.referTo (state, waveShapeID (n), nullptr, n == 1 ? PolyBlepOscillator::saw : PolyBlepOscillator::off);
+    waveShapeValue.referTo (state, waveShapeID (n), nullptr,
+                            n == 1 ? PolyBlepOscillator::saw : PolyBlepOscillator::off);
     level = synth.addAttachedParam (levelValue, "level" + number, name + "Level", levelRange(), 0.0f, "dB");
     tune = synth.addAttachedParam (tuneValue, "tune" + number, name + "Tune", { -36.0f, 36.0f, 1.0f }, 0.0f, "st");
-    fineTune = synth.addAttachedParam (fineTuneValue, "fineTune" + number, name + "Fine Tune", { -100.0f, 100.0f }, 0.0f, "ct");
-    pulseWidth = synth.addAttachedParam (pulseWidthValue, "pulseWidth" + number, name + "Pulse Width", { 0.01f, 0.99f }, 0.5f);
+    fineTune = synth.addAttachedParam (fineTuneValue, "fineTune" + number, name + "Fine Tune", { -100.0f, 100.0f },
+                                       0.0f, "ct");
+    pulseWidth =
+        synth.addAttachedParam (pulseWidthValue, "pulseWidth" + number, name + "Pulse Width", { 0.01f, 0.99f }, 0.5f);
 }
 
 FourOscPlugin::OscParams::~OscParams()
@@ -60,7 +63,8 @@ FourOscPlugin::FourOscPlugin (const PluginCreationInfo& info) : Plugin (info)
     voicesValue.referTo (state, voicesProperty, nullptr, 8);
 
     filterFreq = addAttachedParam (filterFreqValue, "filterFreq", "Filter Freq", { 0.0f, maxFilterNote }, 69.0f);
-    filterResonance = addAttachedParam (filterResonanceValue, "filterResonance", "Filter Resonance", { 0.0f, 100.0f }, 0.0f, "%");
+    filterResonance =
+        addAttachedParam (filterResonanceValue, "filterResonance", "Filter Resonance", { 0.0f, 100.0f }, 0.0f, "%");
     filterAmount = addAttachedParam (filterAmountValue, "filterAmount", "Filter Env Amount", { -1.0f, 1.0f }, 0.0f);
 
     ampAttack = addAttachedParam (ampAttackValue, "ampAttack", "Amp Attack", secondsRange(), 0.01f, "s");
@@ -70,7 +74,8 @@ FourOscPlugin::FourOscPlugin (const PluginCreationInfo& info) : Plugin (info)
 
     filterAttack = addAttachedParam (filterAttackValue, "filterAttack", "Filter Attack", secondsRange(), 0.01f, "s");
     filterDecay = addAttachedParam (filterDecayValue, "filterDecay", "Filter Decay", secondsRange(), 0.3f, "s");
-    filterSustain = addAttachedParam (filterSustainValue, "filterSustain", "Filter Sustain", { 0.0f, 100.0f }, 50.0f, "%");
+    filterSustain =
+        addAttachedParam (filterSustainValue, "filterSustain", "Filter Sustain", { 0.0f, 100.0f }, 50.0f, "%");
     filterRelease = addAttachedParam (filterReleaseValue, "filterRelease", "Filter Release", secondsRange(), 0.3f, "s");
 
     masterLevel = addAttachedParam (masterLevelValue, "masterLevel", "Master Level", levelRange(), -6.0f, "dB");
@@ -91,8 +96,9 @@ FourOscPlugin::~FourOscPlugin()
     oscParams.clear();
 }
 
-AutomatableParameter* FourOscPlugin::addAttachedParam (juce::CachedValue<float>& value, const juce::String& id, const juce::String& name,
-                                                       juce::NormalisableRange<float> range, float defaultValue, const juce::String& label)
+AutomatableParameter* FourOscPlugin::addAttachedParam (juce::CachedValue<float>& value, const juce::String& id,
+                                                       const juce::String& name, juce::NormalisableRange<float> range,
+                                                       float defaultValue, const juce::String& label)
 {
     value.referTo (state, id, nullptr, defaultValue);
     auto* p = addParam (id, name, range, defaultValue, label);
@@ -103,7 +109,8 @@ AutomatableParameter* FourOscPlugin::addAttachedParam (juce::CachedValue<float>&
 void FourOscPlugin::copySettingsForAudio()
 {
     // Read from the tree: the cached values may not have heard of the change yet.
-    auto readInt = [this] (const juce::Identifier& id, int fallback) { return state.hasProperty (id) ? (int) state[id] : fallback; };
+    auto readInt = [this] (const juce::Identifier& id, int fallback)
+    { return state.hasProperty (id) ? (int) state[id] : fallback; };
 
     for (int i = 0; i < numOscillators; ++i)
         waveShapeForAudio[(size_t) i] = readInt (waveShapeID (i + 1), oscParams[i]->waveShapeValue.getDefault());
@@ -169,7 +176,8 @@ void FourOscPlugin::setSmootherTargets() noexcept
         auto& p = *oscParams.getUnchecked (i);
         auto& s = oscSmoothers[(size_t) i];
         s.gain.setTargetValue (levelDbToGain (p.level->getCurrentModulatedValue()));
-        s.semitones.setTargetValue (p.tune->getCurrentModulatedValue() + p.fineTune->getCurrentModulatedValue() * 0.01f);
+        s.semitones.setTargetValue (p.tune->getCurrentModulatedValue()
+                                    + p.fineTune->getCurrentModulatedValue() * 0.01f);
         s.pulseWidth.setTargetValue (p.pulseWidth->getCurrentModulatedValue());
     }
 
@@ -242,9 +250,9 @@ void FourOscPlugin::applyAction (const VoiceAllocator::Action& a, float velocity
             else
                 v.steal (a.note, velocity, a.channel);
             break;
-        case Type::retune:   v.retune (a.note, a.channel); break;
-        case Type::release:  v.release(); break;
-        case Type::none:     break;
+        case Type::retune: v.retune (a.note, a.channel); break;
+        case Type::release: v.release(); break;
+        case Type::none: break;
     }
 }
 
@@ -359,9 +367,11 @@ void FourOscPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
     followVoiceSettings();
 
     voiceSettings.ampEnvelope = { ampAttack->getCurrentModulatedValue(), ampDecay->getCurrentModulatedValue(),
-                                  ampSustain->getCurrentModulatedValue() * 0.01f, ampRelease->getCurrentModulatedValue() };
+                                  ampSustain->getCurrentModulatedValue() * 0.01f,
+                                  ampRelease->getCurrentModulatedValue() };
     voiceSettings.filterEnvelope = { filterAttack->getCurrentModulatedValue(), filterDecay->getCurrentModulatedValue(),
-                                     filterSustain->getCurrentModulatedValue() * 0.01f, filterRelease->getCurrentModulatedValue() };
+                                     filterSustain->getCurrentModulatedValue() * 0.01f,
+                                     filterRelease->getCurrentModulatedValue() };
 
     int position = 0;
     const int total = rc.bufferNumSamples;

@@ -24,8 +24,7 @@ namespace kalvo::engine
     3 saw, 4 triangle, 5 noise), "filterType" (0 off, 1 low, 2 high, 3 band pass,
     4 notch), "voiceMode" (0 mono, 1 legato, 2 poly), "voices" (1..16).
 */
-class FourOscPlugin : public Plugin,
-                      private juce::ValueTree::Listener
+class FourOscPlugin : public Plugin, private juce::ValueTree::Listener
 {
 public:
     explicit FourOscPlugin (const PluginCreationInfo&);
@@ -36,17 +35,17 @@ public:
     static constexpr float maxFilterNote = 135.076232f;
     static constexpr float silentLevelDb = -100.0f;
 
-    juce::String getName() const override  { return "4OSC"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "4OSC"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;
     void applyToBuffer (const PluginRenderContext&) noexcept override;
 
-    bool takesAudioInput() override  { return false; }
-    bool takesMidiInput() override   { return true; }
-    bool isSynth() override          { return true; }
-    int getNumOutputChannelsGivenInputs (int) override  { return 2; }
+    bool takesAudioInput() override { return false; }
+    bool takesMidiInput() override { return true; }
+    bool isSynth() override { return true; }
+    int getNumOutputChannelsGivenInputs (int) override { return 2; }
 
     /** One oscillator's settings. */
     struct OscParams
@@ -62,24 +61,22 @@ public:
     juce::OwnedArray<OscParams> oscParams;
 
     juce::CachedValue<int> filterTypeValue, voiceModeValue, voicesValue;
-    juce::CachedValue<float> filterFreqValue, filterResonanceValue, filterAmountValue,
-                             ampAttackValue, ampDecayValue, ampSustainValue, ampReleaseValue,
-                             filterAttackValue, filterDecayValue, filterSustainValue, filterReleaseValue,
-                             masterLevelValue;
+    juce::CachedValue<float> filterFreqValue, filterResonanceValue, filterAmountValue, ampAttackValue, ampDecayValue,
+        ampSustainValue, ampReleaseValue, filterAttackValue, filterDecayValue, filterSustainValue, filterReleaseValue,
+        masterLevelValue;
 
-    AutomatableParameter::Ptr filterFreq, filterResonance, filterAmount,
-                              ampAttack, ampDecay, ampSustain, ampRelease,
-                              filterAttack, filterDecay, filterSustain, filterRelease,
-                              masterLevel;
+    AutomatableParameter::Ptr filterFreq, filterResonance, filterAmount, ampAttack, ampDecay, ampSustain, ampRelease,
+        filterAttack, filterDecay, filterSustain, filterRelease, masterLevel;
 
     /** Number of voices sounding now; any thread. */
-    int getNumActiveVoices() const noexcept  { return activeVoices.load (std::memory_order_relaxed); }
+    int getNumActiveVoices() const noexcept { return activeVoices.load (std::memory_order_relaxed); }
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void copySettingsForAudio();
     AutomatableParameter* addAttachedParam (juce::CachedValue<float>&, const juce::String& id, const juce::String& name,
-                                            juce::NormalisableRange<float>, float defaultValue, const juce::String& label = {});
+                                            juce::NormalisableRange<float>, float defaultValue,
+                                            const juce::String& label = {});
 
     void handleMidiMessage (const juce::MidiMessage&) noexcept;
     void applyAction (const VoiceAllocator::Action&, float velocity) noexcept;

@@ -63,7 +63,8 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
             if (! measured)
             {
                 for (int c = 0; c < channels; ++c)
-                    levelDb[(size_t) c] = juce::Decibels::gainToDecibels (buffer.getMagnitude (c, start, numSamples), floorDb);
+                    levelDb[(size_t) c] =
+                        juce::Decibels::gainToDecibels (buffer.getMagnitude (c, start, numSamples), floorDb);
 
                 measured = true;
             }
@@ -74,7 +75,9 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
                 auto& peak = client->peakDb[(size_t) c];
                 auto current = peak.load (std::memory_order_relaxed);
 
-                while (db > current && ! peak.compare_exchange_weak (current, db, std::memory_order_relaxed)) {}
+                while (db > current && ! peak.compare_exchange_weak (current, db, std::memory_order_relaxed))
+                {
+                }
             }
         }
 }

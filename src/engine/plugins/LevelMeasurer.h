@@ -41,7 +41,7 @@ public:
     void processBuffer (const juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
     void clear() noexcept;
 
-    int getNumChannelsMeasured() const noexcept  { return numChannels.load(); }
+    int getNumChannelsMeasured() const noexcept { return numChannels.load(); }
 
 private:
     std::array<std::atomic<Client*>, maxClients> clients {};

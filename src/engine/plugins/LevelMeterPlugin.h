@@ -14,9 +14,9 @@ public:
 
     static constexpr const char* xmlTypeName = "level";
 
-    juce::String getName() const override  { return "Level Meter"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
-    void initialise (const PluginInitialisationInfo&) override  { measurer.clear(); }
+    juce::String getName() const override { return "Level Meter"; }
+    juce::String getPluginType() override { return xmlTypeName; }
+    void initialise (const PluginInitialisationInfo&) override { measurer.clear(); }
     void deinitialise() override {}
     void applyToBuffer (const PluginRenderContext&) noexcept override;
 

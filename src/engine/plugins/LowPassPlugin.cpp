@@ -27,8 +27,10 @@ LowPassPlugin::~LowPassPlugin()
 
 int LowPassPlugin::filterTypeForMode (const juce::String& text) noexcept
 {
-    if (text == "highpass")  return StateVariableFilter::highPass;
-    if (text == "bandpass")  return StateVariableFilter::bandPass;
+    if (text == "highpass")
+        return StateVariableFilter::highPass;
+    if (text == "bandpass")
+        return StateVariableFilter::bandPass;
     return StateVariableFilter::lowPass;
 }
 
@@ -45,10 +47,7 @@ void LowPassPlugin::initialise (const PluginInitialisationInfo& info)
     filter.prepare (info.sampleRate);
 }
 
-void LowPassPlugin::reset() noexcept
-{
-    filter.reset();
-}
+void LowPassPlugin::reset() noexcept { filter.reset(); }
 
 void LowPassPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {

@@ -8,8 +8,7 @@ namespace kalvo::engine
 
 /** Two-pole filter. Parameter "frequency" (Hz, 10..22000); stored setting "mode":
     "lowpass", "highpass" or "bandpass" (anything else plays as "lowpass"). */
-class LowPassPlugin : public Plugin,
-                      private juce::ValueTree::Listener
+class LowPassPlugin : public Plugin, private juce::ValueTree::Listener
 {
 public:
     explicit LowPassPlugin (const PluginCreationInfo&);
@@ -17,8 +16,8 @@ public:
 
     static constexpr const char* xmlTypeName = "lowpass";
 
-    juce::String getName() const override  { return "Low/High-Pass Filter"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Low/High-Pass Filter"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;

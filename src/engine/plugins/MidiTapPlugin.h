@@ -25,9 +25,9 @@ public:
     static constexpr int queueCapacity = 1024;
     static constexpr int maxMessageBytes = 3;
 
-    juce::String getName() const override                { return "MIDI Tap"; }
-    juce::String getPluginType() override                { return xmlTypeName; }
-    juce::String getSelectableDescription() override     { return "Kalvo MIDI Tap"; }
+    juce::String getName() const override { return "MIDI Tap"; }
+    juce::String getPluginType() override { return xmlTypeName; }
+    juce::String getSelectableDescription() override { return "Kalvo MIDI Tap"; }
     void initialise (const engine::PluginInitialisationInfo&) override {}
     void deinitialise() override {}
     void reset() noexcept override {}
@@ -36,8 +36,8 @@ public:
         and when the queue is full the rest of the block is dropped. */
     void applyToBuffer (const engine::PluginRenderContext&) noexcept override;
 
-    void setActive (bool shouldCopy) noexcept  { active.store (shouldCopy, std::memory_order_release); }
-    bool isActive() const noexcept             { return active.load (std::memory_order_acquire); }
+    void setActive (bool shouldCopy) noexcept { active.store (shouldCopy, std::memory_order_release); }
+    bool isActive() const noexcept { return active.load (std::memory_order_acquire); }
 
     /** Reader: hands every queued message (time stamp 0) to the callback, in order,
         then frees the slots. Returns the number read. */
@@ -55,7 +55,7 @@ public:
         return scope.blockSize1 + scope.blockSize2;
     }
 
-    int getNumPendingMessages() const noexcept  { return fifo.getNumReady(); }
+    int getNumPendingMessages() const noexcept { return fifo.getNumReady(); }
 
 private:
     struct Entry
@@ -64,7 +64,7 @@ private:
         int length = 0;
     };
 
-    static juce::MidiMessage toMessage (const Entry& e)  { return juce::MidiMessage (e.bytes, e.length, 0.0); }
+    static juce::MidiMessage toMessage (const Entry& e) { return juce::MidiMessage (e.bytes, e.length, 0.0); }
 
     juce::AbstractFifo fifo { queueCapacity };
     std::array<Entry, queueCapacity> entries {};

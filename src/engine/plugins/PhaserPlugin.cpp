@@ -13,10 +13,7 @@ PhaserPlugin::PhaserPlugin (const PluginCreationInfo& info) : Plugin (info)
     state.addListener (this);
 }
 
-PhaserPlugin::~PhaserPlugin()
-{
-    state.removeListener (this);
-}
+PhaserPlugin::~PhaserPlugin() { state.removeListener (this); }
 
 void PhaserPlugin::copySettingsForAudio()
 {
@@ -43,10 +40,7 @@ void PhaserPlugin::initialise (const PluginInitialisationInfo& info)
     phaser.prepare (info.sampleRate);
 }
 
-void PhaserPlugin::reset() noexcept
-{
-    phaser.reset();
-}
+void PhaserPlugin::reset() noexcept { phaser.reset(); }
 
 void PhaserPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {

@@ -8,8 +8,7 @@ namespace kalvo::engine
 
 /** Phaser. Its settings are stored values, not automatable parameters:
     "depth" (0..1), "rate" (Hz, 0.1..10), "feedback" (0..0.95). */
-class PhaserPlugin : public Plugin,
-                     private juce::ValueTree::Listener
+class PhaserPlugin : public Plugin, private juce::ValueTree::Listener
 {
 public:
     explicit PhaserPlugin (const PluginCreationInfo&);
@@ -17,8 +16,8 @@ public:
 
     static constexpr const char* xmlTypeName = "phaser";
 
-    juce::String getName() const override  { return "Phaser"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Phaser"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;

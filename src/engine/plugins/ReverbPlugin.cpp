@@ -45,10 +45,7 @@ void ReverbPlugin::initialise (const PluginInitialisationInfo& info)
     reverb.reset();
 }
 
-void ReverbPlugin::reset() noexcept
-{
-    reverb.reset();
-}
+void ReverbPlugin::reset() noexcept { reverb.reset(); }
 
 void ReverbPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {
@@ -71,7 +68,8 @@ void ReverbPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
         reverb.processMono (buffer.getWritePointer (0, rc.bufferStartSample), rc.bufferNumSamples);
 
     // A NaN or infinity that came in would ring in the comb filters for good.
-    if (buffer.getNumChannels() > 0 && ! std::isfinite (buffer.getSample (0, rc.bufferStartSample + rc.bufferNumSamples - 1)))
+    if (buffer.getNumChannels() > 0
+        && ! std::isfinite (buffer.getSample (0, rc.bufferStartSample + rc.bufferNumSamples - 1)))
         reverb.reset();
 }
 

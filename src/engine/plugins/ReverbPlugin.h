@@ -17,8 +17,8 @@ public:
 
     static constexpr const char* xmlTypeName = "reverb";
 
-    juce::String getName() const override  { return "Reverb"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Reverb"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;

@@ -10,14 +10,13 @@ const juce::Identifier SamplerPlugin::soundTag ("SOUND");
 
 namespace
 {
-    const juce::Identifier sourceProperty ("source"), nameProperty ("name"), keyNoteProperty ("keyNote"),
-                           minNoteProperty ("minNote"), maxNoteProperty ("maxNote"), gainProperty ("gainDb"),
-                           panProperty ("pan"), openEndedProperty ("openEnded"), startProperty ("startTime"),
-                           lengthProperty ("length");
+const juce::Identifier sourceProperty ("source"), nameProperty ("name"), keyNoteProperty ("keyNote"),
+    minNoteProperty ("minNote"), maxNoteProperty ("maxNote"), gainProperty ("gainDb"), panProperty ("pan"),
+    openEndedProperty ("openEnded"), startProperty ("startTime"), lengthProperty ("length");
 
-    constexpr int defaultKeyNote = 60;
+constexpr int defaultKeyNote = 60;
 
-    int clampNote (int n) noexcept  { return juce::jlimit (0, 127, n); }
+int clampNote (int n) noexcept { return juce::jlimit (0, 127, n); }
 }
 
 SamplerPlugin::SamplerPlugin (const PluginCreationInfo& info) : Plugin (info)
@@ -55,16 +54,29 @@ int SamplerPlugin::getNumSounds() const
     return n;
 }
 
-juce::String SamplerPlugin::getSoundName (int i) const   { return getSoundState (i)[nameProperty].toString(); }
-juce::String SamplerPlugin::getSoundMedia (int i) const  { return getSoundState (i)[sourceProperty].toString(); }
-int SamplerPlugin::getKeyNote (int i) const              { auto s = getSoundState (i); return s.isValid() ? (int) s.getProperty (keyNoteProperty, defaultKeyNote) : -1; }
-int SamplerPlugin::getMinKey (int i) const               { return (int) getSoundState (i).getProperty (minNoteProperty, 0); }
-int SamplerPlugin::getMaxKey (int i) const               { return (int) getSoundState (i).getProperty (maxNoteProperty, 127); }
-float SamplerPlugin::getSoundGainDb (int i) const        { return (float) getSoundState (i).getProperty (gainProperty, 0.0f); }
-float SamplerPlugin::getSoundPan (int i) const           { return (float) getSoundState (i).getProperty (panProperty, 0.0f); }
-bool SamplerPlugin::isSoundOpenEnded (int i) const       { return (bool) getSoundState (i).getProperty (openEndedProperty, false); }
-double SamplerPlugin::getSoundStartTime (int i) const    { return (double) getSoundState (i).getProperty (startProperty, 0.0); }
-double SamplerPlugin::getSoundLength (int i) const       { return (double) getSoundState (i).getProperty (lengthProperty, 0.0); }
+juce::String SamplerPlugin::getSoundName (int i) const { return getSoundState (i)[nameProperty].toString(); }
+juce::String SamplerPlugin::getSoundMedia (int i) const { return getSoundState (i)[sourceProperty].toString(); }
+int SamplerPlugin::getKeyNote (int i) const
+{
+    auto s = getSoundState (i);
+    return s.isValid() ? (int) s.getProperty (keyNoteProperty, defaultKeyNote) : -1;
+}
+int SamplerPlugin::getMinKey (int i) const { return (int) getSoundState (i).getProperty (minNoteProperty, 0); }
+int SamplerPlugin::getMaxKey (int i) const { return (int) getSoundState (i).getProperty (maxNoteProperty, 127); }
+float SamplerPlugin::getSoundGainDb (int i) const { return (float) getSoundState (i).getProperty (gainProperty, 0.0f); }
+float SamplerPlugin::getSoundPan (int i) const { return (float) getSoundState (i).getProperty (panProperty, 0.0f); }
+bool SamplerPlugin::isSoundOpenEnded (int i) const
+{
+    return (bool) getSoundState (i).getProperty (openEndedProperty, false);
+}
+double SamplerPlugin::getSoundStartTime (int i) const
+{
+    return (double) getSoundState (i).getProperty (startProperty, 0.0);
+}
+double SamplerPlugin::getSoundLength (int i) const
+{
+    return (double) getSoundState (i).getProperty (lengthProperty, 0.0);
+}
 
 juce::File SamplerPlugin::getSoundFile (int i) const
 {
@@ -118,8 +130,8 @@ void SamplerPlugin::setSoundExcerpt (int i, double startSeconds, double lengthSe
     }
 }
 
-juce::String SamplerPlugin::addSound (const juce::String& source, const juce::String& name,
-                                      double startSeconds, double lengthSeconds, float gainDb)
+juce::String SamplerPlugin::addSound (const juce::String& source, const juce::String& name, double startSeconds,
+                                      double lengthSeconds, float gainDb)
 {
     lastLoadError = {};
 
@@ -190,8 +202,9 @@ void SamplerPlugin::rebuildSoundList()
         if (e.sound == nullptr && source.isNotEmpty())
         {
             juce::String error;
-            e.sound = juce::File::isAbsolutePath (source) ? SamplerSound::loadFromFile (juce::File (source), formatManager, error)
-                                                          : nullptr;
+            e.sound = juce::File::isAbsolutePath (source)
+                          ? SamplerSound::loadFromFile (juce::File (source), formatManager, error)
+                          : nullptr;
 
             if (e.sound == nullptr)
             {
@@ -203,7 +216,8 @@ void SamplerPlugin::rebuildSoundList()
         e.keyNote = clampNote (child.getProperty (keyNoteProperty, defaultKeyNote));
         e.minNote = clampNote (child.getProperty (minNoteProperty, 0));
         e.maxNote = clampNote (child.getProperty (maxNoteProperty, 127));
-        e.gain = juce::Decibels::decibelsToGain (limitFinite (minGainDb, maxGainDb, (float) child.getProperty (gainProperty, 0.0f), 0.0f));
+        e.gain = juce::Decibels::decibelsToGain (
+            limitFinite (minGainDb, maxGainDb, (float) child.getProperty (gainProperty, 0.0f), 0.0f));
         e.pan = limitFinite (-1.0f, 1.0f, (float) child.getProperty (panProperty, 0.0f), 0.0f);
         e.openEnded = child.getProperty (openEndedProperty, false);
 
@@ -216,7 +230,9 @@ void SamplerPlugin::rebuildSoundList()
             const double start = limitFinite (0.0, longest, (double) child.getProperty (startProperty, 0.0), 0.0);
             const double length = limitFinite (0.0, longest, (double) child.getProperty (lengthProperty, 0.0), 0.0);
             e.startFrame = juce::jlimit (0, total, (int) (start * rate));
-            e.endFrame = length > 0.0 ? juce::jlimit (e.startFrame, total, e.startFrame + (int) std::ceil (length * rate)) : total;
+            e.endFrame = length > 0.0
+                             ? juce::jlimit (e.startFrame, total, e.startFrame + (int) std::ceil (length * rate))
+                             : total;
         }
 
         list->entries.push_back (std::move (e));
@@ -237,9 +253,7 @@ void SamplerPlugin::freeRetiredLists()
 
     ownedLists.erase (std::remove_if (ownedLists.begin(), ownedLists.end(),
                                       [&] (const std::unique_ptr<SoundList>& l)
-                                      {
-                                          return l.get() != published && l.get() != inUse && l.get() != previous;
-                                      }),
+                                      { return l.get() != published && l.get() != inUse && l.get() != previous; }),
                       ownedLists.end());
 }
 
@@ -299,8 +313,7 @@ const SamplerPlugin::SoundList* SamplerPlugin::acquireSoundList() noexcept
     {
         p = publishedList.load();
         audioInUse.store (p);
-    }
-    while (publishedList.load() != p);
+    } while (publishedList.load() != p);
 
     audioCurrent = p;
 

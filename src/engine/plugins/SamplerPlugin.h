@@ -21,8 +21,7 @@ namespace kalvo::engine
     to the audio thread as an immutable list through an atomic pointer; a list
     is freed only once the audio thread can no longer be reading it.
 */
-class SamplerPlugin : public Plugin,
-                      private juce::ValueTree::Listener
+class SamplerPlugin : public Plugin, private juce::ValueTree::Listener
 {
 public:
     explicit SamplerPlugin (const PluginCreationInfo&);
@@ -32,17 +31,17 @@ public:
     static constexpr int maxVoices = 32;
     static constexpr float minGainDb = -48.0f, maxGainDb = 48.0f;
 
-    juce::String getName() const override  { return "Sampler"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
+    juce::String getName() const override { return "Sampler"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;
     void applyToBuffer (const PluginRenderContext&) noexcept override;
 
-    bool takesAudioInput() override  { return false; }
-    bool takesMidiInput() override   { return true; }
-    bool isSynth() override          { return true; }
-    int getNumOutputChannelsGivenInputs (int) override  { return 2; }
+    bool takesAudioInput() override { return false; }
+    bool takesMidiInput() override { return true; }
+    bool isSynth() override { return true; }
+    int getNumOutputChannelsGivenInputs (int) override { return 2; }
 
     //==============================================================================
     int getNumSounds() const;
@@ -75,12 +74,12 @@ public:
     /** Appends a sound (key note 60, keys 0..127, centre pan). Returns an error
         text when the file cannot be read; the sound is added either way and
         stays silent until its media is fixed. */
-    juce::String addSound (const juce::String& source, const juce::String& name,
-                           double startSeconds, double lengthSeconds, float gainDb);
+    juce::String addSound (const juce::String& source, const juce::String& name, double startSeconds,
+                           double lengthSeconds, float gainDb);
     void removeSound (int index);
 
     /** Error text of the last sound that could not be read, or empty. */
-    juce::String getLastLoadError() const  { return lastLoadError; }
+    juce::String getLastLoadError() const { return lastLoadError; }
 
     static const juce::Identifier soundTag;
 
@@ -119,8 +118,8 @@ private:
 
     std::atomic<SoundList*> publishedList { nullptr };
     std::atomic<SoundList*> audioInUse { nullptr }, audioPrevious { nullptr };
-    std::vector<std::unique_ptr<SoundList>> ownedLists;   // message thread: every list not yet freed
-    const SoundList* audioCurrent = nullptr;               // audio thread
+    std::vector<std::unique_ptr<SoundList>> ownedLists; // message thread: every list not yet freed
+    const SoundList* audioCurrent = nullptr; // audio thread
 
     std::array<SamplerVoice, maxVoices> voices;
     std::array<float, maxVoices> voiceVelocity {};

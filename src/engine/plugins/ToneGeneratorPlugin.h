@@ -14,12 +14,12 @@ public:
 
     static constexpr const char* xmlTypeName = "tone";
 
-    juce::String getName() const override  { return "Tone Generator"; }
-    juce::String getPluginType() override  { return xmlTypeName; }
-    bool isSynth() override                { return true; }
-    void initialise (const PluginInitialisationInfo&) override  { phase = 0.0; }
+    juce::String getName() const override { return "Tone Generator"; }
+    juce::String getPluginType() override { return xmlTypeName; }
+    bool isSynth() override { return true; }
+    void initialise (const PluginInitialisationInfo&) override { phase = 0.0; }
     void deinitialise() override {}
-    void reset() noexcept override         { phase = 0.0; }
+    void reset() noexcept override { phase = 0.0; }
     void applyToBuffer (const PluginRenderContext&) noexcept override;
 
     /** Stable ids: "frequency" (Hz) and "level" (dB). */

@@ -36,30 +36,32 @@ VolumeAndPanPlugin::~VolumeAndPanPlugin()
     panParam->detachFromCurrentValue();
 }
 
-void VolumeAndPanPlugin::setVolumeDb (float dB)         { volParam->setParameter (decibelsToVolumeFaderPosition (dB), juce::sendNotification); }
-void VolumeAndPanPlugin::setSliderPos (float position)  { volParam->setParameter (juce::jlimit (0.0f, 1.0f, position), juce::sendNotification); }
-void VolumeAndPanPlugin::setPan (float newPan)          { panParam->setParameter (juce::jlimit (-1.0f, 1.0f, newPan), juce::sendNotification); }
+void VolumeAndPanPlugin::setVolumeDb (float dB)
+{
+    volParam->setParameter (decibelsToVolumeFaderPosition (dB), juce::sendNotification);
+}
+void VolumeAndPanPlugin::setSliderPos (float position)
+{
+    volParam->setParameter (juce::jlimit (0.0f, 1.0f, position), juce::sendNotification);
+}
+void VolumeAndPanPlugin::setPan (float newPan)
+{
+    panParam->setParameter (juce::jlimit (-1.0f, 1.0f, newPan), juce::sendNotification);
+}
 
 void VolumeAndPanPlugin::targetGains (float& left, float& right) noexcept
 {
-    auto gain = gainFromPosition.get (volParam->getCurrentModulatedValue(), [] (float position)
-    {
-        return juce::Decibels::decibelsToGain (volumeFaderPositionToDB (position), silenceDb);
-    });
+    auto gain = gainFromPosition.get (
+        volParam->getCurrentModulatedValue(),
+        [] (float position) { return juce::Decibels::decibelsToGain (volumeFaderPositionToDB (position), silenceDb); });
     auto p = panParam->getCurrentModulatedValue();
     left = gain * (p > 0.0f ? 1.0f - p : 1.0f);
     right = gain * (p < 0.0f ? 1.0f + p : 1.0f);
 }
 
-void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo&)
-{
-    targetGains (lastGainL, lastGainR);
-}
+void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo&) { targetGains (lastGainL, lastGainR); }
 
-void VolumeAndPanPlugin::reset() noexcept
-{
-    targetGains (lastGainL, lastGainR);
-}
+void VolumeAndPanPlugin::reset() noexcept { targetGains (lastGainL, lastGainR); }
 
 void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {

@@ -21,18 +21,18 @@ public:
 
     static constexpr const char* xmlTypeName = "volume";
 
-    juce::String getName() const override          { return "Volume & Pan"; }
-    juce::String getPluginType() override          { return xmlTypeName; }
+    juce::String getName() const override { return "Volume & Pan"; }
+    juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override {}
     void reset() noexcept override;
     void applyToBuffer (const PluginRenderContext&) noexcept override;
 
-    float getVolumeDb() const                      { return volumeFaderPositionToDB (volParam->getCurrentValue()); }
+    float getVolumeDb() const { return volumeFaderPositionToDB (volParam->getCurrentValue()); }
     void setVolumeDb (float dB);
-    float getSliderPos() const                     { return volParam->getCurrentValue(); }
+    float getSliderPos() const { return volParam->getCurrentValue(); }
     void setSliderPos (float position);
-    float getPan() const                           { return panParam->getCurrentValue(); }
+    float getPan() const { return panParam->getCurrentValue(); }
     void setPan (float pan);
 
     /** Stable ids: "volume" (fader position) and "pan". */
