@@ -80,14 +80,19 @@ TEST (KalvoProjectLink, TwoPeersInAPrivateNetwork)
     const juce::String network = "ip link set lo up && ip route add 224.0.0.0/4 dev lo";
     const auto setUp = network + " && exec \"$0\" --gtest_filter=KalvoProjectLinkPeers.*";
 
+    const auto runs = [] (const juce::StringArray& command)
     {
-        juce::ChildProcess probe;
+        juce::ChildProcess process;
+        return process.start (command) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+    };
 
-        if (! probe.start (juce::StringArray { "unshare", "--net", "--map-root-user", "sh", "-c", network })
-            || ! probe.waitForProcessToFinish (5000) || probe.getExitCode() != 0)
-            GTEST_SKIP()
-                << "unshare --net (with ip for loopback and multicast) is not permitted here: the Link test needs a private network namespace";
-    }
+    // Only a machine that cannot make a private network namespace skips; where
+    // one can be made, the network set-up inside it must work too.
+    if (! runs ({ "unshare", "--net", "--map-root-user", "true" }))
+        GTEST_SKIP() << "unshare --net is not permitted here: the Link test needs a private network namespace";
+
+    ASSERT_TRUE (runs ({ "unshare", "--net", "--map-root-user", "sh", "-c", network }))
+        << "a private network namespace can be made, but '" << network << "' failed inside it (is iproute2 installed?)";
 
     const test::ScopedEnvironmentVariable inside (namespaceVariable, "1");
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Starts a JACK server on the dummy driver (48 kHz, 256-sample blocks) under a
+# name of its own, so that test runs side by side never share one, and waits
+# until it answers. Writes JACK_DEFAULT_SERVER and KALVO_JACK_PID to
+# build/jack.env. Fails with the server's log when it does not start.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+log=${1:-build/jackd.log}
+name="kalvo_test_$$"
+mkdir -p "$(dirname "$log")"
+
+export JACK_NO_AUDIO_RESERVATION=1
+export JACK_DEFAULT_SERVER="$name"
+jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
+pid=$!
+
+if ! jack_wait --wait --timeout 10 >/dev/null 2>&1 || ! kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    echo "The JACK server did not start, so the real-time tests cannot run. Its log ($log):" >&2
+    cat "$log" >&2
+    exit 1
+fi
+
+printf 'export JACK_DEFAULT_SERVER=%q\nexport KALVO_JACK_PID=%q\n' "$name" "$pid" > build/jack.env
