@@ -1,8 +1,9 @@
 #pragma once
 
+#include "base/BoundedMultiProducerRing.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -14,11 +15,9 @@ namespace kalvo
     Any number of producers (the clock thread while the song plays, resets and
     panics from whichever thread runs them) push messages stamped with a song
     beat; exactly one consumer, the owning player's audio thread, takes them in
-    order. A bounded ring of fixed cells with one sequence number per cell:
-    producers contend only on the write position (compare-and-swap), a cell is
-    published by the final store of its sequence, and a push gives up after a
-    few lost races instead of spinning. Nothing allocates after construction,
-    so create it off the audio thread (it is about 2 MB) and share it.
+    order, through a BoundedMultiProducerRing whose push gives up after a few
+    lost races instead of spinning. Nothing allocates after construction, so
+    create it off the audio thread (it is about 2 MB) and share it.
 */
 class SongMidiInputQueue
 {
@@ -29,8 +28,6 @@ public:
 
     struct Cell
     {
-        /** Equal to the write position while free for it, position + 1 once filled. */
-        std::atomic<uint64_t> sequence { 0 };
         uint64_t generation = 0;
         double beat = 0.0;
         int32_t size = 0;
@@ -43,7 +40,7 @@ public:
         juce::MidiMessage toMidiMessage() const;
     };
 
-    SongMidiInputQueue();
+    SongMidiInputQueue() = default;
 
     //==============================================================================
     // Producers, any thread
@@ -78,16 +75,13 @@ public:
     bool takeLost() noexcept { return lost.exchange (false, std::memory_order_acq_rel); }
     bool hasLost() const noexcept { return lost.load (std::memory_order_acquire); }
 
-    uint64_t getWritePosition() const noexcept { return writePosition.load (std::memory_order_acquire); }
-    uint64_t getReadPosition() const noexcept { return readPosition.load (std::memory_order_acquire); }
+    uint64_t getWritePosition() const noexcept { return cells.getWritePosition(); }
+    uint64_t getReadPosition() const noexcept { return cells.getReadPosition(); }
 
 private:
     void markLost() noexcept { lost.store (true, std::memory_order_release); }
 
-    std::array<Cell, numCells> cells;
-
-    std::atomic<uint64_t> writePosition { 0 };
-    std::atomic<uint64_t> readPosition { 0 };
+    BoundedMultiProducerRing<Cell, numCells> cells;
     std::atomic<uint64_t> generation { 1 };
     std::atomic<bool> enabled { false };
     std::atomic<bool> lost { false };

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "base/BoundedMultiProducerRing.h"
 
-#include <array>
-#include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace kalvo::engine
 {
@@ -29,8 +28,6 @@ public:
         juce::uint8 data[maxMessageBytes] {};
     };
 
-    LiveMidiQueue();
-
     /** Any thread. False when the message is empty, too long or the queue is full. */
     bool push (const juce::MidiMessage&, double sentTimeMs, juce::uint32 sourceID = 0) noexcept;
 
@@ -41,15 +38,7 @@ public:
     void discardAll() noexcept;
 
 private:
-    struct Cell
-    {
-        std::atomic<juce::uint64> sequence { 0 };
-        Entry entry;
-    };
-
-    std::array<Cell, capacity> cells;
-    alignas (64) std::atomic<juce::uint64> writePosition { 0 };
-    alignas (64) juce::uint64 readPosition = 0;
+    BoundedMultiProducerRing<Entry, capacity> ring;
 };
 
 } // namespace kalvo::engine
