@@ -74,6 +74,21 @@ bool CompositionNode::acceptsSequencer() const { return false; }
 bool CompositionNode::capturesAudioInput() const { return false; }
 int CompositionNode::getActivityCount() const { return 0; }
 
+bool CompositionNode::producesNotes() const { return false; }
+void CompositionNode::setNoteEventCallback (NoteEventCallback) {}
+bool CompositionNode::routesLanesToPorts() const { return false; }
+PluginNode* CompositionNode::asPluginNode() noexcept { return nullptr; }
+const PluginNode* CompositionNode::asPluginNode() const noexcept { return nullptr; }
+
+RouteTargetKind CompositionNode::getRouteTargetKind() const
+{
+    // Group terminals stand for the nodes behind them: the router passes notes through.
+    if (type == NodeType::groupInput || type == NodeType::groupOutput)
+        return RouteTargetKind::groupPort;
+
+    return RouteTargetKind::none;
+}
+
 int CompositionNode::getNumStates() const { return 1; }
 int CompositionNode::getActiveState() const { return 0; }
 void CompositionNode::setActiveState (int) {}

@@ -2,7 +2,9 @@
 
 #include "composition/Connection.h"
 #include "composition/NodeParameter.h"
+#include "composition/NoteEvent.h"
 #include "composition/PortType.h"
+#include "composition/RouteTargetKind.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -14,6 +16,8 @@
 
 namespace kalvo
 {
+
+class PluginNode;
 
 /** The base of every node of the composition graph.
 
@@ -54,6 +58,22 @@ public:
     virtual bool capturesAudioInput() const;
     /** A small count for the canvas's activity light. */
     virtual int getActivityCount() const;
+
+    //==============================================================================
+    // Note routing: what the project's router asks of a node, so that it never
+    // needs to know the node's class.
+    /** Whether the node emits note events through a note callback. */
+    virtual bool producesNotes() const;
+    /** Replaces the callback the node's notes leave through (empty: they are
+        dropped). Nodes that emit no notes ignore it. */
+    virtual void setNoteEventCallback (NoteEventCallback callback);
+    /** How the router delivers notes that reach this node. */
+    virtual RouteTargetKind getRouteTargetKind() const;
+    /** True while each lane's notes leave only on the output port of the lane's number. */
+    virtual bool routesLanesToPorts() const;
+    /** This node as a plug-in node, or null. */
+    virtual PluginNode* asPluginNode() noexcept;
+    virtual const PluginNode* asPluginNode() const noexcept;
 
     //==============================================================================
     // States: between 1 and maxStates, one active. Nodes without states answer

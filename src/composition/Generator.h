@@ -99,7 +99,8 @@ public:
     void setScaleForAllStates (const juce::String& scaleName, int rootNote);
 
     /** Replaces the note output; the project installs it when it wires the node. */
-    void setNoteEventCallback (NoteEventCallback callback);
+    void setNoteEventCallback (NoteEventCallback callback) override;
+    bool producesNotes() const override { return true; }
 
     //==============================================================================
     // Capabilities

@@ -105,7 +105,9 @@ public:
     std::array<LanePlayhead, numLanes> getLanePlayheads() const;
 
     /** Replaces the note output; the project installs it when it wires the node. */
-    void setNoteEventCallback (NoteEventCallback callback) { noteCallback = std::move (callback); }
+    void setNoteEventCallback (NoteEventCallback callback) override { noteCallback = std::move (callback); }
+    bool producesNotes() const override { return true; }
+    bool routesLanesToPorts() const override { return getActiveStateData().outputRouting == 1; }
 
     //==============================================================================
     // Saved form (locked)

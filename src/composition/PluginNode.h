@@ -73,6 +73,8 @@ public:
     /** Re-reads whether the plug-in takes and produces MIDI. */
     void refreshMidiCapabilities();
     bool producesMidi() const noexcept { return producesMidiFlag; }
+    /** An instrument that produces MIDI: its output port 1 is "MIDI out". */
+    bool hasMidiOutPort() const noexcept { return ! midiEffect && producesMidiFlag; }
     bool acceptsMidiInput() const noexcept { return acceptsMidiInputFlag; }
 
     /** The plug-in's name, or "No Plugin". */
@@ -143,6 +145,9 @@ public:
     juce::String getInputPortName (int port) const override;
     bool acceptsSequencer() const override;
     int getActivityCount() const override { return noteOnCount.load (std::memory_order_relaxed); }
+    RouteTargetKind getRouteTargetKind() const override { return RouteTargetKind::plugin; }
+    PluginNode* asPluginNode() noexcept override { return this; }
+    const PluginNode* asPluginNode() const noexcept override { return this; }
 
     void advance (double deltaBeats) override;
     /** Silences every channel and forgets sounding notes; clears the MPE setup. */

@@ -83,7 +83,9 @@ public:
     /** Note-offs for every sounding hit. */
     void flushNotes();
 
-    void setNoteEventCallback (NoteEventCallback callback) { noteCallback = std::move (callback); }
+    void setNoteEventCallback (NoteEventCallback callback) override { noteCallback = std::move (callback); }
+    bool producesNotes() const override { return true; }
+    bool routesLanesToPorts() const override { return getActiveStateData().outputRouting == 1; }
 
     //==============================================================================
     juce::ValueTree saveState() const override;

@@ -33,7 +33,7 @@ public:
 
     //==============================================================================
     /** Replaces the output callback; while it is empty emitted events are dropped. */
-    void setNoteEventCallback (NoteEventCallback newCallback);
+    void setNoteEventCallback (NoteEventCallback newCallback) override;
 
     /** Entry for events on input port 0. */
     virtual void receiveNoteEvent (const NoteEvent& event);
@@ -46,6 +46,8 @@ public:
 
     //==============================================================================
     int getActivityCount() const override;
+    bool producesNotes() const override { return true; }
+    RouteTargetKind getRouteTargetKind() const override { return RouteTargetKind::transformer; }
     void advance (double beats) override;
     /** Sends the note-offs of every sounding remapped note and of the pending
         note-offs, drops pending note-ons. */

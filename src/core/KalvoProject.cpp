@@ -1,16 +1,15 @@
 #include "core/KalvoProject.h"
 
-#include "composition/Generator.h"
-
-#include "composition/MixerNode.h"
-#include "composition/Pattern.h"
-#include "composition/Rhythm.h"
-#include "composition/Sequencer.h"
-#include "composition/Transformer.h"
 #include "base/Logger.h"
+#include "composition/Generator.h"
+#include "composition/MixerNode.h"
+#include "composition/PluginNode.h"
+#include "composition/Sequencer.h"
+#include "composition/SongMidiInputQueue.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "composition/SongMidiInputQueue.h"
+
+#include <cmath>
 
 namespace kalvo
 {
@@ -32,17 +31,30 @@ juce::File getEditTempFile (engine::Engine& engine)
 {
     return engine.getTemporaryFileManager().getTempFile (defaultEditFileName);
 }
+
+engine::AudioTrack* findOwnTrackOfNode (const CompositionNode& node)
+{
+    if (auto* plugin = node.asPluginNode())
+        return plugin->getTrack();
+
+    return nullptr;
+}
 }
 
 KalvoProject::KalvoProject (engine::Engine& e) : KalvoProject (e, ClockOptions {}) {}
 
 KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
     : engine (e), clock (120.0, std::move (clockOptions.timeSource), clockOptions.mode),
-      tempFolder (makeProjectTempFolder())
+      tempFolder (makeProjectTempFolder()),
+      linkSync ({ [this] (bool playing) { playing ? startPlayback() : stopPlayback(); },
+                  [this] (double bpm) { followLinkTempo (bpm); },
+                  [this] (double beatAdjustment) { followLinkPosition (beatAdjustment); },
+                  [this] { return isPlaying() ? clock.getPosition() : std::nan (""); },
+                  [this] { return baseTempo.load(); } })
 {
     createDefaultEdit();
 
-    engine.getDeviceManager().addChangeListener (this);
+    outputRouting.followDeviceChanges (true);
 
     clock.onAfterTick = [this] (double beat) { onClockPostTick (beat); };
     clock.onTick = [this] (double beat, double deltaSeconds) { onClockTick (beat, deltaSeconds); };
@@ -52,12 +64,12 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
 
 KalvoProject::~KalvoProject()
 {
-    engine.getDeviceManager().removeChangeListener (this);
+    outputRouting.followDeviceChanges (false);
     callbackTimer.stopTimer();
     shutdownPlayback();
 
-    if (linkMode != 0)
-        setLinkMode (0);
+    if (linkSync.getMode() != 0)
+        linkSync.setMode (0);
 
     if (edit != nullptr)
     {
@@ -82,8 +94,8 @@ void KalvoProject::createDefaultEdit()
     disableAudioInputs();
     edit->getTransport().ensureContextAllocated();
 
-    if (linkMode == 1)
-        attachLink();
+    linkSync.editCreated();
+    routesChanged();
 }
 
 void KalvoProject::disableAudioInputs()
@@ -99,8 +111,7 @@ void KalvoProject::releaseCurrentEdit (bool saveTempCopy)
 
     // The song controller releases its playback here once it exists.
 
-    if (linkMode == 1)
-        detachLink();
+    linkSync.editReleased();
 
     auto& editTransport = edit->getTransport();
     editTransport.stop (false, false, true);
@@ -122,16 +133,14 @@ void KalvoProject::releaseCurrentEdit (bool saveTempCopy)
     {
         const juce::ScopedLock sl (getGraphLock());
         setSongMidiInputQueue (nullptr);
-        releasePluginNodeBindings();
+        pluginNodeFactory.releaseBindings();
         transport = nullptr;
         graphDirty = true;
-        routeCache.clear();
-        routeCacheVersion = 0;
+        noteRouter.clear();
         ++graphVersion;
     }
 
-    masterTrack = nullptr;
-    busReturnTracks[0] = busReturnTracks[1] = nullptr;
+    outputRouting.forgetTracks();
     edit.reset();
 }
 
@@ -177,7 +186,7 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
     if (auto* generator = dynamic_cast<Generator*> (raw))
     {
         const juce::ScopedLock sl (getGraphLock());
-        generator->conductor = &conductor;
+        generator->conductor = &getConductor();
     }
 
     // MIDI output nodes take the host sink, MIDI CC Out nodes their wiring and
@@ -186,6 +195,7 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
     graphDirty = true;
     ++graphVersion;
     ++changeCounter;
+    routesChanged();
     return raw;
 }
 
@@ -203,14 +213,14 @@ void KalvoProject::removeNode (CompositionNode* node)
         const juce::ScopedLock sl (getGraphLock());
 
         // What the node played, or was passing on, stops with it.
-        if (auto* transformer = dynamic_cast<Transformer*> (node))
-            silenceNotesReachedFrom (*transformer, 0);
-        else if (producesNotes (*node))
+        if (node->getRouteTargetKind() == RouteTargetKind::transformer)
+            noteRouter.silenceNotesReachedFrom (*node);
+        else if (node->producesNotes())
             for (const auto& c : node->outputConnections)
                 if (auto* target = findNode (c.targetId))
-                    silenceNotesReachedFrom (*target, 0);
+                    noteRouter.silenceNotesReachedFrom (*target);
 
-        clearNoteCallback (*node);
+        node->setNoteEventCallback (nullptr);
     }
 
     {
@@ -219,7 +229,8 @@ void KalvoProject::removeNode (CompositionNode* node)
         if (edit != nullptr)
             inhibitor = std::make_unique<engine::TransportControl::ReallocationInhibitor> (edit->getTransport());
 
-        removePluginNodeTracks (node);
+        if (auto* plugin = node->asPluginNode())
+            pluginNodeFactory.removeTracksOf (*plugin);
     }
 
     if (edit != nullptr)
@@ -252,24 +263,12 @@ void KalvoProject::removeNode (CompositionNode* node)
         if (it != nodes.end())
             nodes.erase (it);
 
-        routeCache.erase (node);
         graphDirty = true;
         ++graphVersion;
     }
 
     ++changeCounter;
-}
-
-void KalvoProject::clearNoteCallback (CompositionNode& node)
-{
-    if (auto* pattern = dynamic_cast<Pattern*> (&node))
-        pattern->setNoteEventCallback (nullptr);
-    else if (auto* rhythm = dynamic_cast<Rhythm*> (&node))
-        rhythm->setNoteEventCallback (nullptr);
-    else if (auto* generator = dynamic_cast<Generator*> (&node))
-        generator->setNoteEventCallback (nullptr);
-    else if (auto* transformer = dynamic_cast<Transformer*> (&node))
-        transformer->setNoteEventCallback (nullptr);
+    routesChanged();
 }
 
 void KalvoProject::deleteTrackIfUnused (engine::AudioTrack* track)
@@ -282,9 +281,7 @@ void KalvoProject::deleteTrackIfUnused (engine::AudioTrack* track)
             && dynamic_cast<engine::LevelMeterPlugin*> (plugin) == nullptr)
             return;
 
-    if (track == masterTrack)
-        masterTrack = nullptr;
-
+    outputRouting.trackDeleted (track);
     edit->deleteTrack (track);
 }
 
@@ -296,16 +293,15 @@ void KalvoProject::deleteAllNodes()
         node->onLoopEnd = nullptr;
 
         const juce::ScopedLock sl (getGraphLock());
-        clearNoteCallback (*node);
+        node->setNoteEventCallback (nullptr);
     }
 
-    releasePluginNodeBindings();
+    pluginNodeFactory.releaseBindings();
 
     const juce::ScopedLock sl (getGraphLock());
     clock.clearLaneNodes();
     nodes.clear();
-    routeCache.clear();
-    routeCacheVersion = 0;
+    noteRouter.clear();
     graphDirty = true;
     ++graphVersion;
 }
@@ -324,6 +320,7 @@ void KalvoProject::removeAllNodes()
 
     deleteAllNodes();
     ++changeCounter;
+    routesChanged();
 }
 
 void KalvoProject::clear()
@@ -331,10 +328,10 @@ void KalvoProject::clear()
     shutdownPlayback();
     clock.resetPosition();
 
-    const auto rememberedLinkMode = linkMode.load();
+    const auto rememberedLinkMode = linkSync.getMode();
 
-    if (linkMode != 0)
-        setLinkMode (0);
+    if (rememberedLinkMode != 0)
+        linkSync.setMode (0);
 
     if (edit != nullptr)
     {
@@ -347,18 +344,14 @@ void KalvoProject::clear()
     masterKeyEnabled = false;
     masterKeyRoot = 0;
     masterKeyScale = "Major";
-    keyIsNotMajor = false;
     projectDetails.clear();
-    arrangement.clear();
-    resetArrangementState();
-    refreshPlaybackEnd();
+    arrangementPlayer.clear();
 
-    masterTrack = nullptr;
-    busReturnTracks[0] = busReturnTracks[1] = nullptr;
+    outputRouting.forgetTracks();
     createDefaultEdit();
 
     if (rememberedLinkMode != 0)
-        setLinkMode (rememberedLinkMode);
+        linkSync.setMode (rememberedLinkMode);
 
     ++changeCounter;
     KALVO_LOG_INFO ("Project cleared");
@@ -393,9 +386,7 @@ MixerNode* KalvoProject::findMixerNode() const
 
 void KalvoProject::shutdownPlayback()
 {
-    stopTimer();
-    rebuildWait = RebuildWait::none;
-    rebuildPollCount = 0;
+    rebuildScheduler.cancel();
     stopPlayback();
     cancelPendingUpdate();
     // The song controller, scene manager and MIDI taps shut down here once they exist.
@@ -484,6 +475,108 @@ CompositionNode* KalvoProject::findNodeForTrack (const engine::AudioTrack* track
             return node.get();
 
     return nullptr;
+}
+
+//==============================================================================
+void KalvoProject::rebuildRouteCache() { noteRouter.refresh(); }
+
+const RouteEntry* KalvoProject::findRouteEntry (const CompositionNode* node) const
+{
+    return noteRouter.findEntry (node);
+}
+
+void KalvoProject::routeNoteEvent (CompositionNode* source, const NoteEvent& event, int portFilter, int depth)
+{
+    noteRouter.routeNoteEvent (source, event, portFilter, depth);
+}
+
+void KalvoProject::routeNoteEventSlow (CompositionNode* source, const NoteEvent& event, int portFilter, int depth)
+{
+    noteRouter.routeNoteEventSlow (source, event, portFilter, depth);
+}
+
+//==============================================================================
+void KalvoProject::ensureMasterTrack() { outputRouting.ensureMasterTrack(); }
+void KalvoProject::ensureBusReturnTracks() { outputRouting.ensureBusReturnTracks(); }
+engine::AudioTrack* KalvoProject::getMasterTrack() const { return outputRouting.getMasterTrack(); }
+engine::AudioTrack* KalvoProject::getBusReturnTrack (int bus) const { return outputRouting.getBusReturnTrack (bus); }
+void KalvoProject::applyTrackOutputRouting (engine::AudioTrack* t) { outputRouting.applyTrackOutputRouting (t); }
+
+void KalvoProject::routeTrackTo (engine::AudioTrack* track, engine::AudioTrack* destination)
+{
+    outputRouting.routeTrackTo (track, destination);
+}
+
+engine::WaveOutputDevice* KalvoProject::findOutputDeviceForPair (int pair) const
+{
+    return outputRouting.findOutputDeviceForPair (pair);
+}
+
+bool KalvoProject::hasMultipleOutputs() const { return outputRouting.hasMultipleOutputs(); }
+bool KalvoProject::isOutputPairAvailable (int pair) const { return outputRouting.isOutputPairAvailable (pair); }
+juce::String KalvoProject::getOutputPairName (int pair) const { return outputRouting.getOutputPairName (pair); }
+void KalvoProject::openOutputChannels (int pair) { outputRouting.openOutputChannels (pair); }
+void KalvoProject::setNodeOutputPair (CompositionNode* node, int pair) { outputRouting.setNodeOutputPair (node, pair); }
+
+void KalvoProject::setNodeOutputRouting (CompositionNode* node, int outputPair, int hardwarePair)
+{
+    outputRouting.setNodeOutputRouting (node, outputPair, hardwarePair);
+}
+
+bool KalvoProject::hasPathToMixer (const CompositionNode* node, int depth) const
+{
+    return outputRouting.hasPathToMixer (node, depth);
+}
+
+void KalvoProject::rerouteTracksFeeding (engine::AudioTrack* t) { outputRouting.rerouteTracksFeeding (t); }
+void KalvoProject::rerouteLegacyOutputDevices() { outputRouting.rerouteLegacyOutputDevices(); }
+void KalvoProject::rebuildPlaybackGraph() { rebuildScheduler.rebuild(); }
+
+//==============================================================================
+CompositionNode* KalvoProject::loadPluginAsNode (const juce::String& name, const juce::String& format)
+{
+    return pluginNodeFactory.create ({ PluginNodeFactory::Kind::instrument, name, format });
+}
+
+CompositionNode* KalvoProject::loadEffectAsNode (const juce::String& name, const juce::String& format)
+{
+    return pluginNodeFactory.create ({ PluginNodeFactory::Kind::effect, name, format });
+}
+
+CompositionNode* KalvoProject::loadMidiEffectAsNode (const juce::String& name, const juce::String& format)
+{
+    return pluginNodeFactory.create ({ PluginNodeFactory::Kind::midiEffect, name, format });
+}
+
+CompositionNode* KalvoProject::loadInternalPluginAsNode (const juce::String& type)
+{
+    return pluginNodeFactory.create ({ PluginNodeFactory::Kind::internalInstrument, type, {} });
+}
+
+CompositionNode* KalvoProject::loadInternalEffectAsNode (const juce::String& type)
+{
+    return pluginNodeFactory.create ({ PluginNodeFactory::Kind::internalEffect, type, {} });
+}
+
+engine::AudioTrack* KalvoProject::getFirstAudioTrack() const
+{
+    return edit != nullptr && edit->getNumAudioTracks() > 0 ? edit->getAudioTracks().getFirst() : nullptr;
+}
+
+void KalvoProject::applyPendingPluginGainPan()
+{
+    for (auto& node : nodes)
+        if (auto* plugin = node->asPluginNode())
+            plugin->applyPendingGainPan();
+}
+
+void KalvoProject::setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue)
+{
+    const juce::ScopedLock sl (getGraphLock());
+
+    if (auto* node = findNode (nodeId))
+        if (auto* plugin = node->asPluginNode())
+            plugin->clearTrackBinding (std::move (queue), [this] { return clock.getPosition(); });
 }
 
 } // namespace kalvo

@@ -3,20 +3,21 @@
 #include "composition/CompositionNode.h"
 #include "composition/NoteEvent.h"
 #include "composition/PolyrhythmClock.h"
-#include "composition/ConductorSettings.h"
+#include "core/ArrangementPlayer.h"
+#include "core/LinkSync.h"
 #include "core/NoteRoute.h"
-#include "engine/AbletonLink.h"
+#include "core/NoteRouter.h"
+#include "core/OutputRouting.h"
+#include "core/PluginNodeFactory.h"
+#include "core/RebuildScheduler.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
-#include "song/SongArrangement.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <random>
-#include <unordered_map>
 #include <vector>
 
 namespace kalvo
@@ -26,7 +27,6 @@ class Pattern;
 class Rhythm;
 class MixerNode;
 class SongMidiInputQueue;
-class PluginNode;
 class Sequencer;
 class Transformer;
 
@@ -41,17 +41,22 @@ class Transformer;
     The clock thread enters through onClockTick and onClockPostTick, and routes
     notes with routeNoteEvent. The graph lock (the clock's recursive lane lock)
     is held by every clock tick and by every change of the node list, the clock
-    lanes, the node callbacks and the route cache, so graph edits and ticks never
-    overlap.
+    lanes, the node callbacks and the published route table, so graph edits and
+    ticks never overlap. Every graph change made here rebuilds the route table
+    on the message thread before it returns.
+
+    The project is a facade: it owns the edit, the node list and the clock, and
+    hands each concern to a collaborator that owns its own state: NoteRouter
+    (note delivery and the route table), OutputRouting (master, bus returns and
+    outputs), PluginNodeFactory (plug-in nodes), LinkSync (Ableton Link),
+    ArrangementPlayer (the legacy arrangement, the conductor and their random
+    choices) and RebuildScheduler (deferred playback-graph rebuilds).
 
     The modulation matrix, scene manager, song controller, metronome, MIDI CC
     bindings and OSC service join the project as they are built; the places that
     will call them are marked where their steps fall.
 */
-class KalvoProject : private juce::Timer,
-                     private juce::AsyncUpdater,
-                     private juce::ChangeListener,
-                     private engine::AbletonLink::Listener
+class KalvoProject : private juce::AsyncUpdater
 {
 public:
     /** How the clock runs: on its own 1 ms thread, or driven by the owner (offline
@@ -133,18 +138,20 @@ public:
     // Note routing: clock thread inside a tick, or message thread (takes the lock).
     void routeNoteEvent (CompositionNode* source, const NoteEvent& event, int portFilter, int depth);
     void routeNoteEventSlow (CompositionNode* source, const NoteEvent& event, int portFilter, int depth);
-    /** Brings the route cache up to date with the graph version. */
+    /** Message thread: brings the route cache up to date with the graph version.
+        Every graph change made through the project does it already. */
     void rebuildRouteCache();
-    /** The graph version the cache was built for (0 before the first routing). */
-    int getRouteCacheVersion() const noexcept { return routeCacheVersion; }
+    /** The graph version the cache was built for (0 while there is none). */
+    int getRouteCacheVersion() const noexcept { return noteRouter.getVersion(); }
     /** The cached routes of a node, or null; under the graph lock. */
     const RouteEntry* findRouteEntry (const CompositionNode* node) const;
 
     //==============================================================================
     // Master track, bus returns and output routing
-    static constexpr const char* masterTrackName = "~Master";
-    static constexpr const char* busReturnTrackNames[2] = { "~BusReturn1", "~BusReturn2" };
-    static constexpr int maxHardwarePair = 7;
+    static constexpr const char* masterTrackName = OutputRouting::masterTrackName;
+    static constexpr const char* busReturnTrackNames[2] = { OutputRouting::busReturnTrackNames[0],
+                                                            OutputRouting::busReturnTrackNames[1] };
+    static constexpr int maxHardwarePair = OutputRouting::maxHardwarePair;
 
     void ensureMasterTrack();
     void ensureBusReturnTracks();
@@ -166,10 +173,10 @@ public:
 
     //==============================================================================
     // Playback graph rebuild (deferred while no audio device runs)
-    static constexpr int rebuildPollMs = 100;
-    static constexpr int maxRebuildPolls = 80;
+    static constexpr int rebuildPollMs = RebuildScheduler::pollMs;
+    static constexpr int maxRebuildPolls = RebuildScheduler::maxPolls;
     void rebuildPlaybackGraph();
-    bool isRebuildDeferred() const noexcept { return rebuildWait != RebuildWait::none; }
+    bool isRebuildDeferred() const noexcept { return rebuildScheduler.isDeferred(); }
 
     //==============================================================================
     // Plug-in, effect and MIDI-effect nodes: each makes a track and a plug-in,
@@ -198,19 +205,15 @@ public:
     void silenceSongMidiInput();
 
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
-    struct LinkListener
-    {
-        virtual ~LinkListener() = default;
-        virtual void linkStateChanged() = 0;
-    };
-    void setLinkMode (int mode);
-    int getLinkMode() const noexcept { return linkMode.load(); }
-    void setLinkStartStopSync (bool shouldSync);
-    bool isLinkStartStopSyncEnabled() const noexcept { return linkStartStopSync; }
-    size_t getLinkPeerCount() const;
-    engine::AbletonLink* getLink() const noexcept { return link.get(); }
-    void addLinkListener (LinkListener*);
-    void removeLinkListener (LinkListener*);
+    using LinkListener = LinkSync::Listener;
+    void setLinkMode (int mode) { linkSync.setMode (mode); }
+    int getLinkMode() const noexcept { return linkSync.getMode(); }
+    void setLinkStartStopSync (bool shouldSync) { linkSync.setStartStopSync (shouldSync); }
+    bool isLinkStartStopSyncEnabled() const noexcept { return linkSync.isStartStopSyncEnabled(); }
+    size_t getLinkPeerCount() const { return linkSync.getPeerCount(); }
+    engine::AbletonLink* getLink() const noexcept { return linkSync.getLink(); }
+    void addLinkListener (LinkListener* l) { linkSync.addListener (l); }
+    void removeLinkListener (LinkListener* l) { linkSync.removeListener (l); }
 
     // Tempo (clamped to 20..999 BPM)
     void setTempo (double bpm);
@@ -248,22 +251,23 @@ public:
     void onIdleTick();
     static constexpr int idleTickHz = 60;
 
+    /** Reseeds the arrangement's generator and every node. */
     void setRandomSeed (std::uint64_t seed);
-    std::uint64_t getRandomSeed() const noexcept { return randomSeed; }
-    void resetArrangementState();
-    void refreshPlaybackEnd();
-    void enterArrangementSection (int index, int startBar);
-    void checkArrangementTransition();
-    int nextArrangementSection (int current);
-    int findPlayableSection (int start);
-    void conductorTick (double deltaSeconds);
+    std::uint64_t getRandomSeed() const noexcept { return arrangementPlayer.getRandomSeed(); }
+    void resetArrangementState() { arrangementPlayer.resetState(); }
+    void refreshPlaybackEnd() { arrangementPlayer.refreshPlaybackEnd(); }
+    void enterArrangementSection (int index, int startBar) { arrangementPlayer.enterSection (index, startBar); }
+    void checkArrangementTransition() { arrangementPlayer.checkTransition(); }
+    int nextArrangementSection (int current) { return arrangementPlayer.nextSection (current); }
+    int findPlayableSection (int start) { return arrangementPlayer.findPlayableSection (start); }
+    void conductorTick (double deltaSeconds) { arrangementPlayer.conductorTick (deltaSeconds); }
 
     /** The clock reads it on every step: while it runs, edit it under the graph lock. */
-    SongArrangement& getArrangement() noexcept { return arrangement; }
-    ConductorSettings& getConductor() noexcept { return conductor; }
-    int getCurrentSection() const noexcept { return currentSection; }
+    SongArrangement& getArrangement() noexcept { return arrangementPlayer.getArrangement(); }
+    ConductorSettings& getConductor() noexcept { return arrangementPlayer.getConductor(); }
+    int getCurrentSection() const noexcept { return arrangementPlayer.getCurrentSection(); }
     /** Any thread. */
-    void setConductorTargetEnergy (float e) noexcept { conductorTargetEnergy.store (e); }
+    void setConductorTargetEnergy (float e) noexcept { arrangementPlayer.setConductorTargetEnergy (e); }
 
     //==============================================================================
     // Shared state
@@ -274,6 +278,8 @@ public:
     void markChanged() noexcept { ++changeCounter; }
     const juce::File& getTempFolder() const noexcept { return tempFolder; }
     bool isGraphDirty() const noexcept { return graphDirty; }
+    /** Whether the track is one of the current edit's. */
+    bool isEditTrack (const engine::AudioTrack* track) const;
 
     /** Shows a short text to the user; the main window installs it. */
     std::function<void (const juce::String&)> statusCallback;
@@ -288,85 +294,29 @@ public:
 
 private:
     //==============================================================================
-    enum class RebuildWait
-    {
-        none,
-        plugin,
-        device
-    };
-
-    void timerCallback() override;
     void handleAsyncUpdate() override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-
-    void linkStartStopChanged (bool isPlaying) override;
-    void linkTempoChanged (double bpm) override;
-    void linkConnectionChanged() override;
-    void linkPositionChanged (double beatAdjustment) override;
-    void notifyLinkListeners();
-    void attachLink();
-    void detachLink();
 
     void cacheTransport();
     void deleteAllNodes();
-    void stepArrangement();
     void startTransportAt (double beat, bool countIn, double countInBeats);
-    void deliverToTarget (const RouteTarget& target, CompositionNode* source, const NoteEvent& event, int depth,
-                          bool slowPath);
-    static RouteTargetKind classifyTarget (const CompositionNode& target);
-    static RouteTarget makeRouteTarget (CompositionNode& target, const Connection& connection);
-    bool routeSkipsTarget (const CompositionNode& source, const RouteEntry* entry, const NoteEvent& event,
-                           int portFilter, int targetSourcePort) const;
-    void ensureBusReturnTrack (int bus, const juce::Array<engine::AudioTrack*>& tracks);
-    int getTrackHardwarePair (const engine::AudioTrack& track) const;
-    bool hasPathToMixerAvoiding (const CompositionNode* node, const CompositionNode* avoided, int depth) const;
-    bool isEditTrack (const engine::AudioTrack* track) const;
-    NoteEventCallback makeRoutingCallback (CompositionNode* node);
-
-    // Plug-in nodes (KalvoProjectPlugins)
-    static PluginNode* asPluginNode (const CompositionNode* node);
-    /** A MIDI-producing instrument: its port 1 is "MIDI out". */
-    static bool pluginNodeSendsMidiOut (const PluginNode* node);
-    /** Plays the event; true when it continues from the node (a MIDI effect that passes it on). */
-    bool deliverNoteToPluginNode (PluginNode& node, const NoteEvent& event);
-    /** The plug-in part of wireConnection; false when the call ends there. */
-    bool wirePluginSource (PluginNode& source, CompositionNode& target);
-    /** Whether a connection into this port carries the audio of an effect chain. */
-    bool isAudioEffectInput (const PluginNode& target, int targetPort) const;
-    void reparkInstrumentTrack (CompositionNode& feeder);
+    /** Lane 0, and a note output into the router. */
+    void wireUpNoteSource (CompositionNode& node);
+    /** Follows a tempo the Link session set. */
+    void followLinkTempo (double bpm);
+    /** Moves the edit and the clock by the phase difference Link found. */
+    void followLinkPosition (double beatAdjustment);
+    /** Makes the route table follow the graph; after every graph change. */
+    void routesChanged() { noteRouter.refresh(); }
+    void applyPendingPluginGainPan();
     /** Note-offs for what a note source left sounding on a plug-in node it no longer feeds. */
     void silenceUnwiredNotes (CompositionNode& source, CompositionNode& target);
-    static bool producesNotes (const CompositionNode& node);
-    static void clearNoteCallback (CompositionNode& node);
-    /** Under the graph lock: resets the plug-in nodes the node's notes reach, and the
-        transformers, groups and passing MIDI effects on the way. */
-    void silenceNotesReachedFrom (CompositionNode& node, int depth);
-    /** True while the rebuild waits for plug-ins still loading; forced once it gave up. */
-    bool waitForLoadingPlugins (bool& forced);
-    void prepareTracksForRebuild();
-    void logPluginDiagnostics() const;
-    void applyPendingPluginGainPan();
-    void releasePluginNodeBindings();
-    void removePluginNodeTracks (CompositionNode* node);
-    engine::AudioTrack* findOwnTrackOfNode (const CompositionNode& node) const;
-    struct PluginRequest;
-    CompositionNode* createPluginNode (const PluginRequest& request);
 
     //==============================================================================
     engine::Engine& engine;
     std::unique_ptr<engine::Edit> edit;
     std::vector<std::unique_ptr<CompositionNode>> nodes;
-    SongArrangement arrangement;
     PolyrhythmClock clock;
     juce::File tempFolder;
-
-    int lastEnteredSection = -1, currentSection = -1;
-    int sectionRepeatCount = 0, sectionStartBar = 0;
-    int pendingNextSection = -1;
-    bool transitionPosted = false;
-    bool arrangementEnded = false;
-    juce::Random projectRandom;
-    std::uint64_t randomSeed = 0;
 
     juce::MidiOutput* midiOutputDevice = nullptr;
     std::shared_ptr<SongMidiInputQueue> songMidiInputQueue;
@@ -376,28 +326,21 @@ private:
     int masterKeyRoot = 0;
     juce::String masterKeyScale { "Major" };
 
-    ConductorSettings conductor;
-    double conductorLastSlot = -1.0;
-    std::atomic<float> conductorTargetEnergy { 0.5f };
-    std::mt19937_64 projectRng { 0x5EED5EEDull };
-    std::atomic<bool> keyIsNotMajor { false };
-
-    std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
     std::atomic<int> changeCounter { 0 };
-
-    std::atomic<int> linkMode { 0 }; // read on the clock thread
-    bool linkStartStopSync = false;
-    std::vector<LinkListener*> linkListeners;
-    std::unique_ptr<engine::AbletonLink> link;
-
-    engine::AudioTrack* masterTrack = nullptr;
-    engine::AudioTrack* busReturnTracks[2] = { nullptr, nullptr };
-    int rebuildPollCount = 0;
-    RebuildWait rebuildWait = RebuildWait::none;
+    bool graphDirty = true;
+    std::atomic<int> graphVersion { 1 };
 
     std::atomic<double> baseTempo { 120.0 };
     std::atomic<double> editTempo { 120.0 }; // read on the clock thread
     engine::TransportControl* transport = nullptr;
+
+    //==============================================================================
+    NoteRouter noteRouter { *this };
+    OutputRouting outputRouting { *this };
+    RebuildScheduler rebuildScheduler { *this, outputRouting };
+    PluginNodeFactory pluginNodeFactory { *this };
+    ArrangementPlayer arrangementPlayer { *this };
+    LinkSync linkSync;
 
     struct CallbackTimer : public juce::Timer
     {
@@ -410,29 +353,7 @@ private:
     };
     CallbackTimer callbackTimer;
 
-    bool graphDirty = true;
-    std::atomic<int> graphVersion { 1 };
-
-    std::unordered_map<const CompositionNode*, RouteEntry> routeCache;
-    int routeCacheVersion = 0;
-    int transformerOutputDepth = 0; // under the graph lock: depth of a transformer's output while it is delivered to
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoProject)
 };
-
-/** Picks a degree with probability proportional to its weight, drawing one value
-    from the generator: 0 for no degrees, the first degree when the lists differ
-    in length, the last one when rounding leaves none chosen. */
-int weightedChoice (const std::vector<int>& degrees, const std::vector<float>& weights, std::mt19937_64& generator);
-
-/** "Out 3/4" for pair 1; "Main" for pair 0 or below. */
-juce::String formatOutputPairLabel (int pair);
-/** "3/4" for pair 1. */
-juce::String formatOutputPairChannels (int pair);
-
-/** "Link" = 1, "LinkAudio" = 2, anything else 0. */
-int parseLinkMode (const juce::String& name);
-/** 1 "Link", 2 "LinkAudio", anything else "Off". */
-juce::String linkModeName (int mode);
 
 } // namespace kalvo

@@ -1,11 +1,11 @@
 #include "core/KalvoProject.h"
 
+#include "base/Logger.h"
 #include "composition/Generator.h"
 #include "composition/ScaleQuantizer.h"
-#include "base/Logger.h"
-#include "platform/MTSManager.h"
 #include "composition/ScopedEventOrigin.h"
 #include "composition/SongMidiInputQueue.h"
+#include "platform/MTSManager.h"
 
 #include <cmath>
 
@@ -28,37 +28,13 @@ bool clampTempo (double bpm, double& result)
 }
 }
 
-int parseLinkMode (const juce::String& name)
-{
-    if (name == "Link")
-        return 1;
-
-    if (name == "LinkAudio")
-        return 2;
-
-    return 0;
-}
-
-juce::String linkModeName (int mode)
-{
-    switch (mode)
-    {
-        case 1: return "Link";
-        case 2: return "LinkAudio";
-        default: return "Off";
-    }
-}
-
 //==============================================================================
 void KalvoProject::play()
 {
     // Song mode starts the song controller here once it is part of the project.
 
-    if (linkMode == 1 && linkStartStopSync && edit != nullptr && link != nullptr)
-    {
-        link->requestStartStopChange (true);
+    if (linkSync.requestStartStop (true))
         return;
-    }
 
     startPlayback();
 }
@@ -95,7 +71,7 @@ void KalvoProject::playHostAligned (double beat)
 
 void KalvoProject::playWithCountIn (double beats)
 {
-    if (beats <= 0.0 || (linkMode == 1 && linkStartStopSync && edit != nullptr))
+    if (beats <= 0.0 || linkSync.sharesStartStop())
     {
         play();
         return;
@@ -110,12 +86,7 @@ void KalvoProject::resetToBeat (double beat)
     clock.setPosition (beat);
     silenceSongMidiInput();
 
-    lastEnteredSection = currentSection = -1;
-    sectionRepeatCount = sectionStartBar = 0;
-    conductorLastSlot = -1.0;
-    pendingNextSection = -1;
-    transitionPosted = false;
-    arrangementEnded = false;
+    arrangementPlayer.resetForNewPosition();
 
     {
         const juce::ScopedLock sl (getGraphLock());
@@ -134,11 +105,8 @@ void KalvoProject::stop()
 {
     // Song mode and song recording stop through the song controller here once it exists.
 
-    if (linkMode == 1 && linkStartStopSync && edit != nullptr && link != nullptr)
-    {
-        link->requestStartStopChange (false);
+    if (linkSync.requestStartStop (false))
         return;
-    }
 
     stopPlayback();
 }
@@ -182,118 +150,18 @@ void KalvoProject::silenceSongMidiInput()
 }
 
 //==============================================================================
-void KalvoProject::attachLink()
-{
-    if (link == nullptr)
-        link = std::make_unique<engine::AbletonLink> (baseTempo.load());
-
-    link->addListener (this);
-    link->setLocalBeatSource ([this] { return isPlaying() ? clock.getPosition() : std::nan (""); });
-    link->setEnabled (true);
-    link->enableStartStopSync (linkStartStopSync);
-}
-
-void KalvoProject::detachLink()
-{
-    if (link == nullptr)
-        return;
-
-    link->removeListener (this);
-    link->setEnabled (false);
-    link.reset();
-}
-
-void KalvoProject::setLinkMode (int mode)
-{
-    if (mode == 2)
-        mode = 1;
-
-    if (mode != 0 && mode != 1)
-        mode = 0;
-
-    if (mode == linkMode)
-        return;
-
-    if (linkMode == 1 && edit != nullptr)
-    {
-        detachLink();
-        KALVO_LOG_INFO ("Ableton Link disabled");
-    }
-
-    linkMode = mode;
-
-    if (linkMode == 1 && edit != nullptr)
-    {
-        attachLink();
-        KALVO_LOG_INFO ("Ableton Link enabled");
-    }
-
-    notifyLinkListeners();
-}
-
-void KalvoProject::setLinkStartStopSync (bool shouldSync)
-{
-    linkStartStopSync = shouldSync;
-
-    if (linkMode == 1 && edit != nullptr && link != nullptr)
-        link->enableStartStopSync (shouldSync);
-}
-
-size_t KalvoProject::getLinkPeerCount() const
-{
-    return linkMode == 1 && edit != nullptr && link != nullptr ? link->getNumPeers() : 0;
-}
-
-void KalvoProject::addLinkListener (LinkListener* l)
-{
-    if (l != nullptr && std::find (linkListeners.begin(), linkListeners.end(), l) == linkListeners.end())
-        linkListeners.push_back (l);
-}
-
-void KalvoProject::removeLinkListener (LinkListener* l)
-{
-    linkListeners.erase (std::remove (linkListeners.begin(), linkListeners.end(), l), linkListeners.end());
-}
-
-void KalvoProject::notifyLinkListeners()
-{
-    // A listener may remove itself while being told.
-    const auto copy = linkListeners;
-
-    for (auto* l : copy)
-        if (std::find (linkListeners.begin(), linkListeners.end(), l) != linkListeners.end())
-            l->linkStateChanged();
-}
-
-void KalvoProject::linkStartStopChanged (bool isPlayingNow)
-{
-    KALVO_LOG_INFO ("Link start/stop change: %s", isPlayingNow ? "play" : "stop");
-
-    if (isPlayingNow)
-        startPlayback();
-    else
-        stopPlayback();
-}
-
-void KalvoProject::linkTempoChanged (double bpm)
+void KalvoProject::followLinkTempo (double bpm)
 {
     double clamped = 0.0;
 
     if (clampTempo (bpm, clamped))
         baseTempo.store (clamped);
 
-    KALVO_LOG_INFO ("Link tempo change: %.1f BPM", bpm);
     clock.setBpm (baseTempo.load());
     syncEditTempo (baseTempo.load());
 }
 
-void KalvoProject::linkConnectionChanged()
-{
-    KALVO_LOG_INFO ("Link connection changed: %zu peers", getLinkPeerCount());
-    notifyLinkListeners();
-}
-
-void KalvoProject::linkPositionChanged (double beatAdjustment)
+void KalvoProject::followLinkPosition (double beatAdjustment)
 {
     if (edit == nullptr)
         return;
@@ -319,11 +187,8 @@ void KalvoProject::setTempo (double bpm)
 
     ++changeCounter;
 
-    if (linkMode == 1 && edit != nullptr && link != nullptr)
-    {
-        link->requestTempoChange (baseTempo.load());
+    if (linkSync.requestTempo (baseTempo.load()))
         return;
-    }
 
     clock.setBpm (baseTempo.load());
     syncEditTempo (baseTempo.load());
@@ -337,7 +202,7 @@ void KalvoProject::setTempoFromSong (double bpm)
         baseTempo.store (clamped);
 
     // Link requests and edit changes belong to the message thread: both are deferred.
-    if (linkMode != 1)
+    if (linkSync.getMode() != 1)
         clock.setBpm (baseTempo.load());
 
     triggerAsyncUpdate();
@@ -348,9 +213,7 @@ void KalvoProject::handleAsyncUpdate()
     if (edit == nullptr)
         return;
 
-    if (linkMode == 1 && link != nullptr)
-        link->requestTempoChange (baseTempo.load());
-    else
+    if (! linkSync.requestTempo (baseTempo.load()))
         syncEditTempo (baseTempo.load());
 }
 
@@ -382,7 +245,7 @@ void KalvoProject::syncEditTempo (double bpm)
 
 double KalvoProject::getPlaybackSpeedRatio() const
 {
-    if (linkMode != 0)
+    if (linkSync.getMode() != 0)
         return 1.0;
 
     const auto clockTempo = clock.getBpm();
@@ -407,7 +270,7 @@ void KalvoProject::setMasterKey (int root, const juce::String& scale)
     masterKeyEnabled = true;
     masterKeyScale = scale;
     ++changeCounter;
-    keyIsNotMajor = scale != "Major";
+    arrangementPlayer.setKeyIsMajor (scale == "Major");
 
     const auto pitchClass = ((root % 12) + 12) % 12;
 
@@ -443,5 +306,54 @@ void KalvoProject::setMtsMode (int mode) { MTSManager::instance().setMode (mode)
 int KalvoProject::getMtsMode() const { return MTSManager::instance().getMode(); }
 juce::String KalvoProject::getMtsScaleName() const { return MTSManager::instance().getScaleName(); }
 bool KalvoProject::isMtsConnected() const { return MTSManager::instance().isConnected(); }
+
+//==============================================================================
+void KalvoProject::onClockTick (double beat, double deltaSeconds)
+{
+    // The MIDI taps, the song controller's tempo and the modulation matrix take
+    // their steps here once they are part of the project.
+
+    arrangementPlayer.tick (deltaSeconds);
+
+    for (auto& node : nodes)
+        node->clearParameterModulation();
+
+    juce::ignoreUnused (beat);
+
+    if (transport != nullptr)
+        transport->setPlaybackSpeedRatio (getPlaybackSpeedRatio());
+}
+
+void KalvoProject::onClockPostTick (double beat)
+{
+    // The metronome takes the beat and tempo here, and MIDI output nodes their
+    // clock, once they are part of the project.
+    juce::ignoreUnused (beat);
+}
+
+void KalvoProject::onIdleTick()
+{
+    // Changes made on nodes directly (a rename, a connection record) reach the
+    // route table here at the latest.
+    routesChanged();
+
+    // While stopped, modulation keeps acting on nodes here once the modulation
+    // matrix is part of the project.
+
+    applyPendingPluginGainPan();
+
+    // Song takes sample the mix controls, and MIDI taps and MIDI outputs are
+    // served while stopped, here once those parts exist.
+}
+
+void KalvoProject::setRandomSeed (std::uint64_t seed)
+{
+    arrangementPlayer.setRandomSeed (seed);
+
+    for (auto& node : nodes)
+        node->setRandomSeed (seed);
+
+    // The modulation matrix is reseeded here once it is part of the project.
+}
 
 } // namespace kalvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "composition/RouteTargetKind.h"
+
 #include <vector>
 
 namespace kalvo
@@ -10,22 +12,6 @@ class Pattern;
 class Rhythm;
 class PluginNode;
 class Transformer;
-
-/** How the note router delivers to a connection's target, decided once per
-    graph version. The values are fixed; kinds whose node classes are not part
-    of the graph yet are never produced. */
-enum class RouteTargetKind : int
-{
-    plugin = 0,
-    transformer = 1,
-    groupPort = 2,
-    splitter = 3,
-    midiOut = 4,
-    oscOut = 5,
-    slicerQueue = 6,
-    granularQueue = 7,
-    none = 8
-};
 
 /** One output connection of a source, resolved. */
 struct RouteTarget

@@ -46,7 +46,8 @@ TEST (KalvoProjectRouteCache, IsRebuiltExactlyWhenTheGraphVersionChanges)
     auto* synth = addCountingPluginNode (project);
     project.connectNodes (pattern, 0, synth, 0);
 
-    EXPECT_EQ (project.getRouteCacheVersion(), 0);
+    // Built on the message thread with the change, not by the first note.
+    EXPECT_EQ (project.getRouteCacheVersion(), project.getGraphVersion());
 
     project.routeNoteEvent (pattern, makeEvent(), -1, 0);
     const auto built = project.getRouteCacheVersion();

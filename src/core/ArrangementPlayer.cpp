@@ -1,7 +1,10 @@
-#include "core/KalvoProject.h"
+#include "core/ArrangementPlayer.h"
 
 #include "composition/MusicTheory.h"
-#include "base/Logger.h"
+#include "composition/RandomDraws.h"
+#include "core/KalvoProject.h"
+
+#include <juce_events/juce_events.h>
 
 #include <cmath>
 
@@ -13,8 +16,7 @@ namespace
 constexpr int maxSectionStepsPerTick = 4096;
 constexpr double minHarmonicRhythmBars = 0.25;
 constexpr double energyFollowPerSecond = 0.5;
-constexpr std::uint64_t rngSeedMask = 0xC0FFEEull;
-constexpr std::uint64_t randomSeedMask = 0xA771A6Eull;
+constexpr std::uint64_t seedMask = 0xC0FFEEull;
 }
 
 int weightedChoice (const std::vector<int>& degrees, const std::vector<float>& weights, std::mt19937_64& generator)
@@ -46,51 +48,74 @@ int weightedChoice (const std::vector<int>& degrees, const std::vector<float>& w
 }
 
 //==============================================================================
-void KalvoProject::onClockTick (double beat, double deltaSeconds)
-{
-    // The MIDI taps, the song controller's tempo and the modulation matrix take
-    // their steps here once they are part of the project.
+ArrangementPlayer::ArrangementPlayer (KalvoProject& p) : project (p) {}
 
+ArrangementPlayer::~ArrangementPlayer() = default;
+
+void ArrangementPlayer::setRandomSeed (std::uint64_t seed)
+{
+    randomSeed = seed;
+    random.seed (seed ^ seedMask);
+}
+
+void ArrangementPlayer::tick (double deltaSeconds)
+{
     if (arrangement.enabled && ! arrangement.sections.empty())
         stepArrangement();
 
     conductorTick (deltaSeconds);
-
-    for (auto& node : nodes)
-        node->clearParameterModulation();
-
-    juce::ignoreUnused (beat);
-
-    if (transport != nullptr)
-        transport->setPlaybackSpeedRatio (getPlaybackSpeedRatio());
 }
 
-void KalvoProject::onClockPostTick (double beat)
+void ArrangementPlayer::resetState()
 {
-    // The metronome takes the beat and tempo here, and MIDI output nodes their
-    // clock, once they are part of the project.
-    juce::ignoreUnused (beat);
+    lastEnteredSection = currentSection = pendingNextSection = -1;
+    sectionRepeatCount = sectionStartBar = 0;
+    transitionPosted = false;
+    arrangementEnded = false;
 }
 
-void KalvoProject::onIdleTick()
+void ArrangementPlayer::resetForNewPosition()
 {
-    // While stopped, modulation keeps acting on nodes here once the modulation
-    // matrix is part of the project.
+    resetState();
+    conductorLastSlot = -1.0;
+}
 
-    applyPendingPluginGainPan();
+void ArrangementPlayer::clear()
+{
+    keyIsNotMajor = false;
+    arrangement.clear();
+    resetState();
+    refreshPlaybackEnd();
+}
 
-    // Song takes sample the mix controls, and MIDI taps and MIDI outputs are
-    // served while stopped, here once those parts exist.
+void ArrangementPlayer::refreshPlaybackEnd()
+{
+    // Song mode sets its own end here once the song controller is part of the project.
+    auto& clock = project.getClock();
+    auto end = -1.0;
+
+    if (arrangement.enabled && ! arrangement.sections.empty() && arrangement.isPlainSequence())
+    {
+        auto bars = 0;
+
+        for (const auto& s : arrangement.sections)
+            bars += s.lengthBars;
+
+        end = (double) bars * std::max (1, clock.beatsPerBar.load());
+    }
+
+    clock.endPosition.store (end);
 }
 
 //==============================================================================
-void KalvoProject::stepArrangement()
+void ArrangementPlayer::stepArrangement()
 {
     // The arrangement ran out of sections: nothing more until the posted stop
     // (or a new start) resets it, so that exactly one stop is posted.
     if (arrangementEnded)
         return;
 
+    auto& clock = project.getClock();
     const auto beatsPerBar = std::max (1, clock.beatsPerBar.load());
     const auto bar = (int) std::floor (clock.getPosition() / beatsPerBar);
 
@@ -122,13 +147,13 @@ void KalvoProject::stepArrangement()
             start = firstUnmuted();
 
         const auto* section = arrangement.getSection (start);
-        enterArrangementSection (start, section != nullptr ? section->startBar : bar);
+        enterSection (start, section != nullptr ? section->startBar : bar);
         return;
     }
 
     if (arrangement.getSection (currentSection) == nullptr)
     {
-        enterArrangementSection (firstUnmuted(), bar);
+        enterSection (firstUnmuted(), bar);
         return;
     }
 
@@ -148,12 +173,12 @@ void KalvoProject::stepArrangement()
         if (sectionRepeatCount < std::max (1, r->repeats))
         {
             const auto repeats = sectionRepeatCount;
-            enterArrangementSection (currentSection, nextStart);
+            enterSection (currentSection, nextStart);
             sectionRepeatCount = repeats;
             continue;
         }
 
-        const auto next = pendingNextSection >= 0 ? pendingNextSection : nextArrangementSection (currentSection);
+        const auto next = pendingNextSection >= 0 ? pendingNextSection : nextSection (currentSection);
 
         if (next < 0)
         {
@@ -164,18 +189,18 @@ void KalvoProject::stepArrangement()
                 [this, alive = std::weak_ptr<int> (aliveToken)]
                 {
                     if (alive.lock() != nullptr)
-                        stop();
+                        project.stop();
                 });
             break;
         }
 
-        enterArrangementSection (next, nextStart);
+        enterSection (next, nextStart);
     }
 
-    checkArrangementTransition();
+    checkTransition();
 }
 
-void KalvoProject::enterArrangementSection (int index, int startBar)
+void ArrangementPlayer::enterSection (int index, int startBar)
 {
     currentSection = index;
     sectionStartBar = startBar;
@@ -193,7 +218,7 @@ void KalvoProject::enterArrangementSection (int index, int startBar)
     // A section's scene is recalled here once the scene manager is part of the project.
 
     if (section->randomSeed != 0)
-        setRandomSeed (section->randomSeed);
+        project.setRandomSeed (section->randomSeed);
 
     if (conductor.enabled)
     {
@@ -202,7 +227,7 @@ void KalvoProject::enterArrangementSection (int index, int startBar)
     }
 }
 
-void KalvoProject::checkArrangementTransition()
+void ArrangementPlayer::checkTransition()
 {
     if (transitionPosted || currentSection < 0)
         return;
@@ -213,15 +238,15 @@ void KalvoProject::checkArrangementTransition()
         return;
 
     if (pendingNextSection < 0)
-        pendingNextSection = sectionRepeatCount + 1 < std::max (1, r->repeats)
-                                 ? currentSection
-                                 : nextArrangementSection (currentSection);
+        pendingNextSection =
+            sectionRepeatCount + 1 < std::max (1, r->repeats) ? currentSection : nextSection (currentSection);
 
     const auto* s = arrangement.getSection (pendingNextSection);
 
     if (s == nullptr || s->crossfadeBeats <= 0.0 || s->sceneIndex < 0 || s->sceneIndex == r->sceneIndex)
         return;
 
+    auto& clock = project.getClock();
     const auto boundary = (double) (sectionStartBar + r->lengthBars) * std::max (1, clock.beatsPerBar.load());
 
     // The crossfade to the next section's scene starts here once the scene
@@ -230,7 +255,7 @@ void KalvoProject::checkArrangementTransition()
         transitionPosted = true;
 }
 
-int KalvoProject::nextArrangementSection (int current)
+int ArrangementPlayer::nextSection (int current)
 {
     const auto* section = arrangement.getSection (current);
 
@@ -238,7 +263,7 @@ int KalvoProject::nextArrangementSection (int current)
         return -1;
 
     const auto chanceFires = [this, section]
-    { return section->followChance >= 1.0f || projectRandom.nextFloat() <= section->followChance; };
+    { return section->followChance >= 1.0f || RandomDraws::nextFloat (random) <= section->followChance; };
 
     if (section->followMode != ArrangementSection::followNone && chanceFires())
     {
@@ -251,6 +276,7 @@ int KalvoProject::nextArrangementSection (int current)
 
             case ArrangementSection::followRandomOther:
             {
+                // Each candidate replaces the choice with chance 1/n: a uniform pick in one pass.
                 auto choice = -1, candidates = 0;
 
                 for (size_t i = 0; i < arrangement.sections.size(); ++i)
@@ -260,7 +286,7 @@ int KalvoProject::nextArrangementSection (int current)
 
                     ++candidates;
 
-                    if (projectRandom.nextInt (candidates) == 0)
+                    if (RandomDraws::nextIndex (random, (std::uint64_t) candidates) == 0)
                         choice = (int) i;
                 }
 
@@ -286,7 +312,7 @@ int KalvoProject::nextArrangementSection (int current)
     return findPlayableSection (current + 1);
 }
 
-int KalvoProject::findPlayableSection (int start)
+int ArrangementPlayer::findPlayableSection (int start)
 {
     const auto count = (int) arrangement.sections.size();
 
@@ -309,7 +335,7 @@ int KalvoProject::findPlayableSection (int start)
     return -1;
 }
 
-void KalvoProject::conductorTick (double deltaSeconds)
+void ArrangementPlayer::conductorTick (double deltaSeconds)
 {
     if (! conductor.enabled)
         return;
@@ -317,6 +343,7 @@ void KalvoProject::conductorTick (double deltaSeconds)
     conductor.energy += (conductorTargetEnergy.load() - conductor.energy.load())
                         * (float) juce::jlimit (0.0, 1.0, deltaSeconds * energyFollowPerSecond);
 
+    auto& clock = project.getClock();
     const auto beatsPerBar = (double) std::max (1, clock.beatsPerBar.load());
     const auto slot = std::floor (clock.getPosition() / beatsPerBar
                                   / std::max ((double) conductor.harmonicRhythmBars, minHarmonicRhythmBars));
@@ -353,49 +380,11 @@ void KalvoProject::conductorTick (double deltaSeconds)
             }
 
             if (! degrees.empty())
-                degree = weightedChoice (degrees, weights, projectRng);
+                degree = weightedChoice (degrees, weights, random);
         }
     }
 
     conductor.currentChordDegree = juce::jlimit (1, 7, degree);
-}
-
-void KalvoProject::setRandomSeed (std::uint64_t seed)
-{
-    randomSeed = seed;
-    projectRng.seed (seed ^ rngSeedMask);
-    projectRandom.setSeed ((juce::int64) (seed ^ randomSeedMask));
-
-    for (auto& node : nodes)
-        node->setRandomSeed (seed);
-
-    // The modulation matrix is reseeded here once it is part of the project.
-}
-
-void KalvoProject::resetArrangementState()
-{
-    lastEnteredSection = currentSection = pendingNextSection = -1;
-    sectionRepeatCount = sectionStartBar = 0;
-    transitionPosted = false;
-    arrangementEnded = false;
-}
-
-void KalvoProject::refreshPlaybackEnd()
-{
-    // Song mode sets its own end here once the song controller is part of the project.
-    auto end = -1.0;
-
-    if (arrangement.enabled && ! arrangement.sections.empty() && arrangement.isPlainSequence())
-    {
-        auto bars = 0;
-
-        for (const auto& s : arrangement.sections)
-            bars += s.lengthBars;
-
-        end = (double) bars * std::max (1, clock.beatsPerBar.load());
-    }
-
-    clock.endPosition.store (end);
 }
 
 } // namespace kalvo

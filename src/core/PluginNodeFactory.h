@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/Plugin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace kalvo
+{
+
+class CompositionNode;
+class KalvoProject;
+class PluginNode;
+
+/** Makes the project's plug-in, effect and MIDI-effect nodes, in steps: resolve
+    what to create (a built-in type, or the known plug-in of that name in the
+    preferred format), make its track, make the plug-in on it, adopt both in a
+    PluginNode the project owns on lane 0 with its output routed, and log the
+    result. A failed step logs why and leaves no node, track or plug-in behind.
+    It also takes plug-in nodes apart again: their bindings when the edit goes,
+    their plug-in and tracks when the node goes.
+
+    Threads: message thread only; bindings change under the graph lock.
+*/
+class PluginNodeFactory
+{
+public:
+    enum class Kind
+    {
+        instrument,
+        effect,
+        midiEffect,
+        internalInstrument,
+        internalEffect
+    };
+
+    struct Request
+    {
+        Kind kind;
+        juce::String name, format; // a built-in type name for the internal kinds
+    };
+
+    /** A MIDI effect's holding track runs at this level, so that it stays silent. */
+    static constexpr float holdingTrackVolumeDb = -100.0f;
+
+    explicit PluginNodeFactory (KalvoProject&);
+    ~PluginNodeFactory();
+
+    /** The new node, or null (and an error in the log). */
+    CompositionNode* create (const Request&);
+
+    /** Under the graph lock: every plug-in node lets go of its plug-in and tracks. */
+    void releaseBindings();
+    /** Deletes the plug-in and the tracks left unused of a node that goes. */
+    void removeTracksOf (PluginNode&);
+
+private:
+    //==============================================================================
+    /** What a request resolved to. */
+    struct Resolved
+    {
+        juce::PluginDescription description; // empty for a built-in type
+        juce::String pluginType, trackName;
+    };
+
+    bool resolve (const Request&, Resolved&);
+    engine::AudioTrack* createTrack (const Request&, const Resolved&);
+    engine::Plugin::Ptr createPlugin (const Request&, const Resolved&, engine::AudioTrack&);
+    CompositionNode* adopt (const Request&, const Resolved&, engine::AudioTrack&, engine::Plugin::Ptr);
+    void routeAdoptedTrack (const Request&, engine::AudioTrack&);
+    void showEditorSoon (const Resolved&, engine::Plugin::Ptr);
+    void logLoaded (const Request&, const Resolved&, engine::AudioTrack&, engine::Plugin&) const;
+
+    KalvoProject& project;
+    std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNodeFactory)
+};
+
+} // namespace kalvo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace kalvo
+{
+
+class KalvoProject;
+class OutputRouting;
+
+/** Rebuilds the edit's playback graph after the project's wiring changed. While
+    a hosted plug-in still loads, or no audio device runs yet, the rebuild waits:
+    it polls every pollMs, and after maxPolls polls rebuilds anyway.
+
+    Threads: message thread only.
+*/
+class RebuildScheduler : private juce::Timer
+{
+public:
+    static constexpr int pollMs = 100;
+    static constexpr int maxPolls = 80;
+
+    RebuildScheduler (KalvoProject&, OutputRouting&);
+    ~RebuildScheduler() override;
+
+    /** Rebuilds now, or starts waiting (and rebuilds when the wait ends). */
+    void rebuild();
+    /** Stops a wait without rebuilding. */
+    void cancel();
+    bool isDeferred() const noexcept { return wait != Wait::none; }
+
+private:
+    enum class Wait
+    {
+        none,
+        plugin,
+        device
+    };
+
+    void timerCallback() override;
+    /** True while the rebuild waits for plug-ins still loading; forced once it gave up. */
+    bool waitForLoadingPlugins (bool& forced);
+    void logPluginDiagnostics() const;
+
+    KalvoProject& project;
+    OutputRouting& outputRouting;
+    int pollCount = 0;
+    Wait wait = Wait::none;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RebuildScheduler)
+};
+
+} // namespace kalvo
