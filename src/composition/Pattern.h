@@ -122,6 +122,8 @@ public:
     double elapsedBeats = 0.0;
 
 private:
+    ParameterHandle transposeParameter, velocityScaleParameter;
+
     void applyPendingCommands();
     void advanceLane (PatternLane& lane, double beats, int laneIndex);
     void handleLoopEndOfFirstLane();
