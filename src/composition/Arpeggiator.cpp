@@ -16,7 +16,7 @@ constexpr float stepVelocity = 0.8f;
 
 Arpeggiator::Arpeggiator() : Transformer ("Arpeggiator")
 {
-    addParameter ("rate", "Rate", (float) minRate, (float) maxRate, 0.25f);
+    rateParameter = addParameter ("rate", "Rate", (float) minRate, (float) maxRate, 0.25f);
 }
 
 void Arpeggiator::setPattern (int newPattern)
@@ -29,7 +29,7 @@ void Arpeggiator::setPattern (int newPattern)
 void Arpeggiator::setRate (double beatsPerStep)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("rate", rate, std::max (minRate, beatsPerStep));
+    storeValue (rateParameter, rate, std::max (minRate, beatsPerStep));
 }
 
 void Arpeggiator::setOctaveRange (int octaves)
@@ -45,7 +45,7 @@ void Arpeggiator::setGateLength (float fractionOfStep)
     gateLength = fractionOfStep;
 }
 
-double Arpeggiator::getRate() const { return storedValue ("rate", rate); }
+double Arpeggiator::getRate() const { return storedValue (rateParameter, rate); }
 
 std::vector<int> Arpeggiator::copySequence() const
 {
@@ -129,7 +129,7 @@ void Arpeggiator::advance (double beats)
     if (sequence.empty() || ! enabled)
         return;
 
-    const double stepRate = std::max (minRate, effectiveValue ("rate", rate));
+    const double stepRate = std::max (minRate, effectiveValue (rateParameter, rate));
     phase += beats;
     while (phase >= stepRate && ! sequence.empty())
     {

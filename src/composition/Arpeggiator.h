@@ -59,6 +59,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle rateParameter;
+
     void playStep (double rate);
 
     int pattern = up;

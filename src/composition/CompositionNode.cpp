@@ -8,7 +8,9 @@
 namespace kalvo
 {
 
-CompositionNode::CompositionNode (int typeCode) : type (typeCode) { setId (juce::Uuid()); }
+CompositionNode::CompositionNode (NodeType::Code typeCode) : type (typeCode) { setId (juce::Uuid()); }
+
+CompositionNode::CompositionNode (int typeCode) : CompositionNode (static_cast<NodeType::Code> (typeCode)) {}
 
 void CompositionNode::setId (const juce::Uuid& newId)
 {
@@ -208,10 +210,40 @@ void CompositionNode::removeOutputConnection (const juce::Uuid& targetId, int so
 }
 
 //==============================================================================
-void CompositionNode::addParameter (const juce::String& parameterId, const juce::String& parameterName, float minimum,
-                                    float maximum, float defaultValue)
+CompositionNode::ParameterHandle CompositionNode::addParameter (const juce::String& parameterId,
+                                                                const juce::String& parameterName, float minimum,
+                                                                float maximum, float defaultValue)
 {
     parameters.emplace_back (parameterId, parameterName, minimum, maximum, defaultValue);
+    return ParameterHandle ((int) parameters.size() - 1);
+}
+
+NodeParameter* CompositionNode::getParameter (ParameterHandle handle) noexcept
+{
+    return juce::isPositiveAndBelow (handle.index, (int) parameters.size()) ? &parameters[(size_t) handle.index]
+                                                                            : nullptr;
+}
+
+const NodeParameter* CompositionNode::getParameter (ParameterHandle handle) const noexcept
+{
+    return const_cast<CompositionNode*> (this)->getParameter (handle);
+}
+
+float CompositionNode::getParameterValue (ParameterHandle handle, float fallback) const noexcept
+{
+    if (auto* p = getParameter (handle))
+        return p->getEffectiveValue();
+
+    return fallback;
+}
+
+CompositionNode::ParameterHandle CompositionNode::findParameterHandle (const juce::String& parameterId) const
+{
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].id == parameterId)
+            return ParameterHandle ((int) i);
+
+    return {};
 }
 
 NodeParameter* CompositionNode::findParameter (const juce::String& parameterId)

@@ -2,6 +2,7 @@
 
 #include "composition/Connection.h"
 #include "composition/NodeParameter.h"
+#include "composition/NodeType.h"
 #include "composition/NoteEvent.h"
 #include "composition/PortType.h"
 #include "composition/RouteTargetKind.h"
@@ -28,6 +29,26 @@ class PluginNode;
 
     The clock calls advance() on the clock thread while it holds the graph lock;
     members are read and written directly by the project, canvas and editors.
+
+    Thread rules of the node model:
+    - The graph lock is the clock's lane lock, re-entrant. The clock thread holds
+      it for each node's advance and for the project's tick handlers, and note
+      events that a node emits are delivered inside that same call; message-thread
+      edits, saving and loading take it too. The audio thread never takes it: what
+      reaches the audio thread goes through a lock-free queue (a track's live MIDI
+      queue, a song's MIDI input queue) or an atomic.
+    - May allocate under the graph lock: every message-thread operation (edits,
+      states, connections, saving and loading); on the clock thread, work that
+      follows a change and is done once, not once per step or note (a motive
+      rebuilt, a rhythm rule's onsets recomputed, a pending list growing past
+      what it held before, a condition's first log line).
+    - May not, on the clock thread: build or search a juce::String per step or
+      per note (parameters are read through the ParameterHandle that addParameter
+      returned), log the same condition again before it cleared (see ReportOnce),
+      touch files, create or destroy plug-ins and tracks, wait for the message
+      thread, or take a blocking lock other than the graph lock.
+    - Nobody stops the clock while holding the graph lock: the stop waits for a
+      step in progress, and that step waits for the lock.
 */
 class CompositionNode
 {
@@ -123,7 +144,7 @@ public:
 
     //==============================================================================
     // Identity and labels
-    int getType() const noexcept { return type; }
+    NodeType::Code getType() const noexcept { return type; }
     const juce::Uuid& getId() const noexcept { return id; }
     /** Replaces the id and refreshes idString. */
     void setId (const juce::Uuid& newId);
@@ -142,10 +163,35 @@ public:
     void removeOutputConnection (const juce::Uuid& targetId, int sourcePort, int targetPort);
 
     //==============================================================================
-    // Parameters: no lock; the list only changes in constructors.
-    /** Appends a parameter whose value is its default. */
-    void addParameter (const juce::String& parameterId, const juce::String& parameterName, float minimum, float maximum,
-                       float defaultValue);
+    // Parameters: no lock. The list is only ever appended to (in constructors, and
+    // by a plug-in node when its plug-in is set), so a handle stays valid.
+    /** A parameter resolved once, when it was added: its place in the list. The
+        clock thread reads parameters through handles; ids are for the message
+        thread, files and modulation. A default handle names no parameter. */
+    class ParameterHandle
+    {
+    public:
+        ParameterHandle() = default;
+        bool isValid() const noexcept { return index >= 0; }
+
+    private:
+        friend class CompositionNode;
+        explicit ParameterHandle (int parameterIndex) noexcept : index (parameterIndex) {}
+        int index = -1;
+    };
+
+    /** Appends a parameter whose value is its default; the handle to read it by. */
+    ParameterHandle addParameter (const juce::String& parameterId, const juce::String& parameterName, float minimum,
+                                  float maximum, float defaultValue);
+    /** The parameter a handle of this node names, or null for a default handle.
+        No search and no allocation: for the clock thread. */
+    NodeParameter* getParameter (ParameterHandle handle) noexcept;
+    const NodeParameter* getParameter (ParameterHandle handle) const noexcept;
+    /** The parameter's effective value, or fallback for a handle that names none. */
+    float getParameterValue (ParameterHandle handle, float fallback = 0.0f) const noexcept;
+    /** The handle of the first parameter with this id, or an invalid one; message thread. */
+    ParameterHandle findParameterHandle (const juce::String& parameterId) const;
+
     /** The first parameter with this id (case-sensitive), or null. */
     NodeParameter* findParameter (const juce::String& parameterId);
     const NodeParameter* findParameter (const juce::String& parameterId) const;
@@ -176,7 +222,7 @@ public:
     //==============================================================================
     std::function<void()> onLoopEnd; // called when the node's loop or cycle completes
 
-    const int type;
+    const NodeType::Code type;
     juce::String name; // kind name: "Mixer", "Pattern", ...
     juce::String displayName; // the user's label
     juce::String groupId; // id text of the containing group node
@@ -200,6 +246,8 @@ public:
     std::uint64_t frozenSeedState = 0;
 
 protected:
+    explicit CompositionNode (NodeType::Code typeCode);
+    /** For a code read as a number; any int is kept as it is. */
     explicit CompositionNode (int typeCode);
 
     /** Seeds every generator the node owns. Subclasses with more generators

@@ -1,6 +1,7 @@
 #include "composition/CompositionNode.h"
 
 #include "base/SavedValues.h"
+#include "composition/NodeTreeIds.h"
 
 #include <limits>
 
@@ -11,10 +12,7 @@ namespace
 {
 namespace ids
 {
-static const juce::Identifier compositionNode ("CompositionNode");
-static const juce::Identifier type ("type");
-static const juce::Identifier id ("id");
-static const juce::Identifier name ("name");
+using namespace NodeTreeIds;
 static const juce::Identifier displayName ("displayName");
 static const juce::Identifier groupId ("groupId");
 static const juce::Identifier outputBus ("outputBus");
@@ -45,7 +43,7 @@ juce::ValueTree CompositionNode::saveState() const
 {
     juce::ValueTree state (ids::compositionNode);
 
-    state.setProperty (ids::type, type, nullptr);
+    state.setProperty (ids::type, (int) type, nullptr);
     state.setProperty (ids::id, idString, nullptr);
     state.setProperty (ids::name, name, nullptr);
 

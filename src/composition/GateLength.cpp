@@ -10,16 +10,16 @@ constexpr float minAmount = 0.05f, maxAmount = 4.0f;
 
 GateLength::GateLength() : Transformer ("Gate Length")
 {
-    addParameter ("amount", "Amount", minAmount, maxAmount, 1.0f);
+    amountParameter = addParameter ("amount", "Amount", minAmount, maxAmount, 1.0f);
 }
 
 void GateLength::setAmount (float newAmount)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("amount", amount, juce::jlimit (minAmount, maxAmount, newAmount));
+    storeValue (amountParameter, amount, juce::jlimit (minAmount, maxAmount, newAmount));
 }
 
-float GateLength::getAmount() const { return storedValue ("amount", amount); }
+float GateLength::getAmount() const { return storedValue (amountParameter, amount); }
 
 void GateLength::receiveNoteEvent (const NoteEvent& event)
 {
@@ -55,7 +55,7 @@ void GateLength::receiveNoteEvent (const NoteEvent& event)
     }
 
     auto copy = event;
-    copy.note.duration = effectiveValue ("amount", amount) * event.note.duration;
+    copy.note.duration = effectiveValue (amountParameter, amount) * event.note.duration;
     emitEvent (copy);
     scheduleEvent (makeNoteOff (copy), copy.note.duration);
     ++ownNoteOffs[key];
@@ -84,7 +84,7 @@ void GateLength::loadState (const juce::ValueTree& state)
 {
     const ScopedGraphLock lock (*this);
     Transformer::loadState (state);
-    storeValue ("amount", amount,
+    storeValue (amountParameter, amount,
                 juce::jlimit (minAmount, maxAmount, (float) (double) state.getProperty ("amount", 1.0)));
 }
 

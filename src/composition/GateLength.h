@@ -29,6 +29,8 @@ protected:
     bool transform (NoteEvent&) override { return true; }
 
 private:
+    ParameterHandle amountParameter;
+
     float amount = 1.0f;
     // Source note-offs still to swallow, by channel and pitch, one per lengthened note-on.
     std::map<int, int> ownNoteOffs;

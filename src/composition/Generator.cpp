@@ -9,18 +9,18 @@ Generator::Generator() : CompositionNode (NodeType::generator)
 {
     setName ("Generator");
 
-    addParameter ("density", "Note Density", 0.0f, 1.0f, 0.8f);
-    addParameter ("pitchCenter", "Pitch Center", 36.0f, 96.0f, 60.0f);
-    addParameter ("pitchRange", "Pitch Range", 0.0f, 48.0f, 24.0f);
-    addParameter ("velocity", "Velocity", 0.0f, 1.0f, 0.8f);
-    addParameter ("duration", "Duration", 0.125f, 4.0f, 1.0f);
-    addParameter ("humanize", "Humanize", 0.0f, 1.0f, 0.0f);
-    addParameter ("metricAwareness", "Metric Awareness", 0.0f, 1.0f, 0.5f);
-    addParameter ("registerStability", "Register Stability", 0.0f, 1.0f, 0.7f);
-    addParameter ("voiceLeadingStrength", "Voice Leading", 0.0f, 1.0f, 0.5f);
-    addParameter ("motiveLength", "Motive Length", 2.0f, 8.0f, 4.0f);
-    addParameter ("developmentProb", "Development Prob", 0.0f, 1.0f, 0.7f);
-    addParameter ("variationAmount", "Variation Amount", 0.0f, 1.0f, 0.3f);
+    handles.density = addParameter ("density", "Note Density", 0.0f, 1.0f, 0.8f);
+    handles.pitchCenter = addParameter ("pitchCenter", "Pitch Center", 36.0f, 96.0f, 60.0f);
+    handles.pitchRange = addParameter ("pitchRange", "Pitch Range", 0.0f, 48.0f, 24.0f);
+    handles.velocity = addParameter ("velocity", "Velocity", 0.0f, 1.0f, 0.8f);
+    handles.duration = addParameter ("duration", "Duration", 0.125f, 4.0f, 1.0f);
+    handles.humanize = addParameter ("humanize", "Humanize", 0.0f, 1.0f, 0.0f);
+    handles.metricAwareness = addParameter ("metricAwareness", "Metric Awareness", 0.0f, 1.0f, 0.5f);
+    handles.registerStability = addParameter ("registerStability", "Register Stability", 0.0f, 1.0f, 0.7f);
+    handles.voiceLeadingStrength = addParameter ("voiceLeadingStrength", "Voice Leading", 0.0f, 1.0f, 0.5f);
+    handles.motiveLength = addParameter ("motiveLength", "Motive Length", 2.0f, 8.0f, 4.0f);
+    handles.developmentProbability = addParameter ("developmentProb", "Development Prob", 0.0f, 1.0f, 0.7f);
+    handles.variationAmount = addParameter ("variationAmount", "Variation Amount", 0.0f, 1.0f, 0.3f);
 
     generateMotive();
 }

@@ -178,6 +178,15 @@ public:
     int lastConductorDegree = -1;
 
 private:
+    /** The parameters the generation reads, resolved when the constructor adds them. */
+    struct ParameterHandles
+    {
+        ParameterHandle density, pitchCenter, pitchRange, velocity, duration, humanize, metricAwareness,
+            registerStability, voiceLeadingStrength, motiveLength, developmentProbability, variationAmount;
+    };
+
+    ParameterHandles handles;
+
     //==============================================================================
     void restartGeneration();
     void publishDisplayValues() noexcept;

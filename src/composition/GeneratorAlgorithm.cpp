@@ -250,7 +250,7 @@ void Generator::developOrReplaceMotive()
 {
     const float draw = nextRandomFloat();
 
-    if (getParameterValue ("developmentProb", defaultDevelopmentProbability) > draw)
+    if (getParameterValue (handles.developmentProbability, defaultDevelopmentProbability) > draw)
         developMotive (getActiveStateData().motive.developmentMode);
     else
         generateMotive();
@@ -339,7 +339,7 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
         if (! inWindow)
             continue;
 
-        float density = getParameterValue ("density", state.rhythm.noteProbability);
+        float density = getParameterValue (handles.density, state.rhythm.noteProbability);
 
         if (followsEnabledConductor())
             density = juce::jlimit (0.0f, 1.0f,
@@ -353,7 +353,7 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
 
         auto note = generateNote (t);
 
-        const float humanize = getParameterValue ("humanize", state.humanization);
+        const float humanize = getParameterValue (handles.humanize, state.humanization);
         const double delay = MusicTheory::humanizeTiming (0.0, humanize, rng);
 
         note.velocity *= rhythm.accents[i];
@@ -404,7 +404,7 @@ Note Generator::generateNote (double onsetPosition)
     p = applyVoiceLeading (p);
 
     // Metric pull toward the chord on strong beats.
-    const float metricAwareness = getParameterValue ("metricAwareness", 0.5f);
+    const float metricAwareness = getParameterValue (handles.metricAwareness, 0.5f);
 
     if (metricAwareness >= 0.01f)
     {
@@ -494,7 +494,7 @@ Note Generator::generateNote (double onsetPosition)
 double Generator::chooseDuration()
 {
     const auto& rule = getActiveStateData().rhythm;
-    const double factor = getParameterValue ("duration", 1.0f);
+    const double factor = getParameterValue (handles.duration, 1.0f);
 
     if (rule.durations.empty())
         return 0.0;
@@ -508,7 +508,7 @@ double Generator::chooseDuration()
 float Generator::computeVelocity()
 {
     const auto& state = getActiveStateData();
-    const float base = getParameterValue ("velocity", state.dynamics.baseVelocity);
+    const float base = getParameterValue (handles.velocity, state.dynamics.baseVelocity);
     const float range = state.dynamics.velocityRange;
 
     float v = base + (nextRandomFloat() * 2.0f * range - range) * 0.5f;
@@ -516,13 +516,13 @@ float Generator::computeVelocity()
     if (state.dynamics.accentProbability > nextRandomFloat())
         v += state.dynamics.accentAmount;
 
-    v = MusicTheory::humanizeVelocity (v, getParameterValue ("humanize", state.humanization), rng);
+    v = MusicTheory::humanizeVelocity (v, getParameterValue (handles.humanize, state.humanization), rng);
     return juce::jlimit (0.0f, 1.0f, v);
 }
 
 int Generator::applyRegisterStability (int pitch) const
 {
-    const float stability = getParameterValue ("registerStability", 0.7f);
+    const float stability = getParameterValue (handles.registerStability, 0.7f);
 
     if (stability < 0.01f || pitchHistoryCount == 0)
         return pitch;
@@ -556,7 +556,7 @@ int Generator::applyVoiceLeading (int pitch)
     if (voiceLeadCountdown <= 0)
         return pitch;
 
-    const float strength = getParameterValue ("voiceLeadingStrength", 0.5f);
+    const float strength = getParameterValue (handles.voiceLeadingStrength, 0.5f);
     const int c = MusicTheory::chordToneNear (pitch, chordRootPitch (0), activeScale(), 0, 127);
     --voiceLeadCountdown;
     return roundToPitch ((float) c * strength + (1.0f - strength) * (float) pitch);
@@ -566,7 +566,7 @@ int Generator::applyVoiceLeading (int pitch)
 void Generator::generateMotive()
 {
     const auto& state = getActiveStateData();
-    const auto* lengthParameter = findParameter ("motiveLength");
+    const auto* lengthParameter = getParameter (handles.motiveLength);
     const int count = lengthParameter != nullptr ? juce::jlimit (2, 8, (int) lengthParameter->getEffectiveValue()) : 4;
 
     motive.clear();
@@ -646,7 +646,7 @@ void Generator::developMotive (int mode)
     if (motive.empty())
         return;
 
-    const float variation = getParameterValue ("variationAmount", 0.3f);
+    const float variation = getParameterValue (handles.variationAmount, 0.3f);
     auto developed = motive;
 
     switch (mode)

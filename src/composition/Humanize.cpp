@@ -12,24 +12,24 @@ constexpr float minVelocity = 0.01f;
 
 Humanize::Humanize() : Transformer ("Humanize")
 {
-    addParameter ("timing", "Timing", 0.0f, 1.0f, 0.1f);
-    addParameter ("velocity", "Velocity", 0.0f, 1.0f, 0.1f);
+    timingParameter = addParameter ("timing", "Timing", 0.0f, 1.0f, 0.1f);
+    velocityParameter = addParameter ("velocity", "Velocity", 0.0f, 1.0f, 0.1f);
 }
 
 void Humanize::setTimingAmount (float amount)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("timing", timingAmount, juce::jlimit (0.0f, 1.0f, amount));
+    storeValue (timingParameter, timingAmount, juce::jlimit (0.0f, 1.0f, amount));
 }
 
 void Humanize::setVelocityAmount (float amount)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("velocity", velocityAmount, juce::jlimit (0.0f, 1.0f, amount));
+    storeValue (velocityParameter, velocityAmount, juce::jlimit (0.0f, 1.0f, amount));
 }
 
-float Humanize::getTimingAmount() const { return storedValue ("timing", timingAmount); }
-float Humanize::getVelocityAmount() const { return storedValue ("velocity", velocityAmount); }
+float Humanize::getTimingAmount() const { return storedValue (timingParameter, timingAmount); }
+float Humanize::getVelocityAmount() const { return storedValue (velocityParameter, velocityAmount); }
 
 bool Humanize::transform (NoteEvent& event)
 {
@@ -37,9 +37,10 @@ bool Humanize::transform (NoteEvent& event)
         return true;
 
     const float r = nextRandomFloat();
-    event.note.velocity = juce::jlimit (
-        minVelocity, 1.0f,
-        event.note.velocity + (2.0f * r - 1.0f) * effectiveValue ("velocity", velocityAmount) * maxVelocityChange);
+    event.note.velocity =
+        juce::jlimit (minVelocity, 1.0f,
+                      event.note.velocity
+                          + (2.0f * r - 1.0f) * effectiveValue (velocityParameter, velocityAmount) * maxVelocityChange);
     return true;
 }
 
@@ -60,7 +61,7 @@ void Humanize::receiveNoteEvent (const NoteEvent& event)
     {
         auto copy = event;
         transform (copy);
-        const double delay = nextRandomDouble() * effectiveValue ("timing", timingAmount) * maxDelayBeats;
+        const double delay = nextRandomDouble() * effectiveValue (timingParameter, timingAmount) * maxDelayBeats;
         copy.note.timingOffset = delay;
         delayOfNote.push (key, delay);
         scheduleEvent (copy, delay);

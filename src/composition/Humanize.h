@@ -30,6 +30,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle timingParameter, velocityParameter;
+
     float timingAmount = 0.1f;
     float velocityAmount = 0.1f;
     SoundingNoteMap<double> delayOfNote; // beats

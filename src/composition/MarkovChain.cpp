@@ -14,7 +14,7 @@ constexpr int fillerPitch = 60;
 
 MarkovChain::MarkovChain() : Transformer ("Markov Chain")
 {
-    addParameter ("temperature", "Temperature", 0.0f, 1.0f, 0.5f);
+    temperatureParameter = addParameter ("temperature", "Temperature", 0.0f, 1.0f, 0.5f);
 }
 
 void MarkovChain::setOrder (int newOrder)
@@ -32,7 +32,7 @@ void MarkovChain::setMode (int newMode)
 void MarkovChain::setTemperature (float newTemperature)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("temperature", temperature, juce::jlimit (0.0f, 1.0f, newTemperature));
+    storeValue (temperatureParameter, temperature, juce::jlimit (0.0f, 1.0f, newTemperature));
 }
 
 void MarkovChain::clearLearned()
@@ -43,7 +43,7 @@ void MarkovChain::clearLearned()
     numContexts = 0;
 }
 
-float MarkovChain::getTemperature() const { return storedValue ("temperature", temperature); }
+float MarkovChain::getTemperature() const { return storedValue (temperatureParameter, temperature); }
 
 int MarkovChain::getNumContexts() const { return numContexts.load (std::memory_order_relaxed); }
 
@@ -98,7 +98,7 @@ int MarkovChain::sampleNextPitch()
     if (row == matrix.end())
         row = std::next (matrix.begin(), (std::ptrdiff_t) nextRandomIndex (matrix.size()));
 
-    const float exponent = temperatureExponent (effectiveValue ("temperature", temperature));
+    const float exponent = temperatureExponent (effectiveValue (temperatureParameter, temperature));
 
     std::vector<int> candidates;
     std::vector<float> weights;
@@ -197,7 +197,7 @@ void MarkovChain::loadState (const juce::ValueTree& state)
     // The order sizes every context; a file is not trusted to keep it sensible.
     order = SavedValues::readInt (state, "order", 1, 0, maxOrder);
     mode = SavedValues::readInt (state, "mode", (int) both);
-    storeValue ("temperature", temperature, SavedValues::readFloat (state, "temperature", 0.5f, 0.0f, 1.0f));
+    storeValue (temperatureParameter, temperature, SavedValues::readFloat (state, "temperature", 0.5f, 0.0f, 1.0f));
 
     matrix.clear();
     for (const auto& contextTree : state.getChildWithName ("TransitionMatrix"))

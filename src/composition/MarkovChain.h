@@ -67,6 +67,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle temperatureParameter;
+
     void learnPitch (int pitch);
 
     int order = 1;

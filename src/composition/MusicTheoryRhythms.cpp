@@ -121,7 +121,8 @@ const RhythmPattern& findRhythmStyle (const juce::String& name)
     if (const auto found = table.find (name); found != table.end())
         return found->second;
 
-    return table.at ("Straight Quarters");
+    static const auto& straightQuarters = table.at ("Straight Quarters");
+    return straightQuarters;
 }
 
 RhythmPattern makeEuclideanRhythm (int hits, int steps, int rotation)

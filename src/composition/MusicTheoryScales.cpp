@@ -172,7 +172,9 @@ const Scale& findScale (const juce::String& name)
     if (const auto found = table.find (name); found != table.end())
         return found->second;
 
-    return table.at ("Major");
+    // Looked up once: a generator asks for its scale on every note.
+    static const auto& major = table.at ("Major");
+    return major;
 }
 
 juce::StringArray getScaleNames()

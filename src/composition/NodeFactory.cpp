@@ -1,5 +1,6 @@
 #include "composition/NodeFactory.h"
 
+#include "composition/NodeTreeIds.h"
 #include "composition/NodeType.h"
 #include "base/Logger.h"
 
@@ -8,9 +9,6 @@ namespace kalvo
 
 namespace
 {
-static const juce::Identifier typeId ("type");
-static const juce::Identifier transformerTypeId ("transformerType");
-
 NodeFactory::Result refuse (const juce::String& message)
 {
     KALVO_LOG_WARN ("%s", message.toRawUTF8());
@@ -42,12 +40,12 @@ NodeFactory::Result NodeFactory::create (const juce::ValueTree& state) const
     if (! state.isValid())
         return refuse ("createFromState: no node state");
 
-    const auto typeCode = (int) state.getProperty (typeId, (int) NodeType::pattern);
+    const auto typeCode = (int) state.getProperty (NodeTreeIds::type, (int) NodeType::pattern);
     const Creator* creator = nullptr;
 
     if (typeCode == NodeType::transformer)
     {
-        const auto transformerType = state.getProperty (transformerTypeId).toString();
+        const auto transformerType = state.getProperty (NodeTreeIds::transformerType).toString();
         auto it = transformerTypes.find (transformerType);
 
         if (it == transformerTypes.end())

@@ -1,6 +1,7 @@
 #include "composition/Note.h"
 
 #include "base/SavedValues.h"
+#include "composition/NodeTreeIds.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,7 +13,7 @@ namespace
 {
 namespace ids
 {
-static const juce::Identifier notes ("Notes");
+using NodeTreeIds::notes;
 static const juce::Identifier note ("Note");
 static const juce::Identifier start ("start");
 static const juce::Identifier duration ("duration");

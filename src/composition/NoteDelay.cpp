@@ -15,14 +15,14 @@ constexpr float silentVelocity = 0.005f;
 
 NoteDelay::NoteDelay() : Transformer ("Note Delay")
 {
-    addParameter ("delay", "Delay", (float) minDelayBeats, (float) maxDelayBeats, 0.25f);
-    addParameter ("feedback", "Feedback", 0.0f, 1.0f, 0.6f);
+    delayParameter = addParameter ("delay", "Delay", (float) minDelayBeats, (float) maxDelayBeats, 0.25f);
+    feedbackParameter = addParameter ("feedback", "Feedback", 0.0f, 1.0f, 0.6f);
 }
 
 void NoteDelay::setDelay (double beats)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("delay", delay, juce::jlimit (minDelayBeats, maxDelayBeats, beats));
+    storeValue (delayParameter, delay, juce::jlimit (minDelayBeats, maxDelayBeats, beats));
 }
 
 void NoteDelay::setRepeats (int count)
@@ -34,7 +34,7 @@ void NoteDelay::setRepeats (int count)
 void NoteDelay::setFeedback (float factor)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("feedback", feedback, juce::jlimit (0.0f, 1.0f, factor));
+    storeValue (feedbackParameter, feedback, juce::jlimit (0.0f, 1.0f, factor));
 }
 
 void NoteDelay::setPitchOffset (int semitones)
@@ -43,8 +43,8 @@ void NoteDelay::setPitchOffset (int semitones)
     pitchOffset = juce::jlimit (-maxPitchOffset, maxPitchOffset, semitones);
 }
 
-double NoteDelay::getDelay() const { return storedValue ("delay", delay); }
-float NoteDelay::getFeedback() const { return storedValue ("feedback", feedback); }
+double NoteDelay::getDelay() const { return storedValue (delayParameter, delay); }
+float NoteDelay::getFeedback() const { return storedValue (feedbackParameter, feedback); }
 
 void NoteDelay::scheduleEchoes (const NoteEvent& event, const EchoShape& shape, float feedbackFactor)
 {
@@ -72,14 +72,14 @@ void NoteDelay::scheduleEchoes (const NoteEvent& event, const EchoShape& shape, 
 bool NoteDelay::transform (NoteEvent& event)
 {
     const int key = SoundingNoteMap<EchoShape>::keyOf (event.note);
-    EchoShape shape { effectiveValue ("delay", delay), repeats, pitchOffset };
+    EchoShape shape { effectiveValue (delayParameter, delay), repeats, pitchOffset };
 
     if (event.isNoteOn)
         echoesOfNote.push (key, shape);
     else if (auto recorded = echoesOfNote.take (key))
         shape = *recorded;
 
-    scheduleEchoes (event, shape, effectiveValue ("feedback", feedback));
+    scheduleEchoes (event, shape, effectiveValue (feedbackParameter, feedback));
     return true;
 }
 

@@ -34,6 +34,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle delayParameter, feedbackParameter;
+
     struct EchoShape
     {
         double delayBeats;

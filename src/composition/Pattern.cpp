@@ -11,8 +11,8 @@ namespace kalvo
 Pattern::Pattern() : CompositionNode (NodeType::pattern)
 {
     setName ("Pattern");
-    addParameter ("transpose", "Transpose", -24.0f, 24.0f, 0.0f);
-    addParameter ("velocityScale", "Velocity Scale", 0.0f, 2.0f, 1.0f);
+    transposeParameter = addParameter ("transpose", "Transpose", -24.0f, 24.0f, 0.0f);
+    velocityScaleParameter = addParameter ("velocityScale", "Velocity Scale", 0.0f, 2.0f, 1.0f);
     addParameter ("swing", "Swing", 0.0f, 1.0f, 0.0f);
 
     for (auto& lane : lanes)

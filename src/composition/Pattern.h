@@ -124,6 +124,8 @@ public:
     double elapsedBeats = 0.0;
 
 private:
+    ParameterHandle transposeParameter, velocityScaleParameter;
+
     void applyPendingCommands();
     void advanceLane (PatternLane& lane, double beats, int laneIndex);
     void handleLoopEndOfFirstLane();

@@ -14,9 +14,6 @@ constexpr double positionSnapBeats = 1e-9;
 constexpr double emptyWindowBeats = 1e-12;
 constexpr double minRemainingBeats = 0.001;
 constexpr double lastMutatedStartMarginBeats = 0.0625;
-
-const juce::String transposeId ("transpose");
-const juce::String velocityScaleId ("velocityScale");
 }
 
 //==============================================================================
@@ -328,10 +325,10 @@ Note Pattern::transformNote (const Note& note, const LaneSettings& settings) con
 
     result.velocity = juce::jlimit (0.0f, 1.0f, result.velocity * settings.velocityScale);
 
-    if (auto* transpose = findParameter (transposeId))
+    if (auto* transpose = getParameter (transposeParameter))
         result.pitch = juce::jlimit (0, 127, result.pitch + (int) std::round (transpose->getEffectiveValue()));
 
-    if (auto* velocityScale = findParameter (velocityScaleId))
+    if (auto* velocityScale = getParameter (velocityScaleParameter))
         result.velocity = juce::jlimit (0.0f, 1.0f, velocityScale->getEffectiveValue() * result.velocity);
 
     return result;

@@ -1,5 +1,6 @@
 #include "composition/Pattern.h"
 
+#include "composition/NodeTreeIds.h"
 #include "composition/SavedStates.h"
 #include "base/SavedValues.h"
 
@@ -10,13 +11,7 @@ namespace kalvo
 
 namespace PatternIds
 {
-static const juce::Identifier nodeType ("nodeType");
-static const juce::Identifier state ("State");
-static const juce::Identifier length ("length");
-static const juce::Identifier loopStart ("loopStart");
-static const juce::Identifier loopEnd ("loopEnd");
-static const juce::Identifier outputRouting ("outputRouting");
-static const juce::Identifier notes ("Notes");
+using namespace NodeTreeIds;
 static const juce::Identifier lanes ("Lanes");
 static const juce::Identifier lane ("Lane");
 static const juce::Identifier enabled ("enabled");
@@ -95,7 +90,7 @@ juce::ValueTree Pattern::saveState() const
 juce::ValueTree Pattern::saveStateData (const PatternState& state, int index) const
 {
     juce::ValueTree tree (PatternIds::state);
-    tree.setProperty (SavedStates::index, index, nullptr);
+    tree.setProperty (PatternIds::index, index, nullptr);
     tree.setProperty (PatternIds::length, state.length, nullptr);
     tree.setProperty (PatternIds::loopStart, state.loopStart, nullptr);
     tree.setProperty (PatternIds::loopEnd, state.loopEnd, nullptr);

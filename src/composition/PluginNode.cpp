@@ -87,8 +87,8 @@ float clampOrDefault (float value, float minimum, float maximum, float fallback)
 PluginNode::PluginNode()
     : CompositionNode (NodeType::plugin), pendingGainDb (noPendingValue), pendingPan (noPendingValue)
 {
-    addParameter ("gain", "Gain", minGainDb, maxGainDb, 0.0f);
-    addParameter ("pan", "Pan", -1.0f, 1.0f, 0.0f);
+    gainParameter = addParameter ("gain", "Gain", minGainDb, maxGainDb, 0.0f);
+    panParameter = addParameter ("pan", "Pan", -1.0f, 1.0f, 0.0f);
     name = "Plugin";
 }
 
@@ -145,7 +145,7 @@ void PluginNode::setTrack (engine::AudioTrack* newTrack)
         track = newTrack;
     }
 
-    warnedNullTrack.store (false);
+    missingTrackReport.clear();
 }
 
 void PluginNode::refreshMidiCapabilities()
@@ -352,7 +352,7 @@ engine::VolumeAndPanPlugin* PluginNode::findVolumePlugin() const
 void PluginNode::setNodeGainDb (float gainDb)
 {
     nodeGainDb = clampOrDefault (gainDb, minGainDb, maxGainDb, 0.0f);
-    setParameterValue ("gain", nodeGainDb);
+    getParameter (gainParameter)->setValue (nodeGainDb);
 
     if (auto* volume = findVolumePlugin())
         volume->setVolumeDb (nodeGainDb);
@@ -361,7 +361,7 @@ void PluginNode::setNodeGainDb (float gainDb)
 void PluginNode::setNodePan (float pan)
 {
     nodePan = clampOrDefault (pan, -1.0f, 1.0f, 0.0f);
-    setParameterValue ("pan", nodePan);
+    getParameter (panParameter)->setValue (nodePan);
 
     if (auto* volume = findVolumePlugin())
         volume->setPan (nodePan);
@@ -389,9 +389,9 @@ void PluginNode::advance (double deltaBeats)
 {
     if (track != nullptr)
     {
-        auto computePending = [this] (const char* parameterId, std::atomic<float>& pending)
+        auto computePending = [this] (ParameterHandle handle, std::atomic<float>& pending)
         {
-            if (auto* p = findParameter (parameterId))
+            if (auto* p = getParameter (handle))
             {
                 const auto offset = p->getModulationOffset();
 
@@ -400,8 +400,8 @@ void PluginNode::advance (double deltaBeats)
             }
         };
 
-        computePending ("gain", pendingGainDb);
-        computePending ("pan", pendingPan);
+        computePending (gainParameter, pendingGainDb);
+        computePending (panParameter, pendingPan);
     }
 
     if (onLoopEnd != nullptr && pluginLoopLength > 0.0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ReportOnce.h"
 #include "composition/CompositionNode.h"
 #include "composition/NoteEvent.h"
 #include "engine/AudioTrack.h"
@@ -212,7 +213,10 @@ private:
     bool producesMidiFlag = false;
     bool acceptsMidiInputFlag = false;
 
-    std::atomic<bool> warnedNullTrack { false };
+    ParameterHandle gainParameter, panParameter;
+
+    ReportOnce missingTrackReport; // cleared when a track is bound
+    ReportOnce noMpeChannelReport; // cleared when a note gets a channel again
     std::set<int> soundingKeys; // plain path: channel * 128 + pitch
     MpeChannelAllocator mpeAllocator;
     int mpePitchBendRange = defaultPitchBendRange;

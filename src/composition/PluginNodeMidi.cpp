@@ -62,7 +62,7 @@ void PluginNode::receiveNoteEvent (const NoteEvent& event)
 
     if (track == nullptr)
     {
-        if (! warnedNullTrack.exchange (true))
+        if (missingTrackReport.shouldReport())
             KALVO_LOG_WARN ("PluginNode %s: receiveNoteEvent but track is null!", name.toRawUTF8());
 
         return;
@@ -144,9 +144,13 @@ void PluginNode::deliverMpeNote (const NoteEvent& event)
 
     if (channel <= 1)
     {
-        KALVO_LOG_WARN ("PluginNode %s: no MPE channel available for note %d", name.toRawUTF8(), pitch);
+        if (noMpeChannelReport.shouldReport())
+            KALVO_LOG_WARN ("PluginNode %s: no MPE channel available for note %d", name.toRawUTF8(), pitch);
+
         return;
     }
+
+    noMpeChannelReport.clear();
 
     if (! mpeConfigured)
         sendMpeConfiguration();

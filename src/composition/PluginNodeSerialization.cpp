@@ -1,6 +1,7 @@
 #include "composition/PluginNode.h"
 
 #include "base/Logger.h"
+#include "composition/NodeTreeIds.h"
 #include "engine/plugins/FourOscPlugin.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@ namespace
 {
 namespace ids
 {
-static const juce::Identifier nodeType ("nodeType");
+using NodeTreeIds::nodeType;
 static const juce::Identifier pluginIdentifier ("pluginIdentifier");
 static const juce::Identifier internalType ("internalType");
 static const juce::Identifier effect ("effect");
@@ -283,8 +284,8 @@ void PluginNode::loadState (const juce::ValueTree& state)
             pairOutputs[pairNumber] = busNumber;
     }
 
-    setParameterValue ("gain", nodeGainDb);
-    setParameterValue ("pan", nodePan);
+    getParameter (gainParameter)->setValue (nodeGainDb);
+    getParameter (panParameter)->setValue (nodePan);
 
     readPatch (state, ids::quadrelPatch, pendingQuadrelPatch);
     readPatch (state, ids::taboraPatch, pendingTaboraPatch);

@@ -5,16 +5,16 @@ namespace kalvo
 
 ProbabilityGate::ProbabilityGate() : Transformer ("Probability Gate")
 {
-    addParameter ("probability", "Probability", 0.0f, 1.0f, 0.5f);
+    probabilityParameter = addParameter ("probability", "Probability", 0.0f, 1.0f, 0.5f);
 }
 
 void ProbabilityGate::setProbability (float newProbability)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("probability", probability, juce::jlimit (0.0f, 1.0f, newProbability));
+    storeValue (probabilityParameter, probability, juce::jlimit (0.0f, 1.0f, newProbability));
 }
 
-float ProbabilityGate::getProbability() const { return storedValue ("probability", probability); }
+float ProbabilityGate::getProbability() const { return storedValue (probabilityParameter, probability); }
 
 bool ProbabilityGate::transform (NoteEvent& event)
 {
@@ -23,7 +23,7 @@ bool ProbabilityGate::transform (NoteEvent& event)
 
     // Every note-on draws once, so the draws stay aligned whatever the probability.
     const float draw = nextRandomFloat();
-    return effectiveValue ("probability", probability) > draw;
+    return effectiveValue (probabilityParameter, probability) > draw;
 }
 
 juce::String ProbabilityGate::getStatusText() const

@@ -25,6 +25,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle probabilityParameter;
+
     float probability = 0.5f;
 };
 

@@ -12,32 +12,32 @@ constexpr int maxShift = 24;
 
 RandomTranspose::RandomTranspose() : Transformer ("Random Transpose")
 {
-    addParameter ("minSemi", "Min Semitones", (float) -maxShift, (float) maxShift, -12.0f);
-    addParameter ("maxSemi", "Max Semitones", (float) -maxShift, (float) maxShift, 12.0f);
+    minSemiParameter = addParameter ("minSemi", "Min Semitones", (float) -maxShift, (float) maxShift, -12.0f);
+    maxSemiParameter = addParameter ("maxSemi", "Max Semitones", (float) -maxShift, (float) maxShift, 12.0f);
 }
 
 void RandomTranspose::setMinSemitones (int semitones)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("minSemi", minSemitones, juce::jlimit (-maxShift, maxShift, semitones));
+    storeValue (minSemiParameter, minSemitones, juce::jlimit (-maxShift, maxShift, semitones));
 }
 
 void RandomTranspose::setMaxSemitones (int semitones)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("maxSemi", maxSemitones, juce::jlimit (-maxShift, maxShift, semitones));
+    storeValue (maxSemiParameter, maxSemitones, juce::jlimit (-maxShift, maxShift, semitones));
 }
 
-int RandomTranspose::getMinSemitones() const { return (int) storedValue ("minSemi", (float) minSemitones); }
-int RandomTranspose::getMaxSemitones() const { return (int) storedValue ("maxSemi", (float) maxSemitones); }
+int RandomTranspose::getMinSemitones() const { return (int) storedValue (minSemiParameter, (float) minSemitones); }
+int RandomTranspose::getMaxSemitones() const { return (int) storedValue (maxSemiParameter, (float) maxSemitones); }
 
 bool RandomTranspose::transform (NoteEvent& event)
 {
     if (! event.isNoteOn)
         return true;
 
-    const int a = (int) effectiveValue ("minSemi", (float) minSemitones);
-    const int b = (int) effectiveValue ("maxSemi", (float) maxSemitones);
+    const int a = (int) effectiveValue (minSemiParameter, (float) minSemitones);
+    const int b = (int) effectiveValue (maxSemiParameter, (float) maxSemitones);
     const int lo = std::min (a, b), hi = std::max (a, b);
     const int k = (int) nextRandomIndex ((std::uint64_t) (hi - lo) + 1);
     event.note.pitch = juce::jlimit (0, 127, event.note.pitch + lo + k);

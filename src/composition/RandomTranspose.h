@@ -29,6 +29,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle minSemiParameter, maxSemiParameter;
+
     int minSemitones = -12;
     int maxSemitones = 12;
 };

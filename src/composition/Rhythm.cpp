@@ -20,7 +20,7 @@ bool isValidLane (int lane) noexcept { return lane >= 0 && lane < RhythmState::n
 Rhythm::Rhythm() : CompositionNode (NodeType::rhythm)
 {
     setName ("Rhythm");
-    addParameter ("velocityScale", "Velocity Scale", 0.0f, 2.0f, 1.0f);
+    velocityScaleParameter = addParameter ("velocityScale", "Velocity Scale", 0.0f, 2.0f, 1.0f);
     addParameter ("swing", "Swing", 0.0f, 1.0f, 0.0f);
     activeNotes.reserve (soundingHitsCapacity);
 }

@@ -99,6 +99,8 @@ public:
     std::vector<ActiveNote> activeNotes; // sounding hits; lane = the drum lane
 
 private:
+    ParameterHandle velocityScaleParameter;
+
     void emitHitsInWindow (double from, double to);
     void sendNote (const Note& note, bool isNoteOn, int lane);
     static void readState (RhythmState& state, const juce::ValueTree& tree);

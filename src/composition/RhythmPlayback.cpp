@@ -9,8 +9,6 @@ namespace
 {
 constexpr double positionSnapBeats = 1e-9;
 constexpr double emptyWindowBeats = 1e-12;
-
-const juce::String velocityScaleId ("velocityScale");
 }
 
 void Rhythm::advance (double beats)
@@ -85,7 +83,7 @@ void Rhythm::emitHitsInWindow (double from, double to)
             continue;
         }
 
-        const auto factor = getParameterValue (velocityScaleId, 1.0f);
+        const auto factor = getParameterValue (velocityScaleParameter, 1.0f);
 
         for (int laneIndex = 0; laneIndex < numLanes; ++laneIndex)
         {

@@ -1,5 +1,6 @@
 #include "composition/Rhythm.h"
 
+#include "composition/NodeTreeIds.h"
 #include "composition/SavedStates.h"
 #include "base/SavedValues.h"
 
@@ -10,12 +11,7 @@ namespace kalvo
 
 namespace RhythmIds
 {
-static const juce::Identifier nodeType ("nodeType");
-static const juce::Identifier state ("State");
-static const juce::Identifier length ("length");
-static const juce::Identifier outputRouting ("outputRouting");
-static const juce::Identifier loopStart ("loopStart");
-static const juce::Identifier loopEnd ("loopEnd");
+using namespace NodeTreeIds;
 static const juce::Identifier drumLanes ("DrumLanes");
 static const juce::Identifier drumLane ("DrumLane");
 static const juce::Identifier midiNote ("midiNote");
@@ -37,7 +33,7 @@ juce::ValueTree Rhythm::saveState() const
     {
         const auto& state = states[i];
         juce::ValueTree stateTree (RhythmIds::state);
-        stateTree.setProperty (SavedStates::index, i, nullptr);
+        stateTree.setProperty (RhythmIds::index, i, nullptr);
         stateTree.setProperty (RhythmIds::length, state.length, nullptr);
         stateTree.setProperty (RhythmIds::outputRouting, state.outputRouting, nullptr);
         stateTree.setProperty (RhythmIds::loopStart, state.loopStart, nullptr);

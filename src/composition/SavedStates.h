@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition/NodeStateList.h"
+#include "composition/NodeTreeIds.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -11,18 +12,13 @@ namespace kalvo
     "numStates" and one child per state whose "index" names its slot. */
 namespace SavedStates
 {
-inline const juce::Identifier states ("States");
-inline const juce::Identifier activeState ("activeState");
-inline const juce::Identifier numStates ("numStates");
-inline const juce::Identifier index ("index");
-
 /** An empty "States" element for these states. */
 template <typename State>
 juce::ValueTree createStatesElement (const NodeStateList<State>& list)
 {
-    juce::ValueTree tree (states);
-    tree.setProperty (activeState, list.getActiveIndex(), nullptr);
-    tree.setProperty (numStates, list.size(), nullptr);
+    juce::ValueTree tree (NodeTreeIds::states);
+    tree.setProperty (NodeTreeIds::activeState, list.getActiveIndex(), nullptr);
+    tree.setProperty (NodeTreeIds::numStates, list.size(), nullptr);
     return tree;
 }
 
@@ -41,7 +37,7 @@ void load (NodeStateList<State>& list, const juce::ValueTree& nodeTree, ReadStat
     for (int i = 0; i < maxStates; ++i)
         slots.push_back (i < list.size() ? list[i] : State());
 
-    const auto statesTree = nodeTree.getChildWithName (states);
+    const auto statesTree = nodeTree.getChildWithName (NodeTreeIds::states);
 
     if (! statesTree.isValid())
     {
@@ -51,13 +47,13 @@ void load (NodeStateList<State>& list, const juce::ValueTree& nodeTree, ReadStat
         return;
     }
 
-    const auto count = juce::jlimit (1, maxStates, (int) statesTree.getProperty (numStates, 1));
-    const auto active = juce::jlimit (0, count - 1, (int) statesTree.getProperty (activeState, 0));
+    const auto count = juce::jlimit (1, maxStates, (int) statesTree.getProperty (NodeTreeIds::numStates, 1));
+    const auto active = juce::jlimit (0, count - 1, (int) statesTree.getProperty (NodeTreeIds::activeState, 0));
 
     for (int i = 0; i < statesTree.getNumChildren(); ++i)
     {
         const auto child = statesTree.getChild (i);
-        const auto slot = (int) child.getProperty (index, i);
+        const auto slot = (int) child.getProperty (NodeTreeIds::index, i);
 
         if (slot >= 0 && slot < maxStates)
             readState (slots[(size_t) slot], child);

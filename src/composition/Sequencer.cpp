@@ -1,5 +1,6 @@
 #include "composition/Sequencer.h"
 
+#include "composition/NodeTreeIds.h"
 #include "composition/NodeType.h"
 #include "base/SavedValues.h"
 
@@ -86,7 +87,7 @@ juce::ValueTree Sequencer::saveState() const
 {
     const ScopedGraphLock lock (*this);
     auto tree = CompositionNode::saveState();
-    tree.setProperty ("nodeType", "Sequencer", nullptr);
+    tree.setProperty (NodeTreeIds::nodeType, "Sequencer", nullptr);
     tree.setProperty ("endMode", endMode, nullptr);
     tree.setProperty ("jumpTarget", jumpTarget, nullptr);
     tree.setProperty ("targetNodeId", targetNodeId.toString(), nullptr);

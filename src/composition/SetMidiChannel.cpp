@@ -7,16 +7,19 @@ namespace kalvo
 
 SetMidiChannel::SetMidiChannel() : Transformer ("Set MIDI Channel")
 {
-    addParameter ("channel", "Channel", 1.0f, 16.0f, 1.0f);
+    channelParameter = addParameter ("channel", "Channel", 1.0f, 16.0f, 1.0f);
 }
 
 void SetMidiChannel::setChannel (int newChannel)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("channel", channel, juce::jlimit (1, 16, newChannel));
+    storeValue (channelParameter, channel, juce::jlimit (1, 16, newChannel));
 }
 
-int SetMidiChannel::getChannel() const { return juce::jlimit (1, 16, (int) storedValue ("channel", (float) channel)); }
+int SetMidiChannel::getChannel() const
+{
+    return juce::jlimit (1, 16, (int) storedValue (channelParameter, (float) channel));
+}
 
 bool SetMidiChannel::transform (NoteEvent& event)
 {

@@ -26,6 +26,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle channelParameter;
+
     int channel = 1;
     SoundingNoteMap<int> channelOfNote;
 };

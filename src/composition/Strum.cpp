@@ -7,12 +7,12 @@
 namespace kalvo
 {
 
-Strum::Strum() : Transformer ("Strum") { addParameter ("spread", "Spread", 0.0f, 1.0f, 0.03f); }
+Strum::Strum() : Transformer ("Strum") { spreadParameter = addParameter ("spread", "Spread", 0.0f, 1.0f, 0.03f); }
 
 void Strum::setSpread (double beats)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("spread", spread, juce::jlimit (0.0, 1.0, beats));
+    storeValue (spreadParameter, spread, juce::jlimit (0.0, 1.0, beats));
 }
 
 void Strum::setDirection (int newDirection)
@@ -21,7 +21,7 @@ void Strum::setDirection (int newDirection)
     direction = newDirection;
 }
 
-double Strum::getSpread() const { return storedValue ("spread", spread); }
+double Strum::getSpread() const { return storedValue (spreadParameter, spread); }
 
 void Strum::receiveNoteEvent (const NoteEvent& event)
 {
@@ -60,7 +60,7 @@ void Strum::advance (double beats)
     if (chordBuffer.empty())
         return;
 
-    const double s = effectiveValue ("spread", spread);
+    const double s = effectiveValue (spreadParameter, spread);
     const auto byPitch = [] (const NoteEvent& a, const NoteEvent& b) { return a.note.pitch < b.note.pitch; };
 
     if (direction == strumUp)

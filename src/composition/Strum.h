@@ -40,6 +40,8 @@ protected:
     bool transform (NoteEvent&) override { return true; }
 
 private:
+    ParameterHandle spreadParameter;
+
     double spread = 0.03;
     int direction = strumUp;
     std::vector<NoteEvent> chordBuffer;

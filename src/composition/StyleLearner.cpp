@@ -25,8 +25,8 @@ int pitchClassOf (int pitch) noexcept { return ((pitch % 12) + 12) % 12; }
 StyleLearner::StyleLearner() : Transformer ("Style Learner")
 {
     numInputs = 2;
-    addParameter ("temperature", "Temperature", 0.0f, 1.0f, 0.5f);
-    addParameter ("similarity", "Similarity", 0.0f, 1.0f, 0.7f);
+    temperatureParameter = addParameter ("temperature", "Temperature", 0.0f, 1.0f, 0.5f);
+    similarityParameter = addParameter ("similarity", "Similarity", 0.0f, 1.0f, 0.7f);
 }
 
 //==============================================================================
@@ -45,17 +45,17 @@ void StyleLearner::setMode (int newMode)
 void StyleLearner::setTemperature (float value)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("temperature", temperature, juce::jlimit (0.0f, 1.0f, value));
+    storeValue (temperatureParameter, temperature, juce::jlimit (0.0f, 1.0f, value));
 }
 
 void StyleLearner::setSimilarity (float value)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("similarity", similarity, juce::jlimit (0.0f, 1.0f, value));
+    storeValue (similarityParameter, similarity, juce::jlimit (0.0f, 1.0f, value));
 }
 
-float StyleLearner::getTemperature() const { return storedValue ("temperature", temperature); }
-float StyleLearner::getSimilarity() const { return storedValue ("similarity", similarity); }
+float StyleLearner::getTemperature() const { return storedValue (temperatureParameter, temperature); }
+float StyleLearner::getSimilarity() const { return storedValue (similarityParameter, similarity); }
 
 bool StyleLearner::requestClear() { return clearRequested.exchange (true); }
 
@@ -102,7 +102,7 @@ void StyleLearner::receiveSecondaryEvent (const NoteEvent& event)
 
 void StyleLearner::restyle (NoteEvent& event)
 {
-    const float s = effectiveValue ("similarity", similarity);
+    const float s = effectiveValue (similarityParameter, similarity);
     const int p = event.note.pitch;
     const int octave = p / 12;
     const int pitchClass = pitchClassOf (p);
@@ -204,7 +204,7 @@ int StyleLearner::generateNextPitch()
                 std::next (profile.transitions.begin(), (std::ptrdiff_t) nextRandomIndex (profile.transitions.size()));
     }
 
-    const float exponent = MarkovChain::temperatureExponent (effectiveValue ("temperature", temperature));
+    const float exponent = MarkovChain::temperatureExponent (effectiveValue (temperatureParameter, temperature));
     std::vector<int> candidates;
     std::vector<float> weights;
     for (const auto& entry : found->second)
@@ -398,8 +398,8 @@ void StyleLearner::loadState (const juce::ValueTree& state)
     // The order sizes every context; a file is not trusted to keep it sensible.
     order = SavedValues::readInt (state, "order", 2, 0, maxOrder);
     mode = SavedValues::readInt (state, "mode", (int) both);
-    storeValue ("temperature", temperature, SavedValues::readFloat (state, "temperature", 0.5f, 0.0f, 1.0f));
-    storeValue ("similarity", similarity, SavedValues::readFloat (state, "similarity", 0.7f, 0.0f, 1.0f));
+    storeValue (temperatureParameter, temperature, SavedValues::readFloat (state, "temperature", 0.5f, 0.0f, 1.0f));
+    storeValue (similarityParameter, similarity, SavedValues::readFloat (state, "similarity", 0.7f, 0.0f, 1.0f));
 
     StyleProfile loaded;
     const auto histogram = splitPieces (state.getProperty ("pitchHistogram").toString());

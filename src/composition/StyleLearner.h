@@ -71,6 +71,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle temperatureParameter, similarityParameter;
+
     using ProfileLock = juce::SpinLock::ScopedLockType;
 
     void learnNoteEvent (const NoteEvent& event);

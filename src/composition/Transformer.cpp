@@ -1,5 +1,6 @@
 #include "composition/Transformer.h"
 
+#include "composition/NodeTreeIds.h"
 #include "composition/NodeType.h"
 
 #include <cmath>
@@ -212,7 +213,7 @@ juce::ValueTree Transformer::saveState() const
 {
     const ScopedGraphLock lock (*this);
     auto tree = CompositionNode::saveState();
-    tree.setProperty ("transformerType", transformerType, nullptr);
+    tree.setProperty (NodeTreeIds::transformerType, transformerType, nullptr);
     tree.setProperty ("enabled", enabled.load(), nullptr);
     return tree;
 }

@@ -90,29 +90,32 @@ protected:
     bool handlesEvent (const NoteEvent& event);
 
     //==============================================================================
-    // Values that exist as a member and as a node parameter.
-    /** The parameter's value plus modulation, clamped; the member without such a parameter. */
+    // Values that exist as a member and as a node parameter, which the kinds add
+    // in their constructors and keep the handles of.
+    /** The parameter's value plus modulation, clamped; the member for a handle that names none. */
     template <typename Value>
-    Value effectiveValue (const char* parameterId, Value member) const
+    Value effectiveValue (ParameterHandle parameter, Value member) const noexcept
     {
-        const auto* p = findParameter (parameterId);
+        const auto* p = getParameter (parameter);
         return p != nullptr ? (Value) p->getEffectiveValue() : member;
     }
 
-    /** The parameter's stored value (no modulation); the member without such a parameter. */
+    /** The parameter's stored value (no modulation); the member for a handle that names none. */
     template <typename Value>
-    Value storedValue (const char* parameterId, Value member) const
+    Value storedValue (ParameterHandle parameter, Value member) const noexcept
     {
-        const auto* p = findParameter (parameterId);
+        const auto* p = getParameter (parameter);
         return p != nullptr ? (Value) p->getValue() : member;
     }
 
     /** Stores an already clamped value in the member and the parameter. */
     template <typename Value>
-    void storeValue (const char* parameterId, Value& member, Value value)
+    void storeValue (ParameterHandle parameter, Value& member, Value value) noexcept
     {
         member = value;
-        setParameterValue (parameterId, (float) value);
+
+        if (auto* p = getParameter (parameter))
+            p->setValue ((float) value);
     }
 
     //==============================================================================

@@ -12,20 +12,20 @@ constexpr int maxSemitones = 48;
 
 TransposeTransformer::TransposeTransformer() : Transformer ("Transpose")
 {
-    addParameter ("semitones", "Semitones", (float) -maxSemitones, (float) maxSemitones, 0.0f);
+    semitonesParameter = addParameter ("semitones", "Semitones", (float) -maxSemitones, (float) maxSemitones, 0.0f);
 }
 
 void TransposeTransformer::setSemitones (int newSemitones)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("semitones", semitones, juce::jlimit (-maxSemitones, maxSemitones, newSemitones));
+    storeValue (semitonesParameter, semitones, juce::jlimit (-maxSemitones, maxSemitones, newSemitones));
 }
 
-int TransposeTransformer::getSemitones() const { return (int) storedValue ("semitones", (float) semitones); }
+int TransposeTransformer::getSemitones() const { return (int) storedValue (semitonesParameter, (float) semitones); }
 
 bool TransposeTransformer::transform (NoteEvent& event)
 {
-    const int shift = (int) effectiveValue ("semitones", (float) semitones);
+    const int shift = (int) effectiveValue (semitonesParameter, (float) semitones);
     event.note.pitch = juce::jlimit (0, 127, event.note.pitch + shift);
     return true;
 }

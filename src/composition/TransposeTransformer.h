@@ -25,6 +25,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle semitonesParameter;
+
     int semitones = 0;
 };
 

@@ -12,45 +12,45 @@ constexpr float minCurve = 0.1f, maxCurve = 4.0f, maxScale = 2.0f;
 
 VelocityScaler::VelocityScaler() : Transformer ("Velocity Scaler")
 {
-    addParameter ("scale", "Scale", 0.0f, maxScale, 1.0f);
-    addParameter ("offset", "Offset", -1.0f, 1.0f, 0.0f);
-    addParameter ("curve", "Curve", minCurve, maxCurve, 1.0f);
+    scaleParameter = addParameter ("scale", "Scale", 0.0f, maxScale, 1.0f);
+    offsetParameter = addParameter ("offset", "Offset", -1.0f, 1.0f, 0.0f);
+    curveParameter = addParameter ("curve", "Curve", minCurve, maxCurve, 1.0f);
 }
 
 void VelocityScaler::setScale (float factor)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("scale", scale, juce::jlimit (0.0f, maxScale, factor));
+    storeValue (scaleParameter, scale, juce::jlimit (0.0f, maxScale, factor));
 }
 
 void VelocityScaler::setOffset (float amount)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("offset", offset, juce::jlimit (-1.0f, 1.0f, amount));
+    storeValue (offsetParameter, offset, juce::jlimit (-1.0f, 1.0f, amount));
 }
 
 void VelocityScaler::setCurve (float exponent)
 {
     const ScopedGraphLock lock (*this);
-    storeValue ("curve", curve, juce::jlimit (minCurve, maxCurve, exponent));
+    storeValue (curveParameter, curve, juce::jlimit (minCurve, maxCurve, exponent));
 }
 
-float VelocityScaler::getScale() const { return storedValue ("scale", scale); }
-float VelocityScaler::getOffset() const { return storedValue ("offset", offset); }
-float VelocityScaler::getCurve() const { return storedValue ("curve", curve); }
+float VelocityScaler::getScale() const { return storedValue (scaleParameter, scale); }
+float VelocityScaler::getOffset() const { return storedValue (offsetParameter, offset); }
+float VelocityScaler::getCurve() const { return storedValue (curveParameter, curve); }
 
 bool VelocityScaler::transform (NoteEvent& event)
 {
     if (! event.isNoteOn)
         return true;
 
-    const float c = effectiveValue ("curve", curve);
+    const float c = effectiveValue (curveParameter, curve);
     float v = event.note.velocity;
     if (std::abs (c - 1.0f) > 0.0001f && v > 0.0f)
         v = std::pow (v, c);
 
-    event.note.velocity =
-        juce::jlimit (0.0f, 1.0f, v * effectiveValue ("scale", scale) + effectiveValue ("offset", offset));
+    event.note.velocity = juce::jlimit (
+        0.0f, 1.0f, v * effectiveValue (scaleParameter, scale) + effectiveValue (offsetParameter, offset));
     return true;
 }
 

@@ -29,6 +29,8 @@ protected:
     bool transform (NoteEvent& event) override;
 
 private:
+    ParameterHandle scaleParameter, offsetParameter, curveParameter;
+
     float scale = 1.0f;
     float offset = 0.0f;
     float curve = 1.0f;

@@ -80,6 +80,67 @@ TEST (GeneratorState, NewGeneratorSavesTheDefaultRules)
     EXPECT_FALSE (state.getChildWithName ("HarmonyRule").hasProperty ("progressionStep"));
 }
 
+TEST (GeneratorState, RulesSaveAsTheseExactElementsAndAttributes)
+{
+    // The saved form of a default state and of one where every saved field differs,
+    // attribute for attribute and in order: files written before must read the same.
+    const juce::String expected[] = {
+        "<State index=\"0\" humanization=\"0.0\">"
+        "<ScaleRule scaleName=\"Major\" rootNote=\"60\" octaveRange=\"2\" baseOctave=\"4\" "
+        "degreeWeights=\"1.000,0.500,0.700,0.600,0.800,0.500,0.300\"/>"
+        "<RhythmRule patternName=\"Straight Quarters\" noteProbability=\"0.800000011920929\" "
+        "restProbability=\"0.2000000029802322\" source=\"0\" lSystemPreset=\"Binary\" lSystemIterations=\"3\" "
+        "densityCurveShape=\"0.5\" densitySteps=\"16\" outerHits=\"4\" outerSteps=\"8\" innerHits=\"3\" "
+        "innerSteps=\"4\"/>"
+        "<HarmonyRule useChordProgression=\"0\" currentChordDegree=\"1\" minorMode=\"0\" chordChangeProb=\"0.25\" "
+        "progressionMode=\"0\" templateIndex=\"-1\" chordToneBias=\"0.0\" voiceLeadingStrength=\"0.5\"/>"
+        "<DynamicsRule baseVelocity=\"0.800000011920929\" velocityRange=\"0.300000011920929\" "
+        "accentProbability=\"0.1000000014901161\" accentAmount=\"0.2000000029802322\"/>"
+        "<ContourRule shape=\"0\" strength=\"0.5\" phraseLength=\"8\" stepBias=\"0.6000000238418579\" maxLeap=\"7\"/>"
+        "<MotiveRule motiveLength=\"4\" developmentMode=\"6\" developmentProbability=\"0.699999988079071\" "
+        "variationAmount=\"0.300000011920929\" phaseSteps=\"0\"/>"
+        "<PhraseRule phraseLength=\"4.0\" restBetweenPhrases=\"0.0\" callAndResponse=\"0\" tensionArc=\"0\" "
+        "phraseEndBehavior=\"2\"/>"
+        "</State>",
+
+        "<State index=\"1\" humanization=\"0.375\">"
+        "<ScaleRule scaleName=\"Dorian\" rootNote=\"62\" octaveRange=\"3\" baseOctave=\"5\" "
+        "degreeWeights=\"1.000,0.250,0.125\"/>"
+        "<RhythmRule patternName=\"Funk\" noteProbability=\"0.550000011920929\" restProbability=\"0.449999988079071\" "
+        "source=\"3\" lSystemPreset=\"Cantor\" lSystemIterations=\"5\" densityCurveShape=\"0.25\" densitySteps=\"12\" "
+        "outerHits=\"3\" outerSteps=\"7\" innerHits=\"2\" innerSteps=\"5\"/>"
+        "<HarmonyRule useChordProgression=\"1\" currentChordDegree=\"5\" minorMode=\"1\" chordChangeProb=\"0.75\" "
+        "progressionMode=\"1\" templateIndex=\"2\" chordToneBias=\"0.625\" voiceLeadingStrength=\"0.375\"/>"
+        "<DynamicsRule baseVelocity=\"0.699999988079071\" velocityRange=\"0.2000000029802322\" "
+        "accentProbability=\"0.1500000059604645\" accentAmount=\"0.1000000014901161\" pressureMin=\"0.125\" "
+        "pressureMax=\"0.5\" slideMin=\"0.25\" slideMax=\"0.75\" pitchBendMin=\"-0.5\" pitchBendMax=\"0.25\"/>"
+        "<ContourRule shape=\"3\" strength=\"0.875\" phraseLength=\"6\" stepBias=\"0.375\" maxLeap=\"4\"/>"
+        "<MotiveRule motiveLength=\"6\" developmentMode=\"2\" developmentProbability=\"0.25\" "
+        "variationAmount=\"0.625\" phaseSteps=\"5\"/>"
+        "<PhraseRule phraseLength=\"8.0\" restBetweenPhrases=\"1.5\" callAndResponse=\"1\" tensionArc=\"4\" "
+        "phraseEndBehavior=\"1\"/>"
+        "</State>",
+    };
+
+    Generator generator;
+    generator.addState();
+    generator.states[1] = makeUnusualState();
+
+    const auto saved = generator.saveState();
+    const auto states = saved.getChildWithName ("States");
+    ASSERT_EQ (states.getNumChildren(), 2);
+
+    Generator loaded;
+    loaded.loadState (saved);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto xml = states.getChild (i).toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        EXPECT_EQ (xml, expected[i]) << "state " << i;
+        EXPECT_EQ (loaded.states[(size_t) i], generator.states[(size_t) i]) << "state " << i;
+    }
+}
+
 TEST (GeneratorState, ExpressionRangesAreWrittenOnlyWhenTheyDoSomething)
 {
     struct Case

@@ -96,3 +96,35 @@ TEST (NodeParameter, DuplicateIdsAddressOnlyTheFirst)
     EXPECT_FLOAT_EQ (node.parameters[0].getValue(), 0.1f);
     EXPECT_FLOAT_EQ (node.parameters[1].getValue(), 0.5f);
 }
+
+TEST (NodeParameter, HandleNamesItsOwnParameterWhateverIsAddedLater)
+{
+    TestNode node;
+    const auto first = node.addParameter ("x", "First", 0.0f, 1.0f, 0.5f);
+    const auto second = node.addParameter ("x", "Second", 0.0f, 1.0f, 0.5f);
+
+    // Enough more that the list moves in memory.
+    for (int i = 0; i < 64; ++i)
+        node.addParameter ("p" + juce::String (i), "P", 0.0f, 1.0f, 0.0f);
+
+    node.setParameterValue ("x", 0.9f);
+    node.setParameterModulation ("x", 0.05f);
+
+    EXPECT_EQ (node.getParameter (first), node.findParameter ("x"));
+    EXPECT_FLOAT_EQ (node.getParameterValue (first), 0.95f);
+    EXPECT_EQ (node.getParameter (second)->name, "Second");
+    EXPECT_FLOAT_EQ (node.getParameterValue (second), 0.5f);
+    EXPECT_EQ (node.getParameter (node.findParameterHandle ("p63")), &node.parameters.back());
+}
+
+TEST (NodeParameter, DefaultHandleNamesNoParameter)
+{
+    TestNode node;
+    node.addParameter ("x", "X", 0.0f, 1.0f, 0.5f);
+
+    const kalvo::CompositionNode::ParameterHandle none;
+    EXPECT_FALSE (none.isValid());
+    EXPECT_EQ (node.getParameter (none), nullptr);
+    EXPECT_FLOAT_EQ (node.getParameterValue (none, 0.25f), 0.25f);
+    EXPECT_FALSE (node.findParameterHandle ("X").isValid());
+}

@@ -2,6 +2,8 @@
 
 #include "composition/PortType.h"
 #include "engine/plugins/FourOscPlugin.h"
+#include "base/Logger.h"
+#include "support/AllocationCounter.h"
 
 namespace kalvo
 {
@@ -232,6 +234,62 @@ TEST (PluginNode, ModulatedGainAndPanAreHandedOverOnce)
     volume->setVolumeDb (0.0f);
     rig.node.applyPendingGainPan(); // already taken
     EXPECT_NEAR (volume->getVolumeDb(), 0.0f, 0.05f);
+}
+
+TEST (PluginNode, ClockStepsWithModulatedGainAllocateNothing)
+{
+    using test::AllocationCounter;
+
+    test::PluginNodeRig rig;
+    rig.node.setParameterModulation ("gain", -3.0f);
+    rig.node.setParameterModulation ("pan", 0.5f);
+
+    AllocationCounter::reset();
+    AllocationCounter::setCountingOnThisThread (true);
+    AllocationCounter::arm (true);
+
+    for (int i = 0; i < 100; ++i)
+        rig.node.advance (0.01);
+
+    AllocationCounter::arm (false);
+    AllocationCounter::setCountingOnThisThread (false);
+
+    EXPECT_EQ (AllocationCounter::getAllocations(), 0);
+    EXPECT_FLOAT_EQ (rig.node.getPendingGainDb(), -3.0f);
+    EXPECT_FLOAT_EQ (rig.node.getPendingPan(), 0.5f);
+}
+
+TEST (PluginNode, NotesWithoutATrackAreReportedOnceUntilATrackIsBound)
+{
+    test::PluginNodeRig rig;
+    PluginNode node;
+    node.name = "Trackless " + juce::Uuid().toString();
+
+    const auto countReports = [&node]
+    {
+        Logger::instance().flush();
+        int count = 0;
+
+        for (const auto& line : juce::StringArray::fromLines (Logger::instance().getLogFile().loadFileAsString()))
+            count += line.contains (node.name) && line.contains ("track is null") ? 1 : 0;
+
+        return count;
+    };
+
+    for (int i = 0; i < 5; ++i)
+        node.receiveNoteEvent (test::noteOn (60 + i));
+
+    EXPECT_EQ (countReports(), 1);
+
+    // Bound and released again, the condition is new.
+    node.setTrack (rig.track);
+    node.receiveNoteEvent (test::noteOn (60));
+    node.setTrack (nullptr);
+
+    for (int i = 0; i < 5; ++i)
+        node.receiveNoteEvent (test::noteOn (60 + i));
+
+    EXPECT_EQ (countReports(), 2);
 }
 
 TEST (PluginNode, LoopEndFiresEveryLoopLengthAndResetRestartsTheCount)
