@@ -346,6 +346,8 @@ private:
     void prepareTracksForRebuild();
     void logPluginDiagnostics() const;
     void applyPendingPluginGainPan();
+    /** Idle tick: opens the editors of hosted plug-ins loaded long enough ago. */
+    void showDueEditorWindows();
     void releasePluginNodeBindings();
     void removePluginNodeTracks (CompositionNode* node);
     engine::AudioTrack* findOwnTrackOfNode (const CompositionNode& node) const;
@@ -383,6 +385,16 @@ private:
     std::atomic<bool> keyIsNotMajor { false };
 
     std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
+
+    /** A hosted plug-in whose editor opens a moment after it was loaded; the pointer is only compared. */
+    struct PendingEditorWindow
+    {
+        engine::EditItemID pluginID;
+        const engine::Plugin* plugin = nullptr;
+        juce::uint32 dueMs = 0; // juce::Time::getMillisecondCounter()
+    };
+    std::vector<PendingEditorWindow> pendingEditorWindows; // message thread
+
     std::atomic<int> changeCounter { 0 };
 
     std::atomic<int> linkMode { 0 }; // read on the clock thread

@@ -564,6 +564,25 @@ void KalvoProject::applyPendingPluginGainPan()
             plugin->applyPendingGainPan();
 }
 
+void KalvoProject::showDueEditorWindows()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+
+    std::erase_if (pendingEditorWindows,
+                   [this, now] (const PendingEditorWindow& w)
+                   {
+                       if ((juce::int32) (now - w.dueMs) < 0)
+                           return false;
+
+                       // Only the very plug-in, and only while it is still on a track of this edit.
+                       if (auto hosted = edit != nullptr ? edit->findPluginForID (w.pluginID) : nullptr;
+                           hosted != nullptr && hosted.get() == w.plugin)
+                           hosted->windowState.showWindowExplicitly();
+
+                       return true;
+                   });
+}
+
 void KalvoProject::setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue)
 {
     const juce::ScopedLock sl (getGraphLock());
@@ -849,16 +868,10 @@ CompositionNode* KalvoProject::createPluginNode (const PluginRequest& request)
 
         if (! isVcvRackDescription (description) || description.pluginFormatName.equalsIgnoreCase ("VST3"))
         {
-            juce::Timer::callAfterDelay (editorWindowDelayMs,
-                                         [this, alive = std::weak_ptr<int> (aliveToken), hosted = plugin]
-                                         {
-                                             if (alive.lock() == nullptr || edit == nullptr)
-                                                 return;
-
-                                             if (auto* owner = hosted->getOwnerTrack();
-                                                 owner != nullptr && isEditTrack (owner))
-                                                 hosted->windowState.showWindowExplicitly();
-                                         });
+            // Shown from the idle tick, so that a project that goes first takes the request with it.
+            pendingEditorWindows.push_back (
+                { plugin->itemID, plugin.get(),
+                  juce::Time::getMillisecondCounter() + (juce::uint32) editorWindowDelayMs });
         }
     }
 

@@ -19,7 +19,8 @@ namespace
 {
 std::atomic<bool> go { false };
 
-[[gnu::noinline]] void writeThroughNull()
+// A real fault is the point here, so the sanitized build must not stop it first.
+[[gnu::noinline, gnu::no_sanitize ("undefined")]] void writeThroughNull()
 {
     // Read through a volatile so the compiler cannot see the null pointer.
     volatile std::uintptr_t address = 0;
