@@ -22,4 +22,4 @@ source "$build/jack.env"
 trap 'kill "$KALVO_JACK_PID" 2>/dev/null || true' EXIT
 
 export KALVO_TEST_JACK=1
-xvfb-run -a ctest --test-dir "$build" --output-on-failure -j"${KALVO_TEST_JOBS:-$(nproc)}" "$@"
+xvfb-run -a ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
