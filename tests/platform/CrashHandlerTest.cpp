@@ -83,7 +83,7 @@ TEST (CrashHandler, EveryFatalSignalLeavesAReportNamingIt)
         SCOPED_TRACE (c.args.joinIntoString (" "));
         juce::TemporaryFile tempFolder;
         const auto run = crashChild (tempFolder.getFile(), c.args);
-        ASSERT_EQ (run.reports.size(), 1);
+        EXPECT_EQ (run.reports.size(), 1);
         EXPECT_TRUE (run.text.contains (juce::String ("\nException: ") + c.exception + "\n"));
         EXPECT_TRUE (run.text.contains ("\n\nBacktrace (return addresses;"));
         tempFolder.getFile().deleteRecursively();
