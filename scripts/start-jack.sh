@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts a JACK server on the dummy driver (48 kHz, 256-sample blocks) under a
 # name of its own, so that test runs side by side never share one, and waits
-# until it answers. Writes JACK_DEFAULT_SERVER and KALVO_JACK_PID to
-# build/jack.env. Fails with the server's log when it does not start.
+# until it answers. Writes JACK_DEFAULT_SERVER and KALVO_JACK_PID to jack.env
+# beside the log (build/jack.env by default). Fails with the server's log when
+# it does not start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,4 +23,4 @@ if ! jack_wait --wait --timeout 10 >/dev/null 2>&1 || ! kill -0 "$pid" 2>/dev/nu
     exit 1
 fi
 
-printf 'export JACK_DEFAULT_SERVER=%q\nexport KALVO_JACK_PID=%q\n' "$name" "$pid" > build/jack.env
+printf 'export JACK_DEFAULT_SERVER=%q\nexport KALVO_JACK_PID=%q\n' "$name" "$pid" >"$(dirname "$log")/jack.env"

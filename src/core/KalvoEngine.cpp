@@ -14,7 +14,6 @@ KalvoEngine::KalvoEngine() : KalvoEngine (Setup {}) {}
 KalvoEngine::KalvoEngine (Setup setup)
     : engine (std::make_unique<KalvoPropertyStorage>(), std::make_unique<ExtendedUIBehaviour>(),
               std::move (setup.engineBehaviour)),
-      lifetimeToken (std::make_shared<int> (0)),
       rexLibrary (setup.rexLibrary != nullptr ? std::move (setup.rexLibrary) : RexLibrary::createForPlatform())
 {
     makeRunTemporaryFolder();
@@ -37,6 +36,8 @@ KalvoEngine::KalvoEngine (Setup setup)
 
 KalvoEngine::~KalvoEngine()
 {
+    stopTimer(); // the set-up is saved below
+
     auto& dm = getDeviceManager();
     dm.removeAudioCallback (&denormalGuard);
     dm.removeChangeListener (this);
@@ -47,7 +48,6 @@ KalvoEngine::~KalvoEngine()
 
     audioInitSource.clear();
     presetManager.reset();
-    lifetimeToken.reset(); // delayed saves still pending now do nothing
 }
 
 juce::File KalvoEngine::getPresetsFolder()

@@ -15,7 +15,7 @@ namespace kalvo
     order, what the rest of Kalvo expects before a project exists: a per-run
     temporary folder, the audio device (the saved set-up, else the default device
     with no inputs and two outputs), the built-in plug-in types, the REX library
-    and the preset library. It saves the device set-up 500 ms after every device
+    and the preset library. It saves the device set-up within 500 ms of a device
     change and when it goes.
 
     Create it on the message thread before the project and delete it after the
@@ -23,7 +23,7 @@ namespace kalvo
     constructor never fails; without audio, REX or presets the host stays usable
     (offline rendering works without a device).
 */
-class KalvoEngine : public juce::ChangeListener
+class KalvoEngine : public juce::ChangeListener, private juce::Timer
 {
 public:
     /** What tests (and a second engine) may choose; the defaults are the application's. */
@@ -83,7 +83,6 @@ public:
 private:
     engine::Engine engine;
     DenormalGuard denormalGuard;
-    std::shared_ptr<int> lifetimeToken;
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<RexLibrary> rexLibrary;
     bool audioInitFailedFlag = false;
@@ -94,6 +93,8 @@ private:
     void removeRunTemporaryFolder();
     void openAudioDevice();
     void logDeviceChange();
+    /** The delayed save after a device change; it stops with the host. */
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoEngine)
 };

@@ -110,17 +110,17 @@ void KalvoEngine::changeListenerCallback (juce::ChangeBroadcaster*)
     fillOutputChannelMaskGaps();
     logDeviceChange();
 
-    // Each change saves on its own, unless the host has gone by then.
-    std::weak_ptr<int> token = lifetimeToken;
+    // Changes that come while a save waits are in that save: it reads the set-up when it runs.
+    if (! isTimerRunning())
+        startTimer (deviceStateSaveDelayMs);
+}
 
-    juce::Timer::callAfterDelay (deviceStateSaveDelayMs,
-                                 [this, token]
-                                 {
-                                     if (token.expired() || ! getDeviceManager().isDeviceOpen())
-                                         return;
+void KalvoEngine::timerCallback()
+{
+    stopTimer();
 
-                                     saveAudioDeviceState();
-                                 });
+    if (getDeviceManager().isDeviceOpen())
+        saveAudioDeviceState();
 }
 
 void KalvoEngine::logDeviceChange()

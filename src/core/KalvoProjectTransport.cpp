@@ -341,6 +341,7 @@ void KalvoProject::onIdleTick()
     // matrix is part of the project.
 
     applyPendingPluginGainPan();
+    pluginNodeFactory.showDueEditorWindows();
 
     // Song takes sample the mix controls, and MIDI taps and MIDI outputs are
     // served while stopped, here once those parts exist.

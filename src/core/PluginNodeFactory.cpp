@@ -498,16 +498,28 @@ void PluginNodeFactory::showEditorSoon (const Resolved& resolved, engine::Plugin
     if (isVcvRackDescription (description) && ! description.pluginFormatName.equalsIgnoreCase ("VST3"))
         return;
 
-    juce::Timer::callAfterDelay (editorWindowDelayMs,
-                                 [this, alive = std::weak_ptr<int> (aliveToken), hosted = plugin]
-                                 {
-                                     if (alive.lock() == nullptr || project.getEdit() == nullptr)
-                                         return;
+    pendingEditorWindows.push_back (
+        { plugin->itemID, plugin.get(), juce::Time::getMillisecondCounter() + (juce::uint32) editorWindowDelayMs });
+}
 
-                                     if (auto* owner = hosted->getOwnerTrack();
-                                         owner != nullptr && project.isEditTrack (owner))
-                                         hosted->windowState.showWindowExplicitly();
-                                 });
+void PluginNodeFactory::showDueEditorWindows()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    auto* edit = project.getEdit();
+
+    std::erase_if (pendingEditorWindows,
+                   [edit, now] (const PendingEditorWindow& w)
+                   {
+                       if ((juce::int32) (now - w.dueMs) < 0)
+                           return false;
+
+                       // Only the very plug-in, and only while it is still on a track of this edit.
+                       if (auto hosted = edit != nullptr ? edit->findPluginForID (w.pluginID) : nullptr;
+                           hosted != nullptr && hosted.get() == w.plugin)
+                           hosted->windowState.showWindowExplicitly();
+
+                       return true;
+                   });
 }
 
 void PluginNodeFactory::logLoaded (const Request& request, const Resolved& resolved, engine::AudioTrack& track,

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 namespace kalvo
 {
@@ -54,6 +55,8 @@ public:
     void releaseBindings();
     /** Deletes the plug-in and the tracks left unused of a node that goes. */
     void removeTracksOf (PluginNode&);
+    /** Idle tick: opens the editors of hosted plug-ins loaded long enough ago. */
+    void showDueEditorWindows();
 
 private:
     //==============================================================================
@@ -73,7 +76,17 @@ private:
     void logLoaded (const Request&, const Resolved&, engine::AudioTrack&, engine::Plugin&) const;
 
     KalvoProject& project;
-    std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
+
+    /** A hosted plug-in whose editor opens a moment after it was loaded. Only
+        its id is kept (the pointer is only compared), so a project that goes
+        first takes the request with it and holds no plug-in alive. */
+    struct PendingEditorWindow
+    {
+        engine::EditItemID pluginID;
+        const engine::Plugin* plugin = nullptr;
+        juce::uint32 dueMs = 0; // juce::Time::getMillisecondCounter()
+    };
+    std::vector<PendingEditorWindow> pendingEditorWindows; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNodeFactory)
 };

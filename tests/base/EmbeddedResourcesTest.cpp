@@ -25,13 +25,29 @@ TEST (EmbeddedResources, UnknownNamesGiveNothing)
 
 TEST (EmbeddedResources, EveryIdentifierReturnsItsOwnBytes)
 {
+    const auto sources = juce::StringArray::fromTokens (KALVO_TEST_EMBEDDED_FILES, "|", {});
     ASSERT_GT (BinaryData::namedResourceListSize, 0);
+    EXPECT_EQ (BinaryData::namedResourceListSize, sources.size());
+
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
+        const auto* name = BinaryData::namedResourceList[i];
+        SCOPED_TRACE (name);
+        const juce::String fileName (BinaryData::getNamedResourceOriginalFilename (name));
+        int index = -1;
+
+        for (int s = 0; s < sources.size() && index < 0; ++s)
+            if (juce::File (sources[s]).getFileName() == fileName)
+                index = s;
+
+        ASSERT_GE (index, 0) << fileName;
+        juce::MemoryBlock expected;
+        ASSERT_TRUE (juce::File (sources[index]).loadFileAsData (expected));
+
         int size = 0;
-        const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-        EXPECT_NE (data, nullptr) << BinaryData::namedResourceList[i];
-        EXPECT_GT (size, 0);
+        const auto* data = BinaryData::getNamedResource (name, size);
+        ASSERT_NE (data, nullptr);
+        EXPECT_EQ (juce::MemoryBlock (data, (size_t) size), expected);
     }
 
     int size = 0;

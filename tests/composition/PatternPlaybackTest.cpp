@@ -346,6 +346,27 @@ TEST (PatternPlayback, ChangingStateSendsNoteOffsAndDropsWaitingNotes)
     EXPECT_EQ (r.pattern.getActivityCount(), 0);
 }
 
+TEST (PatternPlayback, ResetSendsTheNoteOffsOfItsSoundingNotes)
+{
+    RecordingPattern r;
+    r.addNoteAt (0.0, 2.0, 60);
+    r.addNoteAt (0.0, 2.0, 64);
+    r.pattern.advance (0.1);
+    ASSERT_EQ (r.pattern.getActivityCount(), 2);
+
+    r.events.clear();
+    r.pattern.reset();
+
+    EXPECT_EQ (r.countNoteOffs(), 2);
+    EXPECT_EQ (r.events.size(), 2u);
+    EXPECT_EQ (r.pattern.getActivityCount(), 0);
+
+    // Nothing is left to end later.
+    r.events.clear();
+    r.pattern.advance (0.05);
+    EXPECT_EQ (r.countNoteOffs(), 0);
+}
+
 TEST (PatternPlayback, LoopEndOfLaneZeroCallsTheListener)
 {
     RecordingPattern r;

@@ -156,6 +156,32 @@ TEST (Pattern, SavedFormRoundTripsThroughTheFactory)
     EXPECT_EQ (loaded->states[1].notes.at (0).pitch, 71);
 }
 
+TEST (Pattern, SavingRightAfterALaneEditKeepsTheLiveLaneSettings)
+{
+    Pattern p;
+    auto& lane = p.lanes[1].settings;
+    lane.enabled = true;
+    lane.speedRatio = 2.0f;
+    lane.direction = LaneSettings::pingPong;
+    lane.pitchOffset = 7;
+    lane.inverted = true;
+    lane.velocityScale = 0.5f;
+    lane.looping = false;
+
+    auto restored = createFromState (juce::ValueTree::fromXml (p.saveState().toXmlString()));
+    auto* loaded = dynamic_cast<Pattern*> (restored.get());
+    ASSERT_NE (loaded, nullptr);
+
+    const auto& back = loaded->lanes[1].settings;
+    EXPECT_TRUE (back.enabled);
+    EXPECT_FLOAT_EQ (back.speedRatio, 2.0f);
+    EXPECT_EQ (back.direction, LaneSettings::pingPong);
+    EXPECT_EQ (back.pitchOffset, 7);
+    EXPECT_TRUE (back.inverted);
+    EXPECT_FLOAT_EQ (back.velocityScale, 0.5f);
+    EXPECT_FALSE (back.looping);
+}
+
 TEST (Pattern, LoadingClampsCountsAndSkipsBadSlots)
 {
     struct Case

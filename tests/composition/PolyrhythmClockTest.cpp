@@ -7,6 +7,7 @@
 
 #include <future>
 #include <limits>
+#include <optional>
 
 using namespace kalvo;
 using kalvo::test::TestNode;
@@ -150,18 +151,33 @@ TEST_F (ClockFixture, EndStopPostedBeforeARestartLeavesTheNewRunPlaying)
 TEST (PolyrhythmClock, PostedStopAfterDestructionDoesNothing)
 {
     juce::int64 nowMs = 0;
+    auto reachEndOnce = [&] (PolyrhythmClock& clock)
     {
-        PolyrhythmClock clock (
-            120.0, [&] { return nowMs; }, PolyrhythmClock::TimerMode::manual);
         clock.endPosition = 1.0;
         clock.setPosition (0.999);
         clock.start();
         nowMs += 8;
         clock.hiResTimerCallback();
-    }
+    };
 
+    // The second clock lives where the first one did, in the same run of its own: a stop
+    // posted by the first that reached its storage anyway would stop the second.
+    std::optional<PolyrhythmClock> clock;
+    clock.emplace (
+        120.0, [&] { return nowMs; }, PolyrhythmClock::TimerMode::manual);
+    reachEndOnce (*clock);
+    clock.reset();
+
+    clock.emplace (
+        120.0, [&] { return nowMs; }, PolyrhythmClock::TimerMode::manual);
+    clock->start();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    SUCCEED();
+    EXPECT_TRUE (clock->isRunning());
+
+    // Its own end still stops it.
+    reachEndOnce (*clock);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (clock->isRunning());
 }
 
 TEST_F (ClockFixture, CountInCallsOnlyTheAfterTickHandlerUntilZero)

@@ -204,8 +204,13 @@ TEST_F (KalvoEngineTest, ADelayedSaveAfterTheHostWentDoesNothing)
     runMessageLoop (20); // the change notification schedules its save
     host.reset();
 
+    // The host saved its set-up as it went; the delayed save must leave the file alone.
+    const auto settings = getAppDataDirectory().getChildFile ("Settings.xml");
+    ASSERT_TRUE (savedSettings().contains ("DEVICESETUP"));
+    settings.replaceWithText ("<PROPERTIES/>");
+
     runMessageLoop (KalvoEngine::deviceStateSaveDelayMs + 200);
-    SUCCEED();
+    EXPECT_EQ (savedSettings(), "<PROPERTIES/>");
 }
 
 TEST_F (KalvoEngineTest, EachRunGetsItsOwnFolderInTheBaseTemporaryFolder)

@@ -2,6 +2,7 @@
 
 #include "composition/MixerNode.h"
 #include "composition/Pattern.h"
+#include "composition/PluginNode.h"
 #include "base/Logger.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "composition/SongMidiInputQueue.h"
@@ -159,6 +160,27 @@ TEST (KalvoProject, SongMidiInputQueueIsSwappedOnlyWhenItDiffers)
     EXPECT_FALSE (first->isEnabled());
     EXPECT_GT (first->getGeneration(), generation);
     EXPECT_TRUE (second->isEnabled());
+}
+
+TEST (KalvoProject, AHostedPluginsEditorOpensAMomentAfterItWasLoaded)
+{
+    ManualClockProject p;
+
+    if (! test::addKnownLv2Plugin (*p.engine, "MDA JX10"))
+        GTEST_SKIP() << "mda-lv2 (MDA JX10) is not installed";
+
+    auto* node = dynamic_cast<PluginNode*> (p.project->loadPluginAsNode ("MDA JX10", "LV2"));
+    ASSERT_NE (node, nullptr);
+    ASSERT_NE (node->getPlugin(), nullptr);
+    auto& window = node->getPlugin()->windowState;
+    window.wasExplicitlyClosed = true; // cleared once the editor is asked to show
+    const auto loadedMs = juce::Time::getMillisecondCounterHiRes();
+
+    while (window.wasExplicitlyClosed && juce::Time::getMillisecondCounterHiRes() - loadedMs < 10000.0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_FALSE (window.wasExplicitlyClosed);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - loadedMs, 400.0);
 }
 
 //==============================================================================

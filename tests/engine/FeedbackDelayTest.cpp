@@ -52,3 +52,41 @@ TEST (FeedbackDelay, LengthChangeGlidesInsteadOfJumping)
 
     EXPECT_LT (largest, 0.03f);
 }
+
+TEST (FeedbackDelay, EchoesDecayAtTheHighestFeedbackAndGainsBeyondItAreLimited)
+{
+    constexpr double rate = 48000.0;
+    constexpr int delaySamples = 480;
+    constexpr int numEchoes = 100;
+
+    auto echoPeaks = [] (float feedbackGain)
+    {
+        FeedbackDelay d;
+        d.setDelayMs (10.0f);
+        d.setFeedbackGain (feedbackGain);
+        d.setMix (1.0f);
+        d.prepare (rate, 1);
+
+        juce::AudioBuffer<float> b (1, delaySamples * (numEchoes + 1));
+        b.clear();
+        b.setSample (0, 0, 1.0f);
+        d.process (b, 0, b.getNumSamples());
+
+        std::vector<float> peaks;
+        for (int echo = 1; echo <= numEchoes; ++echo)
+            peaks.push_back (b.getMagnitude (0, echo * delaySamples - 2, 4));
+        return peaks;
+    };
+
+    // 0 dB is the delay plug-in's highest feedback; larger gains come from automation or a damaged file.
+    const auto highest = echoPeaks (1.0f);
+    ASSERT_NEAR (highest.front(), 1.0f, 1.0e-6f);
+
+    for (size_t i = 1; i < highest.size(); ++i)
+        ASSERT_LT (highest[i], highest[i - 1]) << "echo " << i + 1;
+
+    EXPECT_LT (highest.back(), 0.5f);
+
+    for (float gain : { 1.5f, 4.0f, 1.0e9f })
+        EXPECT_EQ (echoPeaks (gain), highest) << gain;
+}

@@ -125,6 +125,25 @@ TEST_F (OfflineRender, TrackRoutedIntoAnotherTrackPassesItsChain)
     EXPECT_LT (maxErrorAgainstSine (out, 0, minus6dB, tone, rate), 1.0e-5f);
 }
 
+TEST_F (OfflineRender, MutedTrackWithoutPluginsFeedsNothingIntoItsDestination)
+{
+    auto* source = addToneTrack (*edit, (float) tone);
+    auto* bare = edit->insertNewAudioTrack();
+    auto* bus = edit->insertNewAudioTrack();
+    source->getOutput().setOutputToTrack (bare);
+    bare->getOutput().setOutputToTrack (bus);
+
+    while (bare->pluginList.size() > 0)
+        bare->pluginList.removePlugin (bare->pluginList[0]);
+
+    auto out = renderEdit (*edit, 0.05);
+    EXPECT_LT (maxErrorAgainstSine (out, 0, 1.0f, tone, rate), 1.0e-5f);
+
+    bare->setMute (true);
+    out = renderEdit (*edit, 0.05);
+    EXPECT_EQ (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
+}
+
 TEST_F (OfflineRender, OutputPairRoutingPlaysOnThatPairOnly)
 {
     auto* main = addToneTrack (*edit, (float) tone);

@@ -1,4 +1,5 @@
 #include "support/EngineTestHelpers.h"
+#include "engine/plugins/FourOscPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,38 @@ TEST_F (PlaybackGraphTest, RoutingLoopIsCutInsteadOfHanging)
 
     auto out = renderEdit (*edit, 0.02);
     EXPECT_EQ (out.getNumSamples(), 960);
+}
+
+TEST_F (PlaybackGraphTest, StoppingTheTransportEndsTheNotesOfATracksInstrument)
+{
+    auto* track = edit->insertNewAudioTrack();
+    track->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (FourOscPlugin::xmlTypeName, {}), 0);
+
+    auto& transport = edit->getTransport();
+    transport.play();
+    auto* context = transport.getCurrentPlaybackContext();
+    ASSERT_NE (context, nullptr);
+    context->rebuildGraph (48000.0, 480);
+
+    juce::AudioBuffer<float> out (2, 480);
+    const float* ins[1] = { nullptr };
+    auto renderBlocks = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            out.clear();
+            float* outs[2] = { out.getWritePointer (0), out.getWritePointer (1) };
+            context->renderBlock (outs, 2, ins, 0, 480, -1.0);
+        }
+    };
+
+    // A note that is never released by its own note-off, held at the synth's sustain.
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f));
+    renderBlocks (20);
+    ASSERT_GT (out.getMagnitude (0, 0, 480), 0.05f);
+
+    // The synth plays on while stopped (live notes play in stop); its note ends within its release.
+    transport.stop();
+    renderBlocks (100);
+    EXPECT_EQ (out.getMagnitude (0, 0, 480), 0.0f);
 }

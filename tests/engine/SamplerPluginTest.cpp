@@ -11,20 +11,31 @@ using namespace kalvo::engine::stocktest;
 
 namespace
 {
-/** Writes a mono 16-bit WAV of a sine, one second long, at a given rate. */
-juce::File writeSineWav (const juce::File& file, double hz, double rate, float amplitude = 0.5f)
+/** Writes a 16-bit WAV, one second long, with a sine of its own frequency on each channel. */
+juce::File writeSinesWav (const juce::File& file, std::initializer_list<double> channelHz, double rate,
+                          float amplitude = 0.5f)
 {
     file.deleteFile();
-    juce::AudioBuffer<float> b (1, (int) rate);
+    juce::AudioBuffer<float> b ((int) channelHz.size(), (int) rate);
+    int channel = 0;
 
-    for (int i = 0; i < b.getNumSamples(); ++i)
-        b.setSample (0, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+    for (auto hz : channelHz)
+    {
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (channel, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+        ++channel;
+    }
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) b.getNumChannels(), 16, {}, 0));
     writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
     return file;
+}
+
+juce::File writeSineWav (const juce::File& file, double hz, double rate, float amplitude = 0.5f)
+{
+    return writeSinesWav (file, { hz }, rate, amplitude);
 }
 
 struct SamplerPluginTest : public ::testing::Test, public StockPluginFixture
@@ -41,9 +52,9 @@ struct SamplerPluginTest : public ::testing::Test, public StockPluginFixture
     }
 };
 
-double frequencyOf (const juce::AudioBuffer<float>& b, double lowHz, double highHz)
+double frequencyOf (const juce::AudioBuffer<float>& b, double lowHz, double highHz, int channel = 0)
 {
-    return audiotest::dominantFrequency (b.getReadPointer (0, 2400), 9600, sampleRate, lowHz, highHz);
+    return audiotest::dominantFrequency (b.getReadPointer (channel, 2400), 9600, sampleRate, lowHz, highHz);
 }
 }
 
@@ -77,6 +88,16 @@ TEST_F (SamplerPluginTest, GainPanAndKeyRangeShapeTheOutput)
     sampler->reset();
     sampler->setSoundParams (0, 69, 60, 70);
     EXPECT_EQ (audiotest::peakAbs (renderPlugin (*sampler, 0.2, { noteOn (0.0, 72) })), 0.0f);
+}
+
+TEST_F (SamplerPluginTest, EachChannelOfAStereoSamplePlaysOnItsOwnSide)
+{
+    writeSinesWav (otherWav.getFile(), { 440.0, 1000.0 }, 48000.0);
+    sampler->setSoundMedia (0, otherWav.getFile().getFullPathName());
+
+    const auto out = renderPlugin (*sampler, 0.3, { noteOn (0.0, 69) });
+    EXPECT_NEAR (frequencyOf (out, 300.0, 1500.0, 0), 440.0, 0.5);
+    EXPECT_NEAR (frequencyOf (out, 300.0, 1500.0, 1), 1000.0, 0.5);
 }
 
 TEST_F (SamplerPluginTest, NoteOffStopsUnlessOpenEnded)

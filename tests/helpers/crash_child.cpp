@@ -2,11 +2,15 @@
 // crashes for real, as the test asks.
 //   kalvo_crash_child segv [project file]   one thread writes through a null pointer
 //   kalvo_crash_child two-threads           two threads crash at the same moment
+//   kalvo_crash_child abort                 calls std::abort, as a failed check does
+//   kalvo_crash_child raise <signal>        raises that signal number
 //   kalvo_crash_child install               installs and exits normally
 #include "platform/CrashHandler.h"
 #include "base/Logger.h"
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -15,7 +19,8 @@ namespace
 {
 std::atomic<bool> go { false };
 
-[[gnu::noinline]] void writeThroughNull()
+// A real fault is the point here, so the sanitized build must not stop it first.
+[[gnu::noinline, gnu::no_sanitize ("undefined")]] void writeThroughNull()
 {
     // Read through a volatile so the compiler cannot see the null pointer.
     volatile std::uintptr_t address = 0;
@@ -43,6 +48,12 @@ int main (int argc, char** argv)
             kalvo::CrashHandler::setCurrentProject (juce::File (argv[2]));
         writeThroughNull();
     }
+
+    if (std::strcmp (mode, "abort") == 0)
+        std::abort();
+
+    if (std::strcmp (mode, "raise") == 0 && argc > 2)
+        std::raise (std::atoi (argv[2]));
 
     if (std::strcmp (mode, "two-threads") == 0)
     {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace kalvo;
 
 namespace
@@ -58,6 +60,34 @@ TEST (CrashHandler, CrashingChildLeavesAReportNamingItsProject)
 
     project.deleteFile();
     folder.deleteRecursively();
+}
+
+TEST (CrashHandler, EveryFatalSignalLeavesAReportNamingIt)
+{
+    struct Case
+    {
+        juce::StringArray args;
+        const char* exception;
+    };
+    const Case cases[] = {
+        { { "abort" }, "0x6" },
+        { { "raise", juce::String (SIGBUS) }, "0x7" },
+        { { "raise", juce::String (SIGILL) }, "0x4" },
+        { { "raise", juce::String (SIGFPE) }, "0x8" },
+        { { "raise", juce::String (SIGTRAP) }, "0x5" },
+        { { "raise", juce::String (SIGSYS) }, "0x1f" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        juce::TemporaryFile tempFolder;
+        const auto run = crashChild (tempFolder.getFile(), c.args);
+        EXPECT_EQ (run.reports.size(), 1);
+        EXPECT_TRUE (run.text.contains (juce::String ("\nException: ") + c.exception + "\n"));
+        EXPECT_TRUE (run.text.contains ("\n\nBacktrace (return addresses;"));
+        tempFolder.getFile().deleteRecursively();
+    }
 }
 
 TEST (CrashHandler, TwoThreadsCrashingAtOnceWriteOneReportWithoutProject)

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything (JUCE included) with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan and runs the whole suite there, with
+# a JACK server and a display of its own, as scripts/test.sh does. Any finding
+# fails the test it comes from. Leaks inside system libraries that are known and
+# not Kalvo's are listed in tests/sanitizers/lsan.supp. Arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export KALVO_BUILD_DIR=build-asan
+export KALVO_CMAKE_ARGS="-DKALVO_SANITIZE=ON"
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+exec bash scripts/test.sh "$@"
