@@ -202,6 +202,7 @@ juce::Font KalvoLookAndFeel::getIconFont (float size)
 
 juce::Typeface::Ptr KalvoLookAndFeel::getEmbeddedTypeface (int weight)
 {
+    loadFonts();
     const auto index = weight == FontCache::iconWeight ? FontHolder::iconIndex : weight;
 
     if (index < 0 || index > FontHolder::iconIndex)
