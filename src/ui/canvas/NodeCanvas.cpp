@@ -20,7 +20,6 @@ constexpr float reportedOffsetEpsilon = 0.01f, reportedZoomEpsilon = 0.0001f;
 
 NodeCanvas::NodeCanvas (KalvoProject* p, CommandForKey lookup) : project (p), commandForKey (std::move (lookup))
 {
-    setSize (defaultWidth, defaultHeight);
     setWantsKeyboardFocus (true);
     setTitle ("Composition Canvas");
     setDescription ("Node graph for building compositions");
@@ -35,6 +34,7 @@ NodeCanvas::NodeCanvas (KalvoProject* p, CommandForKey lookup) : project (p), co
     hintLabel.setJustificationType (juce::Justification::centred);
     addChildComponent (hintLabel);
 
+    setSize (defaultWidth, defaultHeight);
     resized();
     laidOut = false;
 
