@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/canvas/MinimapOverlay.h"
 #include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/look/KalvoLookAndFeel.h"
