@@ -152,12 +152,14 @@ void ConnectionComponent::removeListener (Listener* l) { listeners.remove (l); }
 void ConnectionComponent::mouseEnter (const juce::MouseEvent&)
 {
     hovered = true;
+    dashDirty = true;
     repaint();
 }
 
 void ConnectionComponent::mouseExit (const juce::MouseEvent&)
 {
     hovered = false;
+    dashDirty = true;
     repaint();
 }
 
@@ -189,23 +191,27 @@ void ConnectionComponent::paint (juce::Graphics& g)
 
     g.setColour (colour);
 
-    if (portType == 2)
+    // The outline of the stroke is kept until the path, the width or the highlight changes.
+    if (dashDirty || width != dashedPathWidth)
     {
-        if (dashDirty || width != dashedPathWidth)
+        dashedPath.clear();
+
+        if (portType == 2)
         {
             const float dashes[] = { 6.0f * thickness, 4.0f * thickness };
-            dashedPath.clear();
             juce::PathStrokeType (width).createDashedStroke (dashedPath, path, dashes, 2);
-            dashedPathWidth = width;
-            dashDirty = false;
+        }
+        else
+        {
+            juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                .createStrokedPath (dashedPath, path);
         }
 
-        g.fillPath (dashedPath);
+        dashedPathWidth = width;
+        dashDirty = false;
     }
-    else
-    {
-        g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+
+    g.fillPath (dashedPath);
 
     if (destination != nullptr && ! looseEnd && ! samplesValid)
         return;

@@ -111,7 +111,7 @@ private:
     float flowPhase = 0.0f;
     float activity = 0.0f;
     juce::Rectangle<int> dirtyArea;
-    juce::Path dashedPath;
+    juce::Path dashedPath; // the stroke's outline: dashed for control cables, solid for the rest
     float dashedPathWidth = 0.0f;
     bool dashDirty = true;
 

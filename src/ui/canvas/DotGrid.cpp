@@ -35,11 +35,12 @@ DotGrid DotGrid::compute (float zoom, juce::Point<float> offset, int width, int 
                 break;
 
             const auto major = i % majorEvery == 0 && j % majorEvery == 0;
+            const juce::Rectangle<int> dot (juce::roundToInt (x), juce::roundToInt (y), 2, 2);
 
             if (major)
-                grid.majorDots.addWithoutMerging ({ x, y, 2.0f, 2.0f });
+                grid.majorDots.addWithoutMerging (dot);
             else if (grid.minorAlpha > 0.0f)
-                grid.minorDots.addWithoutMerging ({ x, y, 2.0f, 2.0f });
+                grid.minorDots.addWithoutMerging (dot);
         }
     }
 

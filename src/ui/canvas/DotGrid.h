@@ -15,8 +15,9 @@ struct DotGrid
     static constexpr float minorStrength = 0.045f, majorStrength = 0.085f;
 
     float minorAlpha = 0.0f, majorAlpha = 0.0f;
-    /** 2 x 2 pixel squares centred on the grid points, batched for one fill each. */
-    juce::RectangleList<float> minorDots, majorDots;
+    /** 2 x 2 pixel squares centred on the grid points (on whole pixels, so that they fill
+        without anti-aliasing), batched for one fill each. */
+    juce::RectangleList<int> minorDots, majorDots;
 
     static DotGrid compute (float zoom, juce::Point<float> offset, int width, int height);
 };

@@ -16,6 +16,8 @@ MinimapOverlay::MinimapOverlay (NodeCanvas* c) : canvas (c)
 {
     setSize (defaultWidth, defaultHeight);
     setInterceptsMouseClicks (true, false);
+    // Redrawn on its own ticks; the canvas's frames draw the last picture.
+    setBufferedToImage (true);
     UiFrameClock::Pump::instance().addListener (this, frameRateHz);
 }
 

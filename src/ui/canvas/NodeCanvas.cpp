@@ -144,6 +144,8 @@ void NodeCanvas::commonViewUpdate()
 
 void NodeCanvas::applyView()
 {
+    const auto visibleArea = getLocalBounds();
+
     for (auto& c : nodeComponents)
     {
         auto* node = c->getNode();
@@ -158,6 +160,11 @@ void NodeCanvas::applyView()
             c->setTopLeftPosition (position);
         else
             c->moved();
+
+        // Only cards in view keep their images, so zooming in and panning around never piles them up.
+        if (! visibleArea.intersects (c->getBoundsInParent()))
+            if (auto* image = c->getCachedComponentImage())
+                image->releaseResources();
     }
 
     updateCableHighlights();

@@ -317,6 +317,7 @@ private:
     std::unique_ptr<MinimapOverlay> minimap;
     bool minimapVisible = true;
     std::unique_ptr<ZoomPill> zoomPill;
+    int paintedThemeId = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodeCanvas)
 };

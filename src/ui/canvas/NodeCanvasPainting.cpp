@@ -37,6 +37,16 @@ void NodeCanvas::paint (juce::Graphics& g)
 {
     const PaintDiagnosticsCollector::ScopedPaintTimer paintTimer (*this);
 
+    // The cards' images hold the colours they were drawn in: a theme switch redraws them.
+    if (const auto theme = KalvoTheme::getThemeId(); theme != paintedThemeId)
+    {
+        paintedThemeId = theme;
+
+        for (auto& c : nodeComponents)
+            if (auto* image = c->getCachedComponentImage())
+                image->invalidateAll();
+    }
+
     g.fillAll (KalvoTheme::background());
 
     const auto grid = DotGrid::compute (view.zoom, view.offset, getWidth(), getHeight());

@@ -1,6 +1,7 @@
 #include "ui/canvas/NodeComponent.h"
 #include "ui/canvas/ListenerCalls.h"
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/canvas/NodeCardImage.h"
 #include "ui/canvas/GroupNodeComponent.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
@@ -103,6 +104,11 @@ private:
 NodeComponent::NodeComponent (CompositionNode* n) : node (n), pluginNode (dynamic_cast<PluginNode*> (n))
 {
     setSize (defaultWidth, defaultHeight);
+
+    // Cards draw only inside their bounds: unclipped, the canvas spares a clip region per
+    // scaled card. Between repaints the canvas draws the card's picture.
+    setPaintingIsUnclipped (true);
+    setCachedComponentImage (new NodeCardImage (*this));
 
     if (node != nullptr)
     {
@@ -566,6 +572,9 @@ const juce::String& NodeComponent::getOutputPairBadge()
 
 void NodeComponent::paint (juce::Graphics& g)
 {
+    if (! g.getClipBounds().intersects (getLocalBounds()))
+        return;
+
     const PaintDiagnosticsCollector::ScopedPaintTimer paintTimer (*this);
 
     const auto w = (float) getWidth(), h = (float) getHeight();

@@ -235,7 +235,7 @@ TEST_P (CanvasRendering, EveryKindOfCardAndCableIsDrawnInTheThemesColours)
         EXPECT_TRUE (near (stripe, card.getNodeColour(), 10))
             << node->name << " stripe " << describe (stripe) << " wanted " << describe (card.getNodeColour());
 
-        const auto fillAt = scene.onCanvas (card, { 24.0f, h - 5.0f });
+        const auto fillAt = scene.onCanvas (card, { 30.0f, h - 5.0f });
         const auto fill = image.getPixelAt (fillAt.x, fillAt.y);
         EXPECT_TRUE (near (fill, KalvoTheme::surface()))
             << node->name << " card " << describe (fill) << " wanted " << describe (KalvoTheme::surface());
@@ -291,6 +291,29 @@ INSTANTIATE_TEST_SUITE_P (Themes, CanvasRendering,
                               return std::string (info.param.name == std::string ("high-contrast") ? "highContrast"
                                                                                                    : info.param.name);
                           });
+
+TEST (CanvasRendering, ZoomedOutCardsKeepTheirColoursAndPlaces)
+{
+    EveryKindCanvas scene;
+    scene.rig.canvas.setZoom (0.6f, {});
+    const auto image = scene.render();
+    writePng (image, "canvas-every-kind-zoom-60.png");
+
+    for (auto* node : scene.nodes)
+    {
+        auto& card = scene.rig.card (*node);
+        const auto drawn = card.getBoundsInParent();
+
+        if (drawn.intersects (scene.rig.canvas.getMinimap().getBounds())
+            || drawn.intersects (scene.rig.canvas.getZoomPill().getBounds()))
+            continue;
+
+        const auto stripe = scene.onCanvas (card, { 13.0f, 12.0f });
+        EXPECT_TRUE (near (image.getPixelAt (stripe.x, stripe.y), card.getNodeColour(), 24)) << node->name;
+        const auto fill = scene.onCanvas (card, { 30.0f, (float) card.getHeight() - 5.0f });
+        EXPECT_TRUE (near (image.getPixelAt (fill.x, fill.y), KalvoTheme::surface(), 10)) << node->name;
+    }
+}
 
 TEST (CanvasRendering, SelectionGroupsAndHintsAreDrawnOnTop)
 {

@@ -8,15 +8,15 @@ using namespace kalvo;
 
 namespace
 {
-std::set<std::pair<int, int>> corners (const juce::RectangleList<float>& dots)
+std::set<std::pair<int, int>> corners (const juce::RectangleList<int>& dots)
 {
     std::set<std::pair<int, int>> result;
 
     for (const auto& r : dots)
     {
-        EXPECT_EQ (r.getWidth(), 2.0f);
-        EXPECT_EQ (r.getHeight(), 2.0f);
-        result.insert ({ juce::roundToInt (r.getX()), juce::roundToInt (r.getY()) });
+        EXPECT_EQ (r.getWidth(), 2);
+        EXPECT_EQ (r.getHeight(), 2);
+        result.insert ({ r.getX(), r.getY() });
     }
 
     return result;
@@ -58,7 +58,9 @@ TEST (DotGrid, MinorDotsFadeOutAndOnlyMajorLinesAreVisitedWhenZoomedOut)
         EXPECT_NEAR (grid.majorAlpha, c.majorAlpha, 1e-6f) << c.zoom;
 
         if (c.minorAlpha <= 0.0f)
+        {
             EXPECT_TRUE (grid.minorDots.isEmpty()) << c.zoom;
+        }
     }
 
     // At 0.25 the major dots are 25 pixels apart: 65 columns by 41 rows.
