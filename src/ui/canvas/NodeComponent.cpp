@@ -335,6 +335,7 @@ void NodeComponent::setDropTargetInput (int input)
 void NodeComponent::tick (float dt)
 {
     frameDelta = dt;
+    refreshHeader();
     refreshFromNode();
 
     const auto before = activityPulse;
@@ -345,6 +346,23 @@ void NodeComponent::tick (float dt)
 
     if (before > 0.01f)
         repaint();
+}
+
+void NodeComponent::refreshHeader()
+{
+    if (node == nullptr)
+        return;
+
+    const auto& title = node->displayName.isNotEmpty() ? node->displayName : node->name;
+    const auto bypassed = isNodeBypassed (node);
+    const auto hasPairs = pluginNode != nullptr && ! pluginNode->pairOutputs.empty();
+
+    if (title == shownHeader.title && node->frozen == shownHeader.frozen && bypassed == shownHeader.bypassed
+        && node->outputBus == shownHeader.outputBus && hasPairs == shownHeader.hasPairs)
+        return;
+
+    shownHeader = { title, node->frozen, bypassed, node->outputBus, hasPairs };
+    repaint();
 }
 
 juce::Colour NodeComponent::getNodeColour() const

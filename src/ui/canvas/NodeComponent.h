@@ -154,6 +154,8 @@ private:
     int inputTypeForLabel (int port) const;
     int outputTypeForLabel (int port) const;
     void updateHoveredPorts (juce::Point<float> local);
+    /** Repaints when the title or a badge would change (the canvas otherwise draws the card's picture). */
+    void refreshHeader();
 
     juce::String outputPairBadge;
     int cachedOutputBus = -1;
@@ -169,6 +171,15 @@ private:
     int hoveredInput = -1;
     int hoveredOutput = -1;
     juce::Point<int> dragStartPosition;
+
+    struct HeaderState
+    {
+        juce::String title;
+        bool frozen = false, bypassed = false;
+        int outputBus = 0;
+        bool hasPairs = false;
+    };
+    HeaderState shownHeader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodeComponent)
 };

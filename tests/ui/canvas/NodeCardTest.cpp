@@ -286,3 +286,33 @@ TEST (GroupCard, TerminalsCountTheirPorts)
     EXPECT_EQ (outCard.getNumOutputs(), 0);
     EXPECT_EQ (outCard.getHeight(), 18 * 3 + 30);
 }
+
+TEST (NodeCard, ARenamedOrFrozenNodeRedrawsItsPicture)
+{
+    test::CanvasRig rig;
+    auto& node = rig.add (std::make_unique<GenericNode> (NodeType::transformer), 400, 300, "Short");
+    const auto header = rig.card (node).getBoundsInParent().withHeight (26);
+    const auto before = rig.canvas.createComponentSnapshot (header);
+
+    node.displayName = "A much longer title";
+    rig.canvas.tickFrame (1.0);
+    const auto renamed = rig.canvas.createComponentSnapshot (header);
+
+    node.setFrozen (true);
+    rig.canvas.tickFrame (1.1);
+    const auto frozen = rig.canvas.createComponentSnapshot (header);
+
+    const auto differs = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (differs (before, renamed));
+    EXPECT_TRUE (differs (renamed, frozen));
+    EXPECT_EQ (frozen.getPixelAt (13, 12).withAlpha (1.0f), KalvoTheme::defaultCycleColour()) << "frozen stripe";
+}
