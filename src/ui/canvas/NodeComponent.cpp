@@ -225,23 +225,19 @@ juce::String NodeComponent::getPortLabel (bool isInput, int port) const
     return label;
 }
 
-int NodeComponent::findNearestInputPort (juce::Point<float> local) const
+int NodeComponent::nearestPort (juce::Point<float> local, bool inputs, float& distance) const
 {
-    const auto n = getNumInputs();
-
-    if (n <= 1)
-        return 0;
-
+    const auto n = inputs ? getNumInputs() : getNumOutputs();
     int best = 0;
-    auto bestDistance = std::numeric_limits<float>::max();
+    distance = std::numeric_limits<float>::max();
 
     for (int i = 0; i < n; ++i)
     {
-        const auto d = local.getDistanceFrom (getInputPortPosition (i));
+        const auto d = local.getDistanceFrom (inputs ? getInputPortPosition (i) : getOutputPortPosition (i));
 
-        if (d < bestDistance)
+        if (d < distance)
         {
-            bestDistance = d;
+            distance = d;
             best = i;
         }
     }
@@ -249,28 +245,21 @@ int NodeComponent::findNearestInputPort (juce::Point<float> local) const
     return best;
 }
 
+int NodeComponent::findNearestInputPort (juce::Point<float> local) const
+{
+    float distance = 0.0f;
+    return getNumInputs() <= 1 ? 0 : nearestPort (local, true, distance);
+}
+
 bool NodeComponent::hitTestOutputPort (juce::Point<float> local, int* port) const
 {
-    const auto n = getNumOutputs();
-
-    if (n <= 0)
+    if (getNumOutputs() <= 0)
         return false;
 
-    int best = 0;
-    auto bestDistance = std::numeric_limits<float>::max();
+    float distance = 0.0f;
+    const auto best = nearestPort (local, false, distance);
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto d = local.getDistanceFrom (getOutputPortPosition (i));
-
-        if (d < bestDistance)
-        {
-            bestDistance = d;
-            best = i;
-        }
-    }
-
-    if (bestDistance > getPortHitRadius())
+    if (distance > getPortHitRadius())
         return false;
 
     if (port != nullptr)

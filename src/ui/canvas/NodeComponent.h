@@ -146,6 +146,8 @@ protected:
     PluginNode* const pluginNode;
 
 private:
+    /** The port on one side whose centre is nearest (ties: the lowest index), and its distance. */
+    int nearestPort (juce::Point<float> local, bool inputs, float& distance) const;
     void paintBadges (juce::Graphics&, juce::Rectangle<float> card, juce::Colour stripe, juce::Colour background,
                       juce::Colour text);
     void paintPorts (juce::Graphics&);

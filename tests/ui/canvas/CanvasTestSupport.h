@@ -8,6 +8,7 @@
 #include "composition/NodeType.h"
 #include "composition/PluginNode.h"
 #include "core/KalvoProject.h"
+#include "support/PortTestPlugin.h"
 #include "support/ProjectTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -36,29 +37,6 @@ inline void record (CompositionNode& source, int sourcePort, CompositionNode& ta
     source.addOutputConnection (c);
     target.addInputConnection (c);
 }
-
-/** A built-in plug-in whose channels and inputs a test chooses. */
-class CanvasTestPlugin : public engine::Plugin
-{
-public:
-    CanvasTestPlugin (engine::Edit& e, int outputChannels, bool sidechain, bool midiInput)
-        : engine::Plugin ({ e, juce::ValueTree (engine::Plugin::pluginTag), true }), channels (outputChannels),
-          sidechainInput (sidechain), midiIn (midiInput)
-    {
-    }
-
-    juce::String getName() const override { return "Canvas Test"; }
-    juce::String getPluginType() override { return "canvastest"; }
-    void initialise (const engine::PluginInitialisationInfo&) override {}
-    void deinitialise() override {}
-    void applyToBuffer (const engine::PluginRenderContext&) noexcept override {}
-    bool canSidechain() override { return sidechainInput; }
-    bool takesMidiInput() override { return midiIn; }
-    int getNumOutputChannelsGivenInputs (int) override { return channels; }
-
-    int channels;
-    bool sidechainInput, midiIn;
-};
 
 /** What the canvas told its owner, in order. */
 struct RecordingListener : public NodeCanvas::Listener
@@ -157,14 +135,14 @@ struct CanvasRig
     {
         auto node = std::make_unique<PluginNode>();
         node->effect = true;
-        node->setPlugin (new CanvasTestPlugin (*edit, channels, sidechain, midiInput));
+        node->setPlugin (new PortTestPlugin (*edit, channels, sidechain, midiInput));
         return add (std::move (node), x, y, label);
     }
 
     PluginNode& addInstrument (float x, float y, const juce::String& label, int channels = 2)
     {
         auto node = std::make_unique<PluginNode>();
-        node->setPlugin (new CanvasTestPlugin (*edit, channels, false, true));
+        node->setPlugin (new PortTestPlugin (*edit, channels, false, true));
         return add (std::move (node), x, y, label);
     }
 

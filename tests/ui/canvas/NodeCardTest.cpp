@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "support/MouseEvents.h"
 #include "ui/canvas/GroupIONodeComponent.h"
 #include "ui/canvas/GroupNodeComponent.h"
 #include "ui/canvas/MidiSplitterNodeComponent.h"
@@ -22,25 +23,6 @@ public:
     int numInputs;
 };
 
-juce::MouseEvent mouseOn (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt, juce::ModifierKeys mods)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             mods,
-             1.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             downAt,
-             now,
-             1,
-             at != downAt };
-}
 } // namespace
 
 TEST (NodeCard, PortsSpreadEvenlyDownTheEdges)
@@ -212,9 +194,9 @@ TEST (NodeCard, AShortDragDropsWithoutModifiers)
     for (const auto& [distance, expected] :
          { std::pair { 4.0f, 0 }, std::pair { 5.0f, (int) juce::ModifierKeys::ctrlModifier } })
     {
-        card.mouseDown (mouseOn (card, body, body, ctrl));
-        card.mouseDrag (mouseOn (card, body + juce::Point<float> (distance, 0.0f), body, ctrl));
-        card.mouseUp (mouseOn (card, body + juce::Point<float> (distance, 0.0f), body, ctrl));
+        card.mouseDown (test::mouseEventOn (card, body, body, ctrl));
+        card.mouseDrag (test::mouseEventOn (card, body + juce::Point<float> (distance, 0.0f), body, ctrl));
+        card.mouseUp (test::mouseEventOn (card, body + juce::Point<float> (distance, 0.0f), body, ctrl));
         EXPECT_EQ (card.dropModifiers, expected) << distance;
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/widgets/PaintDiagnosticsCollector.h"
 #include "ui/widgets/PanelSplitter.h"
+#include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -7,26 +8,6 @@ using namespace kalvo;
 
 namespace
 {
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             juce::ModifierKeys::leftButtonModifier,
-             1.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             downAt,
-             now,
-             1,
-             position != downAt };
-}
-
 struct TimedComponent : public juce::Component
 {
     void paint (juce::Graphics&) override
@@ -51,8 +32,8 @@ TEST (PanelSplitter, DraggingLeftWidensThePanelWithinItsLimits)
 
     for (const auto& [dx, expected] : cases)
     {
-        splitter.mouseDown (mouseAt (splitter, { 3.0f, 100.0f }, { 3.0f, 100.0f }));
-        splitter.mouseDrag (mouseAt (splitter, { 3.0f + dx, 100.0f }, { 3.0f, 100.0f }));
+        splitter.mouseDown (kalvo::test::mouseEventOn (splitter, { 3.0f, 100.0f }, { 3.0f, 100.0f }));
+        splitter.mouseDrag (kalvo::test::mouseEventOn (splitter, { 3.0f + dx, 100.0f }, { 3.0f, 100.0f }));
         ASSERT_FALSE (sizes.empty());
         EXPECT_EQ (sizes.back(), expected) << dx;
     }

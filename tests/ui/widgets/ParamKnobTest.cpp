@@ -1,4 +1,5 @@
 #include "ui/widgets/ParamKnob.h"
+#include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -119,11 +120,8 @@ TEST (ParamKnob, ARightPressRunsTheOwnersCallbackInsteadOfDragging)
     int rightClicks = 0;
     knob.onRightClick = [&rightClicks] { ++rightClicks; };
 
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent press (source, { 30.0f, 30.0f }, juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f,
-                                  0.0f, 0.0f, &knob.getSlider(), &knob.getSlider(), now, { 30.0f, 30.0f }, now, 1,
-                                  false);
+    const auto press = kalvo::test::mouseEventOn (knob.getSlider(), { 30.0f, 30.0f }, { 30.0f, 30.0f },
+                                                  juce::ModifierKeys::rightButtonModifier);
     knob.getSlider().mouseDown (press);
     EXPECT_EQ (rightClicks, 1);
     EXPECT_DOUBLE_EQ (knob.getSlider().getValue(), 0.0);
