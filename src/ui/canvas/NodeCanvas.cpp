@@ -207,7 +207,6 @@ void NodeCanvas::resized()
     const auto w = getWidth(), h = getHeight();
 
     minimap->setTopLeftPosition (minimapInset, minimapInset);
-    minimap->toBehind (zoomPill.get());
     minimap->toFront (false);
 
     const auto pillWidth =
