@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -63,19 +64,35 @@ double median (std::vector<double> v)
     return v[v.size() / 2];
 }
 
-template <typename Work>
-std::vector<double> timeEach (int count, Work&& work)
+/** Milliseconds of this thread's CPU time: steadier than the wall clock on a busy machine. */
+double threadCpuMs()
 {
-    std::vector<double> ms;
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1000.0 * (double) t.tv_sec + (double) t.tv_nsec / 1.0e6;
+}
+
+struct Timings
+{
+    std::vector<double> wallMs, cpuMs;
+};
+
+template <typename Work>
+Timings timeEach (int count, Work&& work)
+{
+    Timings t;
 
     for (int i = 0; i < count; ++i)
     {
+        const auto cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         work (i);
-        ms.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        t.wallMs.push_back (
+            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        t.cpuMs.push_back (threadCpuMs() - cpuStart);
     }
 
-    return ms;
+    return t;
 }
 } // namespace
 
@@ -137,10 +154,11 @@ int main (int argc, char** argv)
                                          canvas->paintEntireComponent (g, true);
                                      });
         const auto repainted = cardPaints.takeResults().paints;
-        std::printf ("paint %-20s zoom %.3f: median %.2f ms, best %.2f ms, worst %.2f ms (%d frames, %d card "
-                     "paints)\n",
-                     label, canvas->getZoom(), median (times), *std::min_element (times.begin(), times.end()),
-                     *std::max_element (times.begin(), times.end()), frames, repainted);
+        std::printf ("paint %-20s zoom %.3f: median %.2f ms (cpu %.2f ms), best %.2f ms, worst %.2f ms (%d frames, %d "
+                     "card paints)\n",
+                     label, canvas->getZoom(), median (times.wallMs), median (times.cpuMs),
+                     *std::min_element (times.wallMs.begin(), times.wallMs.end()),
+                     *std::max_element (times.wallMs.begin(), times.wallMs.end()), frames, repainted);
     };
 
     std::printf ("%d cards, %d cables, %d x %d, software renderer\n", numNodes, numCables, width, height);
@@ -155,8 +173,9 @@ int main (int argc, char** argv)
                                      t += 1.0 / 60.0;
                                      canvas->tickFrame (t);
                                  });
-    std::printf ("frame tick, nothing changed: median %.1f us, worst %.1f us (%d ticks)\n", 1000.0 * median (ticks),
-                 1000.0 * *std::max_element (ticks.begin(), ticks.end()), frames * 20);
+    std::printf ("frame tick, nothing changed: median %.1f us (cpu %.1f us), worst %.1f us (%d ticks)\n",
+                 1000.0 * median (ticks.wallMs), 1000.0 * median (ticks.cpuMs),
+                 1000.0 * *std::max_element (ticks.wallMs.begin(), ticks.wallMs.end()), frames * 20);
 
     canvas->setLookAndFeel (nullptr);
     canvas.reset();

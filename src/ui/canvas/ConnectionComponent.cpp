@@ -10,6 +10,26 @@ namespace kalvo
 namespace
 {
 constexpr float arrowTipAt = 0.94f, arrowBaseAt = 0.91f;
+constexpr float outlineTolerance = 0.3f;
+
+/** The same outline in straight lines: filling it each frame then needs no curve subdivision. */
+juce::Path flattened (const juce::Path& outline)
+{
+    juce::Path lines;
+
+    for (juce::PathFlatteningIterator it (outline, {}, outlineTolerance); it.next();)
+    {
+        if (it.subPathIndex == 0 || lines.isEmpty())
+            lines.startNewSubPath (it.x1, it.y1);
+
+        lines.lineTo (it.x2, it.y2);
+
+        if (it.closesSubPath)
+            lines.closeSubPath();
+    }
+
+    return lines;
+}
 constexpr float bottomPortBand = 20.0f;
 } // namespace
 
@@ -207,6 +227,7 @@ void ConnectionComponent::paint (juce::Graphics& g)
                 .createStrokedPath (dashedPath, path);
         }
 
+        dashedPath = flattened (dashedPath);
         dashedPathWidth = width;
         dashDirty = false;
     }

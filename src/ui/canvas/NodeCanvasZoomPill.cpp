@@ -56,6 +56,8 @@ NodeCanvas::ZoomPill::ZoomPill (NodeCanvas* c) : canvas (c)
     buttons[fitAllButton].onClick = [this] { canvas->fitView (false); };
     buttons[fitSelectionButton].onClick = [this] { canvas->fitView (true); };
 
+    // Full canvas frames (panning, zooming) draw the strip's last picture.
+    setBufferedToImage (true);
     refresh();
 }
 
