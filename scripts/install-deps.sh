@@ -15,6 +15,7 @@ packages=(
   ableton-link-dev libasio-dev
   liblilv-dev lv2-dev
   xvfb xauth jackd2 mda-lv2 lilv-utils imagemagick iproute2 clang-format
+  fonts-inter fonts-material-design-icons-iconfont
   python3
 )
 

@@ -6,7 +6,7 @@
 #include "base/PurgeOldFiles.h"
 #include "platform/QuitSignalWatcher.h"
 #include "platform/SecondLaunchChannel.h"
-#include "ui/KalvoLookAndFeel.h"
+#include "ui/look/KalvoLookAndFeel.h"
 #include "ui/MainComponent.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 #include "ui/MainComponent.h"
+#include "ui/canvas/NodeCanvas.h"
 #include "composition/MixerNode.h"
 #include "platform/CrashHandler.h"
 #include "core/KalvoEngine.h"
@@ -17,6 +18,12 @@ MainComponent::MainComponent (const juce::File& launchFile)
     if (! openingLaunchFile)
         applyFreshSessionDefaults();
 
+    canvas = std::make_unique<NodeCanvas> (project.get());
+    addAndMakeVisible (*canvas);
+
+    for (const auto& node : project->getNodes())
+        canvas->addNodeComponent (node.get());
+
     setWantsKeyboardFocus (true);
     updateWindowTitle();
     startTimerHz (timerHz);
@@ -26,6 +33,7 @@ MainComponent::~MainComponent()
 {
     stopTimer();
     // Dialogs and preferences go first here once they exist.
+    canvas.reset();
 
     // The project lets go of everything it gave out before the engine it plays on goes.
     project->statusCallback = nullptr;
@@ -35,8 +43,12 @@ MainComponent::~MainComponent()
 
 void MainComponent::applyFreshSessionDefaults()
 {
-    // Every graph ends in the Mixer: a fresh session starts with one.
-    project->addNode (std::make_unique<MixerNode>());
+    // Every graph ends in the Mixer: a fresh session starts with one, right of the
+    // canvas's middle (the canvas has no width yet).
+    auto mixer = std::make_unique<MixerNode>();
+    mixer->posX = 1100.0f;
+    mixer->posY = 250.0f;
+    project->addNode (std::move (mixer));
 }
 
 void MainComponent::openProjectFile (const juce::File& file)
@@ -75,7 +87,11 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
-void MainComponent::resized() {}
+void MainComponent::resized()
+{
+    if (canvas != nullptr)
+        canvas->setBounds (getLocalBounds());
+}
 
 bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
 

@@ -10,6 +10,7 @@ namespace kalvo
 
 class KalvoEngine;
 class KalvoProject;
+class NodeCanvas;
 
 /** The main window's content. Built on the message thread; it owns the engine
     host, the project and every panel (added as those parts arrive). */
@@ -41,6 +42,7 @@ public:
     /** The one project of the window; it lives as long as this component. */
     KalvoProject& getProject() noexcept { return *project; }
     KalvoEngine& getEngineHost() noexcept { return *engineHost; }
+    NodeCanvas& getCanvas() noexcept { return *canvas; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -53,6 +55,7 @@ private:
     // Created in this order and released in reverse: the project uses the engine.
     std::unique_ptr<KalvoEngine> engineHost;
     std::unique_ptr<KalvoProject> project;
+    std::unique_ptr<NodeCanvas> canvas; // shows the project's nodes; goes before the project
 
     float uiScale = 1.0f;
     bool openingLaunchFile = false;

@@ -1,4 +1,5 @@
 #include "PluginNodeTestHelpers.h"
+#include "support/PortTestPlugin.h"
 
 #include "composition/PortType.h"
 #include "engine/plugins/FourOscPlugin.h"
@@ -10,33 +11,10 @@ namespace kalvo
 namespace
 {
 
-/** A built-in plug-in whose channel count and input capabilities a test chooses. */
-class PortTestPlugin : public engine::Plugin
-{
-public:
-    PortTestPlugin (engine::Edit& e, int outputChannels, bool sidechain, bool midiInput)
-        : engine::Plugin ({ e, juce::ValueTree (engine::Plugin::pluginTag), true }), channels (outputChannels),
-          sidechainInput (sidechain), midiIn (midiInput)
-    {
-    }
-
-    juce::String getName() const override { return "Port Test"; }
-    juce::String getPluginType() override { return "porttest"; }
-    void initialise (const engine::PluginInitialisationInfo&) override {}
-    void deinitialise() override {}
-    void applyToBuffer (const engine::PluginRenderContext&) noexcept override {}
-    bool canSidechain() override { return sidechainInput; }
-    bool takesMidiInput() override { return midiIn; }
-    int getNumOutputChannelsGivenInputs (int) override { return channels; }
-
-    int channels;
-    bool sidechainInput, midiIn;
-};
-
 engine::Plugin::Ptr makePortPlugin (test::PluginNodeRig& rig, int channels, bool sidechain = false,
                                     bool midiInput = false)
 {
-    return new PortTestPlugin (*rig.edit, channels, sidechain, midiInput);
+    return new test::PortTestPlugin (*rig.edit, channels, sidechain, midiInput);
 }
 
 TEST (PluginNode, StartsAsAPlainPluginNode)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ui/canvas/BadgeNodeComponent.h"
+
+namespace kalvo
+{
+
+/** The card of a MIDI splitter node (badge "SPLIT"), one output per port in use;
+    it grows with its outputs. */
+class MidiSplitterNodeComponent : public BadgeNodeComponent
+{
+public:
+    explicit MidiSplitterNodeComponent (CompositionNode* node);
+
+    int getNumOutputs() const override { return numPorts; }
+    juce::Colour getNodeColour() const override;
+    void refreshFromNode() override;
+
+    static int heightFor (int ports) { return juce::jmax (90, 24 * ports + 20); }
+
+private:
+    int countPorts() const;
+
+    int numPorts = 1;
+};
+
+} // namespace kalvo

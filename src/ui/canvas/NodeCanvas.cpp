@@ -1,0 +1,261 @@
+#include "ui/canvas/NodeCanvas.h"
+#include "ui/canvas/MinimapOverlay.h"
+#include "ui/canvas/NodeCanvasZoomPill.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
+
+#include <cmath>
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr int pillWideWidth = 466, pillWideHeight = 40, pillNarrowMaxWidth = 254, pillNarrowHeight = 72;
+constexpr int edgeMargin = 12;
+constexpr int hintMaxWidth = 620, hintHeight = 30, hintGapAbovePill = 50;
+constexpr int minimapInset = 8;
+constexpr float reportedOffsetEpsilon = 0.01f, reportedZoomEpsilon = 0.0001f;
+} // namespace
+
+NodeCanvas::NodeCanvas (KalvoProject* p, CommandForKey lookup) : project (p), commandForKey (std::move (lookup))
+{
+    setWantsKeyboardFocus (true);
+    setTitle ("Composition Canvas");
+    setDescription ("Node graph for building compositions");
+
+    minimap = std::make_unique<MinimapOverlay> (this);
+    addAndMakeVisible (*minimap);
+    zoomPill = std::make_unique<ZoomPill> (this);
+    addAndMakeVisible (*zoomPill);
+
+    hintLabel.setInterceptsMouseClicks (false, false);
+    hintLabel.setFont (KalvoLookAndFeel::getUiFont (13.0f, 1));
+    hintLabel.setJustificationType (juce::Justification::centred);
+    addChildComponent (hintLabel);
+
+    setSize (defaultWidth, defaultHeight);
+    resized();
+    laidOut = false;
+
+    frameAttachment = std::make_unique<juce::VBlankAttachment> (
+        this, [this] { tickFrame (juce::Time::getMillisecondCounterHiRes() / 1000.0); });
+}
+
+NodeCanvas::~NodeCanvas()
+{
+    frameAttachment.reset();
+    dragCable.reset();
+    groupCables.clear();
+    cables.clear();
+
+    for (auto& c : nodeComponents)
+        c->removeListener (this);
+
+    nodeComponents.clear();
+    zoomPill.reset();
+    minimap.reset();
+}
+
+void NodeCanvas::addListener (Listener* l)
+{
+    if (! listeners.contains (l))
+        listeners.add (l);
+}
+
+void NodeCanvas::removeListener (Listener* l) { listeners.remove (l); }
+
+//==============================================================================
+juce::Point<float> NodeCanvas::getViewCentre() const noexcept
+{
+    return view.viewCentre ((float) getWidth(), (float) getHeight());
+}
+
+void NodeCanvas::setZoom (float zoom, juce::Point<float> anchor)
+{
+    if (view.zoomAbout (zoom, anchor))
+        commonViewUpdate();
+}
+
+bool NodeCanvas::setView (juce::Point<float> offset, float zoom)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return false;
+
+    view.zoom = CanvasView::clampZoom (zoom);
+    view.offset = offset;
+    commonViewUpdate();
+    return true;
+}
+
+bool NodeCanvas::centreViewOn (juce::Point<float> world, float zoom)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return false;
+
+    view = CanvasView::centredOn (world, zoom, (float) getWidth(), (float) getHeight());
+    commonViewUpdate();
+    return true;
+}
+
+void NodeCanvas::centreOn (juce::Point<float> world)
+{
+    view = CanvasView::centredOn (world, view.zoom, (float) getWidth(), (float) getHeight());
+    applyView();
+    repaint();
+}
+
+void NodeCanvas::resetView()
+{
+    view = {};
+    commonViewUpdate();
+}
+
+void NodeCanvas::fitView (bool selectionOnly)
+{
+    if (selectionOnly && selection.empty())
+        return;
+
+    std::optional<juce::Rectangle<float>> box;
+
+    for (const auto& c : nodeComponents)
+    {
+        auto* node = c->getNode();
+
+        if (node == nullptr || ! c->isVisible() || (selectionOnly && ! isSelected (c.get())))
+            continue;
+
+        const juce::Rectangle<float> r (node->posX, node->posY, (float) c->getWidth(), (float) c->getHeight());
+        box = box.has_value() ? box->getUnion (r) : r;
+    }
+
+    view = CanvasView::fit (box, (float) getWidth(), (float) getHeight());
+    applyView();
+    refreshZoomPill();
+    repaint();
+}
+
+void NodeCanvas::commonViewUpdate()
+{
+    applyView();
+    refreshZoomPill();
+    repaint();
+}
+
+void NodeCanvas::applyView()
+{
+    const auto visibleArea = getLocalBounds();
+
+    for (auto& c : nodeComponents)
+    {
+        auto* node = c->getNode();
+
+        if (node == nullptr || c->isBeingDragged())
+            continue;
+
+        const auto at = view.worldToCanvas ({ node->posX, node->posY });
+        const juce::Point<int> position ((int) at.x, (int) at.y);
+
+        if (c->getPosition() != position)
+            c->setTopLeftPosition (position);
+        else
+            c->moved();
+
+        // Only cards in view keep their images, so zooming in and panning around never piles them up.
+        if (! visibleArea.intersects (c->getBoundsInParent()))
+            if (auto* image = c->getCachedComponentImage())
+                image->releaseResources();
+    }
+
+    updateCableHighlights();
+
+    if (onViewChanged && currentGroupId.isEmpty()
+        && (std::abs (view.offset.x - lastReportedView.offset.x) > reportedOffsetEpsilon
+            || std::abs (view.offset.y - lastReportedView.offset.y) > reportedOffsetEpsilon
+            || std::abs (view.zoom - lastReportedView.zoom) > reportedZoomEpsilon))
+    {
+        lastReportedView = view;
+        onViewChanged (getViewCentre(), view.zoom);
+    }
+}
+
+void NodeCanvas::refreshZoomPill()
+{
+    if (zoomPill != nullptr)
+        zoomPill->refresh();
+}
+
+void NodeCanvas::toggleMinimap()
+{
+    minimapVisible = ! minimapVisible;
+    refreshZoomPill();
+    minimap->setVisible (minimapVisible);
+    repaint();
+}
+
+void NodeCanvas::setPanMode (bool shouldPan)
+{
+    panMode = shouldPan;
+    setMouseCursor (panMode ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    refreshZoomPill();
+}
+
+//==============================================================================
+void NodeCanvas::resized()
+{
+    laidOut = true;
+    const auto w = getWidth(), h = getHeight();
+
+    minimap->setTopLeftPosition (minimapInset, minimapInset);
+    minimap->toFront (false);
+
+    const auto pillWidth =
+        w - 2 * edgeMargin >= pillWideWidth ? pillWideWidth : juce::jmin (w - 2 * edgeMargin, pillNarrowMaxWidth);
+    const auto pillHeight = pillWidth == pillWideWidth ? pillWideHeight : pillNarrowHeight;
+    zoomPill->setBounds (w - pillWidth - edgeMargin, h - pillHeight - edgeMargin, pillWidth, pillHeight);
+    zoomPill->toFront (false);
+
+    hintLabel.setBounds (juce::jmax (edgeMargin, (w - hintMaxWidth) / 2), h - pillHeight - hintGapAbovePill,
+                         juce::jmin (w - 2 * edgeMargin, hintMaxWidth), hintHeight);
+
+    updateCableHighlights();
+}
+
+void NodeCanvas::showHint (const juce::String& text, bool plainColour)
+{
+    hintLabel.setText (text, juce::dontSendNotification);
+    hintLabel.setColour (juce::Label::backgroundColourId, KalvoTheme::surface());
+    hintLabel.setColour (juce::Label::outlineColourId, KalvoTheme::textTint12());
+    hintLabel.setColour (juce::Label::textColourId, plainColour ? KalvoTheme::text() : KalvoTheme::accent());
+    hintLabel.setVisible (text.isNotEmpty());
+    hintLabel.toFront (false);
+    hintHideTime = juce::Time::getMillisecondCounterHiRes() + hintDurationMs;
+}
+
+void NodeCanvas::tickFrame (double timestamp)
+{
+    if (hintLabel.isVisible() && dragCable == nullptr && juce::Time::getMillisecondCounterHiRes() > hintHideTime)
+        hintLabel.setVisible (false);
+
+    auto dt = lastFrameTime > 0.0 ? timestamp - lastFrameTime : 1.0 / 60.0;
+    lastFrameTime = timestamp;
+    dt = juce::jmin (dt, maxFrameStepSeconds);
+
+    for (auto* list : { &cables, &groupCables })
+    {
+        for (auto& cable : *list)
+        {
+            if (cable->getSource() == nullptr || cable->getDestination() == nullptr)
+                continue;
+
+            if (cable->tick ((float) dt))
+                cable->repaint (cable->getDirtyArea());
+        }
+    }
+
+    for (auto& c : nodeComponents)
+        if (c->isVisible())
+            c->tick ((float) dt);
+}
+
+} // namespace kalvo

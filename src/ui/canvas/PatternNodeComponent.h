@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/canvas/NodeComponent.h"
+#include "composition/LanePlayhead.h"
+
+#include <array>
+
+namespace kalvo
+{
+
+class Pattern;
+
+/** A Pattern card: its notes as a small piano roll and the four lane playheads. */
+class PatternNodeComponent : public NodeComponent
+{
+public:
+    /** The colours of lanes 0..3, shared by the lane playheads and the first four outputs. */
+    static juce::Colour laneColour (int lane);
+
+    explicit PatternNodeComponent (CompositionNode* node);
+
+    int getNumOutputs() const override;
+    void refreshFromNode() override;
+    void paintBody (juce::Graphics&, juce::Rectangle<float> body) override;
+
+private:
+    Pattern* const pattern;
+    std::array<LanePlayhead, 4> lanes {};
+};
+
+} // namespace kalvo

@@ -1,0 +1,75 @@
+#include "ui/widgets/InstrumentPortraitPreferences.h"
+#include "base/AppDataDirectory.h"
+#include "base/Logger.h"
+#include "base/WriteXmlToFile.h"
+
+namespace kalvo
+{
+
+const juce::StringArray& InstrumentPortraitPreferences::getInstrumentIds()
+{
+    static const juce::StringArray ids { "lirune", "quadrel", "dromko", "marzel", "tabora" };
+    return ids;
+}
+
+InstrumentPortraitPreferences::InstrumentPortraitPreferences (const juce::File& f) : file (f)
+{
+    tree = readFile();
+
+    if (tree == nullptr)
+        tree = std::make_unique<juce::XmlElement> (rootName);
+}
+
+std::shared_ptr<InstrumentPortraitPreferences> InstrumentPortraitPreferences::instance()
+{
+    static juce::SpinLock lock;
+    static std::weak_ptr<InstrumentPortraitPreferences> shared;
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+
+    if (auto existing = shared.lock())
+        return existing;
+
+    auto created = std::make_shared<InstrumentPortraitPreferences> (getAppDataDirectory().getChildFile (fileName));
+    shared = created;
+    return created;
+}
+
+bool InstrumentPortraitPreferences::isVisible (const juce::String& instrumentId) const
+{
+    return tree->getBoolAttribute (instrumentId, true);
+}
+
+void InstrumentPortraitPreferences::setVisible (const juce::String& instrumentId, bool visible)
+{
+    if (! getInstrumentIds().contains (instrumentId, false))
+        return;
+
+    if (auto onDisk = readFile())
+        tree = std::move (onDisk);
+
+    tree->setAttribute (instrumentId, visible ? 1 : 0);
+
+    const auto text = tree->toString();
+    const auto utf8 = text.toRawUTF8();
+
+    if (! writeXmlToFile (file, utf8, std::strlen (utf8)))
+        KALVO_LOG_WARN ("Failed to save instrument portraits to %s", file.getFullPathName().toRawUTF8());
+
+    sendChangeMessage();
+}
+
+std::unique_ptr<juce::XmlElement> InstrumentPortraitPreferences::readFile() const
+{
+    if (! file.existsAsFile())
+        return {};
+
+    auto xml = juce::parseXML (file);
+
+    if (xml == nullptr || ! xml->hasTagName (rootName))
+        return {};
+
+    return xml;
+}
+
+} // namespace kalvo

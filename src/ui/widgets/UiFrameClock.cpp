@@ -1,0 +1,145 @@
+#include "ui/widgets/UiFrameClock.h"
+
+#include <algorithm>
+
+namespace kalvo
+{
+
+namespace
+{
+int clampRate (int hz) { return juce::jlimit (1, UiFrameClock::frameHz, hz); }
+
+class PumpTimer : public juce::Timer
+{
+public:
+    explicit PumpTimer (UiFrameClock::Pump& p) : pump (p) {}
+    void timerCallback() override { pump.timerCallback(); }
+
+private:
+    UiFrameClock::Pump& pump;
+};
+} // namespace
+
+UiFrameClock::Pump& UiFrameClock::Pump::instance()
+{
+    static Pump pump;
+    return pump;
+}
+
+UiFrameClock::Pump::~Pump()
+{
+    entries.clear();
+
+    if (timer != nullptr)
+        timer->stopTimer();
+
+    timer.reset();
+}
+
+void UiFrameClock::Pump::addListener (Listener* listener, int hz)
+{
+    if (listener == nullptr)
+        return;
+
+    removeListener (listener);
+    entries.push_back ({ listener, clampRate (hz), 0 });
+    updateTimer();
+}
+
+void UiFrameClock::Pump::setListenerRate (Listener* listener, int hz)
+{
+    if (listener == nullptr)
+        return;
+
+    for (auto& e : entries)
+    {
+        if (e.listener == listener)
+        {
+            e.hz = clampRate (hz);
+            e.counter = 0;
+            return;
+        }
+    }
+
+    addListener (listener, hz);
+}
+
+void UiFrameClock::Pump::removeListener (Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    if (ticking)
+    {
+        for (auto& e : entries)
+        {
+            if (e.listener == listener)
+            {
+                e.listener = nullptr;
+                needsCompaction = true;
+            }
+        }
+        return;
+    }
+
+    entries.erase (
+        std::remove_if (entries.begin(), entries.end(), [listener] (const Entry& e) { return e.listener == listener; }),
+        entries.end());
+    updateTimer();
+}
+
+int UiFrameClock::Pump::getListenerRate (Listener* listener) const
+{
+    for (const auto& e : entries)
+        if (e.listener == listener)
+            return e.hz;
+
+    return 0;
+}
+
+void UiFrameClock::Pump::timerCallback()
+{
+    ticking = true;
+    const auto n = entries.size();
+
+    for (size_t i = 0; i < n && i < entries.size(); ++i)
+    {
+        auto* listener = entries[i].listener;
+
+        if (listener == nullptr)
+            continue;
+
+        const auto count = entries[i].counter++;
+        const auto interval = frameHz / entries[i].hz;
+
+        if (count % interval == 0 && listener->wantsFrameTick())
+            listener->frameTick();
+    }
+
+    ticking = false;
+
+    if (needsCompaction)
+    {
+        needsCompaction = false;
+        entries.erase (
+            std::remove_if (entries.begin(), entries.end(), [] (const Entry& e) { return e.listener == nullptr; }),
+            entries.end());
+        updateTimer();
+    }
+}
+
+void UiFrameClock::Pump::updateTimer()
+{
+    if (! entries.empty() && timer == nullptr)
+    {
+        timer = std::make_unique<PumpTimer> (*this);
+        timer->startTimerHz (frameHz);
+    }
+    else if (entries.empty() && timer != nullptr)
+    {
+        timer->stopTimer();
+        timer.reset();
+    }
+}
+
+} // namespace kalvo

@@ -1,0 +1,300 @@
+#include "CanvasTestSupport.h"
+#include "support/MouseEvents.h"
+#include "ui/canvas/GroupIONodeComponent.h"
+#include "ui/canvas/GroupNodeComponent.h"
+#include "ui/canvas/MidiSplitterNodeComponent.h"
+#include "ui/canvas/MixerNodeComponent.h"
+#include "ui/canvas/PluginNodeComponent.h"
+#include "ui/canvas/TransformerNodeComponent.h"
+#include "composition/MixerNode.h"
+#include "composition/Pattern.h"
+#include "composition/TransposeTransformer.h"
+
+using namespace kalvo;
+using kalvo::test::GenericNode;
+
+namespace
+{
+class CardWithInputs : public NodeComponent
+{
+public:
+    CardWithInputs (CompositionNode* n, int inputs) : NodeComponent (n), numInputs (inputs) {}
+    int getNumInputs() const override { return numInputs; }
+    int numInputs;
+};
+
+} // namespace
+
+TEST (NodeCard, PortsSpreadEvenlyDownTheEdges)
+{
+    GenericNode node (NodeType::transformer);
+    const std::pair<int, std::vector<float>> cases[] = { { 1, { 50.0f } },
+                                                         { 3, { 25.0f, 50.0f, 75.0f } },
+                                                         { 4, { 20.0f, 40.0f, 60.0f, 80.0f } } };
+
+    for (const auto& [n, ys] : cases)
+    {
+        CardWithInputs card (&node, n);
+        ASSERT_EQ (card.getHeight(), 100);
+
+        for (int i = 0; i < n; ++i)
+        {
+            EXPECT_EQ (card.getInputPortPosition (i), juce::Point<float> (6.0f, ys[(size_t) i])) << n << " inputs";
+            EXPECT_EQ (card.findNearestInputPort ({ 0.0f, ys[(size_t) i] + 1.0f }), i);
+        }
+    }
+
+    CardWithInputs card (&node, 1);
+    EXPECT_EQ (card.getOutputPortPosition (0), juce::Point<float> (134.0f, 50.0f));
+}
+
+TEST (NodeCard, PortHitRadiiGrowWhenZoomedOut)
+{
+    test::CanvasRig rig;
+    auto& node = rig.add (std::make_unique<GenericNode> (NodeType::transformer), 0.0f, 0.0f);
+    auto& card = rig.card (node);
+
+    struct Case
+    {
+        int width;
+        float zoom, radius, inputRadius;
+    };
+
+    const Case cases[] = { { 140, 0.5f, 22.0f, 22.0f },
+                           { 140, 2.0f, 11.0f, 11.0f },
+                           { 140, 0.25f, 44.0f, 44.0f },
+                           { 90, 0.25f, 30.0f, 44.0f },
+                           { 20, 1.0f, 11.0f, 11.0f } };
+
+    for (const auto& c : cases)
+    {
+        card.setSize (c.width, 100);
+        rig.canvas.setZoom (c.zoom, {});
+        EXPECT_FLOAT_EQ (card.getPortHitRadius(), c.radius) << c.width << " at " << c.zoom;
+        EXPECT_FLOAT_EQ (card.getInputPortHitRadius(), c.inputRadius) << c.width << " at " << c.zoom;
+    }
+}
+
+TEST (NodeCard, PortLabelsNameMixerChannelsBusesAndGenericPorts)
+{
+    MixerNode mixer;
+    MixerNodeComponent mixerCard (&mixer, nullptr);
+    EXPECT_EQ (mixerCard.getPortLabel (true, 2), "Audio in / channel 3");
+    EXPECT_EQ (mixerCard.getPortLabel (true, 8), "Bus 1 return");
+    EXPECT_EQ (mixerCard.getPortLabel (true, 9), "Bus 2 return");
+    EXPECT_EQ (mixerCard.getPortLabel (false, 1), "Bus 2 send");
+
+    TransposeTransformer transpose;
+    transpose.numInputs = 2;
+    TransformerNodeComponent transposeCard (&transpose);
+    EXPECT_EQ (transposeCard.getPortLabel (true, 1), "MIDI in 2");
+    EXPECT_EQ (transposeCard.getPortLabel (false, 0), "MIDI out");
+
+    GenericNode slicer (NodeType::slicer);
+    CardWithInputs slicerCard (&slicer, 2);
+    EXPECT_EQ (slicerCard.getPortLabel (true, 1), "Audio in 2");
+
+    GenericNode input (NodeType::audioInput);
+    NodeComponent inputCard (&input);
+    EXPECT_EQ (inputCard.getPortLabel (false, 0), "Audio out");
+}
+
+TEST (NodeCard, ACardWithoutANodeAnswersNeutrally)
+{
+    NodeComponent card (nullptr);
+    EXPECT_EQ (card.getTooltip(), "");
+    EXPECT_EQ (card.getPortLabel (true, 0), "");
+    EXPECT_EQ (card.getInputPortColour (0), KalvoTheme::unknownPort());
+    EXPECT_EQ (card.getNodeColour(), KalvoTheme::surface());
+
+    auto handler = card.createAccessibilityHandler();
+    EXPECT_EQ (handler->getTitle(), "Node");
+}
+
+TEST (NodeCard, AccessibilityCountsTheConnections)
+{
+    GenericNode a (NodeType::pattern), b (NodeType::transformer), c (NodeType::transformer), d (NodeType::pattern);
+    a.displayName = "Lead";
+    test::record (a, 0, b, 0);
+    test::record (a, 0, c, 0);
+    test::record (d, 0, a, 0);
+    NodeComponent card (&a);
+    auto handler = card.createAccessibilityHandler();
+    EXPECT_EQ (handler->getTitle(), "Lead");
+    EXPECT_EQ (handler->getDescription(), "Pattern, 2 outputs, 1 input");
+    EXPECT_FALSE (handler->getCurrentState().isSelected());
+    card.setSelected (true);
+    EXPECT_TRUE (handler->getCurrentState().isSelected());
+}
+
+TEST (NodeCard, PluginOutputsCoverOfferedAndPatchedPairs)
+{
+    test::CanvasRig rig;
+    auto& synth = rig.addInstrument (0.0f, 0.0f, "Synth", 8);
+    auto& card = dynamic_cast<PluginNodeComponent&> (rig.card (synth));
+    EXPECT_EQ (card.getNumOutputs(), 4);
+    card.refreshFromNode();
+    EXPECT_EQ (card.getHeight(), 90);
+
+    // A pair the plug-in no longer offers stays while a connection uses it.
+    auto& mixer = rig.add (std::make_unique<MixerNode>(), 400.0f, 0.0f);
+    test::record (synth, 5, mixer, 0);
+    EXPECT_EQ (card.getNumOutputs(), 6);
+    card.refreshFromNode();
+    EXPECT_EQ (card.getHeight(), 18 * 6 + 18);
+    EXPECT_TRUE (card.isOutputPortAvailable (3));
+    EXPECT_FALSE (card.isOutputPortAvailable (5));
+}
+
+TEST (NodeCard, EffectInputsFollowSidechainAndMidi)
+{
+    test::CanvasRig rig;
+    struct Case
+    {
+        bool sidechain, midi;
+        int inputs;
+    };
+
+    for (const auto& c :
+         { Case { false, false, 1 }, Case { true, false, 2 }, Case { false, true, 2 }, Case { true, true, 3 } })
+    {
+        auto& fx = rig.addEffect (0.0f, 0.0f, "Fx", c.sidechain, c.midi);
+        EXPECT_EQ (rig.card (fx).getNumInputs(), c.inputs) << c.sidechain << c.midi;
+    }
+}
+
+TEST (NodeCard, CardsGrowWithTheirPorts)
+{
+    MixerNode mixer;
+    mixer.channelCount = 16;
+    MixerNodeComponent big (&mixer, nullptr);
+    EXPECT_EQ (big.getBounds().getWidth(), 120);
+    EXPECT_EQ (big.getHeight(), 320);
+    mixer.channelCount = 2;
+    big.updateSize();
+    EXPECT_EQ (big.getHeight(), 100);
+
+    GenericNode splitter (NodeType::midiSplitter), target (NodeType::midiOutput);
+    MidiSplitterNodeComponent splitterCard (&splitter);
+    EXPECT_EQ (splitterCard.getHeight(), 90);
+    test::record (splitter, 3, target, 0);
+    splitterCard.refreshFromNode();
+    EXPECT_EQ (splitterCard.getNumOutputs(), 4);
+    EXPECT_EQ (splitterCard.getHeight(), 116);
+}
+
+TEST (NodeCard, AShortDragDropsWithoutModifiers)
+{
+    test::CanvasRig rig;
+    auto& node = rig.add (std::make_unique<GenericNode> (NodeType::transformer), 100.0f, 100.0f);
+    auto& card = rig.card (node);
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    const juce::Point<float> body (70.0f, 60.0f);
+
+    for (const auto& [distance, expected] :
+         { std::pair { 4.0f, 0 }, std::pair { 5.0f, (int) juce::ModifierKeys::ctrlModifier } })
+    {
+        card.mouseDown (test::mouseEventOn (card, body, body, ctrl));
+        card.mouseDrag (test::mouseEventOn (card, body + juce::Point<float> (distance, 0.0f), body, ctrl));
+        card.mouseUp (test::mouseEventOn (card, body + juce::Point<float> (distance, 0.0f), body, ctrl));
+        EXPECT_EQ (card.dropModifiers, expected) << distance;
+    }
+}
+
+TEST (GroupCard, PortsStandForTheTerminalPortsTheRecordsUse)
+{
+    test::CanvasRig rig;
+    auto& group = rig.add (std::make_unique<GenericNode> (NodeType::group), 300.0f, 100.0f);
+    auto& input = rig.add (std::make_unique<GenericNode> (NodeType::groupInput), 0.0f, 0.0f);
+    auto& member = rig.add (std::make_unique<GenericNode> (NodeType::transformer), 200.0f, 0.0f);
+    auto& outside = rig.add (std::make_unique<GenericNode> (NodeType::pattern), 0.0f, 100.0f);
+    input.groupId = member.groupId = group.idString;
+
+    // Port 0 of the terminal was disconnected; the outside source still enters on port 1,
+    // and port 2 is used inside only.
+    test::record (outside, 0, input, 1);
+    test::record (input, 1, member, 0);
+    test::record (input, 2, member, 0);
+    rig.canvas.refreshGroupVisibility();
+
+    auto& box = dynamic_cast<GroupNodeComponent&> (rig.card (group));
+    EXPECT_EQ (box.getNumInputs(), 3);
+    EXPECT_EQ (box.getNumMembers(), 2);
+    EXPECT_EQ (box.getInputPortType (2), member.getInputPortType (0));
+
+    ASSERT_EQ (rig.canvas.getGroupCables().size(), 1u);
+    const auto& cable = *rig.canvas.getGroupCables().front();
+    EXPECT_EQ (cable.getSource(), &rig.card (outside));
+    EXPECT_EQ (cable.getDestination(), &box);
+    EXPECT_EQ (cable.getDestinationPort(), 1) << "drawn to the port the records use";
+}
+
+TEST (GroupCard, BoxesSizeByTheirPorts)
+{
+    test::CanvasRig rig;
+    auto& empty = rig.add (std::make_unique<GenericNode> (NodeType::group), 0.0f, 0.0f);
+    rig.canvas.refreshGroupVisibility();
+    EXPECT_EQ (rig.card (empty).getNumInputs() + rig.card (empty).getNumOutputs(), 0);
+    EXPECT_EQ (rig.card (empty).getBounds().getWidth(), 160);
+    EXPECT_EQ (rig.card (empty).getHeight(), 70);
+
+    auto& group = rig.add (std::make_unique<GenericNode> (NodeType::group), 0.0f, 300.0f);
+    auto& output = rig.add (std::make_unique<GenericNode> (NodeType::groupOutput), 0.0f, 0.0f);
+    output.groupId = group.idString;
+
+    for (int k = 0; k < 6; ++k)
+    {
+        auto& target = rig.add (std::make_unique<GenericNode> (NodeType::midiOutput), 500.0f, 80.0f * (float) k);
+        test::record (output, k, target, 0);
+    }
+
+    rig.canvas.refreshGroupVisibility();
+    EXPECT_EQ (rig.card (group).getNumOutputs(), 6);
+    EXPECT_EQ (rig.card (group).getHeight(), 138);
+    EXPECT_EQ (rig.canvas.getGroupCables().size(), 6u);
+}
+
+TEST (GroupCard, TerminalsCountTheirPorts)
+{
+    GenericNode in (NodeType::groupInput), out (NodeType::groupOutput), other (NodeType::transformer);
+    GroupIONodeComponent inCard (&in), outCard (&out);
+    EXPECT_TRUE (inCard.isInputTerminal());
+    EXPECT_EQ (inCard.getNumInputs(), 0);
+    EXPECT_EQ (inCard.getNumOutputs(), 1);
+
+    test::record (other, 0, out, 2);
+    outCard.refreshFromNode();
+    EXPECT_EQ (outCard.getNumInputs(), 3);
+    EXPECT_EQ (outCard.getNumOutputs(), 0);
+    EXPECT_EQ (outCard.getHeight(), 18 * 3 + 30);
+}
+
+TEST (NodeCard, ARenamedOrFrozenNodeRedrawsItsPicture)
+{
+    test::CanvasRig rig;
+    auto& node = rig.add (std::make_unique<GenericNode> (NodeType::transformer), 400, 300, "Short");
+    const auto header = rig.card (node).getBoundsInParent().withHeight (26);
+    const auto before = rig.canvas.createComponentSnapshot (header);
+
+    node.displayName = "A much longer title";
+    rig.canvas.tickFrame (1.0);
+    const auto renamed = rig.canvas.createComponentSnapshot (header);
+
+    node.setFrozen (true);
+    rig.canvas.tickFrame (1.1);
+    const auto frozen = rig.canvas.createComponentSnapshot (header);
+
+    const auto differs = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (differs (before, renamed));
+    EXPECT_TRUE (differs (renamed, frozen));
+    EXPECT_EQ (frozen.getPixelAt (13, 12).withAlpha (1.0f), KalvoTheme::defaultCycleColour()) << "frozen stripe";
+}

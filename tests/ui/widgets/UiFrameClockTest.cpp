@@ -1,0 +1,137 @@
+#include "ui/widgets/UiFrameClock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kalvo;
+
+namespace
+{
+struct CountingListener : public UiFrameClock::Listener
+{
+    void frameTick() override
+    {
+        ++ticks;
+
+        if (onTick)
+            onTick();
+    }
+
+    bool wantsFrameTick() override { return wants; }
+
+    int ticks = 0;
+    bool wants = true;
+    std::function<void()> onTick;
+};
+
+struct FrameClockFixture : public ::testing::Test
+{
+    UiFrameClock::Pump& pump = UiFrameClock::Pump::instance();
+
+    void runFrames (int n)
+    {
+        for (int i = 0; i < n; ++i)
+            pump.timerCallback();
+    }
+};
+} // namespace
+
+TEST_F (FrameClockFixture, TheTimerLivesOnlyWhileSomebodyListens)
+{
+    CountingListener a;
+    ASSERT_FALSE (pump.isTimerRunning());
+
+    pump.addListener (&a, 30);
+    EXPECT_TRUE (pump.isTimerRunning());
+
+    pump.removeListener (&a);
+    EXPECT_FALSE (pump.isTimerRunning());
+
+    pump.addListener (&a, 30);
+    EXPECT_TRUE (pump.isTimerRunning());
+    pump.removeListener (&a);
+}
+
+TEST_F (FrameClockFixture, EachListenerIsCalledAtItsOwnRate)
+{
+    const std::pair<int, int> ratesAndTicksIn120Frames[] = { { 60, 120 }, { 45, 120 }, { 30, 60 }, { 20, 40 },
+                                                             { 15, 30 },  { 10, 20 },  { 7, 15 },  { 1, 2 } };
+
+    for (const auto& [hz, expected] : ratesAndTicksIn120Frames)
+    {
+        CountingListener l;
+        pump.addListener (&l, hz);
+        runFrames (120);
+        pump.removeListener (&l);
+        EXPECT_EQ (l.ticks, expected) << hz << " Hz";
+    }
+}
+
+TEST_F (FrameClockFixture, AListenerThatDoesNotWantTicksIsSkippedButItsCounterRuns)
+{
+    CountingListener l;
+    l.wants = false;
+    pump.addListener (&l, 30);
+    runFrames (3); // frames 0, 1, 2: due on 0 and 2 but skipped
+    l.wants = true;
+    runFrames (2); // frame 4 is due
+    pump.removeListener (&l);
+    EXPECT_EQ (l.ticks, 1);
+}
+
+TEST_F (FrameClockFixture, RemovalDuringATickTakesEffectAtOnceAndIsCompactedAfter)
+{
+    CountingListener first, second;
+    first.onTick = [&]
+    {
+        pump.removeListener (&first);
+        pump.removeListener (&second);
+    };
+
+    pump.addListener (&first, 60);
+    pump.addListener (&second, 60);
+    runFrames (1);
+
+    EXPECT_EQ (first.ticks, 1);
+    EXPECT_EQ (second.ticks, 0);
+    EXPECT_EQ (pump.getNumListeners(), 0);
+    EXPECT_FALSE (pump.isTimerRunning());
+}
+
+TEST_F (FrameClockFixture, AddingTwiceKeepsOneEntryWithTheNewRate)
+{
+    CountingListener l;
+    pump.addListener (&l, 10);
+    pump.addListener (&l, 20);
+    EXPECT_EQ (pump.getNumListeners(), 1);
+    EXPECT_EQ (pump.getListenerRate (&l), 20);
+
+    pump.setListenerRate (&l, 120);
+    EXPECT_EQ (pump.getListenerRate (&l), 60);
+    pump.setListenerRate (&l, 0);
+    EXPECT_EQ (pump.getListenerRate (&l), 1);
+    pump.removeListener (&l);
+
+    CountingListener fresh;
+    pump.setListenerRate (&fresh, 15);
+    EXPECT_EQ (pump.getListenerRate (&fresh), 15) << "an unknown listener is registered";
+    pump.removeListener (&fresh);
+}
+
+TEST_F (FrameClockFixture, ListenersAddedDuringATickWaitForTheNextFrame)
+{
+    CountingListener adder, added;
+    adder.onTick = [&]
+    {
+        if (adder.ticks == 1)
+            pump.addListener (&added, 60);
+    };
+    pump.addListener (&adder, 60);
+    runFrames (1);
+    EXPECT_EQ (added.ticks, 0);
+    runFrames (1);
+    EXPECT_EQ (added.ticks, 1);
+    pump.removeListener (&adder);
+    pump.removeListener (&added);
+}
