@@ -57,7 +57,8 @@ public:
     LiveCode();
 
     /** Replaces the note output; the project installs it when it wires the node. */
-    void setNoteEventCallback (NoteEventCallback callback);
+    void setNoteEventCallback (NoteEventCallback callback) override;
+    bool producesNotes() const override { return true; }
 
     /** Message thread: compiles the text for the active state. A text that does
         not parse keeps its error on the state while the last good pattern plays;
