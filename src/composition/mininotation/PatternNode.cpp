@@ -31,7 +31,7 @@ PatternNode::MutablePtr makeWrapper (int kind, PatternNode::Ptr child)
     return node;
 }
 
-int countForFactor (float factor) { return factor >= 2.0f ? (int) factor : 1; }
+int countForFactor (float factor) { return factor >= 2.0f ? safe::truncateToInt (factor) : 1; }
 }
 
 //==============================================================================

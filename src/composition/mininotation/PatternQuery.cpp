@@ -601,32 +601,37 @@ private:
     std::int64_t eventsLeft = maxEventsPerQuery;
 };
 
+/** Appends every step of from to to. */
+void appendSteps (EuclidRhythm& to, const EuclidRhythm& from)
+{
+    for (int i = 0; i < from.length; ++i)
+        to.append (from.isHit (i));
+}
+
 /** Bjorklund's groups, kept as two kinds: count copies of x followed by
     remainder copies of y. */
-std::bitset<EuclidRhythm::maxSteps> bjorklund (std::int64_t k, int n)
+EuclidRhythm bjorklund (std::int64_t k, int n)
 {
-    using Bits = std::bitset<EuclidRhythm::maxSteps>;
-    Bits result;
+    EuclidRhythm result;
 
     if (k <= 0 || k >= n)
     {
-        if (k > 0)
-            for (int i = 0; i < n; ++i)
-                result.set ((size_t) i);
+        for (int i = 0; i < n; ++i)
+            result.append (k > 0);
 
         return result;
     }
 
-    Bits x, y;
-    x.set (0);
-    int xLength = 1, yLength = 1;
+    EuclidRhythm x, y;
+    x.append (true);
+    y.append (false);
     auto count = (int) k, remainder = n - (int) k;
 
     while (remainder > 1)
     {
         // The first min(count, remainder) groups take one group from the end each.
-        const auto joined = x | (y << (size_t) xLength);
-        const auto joinedLength = xLength + yLength;
+        auto joined = x;
+        appendSteps (joined, y);
 
         if (remainder >= count)
         {
@@ -635,23 +640,19 @@ std::bitset<EuclidRhythm::maxSteps> bjorklund (std::int64_t k, int n)
         else
         {
             y = x;
-            yLength = xLength;
             const auto taken = remainder;
             remainder = count - remainder;
             count = taken;
         }
 
         x = joined;
-        xLength = joinedLength;
     }
 
-    size_t position = 0;
+    for (int i = 0; i < count; ++i)
+        appendSteps (result, x);
 
-    for (int i = 0; i < count; ++i, position += (size_t) xLength)
-        result |= x << position;
-
-    for (int i = 0; i < remainder; ++i, position += (size_t) yLength)
-        result |= y << position;
+    for (int i = 0; i < remainder; ++i)
+        appendSteps (result, y);
 
     return result;
 }
@@ -722,27 +723,19 @@ float signalWave (int signalType, double x, std::int32_t seed)
 
 EuclidRhythm euclidPattern (int hits, int steps, int rotation)
 {
-    EuclidRhythm rhythm;
     const auto n = (int) std::min<std::int64_t> (std::abs ((std::int64_t) steps), EuclidRhythm::maxSteps);
 
     if (n <= 0)
-        return rhythm;
+        return {};
 
-    rhythm.length = n;
-    rhythm.bits = bjorklund (std::abs ((std::int64_t) hits), n);
+    const auto bits = bjorklund (std::abs ((std::int64_t) hits), n);
+    const auto shift = rotation != 0 ? (((rotation % n) + n) % n) : 0;
 
-    const auto mask = ~std::bitset<EuclidRhythm::maxSteps>() >> (size_t) (EuclidRhythm::maxSteps - n);
+    // Inverted for negative hits, rotated left: the new step i is the old step i + shift.
+    EuclidRhythm rhythm;
 
-    if (hits < 0)
-        rhythm.bits = ~rhythm.bits & mask;
-
-    if (rotation != 0)
-    {
-        const auto c = (size_t) (((rotation % n) + n) % n);
-
-        if (c != 0)
-            rhythm.bits = ((rhythm.bits >> c) | (rhythm.bits << (size_t) (n - (int) c))) & mask;
-    }
+    for (int i = 0; i < n; ++i)
+        rhythm.append (bits.isHit ((i + shift) % n) != (hits < 0));
 
     return rhythm;
 }

@@ -4,7 +4,7 @@
 #include "composition/mininotation/PatternNode.h"
 #include "composition/mininotation/QueryContext.h"
 
-#include <bitset>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -50,10 +50,21 @@ struct EuclidRhythm
 {
     static constexpr int maxSteps = 4096;
 
-    std::bitset<maxSteps> bits;
+    std::array<std::uint64_t, maxSteps / 64> words {};
     int length = 0;
 
-    bool isHit (int index) const noexcept { return index >= 0 && index < length && bits[(size_t) index]; }
+    bool isHit (int index) const noexcept
+    {
+        return index >= 0 && index < length && ((words[(size_t) index >> 6] >> (index & 63)) & 1u) != 0;
+    }
+
+    void append (bool hit) noexcept
+    {
+        if (hit)
+            words[(size_t) length >> 6] |= std::uint64_t { 1 } << (length & 63);
+
+        ++length;
+    }
 };
 
 /** Bjorklund's distribution of |hits| over |steps| (cut to maxSteps), inverted for

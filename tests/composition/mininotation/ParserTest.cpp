@@ -200,11 +200,11 @@ TEST (MiniNotationParser, FactorsKeepTheirCountAndAmount)
         int count;
         float amount;
     };
-    const Case cases[] = { { "c*1.5", 1, 1.5f },
-                           { "c*3.7", 3, 3.7f },
-                           { "c*3", 3, 0.0f },
-                           { "slow 2.5 c", 2, 2.5f },
-                           { "slow 0.5 c", 1, 0.5f } };
+    const Case cases[] = {
+        { "c*1.5", 1, 1.5f },      { "c*3.7", 3, 3.7f },
+        { "c*3", 3, 0.0f },        { "slow 2.5 c", 2, 2.5f },
+        { "slow 0.5 c", 1, 0.5f }, { "slow 33333333333334 c", std::numeric_limits<int>::max(), 3.3333333e13f }
+    };
 
     for (const auto& c : cases)
     {

@@ -353,15 +353,11 @@ TEST (MiniNotationQuery, RunawayPatternsStayWithinTheQueryBudget)
 {
     // Each of these would ask for billions of events or visits without a budget.
     const char* const texts[] = {
-        "a*64*64*64*64*64",
-        "[~*64]*64*64*64*64",
-        "fast 1000000000 a",
-        "slow 0.000000001 a",
-        "degradeBy 1 \"a*64*64*64*64\"",
-        "rev \"a*64*64*64*64\"",
-        "struct \"a*64*64*64\" \"b*64*64*64\"",
-        "a*[64*64*64]",
-        "a(4096,4096)*64*64",
+        "a*64*64*64*64*64",      "[~*64]*64*64*64*64",
+        "fast 1000000000 a",     "slow 0.000000001 a",
+        "slow 33333333333334 a", "degradeBy 1 \"a*64*64*64*64\"",
+        "rev \"a*64*64*64*64\"", "struct \"a*64*64*64\" \"b*64*64*64\"",
+        "a*[64*64*64]",          "a(4096,4096)*64*64",
     };
 
     for (const auto* text : texts)
