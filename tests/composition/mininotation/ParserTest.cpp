@@ -1,7 +1,7 @@
 #include "composition/mininotation/Lexer.h"
 #include "composition/mininotation/ParseResult.h"
 #include "composition/mininotation/Parser.h"
-#include "composition/mininotation/PatternTreePrinter.h"
+#include "composition/mininotation/MiniNotationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +121,18 @@ struct ErrorCase
     int position;
 };
 
+template <size_t n>
+void expectErrors (const ErrorCase (&cases)[n])
+{
+    for (const auto& c : cases)
+    {
+        const auto result = parse (c.text);
+        EXPECT_EQ (result.root, nullptr) << c.text;
+        EXPECT_EQ (result.error, c.error) << c.text;
+        EXPECT_EQ (result.errorPosition, c.position) << c.text;
+    }
+}
+
 TEST (MiniNotationParser, EveryErrorTextIsReportedAtItsFirstPosition)
 {
     const ErrorCase cases[] = {
@@ -151,13 +163,7 @@ TEST (MiniNotationParser, EveryErrorTextIsReportedAtItsFirstPosition)
         { "c*x [", "Expected number after *", 2 },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto result = parse (c.text);
-        EXPECT_EQ (result.root, nullptr) << c.text;
-        EXPECT_EQ (result.error, c.error) << c.text;
-        EXPECT_EQ (result.errorPosition, c.position) << c.text;
-    }
+    expectErrors (cases);
 }
 
 TEST (MiniNotationParser, ErrorsInsideQuotedPatternsPointIntoTheOuterText)
@@ -171,13 +177,7 @@ TEST (MiniNotationParser, ErrorsInsideQuotedPatternsPointIntoTheOuterText)
         { "rev \"[c", "Missing closing quote", 4 },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto result = parse (c.text);
-        EXPECT_EQ (result.root, nullptr) << c.text;
-        EXPECT_EQ (result.error, c.error) << c.text;
-        EXPECT_EQ (result.errorPosition, c.position) << c.text;
-    }
+    expectErrors (cases);
 }
 
 TEST (MiniNotationParser, ARangeFrom0To127GivesAllKeysAndTheOneBeyondIsRefused)

@@ -1,5 +1,6 @@
 #include "composition/mininotation/ParseResult.h"
 #include "composition/mininotation/PatternQuery.h"
+#include "composition/mininotation/MiniNotationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@ namespace kalvo::mininotation
 {
 namespace
 {
+
+using test::parsed;
 
 struct Expected
 {
@@ -24,13 +27,6 @@ struct QueryCase
     std::vector<Expected> events;
     double cycleLength = 1.0;
 };
-
-PatternNode::Ptr parsed (const juce::String& text)
-{
-    auto result = parse (text);
-    EXPECT_TRUE (result.succeeded()) << text << ": " << result.error;
-    return result.root != nullptr ? result.root : PatternNode::makeSilence();
-}
 
 std::vector<PatternEvent> wholeCycle (const PatternNode& root, int cycle, double cycleLength = 1.0)
 {

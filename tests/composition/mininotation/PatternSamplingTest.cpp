@@ -1,5 +1,6 @@
 #include "composition/mininotation/ParseResult.h"
 #include "composition/mininotation/PatternQuery.h"
+#include "composition/mininotation/MiniNotationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,7 @@ namespace kalvo::mininotation
 namespace
 {
 
-PatternNode::Ptr parsed (const juce::String& text)
-{
-    auto result = parse (text);
-    EXPECT_TRUE (result.succeeded()) << text << ": " << result.error;
-    return result.root != nullptr ? result.root : PatternNode::makeSilence();
-}
+using test::parsed;
 
 TEST (MiniNotationSampling, SignalsAreSampledAtTheirTruePhase)
 {

@@ -1,12 +1,22 @@
 #pragma once
 
-#include "composition/mininotation/PatternNode.h"
+#include "composition/mininotation/ParseResult.h"
+
+#include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
 namespace kalvo::mininotation::test
 {
+
+/** The tree of a text that must parse; a Silence node (and a failure) when it does not. */
+inline PatternNode::Ptr parsed (const juce::String& text)
+{
+    auto result = parse (text);
+    EXPECT_TRUE (result.succeeded()) << text << ": " << result.error << " at " << result.errorPosition;
+    return result.root != nullptr ? result.root : PatternNode::makeSilence();
+}
 
 /** A compact text of a tree, for tables of expected parses: notes as n<pitch>
     (with =value, :velocity, ~gate when written), "~" for silence, and the other
