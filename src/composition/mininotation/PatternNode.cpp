@@ -190,7 +190,10 @@ void PatternNode::setArgPattern (int slot, Ptr pattern)
 void PatternNode::addChild (Ptr child)
 {
     if (child != nullptr)
+    {
         depth = std::max (depth, child->depth + 1);
+        hasWeightChild = hasWeightChild || child->kind == Weight;
+    }
 
     children.push_back (std::move (child));
 }

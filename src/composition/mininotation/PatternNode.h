@@ -94,6 +94,8 @@ struct PatternNode
     /** The longest chain of nodes below and including this one (argument
         patterns count); the helpers keep it, the parser limits it. */
     int depth = 1;
+    /** Whether any child is a Weight node (kept by addChild, read by the query). */
+    bool hasWeightChild = false;
 
     //==============================================================================
     // Construction helpers. They store what they are given; the clamps that the
@@ -127,7 +129,7 @@ struct PatternNode
 
     /** Sets an argument slot and keeps depth up to date. */
     void setArgPattern (int slot, Ptr pattern);
-    /** Appends a child and keeps depth up to date. */
+    /** Appends a child and keeps depth and hasWeightChild up to date. */
     void addChild (Ptr child);
 
     //==============================================================================

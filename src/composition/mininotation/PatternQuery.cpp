@@ -38,12 +38,6 @@ std::pair<std::int64_t, std::int64_t> indicesMeeting (double start, double step,
              (std::int64_t) juce::jlimit (0.0, limit, std::isnan (hi) ? limit : hi) };
 }
 
-bool hasWeightChild (const PatternNode& node)
-{
-    return std::any_of (node.children.begin(), node.children.end(),
-                        [] (const PatternNode::Ptr& c) { return c != nullptr && c->kind == PatternNode::Weight; });
-}
-
 //==============================================================================
 /** One query: the tree walk with its visit and event budget. */
 class Evaluator
@@ -75,7 +69,7 @@ public:
             case PatternNode::Silence: break;
 
             case PatternNode::Sequence:
-            case PatternNode::Group: sequence (node.children, start, length, from, to, context, out); break;
+            case PatternNode::Group: sequence (node, start, length, from, to, context, out); break;
 
             case PatternNode::FastStep:
             case PatternNode::SlowStep:
@@ -238,21 +232,19 @@ private:
     }
 
     //==============================================================================
-    void sequence (const PatternNode::List& steps, double start, double length, double from, double to,
-                   QueryContext context, Events& out)
+    void sequence (const PatternNode& node, double start, double length, double from, double to, QueryContext context,
+                   Events& out)
     {
+        const auto& steps = node.children;
         const auto n = (std::int64_t) steps.size();
 
         if (n == 0)
             return;
 
-        for (const auto& step : steps)
+        if (node.hasWeightChild)
         {
-            if (step != nullptr && step->kind == PatternNode::Weight)
-            {
-                weightedSequence (steps, start, length, from, to, context, out);
-                return;
-            }
+            weightedSequence (steps, start, length, from, to, context, out);
+            return;
         }
 
         const auto [first, last] = indicesMeeting (start, length / (double) n, from, to, n);
@@ -265,6 +257,7 @@ private:
     void weightedSequence (const PatternNode::List& steps, double start, double length, double from, double to,
                            QueryContext context, Events& out)
     {
+        visitsLeft -= (std::int64_t) steps.size(); // every step is weighed, whatever the window
         auto total = 0.0;
 
         for (const auto& step : steps)
@@ -329,9 +322,10 @@ private:
         if (n == 0)
             return;
 
-        if (hasWeightChild (node))
+        if (node.hasWeightChild)
         {
             auto sum = 0.0;
+            visitsLeft -= n;
 
             for (const auto& c : node.children)
                 sum += c != nullptr && c->kind == PatternNode::Weight ? (double) c->weight : 1.0;
@@ -462,6 +456,7 @@ private:
         for (auto i = first; i < last && visitsLeft > 0; ++i)
         {
             const auto j = safe::wrappingMulAdd (steps, context.cycle, i);
+            visitsLeft -= (std::int64_t) node.children.size();
 
             for (const auto& layer : node.children)
             {
@@ -484,6 +479,7 @@ private:
             return;
 
         const auto rhythm = euclidPattern (hits, steps, rotation);
+        visitsLeft -= rhythm.length; // computing the rhythm is work like a visit per step
 
         if (rhythm.length == 0)
             return;
@@ -630,22 +626,20 @@ EuclidRhythm bjorklund (std::int64_t k, int n)
     while (remainder > 1)
     {
         // The first min(count, remainder) groups take one group from the end each.
-        auto joined = x;
-        appendSteps (joined, y);
-
         if (remainder >= count)
         {
+            appendSteps (x, y); // x becomes x + y, y stays
             remainder -= count;
         }
         else
         {
-            y = x;
+            const auto previousX = x; // y becomes x, x becomes x + y
+            appendSteps (x, y);
+            y = previousX;
             const auto taken = remainder;
             remainder = count - remainder;
             count = taken;
         }
-
-        x = joined;
     }
 
     for (int i = 0; i < count; ++i)

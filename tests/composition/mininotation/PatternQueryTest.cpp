@@ -354,6 +354,7 @@ TEST (MiniNotationQuery, RunawayPatternsStayWithinTheQueryBudget)
         "slow 33333333333334 a", "degradeBy 1 \"a*64*64*64*64\"",
         "rev \"a*64*64*64*64\"", "struct \"a*64*64*64\" \"b*64*64*64\"",
         "a*[64*64*64]",          "a(4096,4096)*64*64",
+        "a(3,4096)*64*64",       "[~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~]@2*64*64*64",
     };
 
     for (const auto* text : texts)
