@@ -29,9 +29,9 @@ void storeInfo (LiveCodeState& state, const LiveCode::StateInfo& info)
 LiveCode::LiveCode() : CompositionNode (NodeType::liveCode)
 {
     name = "LiveCode";
-    addParameter ("cycleLength", "Cycle Length", 0.25f, 16.0f, 4.0f);
-    addParameter ("transpose", "Transpose", -24.0f, 24.0f, 0.0f);
-    addParameter ("velocity", "Velocity", 0.0f, 1.0f, 0.8f);
+    cycleLengthParameter = addParameter ("cycleLength", "Cycle Length", 0.25f, 16.0f, 4.0f);
+    transposeParameter = addParameter ("transpose", "Transpose", -24.0f, 24.0f, 0.0f);
+    velocityParameter = addParameter ("velocity", "Velocity", 0.0f, 1.0f, 0.8f);
     addParameter ("swing", "Swing", 0.0f, 1.0f, 0.0f); // kept and saved; playback does not read it yet
 
     soundingNotes.reserve (soundingNotesCapacity);
@@ -120,7 +120,10 @@ LiveCode::StateInfo LiveCode::getActiveStateInfo() const
     return infoOf (states.getActive());
 }
 
-double LiveCode::getCycleLength() const { return getParameterValue ("cycleLength", (float) defaultCycleLengthBeats); }
+double LiveCode::getCycleLength() const
+{
+    return getParameterValue (cycleLengthParameter, (float) defaultCycleLengthBeats);
+}
 
 LiveCode::PlayheadInfo LiveCode::getPlayheadInfo() const
 {

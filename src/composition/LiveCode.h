@@ -115,6 +115,7 @@ private:
     /** Compiles a loaded text straight into the state (silent when it fails). */
     static void compileState (LiveCodeState& state);
 
+    ParameterHandle cycleLengthParameter, transposeParameter, velocityParameter;
     NodeStateList<LiveCodeState> states;
 
     juce::SpinLock pendingLock;

@@ -26,8 +26,8 @@ void LiveCode::advance (double beats)
 
     endNotesDueBy (now);
 
-    const auto transpose = (int) std::lround (getParameterValue ("transpose", 0.0f));
-    const auto velocityScale = getParameterValue ("velocity", defaultVelocityScale);
+    const auto transpose = (int) std::lround (getParameterValue (transposeParameter, 0.0f));
+    const auto velocityScale = getParameterValue (velocityParameter, defaultVelocityScale);
 
     const auto c = mininotation::safe::truncateToInt64 (std::floor (previous / cycle));
     const auto d = mininotation::safe::truncateToInt64 (std::floor (now / cycle));

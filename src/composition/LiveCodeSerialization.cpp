@@ -1,5 +1,6 @@
 #include "composition/LiveCode.h"
 
+#include "composition/NodeTreeIds.h"
 #include "composition/SavedStates.h"
 
 namespace kalvo
@@ -7,9 +8,8 @@ namespace kalvo
 
 namespace LiveCodeIds
 {
-static const juce::Identifier nodeType ("nodeType");
+using namespace NodeTreeIds;
 static const juce::Identifier liveCodeMode ("liveCodeMode");
-static const juce::Identifier state ("State");
 static const juce::Identifier text ("text");
 }
 
@@ -26,7 +26,7 @@ juce::ValueTree LiveCode::saveState() const
     for (int i = 0; i < states.size(); ++i)
     {
         juce::ValueTree stateTree (LiveCodeIds::state);
-        stateTree.setProperty (SavedStates::index, i, nullptr);
+        stateTree.setProperty (LiveCodeIds::index, i, nullptr);
         stateTree.setProperty (LiveCodeIds::text, states[i].text, nullptr);
         statesTree.appendChild (stateTree, nullptr);
     }
@@ -42,7 +42,7 @@ void LiveCode::loadState (const juce::ValueTree& tree)
     liveCodeMode =
         juce::jlimit ((int) notesMode, (int) slicesMode, (int) tree.getProperty (LiveCodeIds::liveCodeMode, 0));
 
-    if (! tree.getChildWithName (SavedStates::states).isValid())
+    if (! tree.getChildWithName (LiveCodeIds::states).isValid())
         return;
 
     const juce::SpinLock::ScopedLockType pending (pendingLock);

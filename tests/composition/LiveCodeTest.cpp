@@ -1,6 +1,7 @@
 #include "composition/LiveCode.h"
 #include "composition/NodeFactory.h"
 #include "composition/NodeType.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,42 @@ TEST (LiveCode, LoadingClampsTheStateCountAndTheActiveState)
     EXPECT_EQ (node.getNumStates(), 16);
     EXPECT_EQ (node.getActiveState(), 15);
     EXPECT_EQ (node.liveCodeMode.load(), LiveCode::slicesMode);
+}
+
+TEST (LiveCode, ClockStepsOfABusyPatternAllocateNothingOnceItHasPlayedACycle)
+{
+    using test::AllocationCounter;
+
+    const char* const texts[] = {
+        "c3 [e3 g3]*2 <a3 b3>, c2(3,8)",
+        "a*<2 3> b(<3 5>,8,<0 2>) {c d e}%<4 5> [f g]@<1 3> a",
+        "rev \"[c d e f]*2\" struct \"1 0 1 1\" \"g a b c\"",
+        "degrade \"a*16\" every 2 (fast 2) \"c [d e]\" sometimesBy 0.5 (rev) \"f g\"",
+    };
+
+    for (const auto* text : texts)
+    {
+        LiveCode node;
+        long long notes = 0;
+        node.setNoteEventCallback ([&notes] (const NoteEvent& e) { notes += e.isNoteOn ? 1 : 0; });
+        node.setCode (text);
+
+        for (int i = 0; i < 4000; ++i) // two cycles to warm up
+            node.advance (0.002);
+
+        AllocationCounter::reset();
+        AllocationCounter::setCountingOnThisThread (true);
+        AllocationCounter::arm (true);
+
+        for (int i = 0; i < 8000; ++i) // four cycles of 1 ms steps at 120 BPM
+            node.advance (0.002);
+
+        AllocationCounter::arm (false);
+        AllocationCounter::setCountingOnThisThread (false);
+
+        EXPECT_EQ (AllocationCounter::getAllocations(), 0) << text;
+        EXPECT_GT (notes, 0) << text;
+    }
 }
 
 TEST (LiveCode, EachCycleBoundaryEndsALoopAndResetStartsOver)

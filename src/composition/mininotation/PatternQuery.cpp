@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kalvo::mininotation
 {
@@ -36,6 +37,31 @@ std::pair<std::int64_t, std::int64_t> indicesMeeting (double start, double step,
     const auto limit = (double) n;
     return { (std::int64_t) juce::jlimit (0.0, limit, std::isnan (lo) ? 0.0 : lo),
              (std::int64_t) juce::jlimit (0.0, limit, std::isnan (hi) ? limit : hi) };
+}
+
+/** The lists a patterned-argument node works with. Kept per thread and per
+    nesting level, so a query on the clock thread reuses their capacity and
+    allocates only when a pattern asks for more than before. */
+struct ArgumentScratch
+{
+    std::array<Events, 3> events;
+    std::vector<double> boundaries;
+};
+
+ArgumentScratch& argumentScratch (int level)
+{
+    thread_local std::vector<std::unique_ptr<ArgumentScratch>> pool;
+
+    while ((int) pool.size() <= level)
+        pool.push_back (std::make_unique<ArgumentScratch>());
+
+    auto& scratch = *pool[(size_t) level];
+
+    for (auto& list : scratch.events)
+        list.clear();
+
+    scratch.boundaries.clear();
+    return scratch;
 }
 
 //==============================================================================
@@ -500,8 +526,13 @@ private:
         const auto& child = node.children.front();
         const auto end = start + length;
 
-        std::array<Events, 3> argumentEvents;
-        std::vector<double> boundaries { start, end };
+        // Argument patterns may hold patterned nodes themselves: each level has its lists.
+        const juce::ScopedValueSetter<int> deeper (argumentLevel, argumentLevel + 1);
+        auto& scratch = argumentScratch (argumentLevel);
+        auto& argumentEvents = scratch.events;
+        auto& boundaries = scratch.boundaries;
+        boundaries.push_back (start);
+        boundaries.push_back (end);
 
         for (int slot = 0; slot < numSlots; ++slot)
         {
@@ -595,6 +626,7 @@ private:
 
     std::int64_t visitsLeft = maxVisitsPerQuery;
     std::int64_t eventsLeft = maxEventsPerQuery;
+    int argumentLevel = 0;
 };
 
 /** Appends every step of from to to. */

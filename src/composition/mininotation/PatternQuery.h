@@ -19,11 +19,11 @@ namespace kalvo::mininotation
     order the tree produces them (depth first), not sorted. Empty when the cycle
     length is not above 0.
 
-    A pure function of its arguments: any thread, no lock, no state. It allocates
-    only to append to the result and for the scratch lists of patterned
-    arguments; each query does at most maxVisitsPerQuery node visits and yields
-    at most maxEventsPerQuery events, so no text can make it hang or grow without
-    bound.
+    A pure function of its arguments: any thread, no lock. It allocates only to
+    append to the result and, the first time a thread needs them, for scratch
+    lists it keeps per thread; each query does at most maxVisitsPerQuery node
+    visits and yields at most maxEventsPerQuery events, so no text can make it
+    hang or grow without bound.
 */
 std::vector<PatternEvent> queryEvents (const PatternNode& root, double cycleLength, double from, double to, int cycle);
 
