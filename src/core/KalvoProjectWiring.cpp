@@ -73,8 +73,8 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
     if (auto* sequencer = dynamic_cast<Sequencer*> (node))
         rewireSequencer (sequencer);
 
-    // Live code, waveform, slicer and granular nodes are wired here as those
-    // node classes join the graph.
+    // Waveform, slicer and granular nodes are wired here as those node classes
+    // join the graph.
 }
 
 //==============================================================================
@@ -205,6 +205,10 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     else if (auto* transformer = dynamic_cast<Transformer*> (source))
     {
         wireUpTransformer (transformer);
+    }
+    else if (source->producesNotes())
+    {
+        wireUpNoteSource (*source); // live code and any other note source
     }
     else if (auto* sequencer = dynamic_cast<Sequencer*> (source))
     {
