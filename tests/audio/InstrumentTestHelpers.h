@@ -1,8 +1,11 @@
 #pragma once
 
+#include "audio/lirune/LirunePlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "support/AudioMeasurements.h"
 #include "support/StockPluginTestHelpers.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@ struct InstrumentFixture : public engine::stocktest::StockPluginFixture
     {
         auto& plugins = engine->getPluginManager();
         plugins.createBuiltInType<TaboraPlugin>();
+        plugins.createBuiltInType<LirunePlugin>();
     }
 
     static void setParameter (engine::Plugin& plugin, const char* id, float value)
@@ -89,6 +93,47 @@ inline float largestStepBetween (const juce::AudioBuffer<float>& b, double from,
         largest = juce::jmax (largest, std::abs (d[i] - d[i - 1]));
 
     return largest;
+}
+
+/** Power spectrum of channel 0 from one time to another, averaged over half-overlapping
+    Hann windows of 2^order samples; bin i is i x rate / 2^order Hz. */
+inline std::vector<double> averagedSpectrum (const juce::AudioBuffer<float>& b, double from, double to, int order = 12)
+{
+    const int size = 1 << order;
+    juce::dsp::FFT fft (order);
+    juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<double> power ((size_t) size / 2, 0.0);
+    std::vector<float> frame ((size_t) size * 2);
+    int frames = 0;
+
+    for (int start = samplesAt (from); start + size <= samplesAt (to); start += size / 2, ++frames)
+    {
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        std::copy_n (b.getReadPointer (0, start), size, frame.begin());
+        window.multiplyWithWindowingTable (frame.data(), (size_t) size);
+        fft.performFrequencyOnlyForwardTransform (frame.data());
+
+        for (size_t i = 0; i < power.size(); ++i)
+            power[i] += (double) frame[i] * frame[i];
+    }
+
+    for (auto& p : power)
+        p /= juce::jmax (1, frames);
+
+    return power;
+}
+
+/** The frequency of the highest point of a spectrum between two frequencies. */
+inline double peakFrequency (const std::vector<double>& power, double lowHz, double highHz, int order = 12)
+{
+    const double binHz = sampleRate / (1 << order);
+    size_t best = (size_t) (lowHz / binHz);
+
+    for (size_t i = best; i < power.size() && (double) i * binHz <= highHz; ++i)
+        if (power[i] > power[best])
+            best = i;
+
+    return (double) best * binHz;
 }
 
 } // namespace kalvo::test
