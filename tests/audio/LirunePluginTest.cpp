@@ -318,10 +318,12 @@ TEST_F (LirunePluginTest, SwitchingStatesStoresAndAppliesVoiceSettings)
 TEST_F (LirunePluginTest, StateSwitchDoesNotWaitForALyricToCompile)
 {
     voice->addLyricState();
-    juce::String longLyric;
+    juce::StringArray words;
 
-    for (int i = 0; i < 40000; ++i)
-        longLyric << "\"lalala\" world*2 [s > aa] ";
+    for (int i = 0; i < 60000; ++i)
+        words.add ("\"lalala\" world*2 [s > aa]");
+
+    const auto longLyric = words.joinIntoString (" ");
 
     std::atomic<bool> started { false };
     std::atomic<double> compileSeconds { 0.0 };
@@ -346,7 +348,7 @@ TEST_F (LirunePluginTest, StateSwitchDoesNotWaitForALyricToCompile)
     ASSERT_GT (compileSeconds.load(), 0.2) << "the lyric compiled too fast to tell";
     EXPECT_LT (switchSeconds, compileSeconds.load() * 0.25);
     EXPECT_EQ (voice->getActiveLyricState(), 1);
-    EXPECT_EQ (voice->getNumSyllablesInState (0), 40000 * 6);
+    EXPECT_EQ (voice->getNumSyllablesInState (0), 60000 * 6);
 }
 
 TEST_F (LirunePluginTest, PatchRoundTripKeepsSettingsAndStates)
