@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/dromko/DromkoPlugin.h"
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "support/AudioMeasurements.h"
@@ -27,6 +28,7 @@ struct InstrumentFixture : public engine::stocktest::StockPluginFixture
         auto& plugins = engine->getPluginManager();
         plugins.createBuiltInType<TaboraPlugin>();
         plugins.createBuiltInType<LirunePlugin>();
+        plugins.createBuiltInType<DromkoPlugin>();
     }
 
     static void setParameter (engine::Plugin& plugin, const char* id, float value)
