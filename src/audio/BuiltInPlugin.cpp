@@ -7,6 +7,8 @@ BuiltInPlugin::BuiltInPlugin (const engine::PluginCreationInfo& info) : engine::
 
 BuiltInPlugin::~BuiltInPlugin() { detachLinkedParameters(); }
 
+std::atomic<float>* BuiltInPlugin::findFloatSetting (const juce::String&) { return nullptr; }
+
 engine::AutomatableParameter* BuiltInPlugin::addPluginParameter (const juce::String& paramID, const juce::String& name,
                                                                  juce::NormalisableRange<float> range,
                                                                  std::atomic<float>& setting, bool smoothed)

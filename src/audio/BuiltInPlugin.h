@@ -21,6 +21,10 @@ public:
     explicit BuiltInPlugin (const engine::PluginCreationInfo&);
     ~BuiltInPlugin() override;
 
+    /** The float setting saved under this id, for callers that write it directly
+        (a modulated value); null when there is none. Message thread. */
+    virtual std::atomic<float>* findFloatSetting (const juce::String& id);
+
     /** The links in creation order (message thread, read only). */
     const std::vector<std::unique_ptr<PluginParameterLink>>& getParameterLinks() const noexcept { return links; }
 

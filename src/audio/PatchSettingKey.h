@@ -60,6 +60,18 @@ struct PatchSettingKey
     }
 };
 
+/** The float setting of the key with this id, or null. */
+template <typename Owner>
+std::atomic<float>* findFloatSetting (std::span<const PatchSettingKey<Owner>> keys, Owner& owner,
+                                      const juce::String& id)
+{
+    for (const auto& key : keys)
+        if (key.floatSetting != nullptr && id == key.id)
+            return &(owner.*(key.floatSetting));
+
+    return nullptr;
+}
+
 /** Sets the parameter of every key the tree holds and the plug-in has, to the
     value read() stores, with notification; message thread. */
 template <typename Owner>

@@ -46,6 +46,10 @@ public:
     bool takesMidiInput() override { return true; }
     bool isSynth() override { return true; }
     int getNumOutputChannelsGivenInputs (int) override { return 2; }
+    std::atomic<float>* findFloatSetting (const juce::String& id) override
+    {
+        return id == "masterLevel" ? &masterLevel : nullptr;
+    }
 
     /** One channel's settings. */
     struct Channel

@@ -305,6 +305,11 @@ std::shared_ptr<const SyllableList> LirunePlugin::getCurrentSyllables() const
 }
 
 //==============================================================================
+std::atomic<float>* LirunePlugin::findFloatSetting (const juce::String& id)
+{
+    return kalvo::findFloatSetting<LirunePlugin> (patchKeys, *this, id);
+}
+
 juce::ValueTree LirunePlugin::toValueTree()
 {
     const std::lock_guard<std::mutex> lock (statesMutex);

@@ -1,13 +1,18 @@
 #include "audio/presets/InternalPluginHelpers.h"
 
+#include "audio/dromko/DromkoPlugin.h"
+#include "audio/lirune/LirunePlugin.h"
+#include "audio/tabora/TaboraPlugin.h"
 #include "base/Logger.h"
 #include "engine/plugins/ChorusPlugin.h"
 #include "engine/plugins/CompressorPlugin.h"
 #include "engine/plugins/DelayPlugin.h"
 #include "engine/plugins/EqualiserPlugin.h"
+#include "engine/plugins/FourOscPlugin.h"
 #include "engine/plugins/LowPassPlugin.h"
 #include "engine/plugins/PhaserPlugin.h"
 #include "engine/plugins/ReverbPlugin.h"
+#include "engine/plugins/SamplerPlugin.h"
 
 namespace kalvo
 {
@@ -113,6 +118,39 @@ void InternalPluginHelpers::configureInternalEffectDefaults (engine::Plugin* plu
         }
     }
     // "utility": the engine has no utility plug-in class yet, so there is nothing to set.
+}
+
+void InternalPluginHelpers::loadStartUpSound (engine::Plugin* plugin, const juce::String& internalType)
+{
+    if (internalType == "tabora")
+    {
+        if (auto* synth = as<TaboraPlugin> (plugin))
+            loadRandomTaboraPreset (*synth);
+    }
+    else if (internalType == "lirune")
+    {
+        if (auto* voice = as<LirunePlugin> (plugin))
+            loadRandomLirunePreset (*voice);
+    }
+    else if (internalType == "quadrel")
+    {
+        if (auto* synth = as<engine::FourOscPlugin> (plugin))
+            loadRandomQuadrelPreset (*synth);
+    }
+    else if (internalType == "dromko")
+    {
+        if (auto* drums = as<DromkoPlugin> (plugin))
+            loadDefaultDromkoKit (*drums);
+    }
+    else if (internalType == "marzel")
+    {
+        if (auto* sampler = as<engine::SamplerPlugin> (plugin))
+            loadDefaultMarzelKit (*sampler);
+    }
+    else if (isInternalEffectType (internalType))
+    {
+        configureInternalEffectDefaults (plugin, internalType);
+    }
 }
 
 } // namespace kalvo

@@ -78,6 +78,12 @@ void relinkMarzelFactorySamples (engine::SamplerPlugin&);
 //==============================================================================
 /** Sets the defaults of a new built-in effect of that type name (null: nothing). */
 void configureInternalEffectDefaults (engine::Plugin*, const juce::String& typeName);
+
+/** The sound a built-in plug-in starts with when the user adds it as a node: a
+    random preset ("tabora", "lirune" into its first state, "quadrel"), the
+    default kit ("dromko"), the factory samples ("marzel"), or an effect's
+    defaults. A plug-in of another class than the type implies is left alone. */
+void loadStartUpSound (engine::Plugin*, const juce::String& internalType);
 }
 
 } // namespace kalvo

@@ -177,6 +177,11 @@ void TaboraPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcep
 }
 
 //==============================================================================
+std::atomic<float>* TaboraPlugin::findFloatSetting (const juce::String& id)
+{
+    return kalvo::findFloatSetting<TaboraPlugin> (patchKeys, *this, id);
+}
+
 juce::ValueTree TaboraPlugin::toValueTree() const
 {
     juce::ValueTree patch (patchType);

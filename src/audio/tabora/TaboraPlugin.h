@@ -47,6 +47,7 @@ public:
     bool takesMidiInput() override { return true; }
     bool isSynth() override { return true; }
     int getNumOutputChannelsGivenInputs (int) override { return 2; }
+    std::atomic<float>* findFloatSetting (const juce::String& id) override;
 
     /** Voices sounding after the last block; any thread. */
     int getNumActiveVoices() const noexcept { return voices.getNumActiveVoices(); }
