@@ -32,8 +32,8 @@ protected:
     /** Creates a parameter whose default is the setting's current value, bound to
         the plug-in state under its id; a restored state sets it. Constructor only. */
     engine::AutomatableParameter* addPluginParameter (const juce::String& paramID, const juce::String& name,
-                                                      juce::NormalisableRange<float> range,
-                                                      std::atomic<float>& setting, bool smoothed);
+                                                      juce::NormalisableRange<float> range, std::atomic<float>& setting,
+                                                      bool smoothed);
 
     /** Audio thread, first thing in every block. */
     void updateLinkedParameters() noexcept;

@@ -55,8 +55,7 @@ struct PatchSettingKey
     /** The value read(), for a key the tree holds. */
     float readFloat (const juce::ValueTree& tree) const
     {
-        return SavedValues::readFloat (tree, juce::Identifier (id), (float) fallback, (float) minimum,
-                                       (float) maximum);
+        return SavedValues::readFloat (tree, juce::Identifier (id), (float) fallback, (float) minimum, (float) maximum);
     }
 };
 

@@ -79,7 +79,8 @@ void applyMarzelSamples (engine::SamplerPlugin& sampler, const std::vector<Plugi
     else
         InternalPluginHelpers::relinkMarzelFactorySamples (sampler);
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (customSampleFolderName);
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (customSampleFolderName);
     folder.createDirectory();
 
     for (const auto& sample : custom)
@@ -134,8 +135,8 @@ void applyInternalInstrumentState (PluginNode& node)
 
     if (type == "quadrel")
     {
-        if (auto* synth = dynamic_cast<engine::FourOscPlugin*> (plugin.get()); synth != nullptr
-                                                                           && node.pendingQuadrelPatch.isValid())
+        if (auto* synth = dynamic_cast<engine::FourOscPlugin*> (plugin.get());
+            synth != nullptr && node.pendingQuadrelPatch.isValid())
             applyQuadrelPatch (*synth, node.pendingQuadrelPatch);
     }
     else if (type == "tabora")

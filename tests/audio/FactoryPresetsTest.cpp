@@ -28,8 +28,8 @@ struct FactoryPresetsTest : public ::testing::Test, public InstrumentFixture
     /** A note and then a triad, each at full velocity, with time to ring out. */
     static std::vector<TimedMessage> noteThenTriad()
     {
-        return { noteOn (0.0, 57), noteOff (0.5, 57),       noteOn (0.6, 60),  noteOn (0.6, 64),
-                 noteOn (0.6, 67), noteOff (1.4, 60),       noteOff (1.4, 64), noteOff (1.4, 67) };
+        return { noteOn (0.0, 57), noteOff (0.5, 57), noteOn (0.6, 60),  noteOn (0.6, 64),
+                 noteOn (0.6, 67), noteOff (1.4, 60), noteOff (1.4, 64), noteOff (1.4, 67) };
     }
 
     static void expectHealthySound (const juce::AudioBuffer<float>& out, const juce::String& what)
@@ -236,13 +236,12 @@ TEST_F (FactoryPresetsTest, EveryEffectWithItsDefaultsProcessesCleanly)
         const char* type;
         const char* pluginType;
     };
-    const Case cases[] = { { "reverb", engine::ReverbPlugin::xmlTypeName },
-                           { "delay", engine::DelayPlugin::xmlTypeName },
-                           { "eq", engine::EqualiserPlugin::xmlTypeName },
-                           { "compressor", engine::CompressorPlugin::xmlTypeName },
-                           { "chorus", engine::ChorusPlugin::xmlTypeName },
-                           { "phaser", engine::PhaserPlugin::xmlTypeName },
-                           { "filter", engine::LowPassPlugin::xmlTypeName } };
+    const Case cases[] = {
+        { "reverb", engine::ReverbPlugin::xmlTypeName }, { "delay", engine::DelayPlugin::xmlTypeName },
+        { "eq", engine::EqualiserPlugin::xmlTypeName },  { "compressor", engine::CompressorPlugin::xmlTypeName },
+        { "chorus", engine::ChorusPlugin::xmlTypeName }, { "phaser", engine::PhaserPlugin::xmlTypeName },
+        { "filter", engine::LowPassPlugin::xmlTypeName }
+    };
 
     for (const auto& c : cases)
     {

@@ -41,9 +41,9 @@ TEST_F (LirunePluginTest, NamesItselfAndMakesItsFourteenParameters)
     EXPECT_EQ (voice->getSelectableDescription(), "Lirune Formant Voice Synth");
     EXPECT_TRUE (voice->isSynth());
 
-    const char* order[] = { "breathiness", "vibrato",  "vibratoRate", "formantShift", "phonemeSpeed",
-                            "consonantSharpness", "vowelBlend", "ampAttack", "ampDecay", "ampSustain",
-                            "ampRelease", "chorusMix", "reverbMix", "masterLevel" };
+    const char* order[] = { "breathiness",        "vibrato",    "vibratoRate", "formantShift", "phonemeSpeed",
+                            "consonantSharpness", "vowelBlend", "ampAttack",   "ampDecay",     "ampSustain",
+                            "ampRelease",         "chorusMix",  "reverbMix",   "masterLevel" };
     ASSERT_EQ (voice->getNumAutomatableParameters(), 14);
 
     for (int i = 0; i < 14; ++i)
@@ -75,10 +75,9 @@ TEST_F (LirunePluginTest, SungVowelsShowTheirFormantsWhereThePhonemeTablePutsThe
 {
     makePlain();
     set ("breathiness", 1.0f);
-    const Vowel vowels[] = { { "aa", 730, 1090, 2440 },
-                             { "iy", 270, 2290, 3010 },
-                             { "uw", 300, 870, 2240 },
-                             { "eh", 530, 1840, 2480 } };
+    const Vowel vowels[] = {
+        { "aa", 730, 1090, 2440 }, { "iy", 270, 2290, 3010 }, { "uw", 300, 870, 2240 }, { "eh", 530, 1840, 2480 }
+    };
 
     for (const auto& v : vowels)
     {

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P (
         Case { "xylo", "(aa:0.2500 y:0.2500 l:0.2500 ao:0.2500)" }, // not in the dictionary: letter by letter
         Case { "qjz", "(k:0.3333 aa:0.3333 z:0.3333)" }, Case { "la*0", "(l:0.3333 aa:0.6667)" },
         Case { "la*x", "(l:0.3333 aa:0.6667)" }, Case { "ah_ ~ _", "(aa:1.0000 +hold) (+blank) (aa:1.0000 +hold)" },
-        Case { "[s aa", "(s:0.3750 aa:0.6250)" }, Case { "\"sun moon", "(s:0.2727 ah:0.4545 n:0.2727) (m:0.3043 uw:0.4348 n:0.2609)" },
+        Case { "[s aa", "(s:0.3750 aa:0.6250)" },
+        Case { "\"sun moon", "(s:0.2727 ah:0.4545 n:0.2727) (m:0.3043 uw:0.4348 n:0.2609)" },
         Case { "\"hello,\"", "(h:0.1667 eh:0.1667 l:0.1667 l:0.1667 ao:0.1667 aa:0.1667)" },
         Case { "[iy>aa] [zz] chi", "(iy:0.5000 aa:0.5000 +glide) (aa:1.0000) (aa:0.5000 iy:0.5000)" }));
 

@@ -20,7 +20,8 @@ double harmonicOfFrame (const WavetableCategory::Frame& frame, int k)
     double sum = 0.0;
 
     for (int j = 0; j < WavetableCategory::frameLength; ++j)
-        sum += frame[(size_t) j] * std::sin (juce::MathConstants<double>::twoPi * k * j / WavetableCategory::frameLength);
+        sum +=
+            frame[(size_t) j] * std::sin (juce::MathConstants<double>::twoPi * k * j / WavetableCategory::frameLength);
 
     return 2.0 * sum / WavetableCategory::frameLength;
 }
@@ -35,9 +36,9 @@ TEST_F (TaboraPluginTest, NamesItselfAndMakesItsSixteenParameters)
     EXPECT_TRUE (synth->isSynth());
     EXPECT_FALSE (synth->takesAudioInput());
 
-    const char* order[] = { "osc1Morph", "osc2Morph",  "osc1Level",  "osc2Level",       "osc1Detune", "osc2Detune",
-                            "osc1Pan",   "osc2Pan",    "filterFreq", "filterReso",      "filterEnvAmount",
-                            "lfoRate",   "lfoDepth",   "chorusMix",  "reverbMix",       "masterLevel" };
+    const char* order[] = { "osc1Morph", "osc2Morph", "osc1Level",  "osc2Level",  "osc1Detune",      "osc2Detune",
+                            "osc1Pan",   "osc2Pan",   "filterFreq", "filterReso", "filterEnvAmount", "lfoRate",
+                            "lfoDepth",  "chorusMix", "reverbMix",  "masterLevel" };
     ASSERT_EQ (synth->getNumAutomatableParameters(), 16);
 
     for (int i = 0; i < 16; ++i)
@@ -69,8 +70,8 @@ TEST_F (TaboraPluginTest, NoteSoundsAtItsFundamentalAndBendsTwentyFourSemitones)
     for (const auto& c : cases)
     {
         synth->reset();
-        auto out = renderPlugin (
-            *synth, 0.5, { { 0.0, juce::MidiMessage::pitchWheel (1, c.pitchWheel) }, noteOn (0.0, c.note) });
+        auto out = renderPlugin (*synth, 0.5,
+                                 { { 0.0, juce::MidiMessage::pitchWheel (1, c.pitchWheel) }, noteOn (0.0, c.note) });
         EXPECT_NEAR (frequencyOf (out, 0.2, 0.25, c.expectedHz), c.expectedHz, c.expectedHz * 0.002)
             << "note " << c.note;
     }

@@ -16,7 +16,8 @@ double harmonic (const WavetableCategory::Frame& frame, int k)
     double sum = 0.0;
 
     for (int j = 0; j < WavetableCategory::frameLength; ++j)
-        sum += frame[(size_t) j] * std::sin (juce::MathConstants<double>::twoPi * k * j / WavetableCategory::frameLength);
+        sum +=
+            frame[(size_t) j] * std::sin (juce::MathConstants<double>::twoPi * k * j / WavetableCategory::frameLength);
 
     return 2.0 * sum / WavetableCategory::frameLength;
 }

@@ -91,7 +91,8 @@ TEST (PluginNodeInstrument, BuiltInInstrumentsSaveTheirLivePatchAndGetItBackOnLo
         ASSERT_TRUE (saved.getChildWithName ("TaboraPatch").isEquivalentTo (synth->toValueTree()));
 
         auto loaded = rig.reloadOnto (saved, TaboraPlugin::xmlTypeName);
-        EXPECT_TRUE (dynamic_cast<TaboraPlugin*> (loaded->getPlugin())->toValueTree().isEquivalentTo (synth->toValueTree()));
+        EXPECT_TRUE (
+            dynamic_cast<TaboraPlugin*> (loaded->getPlugin())->toValueTree().isEquivalentTo (synth->toValueTree()));
     }
 
     {
@@ -116,7 +117,8 @@ TEST (PluginNodeInstrument, BuiltInInstrumentsSaveTheirLivePatchAndGetItBackOnLo
         auto* drums = dynamic_cast<DromkoPlugin*> (plugin.get());
         InternalPluginHelpers::applyDromkoKitPreset (*drums, 4);
         auto loaded = rig.reloadOnto (node.saveState(), DromkoPlugin::xmlTypeName);
-        EXPECT_TRUE (dynamic_cast<DromkoPlugin*> (loaded->getPlugin())->toValueTree().isEquivalentTo (drums->toValueTree()));
+        EXPECT_TRUE (
+            dynamic_cast<DromkoPlugin*> (loaded->getPlugin())->toValueTree().isEquivalentTo (drums->toValueTree()));
     }
 }
 
@@ -277,7 +279,8 @@ TEST (PluginNodeInstrument, DrumSamplerGetsItsKitAndTheUsersSamples)
     node.setCustomSample (12, mine);
     applyInternalInstrumentState (node);
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvo_marzel_samples");
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvo_marzel_samples");
     EXPECT_EQ (sampler->getSoundFile (3), folder.getChildFile (mine.getFileName() + ".wav"));
     EXPECT_EQ (sampler->getSoundName (3), mine.getFileName());
     EXPECT_TRUE (folder.getChildFile (mine.getFileName() + ".wav").existsAsFile());

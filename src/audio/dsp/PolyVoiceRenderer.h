@@ -62,8 +62,8 @@ public:
     }
 
     /** Clears the block range and adds the voices into it (channels 0 and 1). */
-    void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                      engine::MidiMessageArray* midi, double sampleRate) noexcept
+    void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, engine::MidiMessageArray* midi,
+                      double sampleRate) noexcept
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.clear (ch, startSample, numSamples);

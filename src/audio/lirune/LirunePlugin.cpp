@@ -45,9 +45,10 @@ const Key patchKeys[] = {
     { "numVoices", &P::numVoices, nullptr, nullptr, 8, 1, 16 },
 };
 
-const char* const parameterOrder[] = { "breathiness", "vibrato",  "vibratoRate", "formantShift", "phonemeSpeed",
-                                       "consonantSharpness", "vowelBlend", "ampAttack", "ampDecay", "ampSustain",
-                                       "ampRelease", "chorusMix", "reverbMix", "masterLevel" };
+const char* const parameterOrder[] = {
+    "breathiness", "vibrato",  "vibratoRate", "formantShift", "phonemeSpeed", "consonantSharpness", "vowelBlend",
+    "ampAttack",   "ampDecay", "ampSustain",  "ampRelease",   "chorusMix",    "reverbMix",          "masterLevel"
+};
 
 // The voice settings a state carries and the parameters they move.
 const char* const stateParameters[] = { "breathiness", "vibrato", "vibratoRate", "formantShift", "phonemeSpeed" };
@@ -110,8 +111,8 @@ void LirunePlugin::bindVoices (Renderer& renderer, const LiruneSettings* setting
 ChorusReverbChain::Settings LirunePlugin::effectSettings() const noexcept
 {
     constexpr auto r = std::memory_order_relaxed;
-    return { chorusEnabled.load (r), chorusSpeed.load (r),   chorusDepth.load (r),   chorusMix.load (r),
-             reverbEnabled.load (r), reverbSize.load (r),    reverbDamping.load (r), reverbMix.load (r) };
+    return { chorusEnabled.load (r), chorusSpeed.load (r), chorusDepth.load (r),   chorusMix.load (r),
+             reverbEnabled.load (r), reverbSize.load (r),  reverbDamping.load (r), reverbMix.load (r) };
 }
 
 void LirunePlugin::copySettingsForBlock (LiruneSettings& s) const noexcept

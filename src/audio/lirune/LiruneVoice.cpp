@@ -1,5 +1,6 @@
 #include "audio/lirune/LiruneVoice.h"
 
+#include "audio/dsp/SineTable.h"
 #include "audio/lirune/PhonemeTable.h"
 
 #include <juce_core/juce_core.h>
@@ -27,7 +28,7 @@ double noteFrequency (int note, float bendSemitones) noexcept
     return 440.0 * std::pow (2.0, ((double) note + (double) bendSemitones - 69.0) / 12.0);
 }
 
-float glottalPulse (float p) noexcept
+float glottalPulseShape (float p) noexcept
 {
     constexpr float pi = juce::MathConstants<float>::pi;
 
@@ -40,6 +41,39 @@ float glottalPulse (float p) noexcept
 
     const float x = (p - LiruneVoice::openQuotient) / (1.0f - LiruneVoice::openQuotient);
     return x < returnShare ? -returnDepth * std::sin (pi * x / returnShare) : 0.0f;
+}
+
+// One period of the pulse, read with linear interpolation: a cosine per sample costs more than the whole filter bank.
+constexpr int pulseTableSize = 4096;
+
+std::array<float, pulseTableSize + 1> makePulseTable()
+{
+    std::array<float, pulseTableSize + 1> table {};
+
+    for (int i = 0; i <= pulseTableSize; ++i)
+        table[(size_t) i] = glottalPulseShape ((float) i / pulseTableSize);
+
+    return table;
+}
+
+const std::array<float, pulseTableSize + 1> pulseTable = makePulseTable(); // filled at program start
+
+float glottalPulse (double p) noexcept
+{
+    const double position = p * pulseTableSize;
+    const int index = juce::jlimit (0, pulseTableSize - 1, (int) position);
+    const float t = (float) (position - index);
+    return pulseTable[(size_t) index] + (pulseTable[(size_t) index + 1] - pulseTable[(size_t) index]) * t;
+}
+
+/** 2^x for the small exponents of a vibrato (|x| < 0.05): a cubic, within 1e-7. */
+float smallExp2 (float x) noexcept
+{
+    if (std::abs (x) > 0.1f)
+        return std::exp2 (x);
+
+    const float y = x * 0.69314718f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
 }
 }
 
@@ -138,8 +172,8 @@ LiruneVoice::Formants LiruneVoice::targetFor (float shift, const VoiceType& type
         {
             const auto& b = PhonemeTable::get (syllable.steps[(size_t) phonemeIndex + 1].row);
             auto mix = [p = progress] (float from, float to) { return from + (to - from) * p; };
-            t = { mix (a.f1, b.f1), mix (a.f2, b.f2),       mix (a.f3, b.f3),       mix (a.b1, b.b1),
-                  mix (a.b2, b.b2), mix (a.b3, b.b3),       mix (a.noise, b.noise), mix (a.amplitude, b.amplitude) };
+            t = { mix (a.f1, b.f1), mix (a.f2, b.f2), mix (a.f3, b.f3),       mix (a.b1, b.b1),
+                  mix (a.b2, b.b2), mix (a.b3, b.b3), mix (a.noise, b.noise), mix (a.amplitude, b.amplitude) };
         }
 
         if (syllable.accent)
@@ -187,17 +221,28 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
     const double sr = sampleRate;
     const int last = (int) syllable.steps.size() - 1;
     const float speed = s.phonemeSpeed > 0.0f ? s.phonemeSpeed : 1.0f;
+    auto target = targetFor (shift, type);
+    int targetIndex = phonemeIndex;
+    const float vibratoExponent = s.vibrato * 0.5f / 12.0f;
+    const double inverseRate = 1.0 / sr;
+    int stepIndex = -1;
+    float progressStep = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
         if (hasPhonemes)
         {
-            const float seconds = phonemeIndex <= last ? juce::jmax (secondsPerSyllable
-                                                                         * syllable.steps[(size_t) phonemeIndex].fraction,
-                                                                     minPhonemeSeconds)
-                                                           / speed
-                                                       : pastTheEndSeconds / speed;
-            progress += (float) (1.0 / ((double) seconds * sr));
+            if (phonemeIndex != stepIndex)
+            {
+                // Each phoneme's share of the syllable, at least 20 ms, quicker with the speed.
+                const float seconds =
+                    juce::jmax (secondsPerSyllable * syllable.steps[(size_t) phonemeIndex].fraction, minPhonemeSeconds)
+                    / speed;
+                progressStep = (float) (1.0 / ((double) seconds * sr));
+                stepIndex = phonemeIndex;
+            }
+
+            progress += progressStep;
 
             while (progress >= 1.0f && phonemeIndex < last)
             {
@@ -209,7 +254,13 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
                 progress = juce::jmin (progress, 1.0f);
         }
 
-        const auto target = targetFor (shift, type);
+        // The target moves only with the phoneme, or with the progress while gliding.
+        if (phonemeIndex != targetIndex || (syllable.glide && phonemeIndex < last))
+        {
+            target = targetFor (shift, type);
+            targetIndex = phonemeIndex;
+        }
+
         current.f1 += (target.f1 - current.f1) * glideRate;
         current.f2 += (target.f2 - current.f2) * glideRate;
         current.f3 += (target.f3 - current.f3) * glideRate;
@@ -219,25 +270,23 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
         current.noise += (target.noise - current.noise) * glideRate;
         current.amplitude += (target.amplitude - current.amplitude) * glideRate;
 
-        vibratoPhase += (double) s.vibratoRate / sr;
+        vibratoPhase += (double) s.vibratoRate * inverseRate;
 
         if (vibratoPhase >= 1.0)
             vibratoPhase -= std::floor (vibratoPhase);
 
-        const double f0 = base
-                          * std::exp2 (std::sin (juce::MathConstants<double>::twoPi * vibratoPhase) * (double) s.vibrato
-                                       * 0.5 / 12.0);
+        const double f0 = base * (double) smallExp2 (SineTable::sineOfPhase (vibratoPhase) * vibratoExponent);
 
         float g = 0.0f;
 
         if (f0 > 0.0 && sr > 0.0)
         {
-            glottalPhase += f0 / sr;
+            glottalPhase += f0 * inverseRate;
 
             if (glottalPhase >= 1.0)
                 glottalPhase -= std::floor (glottalPhase);
 
-            g = glottalPulse ((float) glottalPhase);
+            g = glottalPulse (glottalPhase);
         }
 
         noiseState = noiseState * 1664525u + 1013904223u;

@@ -40,18 +40,21 @@ Dictionary makeDictionary()
     }
 
     const std::pair<const char*, const char*> others[] = {
-        { "ah", "aa" },         { "oh", "ow" },        { "oo", "uw" },        { "ee", "iy" },      { "ay", "ay" },
-        { "hey", "h ey" },      { "ha", "h aa" },      { "hum", "h ah m" },   { "mm", "m" },       { "sha", "sh aa" },
-        { "she", "sh iy" },     { "sho", "sh ow" },    { "chi", "ch iy" },    { "cha", "ch aa" },  { "sol", "s ow l" },
-        { "fa", "f aa" },       { "hel", "h eh l" },   { "wor", "w er" },     { "good", "g uh d" }, { "bye", "b ay" },
-        { "world", "w er l d" }, { "love", "l ah v" }, { "sing", "s ih ng" }, { "song", "s ao ng" }, { "day", "d ey" },
-        { "night", "n ay t" },  { "sun", "s ah n" },   { "moon", "m uw n" },  { "star", "s t aa r" }, { "sky", "s k ay" },
-        { "fly", "f l ay" },    { "free", "f r iy" },  { "dream", "d r iy m" }, { "heart", "h aa r t" },
-        { "soul", "s ow l" },   { "fire", "f ay er" }, { "rain", "r ey n" },  { "wind", "w ih n d" }, { "sea", "s iy" },
-        { "blue", "b l uw" },   { "red", "r eh d" },   { "green", "g r iy n" }, { "light", "l ay t" },
-        { "dark", "d aa r k" }, { "high", "h ay" },    { "low", "l ow" },     { "rise", "r ay z" }, { "fall", "f ao l" },
-        { "come", "k ah m" },   { "run", "r ah n" },   { "walk", "w ao k" },  { "stay", "s t ey" }, { "way", "w ey" },
-        { "home", "h ow m" },   { "time", "t ay m" },  { "life", "l ay f" },  { "you", "y uw" },
+        { "ah", "aa" },          { "oh", "ow" },          { "oo", "uw" },        { "ee", "iy" },
+        { "ay", "ay" },          { "hey", "h ey" },       { "ha", "h aa" },      { "hum", "h ah m" },
+        { "mm", "m" },           { "sha", "sh aa" },      { "she", "sh iy" },    { "sho", "sh ow" },
+        { "chi", "ch iy" },      { "cha", "ch aa" },      { "sol", "s ow l" },   { "fa", "f aa" },
+        { "hel", "h eh l" },     { "wor", "w er" },       { "good", "g uh d" },  { "bye", "b ay" },
+        { "world", "w er l d" }, { "love", "l ah v" },    { "sing", "s ih ng" }, { "song", "s ao ng" },
+        { "day", "d ey" },       { "night", "n ay t" },   { "sun", "s ah n" },   { "moon", "m uw n" },
+        { "star", "s t aa r" },  { "sky", "s k ay" },     { "fly", "f l ay" },   { "free", "f r iy" },
+        { "dream", "d r iy m" }, { "heart", "h aa r t" }, { "soul", "s ow l" },  { "fire", "f ay er" },
+        { "rain", "r ey n" },    { "wind", "w ih n d" },  { "sea", "s iy" },     { "blue", "b l uw" },
+        { "red", "r eh d" },     { "green", "g r iy n" }, { "light", "l ay t" }, { "dark", "d aa r k" },
+        { "high", "h ay" },      { "low", "l ow" },       { "rise", "r ay z" },  { "fall", "f ao l" },
+        { "come", "k ah m" },    { "run", "r ah n" },     { "walk", "w ao k" },  { "stay", "s t ey" },
+        { "way", "w ey" },       { "home", "h ow m" },    { "time", "t ay m" },  { "life", "l ay f" },
+        { "you", "y uw" },
     };
 
     for (const auto& [word, sound] : others)
@@ -366,8 +369,8 @@ SyllableList LyricCompiler::compileLyric (const juce::String& lyric)
         {
             const int start = i;
 
-            while (i < length && ! isBlank (text[(size_t) i]) && text[(size_t) i] != ','
-                   && text[(size_t) i] != '[' && text[(size_t) i] != '"')
+            while (i < length && ! isBlank (text[(size_t) i]) && text[(size_t) i] != ',' && text[(size_t) i] != '['
+                   && text[(size_t) i] != '"')
                 ++i;
 
             auto token = substring (start, i);

@@ -55,9 +55,9 @@ void LyricStateTable::releaseRetiredLists()
         return false;
     };
 
-    retired.erase (std::remove_if (retired.begin(), retired.end(),
-                                   [&] (const auto& list) { return ! stillReachable (list); }),
-                   retired.end());
+    retired.erase (
+        std::remove_if (retired.begin(), retired.end(), [&] (const auto& list) { return ! stillReachable (list); }),
+        retired.end());
 }
 
 void LyricStateTable::setSlot (int index, const juce::String& text, std::shared_ptr<const SyllableList> syllables)
@@ -96,8 +96,8 @@ void LyricStateTable::setCount (int newCount) noexcept { count.store (juce::jlim
 LyricVoiceSettings LyricStateTable::getVoiceSettings (int index) const noexcept
 {
     const auto& s = slots[(size_t) juce::jlimit (0, maxStates - 1, index)].settings;
-    return { s.voiceType.load(),    s.breathiness.load(),  s.vibrato.load(),
-             s.vibratoRate.load(),  s.formantShift.load(), s.phonemeSpeed.load() };
+    return { s.voiceType.load(),   s.breathiness.load(),  s.vibrato.load(),
+             s.vibratoRate.load(), s.formantShift.load(), s.phonemeSpeed.load() };
 }
 
 void LyricStateTable::setVoiceSettings (int index, const LyricVoiceSettings& v) noexcept

@@ -3,10 +3,8 @@
 namespace kalvo
 {
 
-namespace
-{
 // name, voiced, F1, F2, F3, B1, B2, B3, noise, amplitude, weight
-constexpr Phoneme phonemes[PhonemeTable::numPhonemes] = {
+const Phoneme PhonemeTable::rows[PhonemeTable::numPhonemes] = {
     { "aa", true, 730, 1090, 2440, 80, 90, 120, 0, 1.0f, 1.0f },
     { "iy", true, 270, 2290, 3010, 60, 100, 120, 0, 1.0f, 1.0f },
     { "uw", true, 300, 870, 2240, 65, 90, 120, 0, 1.0f, 1.0f },
@@ -42,17 +40,14 @@ constexpr Phoneme phonemes[PhonemeTable::numPhonemes] = {
     { "b", true, 200, 1000, 1200, 120, 100, 500, 0.7f, 0.35f, 0.12f },
     { "_", false, 0, 0, 0, 0, 0, 0, 0, 0, 0.5f },
 };
-}
 
 int PhonemeTable::findRow (const juce::String& name)
 {
     for (int row = 0; row < numPhonemes; ++row)
-        if (name == phonemes[row].name)
+        if (name == rows[row].name)
             return row;
 
     return 0;
 }
-
-const Phoneme& PhonemeTable::get (int row) noexcept { return phonemes[juce::jlimit (0, numPhonemes - 1, row)]; }
 
 } // namespace kalvo

@@ -26,8 +26,14 @@ inline constexpr int numPhonemes = 34;
 /** The row of a name (exact, lower case), or 0 when the table has no such name. */
 int findRow (const juce::String& name);
 
+/** The whole table, by row. */
+extern const Phoneme rows[numPhonemes];
+
 /** The phoneme of a row clamped to 0..33. */
-const Phoneme& get (int row) noexcept;
+inline const Phoneme& get (int row) noexcept
+{
+    return rows[row < 0 ? 0 : (row >= numPhonemes ? numPhonemes - 1 : row)];
+}
 }
 
 } // namespace kalvo

@@ -19,8 +19,8 @@ struct MarzelSample
 };
 
 const MarzelSample samples[InternalPluginHelpers::numMarzelSamples] = {
-    { "Kick", "Kick_wav", 36 },       { "Snare", "Snare_wav", 38 },   { "Closed HH", "Closed_HH_wav", 42 },
-    { "Open HH", "Open_HH_wav", 46 }, { "Clap", "Clap_wav", 39 },     { "Low Tom", "Low_Tom_wav", 45 },
+    { "Kick", "Kick_wav", 36 },       { "Snare", "Snare_wav", 38 }, { "Closed HH", "Closed_HH_wav", 42 },
+    { "Open HH", "Open_HH_wav", 46 }, { "Clap", "Clap_wav", 39 },   { "Low Tom", "Low_Tom_wav", 45 },
     { "Crash", "Crash_wav", 49 },     { "Ride", "Ride_wav", 51 },
 };
 

@@ -66,10 +66,10 @@ const Key patchKeys[] = {
 };
 
 // The order in which a restored patch sets the parameters.
-const char* const parameterOrder[] = { "osc1Morph",  "osc1Level",  "osc1Detune", "osc1Pan",
-                                       "osc2Morph",  "osc2Level",  "osc2Detune", "osc2Pan",
+const char* const parameterOrder[] = { "osc1Morph",  "osc1Level",  "osc1Detune",      "osc1Pan",
+                                       "osc2Morph",  "osc2Level",  "osc2Detune",      "osc2Pan",
                                        "filterFreq", "filterReso", "filterEnvAmount", "lfoRate",
-                                       "lfoDepth",   "chorusMix",  "reverbMix",  "masterLevel" };
+                                       "lfoDepth",   "chorusMix",  "reverbMix",       "masterLevel" };
 
 juce::NormalisableRange<float> cutoffRange()
 {
@@ -112,8 +112,8 @@ TaboraPlugin::~TaboraPlugin() { detachLinkedParameters(); }
 ChorusReverbChain::Settings TaboraPlugin::effectSettings() const noexcept
 {
     constexpr auto r = std::memory_order_relaxed;
-    return { chorusEnabled.load (r), chorusSpeed.load (r),   chorusDepth.load (r),   chorusMix.load (r),
-             reverbEnabled.load (r), reverbSize.load (r),    reverbDamping.load (r), reverbMix.load (r) };
+    return { chorusEnabled.load (r), chorusSpeed.load (r), chorusDepth.load (r),   chorusMix.load (r),
+             reverbEnabled.load (r), reverbSize.load (r),  reverbDamping.load (r), reverbMix.load (r) };
 }
 
 void TaboraPlugin::initialise (const engine::PluginInitialisationInfo& info)

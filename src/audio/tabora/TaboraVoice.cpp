@@ -1,5 +1,7 @@
 #include "audio/tabora/TaboraVoice.h"
 
+#include "audio/dsp/SineTable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -29,6 +31,12 @@ double noteFrequency (int note, float bendSemitones) noexcept
 /** Equal-power gains of a pan position -1..1. */
 void panGains (float pan, float& left, float& right) noexcept
 {
+    if (pan == 0.0f)
+    {
+        left = right = std::sqrt (0.5f); // exactly alike, so a centred voice can filter once
+        return;
+    }
+
     const float angle = (pan + 1.0f) * 0.25f * juce::MathConstants<float>::pi;
     left = std::cos (angle);
     right = std::sin (angle);
@@ -128,7 +136,7 @@ float TaboraVoice::nextLfoValue (const TaboraSettings& s) noexcept
 
     switch (s.lfoWave)
     {
-        case 0: shape = std::sin (juce::MathConstants<float>::twoPi * p); break;
+        case 0: shape = SineTable::sineOfPhase (lfoPhase); break;
         case 1: shape = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
         case 2: shape = 2.0f * p - 1.0f; break;
         case 3: shape = p < 0.5f ? 1.0f : -1.0f; break;
@@ -137,6 +145,16 @@ float TaboraVoice::nextLfoValue (const TaboraSettings& s) noexcept
     }
 
     return shape * s.lfoDepth;
+}
+
+double TaboraVoice::filterSample (double x, int ch, int mode) noexcept
+{
+    const double d = x - s2[(size_t) ch];
+    const double band = a1 * s1[(size_t) ch] + a2 * d;
+    const double low = s2[(size_t) ch] + a2 * s1[(size_t) ch] + a3 * d;
+    s1[(size_t) ch] = 2.0 * band - s1[(size_t) ch];
+    s2[(size_t) ch] = 2.0 * low - s2[(size_t) ch];
+    return mode == 1 ? low : (mode == 2 ? x - k * band - low : band);
 }
 
 void TaboraVoice::updateFilter (double cutoff) noexcept
@@ -168,80 +186,101 @@ bool TaboraVoice::render (float* left, float* right, int numSamples, const float
     const bool lfoActive = std::abs (s.lfoDepth) > lfoActiveDepth;
     const int filterMode = s.filterType >= 1 && s.filterType <= 3 ? s.filterType : 0;
     const bool osc2Audible = s.osc2.level != 0.0f; // a silent second oscillator costs nothing
+
+    // Both sides alike: the filter runs once and the right side copies the left.
+    const bool centred = left1 == right1 && osc1.isCentred (s.osc1.unison, s.osc1.detune)
+                         && (! osc2Audible || (left2 == right2 && osc2.isCentred (s.osc2.unison, s.osc2.detune)));
+
+    float morph1[subBlockSamples], morph2[subBlockSamples], pitchFactors[subBlockSamples],
+        cutoffOffsets[subBlockSamples];
+    float o1L[subBlockSamples], o1R[subBlockSamples], o2L[subBlockSamples] = {}, o2R[subBlockSamples] = {};
     bool firstFilteredSample = true;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        float morph1 = s.osc1.morph, morph2 = s.osc2.morph, cutoffOffset = 0.0f;
-        double pitchFactor = 1.0;
+        const int n = juce::jmin (subBlockSamples, numSamples - done);
+        const bool morph1Moves = lfoActive && s.lfoDest == osc1Morph, morph2Moves = lfoActive && s.lfoDest == osc2Morph;
+        const bool pitchMoves = lfoActive && s.lfoDest == pitch, cutoffMoves = lfoActive && s.lfoDest == cutoff;
 
         if (lfoActive)
         {
-            const float v = nextLfoValue (s);
-
-            switch (s.lfoDest)
+            for (int i = 0; i < n; ++i)
             {
-                case osc1Morph: morph1 = juce::jlimit (0.0f, 1.0f, morph1 + v); break;
-                case osc2Morph: morph2 = juce::jlimit (0.0f, 1.0f, morph2 + v); break;
-                case pitch: pitchFactor = std::pow (2.0, 2.0 * (double) v / 12.0); break;
-                case cutoff: cutoffOffset = v; break;
-                default: break;
+                const float v = nextLfoValue (s);
+                morph1[i] = juce::jlimit (0.0f, 1.0f, s.osc1.morph + v);
+                morph2[i] = juce::jlimit (0.0f, 1.0f, s.osc2.morph + v);
+                pitchFactors[i] = pitchMoves ? std::exp2 (2.0f * v / 12.0f) : 1.0f;
+                cutoffOffsets[i] = v;
             }
         }
 
-        float o1L, o1R, o2L = 0.0f, o2R = 0.0f;
-        osc1.getNextSample (*bank, s.osc1.wavetable, morph1, f1 * pitchFactor, sampleRate, s.osc1.unison,
-                            s.osc1.detune, o1L, o1R);
+        osc1.render (*bank, s.osc1.wavetable, s.osc1.morph, morph1Moves ? morph1 : nullptr, f1,
+                     pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc1.unison, s.osc1.detune, o1L, o1R, n);
 
         if (osc2Audible)
-            osc2.getNextSample (*bank, s.osc2.wavetable, morph2, f2 * pitchFactor, sampleRate, s.osc2.unison,
-                                s.osc2.detune, o2L, o2R);
+            osc2.render (*bank, s.osc2.wavetable, s.osc2.morph, morph2Moves ? morph2 : nullptr, f2,
+                         pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc2.unison, s.osc2.detune, o2L, o2R, n);
 
-        double l = (double) (o2L * s.osc2.level * left2 + o1L * s.osc1.level * left1);
-        double r = (double) (o2R * s.osc2.level * right2 + o1R * s.osc1.level * right1);
+        float* outL = left + done;
+        float* outR = right != nullptr ? right + done : nullptr;
 
-        const float e = filterEnvelope.getNextSample();
-
-        if (filterMode != 0)
+        for (int i = 0; i < n; ++i)
         {
-            const double cutoff =
-                juce::jlimit (minCutoffHz, maxCutoffHz,
-                              (double) s.filterFreq
-                                  * std::pow (2.0, (double) (e * s.filterEnvAmount + cutoffOffset) * envelopeOctaves));
+            double l = (double) (o2L[i] * s.osc2.level * left2 + o1L[i] * s.osc1.level * left1);
+            double r = centred ? l : (double) (o2R[i] * s.osc2.level * right2 + o1R[i] * s.osc1.level * right1);
 
-            if (firstFilteredSample || ++samplesSinceFilterUpdate >= samplesPerFilterUpdate
-                || std::abs (cutoff - lastCutoff) > filterRetuneHz)
-                updateFilter (cutoff);
+            const float e = filterEnvelope.getNextSample();
 
-            firstFilteredSample = false;
-
-            for (int ch = 0; ch < 2; ++ch)
+            if (filterMode != 0)
             {
-                double& x = ch == 0 ? l : r;
-                const double d = x - s2[(size_t) ch];
-                const double band = a1 * s1[(size_t) ch] + a2 * d;
-                const double low = s2[(size_t) ch] + a2 * s1[(size_t) ch] + a3 * d;
-                s1[(size_t) ch] = 2.0 * band - s1[(size_t) ch];
-                s2[(size_t) ch] = 2.0 * low - s2[(size_t) ch];
-                x = filterMode == 1 ? low : (filterMode == 2 ? x - k * band - low : band);
+                const float offset = cutoffMoves ? cutoffOffsets[i] : 0.0f;
+                const float exponent = (e * s.filterEnvAmount + offset) * envelopeOctaves;
+
+                // The cutoff only moves while its envelope or the LFO does.
+                if (exponent != lastCutoffExponent || firstFilteredSample)
+                {
+                    lastCutoffExponent = exponent;
+                    targetCutoff =
+                        juce::jlimit (minCutoffHz, maxCutoffHz, (double) (s.filterFreq * std::exp2 (exponent)));
+                }
+
+                if (firstFilteredSample || ++samplesSinceFilterUpdate >= samplesPerFilterUpdate
+                    || std::abs (targetCutoff - lastCutoff) > filterRetuneHz)
+                    updateFilter (targetCutoff);
+
+                firstFilteredSample = false;
+                l = filterSample (l, 0, filterMode);
+
+                if (centred)
+                {
+                    s1[1] = s1[0];
+                    s2[1] = s2[0];
+                    r = l;
+                }
+                else
+                {
+                    r = filterSample (r, 1, filterMode);
+                }
             }
+
+            if (velocityGlideLeft > 0)
+            {
+                velocity += velocityStep;
+                --velocityGlideLeft;
+            }
+
+            const float a = ampEnvelope.getNextSample();
+            const float gain = a * velocity * outputGain;
+            outL[i] += (float) l * gain;
+
+            if (outR != nullptr)
+                outR[i] += (float) r * gain;
+
+            if (ampEnvelope.isIdle())
+                return false;
         }
 
-        if (velocityGlideLeft > 0)
-        {
-            velocity += velocityStep;
-            --velocityGlideLeft;
-        }
-
-        const float a = ampEnvelope.getNextSample();
-        const float gain = a * velocity * outputGain;
-        left[i] += (float) l * gain;
-
-        if (right != nullptr)
-            right[i] += (float) r * gain;
-
-        if (ampEnvelope.isIdle())
-            return false;
+        done += n;
     }
 
     return isActive();

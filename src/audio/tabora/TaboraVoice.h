@@ -63,10 +63,12 @@ public:
     static constexpr double quickStopSeconds = 0.003;
     static constexpr int samplesPerFilterUpdate = 8;
     static constexpr double filterRetuneHz = 16.0;
+    static constexpr int subBlockSamples = 32;
 
 private:
     float nextLfoValue (const TaboraSettings&) noexcept;
     void updateFilter (double cutoff) noexcept;
+    double filterSample (double x, int channel, int mode) noexcept;
 
     const TaboraSettings* settings = nullptr;
     const WavetableBank* bank = nullptr;
@@ -77,7 +79,8 @@ private:
 
     std::array<double, 2> s1 {}, s2 {}; // filter integrators, left and right
     double a1 = 1.0, a2 = 0.0, a3 = 0.0, k = 2.0;
-    double lastCutoff = -1.0;
+    double lastCutoff = -1.0, targetCutoff = 0.0;
+    float lastCutoffExponent = 0.0f;
     int samplesSinceFilterUpdate = 0;
 
     double lfoPhase = 0.0;

@@ -117,8 +117,8 @@ void makeBasic (WavetableCategory& c)
     c.name = "Basic";
     c.frameNames = { "Sine", "Triangle", "Saw", "Square", "Pulse" };
     c.frames[0] = sine();
-    c.frames[1] = fromRecipe ([] (int n)
-                              { return isOdd (n) ? (((n - 1) / 2) % 2 == 0 ? 1.0 : -1.0) / ((double) n * n) : 0.0; });
+    c.frames[1] =
+        fromRecipe ([] (int n) { return isOdd (n) ? (((n - 1) / 2) % 2 == 0 ? 1.0 : -1.0) / ((double) n * n) : 0.0; });
     c.frames[2] = saw();
     c.frames[3] = fromRecipe ([] (int n) { return isOdd (n) ? 1.0 / n : 0.0; });
     c.frames[4] = fromRecipe ([] (int n) { return n >= 2 ? std::sin (n * 2.0 * pi * 0.25) / (n * pi) : 0.0; });
@@ -141,8 +141,8 @@ void makeFormant (WavetableCategory& c)
     const double centres[] = { 3, 8, 16, 28, 45 }, widths[] = { 4, 6, 8, 10, 12 };
 
     for (int f = 0; f < WavetableCategory::numFrames; ++f)
-        c.frames[(size_t) f] = fromRecipe ([c = centres[f], w = widths[f]] (int n)
-                                           { return n == 1 ? 0.3 : gaussian (n, c, w) / n; });
+        c.frames[(size_t) f] =
+            fromRecipe ([c = centres[f], w = widths[f]] (int n) { return n == 1 ? 0.3 : gaussian (n, c, w) / n; });
 }
 
 void makeDigital (WavetableCategory& c)
@@ -163,15 +163,10 @@ void makeMetallic (WavetableCategory& c)
     c.frameNames = { "Bell", "Chime", "Clang", "Ring", "Noise" };
     c.frames[0] = fromPartials ({ { 1.0, 1.0 }, { 0.6, 2.76 }, { 0.3, 5.4 }, { 0.1, 8.93 } });
     c.frames[1] = fromPartials ({ { 1.0, 1.0 }, { 0.5, 3.14 }, { 0.25, 6.28 }, { 0.12, 11.0 }, { 0.06, 15.7 } });
-    c.frames[2] = fromPartials (
-        { { 1.0, 1.0 }, { 0.8, 1.41 }, { 0.6, 2.82 }, { 0.4, 4.24 }, { 0.3, 5.65 }, { 0.2, 7.07 } });
-    c.frames[3] = fromPartials ({ { 1.0, 1.0 },
-                                  { 0.7, 2.0 },
-                                  { 0.5, 3.5 },
-                                  { 0.3, 5.19 },
-                                  { 0.2, 7.27 },
-                                  { 0.1, 9.8 },
-                                  { 0.05, 12.6 } });
+    c.frames[2] =
+        fromPartials ({ { 1.0, 1.0 }, { 0.8, 1.41 }, { 0.6, 2.82 }, { 0.4, 4.24 }, { 0.3, 5.65 }, { 0.2, 7.07 } });
+    c.frames[3] = fromPartials (
+        { { 1.0, 1.0 }, { 0.7, 2.0 }, { 0.5, 3.5 }, { 0.3, 5.19 }, { 0.2, 7.27 }, { 0.1, 9.8 }, { 0.05, 12.6 } });
     c.frames[4] = fromPartials ({ { 0.8, 1.0 },
                                   { 0.7, 1.17 },
                                   { 0.6, 2.33 },
@@ -223,8 +218,7 @@ void makeVocal (WavetableCategory& c)
 
     for (int f = 0; f < WavetableCategory::numFrames; ++f)
         c.frames[(size_t) f] = fromRecipe (
-            [v = vowels[f]] (int n)
-            {
+            [v = vowels[f]] (int n) {
                 return (gaussian (n, v.c1, v.w1) + 0.7 * gaussian (n, v.c2, v.w2) + 0.4 * gaussian (n, v.c3, v.w3)
                         + 0.1)
                        / n;

@@ -27,7 +27,23 @@ public:
 
     /** The next sample pair: category 0..7, morph 0..1 across the five frames, frequency in Hz. */
     void getNextSample (const WavetableBank& bank, int category, float morph, double frequency, double sampleRate,
-                        int unisonCount, float detuneSemitones, float& left, float& right) noexcept;
+                        int unisonCount, float detuneSemitones, float& left, float& right) noexcept
+    {
+        render (bank, category, morph, nullptr, frequency, nullptr, sampleRate, unisonCount, detuneSemitones, &left,
+                &right, 1);
+    }
+
+    /** numSamples pairs into left and right (overwritten). morphs (null: morph for all)
+        gives a morph per sample, pitchFactors (null: 1) a frequency factor per sample. */
+    void render (const WavetableBank& bank, int category, float morph, const float* morphs, double frequency,
+                 const float* pitchFactors, double sampleRate, int unisonCount, float detuneSemitones, float* left,
+                 float* right, int numSamples) noexcept;
+
+    /** Whether both sides carry the same signal (one copy, or no detune). */
+    bool isCentred (int unisonCount, float detuneSemitones) const noexcept
+    {
+        return unisonCount <= 1 || detuneSemitones == 0.0f;
+    }
 
     /** The frequency ratio of a copy (1 with one copy). */
     double getRatio (int copy) const noexcept { return ratios[(std::size_t) copy]; }
