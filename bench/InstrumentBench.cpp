@@ -98,26 +98,6 @@ void report (const char* name, const Result& r, bool hasGoal)
                  hasGoal ? (r.share < goalShare ? "   (goal < 3 %: ok)" : "   (goal < 3 %: OVER)") : "");
 }
 
-std::unique_ptr<juce::PluginDescription> findLv2 (engine::Engine& engine, const juce::String& name)
-{
-    for (auto* format : engine.getPluginManager().pluginFormatManager.getFormats())
-    {
-        if (format->getName() != "LV2")
-            continue;
-
-        for (auto& id : format->searchPathsForPlugins (format->getDefaultLocationsToSearch(), true))
-        {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, id);
-
-            for (auto* d : found)
-                if (d->name == name)
-                    return std::make_unique<juce::PluginDescription> (*d);
-        }
-    }
-
-    return {};
-}
 }
 
 int main()
@@ -185,7 +165,9 @@ int main()
         report ("4osc (two oscillators, low pass)", r, false);
     }
 
-    if (auto description = findLv2 (engine, "MDA JX10"))
+    types.scanAndAddFile ("LV2", "http://drobilla.net/plugins/mda/JX10");
+
+    if (auto description = types.findDescription ("MDA JX10"))
     {
         auto p = cache.createNewPlugin (engine::ExternalPlugin::xmlTypeName, *description);
         auto* jx10 = dynamic_cast<engine::ExternalPlugin*> (p.get());

@@ -12,7 +12,6 @@ namespace
 using Key = PatchSettingKey<LirunePlugin>;
 using P = LirunePlugin;
 
-constexpr float pitchBendRangeSemitones = 24.0f;
 constexpr int previewChunkSamples = 512;
 const char* const initialLyric = "la la la";
 
@@ -74,7 +73,7 @@ float settingFor (const LyricVoiceSettings& s, int parameter)
 }
 
 LirunePlugin::LirunePlugin (const engine::PluginCreationInfo& info)
-    : BuiltInPlugin (info), voices (pitchBendRangeSemitones)
+    : BuiltInSynth (info, "LirunePlugin", defaultOutputTrim)
 {
     bindVoices (voices, &blockSettings, LyricStateTable::liveVoices);
     states.setSlot (0, initialLyric, compile (initialLyric));
@@ -108,14 +107,7 @@ void LirunePlugin::bindVoices (Renderer& renderer, const LiruneSettings* setting
 }
 
 //==============================================================================
-ChorusReverbChain::Settings LirunePlugin::effectSettings() const noexcept
-{
-    constexpr auto r = std::memory_order_relaxed;
-    return { chorusEnabled.load (r), chorusSpeed.load (r), chorusDepth.load (r),   chorusMix.load (r),
-             reverbEnabled.load (r), reverbSize.load (r),  reverbDamping.load (r), reverbMix.load (r) };
-}
-
-void LirunePlugin::copySettingsForBlock (LiruneSettings& s) const noexcept
+void LirunePlugin::copySettingsInto (LiruneSettings& s) const noexcept
 {
     constexpr auto r = std::memory_order_relaxed;
     s.voiceType = voiceType.load (r);
@@ -130,36 +122,6 @@ void LirunePlugin::copySettingsForBlock (LiruneSettings& s) const noexcept
     s.phonemeSpeed = phonemeSpeed.load (r);
     s.masterLevel = masterLevel.load (r);
     s.outputTrim = outputTrim.load (r);
-}
-
-void LirunePlugin::initialise (const engine::PluginInitialisationInfo& info)
-{
-    copySettingsForBlock (blockSettings);
-    voices.prepare (info.sampleRate);
-    effects.prepare (info.sampleRate, effectSettings());
-    KALVO_LOG_INFO ("LirunePlugin::initialise  -  SR=%.0f, voices=16", info.sampleRate);
-}
-
-void LirunePlugin::reset() noexcept { voices.reset(); }
-
-void LirunePlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcept
-{
-    updateLinkedParameters();
-    copySettingsForBlock (blockSettings);
-
-    if (rc.destBuffer == nullptr)
-    {
-        if (rc.bufferForMidiMessages != nullptr)
-            for (auto& m : *rc.bufferForMidiMessages)
-                voices.handleMidiMessage (m);
-
-        return;
-    }
-
-    juce::ScopedNoDenormals noDenormals;
-    voices.renderBlock (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples, rc.bufferForMidiMessages,
-                        sampleRate);
-    effects.process (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples, effectSettings());
 }
 
 //==============================================================================
@@ -430,7 +392,7 @@ juce::AudioBuffer<float> LirunePlugin::renderPreview (double rate, double second
             if (metadata.samplePosition >= start && metadata.samplePosition < start + n)
                 chunkMidi.addMidiMessage (metadata.getMessage(), (metadata.samplePosition - start) / rate);
 
-        copySettingsForBlock (previewSettings);
+        copySettingsInto (previewSettings);
         synth->renderBlock (out, start, n, &chunkMidi, rate);
     }
 

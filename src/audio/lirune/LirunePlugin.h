@@ -1,8 +1,6 @@
 #pragma once
 
-#include "audio/BuiltInPlugin.h"
-#include "audio/dsp/ChorusReverbChain.h"
-#include "audio/dsp/PolyVoiceRenderer.h"
+#include "audio/BuiltInSynth.h"
 #include "audio/lirune/LiruneVoice.h"
 #include "audio/lirune/LyricStateTable.h"
 
@@ -28,7 +26,7 @@ namespace kalvo
       the message thread is doing.
     - The voices read the active syllables lock-free (LyricStateTable).
 */
-class LirunePlugin : public BuiltInPlugin
+class LirunePlugin : public BuiltInSynth<LiruneVoice>
 {
 public:
     explicit LirunePlugin (const engine::PluginCreationInfo&);
@@ -43,18 +41,7 @@ public:
     juce::String getPluginType() override { return xmlTypeName; }
     juce::String getSelectableDescription() override { return "Lirune Formant Voice Synth"; }
 
-    void initialise (const engine::PluginInitialisationInfo&) override;
-    void deinitialise() override {}
-    void reset() noexcept override;
-    void applyToBuffer (const engine::PluginRenderContext&) noexcept override;
-
-    bool takesAudioInput() override { return false; }
-    bool takesMidiInput() override { return true; }
-    bool isSynth() override { return true; }
-    int getNumOutputChannelsGivenInputs (int) override { return 2; }
     std::atomic<float>* findFloatSetting (const juce::String& id) override;
-
-    int getNumActiveVoices() const noexcept { return voices.getNumActiveVoices(); }
 
     //==============================================================================
     // Lyric states. An index outside 0..count - 1 does nothing.
@@ -98,21 +85,15 @@ public:
     std::atomic<float> ampAttack { 0.01f }, ampDecay { 0.1f }, ampSustain { 0.8f }, ampRelease { 0.3f };
     std::atomic<float> phonemeSpeed { 1.0f };
     std::atomic<float> consonantSharpness { 0.5f }, vowelBlend { 0.5f }; // stored and saved for the editor
-    std::atomic<bool> chorusEnabled { false };
-    std::atomic<float> chorusSpeed { 0.5f }, chorusDepth { 0.3f }, chorusMix { 0.3f };
-    std::atomic<bool> reverbEnabled { false };
-    std::atomic<float> reverbSize { 0.5f }, reverbDamping { 0.5f }, reverbMix { 0.3f };
-    std::atomic<float> masterLevel { 0.7f };
-    std::atomic<float> outputTrim { defaultOutputTrim };
-    std::atomic<int> voiceMode { 2 }, numVoices { 8 }; // stored for the editor
+    // The chorus, reverb, master level, trim, voice mode and count: BuiltInSynth.
 
 private:
     using Renderer = PolyVoiceRenderer<LiruneVoice>;
 
     LyricVoiceSettings currentVoiceSettings() const noexcept;
     void applyParamsFromState (int index);
-    void copySettingsForBlock (LiruneSettings&) const noexcept;
-    ChorusReverbChain::Settings effectSettings() const noexcept;
+    void copySettingsForBlock() noexcept override { copySettingsInto (blockSettings); }
+    void copySettingsInto (LiruneSettings&) const noexcept;
     void bindVoices (Renderer&, const LiruneSettings*, LyricStateTable::Reader);
 
     mutable std::mutex statesMutex; // message-thread lyric-state operations among themselves
@@ -120,8 +101,6 @@ private:
     std::atomic<int> syllableCounter { 0 };
 
     LiruneSettings blockSettings;
-    Renderer voices;
-    ChorusReverbChain effects;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LirunePlugin)
 };

@@ -13,7 +13,6 @@ namespace
 using Key = PatchSettingKey<TaboraPlugin>;
 using P = TaboraPlugin;
 
-constexpr float pitchBendRangeSemitones = 24.0f;
 constexpr double maxEnvelopeSeconds = 60.0;
 
 // In saved order. Ranges keep a damaged patch playable; every value an editor or preset sets lies inside them.
@@ -81,7 +80,7 @@ juce::NormalisableRange<float> cutoffRange()
 }
 
 TaboraPlugin::TaboraPlugin (const engine::PluginCreationInfo& info)
-    : BuiltInPlugin (info), bank (WavetableBank::get()), voices (pitchBendRangeSemitones)
+    : BuiltInSynth (info, "TaboraPlugin", defaultOutputTrim), bank (WavetableBank::get())
 {
     for (auto& v : voices.getVoices())
         v.bind (&blockSettings, &bank);
@@ -108,23 +107,6 @@ TaboraPlugin::TaboraPlugin (const engine::PluginCreationInfo& info)
 }
 
 TaboraPlugin::~TaboraPlugin() { detachLinkedParameters(); }
-
-ChorusReverbChain::Settings TaboraPlugin::effectSettings() const noexcept
-{
-    constexpr auto r = std::memory_order_relaxed;
-    return { chorusEnabled.load (r), chorusSpeed.load (r), chorusDepth.load (r),   chorusMix.load (r),
-             reverbEnabled.load (r), reverbSize.load (r),  reverbDamping.load (r), reverbMix.load (r) };
-}
-
-void TaboraPlugin::initialise (const engine::PluginInitialisationInfo& info)
-{
-    copySettingsForBlock();
-    voices.prepare (info.sampleRate);
-    effects.prepare (info.sampleRate, effectSettings());
-    KALVO_LOG_INFO ("TaboraPlugin::initialise  -  SR=%.0f, voices=16", info.sampleRate);
-}
-
-void TaboraPlugin::reset() noexcept { voices.reset(); }
 
 void TaboraPlugin::copySettingsForBlock() noexcept
 {
@@ -153,27 +135,6 @@ void TaboraPlugin::copySettingsForBlock() noexcept
     s.lfoDepth = lfoDepth.load (r);
     s.masterLevel = masterLevel.load (r);
     s.outputTrim = outputTrim.load (r);
-}
-
-void TaboraPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcept
-{
-    updateLinkedParameters();
-
-    if (rc.destBuffer == nullptr)
-    {
-        // A pass without audio still keeps the notes right.
-        if (rc.bufferForMidiMessages != nullptr)
-            for (auto& m : *rc.bufferForMidiMessages)
-                voices.handleMidiMessage (m);
-
-        return;
-    }
-
-    juce::ScopedNoDenormals noDenormals;
-    copySettingsForBlock();
-    voices.renderBlock (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples, rc.bufferForMidiMessages,
-                        sampleRate);
-    effects.process (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples, effectSettings());
 }
 
 //==============================================================================

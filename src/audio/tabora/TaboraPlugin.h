@@ -1,8 +1,6 @@
 #pragma once
 
-#include "audio/BuiltInPlugin.h"
-#include "audio/dsp/ChorusReverbChain.h"
-#include "audio/dsp/PolyVoiceRenderer.h"
+#include "audio/BuiltInSynth.h"
 #include "audio/tabora/TaboraVoice.h"
 
 #include <atomic>
@@ -24,7 +22,7 @@ namespace kalvo
     lfoRate, lfoDepth, chorusMix, reverbMix, masterLevel); set those through
     their parameter.
 */
-class TaboraPlugin : public BuiltInPlugin
+class TaboraPlugin : public BuiltInSynth<TaboraVoice>
 {
 public:
     explicit TaboraPlugin (const engine::PluginCreationInfo&);
@@ -38,19 +36,7 @@ public:
     juce::String getPluginType() override { return xmlTypeName; }
     juce::String getSelectableDescription() override { return "Tabora Wavetable Synth"; }
 
-    void initialise (const engine::PluginInitialisationInfo&) override;
-    void deinitialise() override {}
-    void reset() noexcept override;
-    void applyToBuffer (const engine::PluginRenderContext&) noexcept override;
-
-    bool takesAudioInput() override { return false; }
-    bool takesMidiInput() override { return true; }
-    bool isSynth() override { return true; }
-    int getNumOutputChannelsGivenInputs (int) override { return 2; }
     std::atomic<float>* findFloatSetting (const juce::String& id) override;
-
-    /** Voices sounding after the last block; any thread. */
-    int getNumActiveVoices() const noexcept { return voices.getNumActiveVoices(); }
 
     //==============================================================================
     /** The "TaboraPatch" tree of every setting; parameter-backed keys hold the
@@ -81,25 +67,13 @@ public:
     std::atomic<int> lfoWave { 0 }; // sine, triangle, saw, square, sample and hold
     std::atomic<int> lfoDest { 0 }; // osc 1 morph, osc 2 morph, pitch, cutoff
     std::atomic<float> lfoRate { 2.0f }, lfoDepth { 0.0f };
-
-    std::atomic<bool> chorusEnabled { false };
-    std::atomic<float> chorusSpeed { 0.5f }, chorusDepth { 0.3f }, chorusMix { 0.3f };
-    std::atomic<bool> reverbEnabled { false };
-    std::atomic<float> reverbSize { 0.5f }, reverbDamping { 0.5f }, reverbMix { 0.3f };
-
-    std::atomic<float> masterLevel { 0.7f };
-    std::atomic<float> outputTrim { defaultOutputTrim }; // fixed gain after masterLevel
-    std::atomic<int> voiceMode { 2 }; // stored for the editor; the engine always plays poly
-    std::atomic<int> numVoices { 8 }; // stored for the editor; the engine always runs 16
+    // The chorus, reverb, master level, trim, voice mode and count: BuiltInSynth.
 
 private:
-    void copySettingsForBlock() noexcept;
-    ChorusReverbChain::Settings effectSettings() const noexcept;
+    void copySettingsForBlock() noexcept override;
 
     const WavetableBank& bank;
     TaboraSettings blockSettings;
-    PolyVoiceRenderer<TaboraVoice> voices;
-    ChorusReverbChain effects;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TaboraPlugin)
 };
