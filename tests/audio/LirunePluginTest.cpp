@@ -247,6 +247,27 @@ TEST_F (LirunePluginTest, SeventeenthNoteStealsAVoiceWithoutAClick)
     EXPECT_LE (largestStepBetween (out, 0.495, 0.52), largestStepBetween (out, 0.3, 0.49) * 1.1f);
 }
 
+TEST_F (LirunePluginTest, RestruckKeyGlidesToItsNewVelocity)
+{
+    makePlain();
+    voice->setLyricStateText (0, "[aa]");
+
+    // Struck again where the voice is at its loudest, ten times louder: a jump there would click.
+    auto alone = renderPlugin (*voice, 0.4, { noteOn (0.0, 57, 0.1f) });
+    int loudest = samplesAt (0.3);
+
+    for (int i = samplesAt (0.3); i < samplesAt (0.31); ++i)
+        if (std::abs (alone.getSample (0, i)) > std::abs (alone.getSample (0, loudest)))
+            loudest = i;
+
+    voice->reset();
+    const double restrike = loudest / sampleRate;
+    auto out = renderPlugin (*voice, 0.5, { noteOn (0.0, 57, 0.1f), noteOn (restrike, 57, 1.0f) });
+
+    EXPECT_EQ (voice->getNumActiveVoices(), 1);
+    EXPECT_LT (largestStepBetween (out, restrike - 0.005, restrike + 0.005), largestStepBetween (out, 0.4, 0.5) * 1.5f);
+}
+
 //==============================================================================
 TEST_F (LirunePluginTest, LyricStatesAddDuplicateAndRemove)
 {

@@ -101,6 +101,7 @@ void LiruneVoice::prepare (double newSampleRate) noexcept
 void LiruneVoice::reset() noexcept
 {
     envelope.reset();
+    velocityGlideLeft = 0;
     voiced = {};
     noisy = {};
     glottalPhase = 0.0;
@@ -111,8 +112,21 @@ void LiruneVoice::noteStarted (int newNote, float newVelocity, int newChannel) n
     const bool wasSounding = isActive();
     note = newNote;
     channel = juce::jlimit (1, 16, newChannel);
-    velocity = newVelocity;
     vibratoPhase = 0.0;
+
+    if (wasSounding)
+    {
+        // Glide to the new velocity instead of jumping the gain.
+        const int glide = juce::jmax (1, (int) (velocityGlideSeconds * sampleRate));
+        velocityStep = (newVelocity - velocity) / (float) glide;
+        velocityGlideLeft = glide;
+    }
+    else
+    {
+        velocity = newVelocity;
+        velocityGlideLeft = 0;
+    }
+
     current = { neutralF1, neutralF2, neutralF3, neutralB1, neutralB2, neutralB3, 0.0f, 1.0f };
 
     if (! wasSounding)
@@ -311,6 +325,12 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
         }
 
         const float y = (float) (noiseSum * m + voicedSum * (1.0f - m));
+        if (velocityGlideLeft > 0)
+        {
+            velocity += velocityStep;
+            --velocityGlideLeft;
+        }
+
         const float gain = envelope.getNextSample() * velocity * gainFactor * current.amplitude;
         left[i] += y * gain;
 

@@ -38,7 +38,8 @@ struct LiruneVoiceContext
 
     A note that takes over a voice still sounding starts from the neutral
     formants like any note, but keeps the filters' states and the pulse's phase,
-    and its attack starts from the voice's level, so stealing does not click.
+    starts its attack from the voice's level and glides to its velocity in two
+    milliseconds, so stealing does not click.
     Audio thread (or the message thread inside a preview); no allocation: a
     syllable keeps at most maxPhonemes phonemes.
 */
@@ -49,6 +50,7 @@ public:
     static constexpr float glideRate = 0.002f; // share of the way to the target per sample
     static constexpr float openQuotient = 0.6f;
     static constexpr double quickStopSeconds = 0.003;
+    static constexpr double velocityGlideSeconds = 0.002;
 
     struct VoiceType
     {
@@ -121,7 +123,8 @@ private:
     float progress = 0.0f;
 
     Formants current {};
-    float velocity = 0.0f;
+    float velocity = 0.0f, velocityStep = 0.0f;
+    int velocityGlideLeft = 0;
     int note = 60, channel = 1;
     std::uint32_t noiseState = 12345;
 };
