@@ -15,7 +15,7 @@ namespace
 constexpr float neutralF1 = 730.0f, neutralF2 = 1090.0f, neutralF3 = 2440.0f;
 constexpr float neutralB1 = 80.0f, neutralB2 = 90.0f, neutralB3 = 120.0f;
 
-constexpr float minPhonemeSeconds = 0.02f, secondsPerSyllable = 0.3f, pastTheEndSeconds = 0.1f;
+constexpr float minPhonemeSeconds = 0.02f, secondsPerSyllable = 0.3f;
 
 // A formant moving less than this keeps its filter coefficients: the tangents are the voice's costliest step.
 constexpr float retuneHz = 0.5f;
