@@ -346,19 +346,22 @@ void LirunePlugin::fromValueTree (const juce::ValueTree& patch)
         restored.push_back ({ slot, text, compile (text), s });
     }
 
-    const std::lock_guard<std::mutex> lock (statesMutex);
-
     for (const auto& key : patchKeys)
         key.read (*this, patch);
 
+    // Parameters notify their listeners: never with the states mutex held.
     setParametersFromPatch<LirunePlugin> (patchKeys, *this, patch, parameterOrder);
-    states.setCount (count);
-    states.setActiveIndex (active);
 
-    for (auto& r : restored)
     {
-        states.setSlot (r.slot, r.text, std::move (r.syllables));
-        states.setVoiceSettings (r.slot, r.settings);
+        const std::lock_guard<std::mutex> lock (statesMutex);
+        states.setCount (count);
+        states.setActiveIndex (active);
+
+        for (auto& r : restored)
+        {
+            states.setSlot (r.slot, r.text, std::move (r.syllables));
+            states.setVoiceSettings (r.slot, r.settings);
+        }
     }
 
     applyParamsFromState (active);
