@@ -84,7 +84,13 @@ void playAndCheck (engine::Plugin& plugin)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& r = rig();
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto* bytes = reinterpret_cast<const char*> (data);
+
+    // JUCE's XML reader runs past the end of a string that is not valid UTF-8: files are checked first.
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return 0;
+
+    const auto text = juce::String::fromUTF8 (bytes, (int) size);
     LyricCompiler::compileLyric (text);
 
     const auto tree = juce::ValueTree::fromXml (text);
