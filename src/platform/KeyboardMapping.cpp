@@ -85,14 +85,7 @@ bool KeyboardMapping::parse (const juce::String& text, KeyboardMapping& result, 
 bool KeyboardMapping::load (const juce::File& file, KeyboardMapping& result, juce::String& error)
 {
     juce::String text;
-
-    if (! file.existsAsFile() || (text = file.loadFileAsString()).isEmpty())
-    {
-        error = "Cannot read " + file.getFullPathName();
-        return false;
-    }
-
-    return parse (text, result, error);
+    return loadScalaText (file, text, error) && parse (text, result, error);
 }
 
 } // namespace kalvo

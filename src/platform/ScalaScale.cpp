@@ -155,14 +155,7 @@ bool ScalaScale::parse (const juce::String& text, ScalaScale& result, juce::Stri
 bool ScalaScale::load (const juce::File& file, ScalaScale& result, juce::String& error)
 {
     juce::String text;
-
-    if (! file.existsAsFile() || (text = file.loadFileAsString()).isEmpty())
-    {
-        error = "Cannot read " + file.getFullPathName();
-        return false;
-    }
-
-    return parse (text, result, error);
+    return loadScalaText (file, text, error) && parse (text, result, error);
 }
 
 } // namespace kalvo

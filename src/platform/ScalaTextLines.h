@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Utf8Text.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -20,6 +22,40 @@ struct ScalaTextLine
         return text.trimStart().upToFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf ("\t", false, false);
     }
 };
+
+/** The text of a file's bytes: UTF-8 when they are valid UTF-8, else each byte
+    as one Latin-1 character (older Scala files), so that no byte sequence
+    reaches a juce::String that is not valid UTF-8. */
+inline juce::String decodeScalaText (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (isWellFormedUtf8 (bytes, size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+
+    juce::String text;
+    text.preallocateBytes (size * 2);
+
+    for (size_t i = 0; i < size; ++i)
+        text += juce::String::charToString ((juce::juce_wchar) (unsigned char) bytes[i]);
+
+    return text;
+}
+
+/** Reads a file's text as decodeScalaText does; false when it cannot be read. */
+inline bool loadScalaText (const juce::File& file, juce::String& text, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || bytes.isEmpty())
+    {
+        error = "Cannot read " + file.getFullPathName();
+        return false;
+    }
+
+    text = decodeScalaText (bytes.getData(), bytes.getSize());
+    return true;
+}
 
 inline std::vector<ScalaTextLine> readScalaTextLines (const juce::String& text)
 {

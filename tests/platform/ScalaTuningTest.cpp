@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace kalvo
 {
@@ -213,6 +214,40 @@ TEST (ScalaTuning, MalformedFilesGiveAClearError)
 
         EXPECT_TRUE (error.contains (c.errorPart)) << "'" << error << "' for: " << c.text;
     }
+}
+
+TEST (ScalaTuning, FilesAreReadAsUtf8OrElseLatin1)
+{
+    const auto folder = juce::File::createTempFile ("kalvo_scala");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const struct
+    {
+        std::string bytes;
+        const char* description;
+    } cases[] = {
+        { "Pythagor\xc3\xa9\x65n\n1\n2/1\n", "Pythagor\u00e9\x65n" }, // UTF-8
+        { "Pythagor\xe9\x65n\n1\n2/1\n", "Pythagor\u00e9\x65n" }, // Latin-1, as older files are
+        { "Overlong \xc0\x80!\n1\n2/1\n", "Overlong \u00c0\u0080!" }, // not UTF-8: each byte a character
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("scale.scl");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        ScalaScale scale;
+        juce::String error;
+        ASSERT_TRUE (ScalaScale::load (file, scale, error)) << error;
+        EXPECT_EQ (scale.description, juce::String (juce::CharPointer_UTF8 (c.description)));
+        EXPECT_EQ (scale.getNumNotes(), 1);
+    }
+
+    ScalaScale scale;
+    juce::String error;
+    EXPECT_FALSE (ScalaScale::load (folder.getChildFile ("missing.scl"), scale, error));
+    EXPECT_TRUE (error.startsWith ("Cannot read")) << error;
+    folder.deleteRecursively();
 }
 
 TEST (ScalaTuning, AnUnmappedReferenceKeyIsRefused)
