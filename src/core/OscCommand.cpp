@@ -71,7 +71,8 @@ OscCommand OscCommand::interpret (const juce::OSCMessage& message, bool projectA
             return { Kind::stop };
 
         if (address == "/transport/tempo" && firstIsFloat)
-            return { Kind::tempo, 0, message[0].getFloat32() };
+            return std::isfinite (message[0].getFloat32()) ? OscCommand { Kind::tempo, 0, message[0].getFloat32() }
+                                                           : command;
 
         if (address.startsWith ("/scene/"))
         {
@@ -91,7 +92,8 @@ OscCommand OscCommand::interpret (const juce::OSCMessage& message, bool projectA
     if (address == "/noteoff" && message.size() >= 1)
         return { Kind::noteOff, readNote (message[0]) };
 
-    if (firstIsFloat)
+    // A value that is not a number would reach every modulation it drives.
+    if (firstIsFloat && std::isfinite (message[0].getFloat32()))
         return { Kind::value, 0, message[0].getFloat32() };
 
     return command;

@@ -10,7 +10,8 @@ namespace kalvo
     BPM), "/scene/N" (N 1..16; a float 0 is a button release), "/note" (note,
     velocity), "/noteoff" (note), and any other address whose first argument is
     a float as a named control value. A pure function of the message, so any
-    malformed content only ever makes it ignore the message.
+    malformed content only ever makes it ignore the message; tempos and values
+    that are not finite numbers are ignored too.
 */
 struct OscCommand
 {

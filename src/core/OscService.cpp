@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "core/KalvoProject.h"
 #include "core/OscCommand.h"
+#include "core/OscPacketReader.h"
 
 namespace kalvo
 {
@@ -20,22 +21,12 @@ static const juce::Identifier listenOnAllInterfaces ("listenOnAllInterfaces");
 }
 
 constexpr const char* loopbackAddress = "127.0.0.1";
+constexpr int maxPacketBytes = 65536;
+constexpr int receiveWaitMs = 100;
 }
 
 OscService::OscService()
 {
-    receiver.addListener (this);
-
-    // Called on the receiver's thread for every packet that is not OSC.
-    receiver.registerFormatErrorHandler (
-        [this] (const char*, int size)
-        {
-            malformedPackets.fetch_add (1);
-
-            if (malformedReport.shouldReport())
-                KALVO_LOG_WARN ("OSC: dropped a packet of %d bytes that is not an OSC message", size);
-        });
-
     noteSender = std::thread ([this] { runNoteSender(); });
 }
 
@@ -48,7 +39,7 @@ OscService::~OscService()
 
     enabled.store (false);
     disconnectAll();
-    receiver.removeListener (this);
+    alive->store (false);
 }
 
 void OscService::addListener (Listener* listener)
@@ -110,11 +101,15 @@ void OscService::setListenOnAllInterfaces (bool shouldListenOnAll)
 
 void OscService::disconnectAll()
 {
-    // The receiver's thread leaves its wait once its socket is shut down.
-    if (receiveSocket != nullptr)
+    // The receiving thread leaves its wait once its socket is shut down.
+    if (receiver.joinable())
+    {
+        receiverShouldExit.store (true);
         receiveSocket->shutdown();
+        receiver.join();
+        receiverShouldExit.store (false);
+    }
 
-    receiver.disconnect();
     receiveSocket.reset();
     receiverBound = false;
 
@@ -128,11 +123,11 @@ void OscService::reconnect()
     disconnectAll();
 
     receiveSocket = std::make_unique<juce::DatagramSocket> (false);
-    receiverBound = receiveSocket->bindToPort (receivePort, listenOnAllInterfaces ? juce::String() : loopbackAddress)
-                    && receiver.connectToSocket (*receiveSocket);
+    receiverBound = receiveSocket->bindToPort (receivePort, listenOnAllInterfaces ? juce::String() : loopbackAddress);
 
     if (receiverBound)
     {
+        receiver = std::thread ([this] { runReceiver(); });
         KALVO_LOG_INFO ("OSC receiver listening on port %d", receivePort);
     }
     else
@@ -148,6 +143,54 @@ void OscService::reconnect()
         KALVO_LOG_INFO ("OSC sender connected to %s:%d", sendHost.toRawUTF8(), sendPort);
     else
         KALVO_LOG_WARN ("OSC sender failed to connect to %s:%d", sendHost.toRawUTF8(), sendPort);
+}
+
+void OscService::runReceiver()
+{
+    juce::HeapBlock<char> buffer (maxPacketBytes);
+
+    while (! receiverShouldExit.load())
+    {
+        const auto ready = receiveSocket->waitUntilReady (true, receiveWaitMs);
+
+        if (ready < 0 || receiverShouldExit.load())
+            return;
+
+        if (ready == 0)
+            continue;
+
+        const auto bytesRead = receiveSocket->read (buffer.get(), maxPacketBytes, false);
+
+        if (bytesRead > 0)
+            handlePacket (buffer.get(), (size_t) bytesRead);
+    }
+}
+
+void OscService::handlePacket (const void* data, size_t size)
+{
+    std::optional<juce::OSCMessage> message;
+    juce::String whyNot;
+
+    switch (OscPacketReader::read (data, size, message, whyNot))
+    {
+        case OscPacketReader::Result::message:
+            juce::MessageManager::callAsync (
+                [this, flag = alive, m = std::move (*message)]
+                {
+                    if (flag->load())
+                        oscMessageReceived (m);
+                });
+            break;
+
+        case OscPacketReader::Result::malformed:
+            malformedPackets.fetch_add (1);
+
+            if (malformedReport.shouldReport())
+                KALVO_LOG_WARN ("OSC: dropped a packet of %d bytes: %s", (int) size, whyNot.toRawUTF8());
+            break;
+
+        case OscPacketReader::Result::bundle: break; // bundles are not unpacked
+    }
 }
 
 //==============================================================================

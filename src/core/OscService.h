@@ -17,22 +17,27 @@ namespace kalvo
 
 class KalvoProject;
 
-/** The application's single OSC endpoint over UDP, on JUCE's OSC module.
+/** The application's single OSC endpoint over UDP, on JUCE's OSC messages and
+    sender.
 
     It receives on one port and turns a small vocabulary of addresses into
     transport, tempo, scene and note actions (see OscCommand); every other
     message whose first argument is a float reaches the listeners as a named
     control value. It owns one sender, through which OSC output nodes send
     their notes. The receiver listens on the loopback interface unless the user
-    asks for every interface; the settings are saved with the project.
+    asks for every interface; every packet is checked by OscPacketReader before
+    any of it is read as a message (JUCE's own packet reader is not safe with
+    malformed packets). The settings are saved with the project.
 
-    Threads: received messages are dispatched on the message thread, where the
-    setters, the listeners and the settings also live. Notes queued from the
+    Threads: the receiving thread only reads packets and posts each message to
+    the message thread (a shared alive flag drops posts that outlive the
+    service), where it is dispatched and where the setters, the listeners and
+    the settings also live. Notes queued from the
     clock thread go through a lock-free queue to the service's own sending
     thread, so the clock thread never waits for the socket; send() takes the
     sender's lock, which every reconnection takes too.
 */
-class OscService : public OscEndpoint, private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
+class OscService : public OscEndpoint
 {
 public:
     using Listener = OscEndpoint::Listener;
@@ -89,8 +94,8 @@ public:
     bool send (const juce::OSCMessage& message);
     bool queueNoteMessage (const OscNoteMessage& message) noexcept override;
 
-    /** The receiver's callback: counts and dispatches one message. Message thread. */
-    void oscMessageReceived (const juce::OSCMessage& message) override;
+    /** Counts and dispatches one received message. Message thread. */
+    void oscMessageReceived (const juce::OSCMessage& message);
 
     //==============================================================================
     /** "OscService" with "enabled", "receivePort", "sendHost", "sendPort" and
@@ -102,6 +107,8 @@ public:
 
 private:
     void disconnectAll();
+    void runReceiver();
+    void handlePacket (const void* data, size_t size);
     void runNoteSender();
     void sendQueuedNote (const OscNoteMessage& message);
 
@@ -111,9 +118,11 @@ private:
     int sendPort = defaultSendPort;
     bool listenOnAllInterfaces = false;
 
-    juce::OSCReceiver receiver;
     std::unique_ptr<juce::DatagramSocket> receiveSocket;
+    std::thread receiver;
+    std::atomic<bool> receiverShouldExit { false };
     bool receiverBound = false;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     juce::OSCSender sender;
     juce::CriticalSection senderLock;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace kalvo
 {
@@ -277,31 +278,37 @@ TEST (OscPeers, MalformedPacketsAreDroppedWithoutHarm)
     juce::MemoryBlock noise (1000);
     random.fillBitsRandomly (noise.getData(), noise.getSize());
 
-    const juce::MemoryBlock packets[] = {
+    const std::vector<juce::MemoryBlock> packets = {
         juce::MemoryBlock ("garbage!", 8),
         bytes ({ '/', 'a', 'b', 'c' }), // no terminator
         bytes ({ '/', 'n', 0, 0, ',', 'i', 0, 0 }), // the int is missing
         bytes ({ '/', 'n', 0, 0, ',', 'q', 0, 0 }), // unknown type tag
-        bytes ({ '#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0 }), // cut inside the time tag
-        bytes ({ '#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x7f, 0xff, 0xff, 0xff }),
         bytes ({ '/', 'n', 0, 0, ',', 's', 0, 0, 'a', 'b', 'c', 'd' }), // string without terminator
+        bytes ({ '/', 0xaf, '/', 's', 'c', 'E', 0, 0 }), // not ASCII: JUCE's own reader fails on this one
+        bytes ({ '/', 'n', 0, 0, ',', 's', 0, 0, 0xe9, 0, 0, 0 }), // a string that is not UTF-8
+        bytes ({ '/', 'n', 0, 0, ',', 'b', 0, 0, 0x7f, 0xff, 0xff, 0xff }), // a blob longer than the packet
+        bytes ({ 'a', 'b' }), // too short for anything
         noise,
+    };
+
+    // Bundles are not unpacked, whatever they hold: not counted, not refused.
+    const std::vector<juce::MemoryBlock> bundles = {
+        bytes ({ '#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0 }),
+        bytes ({ '#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x7f, 0xff, 0xff, 0xff }),
     };
 
     juce::DatagramSocket sender;
     ASSERT_TRUE (sender.bindToPort (0, "127.0.0.1"));
 
-    for (const auto& packet : packets)
-        EXPECT_EQ (sender.write ("127.0.0.1", service.getReceivePort(), packet.getData(), (int) packet.getSize()),
-                   (int) packet.getSize());
-
-    // A short packet is below what the receiver reads at all.
-    sender.write ("127.0.0.1", service.getReceivePort(), "ab", 2);
+    for (const auto* list : { &packets, &bundles })
+        for (const auto& packet : *list)
+            EXPECT_EQ (sender.write ("127.0.0.1", service.getReceivePort(), packet.getData(), (int) packet.getSize()),
+                       (int) packet.getSize());
 
     ASSERT_TRUE (oscsend (service.getReceivePort(), "/note", "ii", { "60", "100" }));
     ASSERT_TRUE (pumpUntil ([&] { return service.getMessagesReceived() == 1; }));
     EXPECT_EQ (listener.received.joinIntoString (","), "/note on 60 0.79");
-    EXPECT_EQ (service.getMalformedPackets(), (int) std::size (packets));
+    EXPECT_EQ (service.getMalformedPackets(), (int) packets.size());
 }
 
 TEST (OscPeers, TheReceiverListensOnTheLoopbackUnlessAskedOtherwise)
@@ -416,6 +423,8 @@ TEST (OscCommand, InterpretsTheVocabulary)
         { juce::OSCMessage ("/noteoff"), false, Kind::ignore, 0, 0.0f },
         { juce::OSCMessage ("/any/thing", 0.5f, 3), false, Kind::value, 0, 0.5f },
         { juce::OSCMessage ("/any/thing", 3), false, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/any/thing", std::nanf ("")), false, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/transport/tempo", std::numeric_limits<float>::infinity()), true, Kind::ignore, 0, 0.0f },
     };
 
     for (const auto& c : cases)
