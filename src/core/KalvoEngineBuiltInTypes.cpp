@@ -1,5 +1,8 @@
 #include "core/KalvoEngine.h"
 
+#include "audio/dromko/DromkoPlugin.h"
+#include "audio/lirune/LirunePlugin.h"
+#include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
 
 namespace kalvo
@@ -18,6 +21,9 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     auto& plugins = e.getPluginManager();
 
     // In the order of builtInPluginTypeIDs; each type is added in its place once its class exists.
+    plugins.createBuiltInType<TaboraPlugin>();
+    plugins.createBuiltInType<LirunePlugin>();
+    plugins.createBuiltInType<DromkoPlugin>();
     plugins.createBuiltInType<MidiTapPlugin>();
 }
 
