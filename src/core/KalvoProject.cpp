@@ -2,10 +2,12 @@
 
 #include "base/Logger.h"
 #include "composition/Generator.h"
+#include "composition/AudioInputNode.h"
 #include "composition/MixerNode.h"
 #include "composition/PluginNode.h"
 #include "composition/Sequencer.h"
 #include "composition/SongMidiInputQueue.h"
+#include "core/OscService.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -112,6 +114,7 @@ void KalvoProject::releaseCurrentEdit (bool saveTempCopy)
     // The song controller releases its playback here once it exists.
 
     linkSync.editReleased();
+    ioNodeWiring.editReleasing();
 
     auto& editTransport = edit->getTransport();
     editTransport.stop (false, false, true);
@@ -189,8 +192,8 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
         generator->conductor = &getConductor();
     }
 
-    // MIDI output nodes take the host sink, MIDI CC Out nodes their wiring and
-    // every node its modulation targets, as those classes arrive.
+    ioNodeWiring.nodeAdded (*raw);
+    // Every node registers its modulation targets here once the matrix exists.
 
     graphDirty = true;
     ++graphVersion;
@@ -232,6 +235,8 @@ void KalvoProject::removeNode (CompositionNode* node)
         if (auto* plugin = node->asPluginNode())
             pluginNodeFactory.removeTracksOf (*plugin);
     }
+
+    ioNodeWiring.nodeRemoving (*node);
 
     if (edit != nullptr)
         edit->getTransport().ensureContextAllocated (true);
@@ -287,6 +292,10 @@ void KalvoProject::deleteTrackIfUnused (engine::AudioTrack* track)
 
 void KalvoProject::deleteAllNodes()
 {
+    for (auto& node : nodes)
+        if (dynamic_cast<AudioInputNode*> (node.get()) != nullptr)
+            ioNodeWiring.nodeRemoving (*node);
+
     for (auto& node : nodes)
     {
         clock.removeNode (node.get());
@@ -568,6 +577,12 @@ void KalvoProject::applyPendingPluginGainPan()
     for (auto& node : nodes)
         if (auto* plugin = node->asPluginNode())
             plugin->applyPendingGainPan();
+}
+
+void KalvoProject::setOscService (OscService* service)
+{
+    oscService = service;
+    ioNodeWiring.setOscService (service);
 }
 
 void KalvoProject::setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue)

@@ -4,6 +4,7 @@
 #include "composition/NoteEvent.h"
 #include "composition/PolyrhythmClock.h"
 #include "core/ArrangementPlayer.h"
+#include "core/IoNodeWiring.h"
 #include "core/LinkSync.h"
 #include "core/NoteRoute.h"
 #include "core/NoteRouter.h"
@@ -23,6 +24,11 @@
 namespace kalvo
 {
 
+class AudioInputNode;
+class MidiCCBindingManager;
+class MidiCCOutNode;
+class MidiOutputNode;
+class OscService;
 class Pattern;
 class Rhythm;
 class MixerNode;
@@ -48,7 +54,8 @@ class Transformer;
     The project is a facade: it owns the edit, the node list and the clock, and
     hands each concern to a collaborator that owns its own state: NoteRouter
     (note delivery and the route table), OutputRouting (master, bus returns and
-    outputs), PluginNodeFactory (plug-in nodes), LinkSync (Ableton Link),
+    outputs), PluginNodeFactory (plug-in nodes), IoNodeWiring (MIDI, OSC and
+    audio input and output nodes), LinkSync (Ableton Link),
     ArrangementPlayer (the legacy arrangement, the conductor and their random
     choices) and RebuildScheduler (deferred playback-graph rebuilds).
 
@@ -235,11 +242,37 @@ public:
     void setMidiOutputDevice (juce::MidiOutput* device);
     juce::MidiOutput* getMidiOutputDevice() const noexcept { return midiOutputDevice; }
 
-    // Tuning forwarded to the MTS-ESP service
+    // Tuning forwarded to the MTS-ESP service; the files load in master mode only.
     void setMtsMode (int mode);
     int getMtsMode() const;
     juce::String getMtsScaleName() const;
     bool isMtsConnected() const;
+    bool loadMtsSclFile (const juce::File& file);
+    bool loadMtsKbmFile (const juce::File& file);
+    void resetMtsTuning();
+
+    //==============================================================================
+    // Input and output nodes (see IoNodeWiring)
+    IoNodeWiring& getIoNodeWiring() noexcept { return ioNodeWiring; }
+    void sendMidiToNode (CompositionNode* node, const juce::MidiMessage& m, int depth = 0)
+    {
+        ioNodeWiring.sendMidiToNode (node, m, depth);
+    }
+    void sendTransportToMidiOutputs (bool playing, double beat)
+    {
+        ioNodeWiring.sendTransportToMidiOutputs (playing, beat);
+    }
+    void installHostSinkOnNode (MidiOutputNode& node) { ioNodeWiring.installHostSinkOnNode (node); }
+    void wireUpMidiCCOut (MidiCCOutNode& node) { ioNodeWiring.wireUpMidiCCOut (node); }
+    void wireUpAudioInput (AudioInputNode& node) { ioNodeWiring.wireUpAudioInput (node); }
+    void updateAudioInputDevice (AudioInputNode& node) { ioNodeWiring.updateAudioInputDevice (node); }
+    void updateAudioInputRouting (AudioInputNode& node) { ioNodeWiring.updateAudioInputRouting (node); }
+
+    /** Non-owning; the main window sets them. OSC nodes send through the service. */
+    void setOscService (OscService* service);
+    OscService* getOscService() const noexcept { return oscService; }
+    void setMidiCCBindingManager (MidiCCBindingManager* m) noexcept { midiCCBindings = m; }
+    MidiCCBindingManager* getMidiCCBindingManager() const noexcept { return midiCCBindings; }
 
     //==============================================================================
     // Clock tick and idle work
@@ -319,6 +352,8 @@ private:
     juce::File tempFolder;
 
     juce::MidiOutput* midiOutputDevice = nullptr;
+    OscService* oscService = nullptr;
+    MidiCCBindingManager* midiCCBindings = nullptr;
     std::shared_ptr<SongMidiInputQueue> songMidiInputQueue;
     SongMidiInputQueue* songMidiInputQueueRaw = nullptr;
 
@@ -339,6 +374,7 @@ private:
     OutputRouting outputRouting { *this };
     RebuildScheduler rebuildScheduler { *this, outputRouting };
     PluginNodeFactory pluginNodeFactory { *this };
+    IoNodeWiring ioNodeWiring { *this };
     ArrangementPlayer arrangementPlayer { *this };
     LinkSync linkSync;
 

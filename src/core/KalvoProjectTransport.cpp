@@ -125,6 +125,7 @@ void KalvoProject::stopPlayback()
     cancelPendingUpdate();
 
     const juce::ScopedLock sl (getGraphLock());
+    sendTransportToMidiOutputs (false, clock.getPosition());
 
     for (auto& node : nodes)
         node->reset();
@@ -306,6 +307,9 @@ void KalvoProject::setMtsMode (int mode) { MTSManager::instance().setMode (mode)
 int KalvoProject::getMtsMode() const { return MTSManager::instance().getMode(); }
 juce::String KalvoProject::getMtsScaleName() const { return MTSManager::instance().getScaleName(); }
 bool KalvoProject::isMtsConnected() const { return MTSManager::instance().isConnected(); }
+bool KalvoProject::loadMtsSclFile (const juce::File& file) { return MTSManager::instance().loadSclFile (file); }
+bool KalvoProject::loadMtsKbmFile (const juce::File& file) { return MTSManager::instance().loadKbmFile (file); }
+void KalvoProject::resetMtsTuning() { MTSManager::instance().resetTuning(); }
 
 //==============================================================================
 void KalvoProject::onClockTick (double beat, double deltaSeconds)
@@ -326,9 +330,8 @@ void KalvoProject::onClockTick (double beat, double deltaSeconds)
 
 void KalvoProject::onClockPostTick (double beat)
 {
-    // The metronome takes the beat and tempo here, and MIDI output nodes their
-    // clock, once they are part of the project.
-    juce::ignoreUnused (beat);
+    // The metronome takes the beat and tempo here once it is part of the project.
+    sendTransportToMidiOutputs (true, beat);
 }
 
 void KalvoProject::onIdleTick()
@@ -343,8 +346,12 @@ void KalvoProject::onIdleTick()
     applyPendingPluginGainPan();
     pluginNodeFactory.showDueEditorWindows();
 
-    // Song takes sample the mix controls, and MIDI taps and MIDI outputs are
-    // served while stopped, here once those parts exist.
+    // Song takes sample the mix controls, and MIDI taps are served while
+    // stopped, here once those parts exist.
+
+    // MIDI outputs that were clocking send their Stop once playback ended.
+    if (! clock.isRunning())
+        sendTransportToMidiOutputs (false, clock.getPosition());
 }
 
 void KalvoProject::setRandomSeed (std::uint64_t seed)
