@@ -122,3 +122,59 @@ inline float largestStep (const juce::AudioBuffer<float>& b, int channel, int fr
 }
 
 } // namespace kalvo::mastering::test
+
+namespace kalvo::mastering::test
+{
+
+/** Two sines as mid and side: L = M + S, R = M - S. */
+inline juce::AudioBuffer<float> midSide (double midHz, float midPeak, double sideHz, float sidePeak, double seconds,
+                                         double sampleRate = 48000.0)
+{
+    const auto n = (int) std::lround (seconds * sampleRate);
+    juce::AudioBuffer<float> b (2, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto m = midPeak * (float) std::sin (2.0 * std::numbers::pi * midHz * i / sampleRate);
+        const auto s = sidePeak * (float) std::sin (2.0 * std::numbers::pi * sideHz * i / sampleRate);
+        b.setSample (0, i, m + s);
+        b.setSample (1, i, m - s);
+    }
+
+    return b;
+}
+
+/** Amplitude of one frequency in [from, to) of a signal given per sample. */
+template <typename SampleAt>
+double amplitudeOf (SampleAt sampleAt, double hz, int from, int to, double sampleRate = 48000.0)
+{
+    double s = 0.0, c = 0.0;
+
+    for (int i = from; i < to; ++i)
+    {
+        const auto w = 2.0 * std::numbers::pi * hz * i / sampleRate;
+        s += sampleAt (i) * std::sin (w);
+        c += sampleAt (i) * std::cos (w);
+    }
+
+    return 2.0 * std::sqrt (s * s + c * c) / (to - from);
+}
+
+inline double channelAmplitude (const juce::AudioBuffer<float>& b, int channel, double hz, int from, int to)
+{
+    return amplitudeOf ([&] (int i) { return (double) b.getSample (channel, i); }, hz, from, to);
+}
+
+inline double sideAmplitude (const juce::AudioBuffer<float>& b, double hz, int from, int to)
+{
+    return amplitudeOf ([&] (int i) { return 0.5 * (b.getSample (0, i) - b.getSample (1, i)); }, hz, from, to);
+}
+
+inline double midAmplitude (const juce::AudioBuffer<float>& b, double hz, int from, int to)
+{
+    return amplitudeOf ([&] (int i) { return 0.5 * (b.getSample (0, i) + b.getSample (1, i)); }, hz, from, to);
+}
+
+inline double gainDb (double after, double before) { return 20.0 * std::log10 (after / before); }
+
+} // namespace kalvo::mastering::test
