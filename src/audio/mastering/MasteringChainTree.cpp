@@ -28,7 +28,9 @@ void setFloat (juce::ValueTree& t, const juce::Identifier& id, float v) { t.setP
 
 float readFloat (const juce::ValueTree& t, const juce::Identifier& id, float current)
 {
-    return (float) (double) t.getProperty (id, (double) current);
+    // Kept within float range so that a huge saved number clamps instead of overflowing.
+    constexpr double largest = 1.0e30;
+    return (float) juce::jlimit (-largest, largest, (double) t.getProperty (id, (double) current));
 }
 
 int readInt (const juce::ValueTree& t, const juce::Identifier& id, int current)

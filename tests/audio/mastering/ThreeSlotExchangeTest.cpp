@@ -1,0 +1,76 @@
+#include "audio/mastering/ThreeSlotExchange.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+
+using kalvo::mastering::ThreeSlotExchange;
+
+namespace
+{
+/** A record large enough to tear: every word holds the same sequence number. */
+struct Record
+{
+    std::array<std::uint64_t, 64> words {};
+};
+} // namespace
+
+TEST (ThreeSlotExchange, TheReaderSeesOnlyWholeRecordsNewerAndNewerEndingWithTheLast)
+{
+    ThreeSlotExchange<Record> exchange;
+    constexpr std::uint64_t count = 200000;
+    std::atomic<bool> done { false };
+
+    std::thread writer (
+        [&]
+        {
+            Record r;
+            for (std::uint64_t n = 1; n <= count; ++n)
+            {
+                r.words.fill (n);
+                exchange.write (r);
+            }
+            done.store (true);
+        });
+
+    Record seen;
+    std::uint64_t last = 0, reads = 0;
+    bool torn = false, backwards = false;
+
+    for (;;)
+    {
+        const auto finished = done.load();
+
+        if (exchange.read (seen))
+        {
+            ++reads;
+            for (auto w : seen.words)
+                torn = torn || w != seen.words[0];
+            backwards = backwards || seen.words[0] <= last;
+            last = seen.words[0];
+        }
+
+        if (finished && ! exchange.read (seen))
+            break;
+    }
+
+    writer.join();
+    EXPECT_FALSE (torn);
+    EXPECT_FALSE (backwards);
+    EXPECT_EQ (last, count); // the newest record is never lost
+    EXPECT_GT (reads, 1u);
+}
+
+TEST (ThreeSlotExchange, NothingNewReadsNothing)
+{
+    ThreeSlotExchange<int> exchange (7);
+    int v = 0;
+    EXPECT_FALSE (exchange.read (v));
+    exchange.write (1);
+    exchange.write (2);
+    EXPECT_TRUE (exchange.read (v));
+    EXPECT_EQ (v, 2);
+    EXPECT_FALSE (exchange.read (v));
+    EXPECT_EQ (v, 2);
+}
