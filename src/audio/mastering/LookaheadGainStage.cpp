@@ -21,13 +21,13 @@ float LookaheadGainStage::step (float target) noexcept
 
     while (size > 0 && queue[(size_t) head].index < oldest)
     {
-        head = (head + 1) % capacity;
+        head = head + 1 == capacity ? 0 : head + 1;
         --size;
     }
 
     while (size > 0)
     {
-        const auto back = (tail + capacity - 1) % capacity;
+        const auto back = tail == 0 ? capacity - 1 : tail - 1;
 
         if (queue[(size_t) back].gain < target)
             break;
@@ -37,7 +37,7 @@ float LookaheadGainStage::step (float target) noexcept
     }
 
     queue[(size_t) tail] = { target, counter++ };
-    tail = (tail + 1) % capacity;
+    tail = tail + 1 == capacity ? 0 : tail + 1;
     ++size;
 
     const auto front = queue[(size_t) head].gain;
@@ -45,7 +45,7 @@ float LookaheadGainStage::step (float target) noexcept
 
     averageSum += (double) envelope - (double) average[(size_t) averageIndex];
     average[(size_t) averageIndex] = envelope;
-    averageIndex = (averageIndex + 1) % (int) average.size();
+    averageIndex = averageIndex + 1 == (int) average.size() ? 0 : averageIndex + 1;
     return (float) std::clamp (averageSum / (double) average.size(), 0.0, 1.0);
 }
 

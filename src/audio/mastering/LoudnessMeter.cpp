@@ -255,6 +255,7 @@ void LoudnessMeter::pushTruePeak (int channel, double x) noexcept
 
     double y[4] = {};
 
+#pragma GCC unroll 12
     for (int k = 0; k < truePeakTaps; ++k)
     {
         const auto v = newest[-k];

@@ -1,6 +1,7 @@
 #include "audio/mastering/TruePeakInterpolator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -10,7 +11,7 @@ namespace kalvo::mastering
 void TruePeakInterpolator::design (int taps, int phases)
 {
     numTaps = std::clamp (taps, 16, 96);
-    numPhases = std::clamp (phases, 4, 16);
+    numPhases = std::clamp (phases, 4, maxPhases);
     coefficients.assign ((size_t) (numTaps * numPhases), 0.0f);
     ring.assign ((size_t) (2 * numTaps), 0.0f);
     index = 0;
@@ -32,30 +33,52 @@ void TruePeakInterpolator::design (int taps, int phases)
             sum += row[(size_t) j];
         }
 
+        // Stored tap by tap, the phases of one tap side by side, so that step runs
+        // the phases as independent sums.
         for (int j = 0; j < numTaps; ++j)
-            coefficients[(size_t) (p * numTaps + j)] = (float) (row[(size_t) j] / sum);
+            coefficients[(size_t) (j * numPhases + p)] = (float) (row[(size_t) j] / sum);
     }
+}
+
+template <int phases>
+float TruePeakInterpolator::stepWith (float x) noexcept
+{
+    ring[(size_t) index] = ring[(size_t) (index + numTaps)] = x;
+    const auto* newestFirst = ring.data() + index;
+    std::array<float, maxPhases> y {};
+    const auto count = phases > 0 ? phases : numPhases;
+
+    for (int j = 0; j < numTaps; ++j)
+    {
+        const auto* h = coefficients.data() + j * count;
+        const auto v = newestFirst[j];
+
+        // Unrolled so that the sums stay in registers. Summed in float: against the
+        // limiter's 0.15 dB margin the rounding (about 1e-6 relative) is nothing,
+        // and float sums run the phases four at a time.
+#pragma GCC unroll 16
+        for (int p = 0; p < count; ++p)
+            y[(size_t) p] += h[p] * v;
+    }
+
+    auto largest = 0.0f;
+
+    for (int p = 0; p < count; ++p)
+        largest = std::max (largest, std::abs (y[(size_t) p]));
+
+    index = index == 0 ? numTaps - 1 : index - 1;
+    return largest;
 }
 
 float TruePeakInterpolator::step (float x) noexcept
 {
-    ring[(size_t) index] = ring[(size_t) (index + numTaps)] = x;
-    const auto* newestFirst = ring.data() + index;
-    double largest = 0.0;
-
-    for (int p = 0; p < numPhases; ++p)
+    // The engine's two designs get loops of a fixed length; others a general one.
+    switch (numPhases)
     {
-        const auto* h = coefficients.data() + p * numTaps;
-        double y = 0.0;
-
-        for (int j = 0; j < numTaps; ++j)
-            y += (double) (h[j] * newestFirst[j]);
-
-        largest = std::max (largest, std::abs (y));
+        case 8: return stepWith<8> (x);
+        case 16: return stepWith<16> (x);
+        default: return stepWith<0> (x);
     }
-
-    index = index == 0 ? numTaps - 1 : index - 1;
-    return (float) largest;
 }
 
 void TruePeakInterpolator::reset() noexcept

@@ -21,9 +21,15 @@ public:
 
     int getNumTaps() const noexcept { return numTaps; }
 
+    static constexpr int maxPhases = 16;
+
 private:
+    /** phases 0: the designed count, in a loop of variable length. */
+    template <int phases>
+    float stepWith (float x) noexcept;
+
     int numTaps = 0, numPhases = 0, index = 0;
-    std::vector<float> coefficients; // numPhases rows of numTaps
+    std::vector<float> coefficients; // per tap, one coefficient per phase
     std::vector<float> ring; // numTaps samples, stored twice in a row
 };
 
