@@ -1,5 +1,6 @@
 #include "core/KalvoEngine.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
 
 namespace kalvo
@@ -19,6 +20,7 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
 
     // In the order of builtInPluginTypeIDs; each type is added in its place once its class exists.
     plugins.createBuiltInType<MidiTapPlugin>();
+    plugins.createBuiltInType<MasteringChainPlugin>();
 }
 
 } // namespace kalvo
