@@ -34,6 +34,21 @@ MasteringChainPlugin* addChain (engine::Edit& edit, engine::AudioTrack*& track)
     return dynamic_cast<MasteringChainPlugin*> (p.get());
 }
 
+/** An engine that knows the chain, an edit, and the chain on a master track. */
+struct ChainOnMaster
+{
+    explicit ChainOnMaster (std::unique_ptr<engine::EngineBehaviour> behaviour = nullptr)
+        : e (makeEngine (std::move (behaviour))), edit (engine::Edit::createEmpty (*e)),
+          chain (addChain (*edit, master))
+    {
+    }
+
+    std::unique_ptr<engine::Engine> e;
+    std::unique_ptr<engine::Edit> edit;
+    engine::AudioTrack* master = nullptr;
+    MasteringChainPlugin* chain = nullptr;
+};
+
 mastering::MasteringState movedState()
 {
     auto s = mastering::initDefaultState();
@@ -57,10 +72,8 @@ engine::PluginRenderContext contextFor (juce::AudioBuffer<float>& b, bool render
 
 TEST (MasteringChainPlugin, NamesItselfAsTheChain)
 {
-    auto e = makeEngine();
-    auto edit = engine::Edit::createEmpty (*e);
-    engine::AudioTrack* master = nullptr;
-    auto* chain = addChain (*edit, master);
+    ChainOnMaster m;
+    auto* chain = m.chain;
     ASSERT_NE (chain, nullptr);
     EXPECT_EQ (chain->getPluginType(), "kalvo_mastering_chain");
     EXPECT_EQ (chain->getName(), "Mastering Chain");
@@ -70,10 +83,8 @@ TEST (MasteringChainPlugin, NamesItselfAsTheChain)
 
 TEST (MasteringChainPlugin, StateTreeRoundTripsWithTheHostGainAndTheSession)
 {
-    auto e = makeEngine();
-    auto edit = engine::Edit::createEmpty (*e);
-    engine::AudioTrack* master = nullptr;
-    auto* chain = addChain (*edit, master);
+    ChainOnMaster m;
+    auto* chain = m.chain;
     chain->setState (movedState());
     chain->setInputGainDb (-4.5f);
     chain->setSessionState (juce::ValueTree ("MasteringSession").setProperty ("selected", "take1", nullptr));
@@ -82,7 +93,7 @@ TEST (MasteringChainPlugin, StateTreeRoundTripsWithTheHostGainAndTheSession)
     const auto saved = juce::ValueTree::fromXml (chain->createStateTree().toXmlString());
 
     engine::AudioTrack* other = nullptr;
-    auto* restored = addChain (*edit, other);
+    auto* restored = addChain (*m.edit, other);
     ASSERT_TRUE (restored->restoreStateTree (saved));
     EXPECT_EQ (restored->getState(), mastering::sanitizeState (movedState()));
     EXPECT_EQ (restored->getInputGainDb(), -4.5f);
@@ -91,10 +102,8 @@ TEST (MasteringChainPlugin, StateTreeRoundTripsWithTheHostGainAndTheSession)
 
 TEST (MasteringChainPlugin, RestoringClampsTheHostGainAndRefusesForeignTrees)
 {
-    auto e = makeEngine();
-    auto edit = engine::Edit::createEmpty (*e);
-    engine::AudioTrack* master = nullptr;
-    auto* chain = addChain (*edit, master);
+    ChainOnMaster m;
+    auto* chain = m.chain;
 
     auto tree = mastering::writeState (movedState());
     tree.setProperty ("hostMasterGainDb", 40.0, nullptr);
@@ -118,14 +127,12 @@ TEST (MasteringChainPlugin, RestoringClampsTheHostGainAndRefusesForeignTrees)
 
 TEST (MasteringChainPlugin, TheEditsSavedStateCarriesTheChain)
 {
-    auto e = makeEngine();
-    auto edit = engine::Edit::createEmpty (*e);
-    engine::AudioTrack* master = nullptr;
-    auto* chain = addChain (*edit, master);
+    ChainOnMaster m;
+    auto* chain = m.chain;
     chain->setState (movedState());
 
     juce::String error;
-    auto loaded = engine::Edit::createFromXml (*e, edit->toXmlString(), error);
+    auto loaded = engine::Edit::createFromXml (*m.e, m.edit->toXmlString(), error);
     ASSERT_NE (loaded, nullptr) << error;
     auto* restored = loaded->getAudioTracks()[0]->pluginList.findFirstPluginOfType<MasteringChainPlugin>();
     ASSERT_NE (restored, nullptr);
@@ -134,10 +141,8 @@ TEST (MasteringChainPlugin, TheEditsSavedStateCarriesTheChain)
 
 TEST (MasteringChainPlugin, NonFiniteSamplesBecomeZeroBeforeTheChain)
 {
-    auto e = makeEngine();
-    auto edit = engine::Edit::createEmpty (*e);
-    engine::AudioTrack* master = nullptr;
-    auto* chain = addChain (*edit, master);
+    ChainOnMaster m;
+    auto* chain = m.chain;
     chain->setBypassed (true);
     chain->baseClassInitialise ({ 48000.0, 512 });
 
@@ -153,10 +158,8 @@ TEST (MasteringChainPlugin, NonFiniteSamplesBecomeZeroBeforeTheChain)
 
 TEST (MasteringChainPlugin, TheMetronomeClicksAfterTheChainOnLivePlaybackOnly)
 {
-    auto e = makeEngine();
-    auto edit = engine::Edit::createEmpty (*e);
-    engine::AudioTrack* master = nullptr;
-    auto* chain = addChain (*edit, master);
+    ChainOnMaster m;
+    auto* chain = m.chain;
     chain->setBypassed (true);
 
     Metronome metronome;
@@ -178,12 +181,11 @@ TEST (MasteringChainPlugin, AQualityChangeWhilePlayingPreparesTheChainAgain)
 {
     kalvo::test::FakeDeviceSettings device;
     device.speed = 4.0;
-    auto e = makeEngine (
+    ChainOnMaster m (
         std::make_unique<kalvo::test::FakeDeviceBehaviour> (std::vector<kalvo::test::FakeDeviceSettings> { device }));
-    ASSERT_TRUE (e->getDeviceManager().initialise (nullptr, 0, 2).isEmpty());
-    auto edit = engine::Edit::createEmpty (*e);
-    engine::AudioTrack* master = nullptr;
-    auto* chain = addChain (*edit, master);
+    ASSERT_TRUE (m.e->getDeviceManager().initialise (nullptr, 0, 2).isEmpty());
+    auto* chain = m.chain;
+    auto& edit = m.edit;
     chain->setBypassed (false);
     edit->getTransport().play();
     const auto performance = chain->getLatencySeconds();
@@ -199,18 +201,16 @@ TEST (MasteringChainPlugin, AQualityChangeWhilePlayingPreparesTheChainAgain)
 
 TEST (MasteringChainPluginRendering, AnOfflineRenderRunsTheChain)
 {
-    auto e = makeEngine();
-    auto edit = engine::Edit::createEmpty (*e);
-    engine::AudioTrack* master = nullptr;
-    auto* chain = addChain (*edit, master);
+    ChainOnMaster m;
+    auto* chain = m.chain;
     auto s = chain->getState();
     s.globalBypassed = false;
     s.inputGainDb = -6.0f;
     chain->setState (s);
-    auto* tone = addToneTrack (*edit, 1000.0f, -12.0f);
-    tone->getOutput().setOutputToTrack (master);
+    auto* tone = addToneTrack (*m.edit, 1000.0f, -12.0f);
+    tone->getOutput().setOutputToTrack (m.master);
 
-    const auto out = renderEdit (*edit, 1.0);
+    const auto out = renderEdit (*m.edit, 1.0);
     const auto latency = (int) std::lround (chain->getLatencySeconds() * 48000.0);
     EXPECT_GT (latency, 0);
     // The tone arrives lowered by the chain's input gain.
@@ -222,14 +222,12 @@ TEST (MasteringChainPluginAllocation, SteadyPlaybackThroughTheChainAllocatesNoth
 {
     kalvo::test::FakeDeviceSettings device;
     device.speed = 4.0;
-    auto e = makeEngine (
+    ChainOnMaster m (
         std::make_unique<kalvo::test::FakeDeviceBehaviour> (std::vector<kalvo::test::FakeDeviceSettings> { device }));
-    auto& dm = e->getDeviceManager();
+    auto& dm = m.e->getDeviceManager();
     ASSERT_TRUE (dm.initialise (nullptr, 0, 2).isEmpty());
-
-    auto edit = engine::Edit::createEmpty (*e);
-    engine::AudioTrack* master = nullptr;
-    auto* chain = addChain (*edit, master);
+    auto* chain = m.chain;
+    auto& edit = m.edit;
     auto s = chain->getState();
     s.globalBypassed = false;
     s.quality = 1;
@@ -238,7 +236,7 @@ TEST (MasteringChainPluginAllocation, SteadyPlaybackThroughTheChainAllocatesNoth
     s.imagerWidth = { 0.5f, 1.5f, 1.0f, 1.2f };
     s.maximizerDriveDb = 9.0f;
     chain->setState (s);
-    addToneTrack (*edit, 220.0f, -6.0f)->getOutput().setOutputToTrack (master);
+    addToneTrack (*edit, 220.0f, -6.0f)->getOutput().setOutputToTrack (m.master);
 
     Metronome metronome;
     metronome.setEnabled (true);

@@ -1,5 +1,7 @@
 #include "audio/mastering/CrossfadingCrossover.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace kalvo::mastering
@@ -19,6 +21,16 @@ void CrossfadingCrossover::change (double sampleRate, float f0, float f1, float 
     pending.design (sampleRate, f0, f1, f2);
     length = lengthSamples < 1 ? 1 : lengthSamples;
     hasPending = true;
+}
+
+void CrossfadingCrossover::retune (double sampleRate, const std::array<float, 3>& f, bool firstTime) noexcept
+{
+    if (firstTime)
+        install (sampleRate, f[0], f[1], f[2]);
+    else if (f != lastFrequencies)
+        change (sampleRate, f[0], f[1], f[2], std::max (1, (int) std::ceil (0.02 * sampleRate)));
+
+    lastFrequencies = f;
 }
 
 FourBandCrossover::Bands CrossfadingCrossover::process (float x) noexcept

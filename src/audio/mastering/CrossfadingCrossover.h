@@ -2,6 +2,8 @@
 
 #include "audio/mastering/FourBandCrossover.h"
 
+#include <array>
+
 namespace kalvo::mastering
 {
 
@@ -17,6 +19,10 @@ public:
     /** Moves to new frequencies over `lengthSamples`, once a running change has ended. */
     void change (double sampleRate, float f0, float f1, float f2, int lengthSamples) noexcept;
 
+    /** Installs the frequencies the first time; later moves to them over 20 ms
+        when they differ from the last ones given. */
+    void retune (double sampleRate, const std::array<float, 3>& frequencies, bool firstTime) noexcept;
+
     FourBandCrossover::Bands process (float x) noexcept;
 
     /** Ends any change at once on the network it was heading for; clears the states. */
@@ -24,6 +30,7 @@ public:
 
 private:
     FourBandCrossover current, fading, pending;
+    std::array<float, 3> lastFrequencies {};
     int remaining = 0, length = 960;
     bool hasPending = false;
 };

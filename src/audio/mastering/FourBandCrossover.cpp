@@ -5,15 +5,12 @@ namespace kalvo::mastering
 
 void FourBandCrossover::design (double sampleRate, float f0, float f1, float f2) noexcept
 {
-    constexpr double butterworthQ = 0.7071067811865476;
     const float f[3] = { f0, f1, f2 };
 
     for (size_t i = 0; i < 3; ++i)
     {
-        makeLowPass (lowPass[i].first.k, sampleRate, f[i], butterworthQ);
-        lowPass[i].second.k = lowPass[i].first.k;
-        makeHighPass (highPass[i].first.k, sampleRate, f[i], butterworthQ);
-        highPass[i].second.k = highPass[i].first.k;
+        lowPass[i].designLowPass (sampleRate, f[i]);
+        highPass[i].designHighPass (sampleRate, f[i]);
     }
 
     makeAllPass (allPass1.k, sampleRate, f1);
@@ -39,10 +36,7 @@ void FourBandCrossover::reset() noexcept
 {
     for (auto* f : { &lowPass, &highPass })
         for (auto& lr : *f)
-        {
-            lr.first.reset();
-            lr.second.reset();
-        }
+            lr.reset();
 
     allPass1.reset();
     allPass2a.reset();

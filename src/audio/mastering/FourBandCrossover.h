@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/mastering/BiquadSection.h"
+#include "audio/mastering/LinkwitzRiley.h"
 
 #include <array>
 #include <cstddef>
@@ -27,17 +27,6 @@ public:
     void copyCoefficientsFrom (const FourBandCrossover&) noexcept;
 
 private:
-    struct LinkwitzRiley
-    {
-        BiquadSection first, second;
-
-        float process (float x) noexcept
-        {
-            const auto y = (float) first.process (x);
-            return (float) second.process (y);
-        }
-    };
-
     std::array<LinkwitzRiley, 3> lowPass, highPass;
     BiquadSection allPass1, allPass2a, allPass2b;
 };

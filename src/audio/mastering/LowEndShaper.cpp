@@ -15,10 +15,7 @@ constexpr float maxBandChangeDb = 3.0f;
 void LowEndShaper::prepare (double sampleRate) noexcept
 {
     for (auto& band : lowBand)
-    {
-        makeLowPass (band.first.k, sampleRate, lowBandHz, 0.7071067811865476);
-        band.second.k = band.first.k;
-    }
+        band.designLowPass (sampleRate, lowBandHz);
 
     fastCoefficient = (float) std::exp (-1.0 / (0.008 * sampleRate));
     slowCoefficient = (float) std::exp (-1.0 / (0.12 * sampleRate));
@@ -84,10 +81,7 @@ void LowEndShaper::reset() noexcept
         s.reset();
 
     for (auto& band : lowBand)
-    {
-        band.first.reset();
-        band.second.reset();
-    }
+        band.reset();
 
     fast = slow = 0.0f;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/mastering/CrossfadingBiquad.h"
+#include "audio/mastering/LinkwitzRiley.h"
 #include "audio/mastering/ParameterSmoother.h"
 
 #include <array>
@@ -31,19 +32,8 @@ public:
     float getSlowEnvelope() const noexcept { return slow; }
 
 private:
-    struct LowBand
-    {
-        BiquadSection first, second;
-
-        float process (float x) noexcept
-        {
-            const auto y = (float) first.process (x);
-            return (float) second.process (y);
-        }
-    };
-
     std::array<CrossfadingBiquad, 2> shelf;
-    std::array<LowBand, 2> lowBand;
+    std::array<LinkwitzRiley, 2> lowBand;
     float fast = 0.0f, slow = 0.0f, fastCoefficient = 0.0f, slowCoefficient = 0.0f;
     ParameterSmoother punch, sustain, harmonics;
 };

@@ -49,20 +49,33 @@ void addChoice (std::vector<ParameterSpec>& rows, juce::String id, juce::String 
                       } });
 }
 
+/** One continuous row of a record template (an EQ band, a compressor). */
+template <typename Record>
+struct TemplateRow
+{
+    const char* suffix;
+    const char* namePart;
+    const char* unit;
+    float lo, hi;
+    float Record::*field;
+};
+
+/** The template's rows for one record, found in a state by recordOf. */
+template <typename Record, size_t size, typename RecordOf>
+void addTemplateRows (std::vector<ParameterSpec>& rows, const juce::String& idPrefix, const juce::String& namePrefix,
+                      const TemplateRow<Record> (&rowTemplate)[size], RecordOf recordOf)
+{
+    for (const auto& r : rowTemplate)
+        addFloat (
+            rows, idPrefix + r.suffix, namePrefix + r.namePart, r.unit, r.lo, r.hi,
+            [ recordOf, field = r.field ](auto& s) -> auto& { return recordOf (s).*field; });
+}
+
 template <typename BandOf>
 void addCompressorRows (std::vector<ParameterSpec>& rows, const juce::String& idPrefix, const juce::String& namePrefix,
                         BandOf bandOf)
 {
-    struct Row
-    {
-        const char* suffix;
-        const char* namePart;
-        const char* unit;
-        float lo, hi;
-        float DynamicsBand::*field;
-    };
-
-    static const Row template_[] = {
+    static const TemplateRow<DynamicsBand> compressorTemplate[] = {
         { "thresholdDb", "threshold", "dB", -60.0f, 0.0f, &DynamicsBand::thresholdDb },
         { "ratio", "ratio", "", 1.0f, 20.0f, &DynamicsBand::ratio },
         { "attackMs", "attack", "ms", 0.1f, 200.0f, &DynamicsBand::attackMs },
@@ -72,10 +85,7 @@ void addCompressorRows (std::vector<ParameterSpec>& rows, const juce::String& id
         { "rangeDb", "range", "dB", 0.0f, 36.0f, &DynamicsBand::rangeDb },
     };
 
-    for (const auto& r : template_)
-        addFloat (
-            rows, idPrefix + r.suffix, namePrefix + r.namePart, r.unit, r.lo, r.hi,
-            [ bandOf, field = r.field ](auto& s) -> auto& { return bandOf (s).*field; });
+    addTemplateRows (rows, idPrefix, namePrefix, compressorTemplate, bandOf);
 }
 } // namespace
 
@@ -106,16 +116,7 @@ std::vector<ParameterSpec> buildParameterTable()
         const auto name = "EQ " + juce::String (b + 1) + " ";
         const auto band = [b](auto& s) -> auto& { return s.eq[b]; };
 
-        struct Row
-        {
-            const char* suffix;
-            const char* namePart;
-            const char* unit;
-            float lo, hi;
-            float EQBand::*field;
-        };
-
-        static const Row floats[] = {
+        static const TemplateRow<EQBand> eqTemplate[] = {
             { "frequency", "frequency", "Hz", 20.0f, 20000.0f, &EQBand::frequency },
             { "gainDb", "gain", "dB", -18.0f, 18.0f, &EQBand::gainDb },
             { "q", "Q", "", 0.1f, 12.0f, &EQBand::q },
@@ -125,10 +126,7 @@ std::vector<ParameterSpec> buildParameterTable()
             { "releaseMs", "release", "ms", 10.0f, 2000.0f, &EQBand::releaseMs },
         };
 
-        for (const auto& r : floats)
-            addFloat (
-                rows, id + r.suffix, name + r.namePart, r.unit, r.lo, r.hi,
-                [ band, field = r.field ](auto& s) -> auto& { return band (s).*field; });
+        addTemplateRows (rows, id, name, eqTemplate, band);
 
         addSwitch (
             rows, id + "enabled", name + "enabled", [band](auto& s) -> auto& { return band (s).enabled; });

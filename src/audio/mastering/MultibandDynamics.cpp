@@ -13,16 +13,8 @@ void MultibandDynamics::configure (double sampleRate, const MasteringState& s, b
     for (size_t k = 0; k < bands.size(); ++k)
         bands[k].configure (sampleRate, s.dynamicsBands[k], 0.0f, firstTime);
 
-    const auto& f = s.dynamicsCrossoverHz;
-
-    if (firstTime)
-        for (auto& c : crossover)
-            c.install (sampleRate, f[0], f[1], f[2]);
-    else if (f != crossoverHz)
-        for (auto& c : crossover)
-            c.change (sampleRate, f[0], f[1], f[2], std::max (1, (int) std::ceil (0.02 * sampleRate)));
-
-    crossoverHz = f;
+    for (auto& c : crossover)
+        c.retune (sampleRate, s.dynamicsCrossoverHz, firstTime);
 }
 
 float MultibandDynamics::process (float& left, float& right, ParameterSmoother& multiband) noexcept

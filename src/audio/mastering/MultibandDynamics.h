@@ -32,7 +32,6 @@ private:
     BandCompressor glue;
     std::array<BandCompressor, numDynamicsBands> bands;
     std::array<CrossfadingCrossover, 2> crossover;
-    std::array<float, 3> crossoverHz {};
 };
 
 } // namespace kalvo::mastering

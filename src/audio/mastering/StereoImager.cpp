@@ -8,14 +8,8 @@ namespace kalvo::mastering
 
 void StereoImager::configure (double sampleRate, const std::array<float, 3>& f, bool firstTime) noexcept
 {
-    if (firstTime)
-        for (auto& c : crossover)
-            c.install (sampleRate, f[0], f[1], f[2]);
-    else if (f != crossoverHz)
-        for (auto& c : crossover)
-            c.change (sampleRate, f[0], f[1], f[2], std::max (1, (int) std::ceil (0.02 * sampleRate)));
-
-    crossoverHz = f;
+    for (auto& c : crossover)
+        c.retune (sampleRate, f, firstTime);
 }
 
 void StereoImager::process (float& left, float& right, ParameterSmoother* widths, ParameterSmoother& active) noexcept

@@ -25,7 +25,6 @@ public:
 
 private:
     std::array<CrossfadingCrossover, 2> crossover;
-    std::array<float, 3> crossoverHz {};
 };
 
 } // namespace kalvo::mastering
