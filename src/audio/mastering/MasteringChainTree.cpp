@@ -40,6 +40,14 @@ int readInt (const juce::ValueTree& t, const juce::Identifier& id, int current)
     return std::isfinite (v) ? (int) juce::jlimit (-1.0e9, 1.0e9, v) : current;
 }
 
+/** The attribute's text, or empty when it holds no text (a number's text can never
+    be one of the words read here, and turning a NaN into text is not defined). */
+juce::String readText (const juce::ValueTree& t, const juce::Identifier& id)
+{
+    const auto& v = t[id];
+    return v.isString() ? v.toString() : juce::String();
+}
+
 bool readBool (const juce::ValueTree& t, const juce::Identifier& id, bool current)
 {
     return (bool) t.getProperty (id, current);
@@ -170,12 +178,12 @@ bool readState (const juce::ValueTree& t, MasteringState& out)
         return false;
 
     auto s = initDefaultState();
-    s.quality = t[ids::quality].toString() == finalizeText ? MasteringState::finalize : MasteringState::performance;
+    s.quality = readText (t, ids::quality) == finalizeText ? MasteringState::finalize : MasteringState::performance;
     s.globalBypassed = readBool (t, ids::globalBypassed, s.globalBypassed);
     s.inputGainDb = readFloat (t, ids::inputGainDb, s.inputGainDb);
 
     // Split at every comma without trimming: "eq, clean" does not name clean.
-    const auto tokens = juce::StringArray::fromTokens (t[ids::order].toString(), ",", {});
+    const auto tokens = juce::StringArray::fromTokens (readText (t, ids::order), ",", {});
     if (tokens.size() == numReorderableModules)
         for (int i = 0; i < numReorderableModules; ++i)
             s.order[(size_t) i] = moduleForToken (tokens[i]);

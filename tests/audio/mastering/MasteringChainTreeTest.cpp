@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kalvo::mastering;
 
 namespace
@@ -207,7 +209,11 @@ TEST (MasteringChainTree, DamagedNumbersAreRepairedNotRefused)
     t.setProperty ("inputGainDb", "loud", nullptr);
     t.getChildWithName ("maximizer").setProperty ("ceiling", 1.0e300, nullptr);
     t.getChildWithName ("eq").getChild (2).setProperty ("type", 1.0e300, nullptr);
+    t.setProperty ("quality", std::numeric_limits<double>::quiet_NaN(), nullptr); // a number, not a text
+    t.setProperty ("order", 5.0, nullptr);
     const auto s = readBack (t);
+    EXPECT_EQ (s.quality, 0);
+    EXPECT_EQ (s.order, (std::array<int, 6> { 0, 1, 2, 3, 4, 5 }));
     EXPECT_EQ (s.inputGainDb, 0.0f);
     EXPECT_EQ (s.ceilingDb, 0.0f);
     EXPECT_EQ (s.eq[2].type, EQBand::bell);
