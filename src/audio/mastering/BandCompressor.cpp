@@ -36,6 +36,8 @@ void BandCompressor::configure (double sampleRate, const DynamicsBand& b, float 
 
     band = b;
     detectorFrequency = detectorHz;
+    // At or below this power the gain computer gives no reduction (the knee's lower end).
+    quietPower = std::pow (10.0f, (b.thresholdDb - b.kneeDb * 0.5f) / 10.0f);
 
     if (firstTime)
         makeup.jump();
@@ -51,17 +53,21 @@ float BandCompressor::process (float& left, float& right) noexcept
     const auto P = std::max (xL * xL, xR * xR);
     envelope = P + (envelope - P) * (P > envelope ? attack : release);
 
-    const auto v = 10.0f * std::log10 (std::max (envelope, 1.0e-16f)) - band.thresholdDb;
-    const auto K = band.kneeDb;
-    const auto slope = 1.0f / band.ratio - 1.0f;
     auto r = 0.0f;
 
-    if (v > K * 0.5f)
-        r = slope * v;
-    else if (v > -K * 0.5f && K > 0.0f)
-        r = slope * (v + K * 0.5f) * (v + K * 0.5f) / (2.0f * K);
+    if (envelope > quietPower)
+    {
+        const auto v = 10.0f * std::log10 (std::max (envelope, 1.0e-16f)) - band.thresholdDb;
+        const auto K = band.kneeDb;
+        const auto slope = 1.0f / band.ratio - 1.0f;
 
-    r = std::max (r, -band.rangeDb);
+        if (v > K * 0.5f)
+            r = slope * v;
+        else if (v > -K * 0.5f && K > 0.0f)
+            r = slope * (v + K * 0.5f) * (v + K * 0.5f) / (2.0f * K);
+
+        r = std::max (r, -band.rangeDb);
+    }
     const auto m = makeup.step();
     const auto gain = (r == 0.0f ? 1.0f : std::pow (10.0f, r / 20.0f)) * m;
     left *= gain;

@@ -30,7 +30,7 @@ private:
     DynamicsBand band;
     float detectorFrequency = -1.0f;
     std::array<BiquadSection, 2> detector;
-    float attack = 0.0f, release = 0.0f, envelope = 0.0f, reductionDb = 0.0f;
+    float attack = 0.0f, release = 0.0f, envelope = 0.0f, reductionDb = 0.0f, quietPower = 0.0f;
     ParameterSmoother makeup;
 };
 

@@ -62,6 +62,10 @@ void DynamicEqBand::configure (double rate, const EQBand& b, bool firstTime) noe
     }
 
     band = b;
+    // Envelopes at the threshold and 12 dB above it: between them the amount needs a logarithm.
+    envelopeAtThreshold = std::pow (10.0f, b.thresholdDb / 20.0f);
+    envelopeAtFullRange = std::pow (10.0f, (b.thresholdDb + 12.0f) / 20.0f);
+    gainAtFullRange = std::pow (10.0f, b.dynamicRangeDb / 20.0f);
     enable.setTimeConstant (0.01, rate);
     enable.target = b.enabled ? 1.0f : 0.0f;
 

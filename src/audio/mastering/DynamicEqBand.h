@@ -37,6 +37,7 @@ private:
     Path p, q;
     ParameterSmoother enable, crossfade;
     float envelope = 0.0f, attack = 0.0f, release = 0.0f, lastResult = 0.0f;
+    float envelopeAtThreshold = 1.0f, envelopeAtFullRange = 1.0f, gainAtFullRange = 1.0f;
 };
 
 } // namespace kalvo::mastering

@@ -10,6 +10,7 @@ namespace
 {
 constexpr double bandQ = 3.0;
 constexpr float prominenceThresholdDb = 5.0f;
+constexpr float prominenceThresholdRatio = 3.1622777f; // 10^(5 / 10)
 } // namespace
 
 void ResonanceControl::prepare (double sampleRate) noexcept
@@ -58,8 +59,11 @@ float ResonanceControl::process (float& left, float& right, float amount, float 
         const auto neighbours = k == 0   ? envelope[1]
                                 : k == 7 ? envelope[6]
                                          : (envelope[k - 1] + envelope[k + 1]) * 0.5f;
-        const auto prominence = 10.0f * std::log10 ((envelope[k] + 1.0e-12f) / (neighbours + 1.0e-12f));
-        const auto excess = std::max (0.0f, prominence - prominenceThresholdDb) * amount;
+        // Below the prominence threshold (a power ratio of 10^0.5) there is no excess to take a logarithm of.
+        const auto ratio = (envelope[k] + 1.0e-12f) / (neighbours + 1.0e-12f);
+        const auto excess = ratio > prominenceThresholdRatio
+                                ? std::max (0.0f, 10.0f * std::log10 (ratio) - prominenceThresholdDb) * amount
+                                : 0.0f;
         const auto target = -std::min (excess, maxCutDb);
         cut[k] += (target - cut[k]) * cutSmoothing;
 
