@@ -165,12 +165,12 @@ TEST (CaptureService, LongTakesKeepEveryFrame)
     CaptureService capture;
     ASSERT_TRUE (capture.start ("id", "Take", temp.folder.getChildFile ("take.wav"), 48000.0, 2).isEmpty());
 
-    // Far more than the FIFO holds: the writer drains it while the take runs.
+    // Far more than the FIFO holds (16 s of audio), at about ten times real time:
+    // the writer drains it while the take runs.
     for (int i = 0; i < 1500; ++i)
     {
         pushFrames (capture, 512);
-        if (i % 50 == 0)
-            juce::Thread::sleep (1);
+        juce::Thread::sleep (1);
     }
 
     capture.requestStop();

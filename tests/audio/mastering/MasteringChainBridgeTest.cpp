@@ -262,7 +262,16 @@ TEST (MasteringChainBridge, StatesAndOverridesCrossToTheAudioThreadWholeInOrderA
     }
 
     h.bridge.setParameterOverride (punchRow, 0.77f);
-    juce::Thread::sleep (50);
+
+    // However busy the machine, the audio side gets to the last state and override.
+    for (int i = 0; i < 500; ++i)
+    {
+        if (h.bridge.getParameterValue (releaseRow) == 10.0f + (float) states
+            && h.bridge.getParameterValue (punchRow) == 0.77f)
+            break;
+        juce::Thread::sleep (10);
+    }
+
     done.store (true);
     audio.join();
 

@@ -19,23 +19,29 @@ struct Record
 TEST (ThreeSlotExchange, TheReaderSeesOnlyWholeRecordsNewerAndNewerEndingWithTheLast)
 {
     ThreeSlotExchange<Record> exchange;
-    constexpr std::uint64_t count = 200000;
+    constexpr std::uint64_t count = 200000, minimumReads = 1000;
     std::atomic<bool> done { false };
+    std::atomic<std::uint64_t> reads { 0 }, lastWritten { 0 };
 
+    // The writer goes on until the reader has had its share, however the threads are scheduled.
     std::thread writer (
         [&]
         {
             Record r;
-            for (std::uint64_t n = 1; n <= count; ++n)
+            std::uint64_t n = 0;
+
+            while (n < count || reads.load() < minimumReads)
             {
-                r.words.fill (n);
+                r.words.fill (++n);
                 exchange.write (r);
             }
+
+            lastWritten.store (n);
             done.store (true);
         });
 
     Record seen;
-    std::uint64_t last = 0, reads = 0;
+    std::uint64_t last = 0;
     bool torn = false, backwards = false;
 
     for (;;)
@@ -58,8 +64,8 @@ TEST (ThreeSlotExchange, TheReaderSeesOnlyWholeRecordsNewerAndNewerEndingWithThe
     writer.join();
     EXPECT_FALSE (torn);
     EXPECT_FALSE (backwards);
-    EXPECT_EQ (last, count); // the newest record is never lost
-    EXPECT_GT (reads, 1u);
+    EXPECT_EQ (last, lastWritten.load()); // the newest record is never lost
+    EXPECT_GE (reads.load(), minimumReads);
 }
 
 TEST (ThreeSlotExchange, NothingNewReadsNothing)
