@@ -1,6 +1,9 @@
 #include "core/KalvoEngine.h"
 
 #include "audio/MasteringChainPlugin.h"
+#include "audio/dromko/DromkoPlugin.h"
+#include "audio/lirune/LirunePlugin.h"
+#include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
 
 namespace kalvo
@@ -19,6 +22,9 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     auto& plugins = e.getPluginManager();
 
     // In the order of builtInPluginTypeIDs; each type is added in its place once its class exists.
+    plugins.createBuiltInType<TaboraPlugin>();
+    plugins.createBuiltInType<LirunePlugin>();
+    plugins.createBuiltInType<DromkoPlugin>();
     plugins.createBuiltInType<MidiTapPlugin>();
     plugins.createBuiltInType<MasteringChainPlugin>();
 }
