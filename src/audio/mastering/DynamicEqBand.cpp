@@ -98,10 +98,19 @@ float DynamicEqBand::process (float& left, float& right) noexcept
 
     envelope = m + (envelope - m) * (m > envelope ? attack : release);
 
-    const auto d =
-        std::clamp ((20.0f * std::log10 (std::max (1.0e-8f, envelope)) - band.thresholdDb) / 12.0f, 0.0f, 1.0f);
-    const auto dynamicDb = d * band.dynamicRangeDb;
-    const auto G = d > 0.0f ? std::pow (10.0f, dynamicDb / 20.0f) : 1.0f;
+    // Outside the 12 dB above the threshold the amount is 0 or 1 and needs no logarithm.
+    auto d = 0.0f, G = 1.0f;
+
+    if (envelope >= envelopeAtFullRange)
+    {
+        d = 1.0f;
+        G = gainAtFullRange;
+    }
+    else if (envelope > envelopeAtThreshold)
+    {
+        d = std::clamp ((20.0f * std::log10 (std::max (1.0e-8f, envelope)) - band.thresholdDb) / 12.0f, 0.0f, 1.0f);
+        G = d > 0.0f ? std::pow (10.0f, d * band.dynamicRangeDb / 20.0f) : 1.0f;
+    }
     const auto w = crossfade.step();
 
     const auto filtered = [w, G] (Path& path, float x, float detected)
