@@ -243,9 +243,11 @@ TEST (KalvoProjectPlayback, BuiltInInstrumentNodesStartWithTheirFactorySoundAndP
         for (auto* other : graph.instruments())
             other->getTrack()->setMute (true);
 
+        // The factory sound is chosen at random and some start quietly: it must
+        // be clearly above silence after the first note, not loud.
         const auto out = renderProject (p, 1.2);
         EXPECT_LT (test::peakBetween (out, 0.0, firstNoteSeconds - 0.01), silenceThreshold) << type;
-        EXPECT_GT (test::peakBetween (out, firstNoteSeconds, 1.1), soundThreshold) << type;
+        EXPECT_GT (test::peakBetween (out, firstNoteSeconds, 1.1), 10.0f * silenceThreshold) << type;
         EXPECT_LT (test::peakBetween (out, 0.0, 1.2), 1.0f) << type;
         project.stopPlayback();
         node->getTrack()->setMute (true);
