@@ -1,5 +1,6 @@
 #include "core/KalvoProject.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "base/Logger.h"
 #include "composition/Generator.h"
 #include "composition/AudioInputNode.h"
@@ -57,6 +58,10 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
     createDefaultEdit();
 
     outputRouting.followDeviceChanges (true);
+
+    metronome.setGain (Metronome::defaultGain);
+    metronome.setTempo (120.0);
+    metronome.setBeatsPerBar (clock.beatsPerBar.load());
 
     clock.onAfterTick = [this] (double beat) { onClockPostTick (beat); };
     clock.onTick = [this] (double beat, double deltaSeconds) { onClockTick (beat, deltaSeconds); };
@@ -505,7 +510,44 @@ void KalvoProject::routeNoteEventSlow (CompositionNode* source, const NoteEvent&
 }
 
 //==============================================================================
-void KalvoProject::ensureMasterTrack() { outputRouting.ensureMasterTrack(); }
+void KalvoProject::ensureMasterTrack()
+{
+    outputRouting.ensureMasterTrack();
+    restoreMasteringChainFromMixer();
+}
+
+MasteringChainPlugin* KalvoProject::getMasteringChain() const { return outputRouting.getMasteringChain(); }
+
+void KalvoProject::storeMasteringChainInMixer()
+{
+    auto* chain = getMasteringChain();
+    auto* mixer = findMixerNode();
+
+    if (chain == nullptr || mixer == nullptr)
+        return;
+
+    mixer->masteringChainState = chain->createStateTree();
+    appliedMasteringTree = mixer->masteringChainState;
+}
+
+void KalvoProject::restoreMasteringChainFromMixer()
+{
+    auto* chain = getMasteringChain();
+    auto* mixer = findMixerNode();
+
+    // The same tree object was applied (or written from the chain) already: the
+    // chain may have moved on since, and must not be taken back to it.
+    if (chain == nullptr || mixer == nullptr || ! mixer->masteringChainState.isValid()
+        || mixer->masteringChainState == appliedMasteringTree)
+        return;
+
+    appliedMasteringTree = mixer->masteringChainState;
+
+    if (chain->restoreStateTree (mixer->masteringChainState))
+        KALVO_LOG_INFO ("Restored mastering chain state from MixerNode");
+    else
+        KALVO_LOG_WARN ("The Mixer node's mastering chain state could not be read; the chain keeps its settings");
+}
 void KalvoProject::ensureBusReturnTracks() { outputRouting.ensureBusReturnTracks(); }
 engine::AudioTrack* KalvoProject::getMasterTrack() const { return outputRouting.getMasterTrack(); }
 engine::AudioTrack* KalvoProject::getBusReturnTrack (int bus) const { return outputRouting.getBusReturnTrack (bus); }
@@ -539,7 +581,11 @@ bool KalvoProject::hasPathToMixer (const CompositionNode* node, int depth) const
 
 void KalvoProject::rerouteTracksFeeding (engine::AudioTrack* t) { outputRouting.rerouteTracksFeeding (t); }
 void KalvoProject::rerouteLegacyOutputDevices() { outputRouting.rerouteLegacyOutputDevices(); }
-void KalvoProject::rebuildPlaybackGraph() { rebuildScheduler.rebuild(); }
+void KalvoProject::rebuildPlaybackGraph()
+{
+    rebuildScheduler.rebuild();
+    restoreMasteringChainFromMixer();
+}
 
 //==============================================================================
 CompositionNode* KalvoProject::loadPluginAsNode (const juce::String& name, const juce::String& format)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/Metronome.h"
 #include "composition/CompositionNode.h"
 #include "composition/NoteEvent.h"
 #include "composition/PolyrhythmClock.h"
@@ -31,6 +32,7 @@ class MidiOutputNode;
 class OscService;
 class Pattern;
 class Rhythm;
+class MasteringChainPlugin;
 class MixerNode;
 class SongMidiInputQueue;
 class Sequencer;
@@ -59,9 +61,9 @@ class Transformer;
     ArrangementPlayer (the legacy arrangement, the conductor and their random
     choices) and RebuildScheduler (deferred playback-graph rebuilds).
 
-    The modulation matrix, scene manager, song controller, metronome, MIDI CC
-    bindings and OSC service join the project as they are built; the places that
-    will call them are marked where their steps fall.
+    The modulation matrix, scene manager, song controller, MIDI CC bindings and
+    OSC service join the project as they are built; the places that will call
+    them are marked where their steps fall.
 */
 class KalvoProject : private juce::AsyncUpdater
 {
@@ -160,9 +162,16 @@ public:
                                                             OutputRouting::busReturnTrackNames[1] };
     static constexpr int maxHardwarePair = OutputRouting::maxHardwarePair;
 
+    /** Also applies a mastering chain state the Mixer node holds and the chain has not had yet. */
     void ensureMasterTrack();
     void ensureBusReturnTracks();
     engine::AudioTrack* getMasterTrack() const;
+    /** The chain on the master track, or null before there is one. */
+    MasteringChainPlugin* getMasteringChain() const;
+    /** Writes the chain's state tree into the Mixer node (for saving with it). */
+    void storeMasteringChainInMixer();
+    /** Applies the Mixer node's chain state when it is one the chain has not had yet. */
+    void restoreMasteringChainFromMixer();
     engine::AudioTrack* getBusReturnTrack (int bus) const;
     void applyTrackOutputRouting (engine::AudioTrack* track);
     void routeTrackTo (engine::AudioTrack* track, engine::AudioTrack* destination);
@@ -200,6 +209,8 @@ public:
 
     //==============================================================================
     // Transport
+    /** Clicks on the master output after the mastering chain; saved settings are set by the owner. */
+    Metronome& getMetronome() noexcept { return metronome; }
     void play();
     void startPlayback();
     void playHostAligned (double beat);
@@ -346,6 +357,8 @@ private:
 
     //==============================================================================
     engine::Engine& engine;
+    Metronome metronome; // before the edit: the master track renders it until the edit goes
+    juce::ValueTree appliedMasteringTree;
     std::unique_ptr<engine::Edit> edit;
     std::vector<std::unique_ptr<CompositionNode>> nodes;
     PolyrhythmClock clock;

@@ -1,5 +1,6 @@
 #include "core/KalvoProject.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "base/Logger.h"
 #include "composition/Generator.h"
 #include "composition/ScaleQuantizer.h"
@@ -42,8 +43,15 @@ void KalvoProject::play()
 void KalvoProject::startTransportAt (double beat, bool countIn, double countInBeats)
 {
     ensureMasterTrack();
-    // The mastering chain gets the metronome, and the metronome the device rate,
-    // here once they are part of the project.
+
+    if (auto* chain = getMasteringChain())
+        chain->setMetronome (&metronome);
+
+    if (const auto rate = engine.getDeviceManager().getSampleRate(); rate > 0.0)
+        metronome.prepare (rate);
+
+    if (countIn)
+        metronome.setBeatsPerBar (clock.beatsPerBar.load());
 
     resetToBeat (beat);
 
@@ -120,6 +128,7 @@ void KalvoProject::stopPlayback()
 
     // Never with the graph lock held: stop() waits for a tick in progress.
     clock.stop();
+    metronome.setRunning (false);
 
     silenceSongMidiInput();
     cancelPendingUpdate();
@@ -330,7 +339,11 @@ void KalvoProject::onClockTick (double beat, double deltaSeconds)
 
 void KalvoProject::onClockPostTick (double beat)
 {
-    // The metronome takes the beat and tempo here once it is part of the project.
+    const auto tempo = getTempo();
+    metronome.setBeatPosition (beat);
+    metronome.setTempo (tempo > 0.0 ? tempo : 120.0);
+    metronome.setRunning (true);
+
     sendTransportToMidiOutputs (true, beat);
 }
 
