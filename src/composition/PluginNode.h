@@ -9,10 +9,10 @@
 #include "engine/AutomatableParameter.h"
 
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace kalvo
@@ -239,7 +239,7 @@ private:
 
     ReportOnce missingTrackReport; // cleared when a track is bound
     ReportOnce noMpeChannelReport; // cleared when a note gets a channel again
-    std::set<int> soundingKeys; // plain path: channel * 128 + pitch
+    std::bitset<17 * 128> soundingKeys; // plain path: channel (1..16) * 128 + pitch; never allocates
     MpeChannelAllocator mpeAllocator;
     int mpePitchBendRange = defaultPitchBendRange;
     bool mpeConfigured = false;

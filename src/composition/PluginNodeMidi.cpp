@@ -86,12 +86,12 @@ void PluginNode::deliverPlainNote (const NoteEvent& event)
 
     if (! event.isNoteOn)
     {
-        soundingKeys.erase (key);
+        soundingKeys.reset ((size_t) key);
         deliverMidiMessage (juce::MidiMessage::noteOff (channel, pitch), due);
         return;
     }
 
-    if (soundingKeys.count (key) > 0)
+    if (soundingKeys.test ((size_t) key))
         deliverMidiMessage (juce::MidiMessage::noteOff (channel, pitch), due);
 
     if (note.pitchBend != 0.0f)
@@ -112,7 +112,7 @@ void PluginNode::deliverPlainNote (const NoteEvent& event)
         deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, slideController, toSevenBit (note.slide)),
                             due);
 
-    soundingKeys.insert (key);
+    soundingKeys.set ((size_t) key);
 }
 
 void PluginNode::deliverMpeNote (const NoteEvent& event)
@@ -288,7 +288,7 @@ void PluginNode::reset()
         }
     }
 
-    soundingKeys.clear();
+    soundingKeys.reset();
     mpeAllocator.reset();
     mpeConfigured = false;
     loopAccumulator = 0.0;

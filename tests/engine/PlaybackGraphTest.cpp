@@ -94,6 +94,107 @@ TEST_F (PlaybackGraphTest, LiveMidiPlaysAtItsDueTimePlusTheReportedLatency)
     EXPECT_EQ (track->getNumLateLiveMidiMessages(), 1);
 }
 
+TEST_F (PlaybackGraphTest, OfflineLiveMidiLandsOnTheSampleOfItsBeatAtAnyBlockSize)
+{
+    // Beats on and off the grid, across a tempo change at beat 2 (1 s) to 90 BPM.
+    const std::vector<double> beats { 0.0, 0.3, 1.0, 1.999, 2.0, 2.5, 3.75 };
+    edit->tempoSequence.insertTempo (2.0, 90.0);
+
+    for (int blockSize : { 32, 64, 256, 480, 1024 })
+    {
+        auto* track = edit->insertNewAudioTrack();
+        auto recorder = edit->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
+        track->pluginList.insertPlugin (recorder, 0);
+
+        // Each message is injected one block before its own, as a clock running ahead of the render would.
+        Renderer::Parameters params;
+        params.sampleRate = 48000.0;
+        params.blockSize = blockSize;
+        params.time = { 0.0, 3.0 };
+        size_t next = 0;
+        params.beforeBlock = [&] (juce::Range<double> block)
+        {
+            for (; next < beats.size() && edit->tempoSequence.beatsToTime (beats[next]) < block.getEnd() + 0.02; ++next)
+                track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f),
+                                              LiveMidiQueue::DueTime { 0.0, beats[next] }, 0);
+        };
+
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE (Renderer::renderToBuffer (*edit, params, out).isEmpty());
+
+        std::vector<int> expected;
+        for (auto beat : beats)
+            expected.push_back ((int) std::llround (edit->tempoSequence.beatsToTime (beat) * 48000.0));
+
+        EXPECT_EQ (dynamic_cast<MidiRecorderPlugin*> (recorder.get())->seen, expected) << blockSize << "-sample blocks";
+        EXPECT_EQ (track->getNumLateLiveMidiMessages(), 0);
+        edit->deleteTrack (track);
+    }
+}
+
+TEST_F (PlaybackGraphTest, OfflineLiveMidiPastItsBeatPlaysAtOnceAndIsCounted)
+{
+    auto* track = edit->insertNewAudioTrack();
+    auto recorder = edit->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
+    track->pluginList.insertPlugin (recorder, 0);
+
+    Renderer::Parameters params;
+    params.sampleRate = 48000.0;
+    params.blockSize = 480;
+    params.time = { 0.0, 0.05 };
+    params.beforeBlock = [&] (juce::Range<double> block)
+    {
+        // Before the third block, a note that was due in the first one.
+        if (block.getStart() > 0.015 && block.getStart() < 0.025)
+            track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f), LiveMidiQueue::DueTime { 0.0, 0.01 },
+                                          0);
+    };
+
+    juce::AudioBuffer<float> out;
+    ASSERT_TRUE (Renderer::renderToBuffer (*edit, params, out).isEmpty());
+    EXPECT_EQ (dynamic_cast<MidiRecorderPlugin*> (recorder.get())->seen, std::vector<int> { 960 });
+    EXPECT_EQ (track->getNumLateLiveMidiMessages(), 1);
+}
+
+TEST_F (PlaybackGraphTest, LiveMidiWaitingForALaterBlockIsDroppedWhenTheTransportStops)
+{
+    auto* track = edit->insertNewAudioTrack();
+    auto recorder = edit->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
+    track->pluginList.insertPlugin (recorder, 0);
+    auto* rec = dynamic_cast<MidiRecorderPlugin*> (recorder.get());
+
+    // Playing first: the transport's own context (no device here) initialises the plug-ins too.
+    auto& transport = edit->getTransport();
+    transport.play();
+    EditPlaybackContext context (transport);
+    context.rebuildGraph (48000.0, 480);
+    const auto latencyMs = context.getLiveMidiLatencySamples() / 48.0;
+
+    juce::AudioBuffer<float> out (2, 480);
+    float* outs[2] = { out.getWritePointer (0), out.getWritePointer (1) };
+    const float* ins[1] = { nullptr };
+    double blockStart = 5000.0;
+    const auto renderBlock = [&]
+    {
+        context.renderBlock (outs, 2, ins, 0, 480, blockStart);
+        blockStart += 10.0;
+    };
+
+    // One note for the second block, one for the fourth.
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f),
+                                  LiveMidiQueue::DueTime { blockStart - latencyMs + 12.0, 0.0 }, 0);
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 62, 0.8f),
+                                  LiveMidiQueue::DueTime { blockStart - latencyMs + 32.0, 0.0 }, 0);
+
+    renderBlock();
+    renderBlock();
+    transport.stop();
+    renderBlock();
+    renderBlock();
+
+    EXPECT_EQ (rec->seen, std::vector<int> { 480 + 96 });
+}
+
 TEST_F (PlaybackGraphTest, ConcurrentInjectionFromTwoThreadsLosesNothing)
 {
     auto* track = edit->insertNewAudioTrack();
