@@ -74,6 +74,50 @@ TEST (ExternalPlugin, HostedLv2SynthAnswersAnInjectedNoteAndKeepsItsState)
     EXPECT_GT (again.getMagnitude (0, 0, again.getNumSamples()), 0.01f);
 }
 
+TEST (ExternalPlugin, ParameterValuesSetBeforeAnyAudioSurvivePreparingAgain)
+{
+    auto engine = makeTestEngine();
+    auto desc = findLv2 (*engine, "MDA JX10");
+
+    if (desc == nullptr)
+        GTEST_SKIP() << "mda-lv2 is not installed";
+
+    auto edit = Edit::createEmpty (*engine);
+    auto* track = edit->insertNewAudioTrack();
+    auto plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc);
+    auto* jx10 = dynamic_cast<ExternalPlugin*> (plugin.get());
+    ASSERT_NE (jx10, nullptr);
+    auto* instance = jx10->getAudioPluginInstance();
+    ASSERT_NE (instance, nullptr) << jx10->getLoadError();
+    track->pluginList.insertPlugin (plugin, 0);
+
+    // As a preset or a restore sets them: before the plug-in has processed a block.
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE (parameters.size(), 3);
+    std::vector<float> wanted;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        wanted.push_back (parameters[i]->getValue() < 0.5f ? 0.75f : 0.25f);
+        parameters[i]->setValueNotifyingHost (wanted.back());
+    }
+
+    // Rendered at two rates: each prepares the plug-in again.
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        Renderer::Parameters params;
+        params.sampleRate = rate;
+        params.blockSize = 256;
+        params.time = { 0.0, 0.05 };
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE (Renderer::renderToBuffer (*edit, params, out).isEmpty());
+
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR (parameters[i]->getValue(), wanted[(size_t) i], 0.01f)
+                << parameters[i]->getName (64) << " at " << rate;
+    }
+}
+
 TEST (ExternalPlugin, MissingPluginStaysSilentAndSaysWhy)
 {
     auto engine = makeTestEngine();
