@@ -4,6 +4,7 @@
 
 #include "composition/Arpeggiator.h"
 #include "composition/Humanize.h"
+#include "composition/LiveCode.h"
 #include "composition/NoteDelay.h"
 #include "composition/Pattern.h"
 #include "composition/PolyrhythmClock.h"
@@ -18,6 +19,14 @@ namespace
 {
 
 constexpr double tolerance = 1.0e-9;
+
+void expectBeats (const std::vector<double>& actual, const std::vector<double>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], tolerance) << "event " << i;
+}
 
 /** A clock on a hand-moved millisecond counter. */
 struct ManualClock
@@ -142,6 +151,33 @@ TEST (NoteDueBeat, RhythmHitsAreDueAtTheirBeatAndEndAQuarterBeatLater)
     EXPECT_NEAR (events[3].dueBeat, 2.9 + Rhythm::hitDurationBeats, tolerance);
 }
 
+TEST (NoteDueBeat, LiveCodeNotesAreDueWhereTheirPatternPlacesThem)
+{
+    ManualClock c;
+    LiveCode node;
+    node.setCode ("c d e f"); // one note a beat over the 4-beat cycle
+
+    std::vector<NoteEvent> events;
+    node.setNoteEventCallback ([&] (const NoteEvent& e) { events.push_back (e); });
+    c.clock.assignNodeToLane (&node, 0);
+    c.clock.start();
+    c.run ({ 3, 7, 2 }, 2100); // into the second cycle
+
+    std::vector<double> ons, offs, expectedOffs;
+
+    for (const auto& e : events)
+    {
+        (e.isNoteOn ? ons : offs).push_back (e.dueBeat);
+
+        if (! e.isNoteOn)
+            expectedOffs.push_back (std::floor (e.dueBeat) + e.note.duration); // its note's end
+    }
+
+    expectBeats (ons, { 0.0, 1.0, 2.0, 3.0, 4.0 });
+    ASSERT_EQ (offs.size(), 4u);
+    expectBeats (offs, expectedOffs);
+}
+
 //==============================================================================
 /** A transformer driven as the clock drives it, in steps of 0.01 beats, with what it
     emits and the end of the step it left in. */
@@ -198,14 +234,6 @@ struct SteppedTransformer
     double stepEnd = 0.0;
     std::vector<std::pair<NoteEvent, double>> emitted;
 };
-
-void expectBeats (const std::vector<double>& actual, const std::vector<double>& expected)
-{
-    ASSERT_EQ (actual.size(), expected.size());
-
-    for (size_t i = 0; i < actual.size(); ++i)
-        EXPECT_NEAR (actual[i], expected[i], tolerance) << "event " << i;
-}
 
 TEST (NoteDueBeat, NoteDelayEchoesAreDueOneDelayApart)
 {
