@@ -29,24 +29,44 @@ std::unique_ptr<juce::PluginDescription> findLv2 (Engine& engine, const juce::St
 
     return {};
 }
+
+/** An edit with MDA JX10 on its first track; desc is null when mda-lv2 is not installed. */
+struct Jx10OnATrack
+{
+    Jx10OnATrack()
+    {
+        if (desc == nullptr)
+            return;
+
+        plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc);
+        jx10 = dynamic_cast<ExternalPlugin*> (plugin.get());
+        track->pluginList.insertPlugin (plugin, 0);
+    }
+
+    std::unique_ptr<Engine> engine = makeTestEngine();
+    std::unique_ptr<juce::PluginDescription> desc = findLv2 (*engine, "MDA JX10");
+    std::unique_ptr<Edit> edit = Edit::createEmpty (*engine);
+    AudioTrack* track = edit->insertNewAudioTrack();
+    Plugin::Ptr plugin;
+    ExternalPlugin* jx10 = nullptr;
+};
 } // namespace
 
 TEST (ExternalPlugin, HostedLv2SynthAnswersAnInjectedNoteAndKeepsItsState)
 {
-    auto engine = makeTestEngine();
-    auto desc = findLv2 (*engine, "MDA JX10");
+    Jx10OnATrack setup;
 
-    if (desc == nullptr)
+    if (setup.desc == nullptr)
         GTEST_SKIP() << "mda-lv2 is not installed";
 
-    auto edit = Edit::createEmpty (*engine);
-    auto* track = edit->insertNewAudioTrack();
-    auto plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc);
-    auto* jx10 = dynamic_cast<ExternalPlugin*> (plugin.get());
+    auto& engine = setup.engine;
+    auto& edit = setup.edit;
+    auto* track = setup.track;
+    auto* jx10 = setup.jx10;
+    const auto& desc = setup.desc;
     ASSERT_NE (jx10, nullptr);
     ASSERT_NE (jx10->getAudioPluginInstance(), nullptr) << jx10->getLoadError();
     EXPECT_TRUE (jx10->isSynth());
-    track->pluginList.insertPlugin (plugin, 0);
 
     EXPECT_LT (renderEdit (*edit, 0.2).getMagnitude (0, 0, 9600), 1.0e-6f);
 
@@ -76,20 +96,15 @@ TEST (ExternalPlugin, HostedLv2SynthAnswersAnInjectedNoteAndKeepsItsState)
 
 TEST (ExternalPlugin, ParameterValuesSetBeforeAnyAudioSurvivePreparingAgain)
 {
-    auto engine = makeTestEngine();
-    auto desc = findLv2 (*engine, "MDA JX10");
+    Jx10OnATrack setup;
 
-    if (desc == nullptr)
+    if (setup.desc == nullptr)
         GTEST_SKIP() << "mda-lv2 is not installed";
 
-    auto edit = Edit::createEmpty (*engine);
-    auto* track = edit->insertNewAudioTrack();
-    auto plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc);
-    auto* jx10 = dynamic_cast<ExternalPlugin*> (plugin.get());
-    ASSERT_NE (jx10, nullptr);
-    auto* instance = jx10->getAudioPluginInstance();
-    ASSERT_NE (instance, nullptr) << jx10->getLoadError();
-    track->pluginList.insertPlugin (plugin, 0);
+    ASSERT_NE (setup.jx10, nullptr);
+    auto* instance = setup.jx10->getAudioPluginInstance();
+    ASSERT_NE (instance, nullptr) << setup.jx10->getLoadError();
+    auto& edit = setup.edit;
 
     // As a preset or a restore sets them: before the plug-in has processed a block.
     const auto& parameters = instance->getParameters();
