@@ -71,7 +71,7 @@ TEST_F (PlaybackGraphTest, LiveMidiPlaysAtItsDueTimePlusTheReportedLatency)
     EditPlaybackContext context (transport);
     context.rebuildGraph (48000.0, 480); // 10 ms blocks
     const auto latency = context.getLiveMidiLatencySamples();
-    EXPECT_EQ (latency, 480 + 144); // a block and the clock's 3 ms
+    EXPECT_EQ (latency, 480 + 240); // a block and the clock's 5 ms
     const auto latencyMs = latency / 48.0;
 
     juce::AudioBuffer<float> out (2, 480);

@@ -65,7 +65,7 @@ public:
 
     /** Live MIDI plays this long after the device time it is due: one block, and the
         time the clock thread may take to deliver a note after it fell due. */
-    static constexpr double liveMidiMarginMs = 3.0;
+    static constexpr double liveMidiMarginMs = 5.0;
     int getLiveMidiLatencySamples() const noexcept { return liveMidiLatency; }
     int getNumTrackSteps() const noexcept { return (int) steps.size(); }
 
