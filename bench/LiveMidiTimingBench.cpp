@@ -184,9 +184,19 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        // A square wave with a 1 ms attack: its onset does not depend on the oscillator's phase.
+        // The synth's own default sound (a new node starts with a random factory preset), then
+        // a square wave with a 1 ms attack: its onset does not depend on the oscillator's phase.
         if (auto* osc = dynamic_cast<kalvo::engine::FourOscPlugin*> (synth->getPlugin()))
         {
+            for (auto* p : osc->getAutomatableParameters())
+                p->resetToDefault();
+
+            for (auto* o : osc->oscParams)
+                o->waveShapeValue.resetToDefault();
+
+            osc->filterTypeValue.resetToDefault();
+            osc->voiceModeValue.resetToDefault();
+            osc->voicesValue.resetToDefault();
             osc->state.setProperty ("waveShape1", 2, nullptr);
             osc->ampAttack->setParameter (0.001f, juce::dontSendNotification);
             osc->ampDecay->setParameter (0.001f, juce::dontSendNotification);

@@ -45,7 +45,7 @@ struct TimedPatternIntoFourOsc
         }
 
         auto* pattern = project.addNode (std::move (patternNode));
-        auto* synth = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+        auto* synth = test::loadPlainQuadrel (project);
 
         if (synth == nullptr)
             return;
