@@ -31,7 +31,19 @@ Note makeImportedNote (int key, double startBeats, double durationBeats, float v
 
 bool MidiImporter::readMidiFile (juce::InputStream& input, juce::MidiFile& result)
 {
-    return result.readFrom (input, false);
+    if (! result.readFrom (input, false))
+        return false;
+
+    // A division of 0 ticks per quarter note or per frame gives no time: every note would land at infinity.
+    const auto division = (int) result.getTimeFormat();
+
+    if (division == 0 || (division < 0 && (division & 0xff) == 0))
+    {
+        KALVO_LOG_ERROR ("MIDI file has no time division (0x%04x)", division & 0xffff);
+        return false;
+    }
+
+    return true;
 }
 
 double MidiImporter::findTempo (const juce::MidiFile& file)

@@ -42,7 +42,8 @@ public:
     /** A new pattern made from MIDI file bytes (not copied), or null. */
     static std::unique_ptr<Pattern> importDataIntoPattern (const void* data, size_t size, const juce::String& name);
 
-    /** Parses a whole MIDI file from a stream; false when it is not one. */
+    /** Parses a whole MIDI file from a stream; false when it is not one, or when its
+        time division is 0 ticks (per quarter note or per frame). */
     static bool readMidiFile (juce::InputStream& input, juce::MidiFile& result);
 
     /** The notes of one track, its time stamps turned into beats by beatsPerTimeUnit. */

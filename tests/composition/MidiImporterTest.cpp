@@ -235,3 +235,19 @@ TEST (MidiImporter, CreatePatternFromFileNamesItAfterTheFile)
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->name, "Night Walk");
 }
+
+TEST (MidiImporter, AFileWhoseTimeDivisionHasNoUnitIsRejected)
+{
+    // Header bytes 12 and 13: 0 ticks per quarter note, and 25 fps with 0 ticks per frame.
+    const juce::uint8 divisions[][2] = { { 0x00, 0x00 }, { 0xe7, 0x00 } };
+
+    for (const auto& division : divisions)
+    {
+        auto bytes = makeMidiBytes ({ { 0, 480, on (1, 60) }, { 0, 960, off (1, 60) } });
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+        data[12] = division[0];
+        data[13] = division[1];
+
+        EXPECT_EQ (importBytes (bytes), nullptr) << (int) division[0];
+    }
+}
