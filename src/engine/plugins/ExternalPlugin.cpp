@@ -123,12 +123,26 @@ void ExternalPlugin::initialise (const PluginInitialisationInfo& info)
     if (rateChanged)
         instance->getStateInformation (settings);
 
+    // Some formats (LV2) pass parameter values to the plug-in only with the next block it
+    // processes, and rebuild it from its own state when prepared: values set since the last
+    // block (a preset, a restore) would fall back. They are put back afterwards.
+    const auto& parameters = instance->getParameters();
+    std::vector<float> values;
+    values.reserve ((size_t) parameters.size());
+
+    for (auto* parameter : parameters)
+        values.push_back (parameter->getValue());
+
     instance->setRateAndBufferSizeDetails (info.sampleRate, info.blockSizeSamples);
     instance->prepareToPlay (info.sampleRate, info.blockSizeSamples);
     preparedRate = info.sampleRate;
 
     if (rateChanged && settings.getSize() > 0)
         instance->setStateInformation (settings.getData(), (int) settings.getSize());
+
+    for (int i = 0; i < juce::jmin (parameters.size(), (int) values.size()); ++i)
+        if (parameters[i]->getValue() != values[(size_t) i])
+            parameters[i]->setValue (values[(size_t) i]);
 
     mainInputChannels = instance->getBusCount (true) > 0 ? instance->getChannelCountOfBus (true, 0) : 0;
     sidechainChannels = instance->getBusCount (true) > 1 && instance->getBus (true, 1)->isEnabled()
