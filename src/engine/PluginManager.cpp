@@ -21,6 +21,8 @@ PluginManager::PluginManager (Engine& e) : engine (e)
     if (auto xml = engine.getPropertyStorage().getXmlProperty (knownPluginListKey))
         knownPluginList.recreateFromXml (*xml);
 
+    knownPluginList.addChangeListener (this);
+
     createBuiltInType<VolumeAndPanPlugin>();
     createBuiltInType<LevelMeterPlugin>();
     createBuiltInType<AuxSendPlugin>();
@@ -30,7 +32,24 @@ PluginManager::PluginManager (Engine& e) : engine (e)
     registerStockPluginTypes (*this);
 }
 
-PluginManager::~PluginManager() = default;
+PluginManager::~PluginManager()
+{
+    knownPluginList.removeChangeListener (this);
+    // The scanner may still reference the list: it goes with it.
+    knownPluginList.setCustomScanner (nullptr);
+}
+
+void PluginManager::changeListenerCallback (juce::ChangeBroadcaster*) { saveKnownPluginList(); }
+
+std::unique_ptr<juce::PluginDescription> PluginManager::findKnownPlugin (const juce::PluginDescription& wanted) const
+{
+    for (const auto& d : knownPluginList.getTypes())
+        if (d.pluginFormatName == wanted.pluginFormatName && d.fileOrIdentifier == wanted.fileOrIdentifier
+            && d.uniqueId == wanted.uniqueId)
+            return std::make_unique<juce::PluginDescription> (d);
+
+    return {};
+}
 
 void PluginManager::addBuiltInType (std::unique_ptr<BuiltInTypeBase> type)
 {

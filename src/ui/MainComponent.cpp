@@ -5,13 +5,16 @@
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
 #include "base/Logger.h"
+#include "ui/PluginWindow.h"
 
 namespace kalvo
 {
 
 MainComponent::MainComponent (const juce::File& launchFile)
 {
-    engineHost = std::make_unique<KalvoEngine>();
+    KalvoEngine::Setup setup;
+    setup.pluginWindows = { PluginWindow::createForWindowState, PluginWindow::recreateEditorOf };
+    engineHost = std::make_unique<KalvoEngine> (std::move (setup));
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
 
     openingLaunchFile = launchFile.existsAsFile();
@@ -31,8 +34,9 @@ MainComponent::MainComponent (const juce::File& launchFile)
 
 MainComponent::~MainComponent()
 {
+    // The dialogs it launched go first; preferences are saved here once they exist.
+    deleteOwnedDialogs();
     stopTimer();
-    // Dialogs and preferences go first here once they exist.
     canvas.reset();
 
     // The project lets go of everything it gave out before the engine it plays on goes.
