@@ -1,3 +1,7 @@
+// The X11 declarations JUCE keeps for hosts: the editor hands the plug-in a window
+// that must exist on the X server first.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "hosting/CLAPPluginEditor.h"
 
 namespace juce
@@ -114,6 +118,11 @@ void CLAPPluginEditor::attachPluginGui()
 
     if (hostWindow == 0 || gui->set_parent == nullptr || gui->show == nullptr)
         return;
+
+    // The plug-in talks to the X server on a connection of its own: send what this
+    // connection has queued (the host window's creation) before the plug-in refers to it.
+    if (auto* display = XWindowSystem::getInstance()->getDisplay())
+        X11Symbols::getInstance()->xSync (display, False);
 
     clap_window_t window {};
     window.api = CLAP_WINDOW_API_X11;
