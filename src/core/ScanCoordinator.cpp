@@ -134,18 +134,7 @@ bool ScanCoordinator::waitForReply (int requestId, juce::OwnedArray<juce::Plugin
                     continue;
 
                 std::unique_ptr<juce::XmlElement> reply (replies.removeAndReturn (i));
-
-                for (auto* child : reply->getChildIterator())
-                {
-                    auto d = std::make_unique<juce::PluginDescription>();
-
-                    if (d->loadFromXml (*child))
-                    {
-                        d->lastInfoUpdateTime = juce::Time::getCurrentTime();
-                        result.add (d.release());
-                    }
-                }
-
+                readFoundReply (*reply, result);
                 return true;
             }
         }
@@ -173,6 +162,20 @@ bool ScanCoordinator::waitForReply (int requestId, juce::OwnedArray<juce::Plugin
         }
 
         replyArrived.wait (waitSliceMs);
+    }
+}
+
+void ScanCoordinator::readFoundReply (const juce::XmlElement& found, juce::OwnedArray<juce::PluginDescription>& result)
+{
+    for (auto* child : found.getChildIterator())
+    {
+        auto d = std::make_unique<juce::PluginDescription>();
+
+        if (d->loadFromXml (*child))
+        {
+            d->lastInfoUpdateTime = juce::Time::getCurrentTime();
+            result.add (d.release());
+        }
     }
 }
 

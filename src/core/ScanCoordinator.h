@@ -41,6 +41,9 @@ public:
     bool waitForReply (int requestId, juce::OwnedArray<juce::PluginDescription>& result,
                        const std::atomic<bool>& abortFlag, int timeoutMs);
 
+    /** The descriptions of a "FOUND" element; children that do not load are skipped. */
+    static void readFoundReply (const juce::XmlElement& found, juce::OwnedArray<juce::PluginDescription>& result);
+
     /** Starts the target with "--scan-worker-selftest" and describes what happened,
         one line each: for a log that explains why a worker could not come up. */
     static juce::StringArray runLaunchProbe (const juce::File& target);

@@ -43,6 +43,9 @@ public:
     /** The blocking part of runCheck: the result, without posting it. */
     static Result fetchResult();
 
+    /** What a manifest body (empty when nothing arrived) says, fetched from location. */
+    static Result resultFromBody (const juce::String& body, const juce::String& location);
+
     static juce::String currentVersion() { return "1.3.2"; }
 
     /** 0 when either text is not a valid version, else -1, 0 or 1 as a is older

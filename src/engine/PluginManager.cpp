@@ -41,6 +41,12 @@ PluginManager::~PluginManager()
 
 void PluginManager::changeListenerCallback (juce::ChangeBroadcaster*) { saveKnownPluginList(); }
 
+juce::String PluginManager::notScannedMessage (const juce::PluginDescription& d)
+{
+    return "\"" + d.name + "\" (" + d.pluginFormatName + ", " + d.fileOrIdentifier
+           + ") is not among the scanned plug-ins - scan it in the Plugins dialog, then load the project again";
+}
+
 std::unique_ptr<juce::PluginDescription> PluginManager::findKnownPlugin (const juce::PluginDescription& wanted) const
 {
     for (const auto& d : knownPluginList.getTypes())
@@ -101,7 +107,15 @@ std::unique_ptr<juce::AudioPluginInstance> PluginManager::createPluginInstance (
                                                                                 juce::String& error)
 {
     error.clear();
-    auto instance = pluginFormatManager.createPluginInstance (desc, sampleRate, blockSize, error);
+    const auto known = findKnownPlugin (desc);
+
+    if (known == nullptr)
+    {
+        error = notScannedMessage (desc);
+        return {};
+    }
+
+    auto instance = pluginFormatManager.createPluginInstance (*known, sampleRate, blockSize, error);
 
     if (instance == nullptr && error.isEmpty())
         error = "The plug-in \"" + desc.name + "\" could not be loaded";

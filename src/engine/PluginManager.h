@@ -53,7 +53,8 @@ public:
     /** Builds a plug-in from its state (its "type" chooses the factory); null for unknown types. */
     Plugin::Ptr createPlugin (const PluginCreationInfo&);
 
-    /** Makes a hosted plug-in instance; the error text says why when null. */
+    /** Makes a hosted plug-in instance of a known plug-in (findKnownPlugin); the error
+        text says why when null. */
     std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription&, double sampleRate,
                                                                      int blockSize, juce::String& error);
 
@@ -70,6 +71,9 @@ public:
         identity (unique id). Hosted plug-ins are only ever loaded from this list,
         so that a project never runs code from a path only the project file named. */
     std::unique_ptr<juce::PluginDescription> findKnownPlugin (const juce::PluginDescription&) const;
+
+    /** Why a plug-in the known list does not hold is not loaded. */
+    static juce::String notScannedMessage (const juce::PluginDescription&);
 
     /** Asks a scan under way to stop (the scanner installs what it does). Any thread. */
     std::function<void()> scanAbortCallback;

@@ -1,7 +1,10 @@
 #include "ScanTestHelpers.h"
 #include "core/ScanCoordinator.h"
+#include "core/ScanWorker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <unistd.h>
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -71,7 +74,28 @@ TEST (ScanWorkerProcess, ListsDebiansMdaPluginsOverItsProtocol)
     juce::OwnedArray<juce::PluginDescription> none;
     EXPECT_TRUE (worker->waitForReply (7, none, noAbort, 20000));
     EXPECT_TRUE (none.isEmpty());
+
+    // A request without an id is answered with id 0.
+    ASSERT_TRUE (worker->sendMessageToWorker (toScanMessage (*juce::parseXML ("<SCAN type=\"LV2\" file=\"x\"/>"))));
+    juce::OwnedArray<juce::PluginDescription> unnamed;
+    EXPECT_TRUE (worker->waitForReply (0, unnamed, noAbort, 20000));
     EXPECT_FALSE (worker->connectionLost);
+}
+
+TEST (ScanWorkerLog, StartsAgainOnceItHasGrownBeyondItsLimit)
+{
+    const auto log = ScanCoordinator::getWorkerLogFile();
+    log.getParentDirectory().createDirectory();
+
+    log.replaceWithText (juce::String::repeatedString ("x", (int) scanWorkerLogMaxBytes));
+    appendScanWorkerLog ("kept");
+    EXPECT_GT (log.getSize(), scanWorkerLogMaxBytes);
+    EXPECT_TRUE (log.loadFileAsString().endsWith ("] kept\n"));
+
+    appendScanWorkerLog ("fresh start");
+    const auto text = log.loadFileAsString();
+    EXPECT_LT (text.length(), 200);
+    EXPECT_TRUE (text.contains ("  [pid " + juce::String ((int) ::getpid()) + "] fresh start"));
 }
 
 TEST (ScanWorkerProcess, TwoPendingRepliesAreTakenByTheirIds)

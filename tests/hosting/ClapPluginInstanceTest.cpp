@@ -357,3 +357,30 @@ TEST (ClapPluginInstance, AValueRescanKeepsTheParametersAndANewParameterRebuilds
 
     EXPECT_NE (parameterNamed (*synth, "Extra"), nullptr);
 }
+
+TEST (ClapPluginInstance, ARestartRequestReactivatesWithTheSameSettingsOnTheNextTick)
+{
+    auto synth = createClapInstance ("Kalvo Test Synth");
+    ASSERT_NE (synth, nullptr);
+    auto& stats = getTestClapStats();
+    synth->prepareToPlay (rate, block);
+    const auto activations = stats.activations.load(), deactivations = stats.deactivations.load();
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 1), 0);
+    // A SysEx message reaches the plug-in as a MIDI event of its first bytes.
+    juce::HeapBlock<juce::uint8> sysex (200, true);
+    sysex[0] = 0xf0;
+    sysex[199] = 0xf7;
+    midi.addEvent (sysex.get(), 200, 5);
+    const auto midiBefore = stats.midiEvents.load();
+    synth->processBlock (buffer, midi);
+    EXPECT_EQ (stats.midiEvents.load() - midiBefore, 2);
+
+    pumpMessages (120);
+    EXPECT_EQ (stats.deactivations.load() - deactivations, 1);
+    EXPECT_EQ (stats.activations.load() - activations, 1);
+    EXPECT_TRUE (synth->isActivated());
+    EXPECT_DOUBLE_EQ (synth->getSampleRate(), rate);
+}

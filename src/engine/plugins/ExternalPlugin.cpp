@@ -74,9 +74,7 @@ void ExternalPlugin::createInstance()
 
     if (known == nullptr)
     {
-        loadError =
-            "\"" + description.name + "\" (" + description.pluginFormatName + ", " + description.fileOrIdentifier
-            + ") is not among the scanned plug-ins - scan it in the Plugins dialog, then load the project again";
+        loadError = PluginManager::notScannedMessage (description);
         KALVO_LOG_WARN ("Plug-in left unloaded: %s", loadError.toRawUTF8());
         return;
     }

@@ -175,6 +175,10 @@ void handleEvent (TestPlugin& t, const clap_event_header_t& h, const clap_output
         if (t.isSynth && (e.data[0] & 0xf0) == 0xb0 && e.data[1] == 7)
             reportLevel (t, e.data[2] / 127.0, out);
 
+        // Controller 22 asks the host for a restart.
+        if (t.isSynth && (e.data[0] & 0xf0) == 0xb0 && e.data[1] == 22)
+            t.host->request_restart (t.host);
+
         if (t.isSynth && (e.data[0] & 0xf0) == 0xb0 && (e.data[1] == 20 || e.data[1] == 21))
         {
             if (e.data[1] == 20)
