@@ -16,7 +16,8 @@ KalvoEngine::KalvoEngine (Setup setup)
     : engine (std::make_unique<KalvoPropertyStorage>(),
               std::make_unique<ExtendedUIBehaviour> (std::move (setup.pluginWindows)),
               std::move (setup.engineBehaviour)),
-      rexLibrary (setup.rexLibrary != nullptr ? std::move (setup.rexLibrary) : RexLibrary::createForPlatform())
+      rexLibrary (setup.rexLibrary != nullptr ? std::move (setup.rexLibrary) : RexLibrary::createForPlatform()),
+      dialogColours (std::move (setup.dialogColours))
 {
     makeRunTemporaryFolder();
 

@@ -28,6 +28,15 @@ namespace kalvo
 class KalvoEngine : public juce::ChangeListener, private juce::Timer
 {
 public:
+    /** The colours of the engine host's dialogs: the window background and the panel
+        surface of the active theme (the UI layer gives its theme's). */
+    struct DialogColours
+    {
+        std::function<juce::Colour()> background, surface;
+        /** Both from the default look and feel's window background. */
+        static DialogColours fromLookAndFeel();
+    };
+
     /** What tests (and a second engine) may choose; the defaults are the application's. */
     struct Setup
     {
@@ -39,6 +48,7 @@ public:
         ExtendedUIBehaviour::PluginWindowHooks pluginWindows;
         /** What the plug-in scanner starts as its worker; empty: the running executable. */
         juce::File scanWorkerExecutable;
+        DialogColours dialogColours = DialogColours::fromLookAndFeel();
     };
 
     KalvoEngine();
@@ -114,6 +124,7 @@ private:
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<RexLibrary> rexLibrary;
     std::shared_ptr<ScanFailureList> scanFailures;
+    DialogColours dialogColours;
     bool audioInitFailedFlag = false;
     juce::String audioInitSource;
     juce::File runTemporaryFolder;

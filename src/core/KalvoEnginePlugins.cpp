@@ -2,7 +2,6 @@
 
 #include "core/DialogScale.h"
 #include "core/KalvoPluginScanner.h"
-#include "core/KalvoTheme.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -18,9 +17,9 @@ constexpr int audioSettingsWidth = 440, audioSettingsHeight = 620, audioSettings
 class AudioSettingsContent : public juce::Component
 {
 public:
-    explicit AudioSettingsContent (juce::AudioDeviceManager& devices)
-        : selector (
-            std::make_unique<juce::AudioDeviceSelectorComponent> (devices, 0, 512, 1, 512, false, false, true, true))
+    AudioSettingsContent (juce::AudioDeviceManager& devices, juce::Colour backgroundColour)
+        : background (backgroundColour), selector (std::make_unique<juce::AudioDeviceSelectorComponent> (
+                                             devices, 0, 512, 1, 512, false, false, true, true))
     {
         addAndMakeVisible (*selector);
         setSize (audioSettingsWidth, audioSettingsHeight);
@@ -28,7 +27,7 @@ public:
 
     ~AudioSettingsContent() override { selector.reset(); }
 
-    void paint (juce::Graphics& g) override { g.fillAll (KalvoTheme::surface()); }
+    void paint (juce::Graphics& g) override { g.fillAll (background); }
 
     void resized() override
     {
@@ -38,9 +37,17 @@ public:
     }
 
 private:
+    juce::Colour background;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> selector;
 };
 } // namespace
+
+KalvoEngine::DialogColours KalvoEngine::DialogColours::fromLookAndFeel()
+{
+    auto windowColour = []
+    { return juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId); };
+    return { windowColour, windowColour };
+}
 
 juce::File KalvoEngine::getScanFailuresFile (engine::Engine& e)
 {
@@ -80,7 +87,7 @@ juce::DialogWindow* KalvoEngine::showPluginList()
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Plugins";
-    options.dialogBackgroundColour = KalvoTheme::background();
+    options.dialogBackgroundColour = dialogColours.background();
     options.content.setOwned (list.release());
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
@@ -93,8 +100,8 @@ juce::DialogWindow* KalvoEngine::showAudioSettings()
 {
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Audio Settings";
-    options.dialogBackgroundColour = KalvoTheme::surface();
-    options.content.setOwned (new AudioSettingsContent (getDeviceManager().deviceManager));
+    options.dialogBackgroundColour = dialogColours.surface();
+    options.content.setOwned (new AudioSettingsContent (getDeviceManager().deviceManager, dialogColours.surface()));
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;
     options.resizable = true;

@@ -1,7 +1,7 @@
 #include "ui/AudioProcessorEditorContentComp.h"
 
 #include "base/Logger.h"
-#include "core/KalvoTheme.h"
+#include "ui/look/KalvoTheme.h"
 #include "engine/Edit.h"
 
 namespace kalvo

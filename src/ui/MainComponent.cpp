@@ -6,6 +6,7 @@
 #include "core/KalvoProject.h"
 #include "base/Logger.h"
 #include "ui/PluginWindow.h"
+#include "ui/look/KalvoTheme.h"
 
 namespace kalvo
 {
@@ -14,6 +15,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
 {
     KalvoEngine::Setup setup;
     setup.pluginWindows = { PluginWindow::createForWindowState, PluginWindow::recreateEditorOf };
+    setup.dialogColours = { [] { return KalvoTheme::background(); }, [] { return KalvoTheme::surface(); } };
     engineHost = std::make_unique<KalvoEngine> (std::move (setup));
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
 

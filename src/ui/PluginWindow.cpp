@@ -1,7 +1,7 @@
 #include "ui/PluginWindow.h"
 
 #include "base/Logger.h"
-#include "core/KalvoTheme.h"
+#include "ui/look/KalvoTheme.h"
 #include "engine/Edit.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "ui/AudioProcessorEditorContentComp.h"

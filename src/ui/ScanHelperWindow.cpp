@@ -3,7 +3,7 @@
 #include "core/ExtendedUIBehaviour.h"
 #include "core/KalvoEngine.h"
 #include "core/KalvoPropertyStorage.h"
-#include "core/KalvoTheme.h"
+#include "ui/look/KalvoTheme.h"
 #include "hosting/CLAPPluginFormat.h"
 #include "ui/PluginWindow.h"
 

@@ -58,8 +58,13 @@ TEST (ClapPluginEditor, TheSynthsWindowIsEmbeddedResizedAndTakenDownTwiceWithNoL
 
         // The plug-in's own resize request comes back as a set_size.
         EXPECT_TRUE (synth->clapGui_requestResize (640, 480));
-        pumpMessages (100);
-        EXPECT_EQ (editor->getWidth(), 640);
+        EXPECT_TRUE (waitUntil (
+            [&]
+            {
+                pumpMessages (10);
+                return editor->getWidth() == 640;
+            },
+            3000));
         EXPECT_EQ (stats.lastSetSizeWidth.load(), 640);
 
         // The host's timer and the X connection's file descriptor serve the plug-in.
@@ -108,8 +113,13 @@ TEST (ClapPluginEditor, TwoEditorsAndTheInstanceGoingFirstNeverCallADestroyedGui
     first.reset();
     EXPECT_EQ (stats.guiDestroys.load() - destroysBefore, 1);
     EXPECT_TRUE (synth->clapGui_requestResize (300, 200));
-    pumpMessages (50);
-    EXPECT_EQ (second->getWidth(), 300);
+    EXPECT_TRUE (waitUntil (
+        [&]
+        {
+            pumpMessages (10);
+            return second->getWidth() == 300;
+        },
+        3000));
 
     // A third editor gets the gui again; the instance goes while it is open.
     std::unique_ptr<juce::AudioProcessorEditor> third (synth->createEditor());

@@ -223,14 +223,24 @@ TEST (ClapPluginInstance, StateRestoresExactlyTheBytesThePluginWrote)
     ASSERT_NE (gain, nullptr);
     auto* parameter = parameterNamed (*gain, "Gain");
     parameter->setValue (0.8f);
-    pumpMessages (120); // flushed while not processing
+    auto flushed = [&] (double plain)
+    {
+        return waitUntil (
+            [&]
+            {
+                pumpMessages (10);
+                return std::abs (getTestClapStats().values[1].load() - plain) < 1.0e-6;
+            },
+            3000);
+    };
+    ASSERT_TRUE (flushed (1.6)); // reaches the plug-in through a flush while it does not process
 
     juce::MemoryBlock saved;
     gain->getStateInformation (saved);
     ASSERT_EQ (saved.getSize(), 10u);
 
     parameter->setValue (0.1f);
-    pumpMessages (120);
+    ASSERT_TRUE (flushed (0.2));
     EXPECT_NEAR (parameter->getValue(), 0.1f, 1.0e-6f);
 
     gain->setStateInformation (saved.getData(), (int) saved.getSize());
@@ -339,7 +349,14 @@ TEST (ClapPluginInstance, AValueRescanKeepsTheParametersAndANewParameterRebuilds
 
     const auto callbacks = stats.mainThreadCallbacks.load();
     sendController (21);
-    pumpMessages (160);
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            pumpMessages (10);
+            return stats.mainThreadCallbacks.load() > callbacks;
+        },
+        3000));
+    pumpMessages (120);
     EXPECT_EQ (stats.mainThreadCallbacks.load() - callbacks, 1);
     EXPECT_EQ (synth->getParameters(), before); // the same objects
 
@@ -378,7 +395,13 @@ TEST (ClapPluginInstance, ARestartRequestReactivatesWithTheSameSettingsOnTheNext
     synth->processBlock (buffer, midi);
     EXPECT_EQ (stats.midiEvents.load() - midiBefore, 2);
 
-    pumpMessages (120);
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            pumpMessages (10);
+            return stats.activations.load() > activations;
+        },
+        3000));
     EXPECT_EQ (stats.deactivations.load() - deactivations, 1);
     EXPECT_EQ (stats.activations.load() - activations, 1);
     EXPECT_TRUE (synth->isActivated());

@@ -72,7 +72,13 @@ TEST (FileDialogs, AnItemThatCannotBeReadShowsTheBoxAndCallsNothing)
 
     dialogs::handlePickedItem (juce::URL (server.urlFor ("/empty.klv")),
                                [&] (const dialogs::PickedFile&) { called = true; });
-    pumpMessages (200);
+    waitUntil (
+        [&]
+        {
+            pumpMessages (10);
+            return findTopLevelWindowNamed ("Couldn't open file") != nullptr;
+        },
+        3000);
     EXPECT_FALSE (called);
 
     auto* box = findTopLevelWindowNamed ("Couldn't open file");
@@ -90,7 +96,13 @@ TEST (FileDialogs, AnImportErrorNamesTheFile)
         GTEST_SKIP() << "needs a display";
 
     dialogs::showImportError ("song.mid", "It has no tracks.");
-    pumpMessages (200);
+    waitUntil (
+        [&]
+        {
+            pumpMessages (10);
+            return findTopLevelWindowNamed ("Couldn't import song.mid") != nullptr;
+        },
+        3000);
     auto* box = findTopLevelWindowNamed ("Couldn't import song.mid");
     ASSERT_NE (box, nullptr);
     delete box;

@@ -1,7 +1,7 @@
 #include "UiTestHelpers.h"
 
 #include "base/Logger.h"
-#include "core/KalvoTheme.h"
+#include "ui/look/KalvoTheme.h"
 #include "hosting/CLAPPluginFormat.h"
 #include "ui/AudioProcessorEditorContentComp.h"
 #include "ui/PluginDpiSettings.h"
@@ -182,7 +182,13 @@ TEST_F (HostedPluginWindow, AShieldedPluginsWindowIsHiddenAndShownAgainNotRebuil
 
     // Toggling DPI only stores the choice.
     window->getDpiButton().triggerClick();
-    pumpMessages (200);
+    EXPECT_TRUE (waitUntil (
+        [&]
+        {
+            pumpMessages (10);
+            return window->getDpiButton().getTooltip().startsWith ("DPI setting saved");
+        },
+        3000));
     EXPECT_EQ (plugin->windowState.pluginWindow.get(), window);
     EXPECT_FALSE (PluginDpiSettings::isDpiAware (plugin->getPluginDescription()));
     EXPECT_TRUE (window->getDpiButton().getTooltip().startsWith ("DPI setting saved"));
@@ -200,13 +206,32 @@ TEST_F (HostedPluginWindow, TogglingDpiReopensANormalWindowAndMovesAreRemembered
     EXPECT_EQ (plugin->windowState.lastWindowBounds->getPosition(), window->getPosition());
 
     window->getPinButton().triggerClick();
-    pumpMessages (50);
-    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (waitUntil (
+        [&]
+        {
+            pumpMessages (10);
+            return window->isAlwaysOnTop();
+        },
+        3000));
 
+    // The window closes at once and a new one opens a moment later.
+    juce::Component::SafePointer<juce::Component> old (window);
     window->getDpiButton().triggerClick();
-    pumpMessages (20);
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            pumpMessages (10);
+            return old == nullptr;
+        },
+        3000));
     EXPECT_FALSE (PluginDpiSettings::isDpiAware (plugin->getPluginDescription()));
-    pumpMessages (300);
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            pumpMessages (10);
+            return plugin->windowState.pluginWindow != nullptr;
+        },
+        3000));
     auto* reopened = dynamic_cast<PluginWindow*> (plugin->windowState.pluginWindow.get());
     ASSERT_NE (reopened, nullptr);
     EXPECT_TRUE (reopened->getDpiButton().getToggleState());
