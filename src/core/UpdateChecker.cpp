@@ -20,12 +20,17 @@ juce::String UpdateChecker::getManifestLocation()
 
 UpdateChecker::Result UpdateChecker::fetchResult()
 {
-    Result result;
     const auto location = getManifestLocation();
     const juce::URL url (location);
 
     const auto body =
         url.isLocalFile() ? url.getLocalFile().loadFileAsString() : HttpsFetch::fetchText (location, fetchTimeoutMs);
+    return resultFromBody (body, location);
+}
+
+UpdateChecker::Result UpdateChecker::resultFromBody (const juce::String& body, const juce::String& location)
+{
+    Result result;
 
     if (body.isEmpty())
     {
