@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
 
-    if (auto xml = juce::parseXML (text); xml != nullptr && xml->hasTagName ("FOUND"))
+    if (auto xml = kalvo::ScanCoordinator::parseWorkerMessage (text); xml != nullptr && xml->hasTagName ("FOUND"))
     {
         juce::OwnedArray<juce::PluginDescription> found;
         kalvo::ScanCoordinator::readFoundReply (*xml, found);

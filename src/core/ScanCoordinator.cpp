@@ -88,9 +88,25 @@ bool ScanCoordinator::sendScanRequest (const juce::String& formatName, const juc
     return sendMessageToWorker (toScanMessage (scan));
 }
 
+std::unique_ptr<juce::XmlElement> ScanCoordinator::parseWorkerMessage (const juce::String& text)
+{
+    auto body = text.trimStart();
+
+    if (body.startsWith ("<?xml"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+
+    if (body.contains ("<?"))
+    {
+        KALVO_LOG_WARN ("[scan] dropped a worker message holding a processing instruction");
+        return {};
+    }
+
+    return juce::parseXML (text);
+}
+
 void ScanCoordinator::handleMessageFromWorker (const juce::MemoryBlock& message)
 {
-    auto xml = juce::parseXML (message.toString());
+    auto xml = parseWorkerMessage (message.toString());
 
     if (xml == nullptr)
         return;

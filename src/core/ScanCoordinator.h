@@ -41,6 +41,12 @@ public:
     bool waitForReply (int requestId, juce::OwnedArray<juce::PluginDescription>& result,
                        const std::atomic<bool>& abortFlag, int timeoutMs);
 
+    /** A message from the worker as XML, or null when it does not read. A processing
+        instruction past a leading declaration is refused unparsed: the library's parser
+        never returns from one that text follows inside an element, and the worker,
+        which runs plug-in code, never sends one. Any thread. */
+    static std::unique_ptr<juce::XmlElement> parseWorkerMessage (const juce::String& text);
+
     /** The descriptions of a "FOUND" element; children that do not load are skipped. */
     static void readFoundReply (const juce::XmlElement& found, juce::OwnedArray<juce::PluginDescription>& result);
 

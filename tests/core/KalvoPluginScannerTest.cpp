@@ -292,3 +292,36 @@ TEST (ScanCoordinator, TheLaunchProbeTellsWhatHappensWhenTheWorkerStarts)
     const auto silent = ScanCoordinator::runLaunchProbe (juce::File ("/bin/true"));
     EXPECT_EQ (silent[silent.size() - 1], "no output - the binary never reached its own startup");
 }
+
+TEST (ScanCoordinator, AWorkerMessageThatWouldHangTheXmlParserIsDroppedUnparsed)
+{
+    const juce::String found = "<FOUND id=\"7\"><PLUGIN name=\"Gain\" format=\"CLAP\"/></FOUND>";
+
+    struct Case
+    {
+        juce::String text;
+        bool reads;
+    };
+
+    const Case cases[] = {
+        { found, true },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + found, true },
+        { "<FOUND id=\"7\"><?x?>b</FOUND>", false },
+        { "<FOUND>\"<G a=><?_?>\"<", false },
+        { "<?xml version=\"1.0\"?><FOUND><?pi?> text</FOUND>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto xml = ScanCoordinator::parseWorkerMessage (c.text);
+        EXPECT_EQ (xml != nullptr, c.reads) << c.text;
+
+        if (c.reads)
+        {
+            juce::OwnedArray<juce::PluginDescription> list;
+            ScanCoordinator::readFoundReply (*xml, list);
+            ASSERT_EQ (list.size(), 1);
+            EXPECT_EQ (list[0]->name, "Gain");
+        }
+    }
+}
