@@ -7,12 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
-        return 0;
-
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-
-    if (auto xml = kalvo::ScanCoordinator::parseWorkerMessage (text); xml != nullptr && xml->hasTagName ("FOUND"))
+    if (auto xml = kalvo::ScanCoordinator::parseWorkerMessage (data, size); xml != nullptr && xml->hasTagName ("FOUND"))
     {
         juce::OwnedArray<juce::PluginDescription> found;
         kalvo::ScanCoordinator::readFoundReply (*xml, found);

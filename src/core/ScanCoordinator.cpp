@@ -2,6 +2,9 @@
 
 #include "base/Logger.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace kalvo
 {
 
@@ -88,8 +91,18 @@ bool ScanCoordinator::sendScanRequest (const juce::String& formatName, const juc
     return sendMessageToWorker (toScanMessage (scan));
 }
 
-std::unique_ptr<juce::XmlElement> ScanCoordinator::parseWorkerMessage (const juce::String& text)
+std::unique_ptr<juce::XmlElement> ScanCoordinator::parseWorkerMessage (const void* data, size_t size)
 {
+    const auto* bytes = static_cast<const unsigned char*> (data);
+
+    if (size == 0 || size > (size_t) std::numeric_limits<int>::max()
+        || std::any_of (bytes, bytes + size, [] (unsigned char b) { return b == 0 || b > 127; }))
+    {
+        KALVO_LOG_WARN ("[scan] dropped a worker message that is not plain ASCII text");
+        return {};
+    }
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
     auto body = text.trimStart();
 
     if (body.startsWith ("<?xml"))
@@ -106,7 +119,7 @@ std::unique_ptr<juce::XmlElement> ScanCoordinator::parseWorkerMessage (const juc
 
 void ScanCoordinator::handleMessageFromWorker (const juce::MemoryBlock& message)
 {
-    auto xml = parseWorkerMessage (message.toString());
+    auto xml = parseWorkerMessage (message.getData(), message.getSize());
 
     if (xml == nullptr)
         return;

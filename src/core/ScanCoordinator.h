@@ -41,11 +41,13 @@ public:
     bool waitForReply (int requestId, juce::OwnedArray<juce::PluginDescription>& result,
                        const std::atomic<bool>& abortFlag, int timeoutMs);
 
-    /** A message from the worker as XML, or null when it does not read. A processing
-        instruction past a leading declaration is refused unparsed: the library's parser
-        never returns from one that text follows inside an element, and the worker,
-        which runs plug-in code, never sends one. Any thread. */
-    static std::unique_ptr<juce::XmlElement> parseWorkerMessage (const juce::String& text);
+    /** A message from the worker as XML, or null when it does not read. The worker
+        writes with JUCE's XML writer, which escapes every character outside plain
+        ASCII, so other bytes are refused unparsed, as is a processing instruction
+        past a leading declaration: the library's text handling and XML parser are
+        not safe against either (one overruns the heap, the other never returns),
+        and the worker runs plug-in code. Any thread. */
+    static std::unique_ptr<juce::XmlElement> parseWorkerMessage (const void* data, size_t size);
 
     /** The descriptions of a "FOUND" element; children that do not load are skipped. */
     static void readFoundReply (const juce::XmlElement& found, juce::OwnedArray<juce::PluginDescription>& result);

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
 #include <unistd.h>
 
 using namespace kalvo;
@@ -293,13 +294,13 @@ TEST (ScanCoordinator, TheLaunchProbeTellsWhatHappensWhenTheWorkerStarts)
     EXPECT_EQ (silent[silent.size() - 1], "no output - the binary never reached its own startup");
 }
 
-TEST (ScanCoordinator, AWorkerMessageThatWouldHangTheXmlParserIsDroppedUnparsed)
+TEST (ScanCoordinator, AWorkerMessageTheXmlParserCannotSafelyReadIsDroppedUnparsed)
 {
-    const juce::String found = "<FOUND id=\"7\"><PLUGIN name=\"Gain\" format=\"CLAP\"/></FOUND>";
+    const std::string found = "<FOUND id=\"7\"><PLUGIN name=\"Gain &#228;\" format=\"CLAP\"/></FOUND>";
 
     struct Case
     {
-        juce::String text;
+        std::string bytes;
         bool reads;
     };
 
@@ -309,19 +310,22 @@ TEST (ScanCoordinator, AWorkerMessageThatWouldHangTheXmlParserIsDroppedUnparsed)
         { "<FOUND id=\"7\"><?x?>b</FOUND>", false },
         { "<FOUND>\"<G a=><?_?>\"<", false },
         { "<?xml version=\"1.0\"?><FOUND><?pi?> text</FOUND>", false },
+        { "<FOUND id=\"7\"><PLUGIN name=\"G\xc3\xa4in\"/></FOUND>", false },
+        { std::string ("<FOUND id=\"7\"/>\0", 16), false },
+        { "", false },
     };
 
     for (const auto& c : cases)
     {
-        const auto xml = ScanCoordinator::parseWorkerMessage (c.text);
-        EXPECT_EQ (xml != nullptr, c.reads) << c.text;
+        const auto xml = ScanCoordinator::parseWorkerMessage (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (xml != nullptr, c.reads) << c.bytes;
 
-        if (c.reads)
+        if (xml != nullptr)
         {
             juce::OwnedArray<juce::PluginDescription> list;
             ScanCoordinator::readFoundReply (*xml, list);
             ASSERT_EQ (list.size(), 1);
-            EXPECT_EQ (list[0]->name, "Gain");
+            EXPECT_EQ (list[0]->name, juce::String::fromUTF8 ("Gain \xc3\xa4"));
         }
     }
 }
