@@ -38,6 +38,7 @@ struct Jx10OnATrack
         if (desc == nullptr)
             return;
 
+        engine->getPluginManager().knownPluginList.addType (*desc); // only scanned plug-ins load
         plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc);
         jx10 = dynamic_cast<ExternalPlugin*> (plugin.get());
         track->pluginList.insertPlugin (plugin, 0);
@@ -152,4 +153,38 @@ TEST (ExternalPlugin, MissingPluginStaysSilentAndSaysWhy)
     // The other plug-ins on the track keep playing.
     auto out = renderEdit (*edit, 0.02);
     EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.99f);
+}
+
+TEST (ExternalPlugin, APluginTheScanDidNotListIsNeverLoaded)
+{
+    auto engine = makeTestEngine();
+    auto desc = findLv2 (*engine, "MDA JX10");
+
+    if (desc == nullptr)
+        GTEST_SKIP() << "mda-lv2 is not installed";
+
+    // A saved edit names a real plug-in file the known list does not hold.
+    auto source = Edit::createEmpty (*engine);
+    engine->getPluginManager().knownPluginList.addType (*desc);
+    auto* track = source->insertNewAudioTrack();
+    track->pluginList.insertPlugin (source->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc), 0);
+    const auto saved = source->toXmlString();
+    source.reset();
+    engine->getPluginManager().knownPluginList.clear();
+
+    juce::String error;
+    auto loaded = Edit::createFromXml (*engine, saved, error);
+    ASSERT_NE (loaded, nullptr) << error;
+    auto* unscanned = loaded->getAudioTracks()[0]->pluginList.findFirstPluginOfType<ExternalPlugin>();
+    ASSERT_NE (unscanned, nullptr);
+    EXPECT_EQ (unscanned->getAudioPluginInstance(), nullptr);
+    EXPECT_TRUE (unscanned->getLoadError().contains ("is not among the scanned plug-ins"));
+
+    // A description that differs in identity from the listed one is refused too.
+    engine->getPluginManager().knownPluginList.addType (*desc);
+    auto forged = *desc;
+    forged.uniqueId ^= 1;
+    auto edit = Edit::createEmpty (*engine);
+    auto plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, forged);
+    EXPECT_EQ (dynamic_cast<ExternalPlugin*> (plugin.get())->getAudioPluginInstance(), nullptr);
 }

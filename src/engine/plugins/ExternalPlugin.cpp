@@ -2,6 +2,7 @@
 
 #include "engine/Edit.h"
 #include "engine/Engine.h"
+#include "engine/plugins/ExternalPluginEditor.h"
 #include "base/Logger.h"
 
 namespace kalvo::engine
@@ -67,6 +68,18 @@ void ExternalPlugin::createInstance()
         return;
     }
 
+    // Only what the scan listed is loaded: a saved description names a file, and
+    // loading it unchecked would run whatever code a project file points at.
+    auto known = engine.getPluginManager().findKnownPlugin (description);
+
+    if (known == nullptr)
+    {
+        loadError = PluginManager::notScannedMessage (description);
+        KALVO_LOG_WARN ("Plug-in left unloaded: %s", loadError.toRawUTF8());
+        return;
+    }
+
+    description = *known;
     instance = engine.getPluginManager().createPluginInstance (description, 44100.0, 512, loadError);
 
     if (instance == nullptr)
@@ -225,6 +238,14 @@ void ExternalPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
         rc.bufferForMidiMessages->clear();
         rc.bufferForMidiMessages->addFromMidiBuffer (midiBuffer, sampleRate);
     }
+}
+
+std::unique_ptr<Plugin::EditorComponent> ExternalPlugin::createEditor()
+{
+    if (instance == nullptr)
+        return {};
+
+    return std::make_unique<ExternalPluginEditor> (*this, *instance);
 }
 
 void ExternalPlugin::flushPluginStateToValueTree()
