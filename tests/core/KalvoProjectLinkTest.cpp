@@ -1,6 +1,6 @@
 #include "support/ProjectTestHelpers.h"
 
-#include "support/ChildProcessHelpers.h"
+#include "support/PrivateNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,6 @@ namespace kalvo
 {
 namespace
 {
-
-constexpr const char* namespaceVariable = "KALVO_LINK_IN_NAMESPACE";
-
-bool insideLinkNamespace() { return juce::SystemStats::getEnvironmentVariable (namespaceVariable, {}).isNotEmpty(); }
 
 bool pumpUntil (std::function<bool()> condition, int timeoutMs)
 {
@@ -34,7 +30,7 @@ struct CountingLinkListener : public KalvoProject::LinkListener
 // Link's multicast never leaves the machine.
 TEST (KalvoProjectLinkPeers, AgreeOnTempoAndStartStop)
 {
-    if (! insideLinkNamespace())
+    if (! test::insidePrivateNetwork())
         GTEST_SKIP() << "runs inside the network namespace of KalvoProjectLink.TwoPeersInAPrivateNetwork";
 
     auto engine = engine::test::makeTestEngine();
@@ -73,37 +69,10 @@ TEST (KalvoProjectLinkPeers, AgreeOnTempoAndStartStop)
 
 TEST (KalvoProjectLink, TwoPeersInAPrivateNetwork)
 {
-    if (insideLinkNamespace())
+    if (test::insidePrivateNetwork())
         GTEST_SKIP();
 
-    // Loopback up, with a route for Link's multicast.
-    const juce::String network = "ip link set lo up && ip route add 224.0.0.0/4 dev lo";
-    const auto setUp = network + " && exec \"$0\" --gtest_filter=KalvoProjectLinkPeers.*";
-
-    const auto runs = [] (const juce::StringArray& command)
-    {
-        juce::ChildProcess process;
-        return process.start (command) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
-    };
-
-    // Only a machine that cannot make a private network namespace skips; where
-    // one can be made, the network set-up inside it must work too.
-    if (! runs ({ "unshare", "--net", "--map-root-user", "true" }))
-        GTEST_SKIP() << "unshare --net is not permitted here: the Link test needs a private network namespace";
-
-    ASSERT_TRUE (runs ({ "unshare", "--net", "--map-root-user", "sh", "-c", network }))
-        << "a private network namespace can be made, but '" << network << "' failed inside it (is iproute2 installed?)";
-
-    const test::ScopedEnvironmentVariable inside (namespaceVariable, "1");
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { "unshare", "--net", "--map-root-user", "sh", "-c", setUp, self }));
-
-    const auto output = child.readAllProcessOutput();
-    EXPECT_TRUE (child.waitForProcessToFinish (30000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    test::runInPrivateNetwork ("KalvoProjectLinkPeers.*");
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace kalvo
+{
+
+/** Reads XML from outside (project files, presets, edits) within bounds, so
+    that a damaged or hostile file is refused with a reason instead of
+    exhausting the stack or the memory: files above a size, elements nested
+    too deeply or too many elements, and any DOCTYPE or ENTITY declaration
+    (entities could expand without bound or name local files) are refused
+    before the parser sees the text. Kalvo's own documents never hold one.
+
+    Any thread.
+*/
+namespace BoundedXml
+{
+struct Limits
+{
+    juce::int64 maxFileBytes = 256 * 1024 * 1024;
+    int maxDepth = 128;
+    int maxElements = 4000000;
+};
+
+/** Checks the text's shape against the limits without parsing it; the reason
+    (without the document's name) when it is refused. */
+bool checkShape (const char* text, size_t numBytes, const Limits&, juce::String& reason);
+
+/** The document element, or null with the reason. */
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits&, juce::String& reason);
+
+/** Reads and parses a file; null with the reason (missing, too large,
+    unreadable, refused or not XML). */
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File&, const Limits&, juce::String& reason);
+} // namespace BoundedXml
+
+} // namespace kalvo
