@@ -2,11 +2,13 @@
 
 #include "base/Logger.h"
 #include "core/KalvoProject.h"
-#include "core/ProjectTreeIO.h"
+#include "core/ProjectTreeIds.h"
 #include "core/SampleStateIO.h"
 #include "engine/Engine.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"
+
+#include <sys/stat.h>
 
 namespace kalvo
 {
@@ -34,6 +36,13 @@ void forEachSamplerSound (juce::ValueTree editState, Function&& function)
     }
 }
 
+/** Devices and pipes would block or never end when a plug-in reads them. */
+bool isOtherThanARegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode);
+}
+
 juce::String lastPathComponent (const juce::String& path)
 {
     return path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
@@ -45,7 +54,7 @@ namespace EditEmbedding
 juce::ValueTree createEmbeddedState (engine::Edit& edit)
 {
     auto state = edit.getState().createCopy();
-    state.setProperty (ProjectTreeIO::editMarker, true, nullptr);
+    state.setProperty (ProjectTreeIds::editMarker, true, nullptr);
 
     forEachSamplerSound (state,
                          [] (juce::ValueTree sound)
@@ -67,7 +76,7 @@ juce::ValueTree createEmbeddedState (engine::Edit& edit)
 juce::ValueTree findEmbeddedState (const juce::ValueTree& projectTree)
 {
     for (const auto& child : projectTree)
-        if (child.hasProperty (ProjectTreeIO::editMarker))
+        if (child.hasProperty (ProjectTreeIds::editMarker))
             return child;
 
     return {};
@@ -137,6 +146,14 @@ void resolveMediaPaths (juce::ValueTree editState, const juce::File& projectTemp
                              if (file == juce::File())
                                  file = resolveEditFilePath (source, projectTempFolder, fallbackFolder);
 
+                             if (isOtherThanARegularFile (file))
+                             {
+                                 KALVO_LOG_WARN ("Sampler sound '%s' is not a file; it stays silent",
+                                                 file.getFullPathName().toRawUTF8());
+                                 sound.setProperty (soundSourceProperty, juce::String(), nullptr);
+                                 return;
+                             }
+
                              if (file != juce::File() && file.getFullPathName() != source)
                                  sound.setProperty (soundSourceProperty, file.getFullPathName(), nullptr);
                          });
@@ -151,7 +168,7 @@ std::unique_ptr<engine::Edit> createEdit (engine::Engine& engine, const juce::Va
         return {};
 
     auto state = marked.createCopy();
-    state.removeProperty (ProjectTreeIO::editMarker, nullptr);
+    state.removeProperty (ProjectTreeIds::editMarker, nullptr);
     restrictToKnownPlugins (state, engine.getPluginManager());
     resolveMediaPaths (state, projectTempFolder, engine.getTemporaryFileManager().getTempDirectory());
 

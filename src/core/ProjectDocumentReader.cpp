@@ -3,14 +3,13 @@
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
 #include "core/ProjectMigrations.h"
+#include "core/ProjectTreeIds.h"
 
 namespace kalvo::ProjectDocumentReader
 {
 
 namespace
 {
-const juce::Identifier projectTag ("KalvoProject");
-const juce::Identifier nodesTag ("Nodes");
 const juce::Identifier connectionsTag ("Connections");
 
 bool refuse (const juce::String& text, juce::String* refusal)
@@ -25,7 +24,7 @@ bool refuse (const juce::String& text, juce::String* refusal)
 
 bool checkCounts (const juce::ValueTree& root, const juce::String& documentName, juce::String* refusal)
 {
-    const auto nodes = root.getChildWithName (nodesTag);
+    const auto nodes = root.getChildWithName (ProjectTreeIds::nodes);
 
     if (nodes.getNumChildren() > maxNodes)
         return refuse (formatMessage ("Refusing to load project %s: it holds %d nodes, more than %d",
@@ -58,7 +57,7 @@ bool checkAndMigrate (std::unique_ptr<juce::XmlElement> xml, const juce::String&
     auto root = juce::ValueTree::fromXml (*xml);
     xml.reset();
 
-    if (! root.hasType (projectTag))
+    if (! root.hasType (ProjectTreeIds::project))
         return refuse (formatMessage ("Not a Kalvo project (root <%s>): %s", root.getType().toString().toRawUTF8(),
                                       documentName.toRawUTF8()),
                        refusal);

@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "composition/NodeType.h"
 #include "core/MasteringChainMigration.h"
+#include "core/ProjectTreeIds.h"
 
 namespace kalvo
 {
@@ -11,10 +12,6 @@ namespace
 {
 namespace ids
 {
-static const juce::Identifier projectTag ("KalvoProject");
-static const juce::Identifier schemaVersion ("schemaVersion");
-static const juce::Identifier songDocument ("SongDocument");
-static const juce::Identifier masteringChain ("MasteringChain");
 static const juce::Identifier engineVersion ("engineVersion");
 static const juce::Identifier defaultMasteringEngineVersion ("defaultMasteringEngineVersion");
 static const juce::Identifier arrangerEngineVersion ("arrangerEngineVersion");
@@ -31,7 +28,7 @@ constexpr int legacyMasteringEngineVersion = 1;
 
 void migrateStampLegacyMastering (juce::ValueTree tree)
 {
-    if (tree.hasType (ids::masteringChain) && ! tree.hasProperty (ids::engineVersion))
+    if (tree.hasType (ProjectTreeIds::masteringChain) && ! tree.hasProperty (ids::engineVersion))
         tree.setProperty (ids::engineVersion, legacyMasteringEngineVersion, nullptr);
 
     for (auto child : tree)
@@ -76,12 +73,12 @@ bool refuse (juce::String* refusal, const juce::String& text)
 
 bool checkSongDocument (const juce::ValueTree& root, juce::String* refusal)
 {
-    const auto document = root.getChildWithName (ids::songDocument);
+    const auto document = root.getChildWithName (ProjectTreeIds::songDocument);
 
     if (! document.isValid())
         return true;
 
-    const auto version = document[ids::schemaVersion];
+    const auto version = document[ProjectTreeIds::schemaVersion];
 
     if (! version.isVoid() && (double) version != (double) supportedSongDocumentVersion)
         return refuse (refusal, "Refusing to load an unsupported Song document version");
@@ -96,7 +93,7 @@ bool checkSongDocument (const juce::ValueTree& root, juce::String* refusal)
 /** The stored version as an int; a missing, non-numeric or non-finite one reads 0. */
 int readSchemaVersion (const juce::ValueTree& root)
 {
-    const auto value = (double) root.getProperty (ids::schemaVersion, 0);
+    const auto value = (double) root.getProperty (ProjectTreeIds::schemaVersion, 0);
 
     if (! std::isfinite (value))
         return 0;
@@ -127,14 +124,14 @@ bool migrateProjectSchema (juce::ValueTree& projectTree, juce::String* refusal)
     }
 
     if (version != currentProjectSchemaVersion)
-        projectTree.setProperty (ids::schemaVersion, currentProjectSchemaVersion, nullptr);
+        projectTree.setProperty (ProjectTreeIds::schemaVersion, currentProjectSchemaVersion, nullptr);
 
     return true;
 }
 
 void migrateConvertMastering (juce::ValueTree tree)
 {
-    if (tree.hasType (ids::masteringChain))
+    if (tree.hasType (ProjectTreeIds::masteringChain))
     {
         const auto converted = convertLegacyMasteringChain (tree);
 
@@ -144,14 +141,14 @@ void migrateConvertMastering (juce::ValueTree tree)
         return;
     }
 
-    if (tree.hasType (ids::projectTag))
+    if (tree.hasType (ProjectTreeIds::project))
     {
         tree.removeProperty (ids::defaultMasteringEngineVersion, nullptr);
-        tree.setProperty (ids::schemaVersion, currentProjectSchemaVersion, nullptr);
+        tree.setProperty (ProjectTreeIds::schemaVersion, currentProjectSchemaVersion, nullptr);
     }
 
     if (tree.hasType (ids::compositionNode) && (int) tree.getProperty (ids::type, -1) == NodeType::mixer
-        && ! tree.getChildWithName (ids::masteringChain).isValid())
+        && ! tree.getChildWithName (ProjectTreeIds::masteringChain).isValid())
         if (auto chain = makeBypassedDefaultMasteringChain(); chain.isValid())
             tree.appendChild (chain, nullptr);
 

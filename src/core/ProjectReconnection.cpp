@@ -223,7 +223,19 @@ bool ProjectReconnection::restoreFromEmbeddedEdit (PluginNode& node)
     holder.appendChild (trusted, nullptr);
     EditEmbedding::restrictToKnownPlugins (holder, project.getEngine().getPluginManager());
 
-    auto* track = edit->insertNewAudioTrack();
+    // Back where it stood among the tracks, as far as the edit still has them.
+    auto position = 0;
+
+    for (const auto& t : project.getRestoredEditState())
+    {
+        if (t == carried)
+            break;
+
+        if (t.hasType (engine::Track::trackTag))
+            ++position;
+    }
+
+    auto* track = edit->insertNewAudioTrack (std::min (position, edit->getNumAudioTracks()));
     track->setName (carried[engine::Track::nameProperty].toString());
     track->setMute ((bool) carried[engine::Track::muteProperty]);
     KalvoProject::tagTrackWithNode (*track, node);

@@ -4,8 +4,10 @@
 #include "base/Logger.h"
 #include "composition/NodeFactory.h"
 #include "composition/NodeTempFolder.h"
+#include "core/EditEmbedding.h"
 #include "core/KalvoProject.h"
 #include "core/ProjectMigrations.h"
+#include "core/ProjectTreeIds.h"
 #include "platform/MTSManager.h"
 
 #include <set>
@@ -13,14 +15,10 @@
 namespace kalvo
 {
 
-const juce::Identifier ProjectTreeIO::editMarker ("kalvoEditMarker");
-const juce::Identifier ProjectTreeIO::projectTag ("KalvoProject");
-
 namespace
 {
 namespace ids
 {
-static const juce::Identifier schemaVersion ("schemaVersion");
 static const juce::Identifier randomSeed ("randomSeed");
 static const juce::Identifier tempo ("tempo");
 static const juce::Identifier tempoDriftLow ("tempoDriftLow");
@@ -47,9 +45,6 @@ static const juce::Identifier canvasCentreY ("canvasCentreY");
 static const juce::Identifier canvasZoom ("canvasZoom");
 static const juce::Identifier canvasPanX ("canvasPanX");
 static const juce::Identifier canvasPanY ("canvasPanY");
-static const juce::Identifier nodes ("Nodes");
-static const juce::Identifier songArrangement ("SongArrangement");
-static const juce::Identifier songDocument ("SongDocument");
 }
 
 constexpr double defaultTempoBpm = 120.0;
@@ -64,7 +59,10 @@ const juce::Identifier carriedChildOrder[] = { "ModulationMatrix", "MidiCCBindin
                                                "SongArrangement",  "SongDocument",   "OscService" };
 
 /** Children a tree without them leaves as they were (the rest is reset). */
-bool keptWhenAbsent (const juce::Identifier& name) { return name != ids::songArrangement && name != ids::songDocument; }
+bool keptWhenAbsent (const juce::Identifier& name)
+{
+    return name != ProjectTreeIds::songArrangement && name != ProjectTreeIds::songDocument;
+}
 
 /** Settings carried the same way: a tree without them has their defaults. */
 const juce::Identifier carriedAttributeNames[] = { ids::mtsSCLFile, ids::mtsKBMFile, ids::metronomeEnabled,
@@ -118,9 +116,9 @@ void ProjectTreeIO::forgetCarriedState()
 //==============================================================================
 juce::ValueTree ProjectTreeIO::save() const
 {
-    juce::ValueTree root (projectTag);
+    juce::ValueTree root (ProjectTreeIds::project);
 
-    root.setProperty (ids::schemaVersion, currentProjectSchemaVersion, nullptr);
+    root.setProperty (ProjectTreeIds::schemaVersion, currentProjectSchemaVersion, nullptr);
     root.setProperty (ids::randomSeed, (juce::int64) project.getRandomSeed(), nullptr);
     root.setProperty (ids::tempo, project.getTempo(), nullptr);
 
@@ -165,7 +163,7 @@ juce::ValueTree ProjectTreeIO::save() const
     // The mastering chain's state goes into the first Mixer node here once the
     // master track carries the chain.
 
-    juce::ValueTree nodesTree (ids::nodes);
+    juce::ValueTree nodesTree (ProjectTreeIds::nodes);
 
     for (const auto& node : project.getNodes())
         nodesTree.appendChild (node->saveState(), nullptr);
@@ -183,12 +181,12 @@ juce::ValueTree ProjectTreeIO::save() const
 //==============================================================================
 bool ProjectTreeIO::restore (const juce::ValueTree& given)
 {
-    if (! given.hasType (projectTag))
+    if (! given.hasType (ProjectTreeIds::project))
         return false;
 
     auto tree = given;
 
-    if ((int) given.getProperty (ids::schemaVersion, 0) != currentProjectSchemaVersion)
+    if ((int) given.getProperty (ProjectTreeIds::schemaVersion, 0) != currentProjectSchemaVersion)
     {
         tree = given.createCopy();
 
@@ -206,7 +204,7 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
         edit->getTransport().freePlaybackContext();
     }
 
-    restoreNodes (tree.getChildWithName (ids::nodes));
+    restoreNodes (tree.getChildWithName (ProjectTreeIds::nodes));
 
     // MIDI CC bindings, the modulation matrix with every node's targets, the
     // scenes, the song document and the OSC settings are read here as those
@@ -216,16 +214,9 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     project.setTempoDriftRange ((double) tree.getProperty (ids::tempoDriftLow, 0.0),
                                 (double) tree.getProperty (ids::tempoDriftHigh, 0.0));
 
-    restoredEditState = {};
+    restoredEditState = EditEmbedding::findEmbeddedState (tree);
 
-    for (const auto& child : tree)
-        if (child.hasProperty (editMarker))
-        {
-            restoredEditState = child;
-            break;
-        }
-
-    if (! tree.getChildWithName (ids::songArrangement).isValid())
+    if (! tree.getChildWithName (ProjectTreeIds::songArrangement).isValid())
         project.getArrangement().clear();
 
     project.resetArrangementState();

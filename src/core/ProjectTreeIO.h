@@ -44,11 +44,6 @@ public:
     /** A new project: nothing is kept from the last tree. */
     void forgetCarriedState();
 
-    /** The property that marks a child of the tree as an embedded edit. */
-    static const juce::Identifier editMarker;
-
-    static const juce::Identifier projectTag;
-
 private:
     void readSettings (const juce::ValueTree& tree);
     void restoreNodes (const juce::ValueTree& nodesTree);

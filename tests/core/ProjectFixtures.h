@@ -207,18 +207,6 @@ struct FullProject
     std::vector<CompositionNode*> transformers;
 };
 
-/** The project tree without what a load may legitimately add (nothing, so far). */
-inline juce::ValueTree withoutEdit (const juce::ValueTree& tree)
-{
-    auto copy = tree.createCopy();
-
-    for (int i = copy.getNumChildren(); --i >= 0;)
-        if (copy.getChild (i).hasProperty ("kalvoEditMarker"))
-            copy.removeChild (i, nullptr);
-
-    return copy;
-}
-
 /** The first difference between two trees, as a path, or empty. */
 inline juce::String firstDifference (const juce::ValueTree& a, const juce::ValueTree& b, const juce::String& path = {})
 {

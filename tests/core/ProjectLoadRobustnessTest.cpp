@@ -238,6 +238,25 @@ TEST_F (ProjectLoadRobustnessTest, SampleNamesAndHashesCannotClimbOutOfTheirFold
     copy.getParentDirectory().deleteRecursively();
 }
 
+TEST_F (ProjectLoadRobustnessTest, ASamplerSoundNamingADeviceOrPipeStaysSilent)
+{
+    // Reading either would never end or never return.
+    for (const auto* source : { "/dev/zero", "/dev/stdin" })
+    {
+        const auto edit = juce::String ("<EDIT kalvoEditMarker=\"1\"><TEMPOSEQUENCE/><TRACK name=\"Kit\">"
+                                        "<PLUGIN type=\"sampler\"><SOUND source=\"")
+                          + source + "\" name=\"x\"/></PLUGIN></TRACK></EDIT>";
+        file.replaceWithText (project ("", "<Nodes/>" + edit));
+        ASSERT_TRUE (open.project->loadFromFile (file)) << source;
+
+        auto* track = open.project->getEdit()->findAudioTrackNamed ("Kit");
+        ASSERT_NE (track, nullptr);
+        auto* sampler = track->pluginList.getPluginsOfType<engine::SamplerPlugin>().getFirst();
+        ASSERT_NE (sampler, nullptr);
+        EXPECT_TRUE (sampler->getSoundMedia (0).isEmpty()) << source;
+    }
+}
+
 TEST_F (ProjectLoadRobustnessTest, AProjectCannotLoadAPluginBinaryOfItsChoosing)
 {
     // A file naming a plug-in that the user never installed and scanned.
