@@ -3,6 +3,7 @@
 #include "FuzzEnvironment.h"
 
 #include "composition/Generator.h"
+#include "composition/LiveCode.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeFactory.h"
 #include "composition/NodeType.h"
@@ -55,6 +56,9 @@ void buildProject (KalvoProject& project, const juce::File& tone)
     auto* drums = project.addNode (std::make_unique<Rhythm>());
     auto* generator = project.addNode (std::make_unique<Generator>());
     auto* sequencer = project.addNode (std::make_unique<Sequencer>());
+    auto liveCodeNode = std::make_unique<LiveCode>();
+    liveCodeNode->setCode ("c4 [e4 g4]*2 <a4 b4> ~");
+    auto* liveCode = project.addNode (std::move (liveCodeNode));
     auto* synth = project.loadInternalPluginAsNode ("quadrel");
     auto* kit = project.loadInternalPluginAsNode ("marzel");
     auto* delay = project.loadInternalEffectAsNode ("delay");
@@ -84,6 +88,7 @@ void buildProject (KalvoProject& project, const juce::File& tone)
     project.connectNodes (drums, 0, kit, 0);
     project.connectNodes (kit, 0, mixer, 1);
     project.connectNodes (sequencer, 0, melody, 0);
+    project.connectNodes (liveCode, 0, kit, 0);
 
     dynamic_cast<MixerNode*> (mixer)->setChannelVolumeDb (0, -6.0f);
     project.setTempo (128.0);

@@ -13,6 +13,18 @@ bool startsWith (const char* text, size_t length, size_t at, const char* prefix)
     return at + n <= length && std::memcmp (text + at, prefix, n) == 0;
 }
 
+/** Whitespace (and a UTF-8 byte-order mark) only, up to the index. */
+bool onlyWhitespaceBefore (const char* text, size_t end) noexcept
+{
+    size_t i = startsWith (text, end, 0, "\xef\xbb\xbf") ? 3 : 0;
+
+    for (; i < end; ++i)
+        if (const auto c = text[i]; ! (c == ' ' || c == '\t' || c == '\r' || c == '\n'))
+            return false;
+
+    return true;
+}
+
 /** The index just past the terminator, or length when it never comes. */
 size_t skipPast (const char* text, size_t length, size_t from, const char* terminator) noexcept
 {
@@ -53,6 +65,14 @@ bool checkShape (const char* text, size_t length, const Limits& limits, juce::St
 
         if (startsWith (text, length, i, "<?"))
         {
+            // JUCE's parser loops forever on a processing instruction followed
+            // by text, and Kalvo's documents hold none but the declaration.
+            if (elements > 0 || ! onlyWhitespaceBefore (text, i))
+            {
+                reason = "it holds a processing instruction";
+                return false;
+            }
+
             i = skipPast (text, length, i + 2, "?>");
             continue;
         }
@@ -146,7 +166,7 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limit
 
     if (size > limits.maxFileBytes)
     {
-        reason = "the file is larger than " + juce::String (limits.maxFileBytes / (1024 * 1024)) + " MB";
+        reason = "the file is larger than " + juce::File::descriptionOfSizeInBytes (limits.maxFileBytes);
         return {};
     }
 
@@ -158,7 +178,7 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limit
         return {};
     }
 
-    return parse (bytes.toString(), limits, reason);
+    return parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), limits, reason);
 }
 
 } // namespace kalvo::BoundedXml

@@ -10,9 +10,11 @@ namespace kalvo
 /** Reads XML from outside (project files, presets, edits) within bounds, so
     that a damaged or hostile file is refused with a reason instead of
     exhausting the stack or the memory: files above a size, elements nested
-    too deeply or too many elements, and any DOCTYPE or ENTITY declaration
-    (entities could expand without bound or name local files) are refused
-    before the parser sees the text. Kalvo's own documents never hold one.
+    too deeply or too many elements, any DOCTYPE or ENTITY declaration
+    (entities could expand without bound or name local files) and processing
+    instructions after the XML declaration (JUCE's parser never returns from
+    one that text follows) are refused before the parser sees the text.
+    Kalvo's own documents never hold them.
 
     Any thread.
 */

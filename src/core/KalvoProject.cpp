@@ -625,7 +625,7 @@ void KalvoProject::setTempoDriftRange (double low, double high)
     tempoDriftRange = TempoDriftRange::make (low, high);
 }
 
-void KalvoProject::restoreCanvasView (const CanvasView& view, bool countsAsNewView)
+void KalvoProject::restoreCanvasView (const SavedCanvasView& view, bool countsAsNewView)
 {
     canvasView = view;
 

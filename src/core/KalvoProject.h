@@ -4,7 +4,7 @@
 #include "composition/NoteEvent.h"
 #include "composition/PolyrhythmClock.h"
 #include "core/ArrangementPlayer.h"
-#include "core/CanvasView.h"
+#include "core/SavedCanvasView.h"
 #include "core/LinkSync.h"
 #include "core/NoteRoute.h"
 #include "core/NoteRouter.h"
@@ -261,9 +261,9 @@ public:
     TempoDriftRange getTempoDriftRange() const noexcept { return tempoDriftRange; }
 
     /** The canvas view a file holds; setting one counts a new view revision. */
-    void setCanvasView (const CanvasView& view) { restoreCanvasView (view, true); }
-    void restoreCanvasView (const CanvasView& view, bool countsAsNewView);
-    CanvasView getCanvasView() const noexcept { return canvasView; }
+    void setCanvasView (const SavedCanvasView& view) { restoreCanvasView (view, true); }
+    void restoreCanvasView (const SavedCanvasView& view, bool countsAsNewView);
+    SavedCanvasView getCanvasView() const noexcept { return canvasView; }
     int getCanvasViewRevision() const noexcept { return canvasViewRevision.load(); }
 
     //==============================================================================
@@ -406,7 +406,7 @@ private:
     std::atomic<int> graphVersion { 1 };
 
     TempoDriftRange tempoDriftRange;
-    CanvasView canvasView;
+    SavedCanvasView canvasView;
     std::atomic<int> canvasViewRevision { 0 };
     int unrestoredSampleCount = 0;
     bool batchRewiring = false;

@@ -366,7 +366,8 @@ juce::Result PresetManager::applyPresetToNode (const PresetInfo& preset, Composi
         || ! preset.file.loadFileAsData (bytes))
         return refuse ("Cannot read the preset " + preset.file.getFullPathName());
 
-    return applyPresetTextToNode (bytes.toString(), preset, node);
+    return applyPresetTextToNode (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), preset,
+                                  node);
 }
 
 juce::Result PresetManager::applyPresetTextToNode (const juce::String& presetText, const PresetInfo& preset,

@@ -272,7 +272,7 @@ void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
 
     project.projectDetails = tree.getProperty (ids::projectDetails).toString();
 
-    CanvasView view;
+    SavedCanvasView view;
 
     if (tree.hasProperty (ids::canvasCentreX))
     {

@@ -4,6 +4,7 @@
 #include "support/ProjectTestHelpers.h"
 
 #include "composition/Generator.h"
+#include "composition/LiveCode.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeFactory.h"
 #include "composition/NodeType.h"
@@ -87,10 +88,11 @@ inline std::unique_ptr<CompositionNode> makeTransformer (const juce::String& kin
 }
 
 /** A project with a node of every kind there is: a pattern into 4osc (through
-    a delay) and into the LV2 "MDA JX10" (when installed), a rhythm into the
-    drum sampler, a generator through every transformer into 4osc, a sequencer
-    stepping the pattern, a Mixer with its levels set, and changed settings on
-    every plug-in, the tempo, drift, key, conductor, details and canvas. */
+    a delay) and into the LV2 "MDA JX10" (when installed), a rhythm and a
+    live-code node into the drum sampler, a generator through every transformer
+    into 4osc, a sequencer stepping the pattern, a Mixer with its levels set,
+    and changed settings on every plug-in, the tempo, drift, key, conductor,
+    details and canvas. */
 struct FullProject
 {
     FullProject (ManualClockProject& p, const juce::File& sampleFile) : project (*p.project)
@@ -121,6 +123,7 @@ struct FullProject
         rhythm = dynamic_cast<Rhythm*> (proj.addNode (std::move (rhythmNode)));
 
         generator = dynamic_cast<Generator*> (proj.addNode (std::make_unique<Generator>()));
+        liveCode = dynamic_cast<LiveCode*> (proj.addNode (std::make_unique<LiveCode>()));
         sequencer = dynamic_cast<Sequencer*> (proj.addNode (std::make_unique<Sequencer>()));
 
         quadrel = dynamic_cast<PluginNode*> (proj.loadInternalPluginAsNode ("quadrel"));
@@ -147,6 +150,7 @@ struct FullProject
         proj.connectNodes (rhythm, 0, marzel, 0);
         proj.connectNodes (marzel, 0, mixer, 1);
         proj.connectNodes (sequencer, 0, pattern, 0);
+        proj.connectNodes (liveCode, 0, marzel, 0);
 
         if (jx10 != nullptr)
         {
@@ -186,6 +190,7 @@ struct FullProject
         pattern->posX = 120.0f;
         pattern->displayName = "Lead line";
         sequencer->setStep (0, 0);
+        liveCode->setCode ("c4 ~ [e4 g4] c5");
 
         project.setTempo (128.0);
         project.setTempoDriftRange (110.0, 140.0);
@@ -202,6 +207,7 @@ struct FullProject
     Pattern* pattern = nullptr;
     Rhythm* rhythm = nullptr;
     Generator* generator = nullptr;
+    LiveCode* liveCode = nullptr;
     Sequencer* sequencer = nullptr;
     PluginNode *quadrel = nullptr, *marzel = nullptr, *delay = nullptr, *jx10 = nullptr;
     std::vector<CompositionNode*> transformers;
