@@ -40,6 +40,23 @@ size_t skipPast (const char* text, size_t length, size_t from, const char* termi
 
 bool checkShape (const char* text, size_t length, const Limits& limits, juce::String& reason)
 {
+    // JUCE's parser never returns from a processing instruction that text
+    // follows. Documents Kalvo writes escape every "<" of their values, so
+    // beyond the declaration there is none anywhere, quoted or not.
+    for (size_t at = 0; at + 1 < length; ++at)
+    {
+        if (text[at] != '<' || text[at + 1] != '?')
+            continue;
+
+        if (! onlyWhitespaceBefore (text, at))
+        {
+            reason = "it holds a processing instruction";
+            return false;
+        }
+
+        at = skipPast (text, length, at + 2, "?>") - 1;
+    }
+
     int depth = 0, elements = 0;
     size_t i = 0;
 
@@ -65,14 +82,6 @@ bool checkShape (const char* text, size_t length, const Limits& limits, juce::St
 
         if (startsWith (text, length, i, "<?"))
         {
-            // JUCE's parser loops forever on a processing instruction followed
-            // by text, and Kalvo's documents hold none but the declaration.
-            if (elements > 0 || ! onlyWhitespaceBefore (text, i))
-            {
-                reason = "it holds a processing instruction";
-                return false;
-            }
-
             i = skipPast (text, length, i + 2, "?>");
             continue;
         }

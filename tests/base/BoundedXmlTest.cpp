@@ -39,6 +39,7 @@ TEST (BoundedXml, RefusesWhatCouldExhaustTheParserAndReadsTheRest)
         // JUCE's parser would never return from this one.
         { "processing instruction before text", "<a><?pi x?>text</a>", "processing instruction" },
         { "second declaration", "<?xml version=\"1.0\"?><a/><?xml version=\"1.0\"?>", "processing instruction" },
+        { "behind an unclosed quote", "<a x=\"1><b>te<?pi?>xt</b></a>", "processing instruction" },
         { "not XML", "just words", "not XML" },
     };
 
