@@ -254,6 +254,9 @@ void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
                             "left as is");
         else
             MTSManager::instance().setMode (mode);
+
+        // In master mode the scale and keyboard-map files are loaded here once
+        // the tuning master reads them; until then their paths are carried.
     }
     else if ((bool) tree.getProperty (ids::mtsEnabled, false))
     {
