@@ -1,9 +1,11 @@
 #include "core/PresetManager.h"
 
+#include "audio/presets/InternalPluginHelpers.h"
 #include "base/AtomicFileWrite.h"
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
 #include "composition/CompositionNode.h"
+#include "composition/InternalInstrumentState.h"
 #include "composition/NodeTreeIds.h"
 #include "composition/NodeType.h"
 #include "composition/PluginNode.h"
@@ -105,12 +107,6 @@ PresetInfo infoFromTree (const juce::ValueTree& root)
     info.tags.trim();
     info.tags.removeEmptyStrings();
     return info;
-}
-
-bool isBuiltInPluginType (const juce::String& type)
-{
-    static const juce::StringArray instruments { "quadrel", "marzel", "tabora", "lirune", "dromko" };
-    return instruments.contains (type) || PluginNode::isInternalEffectType (type);
 }
 
 /** The plug-in a preset or node names, for messages. */
@@ -417,11 +413,8 @@ juce::Result PresetManager::applyPresetTextToNode (const juce::String& presetTex
 
     if (auto* plugin = node->asPluginNode())
     {
-        if (isBuiltInPluginType (plugin->internalType))
-        {
-            // The built-in instrument or effect takes the loaded patch here once
-            // built-in instrument state is part of the project.
-        }
+        if (InternalPluginHelpers::isInternalPluginType (plugin->internalType))
+            applyInternalInstrumentState (*plugin);
         else if (engine::Plugin::Ptr hosted { plugin->getPlugin() })
         {
             if (const auto pluginState = tree.getChildWithName (ids::pluginState); pluginState.isValid())

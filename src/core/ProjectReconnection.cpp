@@ -1,6 +1,7 @@
 #include "core/ProjectReconnection.h"
 
 #include "base/Logger.h"
+#include "composition/InternalInstrumentState.h"
 #include "composition/MixerNode.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
@@ -76,8 +77,12 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     reconnectPluginNodes();
 
     // Envelope-follower and sidechain modulation sources attach to their
-    // nodes' meters, library waves load into sample nodes, and the built-in
-    // instruments take their stored patches, here as those parts join.
+    // nodes' meters, and library waves load into sample nodes, here as those
+    // parts join the project.
+
+    for (const auto& node : project.getNodes())
+        if (auto* plugin = node->asPluginNode())
+            applyInternalInstrumentState (*plugin);
 
     wireUpAllNodes();
     findMidiEffectHoldingTracks();

@@ -2,10 +2,8 @@
 
 #include "base/AppDataDirectory.h"
 #include "base/AtomicFileWrite.h"
+#include "base/ContentAddressedFile.h"
 #include "base/Logger.h"
-#include "composition/PluginNode.h"
-
-#include <juce_cryptography/juce_cryptography.h>
 
 #include <map>
 
@@ -15,10 +13,8 @@ namespace kalvo
 namespace
 {
 constexpr int hashDigits = 64;
-constexpr int copyFolderDigits = 16; // of the hash, naming a materialised copy's folder
 constexpr int maxExtensionCharacters = 8;
 constexpr const char* defaultExtension = ".wav";
-constexpr const char* customSampleFolderName = "kalvo_marzel_samples";
 
 struct ImportCacheEntry
 {
@@ -36,21 +32,6 @@ ImportCache& getImportCache()
 {
     static ImportCache cache;
     return cache;
-}
-
-juce::String hashOf (const void* data, size_t numBytes)
-{
-    return juce::SHA256 (data, numBytes).toHexString().toLowerCase();
-}
-
-juce::String hashOfFile (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return {};
-
-    return juce::SHA256 (in).toHexString().toLowerCase();
 }
 
 /** Copies through a temporary file beside the target and one rename. */
@@ -74,11 +55,6 @@ juce::String legacyExtensionOf (const juce::String& fileName)
         return defaultExtension;
 
     return fileName.substring (dot);
-}
-
-juce::File copyFolderFor (const juce::File& targetFolder, const juce::String& hash)
-{
-    return targetFolder.getChildFile (hash.substring (0, copyFolderDigits));
 }
 
 StoredSampleRef referenceOf (const juce::ValueTree& state)
@@ -139,7 +115,7 @@ bool storeSampleBytes (const void* data, size_t numBytes, const juce::String& ex
     if (data == nullptr || numBytes == 0)
         return false;
 
-    const StoredSampleRef candidate { hashOf (data, numBytes), normaliseExtension (extension) };
+    const StoredSampleRef candidate { ContentAddressedFile::hashOf (data, numBytes), normaliseExtension (extension) };
     const auto file = storedSampleFile (candidate);
 
     if (file == juce::File())
@@ -174,7 +150,8 @@ bool importSampleFile (const juce::File& source, StoredSampleRef& ref)
         }
     }
 
-    const StoredSampleRef candidate { hashOfFile (source), normaliseExtension (source.getFileExtension()) };
+    const StoredSampleRef candidate { ContentAddressedFile::hashOfFile (source),
+                                      normaliseExtension (source.getFileExtension()) };
 
     if (candidate.hash.isEmpty())
         return false;
@@ -218,7 +195,7 @@ juce::String storedSampleName (const juce::ValueTree& state, const juce::String&
     const auto fileName = state[embeddedAudioFileName].toString();
 
     if (fileName.isNotEmpty())
-        return PluginNode::makeSafeSampleFileName (fileName);
+        return ContentAddressedFile::makePlainFileName (fileName);
 
     auto name = state[embeddedAudioName].toString();
 
@@ -226,7 +203,7 @@ juce::String storedSampleName (const juce::ValueTree& state, const juce::String&
         name = "restored";
 
     name = name.replaceCharacter ('#', '_').replaceCharacter ('%', '_').replaceCharacter ('&', '_');
-    return PluginNode::makeSafeSampleFileName (name + normaliseExtension (extension));
+    return ContentAddressedFile::makePlainFileName (name + normaliseExtension (extension));
 }
 
 juce::File materialiseReference (const StoredSampleRef& ref, const juce::String& fileName,
@@ -237,8 +214,8 @@ juce::File materialiseReference (const StoredSampleRef& ref, const juce::String&
     if (! stored.existsAsFile() || targetFolder == juce::File())
         return {};
 
-    const auto target =
-        copyFolderFor (targetFolder, ref.hash).getChildFile (PluginNode::makeSafeSampleFileName (fileName));
+    const auto target = ContentAddressedFile::folderFor (targetFolder, ref.hash)
+                            .getChildFile (ContentAddressedFile::makePlainFileName (fileName));
 
     // The folder is named by the content: a file of the right size there is this content.
     if (target.existsAsFile() && target.getSize() == stored.getSize())
@@ -273,31 +250,6 @@ juce::File materialiseSample (const juce::ValueTree& state, const juce::File& ta
     return materialiseReference (ref, storedSampleName (state, ref.extension), targetFolder);
 }
 
-juce::File materialiseBytes (const juce::MemoryBlock& bytes, const juce::String& fileName,
-                             const juce::File& targetFolder)
-{
-    if (bytes.getSize() == 0 || targetFolder == juce::File())
-        return {};
-
-    const auto hash = hashOf (bytes.getData(), bytes.getSize());
-    const auto target = copyFolderFor (targetFolder, hash).getChildFile (PluginNode::makeSafeSampleFileName (fileName));
-
-    if (target.existsAsFile() && target.getSize() == (juce::int64) bytes.getSize())
-        return target;
-
-    if (! writeFileAtomically (target, bytes.getData(), bytes.getSize()))
-    {
-        KALVO_LOG_WARN ("Sample store: could not materialise '%s'", target.getFullPathName().toRawUTF8());
-        return {};
-    }
-
-    return target;
-}
-
-juce::File getCustomSampleFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (customSampleFolderName);
-}
 } // namespace SampleStateIO
 
 } // namespace kalvo

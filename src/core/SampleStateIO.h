@@ -26,9 +26,9 @@ struct StoredSampleRef
     call.
 
     Materialised copies (a sample brought back into a node's scratch folder)
-    lie in a sub-folder named after the content's hash, so a copy never stands
-    for other content than its own, and a copy a plug-in is reading is never
-    overwritten by other audio of the same name.
+    lie in a sub-folder named after the content's hash (ContentAddressedFile),
+    so a copy never stands for other content than its own, and a copy a
+    plug-in is reading is never overwritten by other audio of the same name.
 
     Threads: any. A process-wide import cache (source path, size and time ->
     reference) and the folder lookup are guarded by one lock; hashing and
@@ -62,11 +62,6 @@ juce::File materialiseSample (const juce::ValueTree& state, const juce::File& ta
 juce::File materialiseReference (const StoredSampleRef& ref, const juce::String& fileName,
                                  const juce::File& targetFolder);
 
-/** Writes bytes as a file of that name under the folder, in the sub-folder of
-    their hash; an existing copy of the same content is reused. */
-juce::File materialiseBytes (const juce::MemoryBlock& bytes, const juce::String& fileName,
-                             const juce::File& targetFolder);
-
 /** The file name of a materialised copy: "embeddedAudioFileName" made into one
     legal name, else "embeddedAudioName" (or "restored") with "#", "%" and "&"
     replaced by "_" and the extension appended. */
@@ -77,10 +72,6 @@ bool isValidHash (const juce::String& hash) noexcept;
 
 /** The extension in lower case when it is a dot and 1 to 8 letters or digits, else ".wav". */
 juce::String normaliseExtension (const juce::String& extension);
-
-/** "kalvo_marzel_samples" in the system's temporary folder: where the drum
-    sampler's own kit samples are materialised. */
-juce::File getCustomSampleFolder();
 
 inline const juce::Identifier sampleHash ("sampleHash");
 inline const juce::Identifier sampleExt ("sampleExt");

@@ -76,14 +76,17 @@ TEST_F (ProjectFileTest, AProjectWithEveryNodeKindComesBackWholeAndSoundsTheSame
         dynamic_cast<PluginNode*> (b.project->findNode (full.quadrel->getId()))->getPlugin());
     ASSERT_NE (synth, nullptr);
     EXPECT_EQ (synth->oscParams[0]->waveShapeValue.get(), 3);
-    EXPECT_FLOAT_EQ (synth->filterFreqValue.get(), 2400.0f);
+    EXPECT_FLOAT_EQ (synth->filterFreqValue.get(), 96.0f);
 
     auto* sampler = dynamic_cast<engine::SamplerPlugin*> (
         dynamic_cast<PluginNode*> (b.project->findNode (full.marzel->getId()))->getPlugin());
     ASSERT_NE (sampler, nullptr);
-    ASSERT_EQ (sampler->getNumSounds(), 1);
-    EXPECT_TRUE (sampler->getSoundFile (0).existsAsFile());
-    EXPECT_FLOAT_EQ (sampler->getSoundPan (0), 0.3f);
+    const auto added = sampler->getNumSounds() - 1; // the take, after the factory kit
+    ASSERT_EQ (sampler->getNumSounds(),
+               dynamic_cast<engine::SamplerPlugin*> (full.marzel->getPlugin())->getNumSounds());
+    EXPECT_EQ (sampler->getSoundName (added), "tone");
+    EXPECT_TRUE (sampler->getSoundFile (added).existsAsFile());
+    EXPECT_FLOAT_EQ (sampler->getSoundPan (added), 0.3f);
 
     EXPECT_DOUBLE_EQ (b.project->getTempo(), 128.0);
     EXPECT_EQ (b.project->getTempoDriftRange(), (TempoDriftRange { 110.0, 140.0 }));

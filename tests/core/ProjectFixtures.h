@@ -165,14 +165,15 @@ struct FullProject
     {
         auto* synth = dynamic_cast<engine::FourOscPlugin*> (quadrel->getPlugin());
         synth->oscParams[0]->waveShapeValue = 3;
-        synth->filterFreqValue = 2400.0f;
+        synth->filterFreqValue = 96.0f; // a note number, as the parameter reads it
         synth->ampReleaseValue = 0.05f;
         quadrel->setNodeGainDb (-4.0f);
 
         auto* sampler = dynamic_cast<engine::SamplerPlugin*> (marzel->getPlugin());
         sampler->addSound (sampleFile.getFullPathName(), "tone", 0.0, 0.0, -3.0f);
-        sampler->setSoundParams (0, 60, 0, 127);
-        sampler->setSoundGains (0, -3.0f, 0.3f);
+        const auto added = sampler->getNumSounds() - 1;
+        sampler->setSoundParams (added, 60, 0, 127);
+        sampler->setSoundGains (added, -3.0f, 0.3f);
         marzel->setNodePan (-0.25f);
 
         dynamic_cast<engine::DelayPlugin*> (delay->getPlugin())

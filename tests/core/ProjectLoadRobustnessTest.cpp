@@ -231,11 +231,13 @@ TEST_F (ProjectLoadRobustnessTest, SampleNamesAndHashesCannotClimbOutOfTheirFold
     EXPECT_FALSE (juce::File ("/tmp").getChildFile (evilName).exists());
     EXPECT_EQ (store.folder.getChildFile ("store").findChildFiles (juce::File::findFiles, true).size(), 0);
 
-    // What a sampler slot is materialised as stays in the sampler's folder.
-    const auto copy = SampleStateIO::materialiseBytes (bytes, node->customSamples[0].name + ".wav",
-                                                       SampleStateIO::getCustomSampleFolder());
-    EXPECT_TRUE (copy.isAChildOf (SampleStateIO::getCustomSampleFolder()));
-    copy.getParentDirectory().deleteRecursively();
+    // The slot's sample was written inside the drum sampler's own folder.
+    auto* sampler = dynamic_cast<engine::SamplerPlugin*> (node->getPlugin());
+    ASSERT_NE (sampler, nullptr);
+    const auto samplesFolder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvo_marzel_samples");
+    EXPECT_TRUE (sampler->getSoundFile (0).isAChildOf (samplesFolder)) << sampler->getSoundFile (0).getFullPathName();
+    EXPECT_EQ (sampler->getSoundFile (0).getFileNameWithoutExtension(), evilName);
 }
 
 TEST_F (ProjectLoadRobustnessTest, ASamplerSoundNamingADeviceOrPipeStaysSilent)

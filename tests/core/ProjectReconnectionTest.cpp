@@ -185,5 +185,37 @@ TEST (ProjectReconnection, TheFirstRebuildAfterALoadUnmutesInstrumentsThatReachT
     EXPECT_TRUE (logText().contains ("Plugin 'Quadrel' track was muted  -  unmuting"));
 }
 
+TEST (ProjectReconnection, TwoDrumKitsWithASampleOfOneNameEachPlayTheirOwn)
+{
+    test::ScopedSampleStore store;
+    ManualClockProject p;
+    auto& project = *p.project;
+    auto* first = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("marzel"));
+    auto* second = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("marzel"));
+
+    // Same name, same size, other sound.
+    first->setCustomSample (0, test::writeSineWav (store.folder.getChildFile ("a/kick.wav"), 60.0));
+    second->setCustomSample (0, test::writeSineWav (store.folder.getChildFile ("b/kick.wav"), 90.0));
+    const auto snapshot = project.saveToStateWithEdit();
+
+    ASSERT_TRUE (project.restoreFromState (snapshot));
+    project.reconnectNodesAfterLoad();
+
+    std::vector<juce::File> files;
+
+    for (const auto& node : project.getNodes())
+    {
+        auto* sampler = dynamic_cast<engine::SamplerPlugin*> (node->asPluginNode()->getPlugin());
+        ASSERT_NE (sampler, nullptr);
+        files.push_back (sampler->getSoundFile (0));
+    }
+
+    ASSERT_EQ (files.size(), 2u);
+    EXPECT_TRUE (files[0].getFileName().startsWith ("kick")) << files[0].getFullPathName();
+    EXPECT_NE (files[0], files[1]);
+    EXPECT_TRUE (files[0].hasIdenticalContentTo (store.folder.getChildFile ("a/kick.wav")));
+    EXPECT_TRUE (files[1].hasIdenticalContentTo (store.folder.getChildFile ("b/kick.wav")));
+}
+
 } // namespace
 } // namespace kalvo

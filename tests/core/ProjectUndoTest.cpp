@@ -191,7 +191,7 @@ TEST (ProjectUndo, AnUndoneDeleteOfABuiltInInstrumentBringsItsPatchBack)
     ManualClockProject p;
     auto& project = *p.project;
     auto* quadrel = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
-    dynamic_cast<engine::FourOscPlugin*> (quadrel->getPlugin())->filterFreqValue = 1234.0f;
+    dynamic_cast<engine::FourOscPlugin*> (quadrel->getPlugin())->filterFreqValue = 101.0f;
     const auto id = quadrel->getId();
     const auto tracksBefore = project.getEdit()->getNumAudioTracks();
 
@@ -208,7 +208,7 @@ TEST (ProjectUndo, AnUndoneDeleteOfABuiltInInstrumentBringsItsPatchBack)
     ASSERT_NE (back, nullptr);
     auto* synth = dynamic_cast<engine::FourOscPlugin*> (back->getPlugin());
     ASSERT_NE (synth, nullptr);
-    EXPECT_FLOAT_EQ (synth->filterFreqValue.get(), 1234.0f);
+    EXPECT_FLOAT_EQ (synth->filterFreqValue.get(), 101.0f);
     EXPECT_EQ (project.findTrackForNode (back), back->getTrack());
 
     // Redo: the node and its track go again; undo once more brings them back once, not twice.

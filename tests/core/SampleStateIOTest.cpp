@@ -1,5 +1,7 @@
 #include "core/SampleStateIO.h"
 
+#include "base/ContentAddressedFile.h"
+
 #include "support/ChildProcessHelpers.h"
 
 #include <gtest/gtest.h>
@@ -146,10 +148,10 @@ TEST_F (SampleStoreTest, AMaterialisedFileNeverStandsForOtherContent)
     EXPECT_EQ (b.loadFileAsString(), "BBBB");
     EXPECT_EQ (SampleStateIO::materialiseReference (first, "hit.wav", scratch), a); // reused
 
-    // The drum sampler's own samples follow the same rule.
+    // Bytes written as files (the drum sampler's own samples) follow the same rule.
     juce::MemoryBlock x ("XXXX", 4), y ("YYYY", 4);
-    const auto cx = SampleStateIO::materialiseBytes (x, "tom.wav", scratch);
-    const auto cy = SampleStateIO::materialiseBytes (y, "tom.wav", scratch);
+    const auto cx = ContentAddressedFile::writeBytes (x, "tom.wav", scratch);
+    const auto cy = ContentAddressedFile::writeBytes (y, "tom.wav", scratch);
     EXPECT_NE (cx, cy);
     EXPECT_EQ (cx.loadFileAsString(), "XXXX");
     EXPECT_EQ (cy.loadFileAsString(), "YYYY");
