@@ -22,10 +22,11 @@ class PluginNode;
     end, while a reallocation inhibitor and the project's batch-rewiring flag
     keep the wiring calls from rebuilding it one by one.
 
-    Steps that reach parts of Kalvo not in the project yet (modulation
-    sources and targets, library waves, built-in instrument patches, MIDI
-    taps and hosting, splits, sidechains, bus sends, mixer channel plug-ins,
-    groups, the mastering chain's plug-in, songs) are marked where they fall.
+    Built-in instruments and effects take their stored patches. Steps that
+    reach parts of Kalvo not in the project yet (modulation sources and
+    targets, library waves, MIDI taps and hosting, splits, sidechains, bus
+    sends, mixer channel plug-ins, groups, the mastering chain's plug-in,
+    songs) are marked where they fall.
 
     Threads: message thread; the graph lock is taken around the bindings and
     the target registrations.
