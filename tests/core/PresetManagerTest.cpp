@@ -1,8 +1,15 @@
 #include "core/ProjectFixtures.h"
 
+#include "audio/dromko/DromkoPlugin.h"
+#include "audio/lirune/LirunePlugin.h"
+#include "audio/presets/InternalPluginHelpers.h"
+#include "audio/tabora/TaboraPlugin.h"
+#include "core/KalvoEngine.h"
 #include "core/PresetManager.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kalvo
 {
@@ -213,6 +220,56 @@ TEST_F (PresetManagerTest, AHostedPluginPresetBringsItsPluginStateGainAndPan)
     EXPECT_FLOAT_EQ (b->getNodeGainDb(), -7.0f);
     EXPECT_FLOAT_EQ (b->getTrack()->getVolumePlugin()->getVolumeDb(), -7.0f);
     EXPECT_FLOAT_EQ (b->getNodePan(), 0.5f);
+}
+
+TEST_F (PresetManagerTest, ABuiltInInstrumentPresetSoundsInTheNodeItIsAppliedTo)
+{
+    ManualClockProject p;
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+
+    struct Case
+    {
+        const char* type;
+        const char* patch;
+        std::function<void (engine::Plugin&, int variant)> shape;
+    };
+    const Case cases[] = {
+        { "quadrel", "QuadrelPatch",
+          [] (engine::Plugin& plugin, int variant)
+          { dynamic_cast<engine::FourOscPlugin&> (plugin).filterFreqValue = variant == 0 ? 101.0f : 5000.0f; } },
+        { "tabora", "TaboraPatch",
+          [] (engine::Plugin& plugin, int variant)
+          { InternalPluginHelpers::applyTaboraPreset (dynamic_cast<TaboraPlugin&> (plugin), variant == 0 ? 3 : 1); } },
+        { "lirune", "LirunePatch",
+          [] (engine::Plugin& plugin, int variant) {
+              InternalPluginHelpers::applyLirunePreset (dynamic_cast<LirunePlugin&> (plugin), variant == 0 ? 6 : 2, 0);
+          } },
+        { "dromko", "DromkoPatch",
+          [] (engine::Plugin& plugin, int variant) {
+              InternalPluginHelpers::applyDromkoKitPreset (dynamic_cast<DromkoPlugin&> (plugin), variant == 0 ? 4 : 1);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* source = dynamic_cast<PluginNode*> (p.project->loadInternalPluginAsNode (c.type));
+        auto* target = dynamic_cast<PluginNode*> (p.project->loadInternalPluginAsNode (c.type));
+        ASSERT_TRUE (source != nullptr && target != nullptr) << c.type;
+        c.shape (*source->getPlugin(), 0);
+        c.shape (*target->getPlugin(), 1);
+        const auto livePatch = [&] (PluginNode& node) { return node.saveState().getChildWithName (c.patch); };
+        ASSERT_FALSE (livePatch (*target).isEquivalentTo (livePatch (*source))) << c.type;
+        const auto plugin = target->getPlugin();
+
+        PresetInfo meta;
+        meta.name = juce::String ("Sound of ") + c.type;
+        juce::File saved;
+        ASSERT_TRUE (manager.savePreset (*source, meta, &saved).wasOk()) << c.type;
+        ASSERT_TRUE (manager.applyPresetToNode (PresetManager::readPresetInfo (saved), target).wasOk()) << c.type;
+
+        EXPECT_EQ (target->getPlugin(), plugin) << c.type; // the same live plug-in, now with the preset's sound
+        EXPECT_TRUE (livePatch (*target).isEquivalentTo (livePatch (*source))) << c.type;
+    }
 }
 
 TEST_F (PresetManagerTest, ImportFilesIntoTheirCategoryWithFreeNames)
