@@ -3,6 +3,7 @@
 // the preset's state), then written out again.
 #include "FuzzEnvironment.h"
 
+#include "base/BoundedXml.h"
 #include "composition/NodeFactory.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto& environment = kalvo::fuzz::FuzzEnvironment::get();
     static kalvo::PresetManager manager (environment.folder.getChildFile ("Presets"));
 
-    const auto text = juce::String::createStringFromData (data, (int) std::min (size, (std::size_t) 1 << 30));
+    const auto text = kalvo::BoundedXml::textOf (data, std::min (size, (std::size_t) 1 << 30));
     const auto info = kalvo::PresetManager::readPresetInfoFromText (text);
 
     auto node = kalvo::NodeFactory::getDefault()

@@ -1,6 +1,8 @@
 #include "base/BoundedXml.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kalvo::BoundedXml
 {
@@ -163,6 +165,16 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits&
     return element;
 }
 
+juce::String textOf (const void* data, size_t numBytes)
+{
+    // JUCE reads the byte after a lone mark.
+    if (data == nullptr || (numBytes == 3 && juce::CharPointer_UTF8::isByteOrderMark (data)))
+        return {};
+
+    return juce::String::createStringFromData (data,
+                                               (int) std::min (numBytes, (size_t) std::numeric_limits<int>::max()));
+}
+
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits, juce::String& reason)
 {
     if (! file.existsAsFile())
@@ -187,7 +199,7 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limit
         return {};
     }
 
-    return parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), limits, reason);
+    return parse (textOf (bytes.getData(), bytes.getSize()), limits, reason);
 }
 
 } // namespace kalvo::BoundedXml

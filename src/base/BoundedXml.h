@@ -34,6 +34,12 @@ bool checkShape (const char* text, size_t numBytes, const Limits&, juce::String&
 /** The document element, or null with the reason. */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits&, juce::String& reason);
 
+/** Bytes from a file as text: UTF-8 or UTF-16 after a byte-order mark
+    (which is left out), UTF-8 when valid, else Windows-1252. Unlike
+    juce::String::createStringFromData it reads nothing past the end of a file
+    that holds only a UTF-8 mark. Bytes beyond 2 GB are left out. */
+juce::String textOf (const void* data, size_t numBytes);
+
 /** Reads and parses a file; null with the reason (missing, too large,
     unreadable, refused or not XML). */
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File&, const Limits&, juce::String& reason);

@@ -362,8 +362,7 @@ juce::Result PresetManager::applyPresetToNode (const PresetInfo& preset, Composi
         || ! preset.file.loadFileAsData (bytes))
         return refuse ("Cannot read the preset " + preset.file.getFullPathName());
 
-    return applyPresetTextToNode (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), preset,
-                                  node);
+    return applyPresetTextToNode (BoundedXml::textOf (bytes.getData(), bytes.getSize()), preset, node);
 }
 
 juce::Result PresetManager::applyPresetTextToNode (const juce::String& presetText, const PresetInfo& preset,

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace kalvo
 {
 namespace
@@ -80,6 +84,38 @@ TEST (BoundedXml, FilesAreReadWithTheirByteOrderMarkAndOnlyBelowTheSizeLimit)
     EXPECT_NE (BoundedXml::parseFile (temp.getFile(), {}, reason), nullptr);
     EXPECT_EQ (BoundedXml::parseFile (temp.getFile().getSiblingFile ("none.xml"), {}, reason), nullptr);
     EXPECT_TRUE (reason.contains ("does not exist"));
+}
+
+TEST (BoundedXml, BytesBecomeTextWithoutTheirMarkAndNothingIsReadPastTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { "nothing", {}, {} },
+        { "a lone UTF-8 mark", { 0xef, 0xbb, 0xbf }, {} },
+        { "a mark and text", { 0xef, 0xbb, 0xbf, '<', 'a', '/', '>' }, "<a/>" },
+        { "UTF-8", { 'c', 'a', 'f', 0xc3, 0xa9 }, juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")) },
+        { "UTF-16 with its mark", { 0xff, 0xfe, '<', 0, 'a', 0 }, "<a" },
+        { "not UTF-8: Windows-1252", { 'c', 'a', 'f', 0xe9 }, juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        // A buffer of exactly the bytes, so that a sanitized build sees any read past it.
+        const auto exact = std::make_unique<unsigned char[]> (c.bytes.size());
+        std::copy (c.bytes.begin(), c.bytes.end(), exact.get());
+        EXPECT_EQ (BoundedXml::textOf (c.bytes.empty() ? nullptr : exact.get(), c.bytes.size()), c.text) << c.what;
+    }
+
+    juce::TemporaryFile markOnly (".xml");
+    markOnly.getFile().replaceWithData (cases[1].bytes.data(), cases[1].bytes.size());
+    juce::String reason;
+    EXPECT_EQ (BoundedXml::parseFile (markOnly.getFile(), {}, reason), nullptr);
+    EXPECT_FALSE (reason.isEmpty());
 }
 
 } // namespace
