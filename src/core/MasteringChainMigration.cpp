@@ -1,40 +1,21 @@
 #include "core/MasteringChainMigration.h"
 
+#include "audio/mastering/MasteringChainTree.h"
+#include "audio/mastering/MasteringState.h"
+
 namespace kalvo
 {
 
-namespace
-{
-const juce::Identifier masteringChainTag ("MasteringChain");
-const juce::Identifier engineVersionProperty ("engineVersion");
-const juce::Identifier legacySnapshotTag ("LegacySnapshot");
-}
-
 juce::ValueTree convertLegacyMasteringChain (const juce::ValueTree& chain)
 {
-    if (! chain.hasType (masteringChainTag))
-        return {};
-
-    if ((int) chain.getProperty (engineVersionProperty, 1) > 1)
-    {
-        auto current = chain.createCopy();
-
-        for (auto snapshot = current.getChildWithName (legacySnapshotTag); snapshot.isValid();
-             snapshot = current.getChildWithName (legacySnapshotTag))
-            current.removeChild (snapshot, nullptr);
-
-        return current;
-    }
-
-    // First-engine chains become the mastering chain's default state here once
-    // the chain's saved form is part of Kalvo; until then they are kept as they are.
-    return {};
+    return mastering::readLegacyState (chain);
 }
 
 juce::ValueTree makeBypassedDefaultMasteringChain()
 {
-    // Written by the mastering chain's own state writer once it is part of Kalvo.
-    return {};
+    auto state = mastering::initDefaultState();
+    state.globalBypassed = true;
+    return mastering::writeState (state);
 }
 
 } // namespace kalvo

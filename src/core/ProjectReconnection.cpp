@@ -116,8 +116,8 @@ void ProjectReconnection::reconnectNodesAfterLoad()
 
     removeStaleReferencesAndOrphanTracks();
 
-    // The first Mixer's saved mastering chain goes to the master track's chain
-    // plug-in here once the master track carries it.
+    // The rebuild above handed the first Mixer's saved mastering chain to the
+    // master track's chain plug-in.
 
     // Song mode refreshes its parameter bridge, MIDI input routing and
     // schedule here once the song controller exists.

@@ -22,11 +22,11 @@ class PluginNode;
     end, while a reallocation inhibitor and the project's batch-rewiring flag
     keep the wiring calls from rebuilding it one by one.
 
-    Built-in instruments and effects take their stored patches. Steps that
+    Built-in instruments and effects take their stored patches, and the
+    master track's mastering chain the first Mixer's saved chain. Steps that
     reach parts of Kalvo not in the project yet (modulation sources and
     targets, library waves, MIDI taps and hosting, splits, sidechains, bus
-    sends, mixer channel plug-ins, groups, the mastering chain's plug-in,
-    songs) are marked where they fall.
+    sends, mixer channel plug-ins, groups, songs) are marked where they fall.
 
     Threads: message thread; the graph lock is taken around the bindings and
     the target registrations.

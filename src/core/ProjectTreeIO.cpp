@@ -160,8 +160,8 @@ juce::ValueTree ProjectTreeIO::save() const
         root.setProperty (ids::canvasZoom, (double) view.zoom, nullptr);
     }
 
-    // The mastering chain's state goes into the first Mixer node here once the
-    // master track carries the chain.
+    // The master track's mastering chain is in the first Mixer node's state:
+    // KalvoProject::saveToStateWithEdit stores it there first.
 
     juce::ValueTree nodesTree (ProjectTreeIds::nodes);
 

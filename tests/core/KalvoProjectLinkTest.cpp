@@ -1,6 +1,6 @@
 #include "support/ProjectTestHelpers.h"
 
-#include "support/PrivateNetwork.h"
+#include "support/ChildProcessHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,10 @@ namespace kalvo
 {
 namespace
 {
+
+constexpr const char* namespaceVariable = "KALVO_LINK_IN_NAMESPACE";
+
+bool insideLinkNamespace() { return test::isInsidePrivateNetwork (namespaceVariable); }
 
 bool pumpUntil (std::function<bool()> condition, int timeoutMs)
 {
@@ -30,7 +34,7 @@ struct CountingLinkListener : public KalvoProject::LinkListener
 // Link's multicast never leaves the machine.
 TEST (KalvoProjectLinkPeers, AgreeOnTempoAndStartStop)
 {
-    if (! test::insidePrivateNetwork())
+    if (! insideLinkNamespace())
         GTEST_SKIP() << "runs inside the network namespace of KalvoProjectLink.TwoPeersInAPrivateNetwork";
 
     auto engine = engine::test::makeTestEngine();
@@ -69,10 +73,22 @@ TEST (KalvoProjectLinkPeers, AgreeOnTempoAndStartStop)
 
 TEST (KalvoProjectLink, TwoPeersInAPrivateNetwork)
 {
-    if (test::insidePrivateNetwork())
+    if (insideLinkNamespace())
         GTEST_SKIP();
 
-    test::runInPrivateNetwork ("KalvoProjectLinkPeers.*");
+    // Loopback up, with a route for Link's multicast.
+    const juce::String network = "ip route add 224.0.0.0/4 dev lo";
+    const auto run = test::runSelfInPrivateNetwork ("KalvoProjectLinkPeers.*", namespaceVariable, network, 30000);
+
+    // Only a machine that cannot make a private network namespace skips; where
+    // one can be made, the network set-up inside it must work too.
+    if (! run.permitted)
+        GTEST_SKIP() << "unshare --net is not permitted here: the Link test needs a private network namespace";
+
+    ASSERT_TRUE (run.networkReady) << "a private network namespace can be made, but '" << network
+                                   << "' failed inside it (is iproute2 installed?)";
+    EXPECT_TRUE (run.passed) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
 }
 
 } // namespace

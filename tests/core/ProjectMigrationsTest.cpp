@@ -108,6 +108,46 @@ TEST (ProjectMigrations, CurrentChainsKeepTheirContentWithoutTheLegacySnapshotAl
     EXPECT_TRUE (converted.getChildWithName ("Module").isValid());
 }
 
+TEST (ProjectMigrations, FirstEngineChainsAndMixersWithoutAChainGetTheDefaultChainKeepingOnlyTheBypass)
+{
+    struct Case
+    {
+        const char* what;
+        juce::ValueTree mixerChild; // invalid: a Mixer node without a chain
+        bool bypassed;
+    };
+    const Case cases[] = {
+        { "first engine, playing",
+          juce::ValueTree ("MasteringChain", { { "globalBypassed", false }, { "inputGainDb", 9.0 } }), false },
+        { "first engine, bypassed", juce::ValueTree ("MasteringChain", { { "globalBypassed", true } }), true },
+        { "first engine, every stage bypassed",
+          juce::ValueTree ("MasteringChain", { { "stageBypassed_0", true },
+                                               { "stageBypassed_1", true },
+                                               { "stageBypassed_2", true },
+                                               { "stageBypassed_3", true } }),
+          true },
+        { "no chain at all", {}, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto tree = projectOfVersion (3);
+        juce::ValueTree mixer ("CompositionNode", { { "type", 5 } });
+
+        if (c.mixerChild.isValid())
+            mixer.appendChild (c.mixerChild.createCopy(), nullptr);
+
+        tree.getChildWithName ("Nodes").appendChild (mixer, nullptr);
+        ASSERT_TRUE (migrateProjectSchema (tree)) << c.what;
+
+        const auto chain = tree.getChildWithName ("Nodes").getChild (0).getChildWithName ("MasteringChain");
+        ASSERT_TRUE (chain.isValid()) << c.what;
+        EXPECT_EQ ((int) chain["engineVersion"], 2) << c.what;
+        EXPECT_EQ ((bool) chain["globalBypassed"], c.bypassed) << c.what;
+        EXPECT_NE ((double) chain.getProperty ("inputGainDb", 0.0), 9.0) << c.what; // nothing else survives
+    }
+}
+
 TEST (ProjectMigrations, RefusalsLeaveTheTreeAsItWas)
 {
     struct Case

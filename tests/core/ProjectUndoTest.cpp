@@ -1,5 +1,7 @@
 #include "core/ProjectFixtures.h"
 
+#include "audio/MasteringChainPlugin.h"
+#include "core/KalvoEngine.h"
 #include "core/ProjectHistory.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,40 @@ TEST (ProjectUndo, AnUndoneDeleteOfABuiltInInstrumentBringsItsPatchBack)
     ASSERT_TRUE (project.restoreFromState (history.undo()));
     project.reconnectNodesAfterLoad();
     EXPECT_EQ (project.getEdit()->getNumAudioTracks(), tracksAfterRedo + 1);
+}
+
+TEST (ProjectUndo, TheMasteringChainComesBackWithAnUndoAndFromAFile)
+{
+    test::ScopedSampleStore store;
+    ManualClockProject p;
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+    auto& project = *p.project;
+    project.addNode (std::make_unique<MixerNode>());
+    project.ensureMasterTrack();
+    auto* chain = project.getMasteringChain();
+    ASSERT_NE (chain, nullptr);
+
+    chain->setBypassed (false);
+    chain->setInputGainDb (-4.0f);
+    ProjectHistory history;
+    history.push (project.saveToStateWithEdit());
+    const juce::TemporaryFile file (".klv");
+    ASSERT_TRUE (project.saveToFile (file.getFile()));
+
+    chain->setInputGainDb (2.0f);
+    history.push (project.saveToStateWithEdit());
+
+    ASSERT_TRUE (project.restoreFromState (history.undo()));
+    project.reconnectNodesAfterLoad();
+    ASSERT_EQ (project.getMasteringChain(), chain);
+    EXPECT_FLOAT_EQ (chain->getInputGainDb(), -4.0f);
+
+    chain->setInputGainDb (6.0f);
+    ASSERT_TRUE (project.loadFromFile (file.getFile()));
+    project.reconnectNodesAfterLoad();
+    ASSERT_NE (project.getMasteringChain(), nullptr);
+    EXPECT_FLOAT_EQ (project.getMasteringChain()->getInputGainDb(), -4.0f);
+    EXPECT_FALSE (project.getMasteringChain()->getState().globalBypassed);
 }
 
 } // namespace
