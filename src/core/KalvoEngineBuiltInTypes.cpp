@@ -1,5 +1,10 @@
 #include "core/KalvoEngine.h"
 
+#include "audio/MixerChannelPlugin.h"
+#include "audio/MonoDuplicatorPlugin.h"
+#include "audio/RecordingCapturePlugin.h"
+#include "audio/SpectrumCapturePlugin.h"
+#include "audio/UtilityPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
 
 namespace kalvo
@@ -18,7 +23,12 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     auto& plugins = e.getPluginManager();
 
     // In the order of builtInPluginTypeIDs; each type is added in its place once its class exists.
+    plugins.createBuiltInType<SpectrumCapturePlugin>();
+    plugins.createBuiltInType<MonoDuplicatorPlugin>();
+    plugins.createBuiltInType<UtilityPlugin>();
     plugins.createBuiltInType<MidiTapPlugin>();
+    plugins.createBuiltInType<MixerChannelPlugin>();
+    plugins.createBuiltInType<RecordingCapturePlugin>();
 }
 
 } // namespace kalvo

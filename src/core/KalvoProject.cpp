@@ -6,8 +6,6 @@
 #include "composition/PluginNode.h"
 #include "composition/Sequencer.h"
 #include "composition/SongMidiInputQueue.h"
-#include "engine/plugins/LevelMeterPlugin.h"
-#include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <cmath>
 
@@ -83,11 +81,25 @@ KalvoProject::~KalvoProject()
 }
 
 //==============================================================================
-void KalvoProject::createDefaultEdit()
+void KalvoProject::createDefaultEdit() { installEdit (engine::Edit::createEmpty (engine)); }
+
+bool KalvoProject::loadEditFromState (const juce::ValueTree& editState, juce::String& error)
+{
+    // A copy: the edit owns its state, and the caller's tree may belong to another.
+    auto loaded = engine::Edit::createFromState (engine, editState.createCopy(), error);
+
+    if (loaded == nullptr)
+        return false;
+
+    installEdit (std::move (loaded));
+    return true;
+}
+
+void KalvoProject::installEdit (std::unique_ptr<engine::Edit> newEdit)
 {
     releaseCurrentEdit (false);
 
-    edit = engine::Edit::createEmpty (engine);
+    edit = std::move (newEdit);
     cacheTransport();
 
     edit->playInStopEnabled = true;
@@ -134,6 +146,7 @@ void KalvoProject::releaseCurrentEdit (bool saveTempCopy)
         const juce::ScopedLock sl (getGraphLock());
         setSongMidiInputQueue (nullptr);
         pluginNodeFactory.releaseBindings();
+        midiTaps.clear();
         transport = nullptr;
         graphDirty = true;
         noteRouter.clear();
@@ -229,8 +242,15 @@ void KalvoProject::removeNode (CompositionNode* node)
         if (edit != nullptr)
             inhibitor = std::make_unique<engine::TransportControl::ReallocationInhibitor> (edit->getTransport());
 
+        // Nothing keys from the node's tracks any more.
+        clearSidechainsFedBy (findTrackForNode (node));
+
         if (auto* plugin = node->asPluginNode())
+        {
+            midiTaps.removeTapsOf (*plugin);
+            outputPairSplits.removeSplitsOf (*plugin);
             pluginNodeFactory.removeTracksOf (*plugin);
+        }
     }
 
     if (edit != nullptr)
@@ -276,9 +296,9 @@ void KalvoProject::deleteTrackIfUnused (engine::AudioTrack* track)
     if (track == nullptr || edit == nullptr || ! isEditTrack (track))
         return;
 
+    // The project's own helpers (sends, mixer channel, capture, taps) do not keep a track.
     for (auto* plugin : track->pluginList)
-        if (dynamic_cast<engine::VolumeAndPanPlugin*> (plugin) == nullptr
-            && dynamic_cast<engine::LevelMeterPlugin*> (plugin) == nullptr)
+        if (! NodeTrackPlugins::isProjectTrackPlugin (*plugin))
             return;
 
     outputRouting.trackDeleted (track);

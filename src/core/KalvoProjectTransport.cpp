@@ -310,8 +310,10 @@ bool KalvoProject::isMtsConnected() const { return MTSManager::instance().isConn
 //==============================================================================
 void KalvoProject::onClockTick (double beat, double deltaSeconds)
 {
-    // The MIDI taps, the song controller's tempo and the modulation matrix take
-    // their steps here once they are part of the project.
+    midiTaps.pollMidiTaps();
+
+    // The song controller's tempo and the modulation matrix take their steps
+    // here once they are part of the project.
 
     arrangementPlayer.tick (deltaSeconds);
 
@@ -343,8 +345,14 @@ void KalvoProject::onIdleTick()
     applyPendingPluginGainPan();
     pluginNodeFactory.showDueEditorWindows();
 
-    // Song takes sample the mix controls, and MIDI taps and MIDI outputs are
-    // served while stopped, here once those parts exist.
+    if (! clock.isRunning())
+    {
+        const juce::ScopedLock sl (getGraphLock());
+        midiTaps.pollMidiTaps();
+    }
+
+    // Song takes sample the mix controls, and MIDI outputs are served while
+    // stopped, here once those parts exist.
 }
 
 void KalvoProject::setRandomSeed (std::uint64_t seed)

@@ -51,7 +51,7 @@ void RebuildScheduler::rebuild()
     }
 
     outputRouting.prepareTracksForRebuild();
-    // Sidechains are refreshed here once they are part of the project.
+    project.refreshSidechains();
     logPluginDiagnostics();
 
     auto& devices = project.getEngine().getDeviceManager();
