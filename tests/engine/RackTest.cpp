@@ -91,7 +91,10 @@ struct RackFixture
     RackInstance* main = nullptr;
 };
 
-float sampleAt (const juce::AudioBuffer<float>& b, int channel, int index = 1000) { return b.getSample (channel, index); }
+float sampleAt (const juce::AudioBuffer<float>& b, int channel, int index = 1000)
+{
+    return b.getSample (channel, index);
+}
 }
 
 TEST (Rack, WrappingMovesThePluginOffItsTrackAndCountsItsPins)
