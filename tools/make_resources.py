@@ -69,8 +69,45 @@ def make_waves(folder):
         _write_wav(os.path.join(folder, name + ".wav"), _tone(shape, freq, 1.0, decay))
 
 
+# ---------------------------------------------------------------------------
+# The drum sampler's factory kit: short synthetic hits, one file per sound.
+
+def _drum(seconds, pitch_start, pitch_end, sweep, noise, decay, seed):
+    n = int(SAMPLE_RATE * seconds)
+    rng = random.Random(seed)
+    out = []
+    phase = 0.0
+    for i in range(n):
+        t = i / SAMPLE_RATE
+        freq = pitch_end + (pitch_start - pitch_end) * math.exp(-t / sweep) if sweep > 0 else pitch_end
+        phase += freq / SAMPLE_RATE
+        tone = math.sin(2 * math.pi * phase)
+        v = (1.0 - noise) * tone + noise * rng.uniform(-1.0, 1.0)
+        envelope = math.exp(-t / decay) * min(1.0, t * 2000.0)
+        out.append(0.8 * v * envelope)
+    return out
+
+
+DRUMS = [
+    ("Kick", 0.5, 180.0, 55.0, 0.03, 0.0, 0.15),
+    ("Snare", 0.35, 240.0, 180.0, 0.02, 0.6, 0.08),
+    ("Closed_HH", 0.12, 0.0, 0.0, 0.0, 1.0, 0.02),
+    ("Open_HH", 0.5, 0.0, 0.0, 0.0, 1.0, 0.15),
+    ("Clap", 0.3, 0.0, 0.0, 0.0, 1.0, 0.06),
+    ("Low_Tom", 0.5, 160.0, 95.0, 0.05, 0.05, 0.15),
+    ("Crash", 1.5, 0.0, 0.0, 0.0, 1.0, 0.5),
+    ("Ride", 1.0, 600.0, 600.0, 0.0, 0.7, 0.35),
+]
+
+
+def make_marzel_drums(folder):
+    for seed, (name, seconds, start, end, sweep, noise, decay) in enumerate(DRUMS):
+        _write_wav(os.path.join(folder, name + ".wav"), _drum(seconds, start, end, sweep, noise, decay, seed + 1))
+
+
 FACTORY_KINDS = {
     "waves": make_waves,
+    "marzel_drums": make_marzel_drums,
 }
 
 

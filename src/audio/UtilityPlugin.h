@@ -1,7 +1,6 @@
 #pragma once
 
-#include "audio/PluginParameterLink.h"
-#include "engine/Plugin.h"
+#include "audio/BuiltInPlugin.h"
 
 namespace kalvo
 {
@@ -13,9 +12,9 @@ namespace kalvo
     balance. Balance only ever lowers the side it turns away from.
 
     Parameters are built on the message thread; applyToBuffer runs on the audio
-    thread and reads only the linked members.
+    thread and reads only the linked settings.
 */
-class UtilityPlugin : public engine::Plugin
+class UtilityPlugin : public BuiltInPlugin
 {
 public:
     explicit UtilityPlugin (const engine::PluginCreationInfo&);
@@ -32,13 +31,14 @@ public:
 
     /** "utilGain" (dB, -24..24), "utilBalance" (-1..1), "utilWidth" (0..2), and the
         switches "utilMono", "utilInvertL", "utilInvertR", "utilSwap" (on at 0.5). */
-    engine::AutomatableParameter::Ptr gainParam, balanceParam, widthParam, monoParam, invertLParam, invertRParam,
-        swapParam;
+    engine::AutomatableParameter *gainParam = nullptr, *balanceParam = nullptr, *widthParam = nullptr,
+                                 *monoParam = nullptr, *invertLParam = nullptr, *invertRParam = nullptr,
+                                 *swapParam = nullptr;
 
 private:
-    // Read by the audio code, written once per block from the parameters.
-    float gainDb = 0.0f, balance = 0.0f, width = 1.0f, mono = 0.0f, invertL = 0.0f, invertR = 0.0f, swap = 0.0f;
-    PluginParameterLinks links;
+    // Written once per block from the parameters, read by the audio code.
+    std::atomic<float> gainDb { 0.0f }, balance { 0.0f }, width { 1.0f }, mono { 0.0f }, invertL { 0.0f },
+        invertR { 0.0f }, swap { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UtilityPlugin)
 };

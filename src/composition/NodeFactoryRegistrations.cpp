@@ -7,6 +7,7 @@
 #include "composition/Generator.h"
 #include "composition/Humanize.h"
 #include "composition/Latch.h"
+#include "composition/LiveCode.h"
 #include "composition/MarkovChain.h"
 #include "composition/MidiRoundRobin.h"
 #include "composition/MixerNode.h"
@@ -41,6 +42,7 @@ void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
     factory.registerNodeType<MixerNode> (NodeType::mixer);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
     factory.registerNodeType<Sequencer> (NodeType::sequencer);
+    factory.registerNodeType<LiveCode> (NodeType::liveCode);
 
     factory.registerTransformerType<ProbabilityGate> ("Probability Gate");
     factory.registerTransformerType<TransposeTransformer> ("Transpose");

@@ -1,5 +1,9 @@
 #include "composition/PluginNode.h"
 
+#include "audio/dromko/DromkoPlugin.h"
+#include "audio/lirune/LirunePlugin.h"
+#include "audio/presets/InternalPluginHelpers.h"
+#include "audio/tabora/TaboraPlugin.h"
 #include "composition/NodeType.h"
 #include "composition/PortType.h"
 #include "base/Logger.h"
@@ -96,11 +100,7 @@ PluginNode::~PluginNode() { clearTrackBinding ({}, {}); }
 
 bool PluginNode::isInternalEffectType (const juce::String& type)
 {
-    for (auto* effectType : { "reverb", "delay", "eq", "compressor", "chorus", "phaser", "filter", "utility" })
-        if (type == effectType)
-            return true;
-
-    return false;
+    return InternalPluginHelpers::isInternalEffectType (type);
 }
 
 //==============================================================================
@@ -126,6 +126,8 @@ void PluginNode::setPlugin (engine::Plugin::Ptr newPlugin)
         KALVO_LOG_INFO ("PluginNode set to: %s", name.toRawUTF8());
     }
 
+    bindInstrumentTargets();
+
     refreshMidiCapabilities();
 }
 
@@ -135,6 +137,35 @@ void PluginNode::appendExposedParameters()
     for (const auto& p : getExposedParameters (internalType))
         if (findParameter (p.id) == nullptr)
             addParameter (p.id, p.name, p.minimum, p.maximum, p.defaultValue);
+}
+
+void PluginNode::bindInstrumentTargets()
+{
+    // The built-in instrument's own class, for the internal type that names it.
+    const char* expectedType = internalType == "tabora"   ? TaboraPlugin::xmlTypeName
+                               : internalType == "lirune" ? LirunePlugin::xmlTypeName
+                               : internalType == "dromko" ? DromkoPlugin::xmlTypeName
+                                                          : nullptr;
+    auto* instrument = dynamic_cast<BuiltInPlugin*> (plugin.get());
+
+    std::vector<InstrumentTarget> targets;
+
+    if (expectedType != nullptr && instrument != nullptr && instrument->getPluginType() == expectedType)
+    {
+        for (const auto& p : getExposedParameters (internalType))
+        {
+            InstrumentTarget target;
+            target.nodeParameter = findParameterHandle (p.id);
+            target.pluginParameter = instrument->getAutomatableParameterByID (p.id);
+            target.setting = target.pluginParameter == nullptr ? instrument->findFloatSetting (p.id) : nullptr;
+
+            if (target.nodeParameter.isValid() && (target.pluginParameter != nullptr || target.setting != nullptr))
+                targets.push_back (target);
+        }
+    }
+
+    const ScopedGraphLock sl (*this); // advance reads the targets on the clock thread
+    instrumentTargets.swap (targets);
 }
 
 void PluginNode::setTrack (engine::AudioTrack* newTrack)
@@ -344,6 +375,66 @@ bool PluginNode::acceptsInputType (int portType) const
 bool PluginNode::acceptsSequencer() const { return internalType == "lirune" || getNumStates() > 1; }
 
 //==============================================================================
+LirunePlugin* PluginNode::getLirunePlugin() const
+{
+    return internalType == "lirune" ? dynamic_cast<LirunePlugin*> (plugin.get()) : nullptr;
+}
+
+int PluginNode::getNumStates() const
+{
+    auto* voice = getLirunePlugin();
+    return voice != nullptr ? voice->getNumLyricStates() : 1;
+}
+
+int PluginNode::getActiveState() const
+{
+    auto* voice = getLirunePlugin();
+    return voice != nullptr ? voice->getActiveLyricState() : 0;
+}
+
+void PluginNode::setActiveState (int index)
+{
+    // No lock: a sequencer step on the clock thread switches at once.
+    if (auto* voice = getLirunePlugin())
+        voice->setActiveLyricState (index);
+}
+
+int PluginNode::addState()
+{
+    const ScopedGraphLock sl (*this);
+    auto* voice = getLirunePlugin();
+
+    if (voice == nullptr)
+        return -1;
+
+    const int before = voice->getNumLyricStates();
+    const int after = voice->addLyricState();
+    return after > before ? after - 1 : -1;
+}
+
+int PluginNode::duplicateState (int index)
+{
+    const ScopedGraphLock sl (*this);
+    auto* voice = getLirunePlugin();
+
+    if (voice == nullptr)
+        return -1;
+
+    voice->setActiveLyricState (index);
+    const int before = voice->getNumLyricStates();
+    const int after = voice->duplicateLyricState();
+    return after > before ? after - 1 : -1;
+}
+
+void PluginNode::removeState (int index)
+{
+    const ScopedGraphLock sl (*this);
+
+    if (auto* voice = getLirunePlugin())
+        voice->removeLyricState (index);
+}
+
+//==============================================================================
 engine::VolumeAndPanPlugin* PluginNode::findVolumePlugin() const
 {
     return track != nullptr ? track->getVolumePlugin() : nullptr;
@@ -404,6 +495,8 @@ void PluginNode::advance (double deltaBeats)
         computePending (panParameter, pendingPan);
     }
 
+    applyInstrumentModulation();
+
     if (onLoopEnd != nullptr && pluginLoopLength > 0.0)
     {
         loopAccumulator += deltaBeats;
@@ -412,6 +505,36 @@ void PluginNode::advance (double deltaBeats)
         {
             loopAccumulator -= pluginLoopLength;
             onLoopEnd();
+        }
+    }
+}
+
+void PluginNode::applyInstrumentModulation() noexcept
+{
+    for (auto& target : instrumentTargets)
+    {
+        const auto* p = getParameter (target.nodeParameter);
+        const float offset = p->getModulationOffset();
+
+        if (std::abs (offset) > modulationThreshold)
+        {
+            const float value = p->sanitise (p->getValue() + offset);
+
+            if (target.pluginParameter != nullptr)
+            {
+                target.pluginParameter->setModulationOffset (value - target.pluginParameter->getCurrentValue());
+                target.offsetApplied = true;
+            }
+            else
+            {
+                target.setting->store (value, std::memory_order_relaxed);
+            }
+        }
+        else if (target.offsetApplied)
+        {
+            // Modulation has ended: the parameter plays its own value again.
+            target.pluginParameter->setModulationOffset (0.0f);
+            target.offsetApplied = false;
         }
     }
 }

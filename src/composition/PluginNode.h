@@ -6,6 +6,7 @@
 #include "engine/AudioTrack.h"
 #include "engine/Plugin.h"
 #include "composition/MpeChannelAllocator.h"
+#include "engine/AutomatableParameter.h"
 
 #include <atomic>
 #include <functional>
@@ -17,6 +18,7 @@
 namespace kalvo
 {
 
+class LirunePlugin;
 class SongMidiInputQueue;
 
 /** A node that stands for one plug-in on an audio track of its own: a hosted
@@ -159,6 +161,16 @@ public:
     int getActivityCount() const override { return noteOnCount.load (std::memory_order_relaxed); }
     /** Any thread: counts one note the node played or passed on. */
     void countActivity() noexcept { noteOnCount.fetch_add (1, std::memory_order_relaxed); }
+
+    /** With the built-in formant voice, the states are its lyric states (at most 16);
+        setActiveState may come from the clock thread and never waits. Otherwise one
+        state, and adding, duplicating and removing do nothing. */
+    int getNumStates() const override;
+    int getActiveState() const override;
+    void setActiveState (int index) override;
+    int addState() override;
+    int duplicateState (int index) override;
+    void removeState (int index) override;
     RouteTargetKind getRouteTargetKind() const override { return RouteTargetKind::plugin; }
     PluginNode* asPluginNode() noexcept override { return this; }
     const PluginNode* asPluginNode() const noexcept override { return this; }
@@ -197,6 +209,9 @@ private:
     int getFirstExtraOutputPort() const noexcept;
     engine::VolumeAndPanPlugin* findVolumePlugin() const;
     void appendExposedParameters();
+    void bindInstrumentTargets();
+    void applyInstrumentModulation() noexcept;
+    LirunePlugin* getLirunePlugin() const;
 
     void deliverPlainNote (const NoteEvent& event);
     void deliverMpeNote (const NoteEvent& event);
@@ -234,6 +249,20 @@ private:
     bool mpeConfigured = false;
 
     double loopAccumulator = 0.0;
+
+    /** An exposed parameter of a built-in instrument and where its modulated value
+        goes: the plug-in's own parameter (as its modulation offset, so that the
+        next block does not overwrite it) or, for a plain setting, the setting.
+        Built on the message thread under the graph lock; read by advance. */
+    struct InstrumentTarget
+    {
+        ParameterHandle nodeParameter;
+        engine::AutomatableParameter::Ptr pluginParameter;
+        std::atomic<float>* setting = nullptr;
+        bool offsetApplied = false; // clock thread
+    };
+
+    std::vector<InstrumentTarget> instrumentTargets;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNode)
 };

@@ -2,6 +2,9 @@
 
 #include "base/Logger.h"
 #include "composition/NodeTreeIds.h"
+#include "audio/dromko/DromkoPlugin.h"
+#include "audio/lirune/LirunePlugin.h"
+#include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
 
 #include <cmath>
@@ -149,13 +152,22 @@ juce::ValueTree PluginNode::saveState() const
         appendPatch (state, writeQuadrelPatch(), pendingQuadrelPatch);
 
     if (internalType == "tabora")
-        appendPatch (state, {}, pendingTaboraPatch);
+    {
+        auto* synth = dynamic_cast<TaboraPlugin*> (plugin.get());
+        appendPatch (state, synth != nullptr ? synth->toValueTree() : juce::ValueTree(), pendingTaboraPatch);
+    }
 
     if (internalType == "lirune")
-        appendPatch (state, {}, pendingLirunePatch);
+    {
+        auto* voice = dynamic_cast<LirunePlugin*> (plugin.get());
+        appendPatch (state, voice != nullptr ? voice->toValueTree() : juce::ValueTree(), pendingLirunePatch);
+    }
 
     if (internalType == "dromko")
-        appendPatch (state, {}, pendingDromkoPatch);
+    {
+        auto* drums = dynamic_cast<DromkoPlugin*> (plugin.get());
+        appendPatch (state, drums != nullptr ? drums->toValueTree() : juce::ValueTree(), pendingDromkoPatch);
+    }
 
     if (! customSamples.empty())
     {

@@ -5,6 +5,9 @@
 #include "audio/RecordingCapturePlugin.h"
 #include "audio/SpectrumCapturePlugin.h"
 #include "audio/UtilityPlugin.h"
+#include "audio/dromko/DromkoPlugin.h"
+#include "audio/lirune/LirunePlugin.h"
+#include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
 
 namespace kalvo
@@ -24,6 +27,9 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
 
     // In the order of builtInPluginTypeIDs; each type is added in its place once its class exists.
     plugins.createBuiltInType<SpectrumCapturePlugin>();
+    plugins.createBuiltInType<TaboraPlugin>();
+    plugins.createBuiltInType<LirunePlugin>();
+    plugins.createBuiltInType<DromkoPlugin>();
     plugins.createBuiltInType<MonoDuplicatorPlugin>();
     plugins.createBuiltInType<UtilityPlugin>();
     plugins.createBuiltInType<MidiTapPlugin>();

@@ -76,8 +76,8 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
     if (auto* sequencer = dynamic_cast<Sequencer*> (node))
         rewireSequencer (sequencer);
 
-    // Live code, waveform, slicer and granular nodes are wired here as those
-    // node classes join the graph.
+    // Waveform, slicer and granular nodes are wired here as those node classes
+    // join the graph.
 }
 
 //==============================================================================
@@ -233,6 +233,10 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     else if (auto* transformer = dynamic_cast<Transformer*> (source))
     {
         wireUpTransformer (transformer);
+    }
+    else if (source->producesNotes())
+    {
+        wireUpNoteSource (*source); // live code and any other note source
     }
     else if (auto* sequencer = dynamic_cast<Sequencer*> (source))
     {

@@ -1,5 +1,9 @@
 #include "core/PluginNodeFactory.h"
 
+#include "audio/dromko/DromkoPlugin.h"
+#include "audio/lirune/LirunePlugin.h"
+#include "audio/presets/InternalPluginHelpers.h"
+#include "audio/tabora/TaboraPlugin.h"
 #include "base/Logger.h"
 #include "composition/PluginNode.h"
 #include "core/KalvoProject.h"
@@ -40,14 +44,14 @@ struct BuiltInType
     const char* displayName;
 };
 
-// Types whose plug-in class is not registered with the engine yet fail with
+// Types whose plug-in class the engine does not know fail with
 // "Failed to create internal ..." and leave nothing behind.
 constexpr BuiltInType builtInInstruments[] = {
     { "quadrel", engine::FourOscPlugin::xmlTypeName, "Quadrel" },
     { "marzel", engine::SamplerPlugin::xmlTypeName, "Marzel" },
-    { "tabora", "kalvo_tabora", "Tabora" },
-    { "lirune", "kalvo_lirune", "Lirune" },
-    { "dromko", "kalvo_dromko", "Dromko" },
+    { "tabora", TaboraPlugin::xmlTypeName, "Tabora" },
+    { "lirune", LirunePlugin::xmlTypeName, "Lirune" },
+    { "dromko", DromkoPlugin::xmlTypeName, "Dromko" },
 };
 
 constexpr BuiltInType builtInEffects[] = {
@@ -407,8 +411,9 @@ engine::Plugin::Ptr PluginNodeFactory::createPlugin (const Request& request, con
     if (dynamic_cast<engine::ExternalPlugin*> (plugin.get()) != nullptr)
         plugin->setEnabled (true);
 
-    // Factory presets and effect defaults of the built-in types are applied here
-    // once the built-in instrument state is part of the project.
+    if (isInternal (request.kind))
+        InternalPluginHelpers::loadStartUpSound (plugin.get(), request.name);
+
     return plugin;
 }
 

@@ -1,4 +1,4 @@
-#include "audio/PluginParameterLink.h"
+#include "audio/BuiltInPlugin.h"
 #include "AudioPluginTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -9,23 +9,22 @@ using namespace kalvo::test;
 namespace
 {
 /** A plug-in with one smoothed and one plain linked parameter. */
-struct LinkedTestPlugin : public engine::Plugin
+struct LinkedTestPlugin : public BuiltInPlugin
 {
-    explicit LinkedTestPlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info)
+    explicit LinkedTestPlugin (const engine::PluginCreationInfo& info) : BuiltInPlugin (info)
     {
-        smoothedParam = addPluginParameter (links, *this, "smooth", "Smooth", { 0.0f, 1.0f }, &smoothed, true);
-        steppedParam = addPluginParameter (links, *this, "step", "Step", { 0.0f, 4.0f, 1.0f }, &stepped, false);
+        smoothedParam = addPluginParameter ("smooth", "Smooth", { 0.0f, 1.0f }, smoothed, true);
+        steppedParam = addPluginParameter ("step", "Step", { 0.0f, 4.0f, 1.0f }, stepped, false);
     }
 
     juce::String getName() const override { return "Linked"; }
     juce::String getPluginType() override { return "linked_test"; }
     void initialise (const engine::PluginInitialisationInfo&) override {}
     void deinitialise() override {}
-    void applyToBuffer (const engine::PluginRenderContext&) noexcept override { updateLinkedParameters (links); }
+    void applyToBuffer (const engine::PluginRenderContext&) noexcept override { updateLinkedParameters(); }
 
-    float smoothed = 0.0f, stepped = 2.0f;
-    engine::AutomatableParameter::Ptr smoothedParam, steppedParam;
-    PluginParameterLinks links;
+    std::atomic<float> smoothed { 0.0f }, stepped { 2.0f };
+    engine::AutomatableParameter *smoothedParam = nullptr, *steppedParam = nullptr;
 };
 }
 
@@ -34,23 +33,23 @@ TEST (PluginParameterLink, ASmoothedValueMovesAThirdOfTheWayPerBlockAPlainOneJum
     auto engine = engine::test::makeTestEngine();
     auto edit = engine::Edit::createEmpty (*engine);
     auto plugin = makePlugin<LinkedTestPlugin> (*edit);
-    EXPECT_EQ (plugin->stepped, 2.0f) << "the member's value is the default";
+    EXPECT_EQ (plugin->stepped.load(), 2.0f) << "the setting's value is the default";
 
     plugin->smoothedParam->setParameter (1.0f, juce::sendNotification);
     plugin->steppedParam->setParameter (3.0f, juce::sendNotification);
     juce::AudioBuffer<float> block (2, 16);
 
     processBlock (*plugin, block);
-    EXPECT_FLOAT_EQ (plugin->smoothed, 0.35f);
-    EXPECT_EQ (plugin->stepped, 3.0f);
+    EXPECT_FLOAT_EQ (plugin->smoothed.load(), 0.35f);
+    EXPECT_EQ (plugin->stepped.load(), 3.0f);
 
     processBlock (*plugin, block);
-    EXPECT_FLOAT_EQ (plugin->smoothed, 0.5775f);
+    EXPECT_FLOAT_EQ (plugin->smoothed.load(), 0.5775f);
 
     // Modulation counts as the current value.
     plugin->steppedParam->setModulationOffset (1.0f);
     processBlock (*plugin, block);
-    EXPECT_EQ (plugin->stepped, 4.0f);
+    EXPECT_EQ (plugin->stepped.load(), 4.0f);
 }
 
 TEST (PluginParameterLink, TheStatePropertyOfTheParameterIdHoldsTheValue)
@@ -65,6 +64,6 @@ TEST (PluginParameterLink, TheStatePropertyOfTheParameterIdHoldsTheValue)
     saved.setProperty ("smooth", 0.25f, nullptr);
     auto restored = makePlugin<LinkedTestPlugin> (*edit, saved);
     EXPECT_FLOAT_EQ (restored->smoothedParam->getCurrentValue(), 0.25f);
-    EXPECT_FLOAT_EQ (restored->smoothed, 0.25f) << "a smoothed value starts where the state is";
-    EXPECT_EQ (restored->stepped, 2.0f);
+    EXPECT_FLOAT_EQ (restored->smoothed.load(), 0.25f) << "a smoothed value starts where the state is";
+    EXPECT_EQ (restored->stepped.load(), 2.0f);
 }

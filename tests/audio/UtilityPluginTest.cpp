@@ -21,7 +21,7 @@ struct UtilityCase
     std::function<void (float l, float r, float& outL, float& outR)> expect;
 };
 
-void setParam (engine::AutomatableParameter::Ptr& p, float v) { p->setParameter (v, juce::dontSendNotification); }
+void setParam (engine::AutomatableParameter* p, float v) { p->setParameter (v, juce::dontSendNotification); }
 
 /** Runs the utility on the test signal until its smoothed values have settled; returns the last block. */
 juce::AudioBuffer<float> runSettled (UtilityPlugin& utility)

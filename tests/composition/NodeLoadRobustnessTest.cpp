@@ -3,6 +3,7 @@
 // notes a synthesiser could not take.
 
 #include "composition/Generator.h"
+#include "composition/LiveCode.h"
 #include "composition/MarkovChain.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeFactory.h"
@@ -164,6 +165,8 @@ void connectOutput (CompositionNode& node, NoteChecker& checker)
         g->setNoteEventCallback (callback);
     if (auto* t = dynamic_cast<Transformer*> (&node))
         t->setNoteEventCallback (callback);
+    if (auto* l = dynamic_cast<LiveCode*> (&node))
+        l->setNoteEventCallback (callback);
 }
 
 NoteEvent inputEvent (int pitch, bool isNoteOn)
@@ -355,6 +358,20 @@ juce::ValueTree sequencerTree()
     return s.saveState();
 }
 
+juce::ValueTree liveCodeTree()
+{
+    LiveCode l;
+    l.setCode ("c3 [e3 g3]*2 <a3 b3>, c2(3,8)");
+    l.setActiveState (l.addState());
+    l.setCode ("rev \"0 1 [2 3]*<2 3>\" {a b c}%5");
+    l.setActiveState (l.addState());
+    l.setCode ("every 2 (fast 2) \"c d\" struct \"1 0 1\" \"e f g\"");
+    l.liveCodeMode = LiveCode::slicesMode;
+    l.setParameterValue ("cycleLength", 1.0f);
+    l.setParameterValue ("transpose", 24.0f);
+    return l.saveState();
+}
+
 /** A transformer after it has seen some notes, so learned and held state exists. */
 juce::ValueTree transformerTree (const juce::String& transformerType)
 {
@@ -410,6 +427,7 @@ std::vector<Source> allSources()
         { "PluginNode", pluginTree },
         { "MixerNode", mixerTree },
         { "Sequencer", sequencerTree },
+        { "LiveCode", liveCodeTree },
     };
 
     for (const auto& name : Transformer::getTransformerTypeNames())

@@ -55,7 +55,7 @@ TEST (KalvoProjectGraphLock, NodeEditsWhileTheClockRunsNeitherDeadlockNorCrash)
         auto* pattern = project.addNode (makeBusyPattern());
         auto* terminal = project.addNode (std::make_unique<GroupTerminal>());
         auto* rhythm = project.addNode (std::make_unique<Rhythm>());
-        auto* synth = project.loadInternalPluginAsNode ("quadrel");
+        auto* synth = test::loadPlainQuadrel (project);
         ASSERT_NE (synth, nullptr);
 
         // The notes reach the synth's track through the group terminal.

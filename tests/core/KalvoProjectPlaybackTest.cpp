@@ -3,6 +3,11 @@
 #include "composition/MixerNode.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
+#include "audio/dromko/DromkoPlugin.h"
+#include "audio/lirune/LirunePlugin.h"
+#include "audio/presets/InternalPluginHelpers.h"
+#include "audio/tabora/TaboraPlugin.h"
+#include "core/KalvoEngine.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "support/ChildProcessHelpers.h"
 
@@ -44,7 +49,7 @@ struct PatternIntoInstruments
 
         pattern = project.addNode (std::move (patternNode));
 
-        fourOsc = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+        fourOsc = test::loadPlainQuadrel (project);
 
         if (test::addKnownLv2Plugin (*p.engine, "MDA JX10"))
             jx10 = dynamic_cast<PluginNode*> (project.loadPluginAsNode ("MDA JX10", "LV2"));
@@ -166,7 +171,7 @@ TEST (KalvoProjectPlayback, BuiltInNodesGetTheirTracksNamesAndFlags)
     auto& project = *p.project;
     project.ensureMasterTrack();
 
-    auto* synth = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+    auto* synth = test::loadPlainQuadrel (project);
     auto* reverb = dynamic_cast<PluginNode*> (project.loadInternalEffectAsNode ("reverb"));
     ASSERT_NE (synth, nullptr);
     ASSERT_NE (reverb, nullptr);
@@ -189,12 +194,62 @@ TEST (KalvoProjectPlayback, BuiltInNodesGetTheirTracksNamesAndFlags)
     EXPECT_NE (plugins.getPlugins().getLast()->getPluginType(), reverb->getPlugin()->getPluginType());
 
     // A second node of the same name keeps its own track when the first goes.
-    auto* twin = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+    auto* twin = test::loadPlainQuadrel (project);
     ASSERT_NE (twin, nullptr);
     auto* twinTrack = twin->getTrack();
     project.removeNode (synth);
     EXPECT_TRUE (project.getEdit()->getAudioTracks().contains (twinTrack));
     EXPECT_EQ (project.findTrackForNode (twin), twinTrack);
+}
+
+TEST (KalvoProjectPlayback, BuiltInInstrumentNodesStartWithTheirFactorySoundAndPlayThePattern)
+{
+    ManualClockProject p;
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+    PatternIntoInstruments graph (p);
+    auto& project = *p.project;
+    graph.fourOsc->getTrack()->setMute (true);
+
+    for (auto* type : { "tabora", "lirune", "dromko" })
+    {
+        auto* node = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode (type));
+        ASSERT_NE (node, nullptr) << type;
+        project.connectNodes (graph.pattern, 0, node, 0);
+        project.connectNodes (node, 0, graph.mixer, 0);
+
+        // The pattern plays A3 (57): the drum synth answers only its own notes.
+        if (auto* drums = dynamic_cast<DromkoPlugin*> (node->getPlugin()))
+        {
+            EXPECT_EQ (drums->channels[4].name, "Clap"); // the default kit
+            EXPECT_FLOAT_EQ (drums->getAutomatableParameterByID ("masterLevel")->getCurrentValue(), 0.6f);
+            node->getTrack()->setMute (true);
+            continue;
+        }
+
+        if (auto* voice = dynamic_cast<LirunePlugin*> (node->getPlugin()))
+        {
+            juce::StringArray lyrics;
+
+            for (int i = 0; i < InternalPluginHelpers::getNumLirunePresets(); ++i)
+            {
+                auto reference = project.getEdit()->getPluginCache().createNewPlugin (LirunePlugin::xmlTypeName, {});
+                InternalPluginHelpers::applyLirunePreset (*dynamic_cast<LirunePlugin*> (reference.get()), i, 0);
+                lyrics.add (dynamic_cast<LirunePlugin*> (reference.get())->getLyricStateText (0));
+            }
+
+            EXPECT_TRUE (lyrics.contains (voice->getLyricStateText (0))) << voice->getLyricStateText (0);
+        }
+
+        for (auto* other : graph.instruments())
+            other->getTrack()->setMute (true);
+
+        const auto out = renderProject (p, 1.2);
+        EXPECT_LT (test::peakBetween (out, 0.0, firstNoteSeconds - 0.01), silenceThreshold) << type;
+        EXPECT_GT (test::peakBetween (out, firstNoteSeconds, 1.1), soundThreshold) << type;
+        EXPECT_LT (test::peakBetween (out, 0.0, 1.2), 1.0f) << type;
+        project.stopPlayback();
+        node->getTrack()->setMute (true);
+    }
 }
 
 TEST (KalvoProjectPlayback, AnEffectChainRoutesTheInstrumentIntoTheEffectTrack)
@@ -204,7 +259,7 @@ TEST (KalvoProjectPlayback, AnEffectChainRoutesTheInstrumentIntoTheEffectTrack)
     project.ensureMasterTrack();
 
     auto* mixer = project.addNode (std::make_unique<MixerNode>());
-    auto* synth = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+    auto* synth = test::loadPlainQuadrel (project);
     auto* delay = dynamic_cast<PluginNode*> (project.loadInternalEffectAsNode ("delay"));
 
     project.connectNodes (delay, 0, mixer, 0);
@@ -249,7 +304,7 @@ TEST (KalvoProjectRealtime, MasterMeterMovesWhilePlayingAndFallsAfterStop)
         }
 
         auto* patternNode = project.addNode (std::move (pattern));
-        auto* synth = project.loadInternalPluginAsNode ("quadrel");
+        auto* synth = test::loadPlainQuadrel (project);
         ASSERT_NE (synth, nullptr);
         project.connectNodes (patternNode, 0, synth, 0);
         project.connectNodes (synth, 0, mixer, 0);

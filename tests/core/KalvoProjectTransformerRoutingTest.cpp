@@ -132,7 +132,7 @@ struct InstrumentGraph
     explicit InstrumentGraph (ManualClockProject& p) : project (*p.project)
     {
         mixer = project.addNode (std::make_unique<MixerNode>());
-        synth = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+        synth = test::loadPlainQuadrel (project);
     }
 
     void connectChain (std::initializer_list<CompositionNode*> chain)

@@ -165,7 +165,7 @@ TEST (MidiEffectHosting, AMovedPluginKeepsItsStateOnTheWayToTheInstrumentAndBack
     engine::Plugin::Ptr plugin (fx->getPlugin());
     setTranspose (*fx, 7);
 
-    auto* synth = project.loadInternalPluginAsNode ("quadrel")->asPluginNode();
+    auto* synth = loadPlainQuadrel (project);
     project.connectNodes (fx, 0, synth, 0);
 
     EXPECT_EQ (fx->midiEffectHosting, PluginNode::OnInstrumentTrack);
@@ -198,7 +198,7 @@ TEST (MidiEffectHosting, OnItsInstrumentsTrackTheEffectPlaysTheNotesOnTheirWay)
     auto& project = *p.project;
     auto* fx = project.loadMidiEffectAsNode (midiFxPluginName, "VST3")->asPluginNode();
     setTranspose (*fx, 12);
-    auto* synth = project.loadInternalPluginAsNode ("quadrel")->asPluginNode();
+    auto* synth = loadPlainQuadrel (project);
     dynamic_cast<engine::FourOscPlugin*> (synth->getPlugin())->oscParams[0]->waveShapeValue =
         engine::PolyBlepOscillator::sine;
     auto* mixer = project.addNode (std::make_unique<MixerNode>());
@@ -241,8 +241,8 @@ TEST (MidiEffectHosting, EveryChangeOfHomeSendsAllNotesOffToTheEffectAndItsTarge
     ASSERT_TRUE (p.midiFxKnown);
     auto& project = *p.project;
     auto* fx = project.loadMidiEffectAsNode (midiFxPluginName, "VST3")->asPluginNode();
-    auto* synth = project.loadInternalPluginAsNode ("quadrel")->asPluginNode();
-    auto* other = project.loadInternalPluginAsNode ("quadrel")->asPluginNode();
+    auto* synth = loadPlainQuadrel (project);
+    auto* other = loadPlainQuadrel (project);
     std::vector<int> allChannels (16);
     std::iota (allChannels.begin(), allChannels.end(), 1);
 
@@ -276,8 +276,8 @@ TEST (MidiEffectHosting, NoNoteIsLeftSoundingAfterAMove)
     ASSERT_TRUE (p.midiFxKnown);
     auto& project = *p.project;
     auto* fx = project.loadMidiEffectAsNode (midiFxPluginName, "VST3")->asPluginNode();
-    auto* synth = project.loadInternalPluginAsNode ("quadrel")->asPluginNode();
-    auto* other = project.loadInternalPluginAsNode ("quadrel")->asPluginNode();
+    auto* synth = loadPlainQuadrel (project);
+    auto* other = loadPlainQuadrel (project);
     auto* mixer = project.addNode (std::make_unique<MixerNode>());
     project.connectNodes (synth, 0, mixer, 0);
     project.connectNodes (fx, 0, synth, 0);

@@ -193,7 +193,7 @@ TEST (NodeTrackPlugins, RawMidiReachesAPluginThroughATransformer)
     HostingProject p;
     auto& project = *p.project;
     auto* transformer = project.addNode (std::make_unique<TransposeTransformer>());
-    auto* synth = project.loadInternalPluginAsNode ("quadrel")->asPluginNode();
+    auto* synth = loadPlainQuadrel (project);
     project.connectNodes (transformer, 0, synth, 0);
 
     auto& queue = synth->getTrack()->getPlaybackState().liveMidi;
@@ -213,7 +213,7 @@ TEST (NodeTrackPlugins, ARecordingCaptureSitsBeforeTheTracksLastPluginOnce)
 {
     HostingProject p;
     auto& project = *p.project;
-    auto* synth = project.loadInternalPluginAsNode ("quadrel");
+    auto* synth = loadPlainQuadrel (project);
     project.ensureRecordingCapturePlugin (synth);
     project.ensureRecordingCapturePlugin (synth);
 

@@ -26,7 +26,7 @@ struct SidechainRig
             ->getParameters()[0]
             ->setValueNotifyingHost (musicLevel);
         effect = project.loadInternalEffectAsNode ("compressor")->asPluginNode();
-        key = project.loadInternalPluginAsNode ("quadrel")->asPluginNode();
+        key = loadPlainQuadrel (project);
         mixer = project.addNode (std::make_unique<MixerNode>());
 
         compressor = dynamic_cast<engine::CompressorPlugin*> (effect->getPlugin());
@@ -57,8 +57,7 @@ struct SidechainRig
         {
             const auto start = (int) (from * 48000.0), num = (int) ((to - from) * 48000.0);
             return juce::Decibels::gainToDecibels (
-                engine::audiotest::toneAmplitude (out.getReadPointer (0, start), num, multiOutMainHz, 48000.0),
-                -200.0);
+                engine::audiotest::toneAmplitude (out.getReadPointer (0, start), num, multiOutMainHz, 48000.0), -200.0);
         };
 
         return { level (0.2, 0.5), level (0.8, 1.2) };
@@ -117,7 +116,7 @@ TEST (Sidechains, TheLaterOfTwoConnectionsIntoTheSidechainKeysAfterARefresh)
     HostingProject p;
     ASSERT_TRUE (p.multiOutKnown);
     SidechainRig rig (p);
-    auto* otherKey = rig.project.loadInternalPluginAsNode ("quadrel")->asPluginNode();
+    auto* otherKey = loadPlainQuadrel (rig.project);
 
     rig.project.connectNodes (otherKey, 0, rig.effect, 1);
     rig.project.connectNodes (rig.key, 0, rig.effect, 1);

@@ -1,5 +1,5 @@
 #include "engine/plugins/DelayPlugin.h"
-#include "StockPluginTestHelpers.h"
+#include "support/StockPluginTestHelpers.h"
 
 using namespace kalvo::engine;
 using namespace kalvo::engine::stocktest;

@@ -1,6 +1,6 @@
 #include "engine/plugins/FourOscPlugin.h"
 #include "support/AudioMeasurements.h"
-#include "StockPluginTestHelpers.h"
+#include "support/StockPluginTestHelpers.h"
 
 #include <gtest/gtest.h>
 

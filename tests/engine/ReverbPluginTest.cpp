@@ -1,6 +1,6 @@
 #include "engine/plugins/ReverbPlugin.h"
 #include "support/AudioMeasurements.h"
-#include "StockPluginTestHelpers.h"
+#include "support/StockPluginTestHelpers.h"
 
 using namespace kalvo::engine;
 using namespace kalvo::engine::stocktest;

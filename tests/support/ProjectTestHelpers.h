@@ -1,6 +1,8 @@
 #pragma once
 
+#include "composition/PluginNode.h"
 #include "core/KalvoProject.h"
+#include "engine/plugins/FourOscPlugin.h"
 #include "support/EngineTestHelpers.h"
 
 #include "engine/Renderer.h"
@@ -142,6 +144,30 @@ inline double firstSoundAfter (const juce::AudioBuffer<float>& b, double fromSec
             return i / sampleRate;
 
     return -1.0;
+}
+
+/** A new four-oscillator node with the synth's own default sound: a node added
+    by the user starts with a random factory preset, which tests that measure
+    pitch and timing undo. */
+inline PluginNode* loadPlainQuadrel (KalvoProject& project)
+{
+    auto* node = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+
+    if (node != nullptr)
+        if (auto* synth = dynamic_cast<engine::FourOscPlugin*> (node->getPlugin()))
+        {
+            for (auto* p : synth->getAutomatableParameters())
+                p->resetToDefault();
+
+            for (auto* osc : synth->oscParams)
+                osc->waveShapeValue.resetToDefault();
+
+            synth->filterTypeValue.resetToDefault();
+            synth->voiceModeValue.resetToDefault();
+            synth->voicesValue.resetToDefault();
+        }
+
+    return node;
 }
 
 } // namespace kalvo::test

@@ -8,7 +8,8 @@ namespace kalvo::engine
 {
 
 /** Pitch bend per MIDI channel, in semitones, with each channel's bend range
-    taken from RPN 0 (pitch-bend sensitivity; 2 semitones until set).
+    taken from RPN 0 (pitch-bend sensitivity; a default range, 2 semitones unless
+    told otherwise, until set).
 
     With an MPE lower zone configured (RPN 6 on channel 1), the bend of channel 1
     is added to every member channel. Audio thread.
@@ -16,7 +17,8 @@ namespace kalvo::engine
 class PitchBendTracker
 {
 public:
-    PitchBendTracker() { reset(); }
+    /** The range every channel has until an RPN 0 sets its own, in semitones. */
+    explicit PitchBendTracker (float defaultRange = 2.0f) : defaultRangeSemitones (defaultRange) { reset(); }
 
     /** Returns true when the message was a pitch wheel or an RPN controller it used. */
     bool processMessage (const juce::MidiMessage&) noexcept;
@@ -29,7 +31,7 @@ public:
 private:
     void updateTotals() noexcept;
 
-    static constexpr float defaultRangeSemitones = 2.0f;
+    float defaultRangeSemitones;
 
     std::array<float, 17> bend {}; // -1..1
     std::array<float, 17> range {};

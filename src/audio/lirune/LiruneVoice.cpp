@@ -1,0 +1,347 @@
+#include "audio/lirune/LiruneVoice.h"
+
+#include "audio/dsp/SineTable.h"
+#include "audio/lirune/PhonemeTable.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr float neutralF1 = 730.0f, neutralF2 = 1090.0f, neutralF3 = 2440.0f;
+constexpr float neutralB1 = 80.0f, neutralB2 = 90.0f, neutralB3 = 120.0f;
+
+constexpr float minPhonemeSeconds = 0.02f, secondsPerSyllable = 0.3f;
+
+// A formant moving less than this keeps its filter coefficients: the tangents are the voice's costliest step.
+constexpr float retuneHz = 0.5f;
+
+// Pulse shape: rise over 65 % of the open phase, fall over the rest, a short negative return after closing.
+constexpr float riseShare = 0.65f, returnShare = 0.15f, returnDepth = 0.15f;
+
+double noteFrequency (int note, float bendSemitones) noexcept
+{
+    return 440.0 * std::pow (2.0, ((double) note + (double) bendSemitones - 69.0) / 12.0);
+}
+
+float glottalPulseShape (float p) noexcept
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+
+    if (p < LiruneVoice::openQuotient)
+    {
+        const float x = p / LiruneVoice::openQuotient;
+        return x < riseShare ? (1.0f - std::cos (pi * x / riseShare)) * 0.5f
+                             : std::cos ((x - riseShare) / (1.0f - riseShare) * pi * 0.5f);
+    }
+
+    const float x = (p - LiruneVoice::openQuotient) / (1.0f - LiruneVoice::openQuotient);
+    return x < returnShare ? -returnDepth * std::sin (pi * x / returnShare) : 0.0f;
+}
+
+// One period of the pulse, read with linear interpolation: a cosine per sample costs more than the whole filter bank.
+constexpr int pulseTableSize = 4096;
+
+std::array<float, pulseTableSize + 1> makePulseTable()
+{
+    std::array<float, pulseTableSize + 1> table {};
+
+    for (int i = 0; i <= pulseTableSize; ++i)
+        table[(size_t) i] = glottalPulseShape ((float) i / pulseTableSize);
+
+    return table;
+}
+
+const std::array<float, pulseTableSize + 1> pulseTable = makePulseTable(); // filled at program start
+
+float glottalPulse (double p) noexcept
+{
+    const double position = p * pulseTableSize;
+    const int index = juce::jlimit (0, pulseTableSize - 1, (int) position);
+    const float t = (float) (position - index);
+    return pulseTable[(size_t) index] + (pulseTable[(size_t) index + 1] - pulseTable[(size_t) index]) * t;
+}
+
+/** 2^x for the small exponents of a vibrato (|x| < 0.05): a cubic, within 1e-7. */
+float smallExp2 (float x) noexcept
+{
+    if (std::abs (x) > 0.1f)
+        return std::exp2 (x);
+
+    const float y = x * 0.69314718f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+}
+}
+
+const std::array<LiruneVoice::VoiceType, 6> LiruneVoice::voiceTypes { {
+    { "Soprano", 1.15f, 1.08f, 1.05f },
+    { "Alto", 1.05f, 1.02f, 1.01f },
+    { "Tenor", 0.95f, 0.98f, 0.99f },
+    { "Bass", 0.82f, 0.90f, 0.95f },
+    { "Whisper", 1.0f, 1.0f, 1.0f },
+    { "Robot", 1.0f, 1.0f, 1.0f },
+} };
+
+LiruneVoice::LiruneVoice()
+{
+    syllable.steps.reserve (maxPhonemes);
+    current = { neutralF1, neutralF2, neutralF3, neutralB1, neutralB2, neutralB3, 0.0f, 1.0f };
+}
+
+void LiruneVoice::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    reset();
+}
+
+void LiruneVoice::reset() noexcept
+{
+    envelope.reset();
+    velocityGlideLeft = 0;
+    voiced = {};
+    noisy = {};
+    glottalPhase = 0.0;
+}
+
+void LiruneVoice::noteStarted (int newNote, float newVelocity, int newChannel) noexcept
+{
+    const bool wasSounding = isActive();
+    note = newNote;
+    channel = juce::jlimit (1, 16, newChannel);
+    vibratoPhase = 0.0;
+
+    if (wasSounding)
+    {
+        // Glide to the new velocity instead of jumping the gain.
+        const int glide = juce::jmax (1, (int) (velocityGlideSeconds * sampleRate));
+        velocityStep = (newVelocity - velocity) / (float) glide;
+        velocityGlideLeft = glide;
+    }
+    else
+    {
+        velocity = newVelocity;
+        velocityGlideLeft = 0;
+    }
+
+    current = { neutralF1, neutralF2, neutralF3, neutralB1, neutralB2, neutralB3, 0.0f, 1.0f };
+
+    if (! wasSounding)
+    {
+        // A voice taken over while it sounds keeps these, so its output does not jump.
+        glottalPhase = 0.0;
+        voiced = {};
+        noisy = {};
+    }
+
+    const auto& s = *ctx.settings;
+    envelope.set (s.ampAttack, s.ampDecay, s.ampSustain, s.ampRelease, sampleRate);
+    envelope.noteOn();
+
+    syllable.steps.clear();
+    syllable.accent = syllable.hold = syllable.blank = syllable.glide = false;
+    phonemeIndex = 0;
+    progress = 0.0f;
+
+    const auto n = (unsigned int) ctx.syllableCounter->fetch_add (1);
+
+    if (ctx.states->copyActiveSyllable (ctx.reader, n, syllable) && syllable.blank)
+        syllable.steps.clear();
+
+    hasPhonemes = ! syllable.steps.empty();
+}
+
+void LiruneVoice::noteStopped (bool allowTailOff) noexcept
+{
+    if (allowTailOff)
+        envelope.noteOff();
+    else
+        envelope.reset();
+}
+
+void LiruneVoice::stopQuickly() noexcept
+{
+    if (! isActive())
+        return;
+
+    const float level = envelope.getLevel();
+    envelope.set (0.0f, 0.0f, 0.0f, (float) quickStopSeconds * juce::jmax (level, 0.001f), sampleRate);
+    envelope.noteOff();
+}
+
+LiruneVoice::Formants LiruneVoice::targetFor (float shift, const VoiceType& type) const noexcept
+{
+    Formants t { neutralF1, neutralF2, neutralF3, neutralB1, neutralB2, neutralB3, 0.0f, 1.0f };
+
+    if (hasPhonemes)
+    {
+        const int last = (int) syllable.steps.size() - 1;
+        const auto& a = PhonemeTable::get (syllable.steps[(size_t) phonemeIndex].row);
+        t = { a.f1, a.f2, a.f3, a.b1, a.b2, a.b3, a.noise, a.amplitude };
+
+        if (syllable.glide && phonemeIndex < last)
+        {
+            const auto& b = PhonemeTable::get (syllable.steps[(size_t) phonemeIndex + 1].row);
+            auto mix = [p = progress] (float from, float to) { return from + (to - from) * p; };
+            t = { mix (a.f1, b.f1), mix (a.f2, b.f2), mix (a.f3, b.f3),       mix (a.b1, b.b1),
+                  mix (a.b2, b.b2), mix (a.b3, b.b3), mix (a.noise, b.noise), mix (a.amplitude, b.amplitude) };
+        }
+
+        if (syllable.accent)
+        {
+            t.f1 *= 1.02f;
+            t.amplitude *= 1.2f;
+        }
+    }
+
+    t.f1 = juce::jlimit (80.0f, 5000.0f, t.f1 * type.f1Scale * shift);
+    t.f2 = juce::jlimit (200.0f, 8000.0f, t.f2 * type.f2Scale * shift);
+    t.f3 = juce::jlimit (500.0f, 12000.0f, t.f3 * type.f3Scale * shift);
+    return t;
+}
+
+void LiruneVoice::updateCoefficients (int formant, float frequency, float bandwidth) noexcept
+{
+    auto& c = coefficients[(size_t) formant];
+
+    if (std::abs (frequency - c.frequency) <= retuneHz && std::abs (bandwidth - c.bandwidth) <= retuneHz)
+        return;
+
+    // Below Nyquist whatever the rate.
+    const double f = juce::jmin ((double) frequency, 0.45 * sampleRate);
+    const double r = juce::jlimit (0.5, 0.995, 1.0 - (double) bandwidth / (2.0 * f));
+    const double k = 2.0 - 2.0 * r;
+    const double t = std::tan (juce::MathConstants<double>::pi * f / sampleRate);
+    c.a1 = 1.0 / (1.0 + t * (t + k));
+    c.a2 = t * c.a1;
+    c.a3 = t * c.a2;
+    c.frequency = frequency;
+    c.bandwidth = bandwidth;
+}
+
+bool LiruneVoice::render (float* left, float* right, int numSamples, const float* channelBendSemitones) noexcept
+{
+    if (! isActive())
+        return false;
+
+    const auto& s = *ctx.settings;
+    const auto& type = voiceTypes[(size_t) juce::jlimit (0, (int) voiceTypes.size() - 1, s.voiceType)];
+    const float shift = std::pow (2.0f, s.formantShift);
+    const float gainFactor = s.masterLevel * s.outputTrim;
+    const double base = noteFrequency (note, channelBendSemitones != nullptr ? channelBendSemitones[channel] : 0.0f);
+    const double sr = sampleRate;
+    const int last = (int) syllable.steps.size() - 1;
+    const float speed = s.phonemeSpeed > 0.0f ? s.phonemeSpeed : 1.0f;
+    auto target = targetFor (shift, type);
+    int targetIndex = phonemeIndex;
+    const float vibratoExponent = s.vibrato * 0.5f / 12.0f;
+    const double inverseRate = 1.0 / sr;
+    int stepIndex = -1;
+    float progressStep = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (hasPhonemes)
+        {
+            if (phonemeIndex != stepIndex)
+            {
+                // Each phoneme's share of the syllable, at least 20 ms, quicker with the speed.
+                const float seconds =
+                    juce::jmax (secondsPerSyllable * syllable.steps[(size_t) phonemeIndex].fraction, minPhonemeSeconds)
+                    / speed;
+                progressStep = (float) (1.0 / ((double) seconds * sr));
+                stepIndex = phonemeIndex;
+            }
+
+            progress += progressStep;
+
+            while (progress >= 1.0f && phonemeIndex < last)
+            {
+                progress -= 1.0f;
+                ++phonemeIndex;
+            }
+
+            if (phonemeIndex >= last)
+                progress = juce::jmin (progress, 1.0f);
+        }
+
+        // The target moves only with the phoneme, or with the progress while gliding.
+        if (phonemeIndex != targetIndex || (syllable.glide && phonemeIndex < last))
+        {
+            target = targetFor (shift, type);
+            targetIndex = phonemeIndex;
+        }
+
+        current.f1 += (target.f1 - current.f1) * glideRate;
+        current.f2 += (target.f2 - current.f2) * glideRate;
+        current.f3 += (target.f3 - current.f3) * glideRate;
+        current.b1 += (target.b1 - current.b1) * glideRate;
+        current.b2 += (target.b2 - current.b2) * glideRate;
+        current.b3 += (target.b3 - current.b3) * glideRate;
+        current.noise += (target.noise - current.noise) * glideRate;
+        current.amplitude += (target.amplitude - current.amplitude) * glideRate;
+
+        vibratoPhase += (double) s.vibratoRate * inverseRate;
+
+        if (vibratoPhase >= 1.0)
+            vibratoPhase -= std::floor (vibratoPhase);
+
+        const double f0 = base * (double) smallExp2 (SineTable::sineOfPhase (vibratoPhase) * vibratoExponent);
+
+        float g = 0.0f;
+
+        if (f0 > 0.0 && sr > 0.0)
+        {
+            glottalPhase += f0 * inverseRate;
+
+            if (glottalPhase >= 1.0)
+                glottalPhase -= std::floor (glottalPhase);
+
+            g = glottalPulse (glottalPhase);
+        }
+
+        noiseState = noiseState * 1664525u + 1013904223u;
+        const float noise = (float) (noiseState % 65536u) / 32768.0f - 1.0f;
+        const float m = juce::jlimit (0.0f, 1.0f, current.noise + s.breathiness);
+
+        if (hasPhonemes && ! PhonemeTable::get (syllable.steps[(size_t) phonemeIndex].row).voiced)
+            g = 0.0f;
+
+        updateCoefficients (0, current.f1, current.b1);
+        updateCoefficients (1, current.f2, current.b2);
+        updateCoefficients (2, current.f3, current.b3);
+
+        double voicedSum = 0.0, noiseSum = 0.0;
+        const double weights[] = { 1.0, 0.7, 0.3 };
+
+        for (int f = 0; f < 3; ++f)
+        {
+            const auto& c = coefficients[(size_t) f];
+            voicedSum += weights[f] * voiced[(size_t) f].process (g, c.a1, c.a2, c.a3);
+            noiseSum += weights[f] * noisy[(size_t) f].process (0.5 * noise, c.a1, c.a2, c.a3);
+        }
+
+        const float y = (float) (noiseSum * m + voicedSum * (1.0f - m));
+        if (velocityGlideLeft > 0)
+        {
+            velocity += velocityStep;
+            --velocityGlideLeft;
+        }
+
+        const float gain = envelope.getNextSample() * velocity * gainFactor * current.amplitude;
+        left[i] += y * gain;
+
+        if (right != nullptr)
+            right[i] += y * gain;
+
+        if (envelope.isIdle())
+            return false;
+    }
+
+    return isActive();
+}
+
+} // namespace kalvo
