@@ -15,7 +15,11 @@ void RecordingCapturePlugin::prepareCapture (double sampleRate, int numFrames, i
     if (numChannels != captureBuffer.getNumChannels() || numFrames != captureBuffer.getNumSamples())
         captureBuffer.setSize (numChannels, numFrames);
 
-    captureBuffer.clear();
+    // Writes every sample now (clear() may skip a buffer it thinks is clear), so
+    // the audio thread never meets a page of the buffer for the first time.
+    for (int c = 0; c < captureBuffer.getNumChannels(); ++c)
+        juce::FloatVectorOperations::clear (captureBuffer.getWritePointer (c), captureBuffer.getNumSamples());
+
     written.store (0);
 }
 
