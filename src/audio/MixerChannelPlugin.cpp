@@ -1,6 +1,8 @@
 #include "audio/MixerChannelPlugin.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace kalvo
 {
@@ -9,6 +11,22 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float silenceDb = -100.0f;
+
+/** Whether any sample is infinite or NaN (all exponent bits set); a loop the compiler vectorises. */
+bool hasNonFinite (const float* data, int num) noexcept
+{
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    std::uint32_t found = 0;
+
+    for (int i = 0; i < num; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        found |= (bits & exponentBits) == exponentBits ? 1u : 0u;
+    }
+
+    return found != 0;
+}
 }
 
 MixerChannelPlugin::MixerChannelPlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
@@ -68,9 +86,10 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
     {
         auto* data = buffer.getWritePointer (c, start);
 
-        for (int i = 0; i < num; ++i)
-            if (! std::isfinite (data[i]))
-                data[i] = 0.0f;
+        if (hasNonFinite (data, num))
+            for (int i = 0; i < num; ++i)
+                if (! std::isfinite (data[i]))
+                    data[i] = 0.0f;
     }
 
     const auto peakL = channels > 0 ? buffer.getMagnitude (0, start, num) : 0.0f;
