@@ -219,6 +219,46 @@ TEST (MidiEffectHosting, OnItsInstrumentsTrackTheEffectPlaysTheNotesOnTheirWay)
                  440.0, 2.0);
 }
 
+TEST (MidiEffectHosting, OnItsOwnTrackTheEffectsNotesComeBackThroughItsTapToEveryTarget)
+{
+    HostingProject p;
+    ASSERT_TRUE (p.midiFxKnown);
+    auto& project = *p.project;
+    auto* fx = project.loadMidiEffectAsNode (midiFxPluginName, "VST3")->asPluginNode();
+    setTranspose (*fx, 12);
+    auto* mixer = project.addNode (std::make_unique<MixerNode>());
+    PluginNode* synths[2] {};
+
+    for (int i = 0; i < 2; ++i)
+    {
+        synths[i] = loadPlainQuadrel (project);
+        dynamic_cast<engine::FourOscPlugin*> (synths[i]->getPlugin())->oscParams[0]->waveShapeValue =
+            engine::PolyBlepOscillator::sine;
+        project.connectNodes (synths[i], 0, mixer, i);
+        project.connectNodes (fx, 0, synths[i], 0);
+    }
+
+    ASSERT_EQ (fx->midiEffectHosting, PluginNode::Standalone);
+    ASSERT_NE (project.findMidiTap (fx->getId()), nullptr);
+
+    NoteEvent a3;
+    a3.note.pitch = 57; // 220 Hz, played an octave up by both synths
+    const auto out = renderProject (p, 1.0,
+                                    [&, started = false] (double) mutable
+                                    {
+                                        if (! std::exchange (started, true))
+                                            fx->receiveNoteEvent (a3); // as the router delivers it
+                                    });
+
+    const auto from = 24000, num = 24000;
+    EXPECT_NEAR (engine::audiotest::dominantFrequency (out.getReadPointer (0, from), num, 48000.0, 100.0, 1000.0),
+                 440.0, 2.0);
+    EXPECT_LT (engine::audiotest::toneAmplitude (out.getReadPointer (0, from), num, 220.0, 48000.0), 0.001)
+        << "the untransposed note does not reach the synths";
+    EXPECT_GT (synths[0]->getActivityCount(), 0);
+    EXPECT_GT (synths[1]->getActivityCount(), 0);
+}
+
 namespace
 {
 /** The channels of the All Notes Off messages waiting on a track, emptying its live queue. */
