@@ -102,55 +102,46 @@ TEST (TrackPluginsAllocation, PlayingTracksWithEveryKindOfTrackPluginAllocatesNo
             }
         });
 
+    // The render runs on this thread, which plays the audio thread's part: the
+    // graph is built before the first block, then every block is counted.
     std::int64_t allocations = -1, frees = -1;
     float peak = 0.0f;
-    std::atomic<bool> rendered { false };
-    std::thread audio (
-        [&]
-        {
-            int block = 0;
-            AllocationCounter::setCountingOnThisThread (true);
-            engine::Renderer::Parameters params;
-            params.sampleRate = 48000.0;
-            params.blockSize = 480;
-            params.time = { 0.0, (warmUpBlocks + armedBlocks + 1) * 0.01 };
+    int block = 0;
+    engine::Renderer::Parameters params;
+    params.sampleRate = 48000.0;
+    params.blockSize = 480;
+    params.time = { 0.0, (warmUpBlocks + armedBlocks + 1) * 0.01 };
 
-            const auto error = engine::Renderer::render (*project.getEdit(), params,
-                                                         [&] (const juce::AudioBuffer<float>& b, int n)
-                                                         {
-                                                             if (++block == warmUpBlocks)
-                                                             {
-                                                                 AllocationCounter::reset();
-                                                                 AllocationCounter::arm (true);
-                                                                 armed = true;
-                                                             }
-                                                             else if (block == warmUpBlocks + armedBlocks)
-                                                             {
-                                                                 AllocationCounter::arm (false);
-                                                                 allocations = AllocationCounter::getAllocations();
-                                                                 frees = AllocationCounter::getFrees();
-                                                             }
+    AllocationCounter::setCountingOnThisThread (true);
+    const auto error = engine::Renderer::render (*project.getEdit(), params,
+                                                 [&] (const juce::AudioBuffer<float>& b, int n)
+                                                 {
+                                                     if (++block == warmUpBlocks)
+                                                     {
+                                                         AllocationCounter::reset();
+                                                         AllocationCounter::arm (true);
+                                                         armed = true;
+                                                     }
+                                                     else if (block == warmUpBlocks + armedBlocks)
+                                                     {
+                                                         AllocationCounter::arm (false);
+                                                         allocations = AllocationCounter::getAllocations();
+                                                         frees = AllocationCounter::getFrees();
+                                                         armed = false;
+                                                     }
 
-                                                             if (armed)
-                                                                 peak = juce::jmax (peak, b.getMagnitude (0, 0, n));
+                                                     if (armed)
+                                                         peak = juce::jmax (peak, b.getMagnitude (0, 0, n));
 
-                                                             juce::Thread::sleep (
-                                                                 1); // lets the injector's notes spread over the blocks
-                                                             return true;
-                                                         });
-
-            AllocationCounter::setCountingOnThisThread (false);
-            EXPECT_TRUE (error.isEmpty()) << error;
-            rendered = true;
-        });
-
-    // Hosted plug-ins take the message manager's lock while the graph is built.
-    while (! rendered.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    audio.join();
+                                                     // lets the injector's notes spread over the blocks
+                                                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                                     return true;
+                                                 });
+    AllocationCounter::arm (false);
+    AllocationCounter::setCountingOnThisThread (false);
     done = true;
     injector.join();
+    EXPECT_TRUE (error.isEmpty()) << error;
 
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
