@@ -1,5 +1,6 @@
 #include "core/KalvoEngine.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "audio/MixerChannelPlugin.h"
 #include "audio/MonoDuplicatorPlugin.h"
 #include "audio/RecordingCapturePlugin.h"
@@ -34,6 +35,7 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     plugins.createBuiltInType<UtilityPlugin>();
     plugins.createBuiltInType<MidiTapPlugin>();
     plugins.createBuiltInType<MixerChannelPlugin>();
+    plugins.createBuiltInType<MasteringChainPlugin>();
     plugins.createBuiltInType<RecordingCapturePlugin>();
 }
 

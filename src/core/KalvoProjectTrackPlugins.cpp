@@ -75,11 +75,6 @@ std::vector<std::pair<CompositionNode*, int>> KalvoProject::resolveMixerChannelS
 void KalvoProject::syncMixerChannels() { nodeTrackPlugins.syncMixerChannels(); }
 void KalvoProject::reconnectBusSendsAfterLoad() { nodeTrackPlugins.reconnectBusSendsAfterLoad(); }
 
-void KalvoProject::sendMidiToNode (CompositionNode* node, const juce::MidiMessage& message, int depth)
-{
-    nodeTrackPlugins.sendMidiToNode (node, message, depth);
-}
-
 void KalvoProject::updateMidiTap (PluginNode* node) { midiTaps.updateMidiTap (node); }
 
 bool KalvoProject::sendsMidiOutTo (const CompositionNode* node, const CompositionNode* other) const

@@ -1,6 +1,8 @@
 #include "core/KalvoProject.h"
 
 #include "base/Logger.h"
+#include "composition/AudioInputNode.h"
+#include "composition/MidiCCOutNode.h"
 #include "composition/Generator.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
@@ -26,10 +28,16 @@ bool isGroupOutput (const CompositionNode& n) { return n.getType() == NodeType::
 /** Pattern and Rhythm sources are put on a lane for these target kinds only. */
 bool takesNotesFromSequence (const CompositionNode& target)
 {
-    // Slicers, granulars, MIDI and OSC outputs join this list as those node
-    // classes become part of the graph.
-    const auto kind = target.getRouteTargetKind();
-    return kind == RouteTargetKind::plugin || kind == RouteTargetKind::transformer;
+    // Slicers and granulars join this list as those node classes become part of the graph.
+    switch (target.getRouteTargetKind())
+    {
+        case RouteTargetKind::plugin:
+        case RouteTargetKind::transformer:
+        case RouteTargetKind::splitter:
+        case RouteTargetKind::midiOut:
+        case RouteTargetKind::oscOut: return true;
+        default: return false;
+    }
 }
 }
 
@@ -238,6 +246,17 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     {
         wireUpNoteSource (*source); // live code and any other note source
     }
+    else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (source))
+    {
+        wireUpMidiCCOut (*ccOut);
+    }
+    else if (auto* audioInput = dynamic_cast<AudioInputNode*> (source))
+    {
+        if (audioInput->getTrack() != nullptr)
+            updateAudioInputRouting (*audioInput);
+        else
+            wireUpAudioInput (*audioInput);
+    }
     else if (auto* sequencer = dynamic_cast<Sequencer*> (source))
     {
         if (target->acceptsSequencer())
@@ -387,6 +406,9 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
 
     if (target->capturesAudioInput() && source->getOutputType() == portAudio)
         removeRecordingCapturePlugin (source);
+
+    if (auto* audioInput = dynamic_cast<AudioInputNode*> (source))
+        updateAudioInputRouting (*audioInput);
 
     // Note callbacks stay: the node keeps routing into whatever connections remain.
 

@@ -8,7 +8,6 @@
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 #include "composition/PluginNode.h"
-#include "composition/Transformer.h"
 #include "core/KalvoProject.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/LevelMeterPlugin.h"
@@ -40,11 +39,6 @@ juce::Array<engine::AuxSendPlugin*> projectSendsOn (const engine::AudioTrack& tr
 
 bool isGroupOutput (const CompositionNode& node) { return node.getType() == NodeType::groupOutput; }
 
-bool passesMidiOn (const CompositionNode& node)
-{
-    return dynamic_cast<const Transformer*> (&node) != nullptr || node.getType() == NodeType::groupInput
-           || node.getType() == NodeType::groupOutput;
-}
 }
 
 NodeTrackPlugins::NodeTrackPlugins (KalvoProject& p) : project (p) {}
@@ -490,28 +484,6 @@ bool NodeTrackPlugins::isProjectTrackPlugin (engine::Plugin& plugin)
            || dynamic_cast<SpectrumCapturePlugin*> (&plugin) != nullptr
            || dynamic_cast<MonoDuplicatorPlugin*> (&plugin) != nullptr
            || dynamic_cast<MidiTapPlugin*> (&plugin) != nullptr || plugin.getPluginType() == scrubberType;
-}
-
-//==============================================================================
-void NodeTrackPlugins::sendMidiToNode (CompositionNode* node, const juce::MidiMessage& message, int depth)
-{
-    if (node == nullptr || depth > maxWalkDepth)
-        return;
-
-    if (auto* plugin = node->asPluginNode())
-    {
-        plugin->sendMidiMessage (message);
-        return;
-    }
-
-    // MIDI output nodes send to their device, and MIDI splitters pass each channel
-    // to the ports that take it, here once those node classes are part of the graph.
-
-    if (! passesMidiOn (*node))
-        return;
-
-    for (const auto& c : node->outputConnections)
-        sendMidiToNode (project.findNode (c.targetId), message, depth + 1);
 }
 
 } // namespace kalvo

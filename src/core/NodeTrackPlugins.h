@@ -22,12 +22,12 @@ struct Connection;
 
 /** The project's own plug-ins around a node's sound on its track: the two aux
     sends to the effect buses, the mixer-channel plug-in through which the
-    Mixer node's channel settings act, the recording capture, the scrubber's
-    slot, and raw MIDI delivery to a node. Each ensure operation does nothing
-    when its plug-in is already there; creation failures leave the track as it was.
+    Mixer node's channel settings act, the recording capture and the scrubber's
+    slot (raw MIDI delivery to a node is IoNodeWiring's). Each ensure operation
+    does nothing when its plug-in is already there; creation failures leave the
+    track as it was.
 
-    Threads: message thread, except sendMidiToNode, which also runs on the
-    clock thread inside a tick (under the graph lock).
+    Threads: message thread.
 */
 class NodeTrackPlugins
 {
@@ -90,10 +90,6 @@ public:
     /** Whether a plug-in is one the project puts on node tracks (or a track's
         defaults): a track holding only such plug-ins has nothing of its own. */
     static bool isProjectTrackPlugin (engine::Plugin&);
-
-    //==============================================================================
-    /** Raw MIDI to a node: a plug-in node's track, or on through transformers and group terminals. */
-    void sendMidiToNode (CompositionNode*, const juce::MidiMessage&, int depth);
 
 private:
     void collectSources (CompositionNode*, int port, int depth,

@@ -397,6 +397,15 @@ void Edit::timerCallback()
     flushChangedPluginStates();
 }
 
+void Edit::flushPluginStateIfChanged (Plugin& p)
+{
+    if (p.isMarkedChanged())
+    {
+        p.flushPluginStateToValueTree();
+        p.changedFlag = false;
+    }
+}
+
 void Edit::flushChangedPluginStates()
 {
     for (auto* p : getAllPlugins())

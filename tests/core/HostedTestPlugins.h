@@ -34,6 +34,21 @@ struct HostingProject : public ManualClockProject
     bool multiOutKnown = false, midiFxKnown = false;
 };
 
+/** Empties a track's live MIDI queue (as its consumer would), returning what waited in it. */
+inline std::vector<juce::MidiMessage> takeLiveMidi (engine::AudioTrack& track)
+{
+    auto& queue = track.getPlaybackState().liveMidi;
+    std::vector<juce::MidiMessage> messages;
+    queue.collect();
+    queue.takeDue (
+        [&] (const engine::LiveMidiQueue::Entry& e)
+        {
+            messages.emplace_back (e.data, e.numBytes);
+            return true;
+        });
+    return messages;
+}
+
 /** Amplitude of one tone over the second half of a render, in dB. */
 inline double toneLevelDb (const juce::AudioBuffer<float>& b, int channel, double hz, double sampleRate = 48000.0)
 {

@@ -265,10 +265,9 @@ namespace
 std::vector<int> takeAllNotesOffChannels (engine::Track* track)
 {
     std::vector<int> channels;
-    auto& queue = dynamic_cast<engine::AudioTrack&> (*track).getPlaybackState().liveMidi;
 
-    for (engine::LiveMidiQueue::Entry e; queue.pop (e);)
-        if (const juce::MidiMessage m (e.data, e.numBytes); m.isAllNotesOff())
+    for (const auto& m : takeLiveMidi (dynamic_cast<engine::AudioTrack&> (*track)))
+        if (m.isAllNotesOff())
             channels.push_back (m.getChannel());
 
     return channels;

@@ -196,17 +196,16 @@ TEST (NodeTrackPlugins, RawMidiReachesAPluginThroughATransformer)
     auto* synth = loadPlainQuadrel (project);
     project.connectNodes (transformer, 0, synth, 0);
 
-    auto& queue = synth->getTrack()->getPlaybackState().liveMidi;
-    queue.discardAll();
+    auto& track = *synth->getTrack();
+    takeLiveMidi (track);
     project.sendMidiToNode (transformer, juce::MidiMessage::controllerEvent (1, 7, 100));
 
-    engine::LiveMidiQueue::Entry entry;
-    ASSERT_TRUE (queue.pop (entry));
-    EXPECT_TRUE (juce::MidiMessage (entry.data, entry.numBytes).isControllerOfType (7));
-    EXPECT_FALSE (queue.pop (entry));
+    const auto delivered = takeLiveMidi (track);
+    ASSERT_EQ (delivered.size(), 1u);
+    EXPECT_TRUE (delivered[0].isControllerOfType (7));
 
     project.sendMidiToNode (transformer, juce::MidiMessage::controllerEvent (1, 7, 100), 17);
-    EXPECT_FALSE (queue.pop (entry)) << "beyond depth 16 nothing is delivered";
+    EXPECT_TRUE (takeLiveMidi (track).empty()) << "beyond depth 16 nothing is delivered";
 }
 
 TEST (NodeTrackPlugins, ARecordingCaptureSitsBeforeTheTracksLastPluginOnce)
