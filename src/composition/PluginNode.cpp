@@ -303,7 +303,7 @@ int PluginNode::getExtraOutputPairCount() const
 
 int PluginNode::getFirstExtraOutputPort() const noexcept { return (midiEffect || ! producesMidiFlag) ? 1 : 2; }
 
-bool PluginNode::isSidechainCapable() const
+bool PluginNode::canSidechain() const
 {
     return effect && ! midiEffect && plugin != nullptr && getExtraOutputPairCount() == 0 && plugin->canSidechain();
 }
@@ -344,7 +344,7 @@ juce::String PluginNode::getOutputPortName (int port) const
 
 int PluginNode::getInputPortType (int port) const
 {
-    if (hasMidiInputPort() && port == (isSidechainCapable() ? 2 : 1))
+    if (hasMidiInputPort() && port == getMidiInputPort())
         return portMidi;
 
     return getInputType();
@@ -352,10 +352,10 @@ int PluginNode::getInputPortType (int port) const
 
 juce::String PluginNode::getInputPortName (int port) const
 {
-    if (hasMidiInputPort() && port == (isSidechainCapable() ? 2 : 1))
+    if (hasMidiInputPort() && port == getMidiInputPort())
         return "MIDI in";
 
-    if (port == 1 && isSidechainCapable())
+    if (port == 1 && canSidechain())
         return "Sidechain in";
 
     return {};

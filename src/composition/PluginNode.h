@@ -38,12 +38,15 @@ class SongMidiInputQueue;
 class PluginNode : public CompositionNode
 {
 public:
-    /** Where the project put a MIDI effect's plug-in. */
+    /** Where the project put a MIDI effect's plug-in: on its own holding track while
+        it feeds nothing (Unconnected) or feeds anything but exactly one instrument
+        (Standalone, where it receives the notes itself), or on the track of the one
+        instrument it feeds (OnInstrumentTrack, where notes pass it on the way). */
     enum MidiEffectHosting : int
     {
-        onHoldingTrack = 0,
-        onInstrumentTrack = 1,
-        receivesNotesItself = 2
+        Unconnected = 0,
+        OnInstrumentTrack = 1,
+        Standalone = 2
     };
 
     /** A sample of the built-in drum sampler, kept in the project. */
@@ -89,6 +92,14 @@ public:
 
     /** Stereo output pairs beyond the main one; logs when the plug-in's channel count changes. */
     int getExtraOutputPairCount() const;
+
+    /** An audio effect node (effect, not a MIDI effect, a plug-in, no extra pairs)
+        whose plug-in accepts a sidechain: its input port 1 is "Sidechain in". */
+    bool canSidechain() const;
+    /** An audio effect node whose plug-in takes MIDI: it has a "MIDI in" port. */
+    bool hasMidiInputPort() const;
+    /** The "MIDI in" port: 2 with a sidechain port, else 1. */
+    int getMidiInputPort() const { return canSidechain() ? 2 : 1; }
 
     void setBypassed (bool shouldBeBypassed);
     bool isBypassed() const noexcept { return bypassed; }
@@ -154,6 +165,8 @@ public:
     juce::String getInputPortName (int port) const override;
     bool acceptsSequencer() const override;
     int getActivityCount() const override { return noteOnCount.load (std::memory_order_relaxed); }
+    /** Any thread: counts one note the node played or passed on. */
+    void countActivity() noexcept { noteOnCount.fetch_add (1, std::memory_order_relaxed); }
 
     /** With the built-in formant voice, the states are its lyric states (at most 16);
         setActiveState may come from the clock thread and never waits. Otherwise one
@@ -181,7 +194,7 @@ public:
     juce::String internalType; // "quadrel", "marzel", "reverb", ...; empty for a hosted plug-in
     bool effect = false;
     bool midiEffect = false;
-    int midiEffectHosting = onHoldingTrack;
+    int midiEffectHosting = Unconnected;
     engine::Track* holdingTrack = nullptr; // non-owning
     juce::Uuid hostInstrumentNodeId = juce::Uuid::null();
     juce::String holdingTrackName;
@@ -200,8 +213,6 @@ public:
 private:
     //==============================================================================
     int getFirstExtraOutputPort() const noexcept;
-    bool isSidechainCapable() const;
-    bool hasMidiInputPort() const;
     engine::VolumeAndPanPlugin* findVolumePlugin() const;
     void appendExposedParameters();
     void bindInstrumentTargets();

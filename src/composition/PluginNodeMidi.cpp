@@ -59,7 +59,7 @@ void PluginNode::receiveNoteEvent (const NoteEvent& event)
     if (event.isNoteOn)
         noteOnCount.fetch_add (1, std::memory_order_relaxed);
 
-    if (midiEffect && midiEffectHosting != receivesNotesItself)
+    if (midiEffect && midiEffectHosting != Standalone)
         return;
 
     if (track == nullptr)

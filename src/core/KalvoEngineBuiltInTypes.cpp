@@ -1,6 +1,11 @@
 #include "core/KalvoEngine.h"
 
 #include "audio/MasteringChainPlugin.h"
+#include "audio/MixerChannelPlugin.h"
+#include "audio/MonoDuplicatorPlugin.h"
+#include "audio/RecordingCapturePlugin.h"
+#include "audio/SpectrumCapturePlugin.h"
+#include "audio/UtilityPlugin.h"
 #include "audio/dromko/DromkoPlugin.h"
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
@@ -22,11 +27,16 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     auto& plugins = e.getPluginManager();
 
     // In the order of builtInPluginTypeIDs; each type is added in its place once its class exists.
+    plugins.createBuiltInType<SpectrumCapturePlugin>();
     plugins.createBuiltInType<TaboraPlugin>();
     plugins.createBuiltInType<LirunePlugin>();
     plugins.createBuiltInType<DromkoPlugin>();
+    plugins.createBuiltInType<MonoDuplicatorPlugin>();
+    plugins.createBuiltInType<UtilityPlugin>();
     plugins.createBuiltInType<MidiTapPlugin>();
+    plugins.createBuiltInType<MixerChannelPlugin>();
     plugins.createBuiltInType<MasteringChainPlugin>();
+    plugins.createBuiltInType<RecordingCapturePlugin>();
 }
 
 } // namespace kalvo

@@ -98,19 +98,27 @@ KalvoProject::~KalvoProject()
 }
 
 //==============================================================================
-void KalvoProject::createDefaultEdit()
+void KalvoProject::createDefaultEdit() { installEdit (engine::Edit::createEmpty (engine)); }
+
+bool KalvoProject::loadEditFromState (const juce::ValueTree& editState, juce::String& error)
 {
-    releaseCurrentEdit (false);
-    installEdit (engine::Edit::createEmpty (engine));
+    // A copy: the edit owns its state, and the caller's tree may belong to another.
+    auto loaded = engine::Edit::createFromState (engine, editState.createCopy(), error);
+
+    if (loaded == nullptr)
+        return false;
+
+    installEdit (std::move (loaded));
+    return true;
 }
 
-void KalvoProject::installEdit (std::unique_ptr<engine::Edit> loadedEdit)
+void KalvoProject::installEdit (std::unique_ptr<engine::Edit> newEdit)
 {
-    if (loadedEdit == nullptr)
+    if (newEdit == nullptr)
         return;
 
     releaseCurrentEdit (false);
-    edit = std::move (loadedEdit);
+    edit = std::move (newEdit);
     cacheTransport();
 
     edit->playInStopEnabled = true;
@@ -158,6 +166,7 @@ void KalvoProject::releaseCurrentEdit (bool saveTempCopy)
         const juce::ScopedLock sl (getGraphLock());
         setSongMidiInputQueue (nullptr);
         pluginNodeFactory.releaseBindings();
+        midiTaps.clear();
         transport = nullptr;
         graphDirty = true;
         noteRouter.clear();
@@ -256,8 +265,15 @@ void KalvoProject::removeNode (CompositionNode* node)
         if (edit != nullptr)
             inhibitor = std::make_unique<engine::TransportControl::ReallocationInhibitor> (edit->getTransport());
 
+        // Nothing keys from the node's tracks any more.
+        clearSidechainsFedBy (findTrackForNode (node));
+
         if (auto* plugin = node->asPluginNode())
+        {
+            midiTaps.removeTapsOf (*plugin);
+            outputPairSplits.removeSplitsOf (*plugin);
             pluginNodeFactory.removeTracksOf (*plugin);
+        }
     }
 
     ioNodeWiring.nodeRemoving (*node);
@@ -305,9 +321,9 @@ void KalvoProject::deleteTrackIfUnused (engine::AudioTrack* track)
     if (track == nullptr || edit == nullptr || ! isEditTrack (track))
         return;
 
+    // The project's own helpers (sends, mixer channel, capture, taps) do not keep a track.
     for (auto* plugin : track->pluginList)
-        if (dynamic_cast<engine::VolumeAndPanPlugin*> (plugin) == nullptr
-            && dynamic_cast<engine::LevelMeterPlugin*> (plugin) == nullptr)
+        if (! NodeTrackPlugins::isProjectTrackPlugin (*plugin))
             return;
 
     outputRouting.trackDeleted (track);

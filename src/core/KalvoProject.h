@@ -7,8 +7,12 @@
 #include "core/ArrangementPlayer.h"
 #include "core/IoNodeWiring.h"
 #include "core/LinkSync.h"
+#include "core/MidiEffectHost.h"
+#include "core/MidiTaps.h"
+#include "core/NodeTrackPlugins.h"
 #include "core/NoteRoute.h"
 #include "core/NoteRouter.h"
+#include "core/OutputPairSplits.h"
 #include "core/OutputRouting.h"
 #include "core/PluginNodeFactory.h"
 #include "core/ProjectFile.h"
@@ -17,6 +21,7 @@
 #include "core/SavedCanvasView.h"
 #include "core/RebuildScheduler.h"
 #include "core/TempoDriftRange.h"
+#include "core/Sidechains.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 
@@ -39,6 +44,9 @@ class Pattern;
 class Rhythm;
 class MasteringChainPlugin;
 class MixerNode;
+class MixerChannelPlugin;
+class MidiTapPlugin;
+class RecordingCapturePlugin;
 class SongMidiInputQueue;
 class Sequencer;
 class Transformer;
@@ -64,9 +72,12 @@ class Transformer;
     outputs), PluginNodeFactory (plug-in nodes), IoNodeWiring (MIDI, OSC and
     audio input and output nodes), LinkSync (Ableton Link),
     ArrangementPlayer (the legacy arrangement, the conductor and their random
-    choices), RebuildScheduler (deferred playback-graph rebuilds), ProjectTreeIO
-    (the saved tree), ProjectFile (".klv" files) and ProjectReconnection (the
-    pass that binds a restored graph to the edit).
+    choices), RebuildScheduler (deferred playback-graph rebuilds),
+    NodeTrackPlugins (sends, mixer channel, capture and raw MIDI on node tracks),
+    MidiTaps (plug-ins' MIDI back into the graph), OutputPairSplits (extra output
+    pairs on split tracks), Sidechains and MidiEffectHost (where MIDI effects play),
+    ProjectTreeIO (the saved tree), ProjectFile (".klv" files) and
+    ProjectReconnection (the pass that binds a restored graph to the edit).
 
     The modulation matrix, scene manager, song controller, MIDI CC bindings and
     OSC service join the project as they are built; the places that will call
@@ -95,6 +106,10 @@ public:
     void createDefaultEdit();
     /** Makes a loaded edit the project's (after releaseCurrentEdit). */
     void installEdit (std::unique_ptr<engine::Edit> loadedEdit);
+    /** Replaces the edit by one made from a copy of a saved edit state; false (and
+        the edit unchanged) with the reason in error when the state is no edit.
+        Plug-in nodes lose their bindings, as when the edit goes. */
+    bool loadEditFromState (const juce::ValueTree& editState, juce::String& error);
     /** Stops and destroys the edit; with the flag set it is saved to its file first. */
     void releaseCurrentEdit (bool saveTempCopy);
     /** Switches off every wave input; audio input nodes enable what they use. */
@@ -116,7 +131,8 @@ public:
     /** The first Mixer node, or null. */
     MixerNode* findMixerNode() const;
     void shutdownPlayback();
-    /** Deletes the track when only volume-and-pan and meter plug-ins are left on it. */
+    /** Deletes the track when only the project's own plug-ins (volume-and-pan, meter,
+        sends, mixer channel, capture, taps) are left on it. */
     void deleteTrackIfUnused (engine::AudioTrack* track);
     /** Deletes a track of the edit, whatever it carries. */
     void deleteTrack (engine::AudioTrack* track);
@@ -245,7 +261,6 @@ public:
         return projectFile.createEditFromProjectState (tree);
     }
     void reconnectNodesAfterLoad() { reconnection.reconnectNodesAfterLoad(); }
-    void syncMixerChannels() { reconnection.syncMixerChannels(); }
     /** The embedded edit of the last restored tree, until the reconnection has run. */
     const juce::ValueTree& getRestoredEditState() const noexcept { return treeIO.getRestoredEditState(); }
     void forgetRestoredEditState() { treeIO.forgetRestoredEditState(); }
@@ -281,6 +296,64 @@ public:
     void restoreCanvasView (const SavedCanvasView& view, bool countsAsNewView);
     SavedCanvasView getCanvasView() const noexcept { return canvasView; }
     int getCanvasViewRevision() const noexcept { return canvasViewRevision.load(); }
+
+    //==============================================================================
+    // Node track plug-ins (NodeTrackPlugins, MidiTaps)
+    MixerChannelPlugin* getMixerChannelPluginForNode (const CompositionNode* node) const;
+    static MixerChannelPlugin* getMixerChannelPlugin (const engine::AudioTrack* track);
+    RecordingCapturePlugin* getRecordingCapturePlugin (const CompositionNode* node) const;
+    engine::Plugin* getTapewalkPlugin (const CompositionNode* node) const;
+    void ensureMixerChannelPluginForNode (CompositionNode* node);
+    void ensureMixerChannelPlugin (engine::AudioTrack* track);
+    void removeMixerChannelPlugin (CompositionNode* node);
+    void ensureRecordingCapturePlugin (CompositionNode* node);
+    void removeRecordingCapturePlugin (CompositionNode* node);
+    void ensureTapewalkPlugin (CompositionNode* node);
+    void removeTapewalkPlugin (CompositionNode* node);
+    void insertBusSendPlugins (CompositionNode* node);
+    void removeBusSendPlugins (CompositionNode* node);
+    /** Bus 0 or 1, a linear level 0..1 (20 x log10 dB, -100 dB at or below 0.001). */
+    void setBusSendLevel (CompositionNode* node, int bus, float level);
+    void reapplyBusSendLevels (CompositionNode* node);
+    void setSendsFollowOutput (CompositionNode* node, bool shouldFollow);
+    void setBusReturnMuted (int bus, bool muted);
+    void setBusReturnVolume (int bus, float dB);
+    std::vector<std::pair<CompositionNode*, int>> resolveMixerChannelSources (const Connection& mixerInput) const;
+    /** The Mixer node's channel settings into the tracks that feed it. */
+    void syncMixerChannels();
+    void reconnectBusSendsAfterLoad();
+    void updateMidiTap (PluginNode* node);
+    bool sendsMidiOutTo (const CompositionNode* node, const CompositionNode* other) const;
+    /** Under the graph lock: clock thread at the start of a tick, message thread while stopped. */
+    void pollMidiTaps();
+    MidiTapPlugin* findMidiTap (const juce::Uuid& nodeId) const;
+
+    //==============================================================================
+    // Output-pair splits and sidechains (OutputPairSplits, Sidechains)
+    engine::AudioTrack* ensureOutputPairSplit (PluginNode* node, int pair, bool checkPairs = true);
+    engine::RackType::Ptr ensurePluginRack (PluginNode* node);
+    static void setRackOutputPair (engine::RackInstance& instance, int pair, bool main);
+    engine::AudioTrack* findSplitTrack (const CompositionNode* node, int pair) const;
+    PluginNode* findNodeForSplitTrack (const engine::AudioTrack* track) const;
+    engine::AudioTrack* findTrackForNodeOutput (CompositionNode* node, int outputPort) const;
+    void removeOutputPairSplit (CompositionNode* node, int pair);
+    void restoreOutputPairSplits();
+    bool isSidechainInputConnection (const Connection& c) const;
+    bool isEffectMidiInputConnection (const Connection& c) const;
+    bool assignSidechainSource (CompositionNode* source, int sourcePort, PluginNode* effect);
+    bool clearSidechain (PluginNode* effect);
+    void clearSidechainsFedBy (engine::AudioTrack* track);
+    bool refreshSidechains();
+
+    //==============================================================================
+    // MIDI-effect hosting (MidiEffectHost)
+    PluginNode::MidiEffectHosting resolveMidiEffectHosting (PluginNode* node) const;
+    void applyMidiEffectHosting (PluginNode* node);
+    void resolveAllMidiEffectHosting();
+    CompositionNode* findSingleDownstreamNode (CompositionNode* node) const;
+    engine::AudioTrack* ensureMidiEffectHoldingTrack (PluginNode* node);
+    void moveMidiEffectToInstrumentTrack (PluginNode* midiEffect, PluginNode* instrument);
+    void moveMidiEffectToHoldingTrack (PluginNode* node);
 
     //==============================================================================
     // Transport
@@ -477,6 +550,11 @@ private:
     PluginNodeFactory pluginNodeFactory { *this };
     IoNodeWiring ioNodeWiring { *this };
     ArrangementPlayer arrangementPlayer { *this };
+    NodeTrackPlugins nodeTrackPlugins { *this };
+    MidiTaps midiTaps { *this };
+    OutputPairSplits outputPairSplits { *this };
+    Sidechains sidechains { *this };
+    MidiEffectHost midiEffectHost { *this };
     LinkSync linkSync;
     ProjectTreeIO treeIO { *this };
     ProjectFile projectFile { *this };

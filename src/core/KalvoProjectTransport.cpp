@@ -333,8 +333,10 @@ void KalvoProject::resetMtsTuning() { MTSManager::instance().resetTuning(); }
 //==============================================================================
 void KalvoProject::onClockTick (double beat, double deltaSeconds)
 {
-    // The MIDI taps, the song controller's tempo and the modulation matrix take
-    // their steps here once they are part of the project.
+    midiTaps.pollMidiTaps();
+
+    // The song controller's tempo and the modulation matrix take their steps
+    // here once they are part of the project.
 
     arrangementPlayer.tick (deltaSeconds);
 
@@ -369,8 +371,13 @@ void KalvoProject::onIdleTick()
     applyPendingPluginGainPan();
     pluginNodeFactory.showDueEditorWindows();
 
-    // Song takes sample the mix controls, and MIDI taps are served while
-    // stopped, here once those parts exist.
+    if (! clock.isRunning())
+    {
+        const juce::ScopedLock sl (getGraphLock());
+        midiTaps.pollMidiTaps();
+    }
+
+    // Song takes sample the mix controls while stopped, here once that part exists.
 
     // MIDI outputs that were clocking send their Stop once playback ended.
     if (! clock.isRunning())

@@ -10,7 +10,10 @@
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
 #include "composition/Sequencer.h"
+#include "composition/PortType.h"
 #include "composition/Transformer.h"
+
+#include <map>
 
 namespace kalvo
 {
@@ -194,7 +197,32 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
         return;
     }
 
-    // Sidechain connections into effects are assigned here once sidechains are part of the project.
+    // Connections into an effect's "Sidechain in" key it and play nothing themselves.
+    auto sidechainSeen = false, ordinarySeen = false, sidechainChanged = false;
+
+    for (const auto& c : std::vector<Connection> (source->outputConnections))
+    {
+        if (c.targetId != target->getId())
+            continue;
+
+        if (isSidechainInputConnection (c) && source->getOutputPortType (c.sourcePort) == portAudio)
+        {
+            sidechainSeen = true;
+
+            if (auto* effect = target->asPluginNode())
+                sidechainChanged = assignSidechainSource (source, c.sourcePort, effect) || sidechainChanged;
+        }
+        else
+        {
+            ordinarySeen = true;
+        }
+    }
+
+    if (sidechainChanged)
+        rebuildPlaybackGraph();
+
+    if (sidechainSeen && ! ordinarySeen)
+        return;
 
     if (auto* pattern = dynamic_cast<Pattern*> (source))
     {
@@ -240,11 +268,17 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
             return;
     }
 
-    // Audio capture into waveform and slicer nodes and MIDI-effect hosting are
-    // resolved here as those parts join the project.
+    if (target->capturesAudioInput() && source->getOutputType() == portAudio)
+        ensureRecordingCapturePlugin (source);
+
+    resolveAllMidiEffectHosting();
 
     if (dynamic_cast<MixerNode*> (target) != nullptr)
+    {
+        // The channel's settings act at once, also on a split track made just now.
+        syncMixerChannels();
         rebuildPlaybackGraph();
+    }
 
     ++changeCounter;
     KALVO_LOG_INFO ("Wired connection: %s -> %s", source->name.toRawUTF8(), target->name.toRawUTF8());
@@ -303,8 +337,20 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
                 && (! specific || (c.sourcePort == sourcePort && c.targetPort == targetPort)))
                 mixerPorts.push_back (c.targetPort);
 
-    // The source's mixer-channel plug-in resets the collected ports here once
-    // node track plug-ins are part of the project.
+    // The tracks carrying those outputs stop playing into these mixer channels.
+    if (mixer != nullptr)
+    {
+        std::map<engine::AudioTrack*, std::vector<int>> portsByTrack;
+
+        for (const auto& c : mixer->inputConnections)
+            if (c.sourceId == source->getId()
+                && (! specific || (c.sourcePort == sourcePort && c.targetPort == targetPort)))
+                if (auto* track = findTrackForNodeOutput (source, c.sourcePort))
+                    portsByTrack[track].push_back (c.targetPort);
+
+        for (auto& [track, ports] : portsByTrack)
+            nodeTrackPlugins.resetMixerChannelInputs (track, ports);
+    }
 
     silenceUnwiredNotes (*source, *target);
 
@@ -323,12 +369,48 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
         for (auto port : mixerPorts)
             mixer->removeChannelState (port);
 
+    if (auto* plugin = source->asPluginNode())
+    {
+        const auto m = plugin->hasMidiOutPort() ? 1 : 0;
+
+        for (int pair = 1; pair <= plugin->getExtraOutputPairCount(); ++pair)
+        {
+            const auto stillUsed = std::any_of (plugin->outputConnections.begin(), plugin->outputConnections.end(),
+                                                [pair, m] (const Connection& c) { return c.sourcePort == pair + m; });
+
+            if (! stillUsed && findSplitTrack (plugin, pair) != nullptr)
+            {
+                removeOutputPairSplit (plugin, pair);
+                KALVO_LOG_INFO ("Removed output pair %d split for '%s'", pair, plugin->name.toRawUTF8());
+            }
+        }
+    }
+
+    if (auto* effect = target->asPluginNode(); effect != nullptr && effect->effect && ! effect->midiEffect)
+    {
+        const auto keyed = std::any_of (effect->inputConnections.begin(), effect->inputConnections.end(),
+                                        [] (const Connection& c) { return c.targetPort == 1; });
+
+        if (! keyed && clearSidechain (effect))
+            rebuildPlaybackGraph();
+    }
+
+    if (auto* plugin = source->asPluginNode())
+        if ((! plugin->midiEffect && plugin->producesMidi())
+            || (plugin->midiEffect
+                && (plugin->midiEffectHosting == PluginNode::OnInstrumentTrack
+                    || plugin->midiEffectHosting == PluginNode::Standalone)))
+            updateMidiTap (plugin);
+
+    resolveAllMidiEffectHosting();
+
+    if (target->capturesAudioInput() && source->getOutputType() == portAudio)
+        removeRecordingCapturePlugin (source);
+
     if (auto* audioInput = dynamic_cast<AudioInputNode*> (source))
         updateAudioInputRouting (*audioInput);
 
-    // Split tracks, sidechains, MIDI taps, MIDI-effect hosting and audio capture
-    // are undone here as those parts join the project. Note callbacks stay: the
-    // node keeps routing into whatever connections remain.
+    // Note callbacks stay: the node keeps routing into whatever connections remain.
 
     ++changeCounter;
     KALVO_LOG_INFO ("Disconnected: %s -> %s", source->name.toRawUTF8(), target->name.toRawUTF8());

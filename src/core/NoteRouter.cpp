@@ -222,7 +222,7 @@ void NoteRouter::routeNoteEventSlow (CompositionNode* source, const NoteEvent& e
 bool NoteRouter::deliverNoteToPluginNode (PluginNode& node, const NoteEvent& event)
 {
     node.receiveNoteEvent (event);
-    return node.midiEffect && node.midiEffectHosting != PluginNode::receivesNotesItself;
+    return node.midiEffect && node.midiEffectHosting != PluginNode::Standalone;
 }
 
 void NoteRouter::deliverToTarget (const RouteTarget& target, const NoteEvent& event, int depth, bool slowPath)

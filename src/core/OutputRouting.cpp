@@ -276,8 +276,22 @@ void OutputRouting::ensureBusReturnTrack (int bus, const juce::Array<engine::Aud
 //==============================================================================
 int OutputRouting::getTrackHardwarePair (const engine::AudioTrack& track) const
 {
-    // Split tracks of extra output pairs take their pair's mapping here once
-    // splits are part of the project.
+    if (isSplitTrack (&track))
+    {
+        auto* node = project.findNodeForSplitTrack (&track);
+
+        if (node == nullptr)
+            return 0;
+
+        const auto pair = getSplitTrackPair (&track);
+
+        if (pair == 0)
+            return node->outputBus;
+
+        const auto entry = node->pairOutputs.find (pair);
+        return entry != node->pairOutputs.end() ? entry->second : 0;
+    }
+
     if (auto* node = project.findNodeForTrack (&track))
         return node->outputBus;
 
@@ -396,8 +410,8 @@ void OutputRouting::setNodeOutputPair (CompositionNode* node, int pair)
         return;
 
     node->outputBus = std::max (pair, 0);
-    // Bus sends follow the output from the mixer channel here once node track
-    // plug-ins are part of the project.
+    // "Mute FX sends on aux out" depends on the output.
+    project.reapplyBusSendLevels (node);
 
     if (pair > 0)
         openOutputChannels (pair);
@@ -448,7 +462,14 @@ void OutputRouting::setNodeOutputRouting (CompositionNode* node, int outputPair,
         map.erase (outputPair);
     }
 
-    // The pair's split track takes the new routing here once splits are part of the project.
+    if (auto* split = project.findSplitTrack (node, outputPair))
+    {
+        auto* destination = split->getOutput().getDestinationTrack();
+
+        if (split->getOutput().outputsToDevice() || destination == getMasterTrack())
+            applyTrackOutputRouting (split);
+    }
+
     project.rebuildPlaybackGraph();
     project.markChanged();
 }
@@ -528,7 +549,7 @@ void OutputRouting::changeListenerCallback (juce::ChangeBroadcaster*)
         if (! output.outputsToDevice() && output.getDestinationTrack() != getMasterTrack())
             continue;
 
-        if (project.findNodeForTrack (t) == nullptr)
+        if (isSplitTrack (t) ? project.findNodeForSplitTrack (t) == nullptr : project.findNodeForTrack (t) == nullptr)
             continue;
 
         if (getTrackHardwarePair (*t) > 0)
@@ -610,26 +631,53 @@ bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& targe
         {
             if (c.targetId == target.getId() && c.sourcePort == 1)
             {
-                // The MIDI tap that carries the plug-in's MIDI is placed here once
-                // node track plug-ins are part of the project.
+                // The plug-in's MIDI goes on through its tap.
+                project.updateMidiTap (&source);
                 KALVO_LOG_INFO ("Wired MIDI out: %s -> %s", source.name.toRawUTF8(), target.name.toRawUTF8());
                 return false;
             }
         }
     }
 
-    auto mainSeen = false, pairSeen = false;
+    auto mainSeen = false, pairSeen = false, pairWired = false;
+    const auto connections = source.outputConnections;
 
-    for (const auto& c : source.outputConnections)
+    for (const auto& c : connections)
     {
         if (c.targetId != target.getId())
             continue;
 
         if (c.sourcePort == 0)
+        {
             mainSeen = true;
-        else if (c.sourcePort >= 1 + m)
-            pairSeen = true; // extra output pairs play on split tracks once splits exist
+            continue;
+        }
+
+        if (c.sourcePort < 1 + m)
+            continue;
+
+        pairSeen = true;
+        const auto pair = c.sourcePort - m;
+        auto* split = project.ensureOutputPairSplit (&source, pair, true);
+
+        if (split == nullptr)
+            continue;
+
+        if (auto* targetTrack = project.findTrackForNode (&target))
+            routeTrackTo (split, targetTrack);
+        else
+            applyTrackOutputRouting (split);
+
+        if (dynamic_cast<MixerNode*> (&target) != nullptr)
+            project.ensureMixerChannelPlugin (split);
+
+        split->setMute (false);
+        pairWired = true;
+        KALVO_LOG_INFO ("Wired output pair %d: %s -> %s", pair, source.name.toRawUTF8(), target.name.toRawUTF8());
     }
+
+    if (pairWired)
+        project.getEdit()->getTransport().ensureContextAllocated (true);
 
     if (pairSeen && ! mainSeen)
         return false;
@@ -699,14 +747,9 @@ void OutputRouting::prepareTracksForRebuild (bool firstAfterLoad)
         {
             auto* holding = dynamic_cast<engine::AudioTrack*> (plugin->holdingTrack);
 
+            // The holding track keeps running, silently.
             if (project.isEditTrack (holding) && (plugin->hostInstrumentNodeId.isNull() || holding != track))
-            {
-                // The holding track keeps running, silently.
-                holding->setMute (false);
-
-                if (auto* volume = holding->getVolumePlugin())
-                    volume->setVolumeDb (PluginNodeFactory::holdingTrackVolumeDb);
-            }
+                MidiEffectHost::prepareHoldingTrack (holding);
 
             continue;
         }

@@ -87,21 +87,19 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     wireUpAllNodes();
     findMidiEffectHoldingTracks();
 
-    // MIDI effects move onto the instruments they feed here once hosting on
-    // instrument tracks is part of the project.
+    project.resolveAllMidiEffectHosting();
 
     routeEffectChains();
 
-    // Extra output pairs play on their split tracks and sidechains are
-    // refreshed here as those parts join the project.
+    project.restoreOutputPairSplits();
+    project.refreshSidechains();
     project.rerouteLegacyOutputDevices();
-    syncMixerChannels();
-    // Bus sends are reconnected here once node tracks carry them.
+    project.syncMixerChannels();
+    project.reconnectBusSendsAfterLoad();
+    replaceMidiTaps();
 
-    // Plug-in parameters become modulation targets (under the graph lock), the
-    // MIDI taps are dropped and placed again on instruments that produce MIDI
-    // and on hosted MIDI effects, and MIDI CC Out nodes are wired, here as
-    // those parts join the project.
+    // Plug-in parameters become modulation targets (under the graph lock) here
+    // once the modulation matrix is part of the project.
 
     if (edit != nullptr)
     {
@@ -392,39 +390,12 @@ void ProjectReconnection::routeEffectChains()
     }
 }
 
-void ProjectReconnection::syncMixerChannels()
+void ProjectReconnection::replaceMidiTaps()
 {
-    auto* mixer = project.findMixerNode();
-    auto* edit = project.getEdit();
-
-    if (mixer == nullptr || edit == nullptr)
-        return;
-
-    auto& devices = project.getEngine().getDeviceManager();
-
-    for (const auto& c : mixer->inputConnections)
-    {
-        // Sources behind group outputs are resolved here once groups join the project.
-        auto* track = project.findTrackForNode (project.findNode (c.sourceId));
-
-        if (track == nullptr)
-            continue;
-
-        // The track's mixer-channel plug-in takes the channel's gain, pan, mute
-        // and solo here once node tracks carry it.
-
-        auto& output = track->getOutput();
-        const auto toTrack = output.getDestinationTrack() != nullptr;
-        const auto toDevice =
-            output.outputsToDevice() && devices.findWaveOutputDeviceForID (output.getDeviceID()) != nullptr;
-
-        if (! toTrack && ! toDevice)
-            project.applyTrackOutputRouting (track);
-
-        // The channel's bus sends are inserted here once node tracks carry them.
-    }
-
-    mixer->pruneChannelStates();
+    // Each node's tap is placed again where its plug-in now plays, or goes.
+    for (const auto& node : project.getNodes())
+        if (auto* plugin = node->asPluginNode())
+            project.updateMidiTap (plugin);
 }
 
 //==============================================================================

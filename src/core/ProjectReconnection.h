@@ -43,8 +43,8 @@ public:
     void reconnectPluginNodes();
     void wireUpAllNodes();
     void removeStaleReferencesAndOrphanTracks();
-    /** Pushes the first Mixer's channels into the tracks that feed it. */
-    void syncMixerChannels();
+    /** Places every plug-in node's MIDI tap again on the track it now plays on. */
+    void replaceMidiTaps();
 
     /** The matched-by text of plug-ins brought back from the restored tree's edit. */
     static constexpr const char* restoredFromSnapshotText = "snapshot";

@@ -52,7 +52,7 @@ void RebuildScheduler::rebuild()
 
     outputRouting.prepareTracksForRebuild (reconnectedAfterLoad);
     reconnectedAfterLoad = false;
-    // Sidechains are refreshed here once they are part of the project.
+    project.refreshSidechains();
     logPluginDiagnostics();
 
     auto& devices = project.getEngine().getDeviceManager();

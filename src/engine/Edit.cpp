@@ -49,6 +49,11 @@ Edit::Edit (Engine& e, juce::ValueTree s, Role r)
     : engine (e), state (prepareState (std::move (s))), role (r), nextID (firstFreeItemID (state, nextIDProperty)),
       pluginCache (*this), tempoSequence (*this, state.getChildWithName (TempoSequence::sequenceTag)), transport (*this)
 {
+    // Racks first: the rack instances on tracks look them up.
+    for (auto child : state.getChildWithName (RackType::racksTag))
+        if (child.hasType (RackType::rackTag))
+            rackTypes.add (new RackType (*this, child));
+
     for (auto child : state)
         if (child.hasType (Track::trackTag))
             tracks.add (new AudioTrack (*this, child));
@@ -78,6 +83,7 @@ Edit::~Edit()
     stopTimer();
     transport.freePlaybackContext();
     tracks.clear();
+    rackTypes.clear();
 }
 
 std::unique_ptr<Edit> Edit::createEmpty (Engine& engine, Role role)
@@ -251,17 +257,76 @@ Plugin::Array Edit::getAllPlugins() const
         for (auto* p : t->pluginList)
             result.add (p);
 
+    for (auto* rack : rackTypes)
+        for (auto* p : rack->getPlugins())
+            result.add (p);
+
     return result;
 }
 
 Plugin::Ptr Edit::findPluginForID (EditItemID id) const
 {
-    for (auto* t : tracks)
-        for (auto* p : t->pluginList)
-            if (p->itemID == id)
-                return p;
+    for (auto* p : getAllPlugins())
+        if (p->itemID == id)
+            return p;
 
     return {};
+}
+
+//==============================================================================
+juce::ValueTree Edit::getRacksState()
+{
+    auto racks = state.getChildWithName (RackType::racksTag);
+
+    if (! racks.isValid())
+    {
+        racks = juce::ValueTree (RackType::racksTag);
+        state.appendChild (racks, nullptr);
+    }
+
+    return racks;
+}
+
+RackType::Ptr Edit::findRackType (EditItemID id) const
+{
+    for (auto* rack : rackTypes)
+        if (rack->rackID == id)
+            return rack;
+
+    return {};
+}
+
+RackType::Ptr Edit::createRackTypeWrapping (const Plugin::Ptr& plugin, const juce::String& rackName)
+{
+    if (plugin == nullptr || &plugin->edit != this)
+        return {};
+
+    juce::ValueTree rackState (RackType::rackTag);
+    rackState.setProperty (RackType::nameProperty, rackName, nullptr);
+    getRacksState().appendChild (rackState, nullptr);
+
+    RackType::Ptr rack (new RackType (*this, rackState));
+    const auto outputs = juce::jmax (2, plugin->getNumOutputChannelsGivenInputs (2));
+    rack->setNumPins (1 + 2, 1 + outputs);
+    rackTypes.add (rack);
+    rack->addPlugin (plugin);
+    changedSinceSaved = true;
+    return rack;
+}
+
+void Edit::removeRackType (RackType* rack)
+{
+    if (rack == nullptr || ! rackTypes.contains (rack))
+        return;
+
+    RackType::Ptr keepAlive (rack);
+
+    while (! rack->getPlugins().isEmpty())
+        rack->removePlugin (rack->getPlugins().getLast().get());
+
+    state.getChildWithName (RackType::racksTag).removeChild (rack->state, nullptr);
+    rackTypes.removeObject (rack);
+    invalidatePlaybackGraph();
 }
 
 void Edit::restartPlayback()

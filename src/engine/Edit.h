@@ -2,6 +2,7 @@
 
 #include "engine/AudioTrack.h"
 #include "engine/PluginCache.h"
+#include "engine/RackType.h"
 #include "engine/TempoSequence.h"
 #include "engine/TransportControl.h"
 
@@ -68,8 +69,20 @@ public:
     void deleteTrack (Track*);
     void moveTrack (Track*, int newIndex);
 
+    /** Every plug-in: on tracks, then in racks. */
     Plugin::Array getAllPlugins() const;
     Plugin::Ptr findPluginForID (EditItemID) const;
+
+    //==============================================================================
+    // Racks (saved in the "RACKS" child of the state)
+    const juce::ReferenceCountedArray<RackType>& getRackTypes() const noexcept { return rackTypes; }
+    RackType::Ptr findRackType (EditItemID) const;
+    /** A new rack holding the plug-in, which leaves its track: one MIDI input and
+        two audio input pins, one MIDI output and an audio output pin per output
+        channel of the plug-in (at least two). Null when the plug-in is not this edit's. */
+    RackType::Ptr createRackTypeWrapping (const Plugin::Ptr&, const juce::String& rackName);
+    /** Deletes a rack and its plug-ins; instances of it fall silent. */
+    void removeRackType (RackType*);
 
     PluginCache& getPluginCache() noexcept { return pluginCache; }
     TransportControl& getTransport() noexcept { return transport; }
@@ -101,6 +114,7 @@ private:
     juce::int64 nextID = 1;
     bool changedSinceSaved = false;
     juce::OwnedArray<AudioTrack> tracks;
+    juce::ReferenceCountedArray<RackType> rackTypes;
     PluginCache pluginCache;
 
 public:
@@ -111,6 +125,7 @@ private:
 
     void timerCallback() override;
     void flushChangedPluginStates();
+    juce::ValueTree getRacksState();
     /** Logs routing that a damaged file left pointing nowhere. */
     void reportBrokenLinks() const;
 

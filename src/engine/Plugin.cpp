@@ -3,6 +3,7 @@
 #include "engine/AudioTrack.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
+#include "engine/RackType.h"
 
 namespace kalvo::engine
 {
@@ -67,6 +68,8 @@ void Plugin::deleteFromParent()
 {
     if (ownerTrack != nullptr)
         ownerTrack->pluginList.removePlugin (this);
+    else if (ownerRack != nullptr)
+        ownerRack->removePlugin (this);
 }
 
 void Plugin::changed()

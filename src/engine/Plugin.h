@@ -17,6 +17,7 @@ namespace kalvo::engine
 class AudioTrack;
 class Edit;
 class Engine;
+class RackType;
 
 /** The base of every plug-in on a track: stock effects, instruments, hosted plug-ins.
 
@@ -88,8 +89,10 @@ public:
     void setSidechainSourceID (EditItemID);
 
     AudioTrack* getOwnerTrack() const noexcept { return ownerTrack; }
+    /** The rack the plug-in plays in, or null; a plug-in is on a track or in a rack, never both. */
+    RackType* getOwnerRackType() const noexcept { return ownerRack; }
 
-    /** Removes the plug-in from its track. */
+    /** Removes the plug-in from its track or rack. */
     void deleteFromParent();
 
     /** Marks the settings as changed; the edit stores changed plug-ins' state 500 ms later. */
@@ -140,11 +143,12 @@ public:
 
     static const juce::Identifier pluginTag, typeProperty, idProperty, enabledProperty, sidechainSourceProperty;
 
-protected:
-    /** Creates a parameter owned by this plug-in. */
+    /** Creates a parameter owned by this plug-in (message thread, while the plug-in is built). */
     AutomatableParameter* addParam (const juce::String& paramID, const juce::String& name,
                                     juce::NormalisableRange<float> range, float defaultValue,
                                     const juce::String& label = {});
+
+protected:
     void addAutomatableParameter (AutomatableParameter::Ptr);
 
     double sampleRate = 44100.0;
@@ -153,7 +157,9 @@ protected:
 private:
     friend class PluginList;
     friend class Edit;
+    friend class RackType;
     AudioTrack* ownerTrack = nullptr;
+    RackType* ownerRack = nullptr;
     juce::CachedValue<bool> enabled;
     std::atomic<bool> enabledFlag { true };
     juce::ReferenceCountedArray<AutomatableParameter> parameters;

@@ -3,7 +3,9 @@
 #include "engine/AudioTrack.h"
 #include "engine/Edit.h"
 #include "engine/PluginCache.h"
+#include "engine/RackType.h"
 #include "engine/plugins/LevelMeterPlugin.h"
+#include "engine/plugins/RackInstance.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "base/Logger.h"
 
@@ -25,6 +27,8 @@ void PluginList::insertPlugin (const Plugin::Ptr& plugin, int index)
 
     if (auto* previousOwner = plugin->getOwnerTrack())
         previousOwner->pluginList.removePlugin (plugin.get());
+    else if (auto* previousRack = plugin->getOwnerRackType())
+        previousRack->removePlugin (plugin.get());
 
     index = (index < 0 || index > plugins.size()) ? plugins.size() : index;
 
@@ -55,6 +59,23 @@ void PluginList::removePlugin (Plugin* plugin)
     plugins.remove (index);
     plugin->ownerTrack = nullptr;
     track.edit.invalidatePlaybackGraph();
+}
+
+int PluginList::indexOfPluginOrItsRack (const Plugin* p) const noexcept
+{
+    if (p == nullptr)
+        return -1;
+
+    if (auto index = plugins.indexOf (p); index >= 0)
+        return index;
+
+    if (auto* rack = p->getOwnerRackType())
+        for (int i = 0; i < plugins.size(); ++i)
+            if (auto* instance = dynamic_cast<RackInstance*> (plugins.getUnchecked (i).get());
+                instance != nullptr && instance->getRackTypeID() == rack->rackID)
+                return i;
+
+    return -1;
 }
 
 Plugin::Ptr PluginList::findFirstPluginOfType (const juce::String& type) const

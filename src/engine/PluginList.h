@@ -22,6 +22,9 @@ public:
     const Plugin::Array& getPlugins() const noexcept { return plugins; }
     int indexOf (const Plugin* p) const noexcept { return plugins.indexOf (p); }
     bool contains (const Plugin* p) const noexcept { return plugins.contains (p); }
+    /** Where a plug-in plays on this track: its own index, or the index of the first
+        rack instance whose rack holds it; -1 when it plays elsewhere. */
+    int indexOfPluginOrItsRack (const Plugin* p) const noexcept;
 
     /** Inserts at an index (clamped; negative means the end). A plug-in on another track moves here. */
     void insertPlugin (const Plugin::Ptr&, int index);

@@ -5,6 +5,7 @@
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/LevelMeterPlugin.h"
+#include "engine/plugins/RackInstance.h"
 #include "engine/plugins/StockPluginRegistration.h"
 #include "engine/plugins/ToneGeneratorPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -28,6 +29,7 @@ PluginManager::PluginManager (Engine& e) : engine (e)
     createBuiltInType<AuxSendPlugin>();
     createBuiltInType<AuxReturnPlugin>();
     createBuiltInType<ExternalPlugin>();
+    createBuiltInType<RackInstance>();
     createBuiltInType<ToneGeneratorPlugin>();
     registerStockPluginTypes (*this);
 }

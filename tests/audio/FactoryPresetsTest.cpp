@@ -268,6 +268,13 @@ TEST_F (FactoryPresetsTest, EveryEffectWithItsDefaultsProcessesCleanly)
     EXPECT_FLOAT_EQ (filter->frequencyValue.get(), 900.0f);
     helpers::configureInternalEffectDefaults (filter.get(), "filter");
     EXPECT_FLOAT_EQ (filter->frequencyValue.get(), 5000.0f);
+
+    // The utility starts at unity: the signal passes unchanged.
+    auto utility = create<UtilityPlugin>();
+    helpers::configureInternalEffectDefaults (utility.get(), "utility");
+    const auto input = engine::stocktest::sineInput (440.0, 0.25f);
+    auto out = renderPlugin (*utility, 0.5, {}, input);
+    EXPECT_NEAR (peakOf (out), 0.25f, 0.001f);
 }
 
 TEST_F (FactoryPresetsTest, InternalTypeNamesAreExactAndLowerCase)

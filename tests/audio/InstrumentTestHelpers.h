@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/UtilityPlugin.h"
 #include "audio/dromko/DromkoPlugin.h"
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
@@ -20,7 +21,7 @@ using engine::stocktest::renderPlugin;
 using engine::stocktest::sampleRate;
 using engine::stocktest::TimedMessage;
 
-/** An engine that knows the built-in instruments, with one empty edit. */
+/** An engine that knows the built-in instruments and the utility, with one empty edit. */
 struct InstrumentFixture : public engine::stocktest::StockPluginFixture
 {
     InstrumentFixture()
@@ -29,6 +30,7 @@ struct InstrumentFixture : public engine::stocktest::StockPluginFixture
         plugins.createBuiltInType<TaboraPlugin>();
         plugins.createBuiltInType<LirunePlugin>();
         plugins.createBuiltInType<DromkoPlugin>();
+        plugins.createBuiltInType<UtilityPlugin>();
     }
 
     static void setParameter (engine::Plugin& plugin, const char* id, float value)

@@ -254,14 +254,14 @@ TEST (PluginNodeMidi, MidiEffectHandlesNotesOnlyWhenItReceivesThemItself)
     test::PluginNodeRig rig;
     rig.node.midiEffect = true;
 
-    for (int hosting : { PluginNode::onHoldingTrack, PluginNode::onInstrumentTrack })
+    for (int hosting : { PluginNode::Unconnected, PluginNode::OnInstrumentTrack })
     {
         rig.node.midiEffectHosting = hosting;
         rig.node.receiveNoteEvent (noteOn (60));
         EXPECT_TRUE (rig.take().empty());
     }
 
-    rig.node.midiEffectHosting = PluginNode::receivesNotesItself;
+    rig.node.midiEffectHosting = PluginNode::Standalone;
     rig.node.receiveNoteEvent (noteOn (60));
     EXPECT_EQ (rig.takeText(), (Texts { "on 1 60 101" }));
     EXPECT_EQ (rig.node.getActivityCount(), 3);

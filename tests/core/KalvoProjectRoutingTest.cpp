@@ -195,9 +195,9 @@ TEST (KalvoProjectNoteRouting, AMidiEffectPassesNotesOnUnlessItPlaysThemItself)
         int hosting;
         int expectedAtSynth;
     };
-    const Case cases[] = { { PluginNode::onHoldingTrack, 1 },
-                           { PluginNode::onInstrumentTrack, 1 },
-                           { PluginNode::receivesNotesItself, 0 } };
+    const Case cases[] = { { PluginNode::Unconnected, 1 },
+                           { PluginNode::OnInstrumentTrack, 1 },
+                           { PluginNode::Standalone, 0 } };
 
     for (const auto& c : cases)
     {
@@ -207,11 +207,11 @@ TEST (KalvoProjectNoteRouting, AMidiEffectPassesNotesOnUnlessItPlaysThemItself)
         auto* pattern = project.addNode (std::make_unique<Pattern>());
         auto* midiFx = addCountingPluginNode (project);
         midiFx->midiEffect = true;
-        midiFx->midiEffectHosting = c.hosting;
         auto* synth = addCountingPluginNode (project);
 
         project.connectNodes (pattern, 0, midiFx, 0);
         project.connectNodes (midiFx, 0, synth, 0);
+        midiFx->midiEffectHosting = c.hosting; // as if the wiring had put it there
         project.routeNoteEvent (pattern, makeEvent(), -1, 0);
 
         EXPECT_EQ (midiFx->getActivityCount(), 1) << c.hosting;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace kalvo;
 
 namespace
@@ -94,4 +96,58 @@ TEST_F (MidiTapPluginTest, AFullQueueDropsTheRestAndCopiesAgainOnceRead)
     read = readAll();
     ASSERT_EQ (read.size(), 1u);
     EXPECT_EQ (read[0].getChannel(), 2);
+}
+
+TEST_F (MidiTapPluginTest, NotesFromTheAudioThreadReachTheReaderAllInOrderWhileTheQueueHasRoom)
+{
+    tap.setActive (true);
+    constexpr int total = 60000, perBlock = 200;
+    // One slot of the queue always stays free.
+    constexpr int room = MidiTapPlugin::queueCapacity - 1;
+
+    std::thread audioThread (
+        [&]
+        {
+            for (int sent = 0; sent < total;)
+            {
+                const auto n = juce::jmin (perBlock, total - sent);
+
+                if (tap.getNumPendingMessages() + n > room)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+
+                midi.clear();
+
+                // The sequence number in the note and velocity: 128 x 127 values.
+                for (int i = 0; i < n; ++i, ++sent)
+                    midi.addMidiMessage (
+                        juce::MidiMessage::noteOn (1 + sent % 16, sent % 128, (juce::uint8) (1 + (sent / 128) % 127)),
+                        0.0);
+
+                runBlock();
+            }
+        });
+
+    int received = 0, outOfOrder = 0;
+
+    while (received < total)
+    {
+        tap.readPendingMessages (
+            [&] (const juce::MidiMessage& m)
+            {
+                const auto expected = received++;
+                outOfOrder += (m.getNoteNumber() == expected % 128 && m.getVelocity() == 1 + (expected / 128) % 127
+                               && m.getChannel() == 1 + expected % 16)
+                                  ? 0
+                                  : 1;
+            });
+        std::this_thread::yield();
+    }
+
+    audioThread.join();
+    EXPECT_EQ (received, total);
+    EXPECT_EQ (outOfOrder, 0);
+    EXPECT_EQ (tap.getNumPendingMessages(), 0);
 }

@@ -1,5 +1,6 @@
 #include "audio/presets/InternalPluginHelpers.h"
 
+#include "audio/UtilityPlugin.h"
 #include "audio/dromko/DromkoPlugin.h"
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
@@ -117,7 +118,12 @@ void InternalPluginHelpers::configureInternalEffectDefaults (engine::Plugin* plu
             KALVO_LOG_INFO ("Internal effect: Multimode Filter configured with defaults (LP 5000 Hz)");
         }
     }
-    // "utility": the engine has no utility plug-in class yet, so there is nothing to set.
+    else if (typeName == "utility")
+    {
+        // A new utility is already at unity: nothing to set.
+        if (as<UtilityPlugin> (plugin) != nullptr)
+            KALVO_LOG_INFO ("Internal effect: Utility configured with defaults (unity)");
+    }
 }
 
 void InternalPluginHelpers::loadStartUpSound (engine::Plugin* plugin, const juce::String& internalType)

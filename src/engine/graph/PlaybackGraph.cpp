@@ -3,6 +3,7 @@
 #include "engine/Edit.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/RackInstance.h"
 #include "base/Logger.h"
 
 #include <cstring>
@@ -49,6 +50,25 @@ PlaybackGraph::~PlaybackGraph()
     for (auto& step : steps)
         for (auto& p : step.plugins)
             p.plugin->removeGraphUser();
+
+    for (auto& rack : rackSteps)
+        for (auto& p : rack.plugins)
+            p.plugin->removeGraphUser();
+}
+
+PlaybackGraph::PluginStep PlaybackGraph::makePluginStep (Plugin& p, const PluginInitialisationInfo& initInfo)
+{
+    PluginStep ps;
+    ps.plugin = &p;
+    p.baseClassInitialise (initInfo);
+    p.addGraphUser();
+
+    for (auto* param : p.getAutomatableParameters())
+        if (param->hasAutomation())
+            ps.automation.push_back ({ param, param->getCurve().getPoints(),
+                                       param->getCurve().getTimeBase() == AutomationCurve::TimeBase::beats });
+
+    return ps;
 }
 
 //==============================================================================
@@ -190,6 +210,57 @@ void PlaybackGraph::build()
             for (auto r : returners[bus])
                 addEdge (s, r);
 
+    // Racks in use. Each runs once per block, at its first enabled instance that
+    // feeds it (else its first enabled one); the other instances come later.
+    struct RackUse
+    {
+        RackType::Ptr type;
+        RackInstance* runner = nullptr;
+        int runnerTrack = -1;
+        std::vector<int> trackIndices;
+    };
+
+    std::vector<RackUse> rackUses;
+    std::map<juce::int64, int> rackIndexFor;
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (auto* p : tracks[i]->pluginList)
+        {
+            auto* instance = dynamic_cast<RackInstance*> (p);
+            auto type = instance != nullptr ? instance->getType() : nullptr;
+
+            if (type == nullptr)
+                continue;
+
+            auto [entry, isNew] = rackIndexFor.try_emplace (type->rackID.value, (int) rackUses.size());
+
+            if (isNew)
+                rackUses.push_back ({ type });
+
+            auto& use = rackUses[(size_t) entry->second];
+            use.trackIndices.push_back (i);
+
+            if (instance->isEnabled()
+                && (use.runner == nullptr || (! use.runner->feedsInputs() && instance->feedsInputs())))
+            {
+                use.runner = instance;
+                use.runnerTrack = i;
+            }
+        }
+    }
+
+    for (auto& use : rackUses)
+    {
+        for (auto t : use.trackIndices)
+            addEdge (use.runnerTrack, t);
+
+        for (auto* p : use.type->getPlugins())
+            if (p->canSidechain() && p->getSidechainSourceID().isValid())
+                addEdge (tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p->getSidechainSourceID()))),
+                         use.runnerTrack);
+    }
+
     // Dependency order; a cycle is broken at its earliest track, dropping the links into it.
     std::vector<int> order, remainingIn ((size_t) n);
     std::vector<bool> placed ((size_t) n, false);
@@ -249,6 +320,52 @@ void PlaybackGraph::build()
     auto toSamples = [this] (double seconds)
     { return juce::jmax (0, juce::roundToInt (seconds * options.sampleRate)); };
 
+    auto sidechainStepFor = [&] (Plugin& p, int trackIndex)
+    {
+        if (! p.canSidechain() || ! p.getSidechainSourceID().isValid())
+            return -1;
+
+        auto src = tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p.getSidechainSourceID())));
+        return src >= 0 && trackIndex >= 0 && brokenIn[(size_t) trackIndex].count (src) == 0
+                   ? stepForTrack[(size_t) src]
+                   : -1;
+    };
+
+    rackSteps.resize (rackUses.size());
+
+    for (size_t r = 0; r < rackUses.size(); ++r)
+    {
+        auto& use = rackUses[r];
+        auto& rack = rackSteps[r];
+        rack.type = use.type;
+        rack.buffer.setSize (
+            juce::jmax (numTrackChannels, use.type->getNumAudioInputPins(), use.type->getNumAudioOutputPins()),
+            options.blockSize);
+        rack.midi = MidiMessageArray (MidiMessageArray::defaultCapacity);
+
+        for (auto* p : use.type->getPlugins())
+        {
+            auto ps = makePluginStep (*p, initInfo);
+            ps.sidechainTrack = sidechainStepFor (*p, use.runnerTrack);
+            rack.plugins.push_back (std::move (ps));
+
+            if (p->isEnabled())
+                rack.latency += toSamples (p->getLatencySeconds());
+        }
+    }
+
+    // Latency a step adds where it sits on its track.
+    auto stepLatency = [this, &toSamples] (PluginStep& ps)
+    {
+        if (! ps.plugin->isEnabled())
+            return 0;
+
+        if (ps.kind == StepKind::rackInstance)
+            return ps.rack.runsRack ? rackSteps[(size_t) ps.rack.rackIndex].latency : 0;
+
+        return toSamples (ps.plugin->getLatencySeconds());
+    };
+
     steps.resize ((size_t) n);
     const auto defaultChannel = juce::jmax (0, getFirstChannelForDeviceID (options.defaultDeviceID));
 
@@ -277,10 +394,7 @@ void PlaybackGraph::build()
         // Plug-ins, initialised before the graph goes live.
         for (auto* p : track->pluginList)
         {
-            PluginStep ps;
-            ps.plugin = p;
-            p->baseClassInitialise (initInfo);
-            p->addGraphUser();
+            auto ps = makePluginStep (*p, initInfo);
 
             if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
             {
@@ -295,18 +409,29 @@ void PlaybackGraph::build()
                 ps.busIndex = busIndexFor.count (ret->getBusNumber()) ? busIndexFor[ret->getBusNumber()] : -1;
             }
 
-            if (p->canSidechain() && p->getSidechainSourceID().isValid())
+            else if (auto* instance = dynamic_cast<RackInstance*> (p))
             {
-                auto src = tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p->getSidechainSourceID())));
-                if (src >= 0 && brokenIn[(size_t) trackIndex].count (src) == 0)
-                    ps.sidechainTrack = stepForTrack[(size_t) src];
+                if (auto type = instance->getType())
+                {
+                    auto index = rackIndexFor[type->rackID.value];
+                    const auto channels = rackSteps[(size_t) index].buffer.getNumChannels();
+                    auto channelOf = [channels] (int pin) { return pin >= 1 && pin <= channels ? pin - 1 : -1; };
+
+                    ps.kind = StepKind::rackInstance;
+                    ps.rack.rackIndex = index;
+                    ps.rack.runsRack = rackUses[(size_t) index].runner == instance;
+                    ps.rack.inputChannel[0] = channelOf (instance->getLeftInputPin());
+                    ps.rack.inputChannel[1] = channelOf (instance->getRightInputPin());
+                    ps.rack.outputChannel[0] = channelOf (instance->getLeftOutputPin());
+                    ps.rack.outputChannel[1] = channelOf (instance->getRightOutputPin());
+                    ps.rack.dry = instance->getDryGain();
+                    ps.rack.wet = instance->getWetGain();
+                    ps.rack.dryCopy.setSize (numTrackChannels, options.blockSize);
+                    ps.scratch.setSize (numTrackChannels, options.blockSize);
+                }
             }
 
-            for (auto* param : p->getAutomatableParameters())
-                if (param->hasAutomation())
-                    ps.automation.push_back ({ param, param->getCurve().getPoints(),
-                                               param->getCurve().getTimeBase() == AutomationCurve::TimeBase::beats });
-
+            ps.sidechainTrack = sidechainStepFor (*p, trackIndex);
             step.plugins.push_back (std::move (ps));
         }
 
@@ -323,7 +448,31 @@ void PlaybackGraph::build()
             if (ps.sidechainTrack >= 0)
                 inputLatency = juce::jmax (inputLatency, steps[(size_t) ps.sidechainTrack].outputLatency - before);
 
-            before += ps.plugin->isEnabled() ? toSamples (ps.plugin->getLatencySeconds()) : 0;
+            if (ps.kind == StepKind::rackInstance)
+            {
+                auto& rack = rackSteps[(size_t) ps.rack.rackIndex];
+
+                if (ps.rack.runsRack)
+                {
+                    // The keys of the rack's plug-ins arrive where each plug-in sits.
+                    int offset = 0;
+                    for (auto& inner : rack.plugins)
+                    {
+                        if (inner.sidechainTrack >= 0)
+                            inputLatency = juce::jmax (inputLatency, steps[(size_t) inner.sidechainTrack].outputLatency
+                                                                         - before - offset);
+
+                        offset += inner.plugin->isEnabled() ? toSamples (inner.plugin->getLatencySeconds()) : 0;
+                    }
+                }
+                else if (rack.outputPosition >= 0)
+                {
+                    // Another instance's output arrives with the running instance's latency.
+                    inputLatency = juce::jmax (inputLatency, rack.outputPosition - before);
+                }
+            }
+
+            before += stepLatency (ps);
         }
 
         step.inputLatency = inputLatency;
@@ -348,7 +497,36 @@ void PlaybackGraph::build()
                 ps.scratch.setSize (numTrackChannels, options.blockSize);
             }
 
-            position += ps.plugin->isEnabled() ? toSamples (ps.plugin->getLatencySeconds()) : 0;
+            if (ps.kind == StepKind::rackInstance)
+            {
+                auto& rack = rackSteps[(size_t) ps.rack.rackIndex];
+
+                if (ps.rack.runsRack)
+                {
+                    rack.outputPosition = position + rack.latency;
+                    ps.rack.dryDelay.prepare (numTrackChannels, rack.latency);
+                    int offset = 0;
+
+                    for (auto& inner : rack.plugins)
+                    {
+                        if (inner.sidechainTrack >= 0)
+                        {
+                            inner.delay.prepare (numTrackChannels,
+                                                 position + offset
+                                                     - steps[(size_t) inner.sidechainTrack].outputLatency);
+                            inner.scratch.setSize (numTrackChannels, options.blockSize);
+                        }
+
+                        offset += inner.plugin->isEnabled() ? toSamples (inner.plugin->getLatencySeconds()) : 0;
+                    }
+                }
+                else
+                {
+                    ps.delay.prepare (numTrackChannels, rack.outputPosition >= 0 ? position - rack.outputPosition : 0);
+                }
+            }
+
+            position += stepLatency (ps);
         }
 
         step.outputLatency = position;
@@ -423,6 +601,7 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
                              const float* const* inputs, int numInputChannels, int numSamples) noexcept
 {
     numSamples = juce::jmin (numSamples, options.blockSize);
+    ++blockNumber;
 
     for (auto& bus : busBuffers)
         bus.clear (0, numSamples);
@@ -577,10 +756,7 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
             plugin.reset();
 
         if (block.isPlaying)
-            for (auto& a : ps.automation)
-                a.parameter->setAutomatedValue (
-                    AutomationCurve::valueAt (a.points, a.inBeats ? startBeat : block.editTime.getStart(),
-                                              a.parameter->getCurrentExplicitValue()));
+            applyAutomation (ps, block, startBeat);
 
         if (! plugin.isEnabled())
             continue;
@@ -623,39 +799,129 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
                 }
                 break;
 
-            case StepKind::plugin:
-                rc.sidechainBuffer = nullptr;
+            case StepKind::rackInstance: renderRackInstance (step, ps, rc, block, numSamples); break;
 
-                if (ps.sidechainTrack >= 0)
-                {
-                    auto& source = steps[(size_t) ps.sidechainTrack];
-                    const bool sourceAudible = source.audible;
-
-                    if (sourceAudible && ps.delay.getDelay() == 0)
-                    {
-                        rc.sidechainBuffer = &source.buffer;
-                    }
-                    else
-                    {
-                        for (int c = 0; c < numTrackChannels; ++c)
-                            ps.scratch.copyFrom (c, 0, source.buffer, c, 0, numSamples);
-
-                        if (! sourceAudible)
-                            ps.scratch.clear (0, numSamples);
-
-                        ps.delay.process (ps.scratch, 0, numSamples);
-                        rc.sidechainBuffer = &ps.scratch;
-                    }
-                }
-
-                plugin.applyToBuffer (rc);
-                break;
+            case StepKind::plugin: renderPlugin (ps, rc, numSamples); break;
         }
 
         // A silenced track still runs its chain (voices keep their note-offs) but passes nothing on.
         if (! audible)
             step.buffer.clear (0, numSamples);
     }
+}
+
+void PlaybackGraph::applyAutomation (PluginStep& ps, const BlockState& block, double startBeat) noexcept
+{
+    for (auto& a : ps.automation)
+        a.parameter->setAutomatedValue (AutomationCurve::valueAt (
+            a.points, a.inBeats ? startBeat : block.editTime.getStart(), a.parameter->getCurrentExplicitValue()));
+}
+
+void PlaybackGraph::renderPlugin (PluginStep& ps, PluginRenderContext& rc, int numSamples) noexcept
+{
+    rc.sidechainBuffer = nullptr;
+
+    if (ps.sidechainTrack >= 0)
+    {
+        auto& source = steps[(size_t) ps.sidechainTrack];
+        const bool sourceAudible = source.audible;
+
+        if (sourceAudible && ps.delay.getDelay() == 0)
+        {
+            rc.sidechainBuffer = &source.buffer;
+        }
+        else
+        {
+            for (int c = 0; c < numTrackChannels; ++c)
+                ps.scratch.copyFrom (c, 0, source.buffer, c, 0, numSamples);
+
+            if (! sourceAudible)
+                ps.scratch.clear (0, numSamples);
+
+            ps.delay.process (ps.scratch, 0, numSamples);
+            rc.sidechainBuffer = &ps.scratch;
+        }
+    }
+
+    ps.plugin->applyToBuffer (rc);
+}
+
+void PlaybackGraph::runRack (RackStep& rack, const PluginRenderContext& trackContext, const BlockState& block,
+                             int numSamples) noexcept
+{
+    auto rc = trackContext;
+    rc.destBuffer = &rack.buffer;
+    rc.bufferForMidiMessages = &rack.midi;
+
+    for (auto& ps : rack.plugins)
+    {
+        if (block.resetPlugins)
+            ps.plugin->reset();
+
+        if (block.isPlaying)
+            applyAutomation (ps, block, blockStartBeat);
+
+        if (ps.plugin->isEnabled())
+            renderPlugin (ps, rc, numSamples);
+    }
+
+    rack.renderedBlock = blockNumber;
+}
+
+void PlaybackGraph::renderRackInstance (TrackStep& step, PluginStep& ps, const PluginRenderContext& rc,
+                                        const BlockState& block, int numSamples) noexcept
+{
+    auto& connection = ps.rack;
+    auto& rack = rackSteps[(size_t) connection.rackIndex];
+
+    if (connection.runsRack)
+    {
+        rack.buffer.clear (0, numSamples);
+
+        for (int side = 0; side < numTrackChannels; ++side)
+            if (connection.inputChannel[side] >= 0)
+                rack.buffer.addFrom (connection.inputChannel[side], 0, step.buffer, side, 0, numSamples);
+
+        rack.midi.clear();
+        rack.midi.mergeFrom (step.midi);
+        runRack (rack, rc, block, numSamples);
+
+        // The rack's MIDI goes on down the track, as a plug-in's own would.
+        step.midi.clear();
+        step.midi.mergeFrom (rack.midi);
+    }
+    else if (rack.renderedBlock != blockNumber)
+    {
+        // No instance feeds the rack in this graph: it runs on silence.
+        rack.buffer.clear (0, numSamples);
+        rack.midi.clear();
+        runRack (rack, rc, block, numSamples);
+    }
+
+    const bool withDry = connection.dry != 0.0f;
+
+    if (withDry)
+    {
+        for (int c = 0; c < numTrackChannels; ++c)
+            connection.dryCopy.copyFrom (c, 0, step.buffer, c, 0, numSamples);
+
+        connection.dryDelay.process (connection.dryCopy, 0, numSamples);
+    }
+
+    for (int side = 0; side < numTrackChannels; ++side)
+    {
+        if (connection.outputChannel[side] >= 0)
+            step.buffer.copyFrom (side, 0, rack.buffer.getReadPointer (connection.outputChannel[side]), numSamples,
+                                  connection.wet);
+        else
+            step.buffer.clear (side, 0, numSamples);
+    }
+
+    ps.delay.process (step.buffer, 0, numSamples);
+
+    if (withDry)
+        for (int c = 0; c < numTrackChannels; ++c)
+            step.buffer.addFrom (c, 0, connection.dryCopy, c, 0, numSamples, connection.dry);
 }
 
 } // namespace kalvo::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioTrack.h"
+#include "engine/RackType.h"
 #include "engine/TempoSequence.h"
 #include "engine/graph/DelayLine.h"
 
@@ -84,7 +85,21 @@ private:
     {
         plugin,
         auxSend,
-        auxReturn
+        auxReturn,
+        rackInstance
+    };
+
+    /** How a rack instance meets its rack: pins as channels (-1 for none), levels,
+        and, for the instance that runs the rack, the delay that keeps the dry
+        audio in step with the rack's output. */
+    struct RackConnection
+    {
+        int rackIndex = -1;
+        bool runsRack = false;
+        int inputChannel[2] { -1, -1 }, outputChannel[2] { -1, -1 };
+        float dry = 0.0f, wet = 1.0f;
+        DelayLine dryDelay;
+        juce::AudioBuffer<float> dryCopy;
     };
 
     struct PluginStep
@@ -94,9 +109,23 @@ private:
         int busIndex = -1;
         int sidechainTrack = -1;
         int positionLatency = 0;
-        DelayLine delay; // sidechain, send or return alignment
+        DelayLine delay; // sidechain, send, return or rack output alignment
         juce::AudioBuffer<float> scratch;
         std::vector<AutomationBinding> automation;
+        RackConnection rack;
+    };
+
+    /** A rack in use: its plug-ins run once per block on a buffer of one channel
+        per audio pin, by the instance that feeds it (or the first one). */
+    struct RackStep
+    {
+        RackType::Ptr type;
+        std::vector<PluginStep> plugins;
+        juce::AudioBuffer<float> buffer;
+        MidiMessageArray midi;
+        int latency = 0;
+        int outputPosition = -1; // latency of the rack's output, once its running instance is placed
+        juce::uint32 renderedBlock = 0;
     };
 
     struct InputFeed
@@ -134,6 +163,8 @@ private:
     TempoSequence::Map tempoMap;
     std::vector<TrackStep> steps;
     std::vector<juce::AudioBuffer<float>> busBuffers;
+    std::vector<RackStep> rackSteps;
+    juce::uint32 blockNumber = 0; // audio thread
     int maxOutputLatency = 0;
     int liveMidiLatency = 0;
 
@@ -144,6 +175,12 @@ private:
     void renderTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs,
                       int numInputs) noexcept;
     void drainLiveMidi (TrackStep&, const BlockState&, int numSamples) noexcept;
+    PluginStep makePluginStep (Plugin&, const PluginInitialisationInfo&);
+    void applyAutomation (PluginStep&, const BlockState&, double startBeat) noexcept;
+    void renderPlugin (PluginStep&, PluginRenderContext&, int numSamples) noexcept;
+    void renderRackInstance (TrackStep&, PluginStep&, const PluginRenderContext&, const BlockState&,
+                             int numSamples) noexcept;
+    void runRack (RackStep&, const PluginRenderContext&, const BlockState&, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaybackGraph)
 };

@@ -57,6 +57,17 @@ public:
 
     int getNumPendingMessages() const noexcept { return fifo.getNumReady(); }
 
+    /** Any thread: asks the reader to drop what is queued before it reads next. */
+    void requestDiscard() noexcept { discardRequested.store (true, std::memory_order_release); }
+    /** Reader: whether a discard was asked for since the last call (clears the request). */
+    bool takeDiscardRequest() noexcept { return discardRequested.exchange (false, std::memory_order_acq_rel); }
+    /** Reader: drops every queued message. */
+    void discardPendingMessages() noexcept
+    {
+        const auto scope = fifo.read (fifo.getNumReady());
+        juce::ignoreUnused (scope);
+    }
+
 private:
     struct Entry
     {
@@ -69,6 +80,7 @@ private:
     juce::AbstractFifo fifo { queueCapacity };
     std::array<Entry, queueCapacity> entries {};
     std::atomic<bool> active { false };
+    std::atomic<bool> discardRequested { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiTapPlugin)
 };

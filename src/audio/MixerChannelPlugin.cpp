@@ -1,0 +1,145 @@
+#include "audio/MixerChannelPlugin.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr float silenceDb = -100.0f;
+
+/** Whether any sample is infinite or NaN (all exponent bits set); a loop the compiler vectorises. */
+bool hasNonFinite (const float* data, int num) noexcept
+{
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    std::uint32_t found = 0;
+
+    for (int i = 0; i < num; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        found |= (bits & exponentBits) == exponentBits ? 1u : 0u;
+    }
+
+    return found != 0;
+}
+}
+
+MixerChannelPlugin::MixerChannelPlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
+
+float MixerChannelPlugin::gainForDecibels (float dB) noexcept
+{
+    return dB > silenceDb ? std::pow (10.0f, dB / 20.0f) : 0.0f;
+}
+
+void MixerChannelPlugin::setInputConnected (int index, bool isConnected)
+{
+    if (index >= 0 && index < numInputs)
+        connected[(size_t) index].store (isConnected, relaxed);
+}
+
+bool MixerChannelPlugin::hasAnyInputConnected() const noexcept
+{
+    for (auto& c : connected)
+        if (c.load (relaxed))
+            return true;
+
+    return false;
+}
+
+void MixerChannelPlugin::setInputFromChannel (int index, float volumeDb, float pan, bool muted, bool soloed)
+{
+    auto& input = inputs[(size_t) juce::jlimit (0, numInputs - 1, index)];
+    input.gain.store (gainForDecibels (volumeDb), relaxed);
+    input.pan.store (pan, relaxed);
+    input.muted.store (muted, relaxed);
+    input.soloed.store (soloed, relaxed);
+}
+
+void MixerChannelPlugin::resetInput (int index)
+{
+    const auto i = (size_t) juce::jlimit (0, numInputs - 1, index);
+    inputs[i].gain.store (1.0f, relaxed);
+    inputs[i].pan.store (0.0f, relaxed);
+    inputs[i].muted.store (false, relaxed);
+    inputs[i].soloed.store (false, relaxed);
+    connected[i].store (false, relaxed);
+    meters[i].left.store (0.0f, relaxed);
+    meters[i].right.store (0.0f, relaxed);
+}
+
+void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcept
+{
+    if (rc.destBuffer == nullptr || rc.bufferNumSamples < 1)
+        return;
+
+    auto& buffer = *rc.destBuffer;
+    const auto start = rc.bufferStartSample;
+    const auto num = rc.bufferNumSamples;
+    const auto channels = buffer.getNumChannels();
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* data = buffer.getWritePointer (c, start);
+
+        if (hasNonFinite (data, num))
+            for (int i = 0; i < num; ++i)
+                if (! std::isfinite (data[i]))
+                    data[i] = 0.0f;
+    }
+
+    const auto peakL = channels > 0 ? buffer.getMagnitude (0, start, num) : 0.0f;
+    const auto peakR = channels > 1 ? buffer.getMagnitude (1, start, num) : 0.0f;
+    const auto soloActive = anySolo.load (relaxed);
+    float sumL = 0.0f, sumR = 0.0f;
+    bool anyActive = false;
+
+    for (size_t i = 0; i < (size_t) numInputs; ++i)
+    {
+        if (! connected[i].load (relaxed))
+        {
+            meters[i].left.store (0.0f, relaxed);
+            meters[i].right.store (0.0f, relaxed);
+            continue;
+        }
+
+        const auto& input = inputs[i];
+        const auto gain = input.gain.load (relaxed);
+        const auto t = juce::jlimit (-1.0f, 1.0f, input.pan.load (relaxed));
+        const auto leftFactor = t <= 0.0f ? 1.0f : std::sqrt (1.0f - t);
+        const auto rightFactor = t >= 0.0f ? 1.0f : std::sqrt (1.0f + t);
+
+        meters[i].left.store (leftFactor * gain * peakL, relaxed);
+        meters[i].right.store (rightFactor * gain * peakR, relaxed);
+
+        const auto active =
+            (! soloActive || input.soloed.load (relaxed)) && ! input.muted.load (relaxed) && gain > minActiveGain;
+
+        if (active)
+        {
+            anyActive = true;
+            sumL += leftFactor * gain;
+            sumR += rightFactor * gain;
+        }
+    }
+
+    if (! anyActive)
+    {
+        for (int c = 0; c < channels; ++c)
+            buffer.clear (c, start, num);
+
+        return;
+    }
+
+    if (channels > 0)
+        buffer.applyGain (0, start, num, sumL);
+
+    if (channels > 1)
+        buffer.applyGain (1, start, num, sumR);
+}
+
+} // namespace kalvo

@@ -1,0 +1,49 @@
+#include "audio/SpectrumCapturePlugin.h"
+
+namespace kalvo
+{
+
+SpectrumCapturePlugin::SpectrumCapturePlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
+
+void SpectrumCapturePlugin::initialise (const engine::PluginInitialisationInfo& info)
+{
+    const auto n = juce::jmax (1, info.blockSizeSamples);
+    capacity = juce::jmax (2 * n, defaultCapacity);
+    fifo.setSize (2, capacity);
+}
+
+void SpectrumCapturePlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcept
+{
+    if (! enabled.load (std::memory_order_relaxed) || rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
+        return;
+
+    const auto& buffer = *rc.destBuffer;
+    const auto n = juce::jmin (capacity, rc.bufferNumSamples);
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+    const float* source[2] {};
+
+    for (int c = 0; c < channels; ++c)
+        source[c] = buffer.getReadPointer (c, rc.bufferStartSample);
+
+    // What does not fit is dropped: the read position belongs to the reader alone.
+    fifo.write (source, channels, n);
+}
+
+int SpectrumCapturePlugin::read (juce::AudioBuffer<float>& dest, int numFrames) noexcept
+{
+    return fifo.read (dest, 0, juce::jmin (numFrames, dest.getNumSamples()));
+}
+
+int SpectrumCapturePlugin::readLatest (juce::AudioBuffer<float>& dest, int numFrames) noexcept
+{
+    numFrames = juce::jmin (numFrames, dest.getNumSamples());
+    const auto ready = fifo.getNumReady();
+
+    if (numFrames <= 0 || ready < numFrames)
+        return 0;
+
+    fifo.skip (ready - numFrames);
+    return fifo.read (dest, 0, numFrames);
+}
+
+} // namespace kalvo
