@@ -2,6 +2,9 @@
 
 #include "audio/dromko/DromkoPlugin.h"
 #include "audio/lirune/LirunePlugin.h"
+#include "audio/samples/GranularPlugin.h"
+#include "audio/samples/SlicerPlugin.h"
+#include "audio/samples/TapewalkPlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
 
@@ -21,10 +24,13 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     auto& plugins = e.getPluginManager();
 
     // In the order of builtInPluginTypeIDs; each type is added in its place once its class exists.
+    plugins.createBuiltInType<SlicerPlugin>();
+    plugins.createBuiltInType<GranularPlugin>();
     plugins.createBuiltInType<TaboraPlugin>();
     plugins.createBuiltInType<LirunePlugin>();
     plugins.createBuiltInType<DromkoPlugin>();
     plugins.createBuiltInType<MidiTapPlugin>();
+    plugins.createBuiltInType<TapewalkPlugin>();
 }
 
 } // namespace kalvo
