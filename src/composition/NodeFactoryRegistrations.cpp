@@ -26,6 +26,7 @@
 #include "composition/StyleLearner.h"
 #include "composition/TransposeTransformer.h"
 #include "composition/VelocityScaler.h"
+#include "composition/Waveform.h"
 
 namespace kalvo
 {
@@ -40,6 +41,7 @@ void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
     factory.registerNodeType<Generator> (NodeType::generator);
     factory.registerNodeType<PluginNode> (NodeType::plugin);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
+    factory.registerNodeType<Waveform> (NodeType::waveform);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
     factory.registerNodeType<Sequencer> (NodeType::sequencer);
     factory.registerNodeType<LiveCode> (NodeType::liveCode);

@@ -6,6 +6,7 @@
 #include "composition/PluginNode.h"
 #include "composition/Sequencer.h"
 #include "composition/SongMidiInputQueue.h"
+#include "composition/Waveform.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -231,6 +232,9 @@ void KalvoProject::removeNode (CompositionNode* node)
 
         if (auto* plugin = node->asPluginNode())
             pluginNodeFactory.removeTracksOf (*plugin);
+
+        if (auto* waveform = dynamic_cast<Waveform*> (node))
+            removeWaveformTracks (*waveform);
     }
 
     if (edit != nullptr)

@@ -29,6 +29,7 @@ class MixerNode;
 class SongMidiInputQueue;
 class Sequencer;
 class Transformer;
+class Waveform;
 
 /** The open project: the edit that plays, the node graph, the clock that drives
     it, and the wiring between them.
@@ -105,6 +106,8 @@ public:
     // Node tracks: a node's track carries the node's id in its state, so nodes
     // with equal names never find each other's tracks.
     static const juce::Identifier nodeIdProperty;
+    /** The lane (0 to 3) a Waveform node's track plays. */
+    static const juce::Identifier waveLaneProperty;
     /** The node's track: a plug-in node's own track, else the first track that
         carries the node's id (tracks of older files without an id: by name). */
     engine::AudioTrack* findTrackForNode (const CompositionNode* node) const;
@@ -133,6 +136,29 @@ public:
     void clearSequencerTarget (Sequencer* sequencer);
     /** Adds both connection records (unless present), then wires. */
     void connectNodes (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort);
+
+    //==============================================================================
+    // Waveform nodes: four lane tracks, each a looping clip of the node's file whose
+    // speed follows the project tempo. Tracks carry the node's id; their names are
+    // the node's name (lane 1), "~" + name + " L<n>" (hidden lanes) or name + " L<n>"
+    // (layered output).
+    void wireUpWaveform (Waveform* node);
+    /** Sets speed, stretch mode, direction and loop range of one lane's clip. */
+    void applyClipTimeStretch (engine::WaveAudioClip& clip, const Waveform& node, int lane, bool firstSetup);
+    void updateWaveformClips (Waveform* node);
+    /** Mutes the node's tracks, or routes them to the mixer or into an effect, from its connections. */
+    void updateWaveformRouting (Waveform* node);
+    void setWaveformTracksMuted (const Waveform& node, bool muted);
+    void removeWaveformTracks (const Waveform& node);
+    bool hasWaveformTracks (const Waveform& node) const;
+    /** The node's lane tracks in lane order (missing lanes left out). */
+    juce::Array<engine::AudioTrack*> getWaveformTracks (const Waveform& node) const;
+    /** Re-applies every Waveform node's clips after a tempo change. */
+    void syncWaveformTempo();
+    /** The later of sampleStart and loopStart, and the earlier of sampleEnd and loopEnd, in beats. */
+    static double waveformLoopLengthBeats (const Waveform& node);
+    /** Samples that a load could not restore (missing files). */
+    int getNumUnrestoredSamples() const noexcept { return numUnrestoredSamples; }
 
     //==============================================================================
     // Note routing: clock thread inside a tick, or message thread (takes the lock).
@@ -332,6 +358,7 @@ private:
 
     std::atomic<double> baseTempo { 120.0 };
     std::atomic<double> editTempo { 120.0 }; // read on the clock thread
+    int numUnrestoredSamples = 0;
     engine::TransportControl* transport = nullptr;
 
     //==============================================================================

@@ -240,6 +240,7 @@ void KalvoProject::syncEditTempo (double bpm)
 
     editTempo = t;
     setPlaybackSpeedRatio (getPlaybackSpeedRatio());
+    syncWaveformTempo();
     // Song mode re-anchors its playback here once the song controller exists.
 }
 

@@ -9,6 +9,7 @@
 #include "composition/Rhythm.h"
 #include "composition/Sequencer.h"
 #include "composition/Transformer.h"
+#include "composition/Waveform.h"
 
 namespace kalvo
 {
@@ -73,8 +74,15 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
     if (auto* sequencer = dynamic_cast<Sequencer*> (node))
         rewireSequencer (sequencer);
 
-    // Waveform, slicer and granular nodes are wired here as those node classes
-    // join the graph.
+    if (auto* waveform = dynamic_cast<Waveform*> (node))
+    {
+        if (! hasWaveformTracks (*waveform))
+            wireUpWaveform (waveform);
+
+        updateWaveformRouting (waveform);
+    }
+
+    // Slicer and granular nodes are wired here as those node classes join the graph.
 }
 
 //==============================================================================
@@ -221,6 +229,9 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
             return;
     }
 
+    if (auto* waveform = dynamic_cast<Waveform*> (source))
+        updateWaveformRouting (waveform);
+
     // Audio capture into waveform and slicer nodes and MIDI-effect hosting are
     // resolved here as those parts join the project.
 
@@ -303,6 +314,9 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
     if (mixer != nullptr)
         for (auto port : mixerPorts)
             mixer->removeChannelState (port);
+
+    if (auto* waveform = dynamic_cast<Waveform*> (source))
+        updateWaveformRouting (waveform);
 
     // Split tracks, sidechains, MIDI taps, MIDI-effect hosting and audio capture
     // are undone here as those parts join the project. Note callbacks stay: the
