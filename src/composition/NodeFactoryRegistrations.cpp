@@ -22,6 +22,7 @@
 #include "composition/ScaleQuantizer.h"
 #include "composition/Sequencer.h"
 #include "composition/SetMidiChannel.h"
+#include "composition/Slicer.h"
 #include "composition/Strum.h"
 #include "composition/StyleLearner.h"
 #include "composition/TransposeTransformer.h"
@@ -42,6 +43,7 @@ void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
     factory.registerNodeType<PluginNode> (NodeType::plugin);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
     factory.registerNodeType<Waveform> (NodeType::waveform);
+    factory.registerNodeType<Slicer> (NodeType::slicer);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
     factory.registerNodeType<Sequencer> (NodeType::sequencer);
     factory.registerNodeType<LiveCode> (NodeType::liveCode);

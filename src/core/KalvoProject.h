@@ -30,6 +30,8 @@ class SongMidiInputQueue;
 class Sequencer;
 class Transformer;
 class Waveform;
+class Slicer;
+class SlicerPlugin;
 
 /** The open project: the edit that plays, the node graph, the clock that drives
     it, and the wiring between them.
@@ -157,6 +159,15 @@ public:
     void syncWaveformTempo();
     /** The later of sampleStart and loopStart, and the earlier of sampleEnd and loopEnd, in beats. */
     static double waveformLoopLengthBeats (const Waveform& node);
+    //==============================================================================
+    // Slicer nodes: one track named after the node holding a SlicerPlugin that plays
+    // the node's published audio; notes reach it through its MIDI queue.
+    void wireUpSlicer (Slicer* node);
+    /** Hands the node's audio to its plug-in again and routes or mutes its track. */
+    void updateSlicerRouting (Slicer* node);
+    /** The slicer plug-in on the node's track, or null. */
+    SlicerPlugin* findSlicerPlugin (const Slicer& node) const;
+
     /** Samples that a load could not restore (missing files). */
     int getNumUnrestoredSamples() const noexcept { return numUnrestoredSamples; }
 

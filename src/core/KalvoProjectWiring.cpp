@@ -8,6 +8,7 @@
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
 #include "composition/Sequencer.h"
+#include "composition/Slicer.h"
 #include "composition/Transformer.h"
 #include "composition/Waveform.h"
 
@@ -27,7 +28,8 @@ bool takesNotesFromSequence (const CompositionNode& target)
     // Slicers, granulars, MIDI and OSC outputs join this list as those node
     // classes become part of the graph.
     const auto kind = target.getRouteTargetKind();
-    return kind == RouteTargetKind::plugin || kind == RouteTargetKind::transformer;
+    return kind == RouteTargetKind::plugin || kind == RouteTargetKind::transformer
+           || kind == RouteTargetKind::slicerQueue;
 }
 }
 
@@ -82,7 +84,15 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
         updateWaveformRouting (waveform);
     }
 
-    // Slicer and granular nodes are wired here as those node classes join the graph.
+    if (auto* slicer = dynamic_cast<Slicer*> (node))
+    {
+        if (findSlicerPlugin (*slicer) == nullptr)
+            wireUpSlicer (slicer);
+
+        updateSlicerRouting (slicer);
+    }
+
+    // Granular nodes are wired here as that node class joins the graph.
 }
 
 //==============================================================================
@@ -231,6 +241,8 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
 
     if (auto* waveform = dynamic_cast<Waveform*> (source))
         updateWaveformRouting (waveform);
+    else if (auto* slicer = dynamic_cast<Slicer*> (source))
+        updateSlicerRouting (slicer);
 
     // Audio capture into waveform and slicer nodes and MIDI-effect hosting are
     // resolved here as those parts join the project.
@@ -317,6 +329,8 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
 
     if (auto* waveform = dynamic_cast<Waveform*> (source))
         updateWaveformRouting (waveform);
+    else if (auto* slicer = dynamic_cast<Slicer*> (source))
+        updateSlicerRouting (slicer);
 
     // Split tracks, sidechains, MIDI taps, MIDI-effect hosting and audio capture
     // are undone here as those parts join the project. Note callbacks stay: the

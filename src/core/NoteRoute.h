@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/samples/SlicerPlugin.h"
 #include "composition/RouteTargetKind.h"
 
 #include <vector>
@@ -12,6 +13,7 @@ class Pattern;
 class Rhythm;
 class PluginNode;
 class Transformer;
+class Slicer;
 
 /** One output connection of a source, resolved. */
 struct RouteTarget
@@ -21,6 +23,9 @@ struct RouteTarget
     int sourcePort = 0, targetPort = 0;
     PluginNode* plugin = nullptr;
     Transformer* transformer = nullptr;
+    /** The slicer node and the plug-in its notes are queued into (kept alive by the table). */
+    Slicer* slicer = nullptr;
+    juce::ReferenceCountedObjectPtr<SlicerPlugin> slicerPlugin;
 };
 
 /** A source node with its typed views and resolved output connections, in the

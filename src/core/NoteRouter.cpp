@@ -3,6 +3,7 @@
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
+#include "composition/Slicer.h"
 #include "composition/Transformer.h"
 #include "core/KalvoProject.h"
 
@@ -13,6 +14,19 @@ namespace kalvo
 
 namespace
 {
+/** A three-byte message: it fits in the message itself, so nothing is allocated on the clock thread. */
+juce::MidiMessage toMidiMessage (const NoteEvent& e) noexcept
+{
+    const auto channel = juce::jlimit (1, 16, e.note.channel);
+    const auto note = juce::jlimit (0, 127, e.note.pitch);
+
+    if (! e.isNoteOn)
+        return juce::MidiMessage::noteOff (channel, note);
+
+    return juce::MidiMessage::noteOn (channel, note,
+                                      (juce::uint8) juce::jlimit (1, 127, juce::roundToInt (e.note.velocity * 127.0f)));
+}
+
 constexpr int maxSilenceDepth = 16;
 
 bool isSlowRoutingForced()
@@ -114,7 +128,7 @@ const RouteEntry* NoteRouter::findEntry (const CompositionNode* node) const
 }
 
 //==============================================================================
-RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connection& connection)
+RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connection& connection) const
 {
     RouteTarget result;
     result.node = &target;
@@ -123,6 +137,11 @@ RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connecti
     result.targetPort = connection.targetPort;
     result.plugin = target.asPluginNode();
     result.transformer = result.kind == RouteTargetKind::transformer ? dynamic_cast<Transformer*> (&target) : nullptr;
+
+    if (result.kind == RouteTargetKind::slicerQueue)
+        if ((result.slicer = dynamic_cast<Slicer*> (&target)) != nullptr)
+            result.slicerPlugin = project.findSlicerPlugin (*result.slicer);
+
     return result;
 }
 
@@ -241,10 +260,18 @@ void NoteRouter::deliverToTarget (const RouteTarget& target, const NoteEvent& ev
             break;
         }
 
+        case RouteTargetKind::slicerQueue:
+            if (target.slicer != nullptr)
+                target.slicer->countNoteOn (event);
+
+            if (target.slicerPlugin != nullptr)
+                target.slicerPlugin->queueMidiMessage (toMidiMessage (event));
+
+            break;
+
         case RouteTargetKind::splitter:
         case RouteTargetKind::midiOut:
         case RouteTargetKind::oscOut:
-        case RouteTargetKind::slicerQueue:
         case RouteTargetKind::granularQueue:
         case RouteTargetKind::none: break;
     }
