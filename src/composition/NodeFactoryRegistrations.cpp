@@ -4,6 +4,7 @@
 #include "composition/ChordGenerator.h"
 #include "composition/EuclideanRhythm.h"
 #include "composition/GateLength.h"
+#include "composition/Granular.h"
 #include "composition/Generator.h"
 #include "composition/Humanize.h"
 #include "composition/Latch.h"
@@ -44,6 +45,7 @@ void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
     factory.registerNodeType<MixerNode> (NodeType::mixer);
     factory.registerNodeType<Waveform> (NodeType::waveform);
     factory.registerNodeType<Slicer> (NodeType::slicer);
+    factory.registerNodeType<Granular> (NodeType::granular);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
     factory.registerNodeType<Sequencer> (NodeType::sequencer);
     factory.registerNodeType<LiveCode> (NodeType::liveCode);

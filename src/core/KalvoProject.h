@@ -32,6 +32,8 @@ class Transformer;
 class Waveform;
 class Slicer;
 class SlicerPlugin;
+class Granular;
+class GranularPlugin;
 
 /** The open project: the edit that plays, the node graph, the clock that drives
     it, and the wiring between them.
@@ -167,6 +169,11 @@ public:
     void updateSlicerRouting (Slicer* node);
     /** The slicer plug-in on the node's track, or null. */
     SlicerPlugin* findSlicerPlugin (const Slicer& node) const;
+
+    // Granular nodes: the same, with a GranularPlugin that takes the node's parameters.
+    void wireUpGranular (Granular* node);
+    void updateGranularRouting (Granular* node);
+    GranularPlugin* findGranularPlugin (const Granular& node) const;
 
     /** Samples that a load could not restore (missing files). */
     int getNumUnrestoredSamples() const noexcept { return numUnrestoredSamples; }
@@ -345,6 +352,12 @@ private:
     /** Makes the route table follow the graph; after every graph change. */
     void routesChanged() { noteRouter.refresh(); }
     void applyPendingPluginGainPan();
+    /** A sample node's track with its plug-in at index 0, replacing the node's old tracks; muted. */
+    engine::AudioTrack* makeSampleNodeTrack (CompositionNode& node, const char* pluginType);
+    /** Mutes the track, or routes it into the first audio effect the node feeds, else to the output. */
+    void routeSampleNodeTrack (CompositionNode& node, engine::AudioTrack& track);
+    /** Free-running granular clouds play while the transport runs. */
+    void setGranularPluginsRunning (bool running);
     /** Note-offs for what a note source left sounding on a plug-in node it no longer feeds. */
     void silenceUnwiredNotes (CompositionNode& source, CompositionNode& target);
 

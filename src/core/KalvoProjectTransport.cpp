@@ -53,6 +53,8 @@ void KalvoProject::startTransportAt (double beat, bool countIn, double countInBe
         clock.start();
 
     // The clock runs first so that the first node events exist before the edit plays.
+    setGranularPluginsRunning (true);
+
     if (edit != nullptr)
         edit->getTransport().play();
 }
@@ -114,6 +116,7 @@ void KalvoProject::stop()
 void KalvoProject::stopPlayback()
 {
     KALVO_LOG_INFO ("Stop");
+    setGranularPluginsRunning (false);
 
     if (edit != nullptr)
         edit->getTransport().stop (false, false, true);

@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "composition/Generator.h"
+#include "composition/Granular.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 #include "composition/Pattern.h"
@@ -29,7 +30,7 @@ bool takesNotesFromSequence (const CompositionNode& target)
     // classes become part of the graph.
     const auto kind = target.getRouteTargetKind();
     return kind == RouteTargetKind::plugin || kind == RouteTargetKind::transformer
-           || kind == RouteTargetKind::slicerQueue;
+           || kind == RouteTargetKind::slicerQueue || kind == RouteTargetKind::granularQueue;
 }
 }
 
@@ -92,7 +93,13 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
         updateSlicerRouting (slicer);
     }
 
-    // Granular nodes are wired here as that node class joins the graph.
+    if (auto* granular = dynamic_cast<Granular*> (node))
+    {
+        if (findGranularPlugin (*granular) == nullptr)
+            wireUpGranular (granular);
+
+        updateGranularRouting (granular);
+    }
 }
 
 //==============================================================================
@@ -243,6 +250,8 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
         updateWaveformRouting (waveform);
     else if (auto* slicer = dynamic_cast<Slicer*> (source))
         updateSlicerRouting (slicer);
+    else if (auto* granular = dynamic_cast<Granular*> (source))
+        updateGranularRouting (granular);
 
     // Audio capture into waveform and slicer nodes and MIDI-effect hosting are
     // resolved here as those parts join the project.
@@ -331,6 +340,8 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
         updateWaveformRouting (waveform);
     else if (auto* slicer = dynamic_cast<Slicer*> (source))
         updateSlicerRouting (slicer);
+    else if (auto* granular = dynamic_cast<Granular*> (source))
+        updateGranularRouting (granular);
 
     // Split tracks, sidechains, MIDI taps, MIDI-effect hosting and audio capture
     // are undone here as those parts join the project. Note callbacks stay: the

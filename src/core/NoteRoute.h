@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/samples/GranularPlugin.h"
 #include "audio/samples/SlicerPlugin.h"
 #include "composition/RouteTargetKind.h"
 
@@ -14,6 +15,7 @@ class Rhythm;
 class PluginNode;
 class Transformer;
 class Slicer;
+class Granular;
 
 /** One output connection of a source, resolved. */
 struct RouteTarget
@@ -26,6 +28,8 @@ struct RouteTarget
     /** The slicer node and the plug-in its notes are queued into (kept alive by the table). */
     Slicer* slicer = nullptr;
     juce::ReferenceCountedObjectPtr<SlicerPlugin> slicerPlugin;
+    Granular* granular = nullptr;
+    juce::ReferenceCountedObjectPtr<GranularPlugin> granularPlugin;
 };
 
 /** A source node with its typed views and resolved output connections, in the

@@ -1,5 +1,6 @@
 #include "core/NoteRouter.h"
 
+#include "composition/Granular.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
@@ -142,6 +143,10 @@ RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connecti
         if ((result.slicer = dynamic_cast<Slicer*> (&target)) != nullptr)
             result.slicerPlugin = project.findSlicerPlugin (*result.slicer);
 
+    if (result.kind == RouteTargetKind::granularQueue)
+        if ((result.granular = dynamic_cast<Granular*> (&target)) != nullptr)
+            result.granularPlugin = project.findGranularPlugin (*result.granular);
+
     return result;
 }
 
@@ -269,10 +274,18 @@ void NoteRouter::deliverToTarget (const RouteTarget& target, const NoteEvent& ev
 
             break;
 
+        case RouteTargetKind::granularQueue:
+            if (target.granular != nullptr)
+                target.granular->countNoteOn (event);
+
+            if (target.granularPlugin != nullptr)
+                target.granularPlugin->queueMidiMessage (toMidiMessage (event));
+
+            break;
+
         case RouteTargetKind::splitter:
         case RouteTargetKind::midiOut:
         case RouteTargetKind::oscOut:
-        case RouteTargetKind::granularQueue:
         case RouteTargetKind::none: break;
     }
 }

@@ -1,4 +1,5 @@
 #include "audio/samples/RexFileLoader.h"
+#include "composition/Granular.h"
 #include "composition/Slicer.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/FakeRexLibrary.h"
@@ -145,4 +146,27 @@ TEST_F (SlicerNode, AFailedRexImportIsReportedAndChangesNothing)
     EXPECT_TRUE (error.contains ("could not be saved")) << error;
     EXPECT_EQ (node.audioFile, before);
     EXPECT_EQ (node.getAudioBuffer().getNumSamples(), 44100);
+}
+
+TEST (GranularNode, SettingsReadBackAsSavedAndTheNameStays)
+{
+    struct Case
+    {
+        int mode, envelope;
+    };
+
+    for (const auto& c : { Case { 1, 2 }, Case { 0, 7 } })
+    {
+        Granular node;
+        node.granularMode = c.mode;
+        node.envelopeType = c.envelope;
+        node.setParameterValue ("pitch", -7.0f);
+
+        Granular restored;
+        restored.loadState (node.saveState());
+        EXPECT_EQ (restored.granularMode, c.mode);
+        EXPECT_EQ (restored.envelopeType, c.envelope) << "no range is forced on the window";
+        EXPECT_FLOAT_EQ (restored.getParameterValue ("pitch"), -7.0f);
+        EXPECT_EQ (restored.name, "Granular");
+    }
 }
