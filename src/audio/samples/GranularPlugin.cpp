@@ -20,14 +20,22 @@ void GranularPlugin::setAudioSnapshot (NodeAudioSnapshotPtr snapshot) { snapshot
 
 std::atomic<float>* GranularPlugin::findSetting (const juce::String& id) noexcept
 {
-    if (id == "position") return &position;
-    if (id == "grainSize") return &grainSizeMs;
-    if (id == "density") return &density;
-    if (id == "scatter") return &scatter;
-    if (id == "pitch") return &pitch;
-    if (id == "panSpread") return &panSpread;
-    if (id == "reverseProb") return &reverseProb;
-    if (id == "gain") return &gain;
+    if (id == "position")
+        return &position;
+    if (id == "grainSize")
+        return &grainSizeMs;
+    if (id == "density")
+        return &density;
+    if (id == "scatter")
+        return &scatter;
+    if (id == "pitch")
+        return &pitch;
+    if (id == "panSpread")
+        return &panSpread;
+    if (id == "reverseProb")
+        return &reverseProb;
+    if (id == "gain")
+        return &gain;
     return nullptr;
 }
 
@@ -112,7 +120,8 @@ void GranularPlugin::spawnGrain (const NodeAudioSnapshot& snapshot, float grainG
     g.startPosition = (double) frames * juce::jlimit (0.0f, 1.0f, centre + (u1 - 0.5f) * spread);
     g.lengthSamples = juce::jmax (minGrainSamples, (int) (sizeMs / 1000.0f * (float) deviceRate));
     g.reverse = reverseProb.load (std::memory_order_relaxed) > u3;
-    g.pan = juce::jlimit (-1.0f, 1.0f, (u2 - 0.5f) * 2.0f * finiteOr (panSpread.load (std::memory_order_relaxed), 0.0f));
+    g.pan =
+        juce::jlimit (-1.0f, 1.0f, (u2 - 0.5f) * 2.0f * finiteOr (panSpread.load (std::memory_order_relaxed), 0.0f));
     g.active = true;
     g.rate = rate;
     g.gain = grainGain;
@@ -233,43 +242,72 @@ void GranularPlugin::renderGrains (const NodeAudioSnapshot& snapshot, juce::Audi
     const auto outputGain = finiteOr (gain.load (std::memory_order_relaxed), 0.0f);
     const auto numDest = dest.getNumChannels();
 
+    if (numDest < 1)
+        return;
+
+    const auto* srcLeft = source.getReadPointer (0);
+    const auto* srcRight = source.getReadPointer (juce::jmin (1, sourceChannels - 1));
+    const auto lastFrame = (int) frames - 1;
+
     for (auto& g : grains)
     {
         if (! g.active)
             continue;
 
         const auto angle = (g.pan + 1.0f) * 0.25f * juce::MathConstants<float>::pi;
-        const auto left = std::cos (angle), right = std::sin (angle);
+        const auto panGain = outputGain * g.gain;
+        const auto left = std::cos (angle) * panGain, right = std::sin (angle) * panGain;
+        const auto remaining = juce::jmin (count, g.lengthSamples - g.age);
 
-        for (int j = 0; j < count; ++j)
+        if (remaining <= 0 || g.lengthSamples <= 0)
         {
-            if (g.age >= g.lengthSamples)
-            {
-                g.active = false;
-                break;
-            }
+            g.active = false;
+            continue;
+        }
 
-            const auto t = juce::jlimit (0.0f, 1.0f, (float) g.age / (float) g.lengthSamples);
-            auto v = (double) (g.reverse ? g.lengthSamples - g.age : g.age) * g.rate * q + g.startPosition;
-            v = std::isfinite (v) ? std::fmod (v, frames) : 0.0;
+        // The read position and the Hann window move by fixed steps: worked out once a
+        // block (so no error builds up) instead of a modulo and a cosine per sample.
+        const auto step = (g.reverse ? -1.0 : 1.0) * g.rate * q;
+        auto v = (double) (g.reverse ? g.lengthSamples - g.age : g.age) * g.rate * q + g.startPosition;
+        v = std::isfinite (v) && std::isfinite (step) ? std::fmod (v, frames) : 0.0;
 
-            if (v < 0.0)
-                v += frames;
+        if (v < 0.0)
+            v += frames;
 
-            const auto i0 = juce::jlimit (0, (int) frames - 1, (int) v);
-            const auto i1 = (i0 + 1) % (int) frames;
+        const auto phaseStep = juce::MathConstants<double>::twoPi / (double) g.lengthSamples;
+        auto cosPhase = std::cos (phaseStep * g.age), sinPhase = std::sin (phaseStep * g.age);
+        const auto cosStep = std::cos (phaseStep), sinStep = std::sin (phaseStep);
+        auto* outLeft = dest.getWritePointer (0, start);
+        auto* outRight = numDest > 1 ? dest.getWritePointer (1, start) : nullptr;
+
+        for (int j = 0; j < remaining; ++j)
+        {
+            const auto t = (float) g.age / (float) g.lengthSamples;
+            const auto amplitude = type == 0 ? 0.5f * (1.0f - (float) cosPhase) : window (type, t);
+            const auto i0 = juce::jlimit (0, lastFrame, (int) v);
+            const auto i1 = i0 == lastFrame ? 0 : i0 + 1;
             const auto f = (float) (v - i0);
-            const auto amplitude = window (type, t) * g.gain * outputGain;
 
-            for (int c = 0; c < numDest; ++c)
-            {
-                const auto* src = source.getReadPointer (juce::jmin (c, sourceChannels - 1));
-                const auto value = (src[i0] + (src[i1] - src[i0]) * f) * amplitude * (c == 0 ? left : right);
-                dest.getWritePointer (c)[start + j] += value;
-            }
+            outLeft[j] += (srcLeft[i0] + (srcLeft[i1] - srcLeft[i0]) * f) * amplitude * left;
+
+            if (outRight != nullptr)
+                outRight[j] += (srcRight[i0] + (srcRight[i1] - srcRight[i0]) * f) * amplitude * right;
 
             ++g.age;
+            v += step;
+
+            if (v >= frames)
+                v -= frames;
+            else if (v < 0.0)
+                v += frames;
+
+            const auto c = cosPhase * cosStep - sinPhase * sinStep;
+            sinPhase = sinPhase * cosStep + cosPhase * sinStep;
+            cosPhase = c;
         }
+
+        if (g.age >= g.lengthSamples)
+            g.active = false;
     }
 }
 
