@@ -282,8 +282,8 @@ void GranularPlugin::renderGrains (const NodeAudioSnapshot& snapshot, juce::Audi
 
         for (int j = 0; j < remaining; ++j)
         {
-            const auto t = (float) g.age / (float) g.lengthSamples;
-            const auto amplitude = type == 0 ? 0.5f * (1.0f - (float) cosPhase) : window (type, t);
+            const auto amplitude =
+                type == 0 ? 0.5f * (1.0f - (float) cosPhase) : window (type, (float) g.age / (float) g.lengthSamples);
             const auto i0 = juce::jlimit (0, lastFrame, (int) v);
             const auto i1 = i0 == lastFrame ? 0 : i0 + 1;
             const auto f = (float) (v - i0);
