@@ -1,12 +1,15 @@
 #include "core/KalvoProject.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "base/Logger.h"
 #include "composition/Generator.h"
+#include "composition/AudioInputNode.h"
 #include "composition/MixerNode.h"
 #include "composition/PluginNode.h"
 #include "composition/Sequencer.h"
 #include "composition/SongMidiInputQueue.h"
 #include "composition/Waveform.h"
+#include "core/OscService.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -33,6 +36,12 @@ juce::File getEditTempFile (engine::Engine& engine)
     return engine.getTemporaryFileManager().getTempFile (defaultEditFileName);
 }
 
+/** Milliseconds of the audio device's clock, so that the notes' times line up with its samples. */
+PolyrhythmClock::MillisecondSource deviceClockSource (engine::Engine& e)
+{
+    return [&clock = e.getDeviceManager().getDeviceClock()] { return (juce::int64) std::floor (clock.nowMs()); };
+}
+
 engine::AudioTrack* findOwnTrackOfNode (const CompositionNode& node)
 {
     if (auto* plugin = node.asPluginNode())
@@ -45,7 +54,8 @@ engine::AudioTrack* findOwnTrackOfNode (const CompositionNode& node)
 KalvoProject::KalvoProject (engine::Engine& e) : KalvoProject (e, ClockOptions {}) {}
 
 KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
-    : engine (e), clock (120.0, std::move (clockOptions.timeSource), clockOptions.mode),
+    : engine (e), clock (120.0, clockOptions.timeSource ? std::move (clockOptions.timeSource) : deviceClockSource (e),
+                         clockOptions.mode),
       tempFolder (makeProjectTempFolder()),
       linkSync ({ [this] (bool playing) { playing ? startPlayback() : stopPlayback(); },
                   [this] (double bpm) { followLinkTempo (bpm); },
@@ -56,6 +66,10 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
     createDefaultEdit();
 
     outputRouting.followDeviceChanges (true);
+
+    metronome.setGain (Metronome::defaultGain);
+    metronome.setTempo (120.0);
+    metronome.setBeatsPerBar (clock.beatsPerBar.load());
 
     clock.onAfterTick = [this] (double beat) { onClockPostTick (beat); };
     clock.onTick = [this] (double beat, double deltaSeconds) { onClockTick (beat, deltaSeconds); };
@@ -113,6 +127,7 @@ void KalvoProject::releaseCurrentEdit (bool saveTempCopy)
     // The song controller releases its playback here once it exists.
 
     linkSync.editReleased();
+    ioNodeWiring.editReleasing();
 
     auto& editTransport = edit->getTransport();
     editTransport.stop (false, false, true);
@@ -169,6 +184,9 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
     raw->changeCounter = &graphVersion;
     raw->tempFolder = tempFolder;
 
+    if (auto* plugin = raw->asPluginNode())
+        plugin->setTimingClock (&clock);
+
     {
         const juce::ScopedLock sl (getGraphLock());
 
@@ -190,8 +208,8 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
         generator->conductor = &getConductor();
     }
 
-    // MIDI output nodes take the host sink, MIDI CC Out nodes their wiring and
-    // every node its modulation targets, as those classes arrive.
+    ioNodeWiring.nodeAdded (*raw);
+    // Every node registers its modulation targets here once the matrix exists.
 
     graphDirty = true;
     ++graphVersion;
@@ -236,6 +254,8 @@ void KalvoProject::removeNode (CompositionNode* node)
         if (auto* waveform = dynamic_cast<Waveform*> (node))
             removeWaveformTracks (*waveform);
     }
+
+    ioNodeWiring.nodeRemoving (*node);
 
     if (edit != nullptr)
         edit->getTransport().ensureContextAllocated (true);
@@ -291,6 +311,10 @@ void KalvoProject::deleteTrackIfUnused (engine::AudioTrack* track)
 
 void KalvoProject::deleteAllNodes()
 {
+    for (auto& node : nodes)
+        if (dynamic_cast<AudioInputNode*> (node.get()) != nullptr)
+            ioNodeWiring.nodeRemoving (*node);
+
     for (auto& node : nodes)
     {
         clock.removeNode (node.get());
@@ -500,7 +524,44 @@ void KalvoProject::routeNoteEventSlow (CompositionNode* source, const NoteEvent&
 }
 
 //==============================================================================
-void KalvoProject::ensureMasterTrack() { outputRouting.ensureMasterTrack(); }
+void KalvoProject::ensureMasterTrack()
+{
+    outputRouting.ensureMasterTrack();
+    restoreMasteringChainFromMixer();
+}
+
+MasteringChainPlugin* KalvoProject::getMasteringChain() const { return outputRouting.getMasteringChain(); }
+
+void KalvoProject::storeMasteringChainInMixer()
+{
+    auto* chain = getMasteringChain();
+    auto* mixer = findMixerNode();
+
+    if (chain == nullptr || mixer == nullptr)
+        return;
+
+    mixer->masteringChainState = chain->createStateTree();
+    appliedMasteringTree = mixer->masteringChainState;
+}
+
+void KalvoProject::restoreMasteringChainFromMixer()
+{
+    auto* chain = getMasteringChain();
+    auto* mixer = findMixerNode();
+
+    // The same tree object was applied (or written from the chain) already: the
+    // chain may have moved on since, and must not be taken back to it.
+    if (chain == nullptr || mixer == nullptr || ! mixer->masteringChainState.isValid()
+        || mixer->masteringChainState == appliedMasteringTree)
+        return;
+
+    appliedMasteringTree = mixer->masteringChainState;
+
+    if (chain->restoreStateTree (mixer->masteringChainState))
+        KALVO_LOG_INFO ("Restored mastering chain state from MixerNode");
+    else
+        KALVO_LOG_WARN ("The Mixer node's mastering chain state could not be read; the chain keeps its settings");
+}
 void KalvoProject::ensureBusReturnTracks() { outputRouting.ensureBusReturnTracks(); }
 engine::AudioTrack* KalvoProject::getMasterTrack() const { return outputRouting.getMasterTrack(); }
 engine::AudioTrack* KalvoProject::getBusReturnTrack (int bus) const { return outputRouting.getBusReturnTrack (bus); }
@@ -534,7 +595,11 @@ bool KalvoProject::hasPathToMixer (const CompositionNode* node, int depth) const
 
 void KalvoProject::rerouteTracksFeeding (engine::AudioTrack* t) { outputRouting.rerouteTracksFeeding (t); }
 void KalvoProject::rerouteLegacyOutputDevices() { outputRouting.rerouteLegacyOutputDevices(); }
-void KalvoProject::rebuildPlaybackGraph() { rebuildScheduler.rebuild(); }
+void KalvoProject::rebuildPlaybackGraph()
+{
+    rebuildScheduler.rebuild();
+    restoreMasteringChainFromMixer();
+}
 
 //==============================================================================
 CompositionNode* KalvoProject::loadPluginAsNode (const juce::String& name, const juce::String& format)
@@ -572,6 +637,12 @@ void KalvoProject::applyPendingPluginGainPan()
     for (auto& node : nodes)
         if (auto* plugin = node->asPluginNode())
             plugin->applyPendingGainPan();
+}
+
+void KalvoProject::setOscService (OscService* service)
+{
+    oscService = service;
+    ioNodeWiring.setOscService (service);
 }
 
 void KalvoProject::setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue)

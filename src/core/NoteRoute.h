@@ -10,6 +10,9 @@ namespace kalvo
 {
 
 class CompositionNode;
+class MidiOutputNode;
+class MidiSplitterNode;
+class OscOutputNode;
 class Pattern;
 class Rhythm;
 class PluginNode;
@@ -25,6 +28,9 @@ struct RouteTarget
     int sourcePort = 0, targetPort = 0;
     PluginNode* plugin = nullptr;
     Transformer* transformer = nullptr;
+    MidiSplitterNode* splitter = nullptr;
+    MidiOutputNode* midiOut = nullptr;
+    OscOutputNode* oscOut = nullptr;
     /** The slicer node and the plug-in its notes are queued into (kept alive by the table). */
     Slicer* slicer = nullptr;
     juce::ReferenceCountedObjectPtr<SlicerPlugin> slicerPlugin;
@@ -39,6 +45,7 @@ struct RouteEntry
     Pattern* pattern = nullptr;
     Rhythm* rhythm = nullptr;
     PluginNode* plugin = nullptr;
+    MidiSplitterNode* splitter = nullptr;
     std::vector<RouteTarget> targets;
 };
 

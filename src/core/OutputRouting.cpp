@@ -1,6 +1,8 @@
 #include "core/OutputRouting.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "base/Logger.h"
+#include "base/ReportOnce.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 #include "composition/PluginNode.h"
@@ -15,7 +17,7 @@ namespace kalvo
 namespace
 {
 constexpr int maxPathDepth = 16;
-constexpr const char* masteringChainType = "kalvo_mastering_chain";
+constexpr const char* masteringChainType = MasteringChainPlugin::xmlTypeName;
 
 bool isGroupTerminal (const CompositionNode& n)
 {
@@ -90,8 +92,18 @@ void OutputRouting::ensureMasterTrack()
     const auto tracks = edit->getAudioTracks();
     auto& cache = edit->getPluginCache();
 
-    const auto insertChain = [&cache] (engine::AudioTrack& track)
+    // Until the mastering chain type is registered, that is no fault of the project: said once.
+    const bool chainAvailable = project.getEngine().getPluginManager().isBuiltInType (masteringChainType);
+    static ReportOnce noMasteringChainYet;
+
+    if (! chainAvailable && noMasteringChainYet.shouldReport())
+        KALVO_LOG_INFO ("No mastering chain yet: the master track plays without one");
+
+    const auto insertChain = [&cache, chainAvailable] (engine::AudioTrack& track)
     {
+        if (! chainAvailable)
+            return false;
+
         auto chain = cache.createNewPlugin (masteringChainType, {});
 
         if (chain == nullptr)
@@ -99,7 +111,13 @@ void OutputRouting::ensureMasterTrack()
 
         const auto count = track.pluginList.size();
         track.pluginList.insertPlugin (chain, count >= 2 ? count - 1 : 0);
-        chain->setEnabled (false); // a new chain starts bypassed
+
+        // A new chain starts bypassed; it still runs, for the metronome and the meters.
+        if (auto* mastering = dynamic_cast<MasteringChainPlugin*> (chain.get()))
+            mastering->setBypassed (true);
+        else
+            chain->setEnabled (false);
+
         return true;
     };
 
@@ -136,7 +154,6 @@ void OutputRouting::ensureMasterTrack()
         created->setName (masterTrackName);
         masterTrack = created;
         created->getOutput().setOutputToDefaultDevice();
-        // Until the mastering chain type is registered the master track plays without one.
         const auto withChain = insertChain (*created);
 
         for (auto* t : tracks)
@@ -146,12 +163,19 @@ void OutputRouting::ensureMasterTrack()
         edit->getTransport().ensureContextAllocated (true);
         if (withChain)
             KALVO_LOG_INFO ("Created ~Master track with MasteringChainPlugin");
-        else
+        else if (chainAvailable)
             KALVO_LOG_WARN ("Created ~Master track without a MasteringChainPlugin");
+        else
+            KALVO_LOG_INFO ("Created ~Master track");
     }
 
-    // The mastering chain renders the metronome once both are part of the project.
     ensureBusReturnTracks();
+}
+
+MasteringChainPlugin* OutputRouting::getMasteringChain() const
+{
+    auto* master = getMasterTrack();
+    return master != nullptr ? master->pluginList.findFirstPluginOfType<MasteringChainPlugin>() : nullptr;
 }
 
 void OutputRouting::ensureBusReturnTracks()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DialogOwner.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,13 +10,14 @@
 namespace kalvo
 {
 
+class ControlInputs;
 class KalvoEngine;
 class KalvoProject;
 class NodeCanvas;
 
 /** The main window's content. Built on the message thread; it owns the engine
     host, the project and every panel (added as those parts arrive). */
-class MainComponent : public juce::Component, public juce::KeyListener, private juce::Timer
+class MainComponent : public juce::Component, public juce::KeyListener, public DialogOwner, private juce::Timer
 {
 public:
     static constexpr int timerHz = 2;
@@ -43,6 +46,8 @@ public:
     KalvoProject& getProject() noexcept { return *project; }
     KalvoEngine& getEngineHost() noexcept { return *engineHost; }
     NodeCanvas& getCanvas() noexcept { return *canvas; }
+    /** MIDI input devices, the computer keyboard, CC bindings and OSC, joined to the project. */
+    ControlInputs& getControlInputs() noexcept { return *controlInputs; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -55,6 +60,7 @@ private:
     // Created in this order and released in reverse: the project uses the engine.
     std::unique_ptr<KalvoEngine> engineHost;
     std::unique_ptr<KalvoProject> project;
+    std::unique_ptr<ControlInputs> controlInputs; // uses the project; goes before it
     std::unique_ptr<NodeCanvas> canvas; // shows the project's nodes; goes before the project
 
     float uiScale = 1.0f;
