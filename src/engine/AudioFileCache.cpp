@@ -9,9 +9,9 @@ namespace
 {
 juce::int64 bytesOf (const AudioFileCache::Audio& audio)
 {
-    return audio.buffer == nullptr
-               ? 0
-               : (juce::int64) audio.buffer->getNumChannels() * audio.buffer->getNumSamples() * (juce::int64) sizeof (float);
+    return audio.buffer == nullptr ? 0
+                                   : (juce::int64) audio.buffer->getNumChannels() * audio.buffer->getNumSamples()
+                                         * (juce::int64) sizeof (float);
 }
 } // namespace
 

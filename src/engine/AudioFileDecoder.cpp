@@ -57,15 +57,14 @@ juce::String AudioFileDecoder::checkReader (const juce::AudioFormatReader& reade
         const auto bytesPerFrame = (juce::int64) channels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
 
         if (frames > sourceBytes / juce::jmax ((juce::int64) 1, bytesPerFrame))
-            return quoted + " is damaged or cut short: its header promises "
-                   + describeSeconds ((double) frames / rate) + " of audio, but the file holds at most "
+            return quoted + " is damaged or cut short: its header promises " + describeSeconds ((double) frames / rate)
+                   + " of audio, but the file holds at most "
                    + describeSeconds ((double) (sourceBytes / bytesPerFrame) / rate);
     }
 
     const auto decodedBytes = (double) frames * channels * (double) sizeof (float);
 
-    if (decodedBytes > (double) limits.maxDecodedBytes
-        || frames > (juce::int64) std::numeric_limits<int>::max())
+    if (decodedBytes > (double) limits.maxDecodedBytes || frames > (juce::int64) std::numeric_limits<int>::max())
         return quoted + " is too large to load: " + describeSeconds ((double) frames / rate) + " of "
                + juce::String (channels) + "-channel audio (the limit is "
                + juce::String (limits.maxDecodedBytes / (1024 * 1024)) + " MB decoded)";
@@ -99,7 +98,8 @@ AudioFileDecoder::Result AudioFileDecoder::decodeReader (juce::AudioFormatReader
 
             if (! reader.read (pointers.get(), channels, start, count))
             {
-                result.error = "'" + name + "' could not be decoded past " + describeSeconds (start / reader.sampleRate);
+                result.error =
+                    "'" + name + "' could not be decoded past " + describeSeconds (start / reader.sampleRate);
                 return result;
             }
         }
@@ -158,8 +158,7 @@ AudioFileDecoder::Result AudioFileDecoder::decodeFile (const juce::File& file, j
 }
 
 AudioFileDecoder::Result AudioFileDecoder::decodeData (const void* data, size_t numBytes, const juce::String& name,
-                                                       juce::AudioFormatManager& formats,
-                                                       const AudioFileLimits& limits)
+                                                       juce::AudioFormatManager& formats, const AudioFileLimits& limits)
 {
     Result result;
 

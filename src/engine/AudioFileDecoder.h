@@ -45,8 +45,8 @@ public:
     static Result decodeFile (const juce::File&, juce::AudioFormatManager&, const AudioFileLimits& = {});
 
     /** Decodes bytes held in memory; name is what messages call them. */
-    static Result decodeData (const void* data, size_t numBytes, const juce::String& name,
-                              juce::AudioFormatManager&, const AudioFileLimits& = {});
+    static Result decodeData (const void* data, size_t numBytes, const juce::String& name, juce::AudioFormatManager&,
+                              const AudioFileLimits& = {});
 
     /** Checks a reader against the limits; an error text, or empty when it may be decoded.
         sourceBytes is the size of the encoded data (for the check of the header's length). */

@@ -22,7 +22,10 @@ struct AudioFileInfo
     juce::String error;
 
     bool isValid() const noexcept { return error.isEmpty() && sampleRate > 0.0 && lengthInSamples > 0; }
-    double getLengthInSeconds() const noexcept { return sampleRate > 0.0 ? (double) lengthInSamples / sampleRate : 0.0; }
+    double getLengthInSeconds() const noexcept
+    {
+        return sampleRate > 0.0 ? (double) lengthInSamples / sampleRate : 0.0;
+    }
 };
 
 /** The engine's audio files: their formats, the facts of each file (cached and

@@ -55,7 +55,7 @@ int AudioTrack::getNumLateLiveMidiMessages() const noexcept
 }
 
 WaveAudioClip::Ptr AudioTrack::insertWaveClip (const juce::String& name, const juce::File& file, double startSeconds,
-                                              double lengthSeconds, double offsetSeconds, bool deleteExistingClips)
+                                               double lengthSeconds, double offsetSeconds, bool deleteExistingClips)
 {
     if (deleteExistingClips)
         while (! clips.isEmpty())

@@ -167,7 +167,8 @@ void WaveAudioClip::updatePlaybackState()
     const auto speed = finiteOr (speedRatio.get(), 1.0);
     s.speedRatio.store (speed > 0.0 ? speed : 1.0);
     const auto db = gainDb.get();
-    s.gain.store (std::isfinite (db) && db > minGainDb ? juce::Decibels::decibelsToGain (juce::jmin (db, maxGainDb)) : 0.0f);
+    s.gain.store (std::isfinite (db) && db > minGainDb ? juce::Decibels::decibelsToGain (juce::jmin (db, maxGainDb))
+                                                       : 0.0f);
     s.reversed.store (reversed.get());
     s.muted.store (muted.get());
 }

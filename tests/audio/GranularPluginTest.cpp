@@ -78,7 +78,8 @@ struct Granular : public test::SamplePluginFixture
         return p;
     }
 
-    juce::AudioBuffer<float> render (GranularPlugin& p, double seconds, std::vector<engine::stocktest::TimedMessage> midi = {})
+    juce::AudioBuffer<float> render (GranularPlugin& p, double seconds,
+                                     std::vector<engine::stocktest::TimedMessage> midi = {})
     {
         return engine::stocktest::renderPlugin (p, seconds, std::move (midi));
     }
@@ -209,7 +210,8 @@ TEST_F (Granular, ASixtyFifthGrainReplacesTheFurthestAlong)
 
     test::renderBlock (*p, 100, { juce::MidiMessage::noteOn (1, 100, 1.0f) });
     test::renderBlock (*p, 100, { juce::MidiMessage::noteOff (1, 30) });
-    EXPECT_EQ (p->activeGrainMask.load(), ~(std::uint64_t) 0) << "note 30's grain was replaced, so its note-off finds none";
+    EXPECT_EQ (p->activeGrainMask.load(), ~(std::uint64_t) 0)
+        << "note 30's grain was replaced, so its note-off finds none";
 
     test::renderBlock (*p, 100, { juce::MidiMessage::noteOff (1, 100) });
     EXPECT_EQ (p->activeGrainMask.load(), ~(std::uint64_t) 1) << "slot 0 held the replacement";

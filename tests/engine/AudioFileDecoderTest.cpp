@@ -10,7 +10,8 @@ namespace
 {
 juce::AudioBuffer<float> tone (int channels, int frames)
 {
-    return kalvo::test::makeBuffer (channels, frames, [] (int c, int i) { return 0.25f * (float) std::sin (0.01 * i + c); });
+    return kalvo::test::makeBuffer (channels, frames,
+                                    [] (int c, int i) { return 0.25f * (float) std::sin (0.01 * i + c); });
 }
 
 /** The byte offset of a RIFF chunk's size field ("data", "fmt "), or -1. */
@@ -85,9 +86,10 @@ TEST (AudioFileDecoder, RefusesDamagedAndOversizedFilesWithAReason)
     const std::vector<DamagedFile> cases {
         { "zero-length", [] { return juce::MemoryBlock(); }, "is empty" },
         { "not audio", [] { return juce::MemoryBlock ("just some text, not a sound file", 32); }, "not an audio file" },
-        { "a header that lies about its data",
-          [] { return wavWithDataSize (0x7ffffff0u, 1000); }, "damaged or cut short" },
-        { "cut short in its data", [] { return truncated (kalvo::test::encodeAudio (tone (2, 44100), 44100.0), 30000); },
+        { "a header that lies about its data", [] { return wavWithDataSize (0x7ffffff0u, 1000); },
+          "damaged or cut short" },
+        { "cut short in its data",
+          [] { return truncated (kalvo::test::encodeAudio (tone (2, 44100), 44100.0), 30000); },
           "damaged or cut short" },
         { "cut inside its header", [] { return truncated (kalvo::test::encodeAudio (tone (2, 100), 44100.0), 20); },
           "not an audio file" },

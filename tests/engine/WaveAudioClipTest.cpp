@@ -53,8 +53,8 @@ juce::AudioBuffer<float> makeRamp (int frames)
 
 double dominantHz (const juce::AudioBuffer<float>& b, double fromSeconds, double seconds)
 {
-    return audiotest::dominantFrequency (b.getReadPointer (0, (int) (fromSeconds * rate)), (int) (seconds * rate),
-                                         rate, 300.0, 3000.0);
+    return audiotest::dominantFrequency (b.getReadPointer (0, (int) (fromSeconds * rate)), (int) (seconds * rate), rate,
+                                         300.0, 3000.0);
 }
 } // namespace
 
@@ -140,13 +140,15 @@ TEST_F (ClipFixture, AFileAtAnotherRatePlaysAtItsOwnPitchAndSpeed)
 {
     const auto fileRate = 44100.0;
     auto tone = kalvo::test::makeBuffer (
-        2, 44100, [=] (int, int i) { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / fileRate); });
+        2, 44100,
+        [=] (int, int i)
+        { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / fileRate); });
 
     for (int mode : { 0, 4 })
     {
         auto e = Edit::createEmpty (*engine);
         auto clip = e->insertNewAudioTrack()->insertWaveClip ("clip", writeFile ("t44.wav", tone, fileRate), 0.0, 1.0,
-                                                               0.0, false);
+                                                              0.0, false);
         clip->setTimeStretchMode (mode);
         auto out = renderEdit (*e, 1.2);
 

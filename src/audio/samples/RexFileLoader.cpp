@@ -134,7 +134,8 @@ std::optional<RexLoop> RexFileLoader::loadFromMemory (const void* data, size_t n
     const engine::AudioFileLimits limits;
 
     if ((double) total * channels * sizeof (float) > (double) limits.maxDecodedBytes)
-        return fail (error, "'" + name + "' is too large to load: " + juce::String ((double) total / outputSampleRate, 1)
+        return fail (error, "'" + name
+                                + "' is too large to load: " + juce::String ((double) total / outputSampleRate, 1)
                                 + " seconds of audio (the limit is "
                                 + juce::String (limits.maxDecodedBytes / (1024 * 1024)) + " MB decoded)");
 

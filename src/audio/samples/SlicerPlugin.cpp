@@ -102,7 +102,8 @@ void SlicerPlugin::startVoice (int note, float velocity, const NodeAudioSnapshot
 
     const auto [slice, rate] = sliceForNote (note, n);
     const auto startSample = snapshot.sliceMarkers[(size_t) slice];
-    const auto endSample = slice + 1 < n ? snapshot.sliceMarkers[(size_t) slice + 1] : (juce::int64) snapshot.getNumFrames();
+    const auto endSample =
+        slice + 1 < n ? snapshot.sliceMarkers[(size_t) slice + 1] : (juce::int64) snapshot.getNumFrames();
 
     SliceVoice* chosen = nullptr;
 
