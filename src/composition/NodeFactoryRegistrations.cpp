@@ -5,6 +5,7 @@
 #include "composition/ChordGenerator.h"
 #include "composition/EuclideanRhythm.h"
 #include "composition/GateLength.h"
+#include "composition/Granular.h"
 #include "composition/Generator.h"
 #include "composition/GroupInputNode.h"
 #include "composition/GroupNode.h"
@@ -32,10 +33,12 @@
 #include "composition/ScaleQuantizer.h"
 #include "composition/Sequencer.h"
 #include "composition/SetMidiChannel.h"
+#include "composition/Slicer.h"
 #include "composition/Strum.h"
 #include "composition/StyleLearner.h"
 #include "composition/TransposeTransformer.h"
 #include "composition/VelocityScaler.h"
+#include "composition/Waveform.h"
 
 namespace kalvo
 {
@@ -50,6 +53,9 @@ void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
     factory.registerNodeType<Generator> (NodeType::generator);
     factory.registerNodeType<PluginNode> (NodeType::plugin);
     factory.registerNodeType<MixerNode> (NodeType::mixer);
+    factory.registerNodeType<Waveform> (NodeType::waveform);
+    factory.registerNodeType<Slicer> (NodeType::slicer);
+    factory.registerNodeType<Granular> (NodeType::granular);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
     factory.registerNodeType<Sequencer> (NodeType::sequencer);
     factory.registerNodeType<MidiOutputNode> (NodeType::midiOutput);

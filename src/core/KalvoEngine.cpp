@@ -1,6 +1,7 @@
 #include "core/KalvoEngine.h"
 
 #include "base/AppDataDirectory.h"
+#include "audio/samples/RexFileLoader.h"
 #include "core/ExtendedUIBehaviour.h"
 #include "hosting/CLAPPluginFormat.h"
 #include "core/KalvoPropertyStorage.h"
@@ -33,7 +34,7 @@ KalvoEngine::KalvoEngine (Setup setup)
 
     registerBuiltInPluginTypes (engine);
 
-    if (rexLibrary->initialise())
+    if (RexFileLoader::initialiseSdk (*rexLibrary))
         KALVO_LOG_INFO ("REX SDK initialized successfully");
     else
         KALVO_LOG_WARN ("REX SDK not available  -  .rex/.rx2 files will not be loadable");
@@ -51,7 +52,7 @@ KalvoEngine::~KalvoEngine()
     dm.removeChangeListener (this);
 
     saveAudioDeviceState();
-    rexLibrary->shutdown();
+    RexFileLoader::shutdownSdk();
     removeRunTemporaryFolder();
 
     audioInitSource.clear();

@@ -8,6 +8,9 @@
 #include "audio/UtilityPlugin.h"
 #include "audio/dromko/DromkoPlugin.h"
 #include "audio/lirune/LirunePlugin.h"
+#include "audio/samples/GranularPlugin.h"
+#include "audio/samples/SlicerPlugin.h"
+#include "audio/samples/TapewalkPlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
 
@@ -27,6 +30,8 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     auto& plugins = e.getPluginManager();
 
     // In the order of builtInPluginTypeIDs; each type is added in its place once its class exists.
+    plugins.createBuiltInType<SlicerPlugin>();
+    plugins.createBuiltInType<GranularPlugin>();
     plugins.createBuiltInType<SpectrumCapturePlugin>();
     plugins.createBuiltInType<TaboraPlugin>();
     plugins.createBuiltInType<LirunePlugin>();
@@ -37,6 +42,7 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     plugins.createBuiltInType<MixerChannelPlugin>();
     plugins.createBuiltInType<MasteringChainPlugin>();
     plugins.createBuiltInType<RecordingCapturePlugin>();
+    plugins.createBuiltInType<TapewalkPlugin>();
 }
 
 } // namespace kalvo

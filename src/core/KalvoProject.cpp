@@ -9,6 +9,7 @@
 #include "composition/Sequencer.h"
 #include "composition/SongMidiInputQueue.h"
 #include "core/EditEmbedding.h"
+#include "composition/Waveform.h"
 #include "core/OscService.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -274,6 +275,9 @@ void KalvoProject::removeNode (CompositionNode* node)
             outputPairSplits.removeSplitsOf (*plugin);
             pluginNodeFactory.removeTracksOf (*plugin);
         }
+
+        if (auto* waveform = dynamic_cast<Waveform*> (node))
+            removeWaveformTracks (*waveform);
     }
 
     ioNodeWiring.nodeRemoving (*node);

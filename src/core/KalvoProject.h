@@ -50,6 +50,11 @@ class RecordingCapturePlugin;
 class SongMidiInputQueue;
 class Sequencer;
 class Transformer;
+class Waveform;
+class Slicer;
+class SlicerPlugin;
+class Granular;
+class GranularPlugin;
 
 /** The open project: the edit that plays, the node graph, the clock that drives
     it, and the wiring between them.
@@ -144,6 +149,8 @@ public:
     // Node tracks: a node's track carries the node's id in its state, so nodes
     // with equal names never find each other's tracks.
     static const juce::Identifier nodeIdProperty;
+    /** The lane (0 to 3) a Waveform node's track plays. */
+    static const juce::Identifier waveLaneProperty;
     /** The node's track: a plug-in node's own track, else the first track that
         carries the node's id (tracks of older files without an id: by name). */
     engine::AudioTrack* findTrackForNode (const CompositionNode* node) const;
@@ -172,6 +179,43 @@ public:
     void clearSequencerTarget (Sequencer* sequencer);
     /** Adds both connection records (unless present), then wires. */
     void connectNodes (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort);
+
+    //==============================================================================
+    // Waveform nodes: four lane tracks, each a looping clip of the node's file whose
+    // speed follows the project tempo. Tracks carry the node's id; their names are
+    // the node's name (lane 1), "~" + name + " L<n>" (hidden lanes) or name + " L<n>"
+    // (layered output).
+    void wireUpWaveform (Waveform* node);
+    /** Sets speed, stretch mode, direction and loop range of one lane's clip. */
+    void applyClipTimeStretch (engine::WaveAudioClip& clip, const Waveform& node, int lane, bool firstSetup);
+    void updateWaveformClips (Waveform* node);
+    /** Mutes the node's tracks, or routes them to the mixer or into an effect, from its connections. */
+    void updateWaveformRouting (Waveform* node);
+    void setWaveformTracksMuted (const Waveform& node, bool muted);
+    void removeWaveformTracks (const Waveform& node);
+    bool hasWaveformTracks (const Waveform& node) const;
+    /** The node's lane tracks in lane order (missing lanes left out). */
+    juce::Array<engine::AudioTrack*> getWaveformTracks (const Waveform& node) const;
+    /** Re-applies every Waveform node's clips after a tempo change. */
+    void syncWaveformTempo();
+    /** The later of sampleStart and loopStart, and the earlier of sampleEnd and loopEnd, in beats. */
+    static double waveformLoopLengthBeats (const Waveform& node);
+    //==============================================================================
+    // Slicer nodes: one track named after the node holding a SlicerPlugin that plays
+    // the node's published audio; notes reach it through its MIDI queue.
+    void wireUpSlicer (Slicer* node);
+    /** Hands the node's audio to its plug-in again and routes or mutes its track. */
+    void updateSlicerRouting (Slicer* node);
+    /** The slicer plug-in on the node's track, or null. */
+    SlicerPlugin* findSlicerPlugin (const Slicer& node) const;
+
+    // Granular nodes: the same, with a GranularPlugin that takes the node's parameters.
+    void wireUpGranular (Granular* node);
+    void updateGranularRouting (Granular* node);
+    GranularPlugin* findGranularPlugin (const Granular& node) const;
+
+    /** Samples that a load could not restore (missing files). */
+    int getNumUnrestoredSamples() const noexcept { return numUnrestoredSamples; }
 
     //==============================================================================
     // Note routing: clock thread inside a tick, or message thread (takes the lock).
@@ -507,6 +551,12 @@ private:
     /** Makes the route table follow the graph; after every graph change. */
     void routesChanged() { noteRouter.refresh(); }
     void applyPendingPluginGainPan();
+    /** A sample node's track with its plug-in at index 0, replacing the node's old tracks; muted. */
+    engine::AudioTrack* makeSampleNodeTrack (CompositionNode& node, const char* pluginType);
+    /** Mutes the track, or routes it into the first audio effect the node feeds, else to the output. */
+    void routeSampleNodeTrack (CompositionNode& node, engine::AudioTrack& track);
+    /** Free-running granular clouds play while the transport runs. */
+    void setGranularPluginsRunning (bool running);
     /** Note-offs for what a note source left sounding on a plug-in node it no longer feeds. */
     void silenceUnwiredNotes (CompositionNode& source, CompositionNode& target);
 
@@ -541,6 +591,7 @@ private:
 
     std::atomic<double> baseTempo { 120.0 };
     std::atomic<double> editTempo { 120.0 }; // read on the clock thread
+    int numUnrestoredSamples = 0;
     engine::TransportControl* transport = nullptr;
 
     //==============================================================================

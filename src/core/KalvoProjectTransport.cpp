@@ -61,6 +61,8 @@ void KalvoProject::startTransportAt (double beat, bool countIn, double countInBe
         clock.start();
 
     // The clock runs first so that the first node events exist before the edit plays.
+    setGranularPluginsRunning (true);
+
     if (edit != nullptr)
         edit->getTransport().play();
 }
@@ -122,6 +124,7 @@ void KalvoProject::stop()
 void KalvoProject::stopPlayback()
 {
     KALVO_LOG_INFO ("Stop");
+    setGranularPluginsRunning (false);
 
     if (edit != nullptr)
         edit->getTransport().stop (false, false, true);
@@ -260,6 +263,7 @@ void KalvoProject::syncEditTempo (double bpm)
 
     editTempo = t;
     setPlaybackSpeedRatio (getPlaybackSpeedRatio());
+    syncWaveformTempo();
     // Song mode re-anchors its playback here once the song controller exists.
 }
 

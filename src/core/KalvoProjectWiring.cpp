@@ -4,6 +4,7 @@
 #include "composition/AudioInputNode.h"
 #include "composition/MidiCCOutNode.h"
 #include "composition/Generator.h"
+#include "composition/Granular.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 #include "composition/Pattern.h"
@@ -11,7 +12,9 @@
 #include "composition/Rhythm.h"
 #include "composition/Sequencer.h"
 #include "composition/PortType.h"
+#include "composition/Slicer.h"
 #include "composition/Transformer.h"
+#include "composition/Waveform.h"
 
 #include <map>
 
@@ -28,14 +31,15 @@ bool isGroupOutput (const CompositionNode& n) { return n.getType() == NodeType::
 /** Pattern and Rhythm sources are put on a lane for these target kinds only. */
 bool takesNotesFromSequence (const CompositionNode& target)
 {
-    // Slicers and granulars join this list as those node classes become part of the graph.
     switch (target.getRouteTargetKind())
     {
         case RouteTargetKind::plugin:
         case RouteTargetKind::transformer:
         case RouteTargetKind::splitter:
         case RouteTargetKind::midiOut:
-        case RouteTargetKind::oscOut: return true;
+        case RouteTargetKind::oscOut:
+        case RouteTargetKind::slicerQueue:
+        case RouteTargetKind::granularQueue: return true;
         default: return false;
     }
 }
@@ -84,8 +88,29 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
     if (auto* sequencer = dynamic_cast<Sequencer*> (node))
         rewireSequencer (sequencer);
 
-    // Waveform, slicer and granular nodes are wired here as those node classes
-    // join the graph.
+    if (auto* waveform = dynamic_cast<Waveform*> (node))
+    {
+        if (! hasWaveformTracks (*waveform))
+            wireUpWaveform (waveform);
+
+        updateWaveformRouting (waveform);
+    }
+
+    if (auto* slicer = dynamic_cast<Slicer*> (node))
+    {
+        if (findSlicerPlugin (*slicer) == nullptr)
+            wireUpSlicer (slicer);
+
+        updateSlicerRouting (slicer);
+    }
+
+    if (auto* granular = dynamic_cast<Granular*> (node))
+    {
+        if (findGranularPlugin (*granular) == nullptr)
+            wireUpGranular (granular);
+
+        updateGranularRouting (granular);
+    }
 }
 
 //==============================================================================
@@ -273,6 +298,13 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
 
     resolveAllMidiEffectHosting();
 
+    if (auto* waveform = dynamic_cast<Waveform*> (source))
+        updateWaveformRouting (waveform);
+    else if (auto* slicer = dynamic_cast<Slicer*> (source))
+        updateSlicerRouting (slicer);
+    else if (auto* granular = dynamic_cast<Granular*> (source))
+        updateGranularRouting (granular);
+
     if (dynamic_cast<MixerNode*> (target) != nullptr)
     {
         // The channel's settings act at once, also on a split track made just now.
@@ -407,7 +439,13 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
     if (target->capturesAudioInput() && source->getOutputType() == portAudio)
         removeRecordingCapturePlugin (source);
 
-    if (auto* audioInput = dynamic_cast<AudioInputNode*> (source))
+    if (auto* waveform = dynamic_cast<Waveform*> (source))
+        updateWaveformRouting (waveform);
+    else if (auto* slicer = dynamic_cast<Slicer*> (source))
+        updateSlicerRouting (slicer);
+    else if (auto* granular = dynamic_cast<Granular*> (source))
+        updateGranularRouting (granular);
+    else if (auto* audioInput = dynamic_cast<AudioInputNode*> (source))
         updateAudioInputRouting (*audioInput);
 
     // Note callbacks stay: the node keeps routing into whatever connections remain.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/samples/GranularPlugin.h"
+#include "audio/samples/SlicerPlugin.h"
 #include "composition/RouteTargetKind.h"
 
 #include <vector>
@@ -15,6 +17,8 @@ class Pattern;
 class Rhythm;
 class PluginNode;
 class Transformer;
+class Slicer;
+class Granular;
 
 /** One output connection of a source, resolved. */
 struct RouteTarget
@@ -27,6 +31,11 @@ struct RouteTarget
     MidiSplitterNode* splitter = nullptr;
     MidiOutputNode* midiOut = nullptr;
     OscOutputNode* oscOut = nullptr;
+    /** The slicer node and the plug-in its notes are queued into (kept alive by the table). */
+    Slicer* slicer = nullptr;
+    juce::ReferenceCountedObjectPtr<SlicerPlugin> slicerPlugin;
+    Granular* granular = nullptr;
+    juce::ReferenceCountedObjectPtr<GranularPlugin> granularPlugin;
 };
 
 /** A source node with its typed views and resolved output connections, in the

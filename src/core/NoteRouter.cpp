@@ -1,11 +1,13 @@
 #include "core/NoteRouter.h"
 
+#include "composition/Granular.h"
 #include "composition/MidiOutputNode.h"
 #include "composition/MidiSplitterNode.h"
 #include "composition/OscOutputNode.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
+#include "composition/Slicer.h"
 #include "composition/Transformer.h"
 #include "core/KalvoProject.h"
 
@@ -16,6 +18,19 @@ namespace kalvo
 
 namespace
 {
+/** A three-byte message: it fits in the message itself, so nothing is allocated on the clock thread. */
+juce::MidiMessage toMidiMessage (const NoteEvent& e) noexcept
+{
+    const auto channel = juce::jlimit (1, 16, e.note.channel);
+    const auto note = juce::jlimit (0, 127, e.note.pitch);
+
+    if (! e.isNoteOn)
+        return juce::MidiMessage::noteOff (channel, note);
+
+    return juce::MidiMessage::noteOn (channel, note,
+                                      (juce::uint8) juce::jlimit (1, 127, juce::roundToInt (e.note.velocity * 127.0f)));
+}
+
 constexpr int maxSilenceDepth = 16;
 
 bool isSlowRoutingForced()
@@ -118,7 +133,7 @@ const RouteEntry* NoteRouter::findEntry (const CompositionNode* node) const
 }
 
 //==============================================================================
-RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connection& connection)
+RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connection& connection) const
 {
     RouteTarget result;
     result.node = &target;
@@ -127,6 +142,15 @@ RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connecti
     result.targetPort = connection.targetPort;
     result.plugin = target.asPluginNode();
     result.transformer = result.kind == RouteTargetKind::transformer ? dynamic_cast<Transformer*> (&target) : nullptr;
+
+    if (result.kind == RouteTargetKind::slicerQueue)
+        if ((result.slicer = dynamic_cast<Slicer*> (&target)) != nullptr)
+            result.slicerPlugin = project.findSlicerPlugin (*result.slicer);
+
+    if (result.kind == RouteTargetKind::granularQueue)
+        if ((result.granular = dynamic_cast<Granular*> (&target)) != nullptr)
+            result.granularPlugin = project.findGranularPlugin (*result.granular);
+
     result.splitter = dynamic_cast<MidiSplitterNode*> (&target);
     result.midiOut = dynamic_cast<MidiOutputNode*> (&target);
     result.oscOut = dynamic_cast<OscOutputNode*> (&target);
@@ -258,6 +282,24 @@ void NoteRouter::deliverToTarget (const RouteTarget& target, const NoteEvent& ev
             break;
         }
 
+        case RouteTargetKind::slicerQueue:
+            if (target.slicer != nullptr)
+                target.slicer->countNoteOn (event);
+
+            if (target.slicerPlugin != nullptr)
+                target.slicerPlugin->queueMidiMessage (toMidiMessage (event));
+
+            break;
+
+        case RouteTargetKind::granularQueue:
+            if (target.granular != nullptr)
+                target.granular->countNoteOn (event);
+
+            if (target.granularPlugin != nullptr)
+                target.granularPlugin->queueMidiMessage (toMidiMessage (event));
+
+            break;
+
         case RouteTargetKind::splitter:
             target.splitter->countEvent();
             continueFrom (target.node, -1);
@@ -266,8 +308,6 @@ void NoteRouter::deliverToTarget (const RouteTarget& target, const NoteEvent& ev
         case RouteTargetKind::midiOut: target.midiOut->receiveNoteEvent (event); break;
         case RouteTargetKind::oscOut: target.oscOut->receiveNoteEvent (event); break;
 
-        case RouteTargetKind::slicerQueue:
-        case RouteTargetKind::granularQueue:
         case RouteTargetKind::none: break;
     }
 }

@@ -80,7 +80,7 @@ private:
     void publish (std::unique_ptr<Table> next);
     const Table* getCurrentTable() const noexcept;
 
-    static RouteTarget makeRouteTarget (CompositionNode& target, const Connection& connection);
+    RouteTarget makeRouteTarget (CompositionNode& target, const Connection& connection) const;
     static bool routeSkipsTarget (const CompositionNode& source, const NoteEvent& event, int portFilter,
                                   int targetSourcePort);
     /** Plays the event; true when it continues from the node (a MIDI effect that passes it on). */

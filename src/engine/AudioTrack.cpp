@@ -16,6 +16,10 @@ AudioTrack::AudioTrack (Edit& e, const juce::ValueTree& v)
     : Track (e, v), pluginList (*this), output (*this), playbackState (new TrackPlaybackState())
 {
     pluginList.restoreFromState();
+
+    for (auto child : state)
+        if (child.hasType (WaveAudioClip::clipTag))
+            clips.add (new WaveAudioClip (*this, child));
 }
 
 AudioTrack::~AudioTrack() = default;
@@ -48,6 +52,35 @@ bool AudioTrack::injectLiveMidiMessage (const juce::MidiMessage& message, LiveMi
 int AudioTrack::getNumLateLiveMidiMessages() const noexcept
 {
     return playbackState->numLateMidiMessages.load (std::memory_order_relaxed);
+}
+
+WaveAudioClip::Ptr AudioTrack::insertWaveClip (const juce::String& name, const juce::File& file, double startSeconds,
+                                               double lengthSeconds, double offsetSeconds, bool deleteExistingClips)
+{
+    if (deleteExistingClips)
+        while (! clips.isEmpty())
+            removeClip (clips.getLast().get());
+
+    juce::ValueTree clipState (WaveAudioClip::clipTag);
+    state.addChild (clipState, -1, nullptr);
+
+    WaveAudioClip::Ptr clip (new WaveAudioClip (*this, clipState));
+    clip->setName (name);
+    clip->setSourceFile (file);
+    clip->setPosition (startSeconds, lengthSeconds, offsetSeconds);
+    clips.add (clip);
+    edit.invalidatePlaybackGraph();
+    return clip;
+}
+
+void AudioTrack::removeClip (WaveAudioClip* clip)
+{
+    if (clip == nullptr || ! clips.contains (clip))
+        return;
+
+    state.removeChild (clip->state, nullptr);
+    clips.removeObject (clip);
+    edit.invalidatePlaybackGraph();
 }
 
 void AudioTrack::setWaveInput (const juce::String& deviceID, MonitorMode mode)

@@ -5,6 +5,7 @@
 #include "engine/Track.h"
 #include "engine/TrackOutput.h"
 #include "engine/TrackPlaybackState.h"
+#include "engine/WaveAudioClip.h"
 
 namespace kalvo::engine
 {
@@ -56,6 +57,15 @@ public:
     juce::String getWaveInputDeviceID() const;
     MonitorMode getMonitorMode() const;
 
+    /** The track's clips, in the order of their state children. */
+    const juce::ReferenceCountedArray<WaveAudioClip>& getClips() const noexcept { return clips; }
+
+    /** A new clip of the file at a timeline position (seconds), after the existing ones
+        (removed first when asked). */
+    WaveAudioClip::Ptr insertWaveClip (const juce::String& name, const juce::File& file, double startSeconds,
+                                       double lengthSeconds, double offsetSeconds, bool deleteExistingClips);
+    void removeClip (WaveAudioClip*);
+
     TrackPlaybackState& getPlaybackState() noexcept { return *playbackState; }
     TrackPlaybackState::Ptr getPlaybackStatePtr() const { return playbackState; }
 
@@ -64,6 +74,7 @@ public:
 private:
     TrackOutput output;
     TrackPlaybackState::Ptr playbackState;
+    juce::ReferenceCountedArray<WaveAudioClip> clips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrack)
 };

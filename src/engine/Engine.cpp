@@ -12,6 +12,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
     temporaryFileManager = std::make_unique<TemporaryFileManager> (*this);
     deviceManager = std::make_unique<DeviceManager> (*this);
     pluginManager = std::make_unique<PluginManager> (*this);
+    audioFileManager = std::make_unique<AudioFileManager> (*this);
 }
 
 Engine::~Engine()
@@ -19,6 +20,7 @@ Engine::~Engine()
     // Contexts of edits still alive are the host's fault; the device goes first so no callback runs.
     deviceManager.reset();
     pluginManager.reset();
+    audioFileManager.reset();
     temporaryFileManager.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AudioFileManager.h"
 #include "engine/DeviceManager.h"
 #include "engine/EngineBehaviour.h"
 #include "engine/PluginManager.h"
@@ -23,6 +24,7 @@ public:
     DeviceManager& getDeviceManager() const noexcept { return *deviceManager; }
     PluginManager& getPluginManager() const noexcept { return *pluginManager; }
     TemporaryFileManager& getTemporaryFileManager() const noexcept { return *temporaryFileManager; }
+    AudioFileManager& getAudioFileManager() const noexcept { return *audioFileManager; }
 
 private:
     std::unique_ptr<PropertyStorage> propertyStorage;
@@ -31,6 +33,7 @@ private:
     std::unique_ptr<TemporaryFileManager> temporaryFileManager;
     std::unique_ptr<DeviceManager> deviceManager;
     std::unique_ptr<PluginManager> pluginManager;
+    std::unique_ptr<AudioFileManager> audioFileManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
 };

@@ -5,6 +5,18 @@
 namespace kalvo
 {
 
+int RexLibrary::createLoop (LoopHandle& handle, const void*, size_t)
+{
+    handle = nullptr;
+    return notAvailable;
+}
+
+int RexLibrary::getLoopInfo (LoopHandle, LoopInfo&) { return notAvailable; }
+int RexLibrary::setOutputSampleRate (LoopHandle, int) { return notAvailable; }
+int RexLibrary::getSliceInfo (LoopHandle, int, SliceInfo&) { return notAvailable; }
+int RexLibrary::renderSlice (LoopHandle, int, int, float*, float*) { return notAvailable; }
+void RexLibrary::deleteLoop (LoopHandle& handle) { handle = nullptr; }
+
 namespace
 {
 /** The library is not built for this platform. */

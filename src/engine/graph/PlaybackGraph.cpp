@@ -1,6 +1,7 @@
 #include "engine/graph/PlaybackGraph.h"
 
 #include "engine/Edit.h"
+#include "engine/Engine.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/RackInstance.h"
@@ -391,6 +392,8 @@ void PlaybackGraph::build()
             }
         }
 
+        addClipPlayers (step, *track);
+
         // Plug-ins, initialised before the graph goes live.
         for (auto* p : track->pluginList)
         {
@@ -596,6 +599,27 @@ void PlaybackGraph::build()
             step.outputDelay.prepare (numTrackChannels, maxOutputLatency - step.outputLatency);
 }
 
+void PlaybackGraph::addClipPlayers (TrackStep& step, const AudioTrack& track)
+{
+    auto& files = edit.engine.getAudioFileManager();
+
+    for (auto* clip : track.getClips())
+    {
+        juce::String error;
+        auto audio = files.cache.getAudio (clip->getSourceFile(), error);
+
+        if (! audio.isValid())
+        {
+            KALVO_LOG_WARN ("Clip '%s' on track '%s' stays silent: %s", clip->getName().toRawUTF8(),
+                            track.getName().toRawUTF8(), error.toRawUTF8());
+            continue;
+        }
+
+        step.clips.push_back (
+            std::make_unique<WaveClipPlayer> (*clip, std::move (audio), options.sampleRate, options.blockSize));
+    }
+}
+
 //==============================================================================
 void PlaybackGraph::process (const BlockState& block, float* const* outputs, int numOutputChannels,
                              const float* const* inputs, int numInputChannels, int numSamples) noexcept
@@ -734,6 +758,9 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
         for (int c = 0; c < numTrackChannels; ++c)
             step.buffer.addFrom (c, 0, feed.scratch, c, 0, numSamples);
     }
+
+    for (auto& clip : step.clips)
+        clip->render (step.buffer, numSamples, block.editTime, block.isPlaying);
 
     const bool audible = step.audible;
     const auto startBeat = blockStartBeat;

@@ -4,6 +4,7 @@
 #include "engine/RackType.h"
 #include "engine/TempoSequence.h"
 #include "engine/graph/DelayLine.h"
+#include "engine/graph/WaveClipPlayer.h"
 
 #include <vector>
 
@@ -148,6 +149,7 @@ private:
         juce::AudioBuffer<float> buffer;
         MidiMessageArray midi;
         std::vector<PluginStep> plugins;
+        std::vector<std::unique_ptr<WaveClipPlayer>> clips;
         std::vector<InputFeed> inputs;
         OutputKind outputKind = OutputKind::none;
         int outputChannel = -1; // first device channel of the pair
@@ -172,6 +174,7 @@ private:
     double blockStartBeat = 0.0, blockBpm = 120.0;
 
     void build();
+    void addClipPlayers (TrackStep&, const AudioTrack&);
     void renderTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs,
                       int numInputs) noexcept;
     void drainLiveMidi (TrackStep&, const BlockState&, int numSamples) noexcept;

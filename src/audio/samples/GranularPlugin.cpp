@@ -1,0 +1,314 @@
+#include "audio/samples/GranularPlugin.h"
+
+#include "base/Logger.h"
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr float maxGrainMs = 10000.0f;
+
+float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
+} // namespace
+
+GranularPlugin::GranularPlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
+
+GranularPlugin::~GranularPlugin() = default;
+
+void GranularPlugin::setAudioSnapshot (NodeAudioSnapshotPtr snapshot) { snapshots.publish (std::move (snapshot)); }
+
+std::atomic<float>* GranularPlugin::findSetting (const juce::String& id) noexcept
+{
+    if (id == "position")
+        return &position;
+    if (id == "grainSize")
+        return &grainSizeMs;
+    if (id == "density")
+        return &density;
+    if (id == "scatter")
+        return &scatter;
+    if (id == "pitch")
+        return &pitch;
+    if (id == "panSpread")
+        return &panSpread;
+    if (id == "reverseProb")
+        return &reverseProb;
+    if (id == "gain")
+        return &gain;
+    return nullptr;
+}
+
+void GranularPlugin::setMode (int newMode) noexcept
+{
+    if (mode.exchange (newMode) != newMode)
+        resetRequested.store (true);
+}
+
+void GranularPlugin::setRunning (bool shouldRun) noexcept
+{
+    if (running.exchange (shouldRun, std::memory_order_relaxed) && ! shouldRun)
+        resetRequested.store (true);
+}
+
+void GranularPlugin::initialise (const engine::PluginInitialisationInfo& info)
+{
+    deviceRate = info.sampleRate;
+    samplesToNextGrain = 0.0;
+    KALVO_LOG_INFO ("GranularPlugin::initialise  -  device SR=%.0f, buffer=%s", info.sampleRate,
+                    snapshots.getLatest()->hasAudio() ? "valid" : "empty");
+}
+
+//==============================================================================
+float GranularPlugin::nextRandom() noexcept
+{
+    randomState = randomState * 1664525u + 1013904223u;
+    return (float) (randomState & 0x7fffffu) / (float) (1u << 23);
+}
+
+float GranularPlugin::window (int type, float t) noexcept
+{
+    switch (type)
+    {
+        case 0: return 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * t));
+        case 1: return t < 0.5f ? 2.0f * t : 2.0f * (1.0f - t);
+        case 2: return t < 0.15f ? t / 0.15f : (t > 0.85f ? (1.0f - t) / 0.15f : 1.0f);
+        default: return 1.0f;
+    }
+}
+
+void GranularPlugin::spawnGrain (const NodeAudioSnapshot& snapshot, float grainGain, double rate, int note) noexcept
+{
+    const auto frames = snapshot.getNumFrames();
+
+    if (! snapshot.hasAudio())
+        return;
+
+    Grain* slot = nullptr;
+
+    for (auto& g : grains)
+        if (! g.active)
+        {
+            slot = &g;
+            break;
+        }
+
+    if (slot == nullptr)
+    {
+        float best = -1.0f;
+
+        for (auto& g : grains)
+        {
+            const auto progress = g.lengthSamples > 0 ? (float) g.age / (float) g.lengthSamples : 1.0f;
+
+            if (progress > best)
+            {
+                best = progress;
+                slot = &g;
+            }
+        }
+    }
+
+    if (slot == nullptr)
+        return;
+
+    const auto u1 = nextRandom(), u2 = nextRandom(), u3 = nextRandom();
+    auto& g = *slot;
+    const auto centre = finiteOr (position.load (std::memory_order_relaxed), 0.5f);
+    const auto spread = finiteOr (scatter.load (std::memory_order_relaxed), 0.0f);
+    const auto sizeMs = juce::jlimit (0.0f, maxGrainMs, finiteOr (grainSizeMs.load (std::memory_order_relaxed), 80.0f));
+    g.startPosition = (double) frames * juce::jlimit (0.0f, 1.0f, centre + (u1 - 0.5f) * spread);
+    g.lengthSamples = juce::jmax (minGrainSamples, (int) (sizeMs / 1000.0f * (float) deviceRate));
+    g.reverse = reverseProb.load (std::memory_order_relaxed) > u3;
+    g.pan =
+        juce::jlimit (-1.0f, 1.0f, (u2 - 0.5f) * 2.0f * finiteOr (panSpread.load (std::memory_order_relaxed), 0.0f));
+    g.active = true;
+    g.rate = rate;
+    g.gain = grainGain;
+    g.age = 0;
+    g.note = note;
+}
+
+void GranularPlugin::handleMessage (const juce::MidiMessage& m, const NodeAudioSnapshot& snapshot) noexcept
+{
+    if (m.isNoteOn())
+    {
+        if (snapshot.hasAudio())
+            spawnGrain (snapshot, m.getFloatVelocity(),
+                        std::pow (2.0, (m.getNoteNumber() - 60) / 12.0)
+                            * std::pow (2.0, pitch.load (std::memory_order_relaxed) / 12.0),
+                        m.getNoteNumber());
+    }
+    else if (m.isNoteOff())
+    {
+        for (auto& g : grains)
+            if (g.active && g.note == m.getNoteNumber())
+                g.active = false;
+    }
+    else if (m.isAllNotesOff() || m.isAllSoundOff())
+    {
+        for (auto& g : grains)
+            g.active = false;
+    }
+}
+
+void GranularPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcept
+{
+    if (rc.destBuffer == nullptr)
+        return;
+
+    const auto& snapshot = snapshots.acquire();
+
+    if (resetRequested.exchange (false))
+    {
+        for (auto& g : grains)
+            g.active = false;
+
+        samplesToNextGrain = 0.0;
+    }
+
+    auto& dest = *rc.destBuffer;
+    const auto start = rc.bufferStartSample;
+    const auto count = rc.bufferNumSamples;
+
+    for (int c = 0; c < dest.getNumChannels(); ++c)
+        dest.clear (c, start, count);
+
+    if (rc.bufferForMidiMessages != nullptr)
+        for (const auto& m : *rc.bufferForMidiMessages)
+            handleMessage (m, snapshot);
+
+    midiQueue.drain ([&] (const juce::MidiMessage& m) { handleMessage (m, snapshot); });
+
+    const auto grainsPerSecond = density.load (std::memory_order_relaxed);
+
+    if (mode.load() == 0 && running.load (std::memory_order_relaxed) && grainsPerSecond > 0.0f)
+    {
+        const auto interval = deviceRate / grainsPerSecond;
+
+        if (interval > 0.0)
+        {
+            samplesToNextGrain -= count;
+
+            // More than a full cloud in one block would only replace itself.
+            for (int spawned = 0; samplesToNextGrain <= 0.0; ++spawned)
+            {
+                if (spawned == maxGrains)
+                {
+                    samplesToNextGrain = interval;
+                    break;
+                }
+
+                spawnGrain (snapshot, 1.0f, std::pow (2.0, pitch.load (std::memory_order_relaxed) / 12.0), -1);
+                const auto u = nextRandom();
+                samplesToNextGrain += interval * (1.0 + 0.2 * (u - 0.5));
+            }
+        }
+    }
+
+    renderGrains (snapshot, dest, start, count);
+
+    const auto numFrames = snapshot.getNumFrames();
+    const auto frames = (double) (numFrames < 2 ? 1 : numFrames);
+    std::uint64_t mask = 0;
+    double sum = 0.0;
+    int sounding = 0;
+
+    for (size_t i = 0; i < grains.size(); ++i)
+        if (grains[i].active)
+        {
+            mask |= (std::uint64_t) 1 << i;
+            sum += grains[i].startPosition / frames;
+            ++sounding;
+        }
+
+    activeGrainMask.store (mask, std::memory_order_relaxed);
+
+    if (sounding > 0)
+        meanGrainPosition.store ((float) (sum / sounding), std::memory_order_relaxed);
+}
+
+void GranularPlugin::renderGrains (const NodeAudioSnapshot& snapshot, juce::AudioBuffer<float>& dest, int start,
+                                   int count) noexcept
+{
+    if (! snapshot.hasAudio())
+        return;
+
+    const auto& source = *snapshot.buffer;
+    const auto frames = (double) source.getNumSamples();
+    const auto sourceChannels = source.getNumChannels();
+    const auto q = deviceRate > 0.0 ? snapshot.sampleRate / deviceRate : 1.0;
+    const auto type = envelopeType.load (std::memory_order_relaxed);
+    const auto outputGain = finiteOr (gain.load (std::memory_order_relaxed), 0.0f);
+    const auto numDest = dest.getNumChannels();
+
+    if (numDest < 1)
+        return;
+
+    const auto* srcLeft = source.getReadPointer (0);
+    const auto* srcRight = source.getReadPointer (juce::jmin (1, sourceChannels - 1));
+    const auto lastFrame = (int) frames - 1;
+
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
+
+        const auto angle = (g.pan + 1.0f) * 0.25f * juce::MathConstants<float>::pi;
+        const auto panGain = outputGain * g.gain;
+        const auto left = std::cos (angle) * panGain, right = std::sin (angle) * panGain;
+        const auto remaining = juce::jmin (count, g.lengthSamples - g.age);
+
+        if (remaining <= 0 || g.lengthSamples <= 0)
+        {
+            g.active = false;
+            continue;
+        }
+
+        // The read position and the Hann window move by fixed steps: worked out once a
+        // block (so no error builds up) instead of a modulo and a cosine per sample.
+        const auto step = (g.reverse ? -1.0 : 1.0) * g.rate * q;
+        auto v = (double) (g.reverse ? g.lengthSamples - g.age : g.age) * g.rate * q + g.startPosition;
+        v = std::isfinite (v) && std::isfinite (step) ? std::fmod (v, frames) : 0.0;
+
+        if (v < 0.0)
+            v += frames;
+
+        const auto phaseStep = juce::MathConstants<double>::twoPi / (double) g.lengthSamples;
+        auto cosPhase = std::cos (phaseStep * g.age), sinPhase = std::sin (phaseStep * g.age);
+        const auto cosStep = std::cos (phaseStep), sinStep = std::sin (phaseStep);
+        auto* outLeft = dest.getWritePointer (0, start);
+        auto* outRight = numDest > 1 ? dest.getWritePointer (1, start) : nullptr;
+
+        for (int j = 0; j < remaining; ++j)
+        {
+            const auto amplitude =
+                type == 0 ? 0.5f * (1.0f - (float) cosPhase) : window (type, (float) g.age / (float) g.lengthSamples);
+            const auto i0 = juce::jlimit (0, lastFrame, (int) v);
+            const auto i1 = i0 == lastFrame ? 0 : i0 + 1;
+            const auto f = (float) (v - i0);
+
+            outLeft[j] += (srcLeft[i0] + (srcLeft[i1] - srcLeft[i0]) * f) * amplitude * left;
+
+            if (outRight != nullptr)
+                outRight[j] += (srcRight[i0] + (srcRight[i1] - srcRight[i0]) * f) * amplitude * right;
+
+            ++g.age;
+            v += step;
+
+            if (v >= frames)
+                v -= frames;
+            else if (v < 0.0)
+                v += frames;
+
+            const auto c = cosPhase * cosStep - sinPhase * sinStep;
+            sinPhase = sinPhase * cosStep + cosPhase * sinStep;
+            cosPhase = c;
+        }
+
+        if (g.age >= g.lengthSamples)
+            g.active = false;
+    }
+}
+
+} // namespace kalvo

@@ -1,0 +1,326 @@
+#include "composition/Slicer.h"
+
+#include "audio/samples/RexFileLoader.h"
+#include "audio/samples/TransientDetector.h"
+#include "base/Logger.h"
+#include "composition/NodeTreeIds.h"
+#include "composition/SampleImport.h"
+#include "engine/AudioFileDecoder.h"
+
+namespace kalvo
+{
+
+namespace SlicerIds
+{
+using namespace NodeTreeIds;
+static const juce::Identifier length ("length"), lengthInSeconds ("lengthInSeconds"), numChannels ("numChannels"),
+    audioSampleRate ("audioSampleRate"), sliceMode ("sliceMode"), transientSensitivity ("transientSensitivity"),
+    presetWaveId ("presetWaveId"), audioFile ("audioFile"), sliceMarkers ("SliceMarkers"), marker ("Marker"),
+    pos ("pos");
+}
+
+namespace
+{
+constexpr int thumbnailSamplesPerPixel = 512;
+constexpr double rexOutputRate = 44100.0;
+constexpr int rexWavBits = 16;
+
+void setError (juce::String* error, const juce::String& text)
+{
+    if (error != nullptr)
+        *error = text;
+}
+} // namespace
+
+Slicer::Slicer() : CompositionNode (NodeType::slicer)
+{
+    setName ("Slicer");
+    engine::AudioFileDecoder::registerFormats (formatManager);
+    thumbnail = std::make_unique<juce::AudioThumbnail> (thumbnailSamplesPerPixel, formatManager, thumbnailCache);
+    addParameter ("gain", "Gain", 0.0f, 2.0f, 1.0f);
+}
+
+Slicer::~Slicer() = default;
+
+const juce::AudioBuffer<float>& Slicer::getAudioBuffer() const noexcept
+{
+    static const juce::AudioBuffer<float> empty;
+    return decodedAudio != nullptr ? *decodedAudio : empty;
+}
+
+void Slicer::countNoteOn (const NoteEvent& e) noexcept
+{
+    if (e.isNoteOn)
+        activityCount.fetch_add (1, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void Slicer::publishAudioSnapshot()
+{
+    auto s = std::make_shared<NodeAudioSnapshot>();
+    s->buffer = decodedAudio;
+    s->sampleRate = audioSampleRate;
+    s->activeSliceMask = activeSliceMask;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (sliceLock);
+        s->sliceMarkers = sliceMarkers;
+    }
+
+    NodeAudioSnapshot::sanitiseMarkers (s->sliceMarkers, s->getNumFrames());
+    audioSnapshot.store (std::move (s));
+}
+
+void Slicer::setSliceMarkers (std::vector<std::int64_t> markers)
+{
+    NodeAudioSnapshot::sanitiseMarkers (markers, getAudioBuffer().getNumSamples());
+
+    {
+        const juce::SpinLock::ScopedLockType sl (sliceLock);
+        sliceMarkers = std::move (markers);
+    }
+
+    publishAudioSnapshot();
+}
+
+std::vector<std::int64_t> Slicer::getSliceMarkers() const
+{
+    const juce::SpinLock::ScopedLockType sl (sliceLock);
+    return sliceMarkers;
+}
+
+void Slicer::applyStraightSlices (int mode)
+{
+    const auto frames = getAudioBuffer().getNumSamples();
+
+    if (frames == 0 || length <= 0.0)
+        return;
+
+    sliceMode = mode;
+    const auto count = juce::jmax (1, (mode == 1 ? 2 : 4) * (int) length);
+    std::vector<std::int64_t> markers;
+
+    for (int i = 0; i < count; ++i)
+        markers.push_back ((std::int64_t) ((double) i / (double) count * (double) frames));
+
+    setSliceMarkers (std::move (markers));
+    KALVO_LOG_INFO ("Slicer::applyStraightSlices: %d slices (%s)", count, mode == 1 ? "8th" : "16th");
+}
+
+void Slicer::applyTransientDetection()
+{
+    if (getAudioBuffer().getNumSamples() == 0)
+        return;
+
+    setSliceMarkers (TransientDetector::detect (getAudioBuffer(), audioSampleRate, transientSensitivity));
+    sliceMode = 0;
+    KALVO_LOG_INFO ("Slicer::applyTransientDetection: found %d slices at sensitivity %.2f",
+                    (int) getSliceMarkers().size(), (double) transientSensitivity);
+}
+
+std::int64_t Slicer::refineSlicePoint (std::int64_t position) const
+{
+    return TransientDetector::refineOnset (getAudioBuffer(), position, refineWindow);
+}
+
+//==============================================================================
+bool Slicer::decode (juce::String& error)
+{
+    auto result = engine::AudioFileDecoder::decodeFile (audioFile, formatManager);
+    const auto ok = result.wasOk();
+
+    if (ok)
+    {
+        decodedAudio = std::move (result.buffer);
+        audioSampleRate = result.sampleRate;
+        numChannels = decodedAudio->getNumChannels();
+        lengthInSeconds = decodedAudio->getNumSamples() / audioSampleRate;
+        length = 2.0 * lengthInSeconds;
+    }
+    else
+    {
+        error = result.error;
+        decodedAudio = std::make_shared<const juce::AudioBuffer<float>>();
+        KALVO_LOG_WARN ("Slicer: cannot use the audio of %s: %s", audioFile.getFullPathName().toRawUTF8(),
+                        error.toRawUTF8());
+    }
+
+    // Markers saved for other audio must not point past this one.
+    setSliceMarkers (getSliceMarkers());
+    return ok;
+}
+
+void Slicer::refreshThumbnail()
+{
+    thumbnail->clear();
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (audioFile));
+
+    if (reader != nullptr)
+        thumbnail->setSource (new juce::FileInputSource (audioFile, false));
+}
+
+bool Slicer::loadAudioFile (const juce::File& source, juce::String* error)
+{
+    juce::String reason;
+    const auto destination = SampleImport::importFile (*this, source, "Slicer::loadAudioFile", reason);
+
+    if (! destination.existsAsFile())
+    {
+        setError (error, reason);
+        return false;
+    }
+
+    audioFile = destination;
+    const auto ok = decode (reason);
+    refreshThumbnail();
+    presetWaveId.clear();
+    setName (source.getFileNameWithoutExtension());
+    setError (error, reason);
+    return ok;
+}
+
+void Slicer::loadAudioData (const void* data, int size, const juce::String& newName)
+{
+    if (data == nullptr || size <= 0)
+        return;
+
+    juce::String error;
+    const auto destination = SampleImport::importData (*this, data, (size_t) size, newName, error);
+
+    if (destination.existsAsFile())
+    {
+        audioFile = destination;
+        decode (error);
+        refreshThumbnail();
+    }
+
+    setName (newName);
+}
+
+bool Slicer::loadRexFile (const juce::File& source, juce::String* error)
+{
+    juce::String reason;
+    auto loop = RexFileLoader::load (source, rexOutputRate, &reason);
+
+    if (! loop.has_value())
+    {
+        KALVO_LOG_WARN ("Slicer::loadRexFile: failed to load: %s (%s)", source.getFullPathName().toRawUTF8(),
+                        reason.toRawUTF8());
+        setError (error, reason);
+        return false;
+    }
+
+    // The WAV copy is what a saved project plays again: without it the import fails as a whole.
+    juce::MemoryBlock wav;
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (wav, false), loop->sampleRate,
+                                    (unsigned int) loop->audio.getNumChannels(), rexWavBits, {}, 0));
+
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (loop->audio, 0, loop->audio.getNumSamples()))
+            reason = "the loop's audio could not be encoded";
+    }
+
+    juce::File destination;
+
+    if (reason.isEmpty())
+    {
+        destination = SampleImport::importData (*this, wav.getData(), wav.getSize(),
+                                                source.getFileNameWithoutExtension(), reason);
+    }
+
+    if (! destination.existsAsFile())
+    {
+        KALVO_LOG_WARN ("Slicer::loadRexFile: failed to write the audio of %s: %s",
+                        source.getFullPathName().toRawUTF8(), reason.toRawUTF8());
+        setError (error, "The REX loop's audio could not be saved: " + reason);
+        return false;
+    }
+
+    audioFile = destination;
+    audioSampleRate = loop->sampleRate;
+    decodedAudio = std::make_shared<const juce::AudioBuffer<float>> (std::move (loop->audio));
+    numChannels = decodedAudio->getNumChannels();
+    lengthInSeconds = decodedAudio->getNumSamples() / audioSampleRate;
+    length = loop->tempo / 60.0 * lengthInSeconds;
+    sliceMode = 0;
+    setSliceMarkers (loop->slicePositions);
+    refreshThumbnail();
+    presetWaveId.clear();
+    setName (source.getFileNameWithoutExtension());
+    KALVO_LOG_INFO ("Slicer::loadRexFile: loaded %d slices, %.1f BPM, %.2f sec", (int) getSliceMarkers().size(),
+                    loop->tempo, lengthInSeconds);
+    return true;
+}
+
+//==============================================================================
+juce::ValueTree Slicer::saveState() const
+{
+    using namespace SlicerIds;
+    auto tree = CompositionNode::saveState();
+    tree.setProperty (nodeType, "Slicer", nullptr);
+    tree.setProperty (SlicerIds::length, length, nullptr);
+    tree.setProperty (SlicerIds::lengthInSeconds, lengthInSeconds, nullptr);
+    tree.setProperty (SlicerIds::numChannels, numChannels, nullptr);
+    tree.setProperty (SlicerIds::audioSampleRate, audioSampleRate, nullptr);
+    tree.setProperty (SlicerIds::sliceMode, sliceMode, nullptr);
+    tree.setProperty (SlicerIds::transientSensitivity, (double) transientSensitivity, nullptr);
+    tree.setProperty (SlicerIds::presetWaveId, presetWaveId, nullptr);
+
+    juce::ValueTree markersTree (SlicerIds::sliceMarkers);
+
+    for (auto m : getSliceMarkers())
+    {
+        juce::ValueTree child (marker);
+        child.setProperty (pos, (juce::int64) m, nullptr);
+        markersTree.appendChild (child, nullptr);
+    }
+
+    tree.appendChild (markersTree, nullptr);
+
+    if (presetWaveId.isEmpty() && audioFile.existsAsFile())
+        tree.setProperty (SlicerIds::audioFile, audioFile.getFullPathName(), nullptr);
+
+    return tree;
+}
+
+void Slicer::loadState (const juce::ValueTree& tree)
+{
+    using namespace SlicerIds;
+    CompositionNode::loadState (tree);
+
+    length = tree.getProperty (SlicerIds::length, 4.0);
+    lengthInSeconds = tree.getProperty (SlicerIds::lengthInSeconds, 0.0);
+    numChannels = tree.getProperty (SlicerIds::numChannels, 0);
+    audioSampleRate = tree.getProperty (SlicerIds::audioSampleRate, 44100.0);
+    sliceMode = tree.getProperty (SlicerIds::sliceMode, 0);
+    transientSensitivity = (float) (double) tree.getProperty (SlicerIds::transientSensitivity, 0.5);
+    presetWaveId = tree.getProperty (SlicerIds::presetWaveId, juce::String()).toString();
+
+    std::vector<std::int64_t> markers;
+
+    for (auto child : tree.getChildWithName (SlicerIds::sliceMarkers))
+        if (child.hasType (marker))
+            markers.push_back ((std::int64_t) (juce::int64) child.getProperty (pos, 0));
+
+    setSliceMarkers (std::move (markers));
+
+    if (presetWaveId.isEmpty())
+    {
+        const auto path = tree.getProperty (SlicerIds::audioFile).toString();
+
+        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+        {
+            audioFile = juce::File (path);
+            // The saved facts and markers stand; decoding only checks the markers against the audio.
+            const auto savedLength = length;
+            juce::String error;
+            decode (error);
+            length = savedLength;
+            refreshThumbnail();
+        }
+    }
+}
+
+} // namespace kalvo

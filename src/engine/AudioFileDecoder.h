@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace kalvo::engine
+{
+
+/** What a whole-file decode accepts. Beyond these a file is refused with a
+    message that says why, before any audio memory is taken. */
+struct AudioFileLimits
+{
+    int maxChannels = 8;
+    /** Decoded size: 512 MB of 32-bit samples, about 25 minutes of stereo at 44.1 kHz. */
+    juce::int64 maxDecodedBytes = (juce::int64) 512 * 1024 * 1024;
+    double minSampleRate = 1000.0, maxSampleRate = 768000.0;
+};
+
+/** Decodes whole audio files (WAV, AIFF, FLAC, Ogg Vorbis, MP3) into memory as
+    32-bit floats, refusing damaged and oversized ones with a reason: an empty
+    file, a format no reader accepts, no audio, too many channels, an unusable
+    sample rate, a header that promises more than the file holds, or more
+    decoded audio than the limit allows.
+
+    Any thread except the audio thread: it reads files and allocates.
+*/
+class AudioFileDecoder
+{
+public:
+    struct Result
+    {
+        /** The decoded audio, all channels; null when refused. */
+        std::shared_ptr<juce::AudioBuffer<float>> buffer;
+        double sampleRate = 0.0;
+        /** Why the file was refused; empty on success. */
+        juce::String error;
+
+        bool wasOk() const noexcept { return buffer != nullptr && error.isEmpty(); }
+    };
+
+    /** The formats every decoder of the system reads. */
+    static void registerFormats (juce::AudioFormatManager&);
+
+    static Result decodeFile (const juce::File&, juce::AudioFormatManager&, const AudioFileLimits& = {});
+
+    /** Decodes bytes held in memory; name is what messages call them. */
+    static Result decodeData (const void* data, size_t numBytes, const juce::String& name, juce::AudioFormatManager&,
+                              const AudioFileLimits& = {});
+
+    /** Checks a reader against the limits; an error text, or empty when it may be decoded.
+        sourceBytes is the size of the encoded data (for the check of the header's length). */
+    static juce::String checkReader (const juce::AudioFormatReader&, juce::int64 sourceBytes, const juce::String& name,
+                                     const AudioFileLimits& = {});
+
+    /** Decodes all of a checked reader. */
+    static Result decodeReader (juce::AudioFormatReader&, juce::int64 sourceBytes, const juce::String& name,
+                                const AudioFileLimits& = {});
+};
+
+} // namespace kalvo::engine
