@@ -53,6 +53,7 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
                   [this] { return baseTempo.load(); } })
 {
     createDefaultEdit();
+    modulation.registerModulationTargets();
 
     outputRouting.followDeviceChanges (true);
 
@@ -189,8 +190,10 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
         generator->conductor = &getConductor();
     }
 
-    // MIDI output nodes take the host sink, MIDI CC Out nodes their wiring and
-    // every node its modulation targets, as those classes arrive.
+    modulation.registerNodeModulationTargets (raw);
+
+    // MIDI output nodes take the host sink and MIDI CC Out nodes their wiring
+    // as those classes arrive.
 
     graphDirty = true;
     ++graphVersion;
@@ -222,6 +225,9 @@ void KalvoProject::removeNode (CompositionNode* node)
 
         node->setNoteEventCallback (nullptr);
     }
+
+    // Followers of the node's audio let go of its meter before its tracks go.
+    modulation.detachAudioSourcesOf (*node);
 
     {
         std::unique_ptr<engine::TransportControl::ReallocationInhibitor> inhibitor;
@@ -257,6 +263,7 @@ void KalvoProject::removeNode (CompositionNode* node)
 
     {
         const juce::ScopedLock sl (getGraphLock());
+        modulation.unregisterNodeModulationTargets (node);
 
         auto it = std::find_if (nodes.begin(), nodes.end(), [node] (const auto& n) { return n.get() == node; });
 
@@ -297,6 +304,9 @@ void KalvoProject::deleteAllNodes()
     }
 
     pluginNodeFactory.releaseBindings();
+
+    // Sources, routes and targets go with the nodes; the tempo target comes back.
+    modulation.resetForEmptyProject (true);
 
     const juce::ScopedLock sl (getGraphLock());
     clock.clearLaneNodes();
@@ -340,6 +350,7 @@ void KalvoProject::clear()
     }
 
     deleteAllNodes();
+    modulation.setTempoDriftRange (0.0f, 0.0f);
 
     masterKeyEnabled = false;
     masterKeyRoot = 0;
@@ -361,6 +372,7 @@ void KalvoProject::resetAfterFailedLoad()
 {
     shutdownPlayback();
     deleteAllNodes();
+    modulation.setTempoDriftRange (0.0f, 0.0f);
     releaseCurrentEdit (false);
     createDefaultEdit();
     ++changeCounter;
@@ -530,7 +542,12 @@ bool KalvoProject::hasPathToMixer (const CompositionNode* node, int depth) const
 
 void KalvoProject::rerouteTracksFeeding (engine::AudioTrack* t) { outputRouting.rerouteTracksFeeding (t); }
 void KalvoProject::rerouteLegacyOutputDevices() { outputRouting.rerouteLegacyOutputDevices(); }
-void KalvoProject::rebuildPlaybackGraph() { rebuildScheduler.rebuild(); }
+void KalvoProject::rebuildPlaybackGraph()
+{
+    rebuildScheduler.rebuild();
+    // Tracks may have changed under the followers of node audio.
+    modulation.reattachAudioSources();
+}
 
 //==============================================================================
 CompositionNode* KalvoProject::loadPluginAsNode (const juce::String& name, const juce::String& format)

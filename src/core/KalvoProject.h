@@ -9,6 +9,7 @@
 #include "core/NoteRouter.h"
 #include "core/OutputRouting.h"
 #include "core/PluginNodeFactory.h"
+#include "core/ProjectModulation.h"
 #include "core/RebuildScheduler.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
@@ -50,11 +51,12 @@ class Transformer;
     (note delivery and the route table), OutputRouting (master, bus returns and
     outputs), PluginNodeFactory (plug-in nodes), LinkSync (Ableton Link),
     ArrangementPlayer (the legacy arrangement, the conductor and their random
-    choices) and RebuildScheduler (deferred playback-graph rebuilds).
+    choices), RebuildScheduler (deferred playback-graph rebuilds) and
+    ProjectModulation (the modulation matrix and its targets).
 
-    The modulation matrix, scene manager, song controller, metronome, MIDI CC
-    bindings and OSC service join the project as they are built; the places that
-    will call them are marked where their steps fall.
+    The scene manager, song controller, metronome, MIDI CC bindings and OSC
+    service join the project as they are built; the places that will call them
+    are marked where their steps fall.
 */
 class KalvoProject : private juce::AsyncUpdater
 {
@@ -270,6 +272,22 @@ public:
     void setConductorTargetEnergy (float e) noexcept { arrangementPlayer.setConductorTargetEnergy (e); }
 
     //==============================================================================
+    // Modulation: the matrix, its targets and the tempo modulators (ProjectModulation)
+    ProjectModulation& getModulation() noexcept { return modulation; }
+    ModulationMatrix& getModulationMatrix() noexcept { return modulation.getMatrix(); }
+    void registerModulationTargets() { modulation.registerModulationTargets(); }
+    void registerNodeModulationTargets (CompositionNode* node) { modulation.registerNodeModulationTargets (node); }
+    void unregisterNodeModulationTargets (CompositionNode* node) { modulation.unregisterNodeModulationTargets (node); }
+    void deferredRegisterPluginTargetsWhenReady (const juce::Uuid& nodeId, int attemptsLeft)
+    {
+        modulation.deferredRegisterPluginTargetsWhenReady (nodeId, attemptsLeft);
+    }
+    juce::Uuid addTempoModulator (int kind) { return modulation.addTempoModulator (kind); }
+    void setTempoDriftRange (float low, float high) { modulation.setTempoDriftRange (low, high); }
+    std::pair<float, float> getTempoDriftRange() const { return modulation.getTempoDriftRange(); }
+    bool isTempoDriftActive() const { return modulation.isTempoDriftActive(); }
+
+    //==============================================================================
     // Shared state
     PolyrhythmClock& getClock() noexcept { return clock; }
     juce::CriticalSection& getGraphLock() noexcept { return clock.getLaneLock(); }
@@ -341,6 +359,7 @@ private:
     PluginNodeFactory pluginNodeFactory { *this };
     ArrangementPlayer arrangementPlayer { *this };
     LinkSync linkSync;
+    ProjectModulation modulation { *this };
 
     struct CallbackTimer : public juce::Timer
     {
