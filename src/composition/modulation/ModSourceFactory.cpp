@@ -1,5 +1,6 @@
 #include "composition/modulation/ModSourceFactory.h"
 
+#include "composition/mininotation/MiniNotationSource.h"
 #include "composition/modulation/AudioSidechainSource.h"
 #include "composition/modulation/AutomationSource.h"
 #include "composition/modulation/EnvelopeFollowerSource.h"
@@ -31,7 +32,6 @@ std::unique_ptr<ModSource> makeSource()
     return std::make_unique<Source>();
 }
 
-// The mini-notation source fills its row once it is part of the system.
 const std::array<Kind, 11> kinds { {
     { ModSource::lfo, "LFO", makeSource<LFOSource> },
     { ModSource::envelope, "Envelope", makeSource<EnvelopeSource> },
@@ -41,7 +41,7 @@ const std::array<Kind, 11> kinds { {
     { ModSource::audioSidechain, "AudioSidechain", makeSource<AudioSidechainSource> },
     { ModSource::macroKnob, "MacroKnob", makeSource<MacroKnobSource> },
     { ModSource::midi, "Midi", makeSource<MidiSource> },
-    { ModSource::miniNotation, "MiniNotation", nullptr },
+    { ModSource::miniNotation, MiniNotationSource::typeName, makeSource<MiniNotationSource> },
     { ModSource::osc, "Osc", makeSource<OscSource> },
     { ModSource::automation, "Automation", makeSource<AutomationSource> },
 } };
@@ -64,7 +64,7 @@ juce::String getTypeName (int kindCode)
 
 int getKindForTypeName (const juce::String& sourceType)
 {
-    if (sourceType == "Pattern")
+    if (sourceType == MiniNotationSource::legacyTypeName)
         return ModSource::miniNotation;
 
     for (const auto& kind : kinds)

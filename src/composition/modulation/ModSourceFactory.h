@@ -18,7 +18,7 @@ juce::String getTypeName (int kindCode);
 int getKindForTypeName (const juce::String& sourceType);
 
 /** A new source of that kind with its defaults (a step sequencer has 8 steps),
-    or null for an unknown kind and for kinds not built into this version. */
+    or null for an unknown kind. */
 std::unique_ptr<ModSource> create (int kindCode);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "base/SavedValues.h"
+#include "composition/mininotation/MiniNotationSource.h"
 #include "composition/modulation/AudioSidechainSource.h"
 #include "composition/modulation/AutomationSource.h"
 #include "composition/modulation/EnvelopeFollowerSource.h"
@@ -147,6 +148,11 @@ MacroKnobSource* ModulationMatrix::addMacroKnobSource (const juce::String& n)
 MidiSource* ModulationMatrix::addMidiSource (const juce::String& n)
 {
     return addSourceOfKind (n, std::make_unique<MidiSource>());
+}
+
+MiniNotationSource* ModulationMatrix::addMiniNotationSource (const juce::String& n)
+{
+    return addSourceOfKind (n, std::make_unique<MiniNotationSource>());
 }
 
 OscSource* ModulationMatrix::addOscSource (const juce::String& n)
@@ -784,17 +790,10 @@ void ModulationMatrix::fromValueTree (const juce::ValueTree& tree)
 
     for (const auto& child : tree.getChildWithName (sourcesTag))
     {
-        const auto typeName = child[sourceTypeKey].toString();
-        const auto kind = ModSourceFactory::getKindForTypeName (typeName);
-        auto source = ModSourceFactory::create (kind);
+        auto source = ModSourceFactory::create (ModSourceFactory::getKindForTypeName (child[sourceTypeKey].toString()));
 
         if (source == nullptr)
-        {
-            if (kind >= 0)
-                KALVO_LOG_WARN ("Modulation source '%s' (%s) is not available in this version and was left out",
-                                child["name"].toString().toRawUTF8(), typeName.toRawUTF8());
-            continue;
-        }
+            continue; // an unknown kind
 
         source->fromValueTree (child);
 

@@ -18,6 +18,7 @@ class EnvelopeSource;
 class LFOSource;
 class MacroKnobSource;
 class MidiSource;
+class MiniNotationSource;
 class OscSource;
 class RandomSource;
 class StepSequencerSource;
@@ -93,6 +94,7 @@ public:
     AudioSidechainSource* addAudioSidechainSource (const juce::String& name);
     MacroKnobSource* addMacroKnobSource (const juce::String& name);
     MidiSource* addMidiSource (const juce::String& name);
+    MiniNotationSource* addMiniNotationSource (const juce::String& name);
     OscSource* addOscSource (const juce::String& name);
     AutomationSource* addAutomationSource (const juce::String& name);
     /** Deletes the source with its routes, the routes into its parameters and its "mod:" targets. */

@@ -1,6 +1,7 @@
 #include "ModulationTestHelpers.h"
 
 #include "base/Logger.h"
+#include "composition/mininotation/MiniNotationSource.h"
 #include "composition/modulation/AudioSidechainSource.h"
 #include "composition/modulation/AutomationSource.h"
 #include "composition/modulation/EnvelopeFollowerSource.h"
@@ -83,6 +84,11 @@ void fillWithEveryKind (ModulationMatrix& m)
     osc->bipolar = true;
     osc->smoothing = 0.1f;
 
+    auto* pattern = m.addMiniNotationSource ("Pattern");
+    pattern->setPatternText ("0 0.5 <1 0.25>");
+    pattern->rate = 2.0f;
+    pattern->smoothing = 0.3f;
+
     auto* automation = m.addAutomationSource ("Auto");
     automation->interpolation = AutomationSource::smooth;
     automation->addBreakpoint (0.0, -0.5f);
@@ -101,7 +107,7 @@ TEST (ModulationMatrixTree, SavesAndLoadsExactly)
     ModulationMatrix original;
     fillWithEveryKind (original);
     const auto saved = original.toValueTree();
-    ASSERT_EQ (saved.getChildWithName ("Sources").getNumChildren(), 10);
+    ASSERT_EQ (saved.getChildWithName ("Sources").getNumChildren(), 11);
     ASSERT_EQ (saved.getChildWithName ("Routes").getNumChildren(), 2);
 
     // Through the XML text a project file holds, into a fresh matrix, and out again.
@@ -261,6 +267,22 @@ TEST (ModulationMatrixTree, SourcesWithoutOrWithRepeatedIdsGetTheirOwnAndTheirOw
 
     EXPECT_EQ (ids.size(), 3u);
     EXPECT_EQ (rateTargets, 3);
+}
+
+TEST (ModulationMatrixTree, APatternSourceTypeReadsAsAMiniNotationSource)
+{
+    ModulationMatrix original;
+    original.addMiniNotationSource ("Pattern")->setPatternText ("0 1");
+    auto tree = original.toValueTree();
+    tree.getChildWithName ("Sources").getChild (0).setProperty ("sourceType", "Pattern", nullptr);
+
+    ModulationMatrix read;
+    read.fromValueTree (tree);
+    ASSERT_EQ (read.getSources().size(), 1u);
+    auto* source = dynamic_cast<MiniNotationSource*> (read.getSources()[0].get());
+    ASSERT_NE (source, nullptr);
+    EXPECT_EQ (source->getPatternText(), "0 1");
+    EXPECT_NE (read.getTarget (makeSourceParamTargetId (source->id, "rate")), nullptr);
 }
 
 TEST (ModulationMatrixTree, UnknownSourceTypesAreSkipped)
