@@ -22,10 +22,10 @@ using test::ManualClockProject;
 
 constexpr double sampleRate = 48000.0;
 
-/** A built-in 4osc instrument into the mixer, its filter a low-pass. */
+/** A built-in 4osc instrument with its default sound into the mixer, its filter a low-pass. */
 PluginNode* addLowPassSynth (KalvoProject& project, CompositionNode* mixer)
 {
-    auto* synth = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+    auto* synth = test::loadPlainQuadrel (project);
 
     if (synth == nullptr)
         return nullptr;
@@ -119,7 +119,7 @@ TEST (KalvoProjectModulationAudio, AnEnvelopeFollowerDrivesAParameterInStepWithA
     auto* mixer = project.addNode (std::make_unique<MixerNode>());
     auto* synth = addLowPassSynth (project, mixer);
     ASSERT_NE (synth, nullptr);
-    auto* other = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+    auto* other = test::loadPlainQuadrel (project);
     ASSERT_NE (other, nullptr);
     auto resonance = other->getPlugin()->getAutomatableParameterByID ("filterResonance");
 
