@@ -24,7 +24,7 @@ struct LiveCodeIntoSynth
     {
         auto* mixer = project.addNode (std::make_unique<MixerNode>());
         liveCode = dynamic_cast<LiveCode*> (project.addNode (std::make_unique<LiveCode>()));
-        synth = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("quadrel"));
+        synth = test::loadPlainQuadrel (project);
 
         if (liveCode == nullptr || synth == nullptr)
             return;
