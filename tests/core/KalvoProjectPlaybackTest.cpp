@@ -243,9 +243,12 @@ TEST (KalvoProjectPlayback, BuiltInInstrumentNodesStartWithTheirFactorySoundAndP
         for (auto* other : graph.instruments())
             other->getTrack()->setMute (true);
 
+        // The factory sound is drawn at random: a pad's slow attack gets to only
+        // -45 dB in the pattern's short note, so any audible sound will do.
+        constexpr float audibleThreshold = 1.0e-3f;
         const auto out = renderProject (p, 1.2);
         EXPECT_LT (test::peakBetween (out, 0.0, firstNoteSeconds - 0.01), silenceThreshold) << type;
-        EXPECT_GT (test::peakBetween (out, firstNoteSeconds, 1.1), soundThreshold) << type;
+        EXPECT_GT (test::peakBetween (out, firstNoteSeconds, 1.1), audibleThreshold) << type;
         EXPECT_LT (test::peakBetween (out, 0.0, 1.2), 1.0f) << type;
         project.stopPlayback();
         node->getTrack()->setMute (true);
