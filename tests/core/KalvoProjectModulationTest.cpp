@@ -219,6 +219,47 @@ TEST (KalvoProjectModulation, ATempoModulatorMovesTheTempoInsideItsDriftRange)
 }
 
 //==============================================================================
+TEST (KalvoProjectModulation, ThePartsWrittenIntoAProjectTreeComeBackAndPlay)
+{
+    ManualClockProject p;
+    auto& project = *p.project;
+    auto& modulation = project.getModulation();
+    auto& matrix = project.getModulationMatrix();
+    auto* knob = addKnob (project);
+
+    auto* macro = matrix.addMacroKnobSource ("Macro");
+    macro->setValue (1.0f);
+    matrix.addRoute (macro->id, knob->targetId(), -0.5f);
+    project.setTempoDriftRange (100.0f, 130.0f);
+
+    juce::ValueTree root ("KalvoProject");
+    root.appendChild (matrix.toValueTree(), nullptr);
+    modulation.writeTempoDriftRange (root);
+
+    // The project is emptied of modulation, then reads the tree back with its node still there.
+    modulation.resetForEmptyProject (false);
+    ASSERT_TRUE (matrix.getSources().empty());
+    ASSERT_EQ (project.getTempoDriftRange(), std::make_pair (0.0f, 0.0f));
+
+    modulation.restoreFromProjectTree (juce::ValueTree::fromXml (root.toXmlString()));
+    EXPECT_EQ (project.getTempoDriftRange(), std::make_pair (100.0f, 130.0f));
+    ASSERT_EQ (matrix.getSources().size(), 1u);
+    ASSERT_EQ (matrix.getRoutes().size(), 1u);
+    ASSERT_NE (matrix.getTarget (knob->targetId()), nullptr);
+
+    // The macro at full, bipolar, at depth -0.5: the knob's base 0.8 moves down by half its range.
+    project.onIdleTick();
+    EXPECT_NEAR (knob->effective(), 0.3f, 1.0e-5f);
+
+    // A tree without the matrix or a range leaves no drift, and an out-of-bounds range is refused.
+    juce::ValueTree bad ("KalvoProject");
+    bad.setProperty ("tempoDriftLow", 10.0, nullptr);
+    bad.setProperty ("tempoDriftHigh", 2000.0, nullptr);
+    modulation.restoreFromProjectTree (bad);
+    EXPECT_EQ (project.getTempoDriftRange(), std::make_pair (0.0f, 0.0f));
+    EXPECT_EQ (matrix.getSources().size(), 1u);
+}
+
 TEST (KalvoProjectModulation, APlugInThatFailedToLoadIsReportedAndNotAskedAgain)
 {
     ManualClockProject p;
