@@ -1,19 +1,29 @@
 #include "composition/NodeFactory.h"
 
 #include "composition/Arpeggiator.h"
+#include "composition/AudioInputNode.h"
 #include "composition/ChordGenerator.h"
 #include "composition/EuclideanRhythm.h"
 #include "composition/GateLength.h"
 #include "composition/Generator.h"
+#include "composition/GroupInputNode.h"
+#include "composition/GroupNode.h"
+#include "composition/GroupOutputNode.h"
 #include "composition/Humanize.h"
 #include "composition/Latch.h"
 #include "composition/LiveCode.h"
 #include "composition/MarkovChain.h"
+#include "composition/MidiCCOutNode.h"
+#include "composition/MidiInputNode.h"
+#include "composition/MidiOutputNode.h"
 #include "composition/MidiRoundRobin.h"
+#include "composition/MidiSplitterNode.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 #include "composition/NoteDelay.h"
 #include "composition/NoteFilter.h"
+#include "composition/OscInputNode.h"
+#include "composition/OscOutputNode.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/ProbabilityGate.h"
@@ -42,7 +52,17 @@ void NodeFactory::registerBuiltInTypes (NodeFactory& factory)
     factory.registerNodeType<MixerNode> (NodeType::mixer);
     factory.registerNodeType<Rhythm> (NodeType::rhythm);
     factory.registerNodeType<Sequencer> (NodeType::sequencer);
+    factory.registerNodeType<MidiOutputNode> (NodeType::midiOutput);
+    factory.registerNodeType<MidiInputNode> (NodeType::midiInput);
+    factory.registerNodeType<GroupNode> (NodeType::group);
+    factory.registerNodeType<GroupInputNode> (NodeType::groupInput);
+    factory.registerNodeType<GroupOutputNode> (NodeType::groupOutput);
     factory.registerNodeType<LiveCode> (NodeType::liveCode);
+    factory.registerNodeType<OscInputNode> (NodeType::oscInput);
+    factory.registerNodeType<OscOutputNode> (NodeType::oscOutput);
+    factory.registerNodeType<AudioInputNode> (NodeType::audioInput);
+    factory.registerNodeType<MidiSplitterNode> (NodeType::midiSplitter);
+    factory.registerNodeType<MidiCCOutNode> (NodeType::midiCCOut);
 
     factory.registerTransformerType<ProbabilityGate> ("Probability Gate");
     factory.registerTransformerType<TransposeTransformer> ("Transpose");

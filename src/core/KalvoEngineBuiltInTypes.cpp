@@ -1,5 +1,6 @@
 #include "core/KalvoEngine.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "audio/dromko/DromkoPlugin.h"
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
@@ -25,6 +26,7 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     plugins.createBuiltInType<LirunePlugin>();
     plugins.createBuiltInType<DromkoPlugin>();
     plugins.createBuiltInType<MidiTapPlugin>();
+    plugins.createBuiltInType<MasteringChainPlugin>();
 }
 
 } // namespace kalvo

@@ -1,11 +1,14 @@
 #include "core/KalvoProject.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "base/Logger.h"
 #include "composition/Generator.h"
+#include "composition/AudioInputNode.h"
 #include "composition/MixerNode.h"
 #include "composition/PluginNode.h"
 #include "composition/Sequencer.h"
 #include "composition/SongMidiInputQueue.h"
+#include "core/OscService.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -56,6 +59,10 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
     modulation.registerModulationTargets();
 
     outputRouting.followDeviceChanges (true);
+
+    metronome.setGain (Metronome::defaultGain);
+    metronome.setTempo (120.0);
+    metronome.setBeatsPerBar (clock.beatsPerBar.load());
 
     clock.onAfterTick = [this] (double beat) { onClockPostTick (beat); };
     clock.onTick = [this] (double beat, double deltaSeconds) { onClockTick (beat, deltaSeconds); };
@@ -113,6 +120,7 @@ void KalvoProject::releaseCurrentEdit (bool saveTempCopy)
     // The song controller releases its playback here once it exists.
 
     linkSync.editReleased();
+    ioNodeWiring.editReleasing();
 
     auto& editTransport = edit->getTransport();
     editTransport.stop (false, false, true);
@@ -190,10 +198,8 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
         generator->conductor = &getConductor();
     }
 
+    ioNodeWiring.nodeAdded (*raw);
     modulation.registerNodeModulationTargets (raw);
-
-    // MIDI output nodes take the host sink and MIDI CC Out nodes their wiring
-    // as those classes arrive.
 
     graphDirty = true;
     ++graphVersion;
@@ -238,6 +244,8 @@ void KalvoProject::removeNode (CompositionNode* node)
         if (auto* plugin = node->asPluginNode())
             pluginNodeFactory.removeTracksOf (*plugin);
     }
+
+    ioNodeWiring.nodeRemoving (*node);
 
     if (edit != nullptr)
         edit->getTransport().ensureContextAllocated (true);
@@ -294,6 +302,10 @@ void KalvoProject::deleteTrackIfUnused (engine::AudioTrack* track)
 
 void KalvoProject::deleteAllNodes()
 {
+    for (auto& node : nodes)
+        if (dynamic_cast<AudioInputNode*> (node.get()) != nullptr)
+            ioNodeWiring.nodeRemoving (*node);
+
     for (auto& node : nodes)
     {
         clock.removeNode (node.get());
@@ -508,7 +520,44 @@ void KalvoProject::routeNoteEventSlow (CompositionNode* source, const NoteEvent&
 }
 
 //==============================================================================
-void KalvoProject::ensureMasterTrack() { outputRouting.ensureMasterTrack(); }
+void KalvoProject::ensureMasterTrack()
+{
+    outputRouting.ensureMasterTrack();
+    restoreMasteringChainFromMixer();
+}
+
+MasteringChainPlugin* KalvoProject::getMasteringChain() const { return outputRouting.getMasteringChain(); }
+
+void KalvoProject::storeMasteringChainInMixer()
+{
+    auto* chain = getMasteringChain();
+    auto* mixer = findMixerNode();
+
+    if (chain == nullptr || mixer == nullptr)
+        return;
+
+    mixer->masteringChainState = chain->createStateTree();
+    appliedMasteringTree = mixer->masteringChainState;
+}
+
+void KalvoProject::restoreMasteringChainFromMixer()
+{
+    auto* chain = getMasteringChain();
+    auto* mixer = findMixerNode();
+
+    // The same tree object was applied (or written from the chain) already: the
+    // chain may have moved on since, and must not be taken back to it.
+    if (chain == nullptr || mixer == nullptr || ! mixer->masteringChainState.isValid()
+        || mixer->masteringChainState == appliedMasteringTree)
+        return;
+
+    appliedMasteringTree = mixer->masteringChainState;
+
+    if (chain->restoreStateTree (mixer->masteringChainState))
+        KALVO_LOG_INFO ("Restored mastering chain state from MixerNode");
+    else
+        KALVO_LOG_WARN ("The Mixer node's mastering chain state could not be read; the chain keeps its settings");
+}
 void KalvoProject::ensureBusReturnTracks() { outputRouting.ensureBusReturnTracks(); }
 engine::AudioTrack* KalvoProject::getMasterTrack() const { return outputRouting.getMasterTrack(); }
 engine::AudioTrack* KalvoProject::getBusReturnTrack (int bus) const { return outputRouting.getBusReturnTrack (bus); }
@@ -545,6 +594,7 @@ void KalvoProject::rerouteLegacyOutputDevices() { outputRouting.rerouteLegacyOut
 void KalvoProject::rebuildPlaybackGraph()
 {
     rebuildScheduler.rebuild();
+    restoreMasteringChainFromMixer();
     // Tracks may have changed under the followers of node audio.
     modulation.reattachAudioSources();
 }
@@ -585,6 +635,12 @@ void KalvoProject::applyPendingPluginGainPan()
     for (auto& node : nodes)
         if (auto* plugin = node->asPluginNode())
             plugin->applyPendingGainPan();
+}
+
+void KalvoProject::setOscService (OscService* service)
+{
+    oscService = service;
+    ioNodeWiring.setOscService (service);
 }
 
 void KalvoProject::setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue)

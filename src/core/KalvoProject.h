@@ -1,9 +1,11 @@
 #pragma once
 
+#include "audio/Metronome.h"
 #include "composition/CompositionNode.h"
 #include "composition/NoteEvent.h"
 #include "composition/PolyrhythmClock.h"
 #include "core/ArrangementPlayer.h"
+#include "core/IoNodeWiring.h"
 #include "core/LinkSync.h"
 #include "core/NoteRoute.h"
 #include "core/NoteRouter.h"
@@ -24,8 +26,14 @@
 namespace kalvo
 {
 
+class AudioInputNode;
+class MidiCCBindingManager;
+class MidiCCOutNode;
+class MidiOutputNode;
+class OscService;
 class Pattern;
 class Rhythm;
+class MasteringChainPlugin;
 class MixerNode;
 class SongMidiInputQueue;
 class Sequencer;
@@ -49,14 +57,15 @@ class Transformer;
     The project is a facade: it owns the edit, the node list and the clock, and
     hands each concern to a collaborator that owns its own state: NoteRouter
     (note delivery and the route table), OutputRouting (master, bus returns and
-    outputs), PluginNodeFactory (plug-in nodes), LinkSync (Ableton Link),
+    outputs), PluginNodeFactory (plug-in nodes), IoNodeWiring (MIDI, OSC and
+    audio input and output nodes), LinkSync (Ableton Link),
     ArrangementPlayer (the legacy arrangement, the conductor and their random
     choices), RebuildScheduler (deferred playback-graph rebuilds) and
     ProjectModulation (the modulation matrix and its targets).
 
-    The scene manager, song controller, metronome, MIDI CC bindings and OSC
-    service join the project as they are built; the places that will call them
-    are marked where their steps fall.
+    The scene manager, song controller, MIDI CC bindings and OSC service join
+    the project as they are built; the places that will call them are marked
+    where their steps fall.
 */
 class KalvoProject : private juce::AsyncUpdater
 {
@@ -155,9 +164,16 @@ public:
                                                             OutputRouting::busReturnTrackNames[1] };
     static constexpr int maxHardwarePair = OutputRouting::maxHardwarePair;
 
+    /** Also applies a mastering chain state the Mixer node holds and the chain has not had yet. */
     void ensureMasterTrack();
     void ensureBusReturnTracks();
     engine::AudioTrack* getMasterTrack() const;
+    /** The chain on the master track, or null before there is one. */
+    MasteringChainPlugin* getMasteringChain() const;
+    /** Writes the chain's state tree into the Mixer node (for saving with it). */
+    void storeMasteringChainInMixer();
+    /** Applies the Mixer node's chain state when it is one the chain has not had yet. */
+    void restoreMasteringChainFromMixer();
     engine::AudioTrack* getBusReturnTrack (int bus) const;
     void applyTrackOutputRouting (engine::AudioTrack* track);
     void routeTrackTo (engine::AudioTrack* track, engine::AudioTrack* destination);
@@ -195,6 +211,8 @@ public:
 
     //==============================================================================
     // Transport
+    /** Clicks on the master output after the mastering chain; saved settings are set by the owner. */
+    Metronome& getMetronome() noexcept { return metronome; }
     void play();
     void startPlayback();
     void playHostAligned (double beat);
@@ -237,11 +255,37 @@ public:
     void setMidiOutputDevice (juce::MidiOutput* device);
     juce::MidiOutput* getMidiOutputDevice() const noexcept { return midiOutputDevice; }
 
-    // Tuning forwarded to the MTS-ESP service
+    // Tuning forwarded to the MTS-ESP service; the files load in master mode only.
     void setMtsMode (int mode);
     int getMtsMode() const;
     juce::String getMtsScaleName() const;
     bool isMtsConnected() const;
+    bool loadMtsSclFile (const juce::File& file);
+    bool loadMtsKbmFile (const juce::File& file);
+    void resetMtsTuning();
+
+    //==============================================================================
+    // Input and output nodes (see IoNodeWiring)
+    IoNodeWiring& getIoNodeWiring() noexcept { return ioNodeWiring; }
+    void sendMidiToNode (CompositionNode* node, const juce::MidiMessage& m, int depth = 0)
+    {
+        ioNodeWiring.sendMidiToNode (node, m, depth);
+    }
+    void sendTransportToMidiOutputs (bool playing, double beat)
+    {
+        ioNodeWiring.sendTransportToMidiOutputs (playing, beat);
+    }
+    void installHostSinkOnNode (MidiOutputNode& node) { ioNodeWiring.installHostSinkOnNode (node); }
+    void wireUpMidiCCOut (MidiCCOutNode& node) { ioNodeWiring.wireUpMidiCCOut (node); }
+    void wireUpAudioInput (AudioInputNode& node) { ioNodeWiring.wireUpAudioInput (node); }
+    void updateAudioInputDevice (AudioInputNode& node) { ioNodeWiring.updateAudioInputDevice (node); }
+    void updateAudioInputRouting (AudioInputNode& node) { ioNodeWiring.updateAudioInputRouting (node); }
+
+    /** Non-owning; the main window sets them. OSC nodes send through the service. */
+    void setOscService (OscService* service);
+    OscService* getOscService() const noexcept { return oscService; }
+    void setMidiCCBindingManager (MidiCCBindingManager* m) noexcept { midiCCBindings = m; }
+    MidiCCBindingManager* getMidiCCBindingManager() const noexcept { return midiCCBindings; }
 
     //==============================================================================
     // Clock tick and idle work
@@ -331,12 +375,16 @@ private:
 
     //==============================================================================
     engine::Engine& engine;
+    Metronome metronome; // before the edit: the master track renders it until the edit goes
+    juce::ValueTree appliedMasteringTree;
     std::unique_ptr<engine::Edit> edit;
     std::vector<std::unique_ptr<CompositionNode>> nodes;
     PolyrhythmClock clock;
     juce::File tempFolder;
 
     juce::MidiOutput* midiOutputDevice = nullptr;
+    OscService* oscService = nullptr;
+    MidiCCBindingManager* midiCCBindings = nullptr;
     std::shared_ptr<SongMidiInputQueue> songMidiInputQueue;
     SongMidiInputQueue* songMidiInputQueueRaw = nullptr;
 
@@ -357,6 +405,7 @@ private:
     OutputRouting outputRouting { *this };
     RebuildScheduler rebuildScheduler { *this, outputRouting };
     PluginNodeFactory pluginNodeFactory { *this };
+    IoNodeWiring ioNodeWiring { *this };
     ArrangementPlayer arrangementPlayer { *this };
     LinkSync linkSync;
     ProjectModulation modulation { *this };

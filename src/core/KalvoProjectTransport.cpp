@@ -1,5 +1,6 @@
 #include "core/KalvoProject.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "base/Logger.h"
 #include "composition/Generator.h"
 #include "composition/ScaleQuantizer.h"
@@ -42,8 +43,15 @@ void KalvoProject::play()
 void KalvoProject::startTransportAt (double beat, bool countIn, double countInBeats)
 {
     ensureMasterTrack();
-    // The mastering chain gets the metronome, and the metronome the device rate,
-    // here once they are part of the project.
+
+    if (auto* chain = getMasteringChain())
+        chain->setMetronome (&metronome);
+
+    if (const auto rate = engine.getDeviceManager().getSampleRate(); rate > 0.0)
+        metronome.prepare (rate);
+
+    if (countIn)
+        metronome.setBeatsPerBar (clock.beatsPerBar.load());
 
     resetToBeat (beat);
 
@@ -120,12 +128,14 @@ void KalvoProject::stopPlayback()
 
     // Never with the graph lock held: stop() waits for a tick in progress.
     clock.stop();
+    metronome.setRunning (false);
     modulation.transportStopped();
 
     silenceSongMidiInput();
     cancelPendingUpdate();
 
     const juce::ScopedLock sl (getGraphLock());
+    sendTransportToMidiOutputs (false, clock.getPosition());
 
     for (auto& node : nodes)
         node->reset();
@@ -307,6 +317,9 @@ void KalvoProject::setMtsMode (int mode) { MTSManager::instance().setMode (mode)
 int KalvoProject::getMtsMode() const { return MTSManager::instance().getMode(); }
 juce::String KalvoProject::getMtsScaleName() const { return MTSManager::instance().getScaleName(); }
 bool KalvoProject::isMtsConnected() const { return MTSManager::instance().isConnected(); }
+bool KalvoProject::loadMtsSclFile (const juce::File& file) { return MTSManager::instance().loadSclFile (file); }
+bool KalvoProject::loadMtsKbmFile (const juce::File& file) { return MTSManager::instance().loadKbmFile (file); }
+void KalvoProject::resetMtsTuning() { MTSManager::instance().resetTuning(); }
 
 //==============================================================================
 void KalvoProject::onClockTick (double beat, double deltaSeconds)
@@ -324,9 +337,12 @@ void KalvoProject::onClockTick (double beat, double deltaSeconds)
 
 void KalvoProject::onClockPostTick (double beat)
 {
-    // The metronome takes the beat and tempo here, and MIDI output nodes their
-    // clock, once they are part of the project.
-    juce::ignoreUnused (beat);
+    const auto tempo = getTempo();
+    metronome.setBeatPosition (beat);
+    metronome.setTempo (tempo > 0.0 ? tempo : 120.0);
+    metronome.setRunning (true);
+
+    sendTransportToMidiOutputs (true, beat);
 }
 
 void KalvoProject::onIdleTick()
@@ -341,8 +357,12 @@ void KalvoProject::onIdleTick()
     applyPendingPluginGainPan();
     pluginNodeFactory.showDueEditorWindows();
 
-    // Song takes sample the mix controls, and MIDI taps and MIDI outputs are
-    // served while stopped, here once those parts exist.
+    // Song takes sample the mix controls, and MIDI taps are served while
+    // stopped, here once those parts exist.
+
+    // MIDI outputs that were clocking send their Stop once playback ended.
+    if (! clock.isRunning())
+        sendTransportToMidiOutputs (false, clock.getPosition());
 }
 
 void KalvoProject::setRandomSeed (std::uint64_t seed)

@@ -1,6 +1,8 @@
 #include "core/KalvoProject.h"
 
 #include "base/Logger.h"
+#include "composition/AudioInputNode.h"
+#include "composition/MidiCCOutNode.h"
 #include "composition/Generator.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
@@ -23,10 +25,16 @@ bool isGroupOutput (const CompositionNode& n) { return n.getType() == NodeType::
 /** Pattern and Rhythm sources are put on a lane for these target kinds only. */
 bool takesNotesFromSequence (const CompositionNode& target)
 {
-    // Slicers, granulars, MIDI and OSC outputs join this list as those node
-    // classes become part of the graph.
-    const auto kind = target.getRouteTargetKind();
-    return kind == RouteTargetKind::plugin || kind == RouteTargetKind::transformer;
+    // Slicers and granulars join this list as those node classes become part of the graph.
+    switch (target.getRouteTargetKind())
+    {
+        case RouteTargetKind::plugin:
+        case RouteTargetKind::transformer:
+        case RouteTargetKind::splitter:
+        case RouteTargetKind::midiOut:
+        case RouteTargetKind::oscOut: return true;
+        default: return false;
+    }
 }
 }
 
@@ -210,6 +218,17 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     {
         wireUpNoteSource (*source); // live code and any other note source
     }
+    else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (source))
+    {
+        wireUpMidiCCOut (*ccOut);
+    }
+    else if (auto* audioInput = dynamic_cast<AudioInputNode*> (source))
+    {
+        if (audioInput->getTrack() != nullptr)
+            updateAudioInputRouting (*audioInput);
+        else
+            wireUpAudioInput (*audioInput);
+    }
     else if (auto* sequencer = dynamic_cast<Sequencer*> (source))
     {
         if (target->acceptsSequencer())
@@ -303,6 +322,9 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
     if (mixer != nullptr)
         for (auto port : mixerPorts)
             mixer->removeChannelState (port);
+
+    if (auto* audioInput = dynamic_cast<AudioInputNode*> (source))
+        updateAudioInputRouting (*audioInput);
 
     // Split tracks, sidechains, MIDI taps, MIDI-effect hosting and audio capture
     // are undone here as those parts join the project. Note callbacks stay: the

@@ -8,6 +8,9 @@ namespace kalvo
 {
 
 class CompositionNode;
+class MidiOutputNode;
+class MidiSplitterNode;
+class OscOutputNode;
 class Pattern;
 class Rhythm;
 class PluginNode;
@@ -21,6 +24,9 @@ struct RouteTarget
     int sourcePort = 0, targetPort = 0;
     PluginNode* plugin = nullptr;
     Transformer* transformer = nullptr;
+    MidiSplitterNode* splitter = nullptr;
+    MidiOutputNode* midiOut = nullptr;
+    OscOutputNode* oscOut = nullptr;
 };
 
 /** A source node with its typed views and resolved output connections, in the
@@ -30,6 +36,7 @@ struct RouteEntry
     Pattern* pattern = nullptr;
     Rhythm* rhythm = nullptr;
     PluginNode* plugin = nullptr;
+    MidiSplitterNode* splitter = nullptr;
     std::vector<RouteTarget> targets;
 };
 

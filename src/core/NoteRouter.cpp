@@ -1,5 +1,8 @@
 #include "core/NoteRouter.h"
 
+#include "composition/MidiOutputNode.h"
+#include "composition/MidiSplitterNode.h"
+#include "composition/OscOutputNode.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
@@ -74,6 +77,7 @@ std::unique_ptr<NoteRouter::Table> NoteRouter::buildTable (int version) const
         entry.pattern = dynamic_cast<Pattern*> (node.get());
         entry.rhythm = dynamic_cast<Rhythm*> (node.get());
         entry.plugin = node->asPluginNode();
+        entry.splitter = dynamic_cast<MidiSplitterNode*> (node.get());
 
         for (const auto& connection : node->outputConnections)
         {
@@ -123,6 +127,16 @@ RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connecti
     result.targetPort = connection.targetPort;
     result.plugin = target.asPluginNode();
     result.transformer = result.kind == RouteTargetKind::transformer ? dynamic_cast<Transformer*> (&target) : nullptr;
+    result.splitter = dynamic_cast<MidiSplitterNode*> (&target);
+    result.midiOut = dynamic_cast<MidiOutputNode*> (&target);
+    result.oscOut = dynamic_cast<OscOutputNode*> (&target);
+
+    // A node that names a kind without being of its class is delivered nothing.
+    if ((result.kind == RouteTargetKind::splitter && result.splitter == nullptr)
+        || (result.kind == RouteTargetKind::midiOut && result.midiOut == nullptr)
+        || (result.kind == RouteTargetKind::oscOut && result.oscOut == nullptr))
+        result.kind = RouteTargetKind::none;
+
     return result;
 }
 
@@ -132,7 +146,10 @@ bool NoteRouter::routeSkipsTarget (const CompositionNode& source, const NoteEven
     if (source.routesLanesToPorts() && event.lane != targetSourcePort)
         return true;
 
-    // Splitter sources filter by channel here once splitters join the graph.
+    if (source.getRouteTargetKind() == RouteTargetKind::splitter)
+        if (auto* splitter = dynamic_cast<const MidiSplitterNode*> (&source);
+            splitter != nullptr && ! splitter->portAcceptsChannel (targetSourcePort, event.note.channel))
+            return true;
 
     if (portFilter >= 0 && targetSourcePort != portFilter)
         return true;
@@ -243,8 +260,13 @@ void NoteRouter::deliverToTarget (const RouteTarget& target, const NoteEvent& ev
         }
 
         case RouteTargetKind::splitter:
-        case RouteTargetKind::midiOut:
-        case RouteTargetKind::oscOut:
+            target.splitter->countEvent();
+            continueFrom (target.node, -1);
+            break;
+
+        case RouteTargetKind::midiOut: target.midiOut->receiveNoteEvent (event); break;
+        case RouteTargetKind::oscOut: target.oscOut->receiveNoteEvent (event); break;
+
         case RouteTargetKind::slicerQueue:
         case RouteTargetKind::granularQueue:
         case RouteTargetKind::none: break;
@@ -267,11 +289,11 @@ void NoteRouter::silenceNotesReachedFrom (CompositionNode& node, int depth)
     const auto* plugin = node.asPluginNode();
 
     // A transformer's held notes and pending note-offs go out first.
-    if (plugin != nullptr || kind == RouteTargetKind::transformer)
+    if (plugin != nullptr || kind == RouteTargetKind::transformer || kind == RouteTargetKind::midiOut)
         node.reset();
 
     const auto passesNotesOn = (plugin != nullptr && plugin->midiEffect) || kind == RouteTargetKind::transformer
-                               || kind == RouteTargetKind::groupPort;
+                               || kind == RouteTargetKind::groupPort || kind == RouteTargetKind::splitter;
 
     if (! passesNotesOn)
         return;

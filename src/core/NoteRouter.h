@@ -19,8 +19,9 @@ struct Connection;
 
 /** Carries the note events of the project's nodes along their output
     connections: per-lane ports, port filters, the MIDI-out port of instruments,
-    group terminals, MIDI effects that pass notes on, transformers, and a depth
-    limit that ends loops.
+    group terminals, MIDI effects that pass notes on, transformers, MIDI
+    splitters (by channel), MIDI and OSC outputs, and a depth limit that ends
+    loops.
 
     The route table (each source's resolved targets) is built on the message
     thread by refresh(), which the project calls after every change of the

@@ -1,5 +1,6 @@
 #include "core/OutputRouting.h"
 
+#include "audio/MasteringChainPlugin.h"
 #include "base/Logger.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
@@ -15,7 +16,7 @@ namespace kalvo
 namespace
 {
 constexpr int maxPathDepth = 16;
-constexpr const char* masteringChainType = "kalvo_mastering_chain";
+constexpr const char* masteringChainType = MasteringChainPlugin::xmlTypeName;
 
 bool isGroupTerminal (const CompositionNode& n)
 {
@@ -99,7 +100,13 @@ void OutputRouting::ensureMasterTrack()
 
         const auto count = track.pluginList.size();
         track.pluginList.insertPlugin (chain, count >= 2 ? count - 1 : 0);
-        chain->setEnabled (false); // a new chain starts bypassed
+
+        // A new chain starts bypassed; it still runs, for the metronome and the meters.
+        if (auto* mastering = dynamic_cast<MasteringChainPlugin*> (chain.get()))
+            mastering->setBypassed (true);
+        else
+            chain->setEnabled (false);
+
         return true;
     };
 
@@ -150,8 +157,13 @@ void OutputRouting::ensureMasterTrack()
             KALVO_LOG_WARN ("Created ~Master track without a MasteringChainPlugin");
     }
 
-    // The mastering chain renders the metronome once both are part of the project.
     ensureBusReturnTracks();
+}
+
+MasteringChainPlugin* OutputRouting::getMasteringChain() const
+{
+    auto* master = getMasterTrack();
+    return master != nullptr ? master->pluginList.findFirstPluginOfType<MasteringChainPlugin>() : nullptr;
 }
 
 void OutputRouting::ensureBusReturnTracks()

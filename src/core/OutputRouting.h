@@ -13,6 +13,7 @@ namespace kalvo
 
 class CompositionNode;
 class KalvoProject;
+class MasteringChainPlugin;
 class PluginNode;
 
 /** Where the tracks of the project's nodes play: the master track with its
@@ -43,6 +44,8 @@ public:
     void ensureMasterTrack();
     void ensureBusReturnTracks();
     engine::AudioTrack* getMasterTrack() const;
+    /** The chain on the master track, or null. */
+    MasteringChainPlugin* getMasteringChain() const;
     engine::AudioTrack* getBusReturnTrack (int bus) const;
     /** The edit is going: its master and bus return tracks are forgotten. */
     void forgetTracks() noexcept;

@@ -102,7 +102,10 @@ void Plugin::addAutomatableParameter (AutomatableParameter::Ptr p)
 void Plugin::baseClassInitialise (const PluginInitialisationInfo& info)
 {
     if (initialised && juce::approximatelyEqual (info.sampleRate, sampleRate) && info.blockSizeSamples <= blockSize)
+    {
+        initialiseWithoutStopping (info);
         return;
+    }
 
     if (initialised)
         deinitialise();

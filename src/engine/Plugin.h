@@ -53,7 +53,8 @@ public:
     /** Message thread, never while the plug-in renders. */
     virtual void initialise (const PluginInitialisationInfo&) = 0;
 
-    /** Called instead of a full initialise when only the edit position changed. */
+    /** Called instead of a full initialise when a new graph finds the plug-in
+        already initialised for its rate and block size. */
     virtual void initialiseWithoutStopping (const PluginInitialisationInfo&) {}
 
     /** Message thread, once no playback graph uses the plug-in. */

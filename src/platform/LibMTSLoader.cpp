@@ -40,6 +40,7 @@ LibMTSLoader::LibMTSLoader (const juce::String& libraryPath)
     setNoteTuningsFn = resolve<SetTuningsFn> ("MTS_SetNoteTunings");
     setScaleNameFn = resolve<SetNameFn> ("MTS_SetScaleName");
     clearNoteFilterFn = resolve<VoidFn> ("MTS_ClearNoteFilter");
+    filterNoteFn = resolve<SetFilterFn> ("MTS_FilterNote");
 
     if (! available)
         library.close();
@@ -124,6 +125,12 @@ void LibMTSLoader::clearNoteFilter()
 {
     if (available)
         clearNoteFilterFn();
+}
+
+void LibMTSLoader::filterNote (bool shouldFilter, int note, int channel)
+{
+    if (available && note >= 0 && note <= 127)
+        filterNoteFn (shouldFilter, (char) note, (char) channel);
 }
 
 } // namespace kalvo

@@ -34,12 +34,14 @@ public:
     void setNoteTunings (const double* frequenciesHz) override;
     void setScaleName (const juce::String& name) override;
     void clearNoteFilter() override;
+    void filterNote (bool shouldFilter, int note, int channel) override;
 
 private:
     using VoidFn = void (*)();
     using BoolFn = bool (*)();
     using IntFn = int (*)();
     using FilterFn = bool (*) (char note, char channel);
+    using SetFilterFn = void (*) (bool doFilter, char note, char channel);
     using TableFn = const double* (*) ();
     using NameFn = const char* (*) ();
     using SetTuningsFn = void (*) (const double*);
@@ -60,6 +62,7 @@ private:
     IntFn getNumClientsFn = nullptr;
     SetTuningsFn setNoteTuningsFn = nullptr;
     SetNameFn setScaleNameFn = nullptr;
+    SetFilterFn filterNoteFn = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibMTSLoader)
 };

@@ -23,6 +23,7 @@ public:
     void setNoteTunings (const double*) override {}
     void setScaleName (const juce::String&) override {}
     void clearNoteFilter() override {}
+    void filterNote (bool, int, int) override {}
 };
 }
 

@@ -49,6 +49,8 @@ public:
     virtual void setNoteTunings (const double* frequenciesHz) = 0;
     virtual void setScaleName (const juce::String& name) = 0;
     virtual void clearNoteFilter() = 0;
+    /** channel -1 filters the note on all channels. */
+    virtual void filterNote (bool shouldFilter, int note, int channel) = 0;
 };
 
 } // namespace kalvo

@@ -2,14 +2,10 @@
 
 #include "base/Logger.h"
 
-#include <array>
-#include <cmath>
-
 namespace kalvo
 {
 
 static constexpr const char* equalTemperamentName = "12-TET";
-static constexpr int numMidiNotes = 128;
 
 MTSManager& MTSManager::instance()
 {
@@ -17,7 +13,7 @@ MTSManager& MTSManager::instance()
     return manager;
 }
 
-MTSManager::MTSManager() : library (MTSLibrary::load())
+MTSManager::MTSManager() : library (MTSLibrary::load()), tuningMaster (*library)
 {
     // The logger must outlive this manager, which logs when it deregisters at exit.
     Logger::instance();
@@ -27,7 +23,7 @@ MTSManager::~MTSManager() { releaseRegistrations(); }
 
 void MTSManager::releaseRegistrations()
 {
-    deregisterMaster();
+    tuningMaster.deregisterMaster();
 
     if (clientRegistered)
         library->deregisterClient();
@@ -64,8 +60,8 @@ void MTSManager::setMode (int newMode)
 
     mode.store (newMode, std::memory_order_release);
 
-    if (oldMode == master)
-        deregisterMaster();
+    if (oldMode == Mode::master)
+        tuningMaster.deregisterMaster();
 
     switch (newMode)
     {
@@ -76,8 +72,8 @@ void MTSManager::setMode (int newMode)
             KALVO_LOG_INFO ("MTS-ESP: Mode set to Client");
             break;
 
-        case master:
-            if (registerMaster())
+        case Mode::master:
+            if (tuningMaster.registerMaster())
             {
                 KALVO_LOG_INFO ("MTS-ESP: Mode set to Master");
             }
@@ -104,74 +100,36 @@ bool MTSManager::ensureClientConnection()
     return clientRegistered;
 }
 
-bool MTSManager::registerMaster()
-{
-    if (masterRegistered)
-        return true;
-
-    if (library->hasMaster())
-    {
-        KALVO_LOG_ERROR ("MTS-ESP: Cannot register as master  -  another master is already active");
-        return false;
-    }
-
-    library->registerMaster();
-    masterRegistered = true;
-    publishTuning();
-    KALVO_LOG_INFO ("MTS-ESP: Registered as master");
-    return true;
-}
-
-void MTSManager::deregisterMaster()
-{
-    if (! masterRegistered)
-        return;
-
-    library->deregisterMaster();
-    masterRegistered = false;
-    KALVO_LOG_INFO ("MTS-ESP: Deregistered as master");
-}
-
-void MTSManager::publishTuning()
-{
-    if (! masterRegistered)
-        return;
-
-    std::array<double, numMidiNotes> frequenciesHz {};
-
-    for (int note = 0; note < numMidiNotes; ++note)
-        frequenciesHz[(size_t) note] = 440.0 * std::pow (2.0, (note - 69) / 12.0);
-
-    library->setNoteTunings (frequenciesHz.data());
-    library->setScaleName (equalTemperamentName);
-    library->clearNoteFilter();
-}
-
 bool MTSManager::shouldFilterNote (int note) const
 {
-    if (getMode() == client && isClientUsable())
-        return library->shouldFilterNote (note, -1);
-
-    return false; // the master's own tuning maps every key
+    switch (getMode())
+    {
+        case client: return isClientUsable() && library->shouldFilterNote (note, -1);
+        case Mode::master: return tuningMaster.isNoteUnmapped (note);
+        default: return false;
+    }
 }
 
 double MTSManager::getRetuningSemitones (int note) const
 {
-    if (getMode() == client && isClientUsable())
-        return library->getRetuningSemitones (note, -1);
-
-    return 0.0; // off, or the master's twelve-tone equal temperament
+    switch (getMode())
+    {
+        case client: return isClientUsable() ? library->getRetuningSemitones (note, -1) : 0.0;
+        case Mode::master: return tuningMaster.getRetuningSemitones (note);
+        default: return 0.0;
+    }
 }
 
 juce::String MTSManager::getScaleName() const
 {
-    if (getMode() == client && isClientUsable())
-    {
-        const auto name = library->getScaleName();
-        return name.isNotEmpty() ? name : juce::String (equalTemperamentName);
-    }
+    juce::String name;
 
-    return equalTemperamentName;
+    if (getMode() == client && isClientUsable())
+        name = library->getScaleName();
+    else if (getMode() == Mode::master)
+        name = tuningMaster.getScaleName();
+
+    return name.isNotEmpty() ? name : juce::String (equalTemperamentName);
 }
 
 bool MTSManager::isConnected() const
@@ -179,18 +137,44 @@ bool MTSManager::isConnected() const
     switch (getMode())
     {
         case client: return isClientUsable() && library->hasMaster();
-        case master: return masterRegistered;
+        case Mode::master: return tuningMaster.isRegistered();
         default: return false;
     }
 }
 
-int MTSManager::getNumClients() const { return getMode() == master && masterRegistered ? library->getNumClients() : 0; }
+int MTSManager::getNumClients() const { return getMode() == Mode::master ? tuningMaster.getNumClients() : 0; }
+
+bool MTSManager::loadSclFile (const juce::File& file)
+{
+    return getMode() == Mode::master && tuningMaster.loadSclFile (file);
+}
+bool MTSManager::loadKbmFile (const juce::File& file)
+{
+    return getMode() == Mode::master && tuningMaster.loadKbmFile (file);
+}
+
+void MTSManager::resetTuning()
+{
+    if (getMode() == Mode::master)
+        tuningMaster.resetTo12Tet();
+}
+
+juce::String MTSManager::getSclFilePath() const
+{
+    return getMode() == Mode::master ? tuningMaster.getSclPath() : juce::String();
+}
+juce::String MTSManager::getKbmFilePath() const
+{
+    return getMode() == Mode::master ? tuningMaster.getKbmPath() : juce::String();
+}
 
 void MTSManager::setLibraryForTesting (std::unique_ptr<MTSLibrary> newLibrary)
 {
     releaseRegistrations();
     mode.store (off, std::memory_order_release);
     library = newLibrary != nullptr ? std::move (newLibrary) : MTSLibrary::createMissing();
+    tuningMaster.setLibrary (*library);
+    tuningMaster.forgetTuning();
 }
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MTSLibrary.h"
+#include "platform/MTSMaster.h"
 
 #include <atomic>
 #include <memory>
@@ -10,7 +11,7 @@ namespace kalvo
 
 /** The process-wide MTS-ESP role: off, client (follows another master's
     tuning) or master (publishes Kalvo's own tuning, twelve-tone equal
-    temperament until a scale is loaded).
+    temperament until a scale is loaded, see MTSMaster).
 
     The mode is changed on the message thread; the note queries are read on the
     clock thread while notes are delivered. Without the MTS-ESP library every
@@ -50,6 +51,17 @@ public:
     bool isConnected() const;
     int getNumClients() const;
 
+    //==============================================================================
+    // The master's tuning (message thread). Loading and resetting act in master
+    // mode only; the tuning and its files survive mode changes.
+    bool loadSclFile (const juce::File& file);
+    bool loadKbmFile (const juce::File& file);
+    void resetTuning();
+    /** Empty outside master mode. */
+    juce::String getSclFilePath() const;
+    juce::String getKbmFilePath() const;
+    const MTSMaster& getMaster() const noexcept { return tuningMaster; }
+
     /** Replaces the library and forgets any registration made with the old one;
         the mode becomes off. Only while nothing delivers notes. */
     void setLibraryForTesting (std::unique_ptr<MTSLibrary> newLibrary);
@@ -59,16 +71,13 @@ private:
 
     bool isClientUsable() const noexcept { return clientRegistered.load (std::memory_order_acquire); }
     bool ensureClientConnection();
-    bool registerMaster();
-    void deregisterMaster();
-    void publishTuning();
     void releaseRegistrations();
 
     std::atomic<int> mode { off };
     std::unique_ptr<MTSLibrary> library;
     bool clientConnectionMade = false;
     std::atomic<bool> clientRegistered { false };
-    std::atomic<bool> masterRegistered { false };
+    MTSMaster tuningMaster;
 
     JUCE_DECLARE_NON_COPYABLE (MTSManager)
 };

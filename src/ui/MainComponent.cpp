@@ -2,6 +2,7 @@
 #include "ui/canvas/NodeCanvas.h"
 #include "composition/MixerNode.h"
 #include "platform/CrashHandler.h"
+#include "core/ControlInputs.h"
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
 #include "base/Logger.h"
@@ -13,6 +14,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
 {
     engineHost = std::make_unique<KalvoEngine>();
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
+    controlInputs = std::make_unique<ControlInputs> (*project);
 
     openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)
@@ -37,6 +39,7 @@ MainComponent::~MainComponent()
 
     // The project lets go of everything it gave out before the engine it plays on goes.
     project->statusCallback = nullptr;
+    controlInputs.reset();
     project.reset();
     engineHost.reset();
 }

@@ -8,6 +8,7 @@
 namespace kalvo
 {
 
+class ControlInputs;
 class KalvoEngine;
 class KalvoProject;
 class NodeCanvas;
@@ -43,6 +44,8 @@ public:
     KalvoProject& getProject() noexcept { return *project; }
     KalvoEngine& getEngineHost() noexcept { return *engineHost; }
     NodeCanvas& getCanvas() noexcept { return *canvas; }
+    /** MIDI input devices, the computer keyboard, CC bindings and OSC, joined to the project. */
+    ControlInputs& getControlInputs() noexcept { return *controlInputs; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -55,6 +58,7 @@ private:
     // Created in this order and released in reverse: the project uses the engine.
     std::unique_ptr<KalvoEngine> engineHost;
     std::unique_ptr<KalvoProject> project;
+    std::unique_ptr<ControlInputs> controlInputs; // uses the project; goes before it
     std::unique_ptr<NodeCanvas> canvas; // shows the project's nodes; goes before the project
 
     float uiScale = 1.0f;

@@ -2,6 +2,7 @@
 
 #include "composition/PluginNode.h"
 #include "support/EngineTestHelpers.h"
+#include "support/MidiTestHelpers.h"
 #include "composition/SongMidiInputQueue.h"
 
 #include <gtest/gtest.h>
@@ -16,27 +17,6 @@ struct DeliveredMessage
     uint8_t flushMark = 0;
     uint64_t generation = 0;
 };
-
-/** Short readable form: "on 2 60 101", "off 2 60", "pb 2 8192", "cc 2 74 64",
-    "cp 2 0", "at 2 60 63"; anything else as hex bytes. */
-inline juce::String describe (const juce::MidiMessage& m)
-{
-    const auto ch = juce::String (m.getChannel()) + " ";
-
-    if (m.isNoteOn())
-        return "on " + ch + juce::String (m.getNoteNumber()) + " " + juce::String (m.getVelocity());
-    if (m.isNoteOff())
-        return "off " + ch + juce::String (m.getNoteNumber());
-    if (m.isPitchWheel())
-        return "pb " + ch + juce::String (m.getPitchWheelValue());
-    if (m.isController())
-        return "cc " + ch + juce::String (m.getControllerNumber()) + " " + juce::String (m.getControllerValue());
-    if (m.isChannelPressure())
-        return "cp " + ch + juce::String (m.getChannelPressureValue());
-    if (m.isAftertouch())
-        return "at " + ch + juce::String (m.getNoteNumber()) + " " + juce::String (m.getAfterTouchValue());
-    return juce::String::toHexString (m.getRawData(), m.getRawDataSize());
-}
 
 inline NoteEvent noteOn (int pitch, float velocity = 0.8f, int channel = 1)
 {

@@ -11,7 +11,7 @@ namespace
 
 constexpr const char* namespaceVariable = "KALVO_LINK_IN_NAMESPACE";
 
-bool insideLinkNamespace() { return juce::SystemStats::getEnvironmentVariable (namespaceVariable, {}).isNotEmpty(); }
+bool insideLinkNamespace() { return test::isInsidePrivateNetwork (namespaceVariable); }
 
 bool pumpUntil (std::function<bool()> condition, int timeoutMs)
 {
@@ -77,33 +77,18 @@ TEST (KalvoProjectLink, TwoPeersInAPrivateNetwork)
         GTEST_SKIP();
 
     // Loopback up, with a route for Link's multicast.
-    const juce::String network = "ip link set lo up && ip route add 224.0.0.0/4 dev lo";
-    const auto setUp = network + " && exec \"$0\" --gtest_filter=KalvoProjectLinkPeers.*";
-
-    const auto runs = [] (const juce::StringArray& command)
-    {
-        juce::ChildProcess process;
-        return process.start (command) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
-    };
+    const juce::String network = "ip route add 224.0.0.0/4 dev lo";
+    const auto run = test::runSelfInPrivateNetwork ("KalvoProjectLinkPeers.*", namespaceVariable, network, 30000);
 
     // Only a machine that cannot make a private network namespace skips; where
     // one can be made, the network set-up inside it must work too.
-    if (! runs ({ "unshare", "--net", "--map-root-user", "true" }))
+    if (! run.permitted)
         GTEST_SKIP() << "unshare --net is not permitted here: the Link test needs a private network namespace";
 
-    ASSERT_TRUE (runs ({ "unshare", "--net", "--map-root-user", "sh", "-c", network }))
-        << "a private network namespace can be made, but '" << network << "' failed inside it (is iproute2 installed?)";
-
-    const test::ScopedEnvironmentVariable inside (namespaceVariable, "1");
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { "unshare", "--net", "--map-root-user", "sh", "-c", setUp, self }));
-
-    const auto output = child.readAllProcessOutput();
-    EXPECT_TRUE (child.waitForProcessToFinish (30000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    ASSERT_TRUE (run.networkReady) << "a private network namespace can be made, but '" << network
+                                   << "' failed inside it (is iproute2 installed?)";
+    EXPECT_TRUE (run.passed) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
 }
 
 } // namespace

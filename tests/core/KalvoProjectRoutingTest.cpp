@@ -1,7 +1,10 @@
 #include "support/ProjectTestHelpers.h"
 
+#include "composition/MidiOutputNode.h"
+#include "composition/MidiSplitterNode.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
+#include "composition/OscOutputNode.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
@@ -87,6 +90,9 @@ TEST (KalvoProjectRouteCache, TargetKindsByNodeClass)
         { addCountingPluginNode (project), RouteTargetKind::plugin },
         { project.addNode (std::make_unique<GroupTerminal> (NodeType::groupInput)), RouteTargetKind::groupPort },
         { project.addNode (std::make_unique<GroupTerminal> (NodeType::groupOutput)), RouteTargetKind::groupPort },
+        { project.addNode (std::make_unique<MidiSplitterNode>()), RouteTargetKind::splitter },
+        { project.addNode (std::make_unique<MidiOutputNode>()), RouteTargetKind::midiOut },
+        { project.addNode (std::make_unique<OscOutputNode>()), RouteTargetKind::oscOut },
         { project.addNode (std::make_unique<MixerNode>()), RouteTargetKind::none },
         { project.addNode (std::make_unique<Rhythm>()), RouteTargetKind::none },
     };

@@ -46,4 +46,41 @@ juce::String readLogs (const juce::File& folder)
 
 juce::File getBinary (const juce::String& name) { return juce::File (KALVO_TEST_BIN_DIR).getChildFile (name); }
 
+bool isInsidePrivateNetwork (const char* variable)
+{
+    return juce::SystemStats::getEnvironmentVariable (variable, {}).isNotEmpty();
+}
+
+PrivateNetworkRun runSelfInPrivateNetwork (const juce::String& gtestFilter, const char* variable,
+                                           const juce::String& networkSetUp, int timeoutMs)
+{
+    PrivateNetworkRun run;
+    const auto network = "ip link set lo up" + (networkSetUp.isNotEmpty() ? " && " + networkSetUp : juce::String());
+
+    const auto runs = [] (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+        return process.start (command) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+    };
+
+    run.permitted = runs ({ "unshare", "--net", "--map-root-user", "true" });
+    run.networkReady = run.permitted && runs ({ "unshare", "--net", "--map-root-user", "sh", "-c", network });
+
+    if (! run.networkReady)
+        return run;
+
+    const ScopedEnvironmentVariable inside (variable, "1");
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto command = network + " && exec \"$0\" --gtest_filter=" + gtestFilter;
+
+    juce::ChildProcess child;
+
+    if (! child.start (juce::StringArray { "unshare", "--net", "--map-root-user", "sh", "-c", command, self }))
+        return run;
+
+    run.output = child.readAllProcessOutput();
+    run.passed = child.waitForProcessToFinish (timeoutMs) && child.getExitCode() == 0;
+    return run;
+}
+
 } // namespace kalvo::test

@@ -28,4 +28,23 @@ juce::String readLogs (const juce::File& folder);
 /** The built helper or application executable of that name. */
 juce::File getBinary (const juce::String& name);
 
+/** What running the test executable again inside a private network namespace gave. */
+struct PrivateNetworkRun
+{
+    bool permitted = false; // this machine lets an unprivileged user make one
+    bool networkReady = false; // the loopback (and the extra set-up) came up inside it
+    bool passed = false; // the run finished in time, exit code 0
+    juce::String output;
+};
+
+/** Runs this test executable again with the gtest filter, inside a private
+    network namespace whose loopback is up (then networkSetUp, when given, is
+    run there too), with the environment variable set to "1", so that UDP
+    peers in the run can bind any address without a packet leaving it. */
+PrivateNetworkRun runSelfInPrivateNetwork (const juce::String& gtestFilter, const char* variable,
+                                           const juce::String& networkSetUp = {}, int timeoutMs = 60000);
+
+/** Whether this process is such a run (the variable is set). */
+bool isInsidePrivateNetwork (const char* variable);
+
 } // namespace kalvo::test

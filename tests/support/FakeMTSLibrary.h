@@ -3,6 +3,8 @@
 #include "platform/MTSLibrary.h"
 
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 
 namespace kalvo::test
@@ -20,6 +22,8 @@ public:
         std::map<int, bool> filtered;
         juce::String scaleName, publishedName;
         double publishedA4 = 0.0;
+        std::vector<double> publishedHz; // the last tuning published, notes 0..127
+        std::set<int> masterFilteredNotes; // what the master filters since its last clear
     };
 
     explicit FakeMTSLibrary (std::shared_ptr<Calls> c) : calls (std::move (c)) {}
@@ -49,9 +53,20 @@ public:
     void registerMaster() override { ++calls->masterRegistrations; }
     void deregisterMaster() override { ++calls->masterDeregistrations; }
     int getNumClients() const override { return 3; }
-    void setNoteTunings (const double* hz) override { calls->publishedA4 = hz[69]; }
+    void setNoteTunings (const double* hz) override
+    {
+        calls->publishedA4 = hz[69];
+        calls->publishedHz.assign (hz, hz + 128);
+    }
     void setScaleName (const juce::String& name) override { calls->publishedName = name; }
-    void clearNoteFilter() override {}
+    void clearNoteFilter() override { calls->masterFilteredNotes.clear(); }
+    void filterNote (bool shouldFilter, int note, int) override
+    {
+        if (shouldFilter)
+            calls->masterFilteredNotes.insert (note);
+        else
+            calls->masterFilteredNotes.erase (note);
+    }
 
 private:
     std::shared_ptr<Calls> calls;

@@ -1,0 +1,104 @@
+// Audio-thread cost of the mastering chain: the engine over 20 s of 48 kHz stereo
+// in 512-sample blocks, in both quality modes, with the default chain and with
+// every module on; and the loudness meter alone. Printed as the share of one
+// core (goals: under 8 % for the chain in the finalize mode, under 0.3 % for the meter).
+#include "audio/mastering/LoudnessMeter.h"
+#include "audio/mastering/MasteringEngine.h"
+
+#include <cstdio>
+#include <ctime>
+
+using namespace kalvo::mastering;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double seconds = 20.0;
+
+juce::AudioBuffer<float> noise (int samples)
+{
+    juce::AudioBuffer<float> b (2, samples);
+    juce::Random random (1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+    return b;
+}
+
+/** CPU time of the calling thread, in seconds: the share of a core it used,
+    however busy the rest of the machine is. */
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+/** Seconds of processing per second of audio. */
+template <typename Process>
+double measure (Process&& process)
+{
+    const auto input = noise (blockSize * 64);
+    juce::AudioBuffer<float> block (2, blockSize);
+    const int numBlocks = (int) (seconds * sampleRate / blockSize);
+    double busy = 0.0;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, (b % 64) * blockSize, blockSize);
+
+        const auto start = threadSeconds();
+        process (block);
+        busy += threadSeconds() - start;
+    }
+
+    return busy / seconds;
+}
+
+double measureChain (const MasteringState& s)
+{
+    auto engine = MasteringEngine::create();
+    engine->prepare ({ sampleRate, blockSize, 2, s.quality }, s);
+    return measure (
+        [&] (juce::AudioBuffer<float>& b)
+        {
+            float* channels[] = { b.getWritePointer (0), b.getWritePointer (1) };
+            engine->process (channels, 2, b.getNumSamples());
+        });
+}
+} // namespace
+
+int main()
+{
+    std::printf ("Mastering chain, 48 kHz stereo, %d-sample blocks, share of one core:\n", blockSize);
+
+    for (int quality : { MasteringState::performance, MasteringState::finalize })
+    {
+        auto defaults = initDefaultState();
+        defaults.quality = quality;
+
+        auto everything = defaults;
+        everything.enabled.fill (true);
+        everything.multiband = true;
+        everything.clipEnabled = true;
+        everything.imagerWidth = { 0.8f, 1.0f, 1.2f, 1.4f };
+        for (auto& band : everything.eq)
+        {
+            band.enabled = true;
+            band.dynamicRangeDb = -3.0f;
+        }
+
+        const auto name = quality == MasteringState::finalize ? "finalize" : "performance";
+        std::printf ("  %-12s default chain   %6.2f %%\n", name, 100.0 * measureChain (defaults));
+        std::printf ("  %-12s every module on %6.2f %%\n", name, 100.0 * measureChain (everything));
+    }
+
+    LoudnessMeter meter;
+    meter.prepare (sampleRate, 2);
+    const auto share = measure ([&] (juce::AudioBuffer<float>& b) { meter.process (b, 0, b.getNumSamples()); });
+    std::printf ("Loudness meter alone: %.3f %% of one core, %.1f million stereo frames per second\n", 100.0 * share,
+                 sampleRate / share / 1.0e6);
+    return 0;
+}

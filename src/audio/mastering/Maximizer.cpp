@@ -1,0 +1,163 @@
+#include "audio/mastering/Maximizer.h"
+
+#include "audio/mastering/MasteringOversampler.h"
+
+#include <cmath>
+
+namespace kalvo::mastering
+{
+
+namespace
+{
+constexpr float oversampledLimit = 0.9885531067848206f; // -0.1 dB
+constexpr float interSampleLimit = 0.9828789234161377f; // -0.15 dB
+constexpr float defaultReleaseMs = 150.0f;
+constexpr float slowestStageBReleaseMs = 50.0f;
+
+float releaseCoefficient (double samplesPerMs, float ms) noexcept
+{
+    return (float) std::exp (-1.0 / (samplesPerMs * (double) ms));
+}
+} // namespace
+
+void Maximizer::prepare (double rate, int oversamplingFactor, int maximumBlockSize)
+{
+    sampleRate = rate;
+    factor = oversamplingFactor;
+    oversampler = makeMasteringOversampler (factor, maximumBlockSize);
+
+    lookahead = (int) std::ceil (0.003 * rate);
+    shortWindow = (int) std::ceil (0.001 * rate);
+    const auto taps = factor == 8 ? 96 : 64, phases = factor == 8 ? 16 : 8;
+    const auto alignment = shortWindow + taps / 2 - 1;
+    latency = (int) std::lround (oversampler->getLatencyInSamples()) + lookahead + alignment;
+
+    const auto windowA = factor * lookahead;
+    const auto averageA = std::min (windowA + 1, std::max (1, factor * (int) std::floor (0.001 * rate)));
+    const auto averageB = std::min (shortWindow + 1, std::max (1, shortWindow / 2));
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        dryDelay[c].setLength (latency);
+        lookaheadDelay[c].setLength (windowA);
+        alignmentDelay[c].setLength (alignment);
+        interpolator[c].design (taps, phases);
+        stageA[c].prepare (windowA, averageA, releaseCoefficient (factor * rate * 0.001, defaultReleaseMs));
+        stageB[c].prepare (shortWindow, averageB, releaseCoefficient (rate * 0.001, defaultReleaseMs));
+    }
+
+    dry.setSize (2, maximumBlockSize);
+    ceilingPerSample.assign ((size_t) maximumBlockSize, 1.0f);
+}
+
+void Maximizer::setReleaseMs (float ms) noexcept
+{
+    for (size_t c = 0; c < 2; ++c)
+    {
+        stageA[c].setReleaseCoefficient (releaseCoefficient (factor * sampleRate * 0.001, ms));
+        stageB[c].setReleaseCoefficient (
+            releaseCoefficient (sampleRate * 0.001, std::max (ms, slowestStageBReleaseMs)));
+    }
+}
+
+void Maximizer::process (float* const* wet, int numSamples, Controls c, float& gainDb) noexcept
+{
+    if (c.enable.isOff())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            wet[0][i] = dryDelay[0].push (wet[0][i]);
+            wet[1][i] = dryDelay[1].push (wet[1][i]);
+            c.drive.step();
+            c.ceiling.step();
+            c.link.step();
+        }
+
+        return;
+    }
+
+    // Drive, then normalise to the ceiling: the stages limit to just under 1.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto ceiling = c.ceiling.step();
+        ceilingPerSample[(size_t) i] = ceiling;
+        const auto gain = c.drive.step() / ceiling;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            dry.setSample (ch, i, dryDelay[(size_t) ch].push (wet[ch][i]));
+            wet[ch][i] *= gain;
+        }
+    }
+
+    juce::dsp::AudioBlock<float> block (wet, 2, 0, (size_t) numSamples);
+    auto up = oversampler->processSamplesUp (block);
+    float* upL = up.getChannelPointer (0);
+    float* upR = up.getChannelPointer (1);
+    auto smallest = 1.0f;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const auto link = c.link.step();
+
+        for (int o = j * factor; o < (j + 1) * factor; ++o)
+        {
+            const auto gL = std::min (1.0f, oversampledLimit / std::max (std::abs (upL[o]), 1.0e-12f));
+            const auto gR = std::min (1.0f, oversampledLimit / std::max (std::abs (upR[o]), 1.0e-12f));
+            const auto gm = std::min (gL, gR);
+            const auto aL = stageA[0].step (gL + (gm - gL) * link);
+            const auto aR = stageA[1].step (gR + (gm - gR) * link);
+            upL[o] = aL * lookaheadDelay[0].push (upL[o]);
+            upR[o] = aR * lookaheadDelay[1].push (upR[o]);
+            smallest = std::min (smallest, std::min (aL, aR));
+        }
+    }
+
+    oversampler->processSamplesDown (block);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto xL = wet[0][i], xR = wet[1][i];
+        const auto peak = std::max ({ interpolator[0].step (xL), interpolator[1].step (xR), 1.0e-12f });
+        const auto t = std::min (1.0f, interSampleLimit / peak);
+        const auto bL = stageB[0].step (t);
+        const auto bR = stageB[1].step (t);
+        const auto ceiling = ceilingPerSample[(size_t) i];
+        wet[0][i] = alignmentDelay[0].push (xL) * bL * ceiling;
+        wet[1][i] = alignmentDelay[1].push (xR) * bR * ceiling;
+        smallest = std::min (smallest, bL);
+    }
+
+    auto e = c.enable.current;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        e = c.enable.step();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto d = dry.getSample (ch, i);
+            wet[ch][i] = d + (wet[ch][i] - d) * e;
+        }
+    }
+
+    gainDb = std::min (gainDb, 20.0f * std::log10 (std::max (1.0e-8f, smallest)) * e);
+}
+
+void Maximizer::reset() noexcept
+{
+    if (oversampler != nullptr)
+        oversampler->reset();
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        dryDelay[c].clear();
+        lookaheadDelay[c].clear();
+        alignmentDelay[c].clear();
+        stageA[c].reset();
+        stageB[c].reset();
+        interpolator[c].reset();
+    }
+}
+
+} // namespace kalvo::mastering

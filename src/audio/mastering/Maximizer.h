@@ -1,0 +1,62 @@
+#pragma once
+
+#include "audio/mastering/DelayLine.h"
+#include "audio/mastering/LookaheadGainStage.h"
+#include "audio/mastering/ParameterSmoother.h"
+#include "audio/mastering/TruePeakInterpolator.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace kalvo::mastering
+{
+
+/** The true-peak limiter at the end of the chain. It raises the level by the
+    drive and keeps the true peak under the ceiling with two look-ahead stages:
+    one at the oversampled rate, limiting every oversampled sample to 0.1 dB
+    below the ceiling, and one at the base rate after downsampling, limiting the
+    inter-sample peaks a windowed-sinc interpolator finds to 0.15 dB below it.
+    A latency-aligned dry copy lets it fade in and out without moving in time.
+
+    prepare allocates (message thread); process allocates nothing.
+*/
+class Maximizer
+{
+public:
+    struct Controls
+    {
+        ParameterSmoother& enable;
+        ParameterSmoother& drive; // linear
+        ParameterSmoother& ceiling; // linear
+        ParameterSmoother& link; // 0 to 1
+    };
+
+    /** factor is 4 or 8; blocks of at most maximumBlockSize base-rate samples. */
+    void prepare (double sampleRate, int factor, int maximumBlockSize);
+
+    void setReleaseMs (float releaseMs) noexcept;
+
+    /** Latency in base-rate samples, whether the module is on or not. */
+    int getLatencySamples() const noexcept { return latency; }
+
+    /** Processes the first `numSamples` samples of both channels in place and
+        lowers `gainDb` to the largest reduction applied (scaled by the enable value). */
+    void process (float* const* wet, int numSamples, Controls, float& gainDb) noexcept;
+
+    void reset() noexcept;
+
+private:
+    double sampleRate = 48000.0;
+    int factor = 4, lookahead = 0, shortWindow = 0, latency = 0;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::array<DelayLine, 2> dryDelay, lookaheadDelay, alignmentDelay;
+    std::array<LookaheadGainStage, 2> stageA, stageB;
+    std::array<TruePeakInterpolator, 2> interpolator;
+    juce::AudioBuffer<float> dry;
+    std::vector<float> ceilingPerSample;
+};
+
+} // namespace kalvo::mastering

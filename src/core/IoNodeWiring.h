@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <functional>
+
+namespace kalvo
+{
+
+class AudioInputNode;
+class CompositionNode;
+class KalvoProject;
+class MidiCCOutNode;
+class MidiOutputNode;
+class OscEndpoint;
+
+/** The project's wiring of the nodes that talk to the outside: MIDI outputs
+    (the in-app "#host" destination, beat clock, silence when they go), CC
+    outputs and raw MIDI along connections, MIDI input nodes fed from devices
+    and the computer keyboard, the OSC nodes' service, and the audio input
+    nodes' tracks.
+
+    Threads: message thread, except sendMidiToNode and the clock half of
+    sendTransportToMidiOutputs, which run on the clock thread under the graph
+    lock (as every caller on the message thread holds it too).
+*/
+class IoNodeWiring
+{
+public:
+    /** The in-app MIDI destination: a message and the beat it belongs to. */
+    using HostMidiSink = std::function<void (const juce::MidiMessage&, double beat)>;
+
+    static constexpr int maxDepth = 16;
+    static constexpr int maxClockDevices = 32;
+
+    explicit IoNodeWiring (KalvoProject&);
+
+    //==============================================================================
+    // Node life
+    /** Host sinks, CC output wiring and the OSC service for a node just added. */
+    void nodeAdded (CompositionNode& node);
+    /** A MIDI output stops and silences, an audio input loses its track. */
+    void nodeRemoving (CompositionNode& node);
+    /** The edit goes: song queues and tracks are let go. */
+    void editReleasing();
+    /** After a load: devices opened, CC outputs, audio inputs and OSC nodes wired. */
+    void wireUpAfterLoad();
+
+    //==============================================================================
+    // MIDI
+    /** Installs (or, empty, removes) the in-app destination on every MIDI output node. */
+    void setHostMidiSink (HostMidiSink sink);
+    bool hasHostMidiSink() const noexcept { return hostMidiSink != nullptr; }
+    void installHostSinkOnNode (MidiOutputNode& node);
+
+    /** Lane 0, and a MIDI callback that hands each message to the node's targets. */
+    void wireUpMidiCCOut (MidiCCOutNode& node);
+
+    /** A message that is not a note event, through splitters, transformers and
+        group terminals to plug-in and MIDI output nodes. */
+    void sendMidiToNode (CompositionNode* node, const juce::MidiMessage& message, int depth);
+
+    /** Clock and transport to every MIDI output that sends clock: one clock per
+        device, the first node naming it. */
+    void sendTransportToMidiOutputs (bool playing, double beat);
+    /** While held, clock goes only to "#host" destinations (offline renders). */
+    void setDeviceClockHeld (bool held) noexcept { deviceClockHeld.store (held); }
+
+    /** Message thread: an incoming message (from a device, or with an empty
+        identifier from the computer keyboard) for every MIDI input node whose
+        filters take it; its notes leave as note events, other channel messages
+        as raw MIDI. True when some node took it. */
+    bool routeIncomingMidi (const juce::MidiMessage& message, const juce::String& deviceIdentifier);
+
+    //==============================================================================
+    // OSC
+    /** The service OSC nodes send through and receive from (null: none). */
+    void setOscService (OscEndpoint* service);
+    OscEndpoint* getOscService() const noexcept { return oscService; }
+
+    //==============================================================================
+    // Audio input
+    /** Gives the node a track of its own with its input device and routes it. */
+    void wireUpAudioInput (AudioInputNode& node);
+    /** Binds the node's chosen device to its track again. */
+    void updateAudioInputDevice (AudioInputNode& node);
+    /** Routes or mutes the node's track from its connections. */
+    void updateAudioInputRouting (AudioInputNode& node);
+    void removeAudioInputTrack (AudioInputNode& node);
+
+private:
+    void attachOscNode (CompositionNode& node);
+    bool bindAudioInputDevice (AudioInputNode& node, bool reportMissing);
+
+    KalvoProject& project;
+    HostMidiSink hostMidiSink;
+    OscEndpoint* oscService = nullptr;
+    std::atomic<bool> deviceClockHeld { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IoNodeWiring)
+};
+
+} // namespace kalvo
