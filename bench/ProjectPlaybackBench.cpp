@@ -1,8 +1,8 @@
 // A project of 32 Patterns, each into its own FourOsc node, all into the Mixer,
-// played for 20 s at 120 BPM and rendered at 48 kHz in 10 ms blocks. The clock
-// is driven with the blocks, so each part is timed on its own. Prints the clock
-// thread's cost per tick and the audio thread's cost per block, each as a
-// fraction of the real time they stand for.
+// played for 20 s at 120 BPM and rendered at 48 kHz in 10 ms blocks. The render
+// drives the clock before each block, so each part is timed on its own. Prints
+// the clock's cost per block of notes and the audio thread's cost per block, each
+// as a fraction of the real time they stand for.
 #include "composition/MixerNode.h"
 #include "composition/Pattern.h"
 #include "core/KalvoProject.h"
@@ -114,26 +114,24 @@ int main()
     params.blockSize = blockSize;
     params.time = { 0.0, seconds };
 
-    std::vector<double> tickTimes, blockTimes;
-    tickTimes.reserve ((size_t) (seconds * 1000.0) + 16);
+    std::vector<double> clockTimes, blockTimes;
+    clockTimes.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
     blockTimes.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
     auto blockStart = nowSeconds();
+
+    // The render drives the clock: before each block, up to the beat the block ends at.
+    params.beforeBlock = [&] (juce::Range<double> block)
+    {
+        const auto t0 = nowSeconds();
+        project.advanceClockForRender (block.getEnd());
+        clockTimes.push_back (nowSeconds() - t0);
+        blockStart = nowSeconds();
+    };
 
     const auto error = kalvo::engine::Renderer::render (*project.getEdit(), params,
                                                         [&] (const juce::AudioBuffer<float>&, int)
                                                         {
                                                             blockTimes.push_back (nowSeconds() - blockStart);
-
-                                                            // The clock steps in 8 ms pieces; ten 1 ms callbacks stand for this block.
-                                                            for (int ms = 0; ms < blockMs; ++ms)
-                                                            {
-                                                                nowMs->fetch_add (1);
-                                                                const auto t0 = nowSeconds();
-                                                                project.getClock().hiResTimerCallback();
-                                                                tickTimes.push_back (nowSeconds() - t0);
-                                                            }
-
-                                                            blockStart = nowSeconds();
                                                             return true;
                                                         });
 
@@ -147,7 +145,7 @@ int main()
 
     std::printf ("%d Patterns into %d FourOsc nodes into the Mixer, %.0f s at %.0f Hz, %d-sample blocks\n", numVoices,
                  numVoices, seconds, sampleRate, blockSize);
-    printLoad ("clock thread, per 1 ms callback", tickTimes, 0.001);
+    printLoad ("clock, per 10 ms of notes (1 ms steps)", clockTimes, blockMs / 1000.0);
     printLoad ("audio thread, per 10 ms block", blockTimes, blockSize / sampleRate);
     return 0;
 }

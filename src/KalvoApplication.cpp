@@ -4,10 +4,12 @@
 #include "base/FactoryResources.h"
 #include "base/Logger.h"
 #include "base/PurgeOldFiles.h"
+#include "core/ScanWorker.h"
 #include "platform/QuitSignalWatcher.h"
 #include "platform/SecondLaunchChannel.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/MainComponent.h"
+#include "ui/ScanHelperWindow.h"
 
 #include <cstdio>
 
@@ -18,11 +20,6 @@ constexpr int scratchFolderMaxAgeSeconds = 7 * 24 * 60 * 60;
 constexpr int launchLockTimeoutMs = 2000;
 const char* const scratchFolders[] = { "kalvo_waves", "kalvo_inbox", "kalvo_outbox" };
 const char* const workerOptions[] = { "PluginScan", "--scan-file", "--plugin-scan-helper", "--scan-worker-selftest" };
-
-void printModeNotAvailable (const char* what)
-{
-    std::fprintf (stderr, "Kalvo: %s is not available in this build\n", what);
-}
 }
 
 //==============================================================================
@@ -88,6 +85,7 @@ KalvoApplication::~KalvoApplication()
     launchRules = {};
     properties.reset();
     lookAndFeel.reset();
+    scanHelperWindow.reset();
     mainWindow.reset();
 }
 
@@ -127,31 +125,19 @@ juce::File KalvoApplication::findScanFileArgument (const juce::String& commandLi
 
 bool KalvoApplication::runWorkerModeIfRequested (const juce::String& commandLine)
 {
-    // The scan worker and the diagnostic come with the out-of-process scanner;
-    // until then each of these modes ends here without pretending to succeed.
-    const char* missing = nullptr;
+    // The self-test ends the process in there; a connected worker lives in the message loop.
+    if (kalvo::runScanWorkerIfRequested (commandLine))
+        return true;
 
-    if (commandLine.contains ("--scan-worker-selftest"))
-        missing = "the scan worker self-test (--scan-worker-selftest)";
-    else if (commandLine.contains ("PluginScan"))
-        missing = "the plug-in scan worker (PluginScan)";
-    else if (commandLine.contains ("--scan-file"))
+    if (commandLine.contains ("--scan-file"))
     {
         const auto file = findScanFileArgument (commandLine, juce::File::getCurrentWorkingDirectory());
-        std::fprintf (stderr, "Kalvo: the plug-in scan diagnostic (--scan-file %s) is not available in this build\n",
-                      file.getFullPathName().toRawUTF8());
-        setApplicationReturnValue (modeNotAvailableExitCode);
+        setApplicationReturnValue (kalvo::runScanFileDiagnostic (file));
         quit();
         return true;
     }
 
-    if (missing == nullptr)
-        return false;
-
-    printModeNotAvailable (missing);
-    setApplicationReturnValue (modeNotAvailableExitCode);
-    quit();
-    return true;
+    return false;
 }
 
 bool KalvoApplication::handOverToRunningInstance (const juce::String& commandLine)
@@ -219,10 +205,8 @@ void KalvoApplication::initialise (const juce::String& commandLine)
 
     if (helperMode)
     {
-        KALVO_LOG_ERROR ("The plug-in scan helper window is not available in this build");
-        printModeNotAvailable ("the plug-in scan helper window (--plugin-scan-helper)");
-        setApplicationReturnValue (modeNotAvailableExitCode);
-        quit();
+        scanHelperWindow = std::make_unique<kalvo::ScanHelperWindow>();
+        KALVO_LOG_INFO ("Plugin scan helper window created");
         return;
     }
 
@@ -252,6 +236,7 @@ void KalvoApplication::shutdown()
     quitSignalWatcher.reset();
 
     mainWindow.reset();
+    scanHelperWindow.reset();
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();

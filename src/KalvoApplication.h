@@ -12,6 +12,7 @@ namespace kalvo
 class KalvoLookAndFeel;
 class MainComponent;
 class QuitSignalWatcher;
+class ScanHelperWindow;
 class SecondLaunchChannel;
 }
 
@@ -22,9 +23,6 @@ class KalvoApplication : public juce::JUCEApplication
 {
 public:
     class MainWindow;
-
-    /** Exit code of a mode this build does not provide yet. */
-    static constexpr int modeNotAvailableExitCode = 3;
 
     KalvoApplication();
     ~KalvoApplication() override;
@@ -60,6 +58,7 @@ private:
 
     // In this order: released in reverse by the destructor.
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<kalvo::ScanHelperWindow> scanHelperWindow;
     std::unique_ptr<kalvo::KalvoLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::ApplicationProperties> properties;
     kalvo::LaunchFileRules launchRules;

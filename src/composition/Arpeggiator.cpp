@@ -96,7 +96,7 @@ bool Arpeggiator::transform (NoteEvent& event)
     return false;
 }
 
-void Arpeggiator::playStep (double stepRate)
+void Arpeggiator::playStep (double stepRate, double dueBeat)
 {
     int pitch = 0;
     if (pattern == randomOrder)
@@ -118,6 +118,7 @@ void Arpeggiator::playStep (double stepRate)
     on.note.pitch = pitch;
     on.note.velocity = stepVelocity;
     on.note.channel = 1;
+    on.dueBeat = dueBeat;
     emitEvent (on);
     scheduleEvent (makeNoteOff (on), on.note.duration);
 }
@@ -134,7 +135,7 @@ void Arpeggiator::advance (double beats)
     while (phase >= stepRate && ! sequence.empty())
     {
         phase -= stepRate;
-        playStep (stepRate);
+        playStep (stepRate, dueBeatBeforeStepEnd (phase));
     }
 }
 

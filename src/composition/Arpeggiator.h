@@ -61,7 +61,7 @@ protected:
 private:
     ParameterHandle rateParameter;
 
-    void playStep (double rate);
+    void playStep (double rate, double dueBeat);
 
     int pattern = up;
     double rate = 0.25;

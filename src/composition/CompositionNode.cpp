@@ -126,6 +126,26 @@ void CompositionNode::beginRandomCycle()
         seedGenerators (frozenSeedState);
 }
 
+//==============================================================================
+void CompositionNode::advanceInClockStep (double beats, double endBeat, double laneRatio)
+{
+    stepEndBeat = endBeat;
+    stepLaneRatio = laneRatio > 0.0 ? laneRatio : 1.0;
+    advance (beats);
+    stepEndBeat = std::numeric_limits<double>::quiet_NaN();
+}
+
+double CompositionNode::dueBeatBeforeStepEnd (double beatsBeforeEnd) const noexcept
+{
+    return stepEndBeat - beatsBeforeEnd / stepLaneRatio;
+}
+
+double CompositionNode::toMasterBeats (double laneBeats) const noexcept
+{
+    return ratioNum > 0 && ratioDen > 0 ? laneBeats * (double) ratioDen / (double) ratioNum : laneBeats;
+}
+
+//==============================================================================
 float CompositionNode::nextRandomFloat() { return RandomDraws::nextFloat (rng); }
 double CompositionNode::nextRandomDouble() { return RandomDraws::nextDouble (rng); }
 std::uint64_t CompositionNode::nextRandomIndex (std::uint64_t n) { return RandomDraws::nextIndex (rng, n); }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -131,6 +132,14 @@ public:
     // Playback
     /** Moves the node forward by beats of its lane; clock thread, under the graph lock. */
     virtual void advance (double beats) = 0;
+    /** Clock thread, under the graph lock: advance() through a clock step that ends at
+        stepEndBeat on the master lane, with this node's lane at laneRatio times its tempo. */
+    void advanceInClockStep (double beats, double stepEndBeat, double laneRatio);
+    /** Inside advance(): the master-lane beat of the moment beatsBeforeEnd (beats of this
+        node's lane) before the end of the step; NaN when the clock is not driving the call. */
+    double dueBeatBeforeStepEnd (double beatsBeforeEnd) const noexcept;
+    /** Beats of this node's lane as beats of the master lane. */
+    double toMasterBeats (double laneBeats) const noexcept;
     /** Stops and flushes: pending note-offs go out, pending events are forgotten. */
     virtual void reset() = 0;
 
@@ -256,6 +265,8 @@ protected:
 
 private:
     juce::Uuid id;
+    double stepEndBeat = std::numeric_limits<double>::quiet_NaN(); // while the clock drives advance()
+    double stepLaneRatio = 1.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompositionNode)
 };

@@ -119,6 +119,7 @@ void EuclideanRhythm::advance (double beats)
             NoteEvent on;
             on.note = heldNote;
             on.note.duration = stepLength * hitDurationFactor;
+            on.dueBeat = dueBeatBeforeStepEnd (phase);
             emitEvent (on);
             scheduleEvent (makeNoteOff (on), on.note.duration);
         }

@@ -211,7 +211,7 @@ private:
     int chordRootPitch (int octave) const;
     int scaleSize() const;
     std::vector<float> fittedDegreeWeights (int count) const;
-    void sendNoteEvent (const Note& note, bool isNoteOn);
+    void sendNoteEvent (const Note& note, bool isNoteOn, double dueBeat);
     int randomInt (int minimum, int maximum);
 
     /** The active rhythm rule's onsets, rebuilt only when one of its inputs changes. */

@@ -98,7 +98,7 @@ int Generator::randomInt (int minimum, int maximum)
     return minimum + (int) nextRandomIndex (count);
 }
 
-void Generator::sendNoteEvent (const Note& note, bool isNoteOn)
+void Generator::sendNoteEvent (const Note& note, bool isNoteOn, double dueBeat)
 {
     if (! noteCallback)
         return;
@@ -108,6 +108,7 @@ void Generator::sendNoteEvent (const Note& note, bool isNoteOn)
     event.isNoteOn = isNoteOn;
     event.lanePosition = position;
     event.lane = 0;
+    event.dueBeat = dueBeat;
     noteCallback (event);
 }
 
@@ -186,7 +187,7 @@ void Generator::sendDuePendingNotes()
             }
 
             if (canSend)
-                sendNoteEvent (it->note, true);
+                sendNoteEvent (it->note, true, dueBeatBeforeStepEnd (position - it->onTime));
 
             it->onSent = true;
         }
@@ -194,7 +195,7 @@ void Generator::sendDuePendingNotes()
         if (position >= it->offTime)
         {
             if (canSend)
-                sendNoteEvent (it->note, false);
+                sendNoteEvent (it->note, false, dueBeatBeforeStepEnd (position - it->offTime));
 
             it = pendingNotes.erase (it);
         }
@@ -359,14 +360,16 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
         note.velocity *= rhythm.accents[i];
         note.timingOffset = delay;
 
+        // The onset lies this far before the current position (across the cycle's end too).
+        const double lead = t <= b ? b - t : b + cycle - t;
         const bool sendNow = delay <= 0.0;
 
         if (sendNow)
-            sendNoteEvent (note, true);
+            sendNoteEvent (note, true, dueBeatBeforeStepEnd (lead - delay));
 
         PendingNote pending;
         pending.note = note;
-        pending.onTime = position + delay;
+        pending.onTime = position - lead + delay;
         pending.offTime = pending.onTime + note.duration;
         pending.onSent = sendNow;
         pendingNotes.push_back (pending);
@@ -738,7 +741,7 @@ void Generator::flushNotes()
     if (noteCallback)
         for (const auto& pending : pendingNotes)
             if (pending.onSent)
-                sendNoteEvent (pending.note, false);
+                sendNoteEvent (pending.note, false, dueBeatBeforeStepEnd (0.0));
 
     pendingNotes.clear();
     publishDisplayValues();

@@ -1,11 +1,15 @@
 #include "composition/Latch.h"
 
+#include <limits>
+
 namespace kalvo
 {
 
 Latch::Latch() : Transformer ("Latch") {}
 
-void Latch::releaseAll()
+void Latch::releaseAll() { releaseAllAt (std::numeric_limits<double>::quiet_NaN()); }
+
+void Latch::releaseAllAt (double dueBeat)
 {
     const ScopedGraphLock lock (*this);
     const auto keys = std::exchange (latched, {});
@@ -16,6 +20,7 @@ void Latch::releaseAll()
         off.isNoteOn = false;
         off.note.pitch = SoundingNoteMap<int>::pitchOfKey (key);
         off.note.channel = SoundingNoteMap<int>::channelOfKey (key);
+        off.dueBeat = dueBeat;
         emitEvent (off);
     }
 }
@@ -39,8 +44,9 @@ void Latch::receiveNoteEvent (const NoteEvent& event)
         return;
     }
 
+    // A new chord ends the latched one where it starts.
     if (heldKeys.empty())
-        releaseAll();
+        releaseAllAt (event.dueBeat);
 
     heldKeys.insert (key);
     if (latched.insert (key).second)

@@ -16,6 +16,8 @@ public:
 
     /** Sends a note-off for every latched note, each on its own channel, and forgets them. */
     void releaseAll();
+    /** The same, the note-offs due at a beat (NaN: at once). */
+    void releaseAllAt (double dueBeat);
     /** Any thread. */
     int getNumLatched() const noexcept { return numLatched.load (std::memory_order_relaxed); }
 

@@ -111,7 +111,7 @@ private:
     void emitEventsInWindow (double from, double to, int transpose, float velocityScale);
     void endNotesDueBy (double beat);
     void releaseAllNotes();
-    void sendNoteOff (const Note& note);
+    void sendNoteOff (const Note& note, double dueBeat);
     /** Compiles a loaded text straight into the state (silent when it fails). */
     static void compileState (LiveCodeState& state);
 

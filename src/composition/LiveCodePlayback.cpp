@@ -95,6 +95,7 @@ void LiveCode::emitEventsInWindow (double from, double to, int transpose, float 
         event.isNoteOn = true;
         event.lanePosition = lanePosition;
         event.lane = 0;
+        event.dueBeat = dueBeatBeforeStepEnd (lanePosition - e.start);
         noteCallback (event);
 
         soundingNotes.push_back ({ event.note, e.start + e.duration });
@@ -115,7 +116,7 @@ void LiveCode::endNotesDueBy (double beat)
     for (size_t i = 0; i < soundingNotes.size(); ++i)
     {
         if (soundingNotes[i].endBeat <= beat)
-            sendNoteOff (soundingNotes[i].note);
+            sendNoteOff (soundingNotes[i].note, dueBeatBeforeStepEnd (beat - soundingNotes[i].endBeat));
         else
             soundingNotes[kept++] = soundingNotes[i];
     }
@@ -124,7 +125,7 @@ void LiveCode::endNotesDueBy (double beat)
     soundingCount.store ((int) kept, std::memory_order_relaxed);
 }
 
-void LiveCode::sendNoteOff (const Note& note)
+void LiveCode::sendNoteOff (const Note& note, double dueBeat)
 {
     if (! noteCallback)
         return;
@@ -134,13 +135,14 @@ void LiveCode::sendNoteOff (const Note& note)
     event.isNoteOn = false;
     event.lanePosition = position.load (std::memory_order_relaxed);
     event.lane = 0;
+    event.dueBeat = dueBeat;
     noteCallback (event);
 }
 
 void LiveCode::releaseAllNotes()
 {
     for (const auto& sounding : soundingNotes)
-        sendNoteOff (sounding.note);
+        sendNoteOff (sounding.note, dueBeatBeforeStepEnd (0.0));
 
     soundingNotes.clear();
     soundingCount.store (0, std::memory_order_relaxed);

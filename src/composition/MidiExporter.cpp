@@ -121,9 +121,11 @@ bool MidiExporter::exportRhythmAsMidi (const Rhythm& rhythm, const juce::File& d
 
 bool MidiExporter::writeMidiSequenceToFile (const juce::MidiMessageSequence& sequence, const juce::File& destination)
 {
+    // Sorted by time only: each note-off stays at its own note's end. (Matching pairs would end
+    // a note of a key where the next one starts, so overlapping notes of one key came back cut
+    // short.) Readers pair a key's note-offs first in, first out.
     auto track = sequence;
     track.sort();
-    track.updateMatchedPairs();
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarterNote);

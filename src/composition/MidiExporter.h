@@ -28,7 +28,7 @@ bool exportPatternAsMidi (const Pattern& pattern, const juce::File& destination)
 /** Drums on channel 10; false when no hit lies in the loop region or writing failed. */
 bool exportRhythmAsMidi (const Rhythm& rhythm, const juce::File& destination);
 
-/** True when the whole MIDI file was written (times in ticks). */
+/** True when the whole MIDI file was written (times in ticks; each note-off at its own note's end). */
 bool writeMidiSequenceToFile (const juce::MidiMessageSequence& sequence, const juce::File& destination);
 
 /** The velocity byte of a 0..1 velocity: 1..127. */

@@ -31,7 +31,19 @@ Note makeImportedNote (int key, double startBeats, double durationBeats, float v
 
 bool MidiImporter::readMidiFile (juce::InputStream& input, juce::MidiFile& result)
 {
-    return result.readFrom (input, false);
+    if (! result.readFrom (input, false))
+        return false;
+
+    // A division of 0 ticks per quarter note or per frame gives no time: every note would land at infinity.
+    const auto division = (int) result.getTimeFormat();
+
+    if (division == 0 || (division < 0 && (division & 0xff) == 0))
+    {
+        KALVO_LOG_ERROR ("MIDI file has no time division (0x%04x)", division & 0xffff);
+        return false;
+    }
+
+    return true;
 }
 
 double MidiImporter::findTempo (const juce::MidiFile& file)
@@ -65,11 +77,11 @@ double MidiImporter::findTempo (const juce::MidiFile& file)
     return bpm;
 }
 
-std::vector<Note> MidiImporter::collectTrackNotes (const juce::MidiMessageSequence& track, double beatsPerSecond)
+std::vector<Note> MidiImporter::collectTrackNotes (const juce::MidiMessageSequence& track, double beatsPerTimeUnit)
 {
     struct PendingOn
     {
-        double seconds;
+        double time;
         float velocity;
     };
 
@@ -95,7 +107,7 @@ std::vector<Note> MidiImporter::collectTrackNotes (const juce::MidiMessageSequen
             {
                 // A zero-length note stored off first: it becomes a note of its own.
                 earlyOffs.erase ({ t, key });
-                notes.push_back (makeImportedNote (key, t * beatsPerSecond, minNoteBeats, velocity));
+                notes.push_back (makeImportedNote (key, t * beatsPerTimeUnit, minNoteBeats, velocity));
             }
             else
             {
@@ -106,9 +118,8 @@ std::vector<Note> MidiImporter::collectTrackNotes (const juce::MidiMessageSequen
         {
             const auto on = found->second.front();
             found->second.pop_front();
-            notes.push_back (makeImportedNote (key, on.seconds * beatsPerSecond,
-                                               std::max ((t - on.seconds) * beatsPerSecond, minNoteBeats),
-                                               on.velocity));
+            notes.push_back (makeImportedNote (key, on.time * beatsPerTimeUnit,
+                                               std::max ((t - on.time) * beatsPerTimeUnit, minNoteBeats), on.velocity));
         }
         else
         {
@@ -119,7 +130,7 @@ std::vector<Note> MidiImporter::collectTrackNotes (const juce::MidiMessageSequen
     // Note-ons that never got their note-off last one beat.
     for (const auto& [key, queue] : openNotes)
         for (const auto& on : queue)
-            notes.push_back (makeImportedNote (key, on.seconds * beatsPerSecond, unmatchedNoteBeats, on.velocity));
+            notes.push_back (makeImportedNote (key, on.time * beatsPerTimeUnit, unmatchedNoteBeats, on.velocity));
 
     std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.start < b.start; });
     return notes;
@@ -130,9 +141,22 @@ bool MidiImporter::importMidiFile (juce::MidiFile& file, Pattern& target, MidiIm
     if (options.clearExisting)
         target.clearNotes();
 
-    file.convertTimestampTicksToSeconds();
+    // Ticks per quarter note: a tick is a fixed part of a beat whatever the tempo events say,
+    // so later tempo changes cannot bend the beat grid. Frame-timed files go through seconds
+    // at the file's one tempo.
+    const auto ticksPerQuarterNote = (int) file.getTimeFormat();
+    double beatsPerTimeUnit = 0.0;
 
-    const auto beatsPerSecond = findTempo (file) / 60.0;
+    if (ticksPerQuarterNote > 0)
+    {
+        beatsPerTimeUnit = 1.0 / ticksPerQuarterNote;
+    }
+    else
+    {
+        file.convertTimestampTicksToSeconds();
+        beatsPerTimeUnit = findTempo (file) / 60.0;
+    }
+
     double maxEnd = 0.0;
 
     for (int t = 0; t < file.getNumTracks(); ++t)
@@ -140,7 +164,7 @@ bool MidiImporter::importMidiFile (juce::MidiFile& file, Pattern& target, MidiIm
         if (options.trackIndex >= 0 && t != options.trackIndex)
             continue;
 
-        const auto notes = collectTrackNotes (*file.getTrack (t), beatsPerSecond);
+        const auto notes = collectTrackNotes (*file.getTrack (t), beatsPerTimeUnit);
 
         for (const auto& note : notes)
             maxEnd = std::max (maxEnd, note.start + note.duration);

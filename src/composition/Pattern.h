@@ -132,7 +132,12 @@ private:
     void emitNotesInWindow (PatternLane& lane, double from, double to, int laneIndex);
     void tickActiveNotes (PatternLane& lane, double step, int laneIndex);
     void releaseSoundingNotes (PatternLane& lane, int laneIndex);
-    void sendNote (const Note& note, bool isNoteOn, const PatternLane& lane, int laneIndex);
+    void sendNote (const Note& note, bool isNoteOn, const PatternLane& lane, int laneIndex, double dueBeat);
+    /** How far the lane moved, in pattern beats, from passing position p until now
+        (across a wrap or a bounce of this step). */
+    double travelledSince (const PatternLane& lane, double p) const noexcept;
+    /** The due beat of a moment that lies patternBeats of the lane's travel before the step's end. */
+    double dueBeatOfLane (const PatternLane& lane, double patternBeats) const noexcept;
     Note transformNote (const Note& note, const LaneSettings& lane) const;
 
     juce::ValueTree saveStateData (const PatternState& state, int index) const;

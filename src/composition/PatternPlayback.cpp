@@ -12,7 +12,7 @@ namespace
 {
 constexpr double positionSnapBeats = 1e-9;
 constexpr double emptyWindowBeats = 1e-12;
-constexpr double minRemainingBeats = 0.001;
+constexpr double minNoteBeats = 0.001;
 constexpr double lastMutatedStartMarginBeats = 0.0625;
 }
 
@@ -75,19 +75,47 @@ void Pattern::releaseSoundingNotes (PatternLane& lane, int laneIndex)
     if (noteCallback)
         for (const auto& active : lane.activeNotes)
             if (active.isSounding())
-                sendNote (active.note, false, lane, laneIndex);
+                sendNote (active.note, false, lane, laneIndex, dueBeatBeforeStepEnd (0.0));
 
     lane.activeNotes.clear();
 }
 
-void Pattern::sendNote (const Note& note, bool isNoteOn, const PatternLane& lane, int laneIndex)
+void Pattern::sendNote (const Note& note, bool isNoteOn, const PatternLane& lane, int laneIndex, double dueBeat)
 {
     NoteEvent event;
     event.note = note;
     event.isNoteOn = isNoteOn;
     event.lanePosition = lane.position;
     event.lane = laneIndex;
+    event.dueBeat = dueBeat;
     noteCallback (event);
+}
+
+double Pattern::travelledSince (const PatternLane& lane, double p) const noexcept
+{
+    const auto& state = getActiveStateData();
+    const auto lo = state.loopStart;
+    const auto hi = state.getEffectiveLoopEnd();
+    const auto position = lane.position;
+
+    switch (lane.settings.direction)
+    {
+        case LaneSettings::forward: return p <= position ? position - p : (hi - p) + (position - lo);
+        case LaneSettings::reverse: return p >= position ? p - position : (p - lo) + (hi - position);
+        case LaneSettings::pingPong:
+            if (! lane.bounced)
+                return std::abs (position - p);
+
+            // Moving back from the loop end, or forward again from the loop start.
+            return lane.movingForward ? (p - lo) + (position - lo) : (hi - p) + (hi - position);
+        default: return std::abs (position - p);
+    }
+}
+
+double Pattern::dueBeatOfLane (const PatternLane& lane, double patternBeats) const noexcept
+{
+    const auto speed = (double) lane.settings.speedRatio;
+    return dueBeatBeforeStepEnd (speed > 0.0 ? patternBeats / speed : 0.0);
 }
 
 void Pattern::advanceLane (PatternLane& lane, double beats, int laneIndex)
@@ -247,7 +275,6 @@ void Pattern::emitNotesInWindow (PatternLane& lane, double from, double to, int 
     }
 
     const auto length = state.length;
-    const auto loopSpan = hi - lo;
 
     for (size_t n = 0; n < state.notes.size(); ++n)
     {
@@ -263,18 +290,24 @@ void Pattern::emitNotesInWindow (PatternLane& lane, double from, double to, int 
 
         ActiveNote active;
         active.note = transformNote (note, lane.settings);
-        active.delay = std::max (active.note.timingOffset, 0.0);
         active.lane = laneIndex;
 
-        if (active.delay <= 0.0)
-            sendNote (active.note, true, lane, laneIndex);
+        // Timed from the moment the lane passed the note, which lies `lead` before the step's end;
+        // delay and remaining count from the step's end.
+        const auto lead = travelledSince (lane, p);
+        const auto noteBeats = std::max (active.note.duration, minNoteBeats);
+        active.delay = std::max (active.note.timingOffset, 0.0) - lead;
 
-        // The note started dist beats before the end of this tick.
-        auto dist = std::abs (lane.position - note.start);
-        if (lane.settings.looping && loopSpan > 0.0)
-            dist = std::min (dist, loopSpan - dist);
+        if (active.isSounding())
+        {
+            sendNote (active.note, true, lane, laneIndex, dueBeatOfLane (lane, -active.delay));
+            active.remaining = noteBeats + active.delay;
+        }
+        else
+        {
+            active.remaining = noteBeats;
+        }
 
-        active.remaining = std::max (active.note.duration - dist, minRemainingBeats);
         lane.activeNotes.push_back (active);
     }
 }
@@ -297,8 +330,9 @@ void Pattern::tickActiveNotes (PatternLane& lane, double step, int laneIndex)
             if (active.remaining <= 0.0)
             {
                 const auto note = active.note;
+                const auto due = dueBeatOfLane (lane, -active.remaining);
                 records.erase (records.begin() + (std::ptrdiff_t) n);
-                sendNote (note, false, lane, laneIndex);
+                sendNote (note, false, lane, laneIndex, due);
                 continue;
             }
         }
@@ -306,9 +340,12 @@ void Pattern::tickActiveNotes (PatternLane& lane, double step, int laneIndex)
         {
             active.delay -= step;
 
-            // Its remaining time starts counting in the next tick.
+            // Its remaining time counts from the note-on, from the next tick on.
             if (active.delay <= 0.0)
-                sendNote (active.note, true, lane, laneIndex);
+            {
+                sendNote (active.note, true, lane, laneIndex, dueBeatOfLane (lane, -active.delay));
+                active.remaining += active.delay;
+            }
         }
 
         ++n;

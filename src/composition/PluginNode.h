@@ -9,16 +9,17 @@
 #include "engine/AutomatableParameter.h"
 
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace kalvo
 {
 
 class LirunePlugin;
+class PolyrhythmClock;
 class SongMidiInputQueue;
 
 /** A node that stands for one plug-in on an audio track of its own: a hosted
@@ -121,8 +122,13 @@ public:
     /** Raw MIDI for the plug-in; dropped when no track is bound. */
     void sendMidiMessage (const juce::MidiMessage& message);
 
-    /** The single exit of every message: the song queue when bound, else live into the track. */
-    void deliverMidiMessage (const juce::MidiMessage& message);
+    /** The single exit of every message: the song queue when bound, else live into the
+        track; at dueBeat on the clock's master lane, or as soon as it can when that is NaN. */
+    void deliverMidiMessage (const juce::MidiMessage& message, double dueBeat);
+
+    /** The clock whose time line turns due beats into device times (the project's; not
+        owned). Without one, live MIDI plays as soon as it arrives. */
+    void setTimingClock (const PolyrhythmClock* clock) noexcept;
 
     /** Binds the node's MIDI to a song player's queue, or releases it with an
         empty pointer. Called under the graph lock. */
@@ -204,7 +210,7 @@ private:
 
     void deliverPlainNote (const NoteEvent& event);
     void deliverMpeNote (const NoteEvent& event);
-    void sendMpeConfiguration();
+    void sendMpeConfiguration (double dueBeat);
     int computePitchWheel (double bendSemitones) const noexcept;
 
     juce::ValueTree writeQuadrelPatch() const;
@@ -215,6 +221,7 @@ private:
     std::shared_ptr<SongMidiInputQueue> songQueue;
     std::function<double()> songBeat;
     std::atomic<SongMidiInputQueue*> songQueueForDelivery { nullptr };
+    std::atomic<const PolyrhythmClock*> timingClock { nullptr };
 
     engine::Plugin::Ptr plugin;
     mutable int lastReportedOutputChannels = -1;
@@ -232,7 +239,7 @@ private:
 
     ReportOnce missingTrackReport; // cleared when a track is bound
     ReportOnce noMpeChannelReport; // cleared when a note gets a channel again
-    std::set<int> soundingKeys; // plain path: channel * 128 + pitch
+    std::bitset<17 * 128> soundingKeys; // plain path: channel (1..16) * 128 + pitch; never allocates
     MpeChannelAllocator mpeAllocator;
     int mpePitchBendRange = defaultPitchBendRange;
     bool mpeConfigured = false;

@@ -2,10 +2,12 @@
 
 #include "base/Logger.h"
 #include "platform/MTSManager.h"
+#include "composition/PolyrhythmClock.h"
 #include "composition/ScopedEventOrigin.h"
 #include "composition/SongMidiInputQueue.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kalvo
 {
@@ -76,6 +78,7 @@ void PluginNode::receiveNoteEvent (const NoteEvent& event)
 
 void PluginNode::deliverPlainNote (const NoteEvent& event)
 {
+    const auto due = event.dueBeat;
     const auto& note = event.note;
     const auto channel = juce::jlimit (1, numMidiChannels, note.channel > 0 ? note.channel : defaultMidiChannel);
     const auto pitch = note.pitch & 127;
@@ -83,34 +86,38 @@ void PluginNode::deliverPlainNote (const NoteEvent& event)
 
     if (! event.isNoteOn)
     {
-        soundingKeys.erase (key);
-        deliverMidiMessage (juce::MidiMessage::noteOff (channel, pitch));
+        soundingKeys.reset ((size_t) key);
+        deliverMidiMessage (juce::MidiMessage::noteOff (channel, pitch), due);
         return;
     }
 
-    if (soundingKeys.count (key) > 0)
-        deliverMidiMessage (juce::MidiMessage::noteOff (channel, pitch));
+    if (soundingKeys.test ((size_t) key))
+        deliverMidiMessage (juce::MidiMessage::noteOff (channel, pitch), due);
 
     if (note.pitchBend != 0.0f)
-        deliverMidiMessage (juce::MidiMessage::pitchWheel (
-            channel, computePitchWheel ((double) note.pitchBend * (double) juce::jmax (1, mpePitchBendRange))));
+        deliverMidiMessage (
+            juce::MidiMessage::pitchWheel (
+                channel, computePitchWheel ((double) note.pitchBend * (double) juce::jmax (1, mpePitchBendRange))),
+            due);
 
-    deliverMidiMessage (juce::MidiMessage::noteOn (channel, pitch, toVelocity (note.velocity)));
+    deliverMidiMessage (juce::MidiMessage::noteOn (channel, pitch, toVelocity (note.velocity)), due);
 
     if (note.aftertouch > 0.0f)
-        deliverMidiMessage (juce::MidiMessage::aftertouchChange (channel, pitch, toSevenBit (note.aftertouch)));
+        deliverMidiMessage (juce::MidiMessage::aftertouchChange (channel, pitch, toSevenBit (note.aftertouch)), due);
 
     if (note.pressure > 0.0f)
-        deliverMidiMessage (juce::MidiMessage::channelPressureChange (channel, toSevenBit (note.pressure)));
+        deliverMidiMessage (juce::MidiMessage::channelPressureChange (channel, toSevenBit (note.pressure)), due);
 
     if (note.slide > 0.0f)
-        deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, slideController, toSevenBit (note.slide)));
+        deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, slideController, toSevenBit (note.slide)),
+                            due);
 
-    soundingKeys.insert (key);
+    soundingKeys.set ((size_t) key);
 }
 
 void PluginNode::deliverMpeNote (const NoteEvent& event)
 {
+    const auto due = event.dueBeat;
     auto& mts = MTSManager::instance();
     const auto& note = event.note;
     const auto pitch = note.pitch & 127;
@@ -118,7 +125,7 @@ void PluginNode::deliverMpeNote (const NoteEvent& event)
     if (! event.isNoteOn)
     {
         if (const auto channel = mpeAllocator.release (pitch); channel > 0)
-            deliverMidiMessage (juce::MidiMessage::noteOff (channel, pitch));
+            deliverMidiMessage (juce::MidiMessage::noteOff (channel, pitch), due);
 
         return;
     }
@@ -127,17 +134,17 @@ void PluginNode::deliverMpeNote (const NoteEvent& event)
         return;
 
     if (const auto previous = mpeAllocator.release (pitch); previous > 0)
-        deliverMidiMessage (juce::MidiMessage::noteOff (previous, pitch));
+        deliverMidiMessage (juce::MidiMessage::noteOff (previous, pitch), due);
 
     const auto allocation = mpeAllocator.allocate (pitch);
 
     if (allocation.stolen)
     {
         const auto stolen = allocation.stolenChannel;
-        deliverMidiMessage (juce::MidiMessage::noteOff (stolen, allocation.stolenNote));
-        deliverMidiMessage (juce::MidiMessage::pitchWheel (stolen, pitchWheelCentre));
-        deliverMidiMessage (juce::MidiMessage::channelPressureChange (stolen, 0));
-        deliverMidiMessage (juce::MidiMessage::controllerEvent (stolen, slideController, slideCentre));
+        deliverMidiMessage (juce::MidiMessage::noteOff (stolen, allocation.stolenNote), due);
+        deliverMidiMessage (juce::MidiMessage::pitchWheel (stolen, pitchWheelCentre), due);
+        deliverMidiMessage (juce::MidiMessage::channelPressureChange (stolen, 0), due);
+        deliverMidiMessage (juce::MidiMessage::controllerEvent (stolen, slideController, slideCentre), due);
     }
 
     const auto channel = allocation.channel;
@@ -153,32 +160,33 @@ void PluginNode::deliverMpeNote (const NoteEvent& event)
     noMpeChannelReport.clear();
 
     if (! mpeConfigured)
-        sendMpeConfiguration();
+        sendMpeConfiguration (due);
 
     const auto range = (double) juce::jmax (1, mpePitchBendRange);
     const auto retune = mts.getRetuningSemitones (pitch);
     deliverMidiMessage (
-        juce::MidiMessage::pitchWheel (channel, computePitchWheel ((double) note.pitchBend * range + retune)));
-    deliverMidiMessage (juce::MidiMessage::noteOn (channel, pitch, toVelocity (note.velocity)));
+        juce::MidiMessage::pitchWheel (channel, computePitchWheel ((double) note.pitchBend * range + retune)), due);
+    deliverMidiMessage (juce::MidiMessage::noteOn (channel, pitch, toVelocity (note.velocity)), due);
 
     if (note.aftertouch > 0.0f)
-        deliverMidiMessage (juce::MidiMessage::aftertouchChange (channel, pitch, toSevenBit (note.aftertouch)));
+        deliverMidiMessage (juce::MidiMessage::aftertouchChange (channel, pitch, toSevenBit (note.aftertouch)), due);
 
     deliverMidiMessage (
-        juce::MidiMessage::channelPressureChange (channel, note.pressure > 0.0f ? toSevenBit (note.pressure) : 0));
+        juce::MidiMessage::channelPressureChange (channel, note.pressure > 0.0f ? toSevenBit (note.pressure) : 0), due);
     deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, slideController,
-                                                            note.slide > 0.0f ? toSevenBit (note.slide) : slideCentre));
+                                                            note.slide > 0.0f ? toSevenBit (note.slide) : slideCentre),
+                        due);
 }
 
-void PluginNode::sendMpeConfiguration()
+void PluginNode::sendMpeConfiguration (double dueBeat)
 {
     // The MPE configuration message (RPN 6) on the master channel: a lower zone
     // of fifteen member channels; then pitch-bend sensitivity (RPN 0) on each member.
-    auto sendRpn = [this] (int channel, int rpn, int value)
+    auto sendRpn = [this, dueBeat] (int channel, int rpn, int value)
     {
-        deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, 101, 0));
-        deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, 100, rpn));
-        deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, 6, value));
+        deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, 101, 0), dueBeat);
+        deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, 100, rpn), dueBeat);
+        deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, 6, value), dueBeat);
     };
 
     sendRpn (mpeMasterChannel, 6, mpeMemberChannels);
@@ -193,24 +201,48 @@ void PluginNode::sendMpeConfiguration()
 void PluginNode::sendMidiMessage (const juce::MidiMessage& message)
 {
     if (track != nullptr)
-        deliverMidiMessage (message);
+        deliverMidiMessage (message, std::numeric_limits<double>::quiet_NaN());
 }
 
-void PluginNode::deliverMidiMessage (const juce::MidiMessage& message)
+void PluginNode::deliverMidiMessage (const juce::MidiMessage& message, double dueBeat)
 {
     auto* queue = songQueueForDelivery.load (std::memory_order_acquire);
+    const bool hasDueBeat = std::isfinite (dueBeat);
 
     if (queue == nullptr)
     {
-        if (track != nullptr)
-            track->injectLiveMidiMessage (message, 0);
+        if (track == nullptr)
+            return;
 
+        // Offline the engine places the beat; live it plays at the beat's time on the
+        // clock's time line (the device clock), or as soon as it can without a beat.
+        engine::LiveMidiQueue::DueTime due;
+        const auto* clock = timingClock.load (std::memory_order_acquire);
+
+        if (hasDueBeat)
+        {
+            due.editBeat = dueBeat;
+
+            if (clock != nullptr)
+                due.deviceMs = clock->getMillisecondsAtBeat (dueBeat);
+        }
+        else if (clock != nullptr && clock->isRunning())
+        {
+            due.editBeat = clock->getPosition();
+        }
+
+        track->injectLiveMidiMessage (message, due, 0);
         return;
     }
 
     const auto origin = ScopedEventOrigin::current();
-    const auto beat = songBeat != nullptr ? songBeat() : 0.0;
+    const auto beat = hasDueBeat ? dueBeat : (songBeat != nullptr ? songBeat() : 0.0);
     queue->push (message, beat, origin);
+}
+
+void PluginNode::setTimingClock (const PolyrhythmClock* clock) noexcept
+{
+    timingClock.store (clock, std::memory_order_release);
 }
 
 void PluginNode::clearTrackBinding (std::shared_ptr<SongMidiInputQueue> queue, std::function<double()> currentBeat)
@@ -244,17 +276,19 @@ void PluginNode::reset()
 
     if (track != nullptr)
     {
+        const auto now = std::numeric_limits<double>::quiet_NaN();
+
         for (int channel = 1; channel <= numMidiChannels; ++channel)
         {
-            deliverMidiMessage (juce::MidiMessage::allSoundOff (channel));
-            deliverMidiMessage (juce::MidiMessage::allNotesOff (channel));
-            deliverMidiMessage (juce::MidiMessage::pitchWheel (channel, pitchWheelCentre));
-            deliverMidiMessage (juce::MidiMessage::channelPressureChange (channel, 0));
-            deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, slideController, slideCentre));
+            deliverMidiMessage (juce::MidiMessage::allSoundOff (channel), now);
+            deliverMidiMessage (juce::MidiMessage::allNotesOff (channel), now);
+            deliverMidiMessage (juce::MidiMessage::pitchWheel (channel, pitchWheelCentre), now);
+            deliverMidiMessage (juce::MidiMessage::channelPressureChange (channel, 0), now);
+            deliverMidiMessage (juce::MidiMessage::controllerEvent (channel, slideController, slideCentre), now);
         }
     }
 
-    soundingKeys.clear();
+    soundingKeys.reset();
     mpeAllocator.reset();
     mpeConfigured = false;
     loopAccumulator = 0.0;

@@ -246,21 +246,57 @@ void PolyrhythmClock::hiResTimerCallback()
     if (! running.load())
         return;
 
+    // A source that steps back is waited out, not replayed.
     const auto now = timeSource();
-    auto elapsedMs = now - lastTickMs.exchange (now);
+    auto elapsedMs = now - lastTickMs.load();
 
     if (elapsedMs <= 0)
         return;
 
+    lastTickMs.store (now);
+
     // A stalled thread would otherwise replay the whole gap in one burst.
     elapsedMs = std::min (elapsedMs, (juce::int64) maxCatchUpMs);
+    auto stepEndMs = now - elapsedMs;
 
     while (elapsedMs > 0)
     {
         const auto stepMs = std::min (elapsedMs, (juce::int64) maxStepMs);
-        processTick (bpm.load() / 60000.0 * (double) stepMs, (double) stepMs / 1000.0);
+        stepEndMs += stepMs;
+        processTick (bpm.load() / 60000.0 * (double) stepMs, (double) stepMs / 1000.0, (double) stepEndMs);
         elapsedMs -= stepMs;
     }
+}
+
+void PolyrhythmClock::advanceTo (double targetBeat, const engine::TempoSequence::Map& tempo)
+{
+    while (running.load())
+    {
+        const auto from = position.load();
+
+        if (! (from < targetBeat))
+            return;
+
+        // A step ends at the target, at the next tempo change, or after one timer period.
+        const auto tempoHere = setBpm (tempo.getBpmAt (tempo.beatsToTime (from)));
+        auto to = std::min (targetBeat, from + tempoHere / 60000.0 * (double) timerPeriodMs);
+
+        for (const auto& section : tempo.sections)
+            if (section.startBeat > from && section.startBeat < to)
+                to = section.startBeat;
+
+        const auto seconds = tempo.beatsToTime (to) - tempo.beatsToTime (from);
+        processTick (to - from, seconds, tempo.beatsToTime (to) * 1000.0);
+
+        // At the end position the clock stands still.
+        if (! (position.load() > from))
+            return;
+    }
+}
+
+double PolyrhythmClock::getMillisecondsAtBeat (double beat) const noexcept
+{
+    return timelineMs + (beat - timelineBeat) * timelineMsPerBeat;
 }
 
 void PolyrhythmClock::postEndOfPlaybackStop()
@@ -280,7 +316,7 @@ void PolyrhythmClock::postEndOfPlaybackStop()
         });
 }
 
-void PolyrhythmClock::processTick (double deltaBeats, double deltaSeconds)
+void PolyrhythmClock::processTick (double deltaBeats, double deltaSeconds, double stepEndMs)
 {
     const juce::ScopedLock tick (tickLock);
     jassert (tickWork.empty());
@@ -297,6 +333,12 @@ void PolyrhythmClock::processTick (double deltaBeats, double deltaSeconds)
             advanceLanePhases (nudgeBeats);
 
         newPosition = position.load() + deltaBeats;
+
+        timelineBeat = newPosition;
+        timelineMs = stepEndMs;
+
+        if (deltaBeats > 0.0 && deltaSeconds > 0.0)
+            timelineMsPerBeat = deltaSeconds * 1000.0 / deltaBeats;
 
         if (newPosition >= 0.0 && onTick)
         {
@@ -323,14 +365,14 @@ void PolyrhythmClock::processTick (double deltaBeats, double deltaSeconds)
             {
                 const auto laneBeats = lane.getRatio() * deltaBeats;
                 lane.phase = wrapPhase (lane.phase + laneBeats);
-                tickWork.push_back ({ lane.snapshot, laneBeats });
+                tickWork.push_back ({ lane.snapshot, laneBeats, lane.getRatio() });
             }
         }
 
         revision = laneRevision;
     }
 
-    advanceStepNodes (revision);
+    advanceStepNodes (revision, newPosition);
 
     const juce::ScopedLock lanesLocked (laneLock);
 
@@ -342,7 +384,7 @@ void PolyrhythmClock::processTick (double deltaBeats, double deltaSeconds)
     tickWork.clear();
 }
 
-void PolyrhythmClock::advanceStepNodes (juce::uint64 revision)
+void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBeat)
 {
     for (size_t laneIndex = 0; laneIndex < tickWork.size(); ++laneIndex)
     {
@@ -360,7 +402,7 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision)
             const auto& live = lanes[laneIndex].nodes;
 
             if (std::find (live.begin(), live.end(), node) != live.end())
-                node->advance (work.beats);
+                node->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition/ClockLane.h"
+#include "engine/TempoSequence.h"
 
 #include <juce_events/juce_events.h>
 
@@ -22,6 +23,11 @@ class CompositionNode;
     calls onTick, advances the nodes lane by lane at each lane's ratio and calls
     onAfterTick. A callback catches up at most maxCatchUpMs; a longer gap (a
     stalled thread) is dropped rather than replayed in a burst.
+
+    Every step knows the times it spans on its time source, so a node can say
+    exactly at which beat an event falls due (CompositionNode::dueBeatBeforeStepEnd)
+    and the project can turn that beat into a time (getMillisecondsAtBeat): a note
+    keeps the time it is due, whenever in the step it was found.
 
     The lane lock is the project's graph lock (re-entrant). A step holds the tick
     lock throughout and takes the lane lock per node advance and around the two
@@ -91,6 +97,14 @@ public:
     /** The timer's callback; in manual mode the owner (a test) calls it. */
     void hiResTimerCallback() override;
 
+    /** Manual mode (offline renders): runs the clock up to a beat along a tempo map, in
+        steps of at most timerPeriodMs, taking each step's tempo from the map. */
+    void advanceTo (double beat, const engine::TempoSequence::Map& tempo);
+
+    /** Under the graph lock (the clock thread inside a step): the time on the time
+        source at which a beat falls, on the time line of the last step. */
+    double getMillisecondsAtBeat (double beat) const noexcept;
+
     //==============================================================================
     std::atomic<double> bpm;
     std::atomic<double> position { 0.0 };
@@ -109,12 +123,14 @@ private:
     {
         std::shared_ptr<const ClockLane::NodeList> nodes;
         double beats = 0.0;
+        double laneRatio = 1.0;
     };
 
-    void processTick (double deltaBeats, double deltaSeconds);
+    /** One step of deltaBeats that ends at stepEndMs on the time source. */
+    void processTick (double deltaBeats, double deltaSeconds, double stepEndMs);
     /** Advances the nodes of tickWork, each under the lane lock, while the lanes
         are still those of the given revision. */
-    void advanceStepNodes (juce::uint64 revision);
+    void advanceStepNodes (juce::uint64 revision, double stepEndBeat);
     /** Caller holds the lane lock. */
     void advanceLanePhases (double beats);
     void resetLanePhases();
@@ -130,6 +146,9 @@ private:
     juce::uint64 laneRevision = 0;
     juce::CriticalSection laneLock, tickLock;
     std::vector<TickWork> tickWork;
+
+    // The last step's time line, under the lane lock.
+    double timelineBeat = 0.0, timelineMs = 0.0, timelineMsPerBeat = 500.0;
 
     std::atomic<double> pendingNudge { 0.0 };
     std::atomic<juce::int64> lastTickMs { 0 };

@@ -102,7 +102,7 @@ private:
     ParameterHandle velocityScaleParameter;
 
     void emitHitsInWindow (double from, double to);
-    void sendNote (const Note& note, bool isNoteOn, int lane);
+    void sendNote (const Note& note, bool isNoteOn, int lane, double dueBeat);
     static void readState (RhythmState& state, const juce::ValueTree& tree);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Rhythm)

@@ -47,8 +47,9 @@ void Rhythm::advance (double beats)
             {
                 const auto note = active.note;
                 const auto lane = active.lane;
+                const auto due = dueBeatBeforeStepEnd (-active.remaining);
                 activeNotes.erase (activeNotes.begin() + (std::ptrdiff_t) n);
-                sendNote (note, false, lane);
+                sendNote (note, false, lane, due);
                 continue;
             }
 
@@ -101,10 +102,13 @@ void Rhythm::emitHitsInWindow (double from, double to)
                 active.note.velocity = juce::jlimit (0.0f, 1.0f, factor * hit.velocity);
                 active.note.channel = 1;
                 active.note.timingOffset = 0.0;
-                active.remaining = hitDurationBeats;
                 active.lane = laneIndex;
 
-                sendNote (active.note, true, laneIndex);
+                // Counted from the end of this step, which lies `lead` after the hit.
+                const auto lead = hit.start <= position ? position - hit.start : (hi - hit.start) + (position - lo);
+                active.remaining = hitDurationBeats - lead;
+
+                sendNote (active.note, true, laneIndex, dueBeatBeforeStepEnd (lead));
                 activeNotes.push_back (active);
             }
         }
@@ -113,13 +117,14 @@ void Rhythm::emitHitsInWindow (double from, double to)
     }
 }
 
-void Rhythm::sendNote (const Note& note, bool isNoteOn, int lane)
+void Rhythm::sendNote (const Note& note, bool isNoteOn, int lane, double dueBeat)
 {
     NoteEvent event;
     event.note = note;
     event.isNoteOn = isNoteOn;
     event.lanePosition = position;
     event.lane = lane;
+    event.dueBeat = dueBeat;
     noteCallback (event);
 }
 
@@ -127,7 +132,7 @@ void Rhythm::flushNotes()
 {
     if (noteCallback)
         for (const auto& active : activeNotes)
-            sendNote (active.note, false, active.lane);
+            sendNote (active.note, false, active.lane, dueBeatBeforeStepEnd (0.0));
 
     activeNotes.clear();
 }

@@ -239,7 +239,7 @@ float StyleLearner::drawNormal (float mean, float standardDeviation)
     return mean + standardDeviation * (float) (u * std::sqrt (-2.0 * std::log (s) / s));
 }
 
-void StyleLearner::generateNote()
+void StyleLearner::generateNote (double dueBeat)
 {
     const int pitch = juce::jlimit (0, 127, generateNextPitch());
 
@@ -270,6 +270,7 @@ void StyleLearner::generateNote()
     on.note.pitch = pitch;
     on.note.velocity = juce::jlimit (minVelocity, 1.0f, velocity);
     on.note.channel = 1;
+    on.dueBeat = dueBeat;
     emitEvent (on);
     countNoteOn();
     scheduleEvent (makeNoteOff (on), duration);
@@ -295,7 +296,7 @@ void StyleLearner::advance (double beats)
     while (beatAccumulator >= interval)
     {
         beatAccumulator -= interval;
-        generateNote();
+        generateNote (dueBeatBeforeStepEnd (beatAccumulator));
     }
 }
 

@@ -78,7 +78,7 @@ private:
     void learnNoteEvent (const NoteEvent& event);
     void appendToHistory (const Note& note);
     void restyle (NoteEvent& event);
-    void generateNote();
+    void generateNote (double dueBeat);
     float drawNormal (float mean, float standardDeviation);
 
     int order = 2;

@@ -4,9 +4,16 @@
 #include "composition/NodeType.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kalvo
 {
+
+namespace
+{
+// Rounding in the beat arithmetic must not hold an event back for a whole step.
+constexpr double dueToleranceBeats = 1.0e-9;
+}
 
 Transformer::Transformer (const juce::String& typeName)
     : CompositionNode (NodeType::transformer), transformerType (typeName)
@@ -52,9 +59,14 @@ void Transformer::emitEvent (const NoteEvent& event)
 void Transformer::scheduleEvent (const NoteEvent& event, double delayBeats)
 {
     if (delayBeats <= 0.0)
+    {
         emitEvent (event);
-    else
-        pendingEvents.push_back ({ event, delayBeats });
+        return;
+    }
+
+    auto delayed = event;
+    delayed.dueBeat += toMasterBeats (delayBeats); // NaN stays NaN
+    pendingEvents.push_back ({ delayed, delayBeats });
 }
 
 NoteEvent Transformer::makeNoteOff (const NoteEvent& noteOn)
@@ -151,11 +163,16 @@ void Transformer::advance (double beats)
         auto& due = releasing ? nestedDue : dueList;
         due.clear();
 
+        // Driven by the clock, an event with a due beat leaves in the step it falls due in.
+        const auto stepEnd = dueBeatBeforeStepEnd (0.0);
         auto kept = pendingEvents.begin();
         for (auto& pending : pendingEvents)
         {
             pending.remainingBeats -= beats;
-            if (pending.remainingBeats <= 0.0)
+            const bool isDue = pending.event.hasDueBeat() && std::isfinite (stepEnd)
+                                   ? pending.event.dueBeat <= stepEnd + dueToleranceBeats
+                                   : pending.remainingBeats <= 0.0;
+            if (isDue)
                 due.push_back (pending.event);
             else
                 *kept++ = std::move (pending);
@@ -189,7 +206,7 @@ void Transformer::reset()
         {
             for (int pitch : pitches)
             {
-                NoteEvent off;
+                NoteEvent off; // due at once
                 off.isNoteOn = false;
                 off.note.channel = SoundingNoteMap<std::vector<int>>::channelOfKey (key);
                 off.note.pitch = pitch;
@@ -199,9 +216,13 @@ void Transformer::reset()
     notePairs.clear();
     noteHandled.clear();
 
+    // Held note-offs go out now, not at the beat they were meant for.
     for (auto& pending : pendingEvents)
         if (! pending.event.isNoteOn)
+        {
             noteOffs.push_back (pending.event);
+            noteOffs.back().dueBeat = std::numeric_limits<double>::quiet_NaN();
+        }
     pendingEvents.clear();
 
     for (const auto& off : noteOffs)

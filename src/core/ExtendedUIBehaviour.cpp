@@ -17,6 +17,21 @@ static juce::MessageBoxOptions makeOptions (const juce::String& title, const juc
         .withAssociatedComponent (juce::TopLevelWindow::getActiveTopLevelWindow());
 }
 
+ExtendedUIBehaviour::ExtendedUIBehaviour (PluginWindowHooks hooks) : windowHooks (std::move (hooks)) {}
+
+std::unique_ptr<juce::Component> ExtendedUIBehaviour::createPluginWindow (engine::PluginWindowState& state)
+{
+    return windowHooks.create != nullptr ? windowHooks.create (state) : nullptr;
+}
+
+void ExtendedUIBehaviour::recreatePluginWindowContentAsync (engine::Plugin& plugin)
+{
+    if (windowHooks.recreateContentAsync != nullptr)
+        windowHooks.recreateContentAsync (plugin);
+    else
+        engine::UIBehaviour::recreatePluginWindowContentAsync (plugin);
+}
+
 juce::MessageBoxOptions ExtendedUIBehaviour::makeWarningOptions (const juce::String& title, const juce::String& message)
 {
     return makeOptions (title, message).withButton ("OK");

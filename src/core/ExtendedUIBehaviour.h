@@ -11,7 +11,18 @@ namespace kalvo
 class ExtendedUIBehaviour : public engine::UIBehaviour
 {
 public:
-    ExtendedUIBehaviour() = default;
+    /** How plug-in editor windows are made and rebuilt: the UI layer gives its own. */
+    struct PluginWindowHooks
+    {
+        std::function<std::unique_ptr<juce::Component> (engine::PluginWindowState&)> create;
+        std::function<void (engine::Plugin&)> recreateContentAsync;
+    };
+
+    /** Without hooks no plug-in window is made. */
+    explicit ExtendedUIBehaviour (PluginWindowHooks hooks = {});
+
+    std::unique_ptr<juce::Component> createPluginWindow (engine::PluginWindowState&) override;
+    void recreatePluginWindowContentAsync (engine::Plugin&) override;
 
     void showWarningAlert (const juce::String& title, const juce::String& message) override;
 
@@ -33,6 +44,8 @@ public:
                                                            const juce::String& cancelText);
 
 private:
+    PluginWindowHooks windowHooks;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExtendedUIBehaviour)
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/AppDataDirectory.h"
 #include "core/ExtendedUIBehaviour.h"
+#include "hosting/CLAPPluginFormat.h"
 #include "core/KalvoPropertyStorage.h"
 #include "base/Logger.h"
 #include "base/PurgeOldFiles.h"
@@ -12,9 +13,11 @@ namespace kalvo
 KalvoEngine::KalvoEngine() : KalvoEngine (Setup {}) {}
 
 KalvoEngine::KalvoEngine (Setup setup)
-    : engine (std::make_unique<KalvoPropertyStorage>(), std::make_unique<ExtendedUIBehaviour>(),
+    : engine (std::make_unique<KalvoPropertyStorage>(),
+              std::make_unique<ExtendedUIBehaviour> (std::move (setup.pluginWindows)),
               std::move (setup.engineBehaviour)),
-      rexLibrary (setup.rexLibrary != nullptr ? std::move (setup.rexLibrary) : RexLibrary::createForPlatform())
+      rexLibrary (setup.rexLibrary != nullptr ? std::move (setup.rexLibrary) : RexLibrary::createForPlatform()),
+      dialogColours (std::move (setup.dialogColours))
 {
     makeRunTemporaryFolder();
 
@@ -22,6 +25,11 @@ KalvoEngine::KalvoEngine (Setup setup)
     dm.addAudioCallback (&denormalGuard); // after the engine's own callback
     openAudioDevice();
     dm.addChangeListener (this);
+
+    engine.getPluginManager().pluginFormatManager.addFormat (new juce::CLAPPluginFormat());
+    scanFailures = std::make_shared<ScanFailureList> (getScanFailuresFile (engine));
+    installPluginScanner (engine, setup.scanWorkerExecutable, scanFailures);
+    KALVO_LOG_INFO ("Installed plugin scanner (VST3/AU/CLAP/LV2 out-of-process)");
 
     registerBuiltInPluginTypes (engine);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ExtendedUIBehaviour.h"
+#include "core/ScanFailureList.h"
 #include "platform/DenormalGuard.h"
 #include "core/PresetManager.h"
 #include "platform/RexLibrary.h"
@@ -26,6 +28,15 @@ namespace kalvo
 class KalvoEngine : public juce::ChangeListener, private juce::Timer
 {
 public:
+    /** The colours of the engine host's dialogs: the window background and the panel
+        surface of the active theme (the UI layer gives its theme's). */
+    struct DialogColours
+    {
+        std::function<juce::Colour()> background, surface;
+        /** Both from the default look and feel's window background. */
+        static DialogColours fromLookAndFeel();
+    };
+
     /** What tests (and a second engine) may choose; the defaults are the application's. */
     struct Setup
     {
@@ -33,6 +44,11 @@ public:
         std::unique_ptr<engine::EngineBehaviour> engineBehaviour;
         /** Null: the platform's REX library. */
         std::unique_ptr<RexLibrary> rexLibrary;
+        /** Makes plug-in editor windows (the UI layer's); empty: no windows. */
+        ExtendedUIBehaviour::PluginWindowHooks pluginWindows;
+        /** What the plug-in scanner starts as its worker; empty: the running executable. */
+        juce::File scanWorkerExecutable;
+        DialogColours dialogColours = DialogColours::fromLookAndFeel();
     };
 
     KalvoEngine();
@@ -74,6 +90,28 @@ public:
     juce::File getBaseTemporaryFolder();
     const juce::File& getRunTemporaryFolder() const noexcept { return runTemporaryFolder; }
 
+    //==============================================================================
+    // Plug-ins
+    /** Gives an engine's known-plug-in list Kalvo's out-of-process scanner (replacing
+        any other) and points the engine's scan-abort callback at it. */
+    static void installPluginScanner (engine::Engine&, const juce::File& workerExecutable,
+                                      std::shared_ptr<ScanFailureList> failures);
+
+    /** Where failed plug-in scans are remembered, in an engine's settings folder. */
+    static juce::File getScanFailuresFile (engine::Engine&);
+
+    ScanFailureList& getScanFailures() noexcept { return *scanFailures; }
+
+    /** The "Plugins" dialog: the known plug-ins with JUCE's scanning buttons. Scans use
+        the out-of-process scanner; files that failed and have changed since are tried
+        again. Message thread; returns the dialog (it deletes itself when closed). */
+    juce::DialogWindow* showPluginList();
+
+    /** The "Audio Settings" dialog over the device manager. Message thread. */
+    juce::DialogWindow* showAudioSettings();
+
+    static constexpr const char* deadMansPedalFileName = "PluginScanDeadMansPedal";
+
     static constexpr const char* audioDeviceStateKey = "audioDeviceState";
     static constexpr int deviceStateSaveDelayMs = 500;
     static constexpr int temporaryFileMaxAgeHours = 24;
@@ -85,6 +123,8 @@ private:
     DenormalGuard denormalGuard;
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<RexLibrary> rexLibrary;
+    std::shared_ptr<ScanFailureList> scanFailures;
+    DialogColours dialogColours;
     bool audioInitFailedFlag = false;
     juce::String audioInitSource;
     juce::File runTemporaryFolder;

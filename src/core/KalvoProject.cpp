@@ -35,6 +35,12 @@ juce::File getEditTempFile (engine::Engine& engine)
     return engine.getTemporaryFileManager().getTempFile (defaultEditFileName);
 }
 
+/** Milliseconds of the audio device's clock, so that the notes' times line up with its samples. */
+PolyrhythmClock::MillisecondSource deviceClockSource (engine::Engine& e)
+{
+    return [&clock = e.getDeviceManager().getDeviceClock()] { return (juce::int64) std::floor (clock.nowMs()); };
+}
+
 engine::AudioTrack* findOwnTrackOfNode (const CompositionNode& node)
 {
     if (auto* plugin = node.asPluginNode())
@@ -47,7 +53,8 @@ engine::AudioTrack* findOwnTrackOfNode (const CompositionNode& node)
 KalvoProject::KalvoProject (engine::Engine& e) : KalvoProject (e, ClockOptions {}) {}
 
 KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
-    : engine (e), clock (120.0, std::move (clockOptions.timeSource), clockOptions.mode),
+    : engine (e), clock (120.0, clockOptions.timeSource ? std::move (clockOptions.timeSource) : deviceClockSource (e),
+                         clockOptions.mode),
       tempFolder (makeProjectTempFolder()),
       linkSync ({ [this] (bool playing) { playing ? startPlayback() : stopPlayback(); },
                   [this] (double bpm) { followLinkTempo (bpm); },
@@ -176,6 +183,9 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
     raw->graphLock = &getGraphLock();
     raw->changeCounter = &graphVersion;
     raw->tempFolder = tempFolder;
+
+    if (auto* plugin = raw->asPluginNode())
+        plugin->setTimingClock (&clock);
 
     {
         const juce::ScopedLock sl (getGraphLock());

@@ -71,11 +71,11 @@ class KalvoProject : private juce::AsyncUpdater
 {
 public:
     /** How the clock runs: on its own 1 ms thread, or driven by the owner (offline
-        bounces and tests call getClock().hiResTimerCallback() themselves). */
+        bounces call advanceClockForRender, tests may call getClock().hiResTimerCallback()). */
     struct ClockOptions
     {
         PolyrhythmClock::TimerMode mode = PolyrhythmClock::TimerMode::highResolutionThread;
-        PolyrhythmClock::MillisecondSource timeSource; // empty: the monotonic clock
+        PolyrhythmClock::MillisecondSource timeSource; // empty: the audio device's clock (DeviceClock)
     };
 
     explicit KalvoProject (engine::Engine&);
@@ -223,6 +223,13 @@ public:
     void rewind() { resetToBeat (0.0); }
     bool isPlaying() const noexcept { return clock.isRunning(); }
     void silenceSongMidiInput();
+
+    /** Offline renders with the clock in manual mode: runs the clock to the beat the edit
+        reaches renderLookaheadMs after editSeconds (along the edit's tempo), so that every
+        note due before editSeconds has reached the engine. Pass it as the renderer's
+        beforeBlock with the end of each block. */
+    void advanceClockForRender (double editSeconds);
+    static constexpr double renderLookaheadMs = 20.0;
 
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
     using LinkListener = LinkSync::Listener;

@@ -160,6 +160,16 @@ void KalvoProject::silenceSongMidiInput()
     }
 }
 
+void KalvoProject::advanceClockForRender (double editSeconds)
+{
+    if (edit == nullptr)
+        return;
+
+    // Notes leave a transformer up to a step after they fall due; the lookahead covers that.
+    const auto& tempo = edit->tempoSequence.getMap();
+    clock.advanceTo (tempo.timeToBeats (editSeconds + renderLookaheadMs / 1000.0), tempo);
+}
+
 //==============================================================================
 void KalvoProject::followLinkTempo (double bpm)
 {

@@ -2,6 +2,7 @@
 
 #include "audio/MasteringChainPlugin.h"
 #include "base/Logger.h"
+#include "base/ReportOnce.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
 #include "composition/PluginNode.h"
@@ -91,8 +92,18 @@ void OutputRouting::ensureMasterTrack()
     const auto tracks = edit->getAudioTracks();
     auto& cache = edit->getPluginCache();
 
-    const auto insertChain = [&cache] (engine::AudioTrack& track)
+    // Until the mastering chain type is registered, that is no fault of the project: said once.
+    const bool chainAvailable = project.getEngine().getPluginManager().isBuiltInType (masteringChainType);
+    static ReportOnce noMasteringChainYet;
+
+    if (! chainAvailable && noMasteringChainYet.shouldReport())
+        KALVO_LOG_INFO ("No mastering chain yet: the master track plays without one");
+
+    const auto insertChain = [&cache, chainAvailable] (engine::AudioTrack& track)
     {
+        if (! chainAvailable)
+            return false;
+
         auto chain = cache.createNewPlugin (masteringChainType, {});
 
         if (chain == nullptr)
@@ -143,7 +154,6 @@ void OutputRouting::ensureMasterTrack()
         created->setName (masterTrackName);
         masterTrack = created;
         created->getOutput().setOutputToDefaultDevice();
-        // Until the mastering chain type is registered the master track plays without one.
         const auto withChain = insertChain (*created);
 
         for (auto* t : tracks)
@@ -153,8 +163,10 @@ void OutputRouting::ensureMasterTrack()
         edit->getTransport().ensureContextAllocated (true);
         if (withChain)
             KALVO_LOG_INFO ("Created ~Master track with MasteringChainPlugin");
-        else
+        else if (chainAvailable)
             KALVO_LOG_WARN ("Created ~Master track without a MasteringChainPlugin");
+        else
+            KALVO_LOG_INFO ("Created ~Master track");
     }
 
     ensureBusReturnTracks();

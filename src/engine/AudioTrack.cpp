@@ -1,6 +1,8 @@
 #include "engine/AudioTrack.h"
 
+#include "engine/DeviceManager.h"
 #include "engine/Edit.h"
+#include "engine/Engine.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -31,13 +33,21 @@ LevelMeterPlugin* AudioTrack::getLevelMeterPlugin() const
 
 bool AudioTrack::injectLiveMidiMessage (const juce::MidiMessage& message, MidiMessageArray::MPESourceID source)
 {
-    return injectLiveMidiMessage (message, juce::Time::getMillisecondCounterHiRes(), source);
+    return injectLiveMidiMessage (message, LiveMidiQueue::DueTime {}, source);
 }
 
-bool AudioTrack::injectLiveMidiMessage (const juce::MidiMessage& message, double sentTimeMs,
+bool AudioTrack::injectLiveMidiMessage (const juce::MidiMessage& message, LiveMidiQueue::DueTime due,
                                         MidiMessageArray::MPESourceID source)
 {
-    return playbackState->liveMidi.push (message, sentTimeMs, source);
+    if (! std::isfinite (due.deviceMs))
+        due.deviceMs = edit.engine.getDeviceManager().getDeviceClock().nowMs();
+
+    return playbackState->liveMidi.push (message, due, source);
+}
+
+int AudioTrack::getNumLateLiveMidiMessages() const noexcept
+{
+    return playbackState->numLateMidiMessages.load (std::memory_order_relaxed);
 }
 
 void AudioTrack::setWaveInput (const juce::String& deviceID, MonitorMode mode)

@@ -31,12 +31,19 @@ public:
     VolumeAndPanPlugin* getVolumePlugin() const;
     LevelMeterPlugin* getLevelMeterPlugin() const;
 
-    /** Any thread, lock-free: the message plays in the next block (also while stopped).
+    /** Any thread, lock-free: the message plays as soon as it can (also while stopped):
+        the device time it was sent at plus the live MIDI latency, at once offline.
         Returns false when it was dropped (queue full, or longer than a short message). */
     bool injectLiveMidiMessage (const juce::MidiMessage&, MidiMessageArray::MPESourceID source = 0);
 
-    /** Any thread: with an explicit send time (Time::getMillisecondCounterHiRes). */
-    bool injectLiveMidiMessage (const juce::MidiMessage&, double sentTimeMs, MidiMessageArray::MPESourceID source);
+    /** Any thread: a message due at a given time (a device time that is NaN means now).
+        During playback it plays at its device time plus the live MIDI latency; in an
+        offline render at the sample of its edit beat. */
+    bool injectLiveMidiMessage (const juce::MidiMessage&, LiveMidiQueue::DueTime due,
+                                MidiMessageArray::MPESourceID source);
+
+    /** Any thread: live MIDI messages that came too late to play at their time. */
+    int getNumLateLiveMidiMessages() const noexcept;
 
     /** Wave input: the device id ("" for none) and whether its audio plays through the track. */
     enum class MonitorMode

@@ -227,6 +227,7 @@ void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     auto rate = device->getCurrentSampleRate();
     auto block = device->getCurrentBufferSizeSamples();
+    callbackSampleRate.store (rate);
 
     auto update = [this, rate, block]
     {
@@ -243,7 +244,7 @@ void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
         juce::MessageManager::callAsync ([update] { update(); });
 }
 
-void DeviceManager::audioDeviceStopped() {}
+void DeviceManager::audioDeviceStopped() { deviceClock.deviceStopped (juce::Time::getMillisecondCounterHiRes()); }
 
 void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                                       float* const* outputChannelData, int numOutputChannels,
@@ -274,7 +275,9 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputC
         numDeviceInputs = juce::jmax (numDeviceInputs, channel + 1);
     }
 
-    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto rate = callbackSampleRate.load (std::memory_order_relaxed);
+    const auto blockStart =
+        rate > 0.0 ? deviceClock.beginBlock (juce::Time::getMillisecondCounterHiRes(), numSamples, rate) : -1.0;
 
     for (size_t i = 0; i < contexts.size(); ++i)
     {
@@ -290,7 +293,7 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputC
         }
 
         if (context != nullptr)
-            context->renderBlock (outputs, numDeviceOutputs, inputs, numDeviceInputs, numSamples, now);
+            context->renderBlock (outputs, numDeviceOutputs, inputs, numDeviceInputs, numSamples, blockStart);
 
         contextsInUse[i].store (nullptr);
     }

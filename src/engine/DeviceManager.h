@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DeviceClock.h"
 #include "engine/WaveInputDevice.h"
 #include "engine/WaveOutputDevice.h"
 
@@ -79,6 +80,9 @@ public:
     void addAudioCallback (juce::AudioIODeviceCallback* c) { deviceManager.addAudioCallback (c); }
     void removeAudioCallback (juce::AudioIODeviceCallback* c) { deviceManager.removeAudioCallback (c); }
 
+    /** The device's sample clock: the time line live MIDI is placed on. Any thread. */
+    const DeviceClock& getDeviceClock() const noexcept { return deviceClock; }
+
     /** Number of engine callbacks run so far (for status and tests). */
     juce::int64 getCallbackCount() const noexcept { return callbackCount.load(); }
 
@@ -106,6 +110,8 @@ private:
     std::array<int, 64> outputChannelMap {}, inputChannelMap {};
     std::atomic<int> numMappedOutputs { 0 }, numMappedInputs { 0 };
     std::atomic<juce::int64> callbackCount { 0 };
+    DeviceClock deviceClock;
+    std::atomic<double> callbackSampleRate { 0.0 }; // the running device's, for the audio thread
 
     void rebuildWaveDevices();
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,

@@ -332,6 +332,15 @@ void Edit::timerCallback()
     flushChangedPluginStates();
 }
 
+void Edit::flushPluginStateIfChanged (Plugin& p)
+{
+    if (p.isMarkedChanged())
+    {
+        p.flushPluginStateToValueTree();
+        p.changedFlag = false;
+    }
+}
+
 void Edit::flushChangedPluginStates()
 {
     for (auto* p : getAllPlugins())

@@ -87,6 +87,8 @@ public:
     void updateTrackAudibility();
     /** A plug-in's settings changed: its state is flushed 500 ms later. */
     void pluginChanged (Plugin&);
+    /** Stores a changed plug-in's state now instead of 500 ms later. */
+    void flushPluginStateIfChanged (Plugin&);
     bool hasChangedSinceSaved() const noexcept { return changedSinceSaved; }
 
     static const juce::Identifier editTag;

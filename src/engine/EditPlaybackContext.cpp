@@ -79,6 +79,12 @@ int EditPlaybackContext::getLatencySamples() const noexcept
     return g != nullptr ? g->getOutputLatencySamples() : 0;
 }
 
+int EditPlaybackContext::getLiveMidiLatencySamples() const noexcept
+{
+    auto* g = latest.load();
+    return g != nullptr ? g->getLiveMidiLatencySamples() : 0;
+}
+
 void EditPlaybackContext::setOfflineRender (const juce::Array<const AudioTrack*>& tracksToRender)
 {
     offline = true;

@@ -31,7 +31,8 @@ public:
     /** Message thread: deletes replaced graphs the audio thread no longer uses; true when none is left. */
     bool releaseRetiredGraphs();
 
-    /** Audio (or render) thread: renders numSamples, adding into device channels. */
+    /** Audio (or render) thread: renders numSamples, adding into device channels; blockStartMs
+        is the device time of the first sample (DeviceClock), negative for offline renders. */
     void renderBlock (float* const* outputs, int numOutputChannels, const float* const* inputs, int numInputChannels,
                       int numSamples, double blockStartMs) noexcept;
 
@@ -48,6 +49,8 @@ public:
     int getBlockSize() const noexcept { return blockSize; }
     bool hasGraph() const noexcept { return latest.load() != nullptr; }
     int getLatencySamples() const noexcept;
+    /** How long after its due time live MIDI plays (see PlaybackGraph); 0 without a graph. */
+    int getLiveMidiLatencySamples() const noexcept;
 
     TransportControl& transport;
 

@@ -5,7 +5,7 @@
 namespace kalvo::engine
 {
 
-bool LiveMidiQueue::push (const juce::MidiMessage& message, double sentTimeMs, juce::uint32 sourceID) noexcept
+bool LiveMidiQueue::push (const juce::MidiMessage& message, DueTime due, juce::uint32 sourceID) noexcept
 {
     const auto size = message.getRawDataSize();
 
@@ -15,29 +15,33 @@ bool LiveMidiQueue::push (const juce::MidiMessage& message, double sentTimeMs, j
     return ring.push (
         [&] (Entry& entry)
         {
-            entry.sentTimeMs = sentTimeMs;
+            entry.due = due;
             entry.sourceID = sourceID;
             entry.numBytes = size;
             std::memcpy (entry.data, message.getRawData(), (size_t) size);
         });
 }
 
-bool LiveMidiQueue::pop (Entry& out) noexcept
+void LiveMidiQueue::collect() noexcept
 {
-    auto* entry = ring.front();
+    while (numHeld < maxHeld)
+    {
+        auto* entry = ring.front();
 
-    if (entry == nullptr)
-        return false;
+        if (entry == nullptr)
+            return;
 
-    out = *entry;
-    ring.pop();
-    return true;
+        held[(size_t) numHeld++] = *entry;
+        ring.pop();
+    }
 }
 
 void LiveMidiQueue::discardAll() noexcept
 {
     while (ring.front() != nullptr)
         ring.pop();
+
+    numHeld = 0;
 }
 
 } // namespace kalvo::engine

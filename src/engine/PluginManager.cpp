@@ -21,6 +21,8 @@ PluginManager::PluginManager (Engine& e) : engine (e)
     if (auto xml = engine.getPropertyStorage().getXmlProperty (knownPluginListKey))
         knownPluginList.recreateFromXml (*xml);
 
+    knownPluginList.addChangeListener (this);
+
     createBuiltInType<VolumeAndPanPlugin>();
     createBuiltInType<LevelMeterPlugin>();
     createBuiltInType<AuxSendPlugin>();
@@ -30,7 +32,30 @@ PluginManager::PluginManager (Engine& e) : engine (e)
     registerStockPluginTypes (*this);
 }
 
-PluginManager::~PluginManager() = default;
+PluginManager::~PluginManager()
+{
+    knownPluginList.removeChangeListener (this);
+    // The scanner may still reference the list: it goes with it.
+    knownPluginList.setCustomScanner (nullptr);
+}
+
+void PluginManager::changeListenerCallback (juce::ChangeBroadcaster*) { saveKnownPluginList(); }
+
+juce::String PluginManager::notScannedMessage (const juce::PluginDescription& d)
+{
+    return "\"" + d.name + "\" (" + d.pluginFormatName + ", " + d.fileOrIdentifier
+           + ") is not among the scanned plug-ins - scan it in the Plugins dialog, then load the project again";
+}
+
+std::unique_ptr<juce::PluginDescription> PluginManager::findKnownPlugin (const juce::PluginDescription& wanted) const
+{
+    for (const auto& d : knownPluginList.getTypes())
+        if (d.pluginFormatName == wanted.pluginFormatName && d.fileOrIdentifier == wanted.fileOrIdentifier
+            && d.uniqueId == wanted.uniqueId)
+            return std::make_unique<juce::PluginDescription> (d);
+
+    return {};
+}
 
 void PluginManager::addBuiltInType (std::unique_ptr<BuiltInTypeBase> type)
 {
@@ -82,7 +107,15 @@ std::unique_ptr<juce::AudioPluginInstance> PluginManager::createPluginInstance (
                                                                                 juce::String& error)
 {
     error.clear();
-    auto instance = pluginFormatManager.createPluginInstance (desc, sampleRate, blockSize, error);
+    const auto known = findKnownPlugin (desc);
+
+    if (known == nullptr)
+    {
+        error = notScannedMessage (desc);
+        return {};
+    }
+
+    auto instance = pluginFormatManager.createPluginInstance (*known, sampleRate, blockSize, error);
 
     if (instance == nullptr && error.isEmpty())
         error = "The plug-in \"" + desc.name + "\" could not be loaded";

@@ -13,7 +13,7 @@ class Engine;
 
 /** The plug-in formats the engine hosts, the list of known external plug-ins,
     and the registry of built-in plug-in types by type id. Message thread. */
-class PluginManager
+class PluginManager : private juce::ChangeListener
 {
 public:
     explicit PluginManager (Engine&);
@@ -53,7 +53,8 @@ public:
     /** Builds a plug-in from its state (its "type" chooses the factory); null for unknown types. */
     Plugin::Ptr createPlugin (const PluginCreationInfo&);
 
-    /** Makes a hosted plug-in instance; the error text says why when null. */
+    /** Makes a hosted plug-in instance of a known plug-in (findKnownPlugin); the error
+        text says why when null. */
     std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription&, double sampleRate,
                                                                      int blockSize, juce::String& error);
 
@@ -63,12 +64,26 @@ public:
     /** Scans one file or folder of a format into the known list; returns the number found. */
     int scanAndAddFile (const juce::String& formatName, const juce::String& fileOrIdentifier);
 
+    /** Written to the settings after every change of the known list. */
     void saveKnownPluginList();
+
+    /** The known plug-in that a saved description names: same format, file and
+        identity (unique id). Hosted plug-ins are only ever loaded from this list,
+        so that a project never runs code from a path only the project file named. */
+    std::unique_ptr<juce::PluginDescription> findKnownPlugin (const juce::PluginDescription&) const;
+
+    /** Why a plug-in the known list does not hold is not loaded. */
+    static juce::String notScannedMessage (const juce::PluginDescription&);
+
+    /** Asks a scan under way to stop (the scanner installs what it does). Any thread. */
+    std::function<void()> scanAbortCallback;
 
     juce::AudioPluginFormatManager pluginFormatManager;
     juce::KnownPluginList knownPluginList;
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     Engine& engine;
     std::vector<std::unique_ptr<BuiltInTypeBase>> builtInTypes;
 

@@ -60,6 +60,10 @@ juce::String Renderer::render (Edit& edit, const Parameters& params,
             for (int c = 0; c < params.numChannels; ++c)
                 outputs[c] = block.getWritePointer (c);
 
+            if (params.beforeBlock)
+                params.beforeBlock ({ params.time.getStart() + (double) done / params.sampleRate,
+                                      params.time.getStart() + (double) (done + n) / params.sampleRate });
+
             context.renderBlock (outputs, params.numChannels, noInputs, 0, n, -1.0);
             done += n;
 

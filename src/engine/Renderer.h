@@ -24,6 +24,10 @@ public:
         juce::Array<const AudioTrack*>
             tracks; // empty: the whole edit; else these, what they feed, and their sidechain keys
         int numChannels = 2; // device channels 0..n-1 (pairs are "waveout_N")
+
+        /** Called before each block with the edit time it covers, in seconds: live MIDI that
+            falls in it (a project's clock, driven from here) must be injected by then. */
+        std::function<void (juce::Range<double>)> beforeBlock;
     };
 
     /** Renders to a WAV file; returns an error text, empty on success. */

@@ -18,6 +18,9 @@ struct TrackPlaybackState : public juce::ReferenceCountedObject
 
     /** Not muted and not silenced by another track's solo. */
     std::atomic<bool> audible { true };
+
+    /** Live MIDI that reached the audio thread after its sample had played (it played at once). */
+    std::atomic<int> numLateMidiMessages { 0 };
 };
 
 } // namespace kalvo::engine

@@ -6,13 +6,18 @@
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
 #include "base/Logger.h"
+#include "ui/PluginWindow.h"
+#include "ui/look/KalvoTheme.h"
 
 namespace kalvo
 {
 
 MainComponent::MainComponent (const juce::File& launchFile)
 {
-    engineHost = std::make_unique<KalvoEngine>();
+    KalvoEngine::Setup setup;
+    setup.pluginWindows = { PluginWindow::createForWindowState, PluginWindow::recreateEditorOf };
+    setup.dialogColours = { [] { return KalvoTheme::background(); }, [] { return KalvoTheme::surface(); } };
+    engineHost = std::make_unique<KalvoEngine> (std::move (setup));
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
     controlInputs = std::make_unique<ControlInputs> (*project);
 
@@ -33,8 +38,9 @@ MainComponent::MainComponent (const juce::File& launchFile)
 
 MainComponent::~MainComponent()
 {
+    // The dialogs it launched go first; preferences are saved here once they exist.
+    deleteOwnedDialogs();
     stopTimer();
-    // Dialogs and preferences go first here once they exist.
     canvas.reset();
 
     // The project lets go of everything it gave out before the engine it plays on goes.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DialogOwner.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -15,7 +17,7 @@ class NodeCanvas;
 
 /** The main window's content. Built on the message thread; it owns the engine
     host, the project and every panel (added as those parts arrive). */
-class MainComponent : public juce::Component, public juce::KeyListener, private juce::Timer
+class MainComponent : public juce::Component, public juce::KeyListener, public DialogOwner, private juce::Timer
 {
 public:
     static constexpr int timerHz = 2;

@@ -17,6 +17,8 @@ protected:
     juce::TemporaryFile tempHome;
     juce::File home = tempHome.getFile();
     test::ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
+    test::ScopedEnvironmentVariable configVariable { "XDG_CONFIG_HOME",
+                                                     home.getChildFile (".config").getFullPathName() };
     test::ScopedEnvironmentVariable resourcesVariable { "KALVO_RESOURCES_DIR", "" };
 
     void SetUp() override

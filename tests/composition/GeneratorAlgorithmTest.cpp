@@ -222,7 +222,8 @@ TEST (GeneratorAlgorithm, WithoutHumanizeNoteOnsAreImmediateAndNoteOffsFollowThe
     ASSERT_EQ (g.pendingNotes.size(), 1u);
     const auto pending = g.pendingNotes.front();
     EXPECT_TRUE (pending.onSent);
-    EXPECT_DOUBLE_EQ (pending.onTime, g.position);
+    EXPECT_DOUBLE_EQ (pending.onTime, 0.0); // the rhythm's first onset, not the end of the step
+    EXPECT_DOUBLE_EQ (pending.offTime, pending.note.duration);
     EXPECT_EQ (pending.note.timingOffset, 0.0);
     EXPECT_EQ (g.getActivityCount(), 1);
 
@@ -264,7 +265,7 @@ TEST (GeneratorAlgorithm, HumanizeDelaysNoteOnsButKeepsTheGenerationPosition)
     ASSERT_EQ (g.pendingNotes.size(), 1u);
     const auto pending = g.pendingNotes.front();
     EXPECT_GT (pending.note.timingOffset, 0.0);
-    EXPECT_DOUBLE_EQ (pending.onTime, clockStep + pending.note.timingOffset);
+    EXPECT_DOUBLE_EQ (pending.onTime, pending.note.timingOffset); // from the onset at 0
     EXPECT_DOUBLE_EQ (pending.note.start, clockStep);
     EXPECT_EQ (pending.onSent, r.events.size() == 1);
 }

@@ -102,6 +102,39 @@ TEST (MidiExport, OnlyTheLoopRegionIsExportedFromItsStart)
     }
 }
 
+TEST (MidiExport, OverlappingNotesOfOneKeyRoundTripThroughImport)
+{
+    Pattern p;
+    p.addNote (noteAt (2.0, 1.0, 60, 0.8f));
+    p.addNote (noteAt (2.5, 1.0, 60, 0.8f));
+    p.addNote (noteAt (3.5, 0.5, 62, 0.8f)); // ends where the next note of its key starts
+    p.addNote (noteAt (0.0, 3.5, 62, 0.8f)); // listed out of order
+
+    ExportFolder folder;
+    const auto file = folder.file ("overlap.mid");
+    ASSERT_TRUE (MidiExporter::exportPatternAsMidi (p, file));
+
+    // Each note-off goes out at its own note's end; the importer pairs them first in, first out.
+    EXPECT_EQ (readEvents (file), (std::vector<std::array<int, 4>> { { 0, 0x90, 62, 101 },
+                                                                     { 960, 0x90, 60, 101 },
+                                                                     { 1200, 0x90, 60, 101 },
+                                                                     { 1440, 0x80, 60, 0 },
+                                                                     { 1680, 0x80, 62, 0 },
+                                                                     { 1680, 0x80, 60, 0 },
+                                                                     { 1680, 0x90, 62, 101 },
+                                                                     { 1920, 0x80, 62, 0 } }));
+
+    auto imported = MidiImporter::createPatternFromFile (file);
+    ASSERT_NE (imported, nullptr);
+    std::vector<std::pair<double, double>> notes;
+
+    for (const auto& n : imported->getActiveStateData().notes)
+        notes.emplace_back (n.start, n.duration);
+
+    EXPECT_EQ (notes,
+               (std::vector<std::pair<double, double>> { { 0.0, 3.5 }, { 2.0, 1.0 }, { 2.5, 1.0 }, { 3.5, 0.5 } }));
+}
+
 TEST (MidiExport, VelocitiesMapToOneTo127)
 {
     EXPECT_EQ (MidiExporter::toMidiVelocity (0.5f), 63);

@@ -68,8 +68,46 @@ TEST (MidiImporter, FirstTempoThatIsNotAbout120Wins)
                                          2));
     ASSERT_NE (p, nullptr);
     const auto& n = p->getActiveStateData().notes.at (0);
-    EXPECT_NEAR (n.start, 2.0, 1e-3);
-    EXPECT_NEAR (n.duration, 1.0, 1e-3);
+    EXPECT_NEAR (n.start, 2.0, 1e-9);
+    EXPECT_NEAR (n.duration, 1.0, 1e-9);
+}
+
+TEST (MidiImporter, TempoChangesDoNotBendTheBeatGrid)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        double start, duration;
+    };
+
+    // 120 BPM, then 60 BPM from tick 960: a quarter note is still 480 ticks.
+    const auto withTempoChange = makeMidiBytes ({ { 0, 0, juce::MidiMessage::tempoMetaEvent (500000) },
+                                                  { 0, 960, juce::MidiMessage::tempoMetaEvent (1000000) },
+                                                  { 0, 1920, on (1, 60) },
+                                                  { 0, 2400, off (1, 60) } });
+
+    // Timed in frames (25 fps, 40 ticks each: 1000 ticks a second), read at 120 BPM.
+    juce::MidiFile frames;
+    frames.setSmpteTimeFormat (25, 40);
+    juce::MidiMessageSequence track;
+    track.addEvent (on (1, 60), 1000);
+    track.addEvent (off (1, 60), 1500);
+    frames.addTrack (track);
+    juce::MemoryOutputStream framesOut;
+    frames.writeTo (framesOut, 1);
+
+    const Case cases[] = { { "ticks per quarter with a tempo change", withTempoChange, 4.0, 1.0 },
+                           { "frames", framesOut.getMemoryBlock(), 2.0, 1.0 } };
+
+    for (const auto& c : cases)
+    {
+        auto p = importBytes (c.bytes);
+        ASSERT_NE (p, nullptr) << c.name;
+        const auto& n = p->getActiveStateData().notes.at (0);
+        EXPECT_NEAR (n.start, c.start, 1e-9) << c.name;
+        EXPECT_NEAR (n.duration, c.duration, 1e-9) << c.name;
+    }
 }
 
 TEST (MidiImporter, PairsOverlappingNotesFirstInFirstOut)
@@ -196,4 +234,20 @@ TEST (MidiImporter, CreatePatternFromFileNamesItAfterTheFile)
     file.deleteFile();
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->name, "Night Walk");
+}
+
+TEST (MidiImporter, AFileWhoseTimeDivisionHasNoUnitIsRejected)
+{
+    // Header bytes 12 and 13: 0 ticks per quarter note, and 25 fps with 0 ticks per frame.
+    const juce::uint8 divisions[][2] = { { 0x00, 0x00 }, { 0xe7, 0x00 } };
+
+    for (const auto& division : divisions)
+    {
+        auto bytes = makeMidiBytes ({ { 0, 480, on (1, 60) }, { 0, 960, off (1, 60) } });
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+        data[12] = division[0];
+        data[13] = division[1];
+
+        EXPECT_EQ (importBytes (bytes), nullptr) << (int) division[0];
+    }
 }

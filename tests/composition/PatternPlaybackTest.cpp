@@ -220,9 +220,10 @@ TEST (PatternPlayback, TimingOffsetDelaysTheNoteOnByLaneBeats)
     early.timingOffset = -0.5;
     r.pattern.addNote (early);
 
-    EXPECT_EQ (r.advanceAndCollectOnsets (0.25), std::vector<double> { 0.1 }); // negative offset: at once
-    EXPECT_TRUE (r.advanceAndCollectOnsets (0.25).empty());
+    // A negative offset plays at once; half a beat after the note at 0 falls at the end of the second step.
+    EXPECT_EQ (r.advanceAndCollectOnsets (0.25), std::vector<double> { 0.1 });
     EXPECT_EQ (r.advanceAndCollectOnsets (0.25), std::vector<double> { 0.0 });
+    EXPECT_TRUE (r.advanceAndCollectOnsets (0.25).empty());
 }
 
 TEST (PatternPlayback, NoteOffComesAfterTheDurationShortenedByALatePickup)

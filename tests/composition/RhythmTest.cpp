@@ -96,11 +96,11 @@ TEST (Rhythm, HitsSoundOncePerLoopForAQuarterBeat)
     EXPECT_EQ (onsets, 4);
 
     // The hit at 1.0 sounds in the tick whose window holds it and ends in the
-    // first later tick that uses up its 0.25 beat.
+    // first later tick that uses up its 0.25 beat counted from the hit.
     ASSERT_GE (timeline.size(), 2u);
     EXPECT_DOUBLE_EQ (timeline[0].first, 1.0 + tick);
     EXPECT_TRUE (timeline[0].second);
-    EXPECT_DOUBLE_EQ (timeline[1].first, 1.25 + tick);
+    EXPECT_DOUBLE_EQ (timeline[1].first, 1.25);
     EXPECT_FALSE (timeline[1].second);
 }
 

@@ -58,6 +58,8 @@ protected:
     juce::TemporaryFile tempHome;
     juce::File home = tempHome.getFile();
     test::ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
+    test::ScopedEnvironmentVariable configVariable { "XDG_CONFIG_HOME",
+                                                     home.getChildFile (".config").getFullPathName() };
     RexCalls rexCalls;
 
     void SetUp() override { home.createDirectory(); }

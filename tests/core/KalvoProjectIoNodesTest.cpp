@@ -279,8 +279,8 @@ TEST (KalvoProjectMidiOutput, TheHostDestinationPlaysIntoAHostedPlugin)
     project.connectNodes (synth, 0, mixer, 0);
 
     // The in-app destination: everything a "#host" output sends plays the synth.
-    project.getIoNodeWiring().setHostMidiSink ([synth] (const juce::MidiMessage& m, double)
-                                               { synth->deliverMidiMessage (m); });
+    project.getIoNodeWiring().setHostMidiSink ([synth] (const juce::MidiMessage& m, double beat)
+                                               { synth->deliverMidiMessage (m, beat); });
 
     auto* pattern = project.addNode (makePattern ({ { 1.0, 1 } }, 57));
     auto* out = dynamic_cast<MidiOutputNode*> (project.addNode (std::make_unique<MidiOutputNode>()));

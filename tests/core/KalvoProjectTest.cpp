@@ -285,6 +285,39 @@ TEST (KalvoProjectMaster, StartingPlaybackCreatesTheMasterAndBusReturnTracks)
     EXPECT_EQ (project.getBusReturnTrack (2), nullptr);
 }
 
+TEST (KalvoProjectMaster, AMissingMasteringChainIsSaidOnceAsInformation)
+{
+    constexpr const char* chainType = "kalvo_mastering_chain";
+
+    for (int i = 0; i < 3; ++i)
+    {
+        ManualClockProject p;
+
+        if (p.engine->getPluginManager().isBuiltInType (chainType))
+            GTEST_SKIP() << "the mastering chain is registered";
+
+        p.project->ensureMasterTrack();
+        ASSERT_NE (p.project->getMasterTrack(), nullptr);
+    }
+
+    Logger::instance().flush();
+    int said = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (Logger::instance().getLogFile().loadFileAsString()))
+    {
+        EXPECT_FALSE (line.contains ("Unknown plug-in type '" + juce::String (chainType) + "'")) << line;
+        EXPECT_FALSE (line.contains ("without a MasteringChainPlugin")) << line;
+
+        if (line.contains ("No mastering chain yet"))
+        {
+            ++said;
+            EXPECT_TRUE (line.contains ("INFO")) << line;
+        }
+    }
+
+    EXPECT_EQ (said, 1);
+}
+
 TEST (KalvoProjectMaster, ABusReturnWithTheWrongBusIsCorrected)
 {
     ManualClockProject p;

@@ -12,6 +12,8 @@ TEST (KalvoPropertyStorage, SettingsAndCachesLiveInTheApplicationFolder)
     auto home = tempHome.getFile();
     home.createDirectory();
     test::ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
+    test::ScopedEnvironmentVariable configVariable { "XDG_CONFIG_HOME",
+                                                     home.getChildFile (".config").getFullPathName() };
 
     {
         KalvoPropertyStorage storage;

@@ -79,14 +79,21 @@ TEST (AudioThreadAllocation, SteadyPlaybackWithLiveMidiAllocatesNothing)
     AllocationCounter::arm (true);
     const auto armedAt = counter.blocks.load();
 
+    // Messages due now, in later blocks and already past: held, placed and counted late.
+    const double dueOffsetsMs[] = { 0.0, 3.0, 15.0, 40.0, -30.0 };
+    const auto& deviceClock = dm.getDeviceClock();
+
     std::thread injector (
         [&]
         {
             for (int i = 0; i < 300; ++i)
             {
+                const LiveMidiQueue::DueTime due { deviceClock.nowMs() + dueOffsetsMs[i % 5], 0.0 };
+
                 for (auto* t : sources)
                     t->injectLiveMidiMessage (i % 2 == 0 ? juce::MidiMessage::noteOn (1, 60 + i % 12, 0.8f)
-                                                         : juce::MidiMessage::noteOff (1, 60 + (i - 1) % 12));
+                                                         : juce::MidiMessage::noteOff (1, 60 + (i - 1) % 12),
+                                              due, 0);
                 juce::Thread::sleep (1);
             }
         });
@@ -98,6 +105,7 @@ TEST (AudioThreadAllocation, SteadyPlaybackWithLiveMidiAllocatesNothing)
     EXPECT_EQ (AllocationCounter::getAllocations(), 0);
     EXPECT_EQ (AllocationCounter::getFrees(), 0);
     EXPECT_GT (meter.getAndClearAudioLevel (0), -40.0f);
+    EXPECT_GT (sources[0]->getNumLateLiveMidiMessages(), 0);
 
     transport.stop();
     dm.removeAudioCallback (&counter);

@@ -29,24 +29,45 @@ std::unique_ptr<juce::PluginDescription> findLv2 (Engine& engine, const juce::St
 
     return {};
 }
+
+/** An edit with MDA JX10 on its first track; desc is null when mda-lv2 is not installed. */
+struct Jx10OnATrack
+{
+    Jx10OnATrack()
+    {
+        if (desc == nullptr)
+            return;
+
+        engine->getPluginManager().knownPluginList.addType (*desc); // only scanned plug-ins load
+        plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc);
+        jx10 = dynamic_cast<ExternalPlugin*> (plugin.get());
+        track->pluginList.insertPlugin (plugin, 0);
+    }
+
+    std::unique_ptr<Engine> engine = makeTestEngine();
+    std::unique_ptr<juce::PluginDescription> desc = findLv2 (*engine, "MDA JX10");
+    std::unique_ptr<Edit> edit = Edit::createEmpty (*engine);
+    AudioTrack* track = edit->insertNewAudioTrack();
+    Plugin::Ptr plugin;
+    ExternalPlugin* jx10 = nullptr;
+};
 } // namespace
 
 TEST (ExternalPlugin, HostedLv2SynthAnswersAnInjectedNoteAndKeepsItsState)
 {
-    auto engine = makeTestEngine();
-    auto desc = findLv2 (*engine, "MDA JX10");
+    Jx10OnATrack setup;
 
-    if (desc == nullptr)
+    if (setup.desc == nullptr)
         GTEST_SKIP() << "mda-lv2 is not installed";
 
-    auto edit = Edit::createEmpty (*engine);
-    auto* track = edit->insertNewAudioTrack();
-    auto plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc);
-    auto* jx10 = dynamic_cast<ExternalPlugin*> (plugin.get());
+    auto& engine = setup.engine;
+    auto& edit = setup.edit;
+    auto* track = setup.track;
+    auto* jx10 = setup.jx10;
+    const auto& desc = setup.desc;
     ASSERT_NE (jx10, nullptr);
     ASSERT_NE (jx10->getAudioPluginInstance(), nullptr) << jx10->getLoadError();
     EXPECT_TRUE (jx10->isSynth());
-    track->pluginList.insertPlugin (plugin, 0);
 
     EXPECT_LT (renderEdit (*edit, 0.2).getMagnitude (0, 0, 9600), 1.0e-6f);
 
@@ -74,6 +95,45 @@ TEST (ExternalPlugin, HostedLv2SynthAnswersAnInjectedNoteAndKeepsItsState)
     EXPECT_GT (again.getMagnitude (0, 0, again.getNumSamples()), 0.01f);
 }
 
+TEST (ExternalPlugin, ParameterValuesSetBeforeAnyAudioSurvivePreparingAgain)
+{
+    Jx10OnATrack setup;
+
+    if (setup.desc == nullptr)
+        GTEST_SKIP() << "mda-lv2 is not installed";
+
+    ASSERT_NE (setup.jx10, nullptr);
+    auto* instance = setup.jx10->getAudioPluginInstance();
+    ASSERT_NE (instance, nullptr) << setup.jx10->getLoadError();
+    auto& edit = setup.edit;
+
+    // As a preset or a restore sets them: before the plug-in has processed a block.
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE (parameters.size(), 3);
+    std::vector<float> wanted;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        wanted.push_back (parameters[i]->getValue() < 0.5f ? 0.75f : 0.25f);
+        parameters[i]->setValueNotifyingHost (wanted.back());
+    }
+
+    // Rendered at two rates: each prepares the plug-in again.
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        Renderer::Parameters params;
+        params.sampleRate = rate;
+        params.blockSize = 256;
+        params.time = { 0.0, 0.05 };
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE (Renderer::renderToBuffer (*edit, params, out).isEmpty());
+
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR (parameters[i]->getValue(), wanted[(size_t) i], 0.01f)
+                << parameters[i]->getName (64) << " at " << rate;
+    }
+}
+
 TEST (ExternalPlugin, MissingPluginStaysSilentAndSaysWhy)
 {
     auto engine = makeTestEngine();
@@ -95,7 +155,7 @@ TEST (ExternalPlugin, MissingPluginStaysSilentAndSaysWhy)
     EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.99f);
 }
 
-TEST (ExternalPlugin, InstanceParametersAreAutomatableAndCarryModulationToTheInstance)
+TEST (ExternalPlugin, APluginTheScanDidNotListIsNeverLoaded)
 {
     auto engine = makeTestEngine();
     auto desc = findLv2 (*engine, "MDA JX10");
@@ -103,12 +163,43 @@ TEST (ExternalPlugin, InstanceParametersAreAutomatableAndCarryModulationToTheIns
     if (desc == nullptr)
         GTEST_SKIP() << "mda-lv2 is not installed";
 
+    // A saved edit names a real plug-in file the known list does not hold.
+    auto source = Edit::createEmpty (*engine);
+    engine->getPluginManager().knownPluginList.addType (*desc);
+    auto* track = source->insertNewAudioTrack();
+    track->pluginList.insertPlugin (source->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc), 0);
+    const auto saved = source->toXmlString();
+    source.reset();
+    engine->getPluginManager().knownPluginList.clear();
+
+    juce::String error;
+    auto loaded = Edit::createFromXml (*engine, saved, error);
+    ASSERT_NE (loaded, nullptr) << error;
+    auto* unscanned = loaded->getAudioTracks()[0]->pluginList.findFirstPluginOfType<ExternalPlugin>();
+    ASSERT_NE (unscanned, nullptr);
+    EXPECT_EQ (unscanned->getAudioPluginInstance(), nullptr);
+    EXPECT_TRUE (unscanned->getLoadError().contains ("is not among the scanned plug-ins"));
+
+    // A description that differs in identity from the listed one is refused too.
+    engine->getPluginManager().knownPluginList.addType (*desc);
+    auto forged = *desc;
+    forged.uniqueId ^= 1;
     auto edit = Edit::createEmpty (*engine);
-    auto* track = edit->insertNewAudioTrack();
-    auto plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc);
-    auto* jx10 = dynamic_cast<ExternalPlugin*> (plugin.get());
+    auto plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, forged);
+    EXPECT_EQ (dynamic_cast<ExternalPlugin*> (plugin.get())->getAudioPluginInstance(), nullptr);
+}
+
+TEST (ExternalPlugin, InstanceParametersAreAutomatableAndCarryModulationToTheInstance)
+{
+    Jx10OnATrack setup;
+
+    if (setup.desc == nullptr)
+        GTEST_SKIP() << "mda-lv2 is not installed";
+
+    auto& edit = setup.edit;
+    auto* jx10 = setup.jx10;
+    ASSERT_NE (jx10, nullptr);
     ASSERT_NE (jx10->getAudioPluginInstance(), nullptr) << jx10->getLoadError();
-    track->pluginList.insertPlugin (plugin, 0);
 
     const auto& hosted = jx10->getAudioPluginInstance()->getParameters();
     ASSERT_EQ (jx10->getNumAutomatableParameters(), hosted.size());

@@ -1,10 +1,12 @@
 #include "support/EngineTestHelpers.h"
 #include "engine/plugins/FourOscPlugin.h"
+#include "support/MidiRecorderPlugin.h"
 
 #include <gtest/gtest.h>
 
 using namespace kalvo::engine;
 using namespace kalvo::engine::test;
+using kalvo::test::MidiRecorderPlugin;
 
 namespace
 {
@@ -30,30 +32,6 @@ struct LatentPlugin : public Plugin
     }
 
     DelayLine delay;
-};
-
-/** Records the MIDI it receives (time stamps in samples), cumulatively. */
-struct MidiRecorderPlugin : public Plugin
-{
-    explicit MidiRecorderPlugin (const PluginCreationInfo& info) : Plugin (info) { seen.reserve (64); }
-    static constexpr const char* xmlTypeName = "test_midi_recorder";
-
-    juce::String getName() const override { return "Recorder"; }
-    juce::String getPluginType() override { return xmlTypeName; }
-    bool takesMidiInput() override { return true; }
-    void initialise (const PluginInitialisationInfo&) override {}
-    void deinitialise() override {}
-    void applyToBuffer (const PluginRenderContext& rc) noexcept override
-    {
-        for (auto& m : *rc.bufferForMidiMessages)
-            if (m.isNoteOn() && seen.size() < seen.capacity())
-                seen.push_back (blockStart + juce::roundToInt (m.getTimeStamp() * sampleRate));
-
-        blockStart += rc.bufferNumSamples;
-    }
-
-    std::vector<int> seen;
-    int blockStart = 0;
 };
 
 struct PlaybackGraphTest : public ::testing::Test
@@ -82,30 +60,139 @@ TEST_F (PlaybackGraphTest, ParallelPathsStayAlignedAroundALatentPlugin)
     EXPECT_LT (maxErrorAgainstSine (out, 0, 1.0f, 1000.0, 48000.0, LatentPlugin::latencySamples), 1.0e-4f);
 }
 
-TEST_F (PlaybackGraphTest, LiveMidiKeepsItsSpacingOneBlockLater)
+TEST_F (PlaybackGraphTest, LiveMidiPlaysAtItsDueTimePlusTheReportedLatency)
 {
     auto* track = edit->insertNewAudioTrack();
     auto recorder = edit->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
     track->pluginList.insertPlugin (recorder, 0);
+    auto* rec = dynamic_cast<MidiRecorderPlugin*> (recorder.get());
 
     auto& transport = edit->getTransport();
     EditPlaybackContext context (transport);
     context.rebuildGraph (48000.0, 480); // 10 ms blocks
+    const auto latency = context.getLiveMidiLatencySamples();
+    EXPECT_EQ (latency, 480 + 240); // a block and the clock's 5 ms
+    const auto latencyMs = latency / 48.0;
 
     juce::AudioBuffer<float> out (2, 480);
     float* outs[2] = { out.getWritePointer (0), out.getWritePointer (1) };
     const float* ins[1] = { nullptr };
 
-    // Sent 2 ms and 7 ms into the block before the one that renders them.
-    const double blockStart = 100000.0;
-    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f), blockStart - 8.0, 0);
-    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 62, 0.8f), blockStart - 3.0, 0);
-    context.renderBlock (outs, 2, ins, 0, 480, blockStart);
+    const auto due = [] (double deviceMs) { return LiveMidiQueue::DueTime { deviceMs, 0.0 }; };
+    const double blockStart = 100000.0; // device time of the first block's first sample
 
+    // Due 2 and 7 ms into the first block's span once the latency is added, one due in the
+    // second block, and one that arrives after its time had passed.
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 62, 0.8f), due (blockStart - latencyMs + 7.0), 0);
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f), due (blockStart - latencyMs + 2.0), 0);
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 64, 0.8f), due (blockStart - latencyMs + 15.0), 0);
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 65, 0.8f), due (blockStart - latencyMs - 1.0), 0);
+    context.renderBlock (outs, 2, ins, 0, 480, blockStart);
+    context.renderBlock (outs, 2, ins, 0, 480, blockStart + 10.0);
+
+    EXPECT_EQ (rec->seen, (std::vector<int> { 0, 96, 336, 480 + 240 }));
+    EXPECT_EQ (track->getNumLateLiveMidiMessages(), 1);
+}
+
+TEST_F (PlaybackGraphTest, OfflineLiveMidiLandsOnTheSampleOfItsBeatAtAnyBlockSize)
+{
+    // Beats on and off the grid, across a tempo change at beat 2 (1 s) to 90 BPM.
+    const std::vector<double> beats { 0.0, 0.3, 1.0, 1.999, 2.0, 2.5, 3.75 };
+    edit->tempoSequence.insertTempo (2.0, 90.0);
+
+    for (int blockSize : { 32, 64, 256, 480, 1024 })
+    {
+        auto* track = edit->insertNewAudioTrack();
+        auto recorder = edit->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
+        track->pluginList.insertPlugin (recorder, 0);
+
+        // Each message is injected one block before its own, as a clock running ahead of the render would.
+        Renderer::Parameters params;
+        params.sampleRate = 48000.0;
+        params.blockSize = blockSize;
+        params.time = { 0.0, 3.0 };
+        size_t next = 0;
+        params.beforeBlock = [&] (juce::Range<double> block)
+        {
+            for (; next < beats.size() && edit->tempoSequence.beatsToTime (beats[next]) < block.getEnd() + 0.02; ++next)
+                track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f),
+                                              LiveMidiQueue::DueTime { 0.0, beats[next] }, 0);
+        };
+
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE (Renderer::renderToBuffer (*edit, params, out).isEmpty());
+
+        std::vector<int> expected;
+        for (auto beat : beats)
+            expected.push_back ((int) std::llround (edit->tempoSequence.beatsToTime (beat) * 48000.0));
+
+        EXPECT_EQ (dynamic_cast<MidiRecorderPlugin*> (recorder.get())->seen, expected) << blockSize << "-sample blocks";
+        EXPECT_EQ (track->getNumLateLiveMidiMessages(), 0);
+        edit->deleteTrack (track);
+    }
+}
+
+TEST_F (PlaybackGraphTest, OfflineLiveMidiPastItsBeatPlaysAtOnceAndIsCounted)
+{
+    auto* track = edit->insertNewAudioTrack();
+    auto recorder = edit->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
+    track->pluginList.insertPlugin (recorder, 0);
+
+    Renderer::Parameters params;
+    params.sampleRate = 48000.0;
+    params.blockSize = 480;
+    params.time = { 0.0, 0.05 };
+    params.beforeBlock = [&] (juce::Range<double> block)
+    {
+        // Before the third block, a note that was due in the first one.
+        if (block.getStart() > 0.015 && block.getStart() < 0.025)
+            track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f), LiveMidiQueue::DueTime { 0.0, 0.01 },
+                                          0);
+    };
+
+    juce::AudioBuffer<float> out;
+    ASSERT_TRUE (Renderer::renderToBuffer (*edit, params, out).isEmpty());
+    EXPECT_EQ (dynamic_cast<MidiRecorderPlugin*> (recorder.get())->seen, std::vector<int> { 960 });
+    EXPECT_EQ (track->getNumLateLiveMidiMessages(), 1);
+}
+
+TEST_F (PlaybackGraphTest, LiveMidiWaitingForALaterBlockIsDroppedWhenTheTransportStops)
+{
+    auto* track = edit->insertNewAudioTrack();
+    auto recorder = edit->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
+    track->pluginList.insertPlugin (recorder, 0);
     auto* rec = dynamic_cast<MidiRecorderPlugin*> (recorder.get());
-    ASSERT_EQ (rec->seen.size(), 2u);
-    EXPECT_EQ (rec->seen[0], 96); // 2 ms at 48 kHz
-    EXPECT_EQ (rec->seen[1], 336); // 7 ms
+
+    // Playing first: the transport's own context (no device here) initialises the plug-ins too.
+    auto& transport = edit->getTransport();
+    transport.play();
+    EditPlaybackContext context (transport);
+    context.rebuildGraph (48000.0, 480);
+    const auto latencyMs = context.getLiveMidiLatencySamples() / 48.0;
+
+    juce::AudioBuffer<float> out (2, 480);
+    float* outs[2] = { out.getWritePointer (0), out.getWritePointer (1) };
+    const float* ins[1] = { nullptr };
+    double blockStart = 5000.0;
+    const auto renderBlock = [&]
+    {
+        context.renderBlock (outs, 2, ins, 0, 480, blockStart);
+        blockStart += 10.0;
+    };
+
+    // One note for the second block, one for the fourth.
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f),
+                                  LiveMidiQueue::DueTime { blockStart - latencyMs + 12.0, 0.0 }, 0);
+    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 62, 0.8f),
+                                  LiveMidiQueue::DueTime { blockStart - latencyMs + 32.0, 0.0 }, 0);
+
+    renderBlock();
+    renderBlock();
+    transport.stop();
+    renderBlock();
+    renderBlock();
+
+    EXPECT_EQ (rec->seen, std::vector<int> { 480 + 96 });
 }
 
 TEST_F (PlaybackGraphTest, ConcurrentInjectionFromTwoThreadsLosesNothing)

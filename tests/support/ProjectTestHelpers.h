@@ -56,14 +56,13 @@ struct ManualClockProject
     std::unique_ptr<KalvoProject> project;
 };
 
-/** Plays the project from the start and renders it in 10 ms blocks at 48 kHz, the
-    clock moving with the blocks; afterBlock gets the seconds rendered so far. */
+/** Plays the project from the start and renders it at 48 kHz, the clock driven by
+    the render (each block's notes reach the engine before the block renders);
+    afterBlock gets the seconds rendered so far. */
 inline juce::AudioBuffer<float> renderProject (ManualClockProject& p, double seconds,
-                                               const std::function<void (double)>& afterBlock = {})
+                                               const std::function<void (double)>& afterBlock = {}, int blockSize = 480)
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 480; // 10 ms: the clock moves in whole milliseconds
-    constexpr int blockMs = 10;
 
     auto& project = *p.project;
     project.startPlayback();
@@ -72,26 +71,25 @@ inline juce::AudioBuffer<float> renderProject (ManualClockProject& p, double sec
     params.sampleRate = sampleRate;
     params.blockSize = blockSize;
     params.time = { 0.0, seconds };
+    params.beforeBlock = [&project] (juce::Range<double> block) { project.advanceClockForRender (block.getEnd()); };
 
     juce::AudioBuffer<float> result (2, (int) (seconds * sampleRate));
     result.clear();
     int written = 0;
 
-    const auto error =
-        engine::Renderer::render (*project.getEdit(), params,
-                                  [&] (const juce::AudioBuffer<float>& block, int n)
-                                  {
-                                      for (int c = 0; c < 2; ++c)
-                                          result.copyFrom (c, written, block, c, 0, n);
+    const auto error = engine::Renderer::render (*project.getEdit(), params,
+                                                 [&] (const juce::AudioBuffer<float>& block, int n)
+                                                 {
+                                                     for (int c = 0; c < 2; ++c)
+                                                         result.copyFrom (c, written, block, c, 0, n);
 
-                                      written += n;
-                                      p.advanceMs (blockMs); // notes of the next 10 ms play in the next block
+                                                     written += n;
 
-                                      if (afterBlock)
-                                          afterBlock (written / sampleRate);
+                                                     if (afterBlock)
+                                                         afterBlock (written / sampleRate);
 
-                                      return true;
-                                  });
+                                                     return true;
+                                                 });
 
     project.stopPlayback();
     EXPECT_TRUE (error.isEmpty()) << error;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -14,6 +16,13 @@ int main (int argc, char** argv)
     const std::string scratch = "/tmp/kalvo-tests-" + std::to_string (::getpid());
     ::setenv ("KALVO_LOG_DIR", (scratch + "/Logs").c_str(), 0);
     ::setenv ("KALVO_CRASH_REPORT_DIR", (scratch + "/Crashes").c_str(), 0);
+    // Settings (the engine's known plug-ins among them) stay out of the user's folder.
+    ::setenv ("XDG_CONFIG_HOME", (scratch + "/Config").c_str(), 0);
+
+    // An application installs JUCE's lenient X error handlers; a test binary is none,
+    // and Xlib's default handler would end it on the first harmless error (such as
+    // JUCE asking for a window-manager property on a bare virtual display).
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
     int result = 0;
     {

@@ -38,7 +38,11 @@ int PlaybackGraph::getFirstChannelForDeviceID (const juce::String& id)
     return pair >= 0 ? pair * 2 : -1;
 }
 
-PlaybackGraph::PlaybackGraph (Edit& e, const Options& o) : edit (e), options (o) { build(); }
+PlaybackGraph::PlaybackGraph (Edit& e, const Options& o) : edit (e), options (o)
+{
+    liveMidiLatency = options.blockSize + juce::roundToInt (liveMidiMarginMs * options.sampleRate / 1000.0);
+    build();
+}
 
 PlaybackGraph::~PlaybackGraph()
 {
@@ -456,21 +460,52 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
 
 void PlaybackGraph::drainLiveMidi (TrackStep& step, const BlockState& block, int numSamples) noexcept
 {
-    auto blockSeconds = numSamples / options.sampleRate;
-    auto blockMs = blockSeconds * 1000.0;
-    LiveMidiQueue::Entry entry;
+    auto& queue = step.shared->liveMidi;
 
-    while (step.shared->liveMidi.pop (entry))
-    {
-        double offset = 0.0;
+    // What waits for a later block does not outlive a stop.
+    if (block.justStopped)
+        queue.discardHeld();
 
-        // One block of delay keeps the spacing the messages were sent with.
-        if (block.blockStartMs >= 0.0)
-            offset = juce::jlimit (0.0, blockSeconds * (1.0 - 1.0e-9),
-                                   (entry.sentTimeMs + blockMs - block.blockStartMs) / 1000.0);
+    queue.collect();
 
-        step.midi.addMidiMessage (juce::MidiMessage (entry.data, entry.numBytes), offset, entry.sourceID);
-    }
+    const auto sampleRate = options.sampleRate;
+    const auto blockStartSeconds = block.editTime.getStart();
+    const bool offline = options.isRendering;
+
+    queue.takeDue (
+        [&] (const LiveMidiQueue::Entry& entry)
+        {
+            // Samples from the block start: offline where the beat falls, live a fixed latency after the due time.
+            double position = 0.0;
+
+            if (offline)
+            {
+                if (std::isfinite (entry.due.editBeat))
+                    position =
+                        std::round ((tempoMap.beatsToTime (entry.due.editBeat) - blockStartSeconds) * sampleRate);
+            }
+            else if (block.blockStartMs >= 0.0)
+            {
+                position =
+                    std::round ((entry.due.deviceMs - block.blockStartMs) * sampleRate / 1000.0) + liveMidiLatency;
+            }
+
+            if (! std::isfinite (position))
+                position = 0.0;
+
+            if (position >= numSamples)
+                return false;
+
+            if (position < 0.0)
+            {
+                step.shared->numLateMidiMessages.fetch_add (1, std::memory_order_relaxed);
+                position = 0.0;
+            }
+
+            step.midi.addMidiMessage (juce::MidiMessage (entry.data, entry.numBytes), position / sampleRate,
+                                      entry.sourceID);
+            return true;
+        });
 
     step.midi.sortByTimestamp();
 }

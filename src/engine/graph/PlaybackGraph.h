@@ -42,7 +42,8 @@ public:
         bool isPlaying = false;
         bool justStopped = false;
         bool resetPlugins = false;
-        /** Hi-res time at which the block started, for live-MIDI placement; negative when rendering offline. */
+        /** Device time (DeviceClock) of the block's first sample, for live-MIDI placement;
+            negative when rendering offline. */
         double blockStartMs = -1.0;
     };
 
@@ -61,6 +62,11 @@ public:
 
     /** Total latency from a track's content to the device, in samples. */
     int getOutputLatencySamples() const noexcept { return maxOutputLatency; }
+
+    /** Live MIDI plays this long after the device time it is due: one block, and the
+        time the clock thread may take to deliver a note after it fell due. */
+    static constexpr double liveMidiMarginMs = 5.0;
+    int getLiveMidiLatencySamples() const noexcept { return liveMidiLatency; }
     int getNumTrackSteps() const noexcept { return (int) steps.size(); }
 
     /** Device channel of a wave output id ("waveout_N" is channel 2N); -1 when unknown. */
@@ -129,6 +135,7 @@ private:
     std::vector<TrackStep> steps;
     std::vector<juce::AudioBuffer<float>> busBuffers;
     int maxOutputLatency = 0;
+    int liveMidiLatency = 0;
 
     // Per block, audio thread: the tempo at the block start, shared by every track.
     double blockStartBeat = 0.0, blockBpm = 120.0;

@@ -2,6 +2,7 @@
 
 #include "engine/Edit.h"
 #include "engine/Engine.h"
+#include "engine/plugins/ExternalPluginEditor.h"
 #include "base/Logger.h"
 
 namespace kalvo::engine
@@ -67,6 +68,18 @@ void ExternalPlugin::createInstance()
         return;
     }
 
+    // Only what the scan listed is loaded: a saved description names a file, and
+    // loading it unchecked would run whatever code a project file points at.
+    auto known = engine.getPluginManager().findKnownPlugin (description);
+
+    if (known == nullptr)
+    {
+        loadError = PluginManager::notScannedMessage (description);
+        KALVO_LOG_WARN ("Plug-in left unloaded: %s", loadError.toRawUTF8());
+        return;
+    }
+
+    description = *known;
     instance = engine.getPluginManager().createPluginInstance (description, 44100.0, 512, loadError);
 
     if (instance == nullptr)
@@ -143,12 +156,26 @@ void ExternalPlugin::initialise (const PluginInitialisationInfo& info)
     if (rateChanged)
         instance->getStateInformation (settings);
 
+    // Some formats (LV2) pass parameter values to the plug-in only with the next block it
+    // processes, and rebuild it from its own state when prepared: values set since the last
+    // block (a preset, a restore) would fall back. They are put back afterwards.
+    const auto& parameters = instance->getParameters();
+    std::vector<float> values;
+    values.reserve ((size_t) parameters.size());
+
+    for (auto* parameter : parameters)
+        values.push_back (parameter->getValue());
+
     instance->setRateAndBufferSizeDetails (info.sampleRate, info.blockSizeSamples);
     instance->prepareToPlay (info.sampleRate, info.blockSizeSamples);
     preparedRate = info.sampleRate;
 
     if (rateChanged && settings.getSize() > 0)
         instance->setStateInformation (settings.getData(), (int) settings.getSize());
+
+    for (int i = 0; i < juce::jmin (parameters.size(), (int) values.size()); ++i)
+        if (parameters[i]->getValue() != values[(size_t) i])
+            parameters[i]->setValue (values[(size_t) i]);
 
     mainInputChannels = instance->getBusCount (true) > 0 ? instance->getChannelCountOfBus (true, 0) : 0;
     sidechainChannels = instance->getBusCount (true) > 1 && instance->getBus (true, 1)->isEnabled()
@@ -234,6 +261,14 @@ void ExternalPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
         rc.bufferForMidiMessages->clear();
         rc.bufferForMidiMessages->addFromMidiBuffer (midiBuffer, sampleRate);
     }
+}
+
+std::unique_ptr<Plugin::EditorComponent> ExternalPlugin::createEditor()
+{
+    if (instance == nullptr)
+        return {};
+
+    return std::make_unique<ExternalPluginEditor> (*this, *instance);
 }
 
 void ExternalPlugin::flushPluginStateToValueTree()

@@ -12,8 +12,9 @@ namespace kalvo::engine
 
     The description is kept in the state ("PLUGINDESCRIPTION" child) and the
     plug-in's own settings as "state" (base 64 of its state chunk), written
-    when the edit is saved. A plug-in that fails to load stays on its track,
-    silent, with getLoadError() saying why.
+    when the edit is saved. Only a plug-in on the engine's known-plug-in list
+    (same format, file and identity) is ever loaded. A plug-in that is not, or
+    that fails to load, stays on its track, silent, with getLoadError() saying why.
 */
 class ExternalPlugin : public Plugin
 {
@@ -40,6 +41,9 @@ public:
     bool isSynth() override { return description.isInstrument; }
     bool canSidechain() override;
     int getNumOutputChannelsGivenInputs (int) override;
+
+    /** The plug-in's own editor, or JUCE's generic editor of its parameters when it has none. */
+    std::unique_ptr<EditorComponent> createEditor() override;
 
     void flushPluginStateToValueTree() override;
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;

@@ -1,0 +1,50 @@
+#include "engine/plugins/ExternalPluginEditor.h"
+
+#include "engine/plugins/ExternalPlugin.h"
+
+namespace kalvo::engine
+{
+
+static constexpr int minimumSide = 8;
+
+ExternalPluginEditor::ExternalPluginEditor (ExternalPlugin& p, juce::AudioPluginInstance& i) : plugin (p), instance (i)
+{
+    if (instance.getActiveEditor() == nullptr)
+        editor.reset (instance.createEditorIfNeeded());
+
+    if (editor == nullptr)
+    {
+        editor = std::make_unique<juce::GenericAudioProcessorEditor> (instance);
+        generic = true;
+    }
+
+    addAndMakeVisible (*editor);
+    setSize (juce::jmax (minimumSide, editor->getWidth()), juce::jmax (minimumSide, editor->getHeight()));
+}
+
+ExternalPluginEditor::~ExternalPluginEditor()
+{
+    instance.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+bool ExternalPluginEditor::allowWindowResizing() { return editor->isResizable(); }
+
+juce::ComponentBoundsConstrainer* ExternalPluginEditor::getBoundsConstrainer() { return editor->getConstrainer(); }
+
+void ExternalPluginEditor::resized()
+{
+    const juce::ScopedValueSetter<bool> setter (inResize, true);
+    editor->setBounds (getLocalBounds());
+}
+
+void ExternalPluginEditor::childBoundsChanged (juce::Component* child)
+{
+    if (inResize || child != editor.get())
+        return;
+
+    plugin.changed(); // the window's size is part of what the edit keeps
+    setSize (juce::jmax (minimumSide, editor->getWidth()), juce::jmax (minimumSide, editor->getHeight()));
+}
+
+} // namespace kalvo::engine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "hosting/CLAPPluginInstance.h"
+
+namespace juce
+{
+
+/** One parameter of a hosted CLAP plug-in, owned by the processor's parameter tree.
+
+    JUCE sees the value normalised to 0..1 over the plug-in's range; the plug-in
+    gets its own (plain) units. setValue only writes into the instance's lock-free
+    queue, so any thread may call it. Reads call the plug-in on the message thread
+    only; other threads get the value last known there (or last set).
+*/
+class CLAPPluginInstance::CLAPParameter : public AudioPluginInstance::Parameter
+{
+public:
+    CLAPParameter (CLAPPluginInstance& owner, const clap_param_info_t& info);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    String getName (int maximumStringLength) const override;
+    String getLabel() const override { return {}; }
+    int getNumSteps() const override { return 100; }
+    bool isDiscrete() const override { return (info.flags & CLAP_PARAM_IS_STEPPED) != 0; }
+    bool isBoolean() const override { return false; }
+    String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const String& text) const override;
+    bool isOrientationInverted() const override { return false; }
+    bool isAutomatable() const override { return (info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0; }
+    bool isMetaParameter() const override { return false; }
+    Category getCategory() const override { return genericParameter; }
+    String getParameterID() const override { return String (info.id); }
+
+    clap_id getClapId() const noexcept { return info.id; }
+    const clap_param_info_t& getInfo() const noexcept { return info; }
+    /** Message thread: a rescan's new info (name, range, cookie). */
+    void updateInfo (const clap_param_info_t& newInfo);
+
+    /** Plain value <-> JUCE's 0..1. */
+    double toPlain (float normalised) const noexcept;
+    float toNormalised (double plain) const noexcept;
+
+    /** Remembers the plug-in's current plain value for reads off the message thread. */
+    void setCachedPlainValue (double plain) noexcept { cachedPlain.store (plain); }
+    /** Message thread: asks the plug-in for its current value and caches it. */
+    void refreshCachedValue();
+
+private:
+    CLAPPluginInstance& owner;
+    clap_param_info_t info;
+    std::atomic<double> cachedPlain { 0.0 }, minPlain { 0.0 }, maxPlain { 1.0 };
+
+    bool canCallPlugin() const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CLAPParameter)
+};
+
+} // namespace juce

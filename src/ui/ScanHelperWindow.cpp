@@ -1,0 +1,53 @@
+#include "ui/ScanHelperWindow.h"
+
+#include "core/ExtendedUIBehaviour.h"
+#include "core/KalvoEngine.h"
+#include "core/KalvoPropertyStorage.h"
+#include "ui/look/KalvoTheme.h"
+#include "hosting/CLAPPluginFormat.h"
+#include "ui/PluginWindow.h"
+
+namespace kalvo
+{
+
+ScanHelperWindow::ScanHelperWindow (const juce::File& workerExecutable)
+    : juce::DocumentWindow ("Kalvo Plugin Scanner", KalvoTheme::background(), juce::DocumentWindow::allButtons, true)
+{
+    engine = std::make_unique<engine::Engine> (
+        std::make_unique<KalvoPropertyStorage> ("Kalvo"),
+        std::make_unique<ExtendedUIBehaviour> (ExtendedUIBehaviour::PluginWindowHooks {
+            PluginWindow::createForWindowState, PluginWindow::recreateEditorOf }),
+        std::make_unique<ScanHelperEngineBehaviour>());
+
+    auto& plugins = engine->getPluginManager();
+    plugins.pluginFormatManager.addFormat (new juce::CLAPPluginFormat());
+    KalvoEngine::installPluginScanner (*engine, workerExecutable,
+                                       std::make_shared<ScanFailureList> (KalvoEngine::getScanFailuresFile (*engine)));
+
+    const auto pedal =
+        engine->getTemporaryFileManager().getTempDirectory().getChildFile (KalvoEngine::deadMansPedalFileName);
+    auto* list = new juce::PluginListComponent (plugins.pluginFormatManager, plugins.knownPluginList, pedal,
+                                                &engine->getPropertyStorage().getPropertiesFile(), true);
+    list->setSize (width, height);
+
+    setUsingNativeTitleBar (true);
+    setResizable (true, true);
+    setContentOwned (list, true);
+    centreWithSize (width, height);
+    setVisible (true);
+}
+
+ScanHelperWindow::~ScanHelperWindow()
+{
+    clearContentComponent();
+    engine.reset();
+}
+
+juce::PluginListComponent* ScanHelperWindow::getPluginList() const
+{
+    return dynamic_cast<juce::PluginListComponent*> (getContentComponent());
+}
+
+void ScanHelperWindow::closeButtonPressed() { juce::JUCEApplicationBase::quit(); }
+
+} // namespace kalvo
