@@ -126,6 +126,7 @@ TEST (KalvoProjectModulationAudio, AnEnvelopeFollowerDrivesAParameterInStepWithA
     auto& matrix = project.getModulationMatrix();
     auto* follower = matrix.addEnvelopeFollowerSource ("Follow");
     follower->setInputNodeId (synth->idString);
+    follower->release = 0.03f; // fast enough to follow the synth's own release
     project.getModulation().attachAudioSource (*follower);
     ASSERT_TRUE (follower->isMeterAttached());
     const auto route = matrix.addRoute (follower->id, other->idString + ":plugin:filterResonance", 1.0f);

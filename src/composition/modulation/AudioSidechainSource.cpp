@@ -19,8 +19,9 @@ AudioSidechainSource::~AudioSidechainSource() = default;
 void AudioSidechainSource::advance (double elapsedSeconds)
 {
     float levelDb = 0.0f;
+    double span = 0.0;
 
-    if (! tap.readPeakDb (levelDb))
+    if (! tap.readPeakDb (levelDb, elapsedSeconds, span))
         return;
 
     const auto time = [] (const SourceSetting<float>& v, const SourceSetting<float>& offset, float fallback)
@@ -37,10 +38,9 @@ void AudioSidechainSource::advance (double elapsedSeconds)
 
     above = nowAbove;
 
-    stages.advance (std::max (0.0, elapsedSeconds),
-                    { time (attack, attackOffset, 0.01f), time (decay, decayOffset, 0.1f),
-                      limitFinite (0.0f, 1.0f, sustain.get() + sustainOffset.get(), 0.7f),
-                      time (release, releaseOffset, 0.3f), mode.get() == gateMode });
+    stages.advance (span, { time (attack, attackOffset, 0.01f), time (decay, decayOffset, 0.1f),
+                            limitFinite (0.0f, 1.0f, sustain.get() + sustainOffset.get(), 0.7f),
+                            time (release, releaseOffset, 0.3f), mode.get() == gateMode });
 }
 
 void AudioSidechainSource::reset()

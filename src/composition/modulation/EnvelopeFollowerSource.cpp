@@ -19,8 +19,9 @@ EnvelopeFollowerSource::~EnvelopeFollowerSource() = default;
 void EnvelopeFollowerSource::advance (double elapsedSeconds)
 {
     float levelDb = 0.0f;
+    double span = 0.0;
 
-    if (! tap.readPeakDb (levelDb))
+    if (! tap.readPeakDb (levelDb, elapsedSeconds, span))
         return;
 
     const auto linear = levelDb > floorDb ? std::pow (10.0f, levelDb / 20.0f) : 0.0f;
@@ -30,7 +31,7 @@ void EnvelopeFollowerSource::advance (double elapsedSeconds)
         target > value ? limitFinite (minTimeSeconds, maxTimeSeconds, attack.get() + attackOffset.get(), 0.01f)
                        : limitFinite (minTimeSeconds, maxTimeSeconds, release.get() + releaseOffset.get(), 0.1f);
 
-    value += (target - value) * (1.0f - std::exp (-(float) std::max (0.0, elapsedSeconds) / timeConstant));
+    value += (target - value) * (1.0f - std::exp (-(float) span / timeConstant));
 }
 
 std::vector<ModSource::SourceParamDescriptor> EnvelopeFollowerSource::getModulatableSourceParams() const

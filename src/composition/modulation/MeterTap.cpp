@@ -1,5 +1,8 @@
 #include "composition/modulation/MeterTap.h"
 
+#include <cmath>
+#include <utility>
+
 namespace kalvo
 {
 
@@ -27,6 +30,8 @@ void MeterTap::attach (MeterPtr newMeter, juce::CriticalSection* matrixLock)
 
         previous = std::exchange (meter, std::move (newMeter));
         client.reset();
+        blocksRead = client.blocksMeasured.load();
+        unreadSeconds = 0.0;
 
         if (meter != nullptr)
             meter->measurer.addClient (client);
@@ -34,10 +39,19 @@ void MeterTap::attach (MeterPtr newMeter, juce::CriticalSection* matrixLock)
     // A meter whose last holder was this tap is freed here, outside the lock.
 }
 
-bool MeterTap::readPeakDb (float& peakDb) noexcept
+bool MeterTap::readPeakDb (float& peakDb, double elapsedSeconds, double& secondsSinceLastRead) noexcept
 {
     if (meter == nullptr)
         return false;
+
+    unreadSeconds += std::isfinite (elapsedSeconds) ? std::max (0.0, elapsedSeconds) : 0.0;
+    const auto blocks = client.blocksMeasured.load (std::memory_order_acquire);
+
+    if (blocks == blocksRead)
+        return false;
+
+    blocksRead = blocks;
+    secondsSinceLastRead = std::exchange (unreadSeconds, 0.0);
 
     peakDb = std::max (client.getAndClearAudioLevel (0), client.getAndClearAudioLevel (1));
     return true;

@@ -29,13 +29,18 @@ public:
     bool isAttached() const noexcept { return meter != nullptr; }
     const engine::LevelMeterPlugin* getMeter() const noexcept { return meter.get(); }
 
-    /** Under the matrix lock: the larger peak of channels 0 and 1 since the last
-        read, in dB, and clears them; false without a meter. */
-    bool readPeakDb (float& peakDb) noexcept;
+    /** Under the matrix lock, once per tick with the tick's seconds: the larger
+        peak of channels 0 and 1 since the last read, in dB (clearing them), and
+        the seconds since that read. False without a meter and while no block
+        arrived since the last read: the clock ticks faster than audio blocks
+        come, and a tick between two blocks must not read as silence. */
+    bool readPeakDb (float& peakDb, double elapsedSeconds, double& secondsSinceLastRead) noexcept;
 
 private:
     MeterPtr meter;
     engine::LevelMeasurer::Client client;
+    juce::uint32 blocksRead = 0;
+    double unreadSeconds = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterTap)
 };

@@ -90,6 +90,8 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
                 {
                 }
             }
+
+            client->blocksMeasured.fetch_add (1, std::memory_order_release);
         }
 }
 

@@ -29,6 +29,9 @@ public:
         void reset() noexcept;
 
         std::array<std::atomic<float>, maxChannels> peakDb;
+        /** Blocks measured into the peaks so far: a reader that sees it unchanged
+            knows that no audio arrived since its last read. */
+        std::atomic<juce::uint32> blocksMeasured { 0 };
     };
 
     LevelMeasurer();

@@ -136,6 +136,35 @@ TEST_F (MeterFixture, AFollowerRisesWithItsAttackAndReadsNothingBelowTheFloor)
     EXPECT_LT (follower.getValue(), 1.0e-6f);
 }
 
+TEST_F (MeterFixture, TicksBetweenAudioBlocksHoldTheLevelAndTheirTimeCountsAtTheNextBlock)
+{
+    ASSERT_NE (meter, nullptr);
+    EnvelopeFollowerSource follower;
+    follower.attachMeter (meter);
+
+    // A 10 ms audio block at full level, then nine 1 ms clock ticks without audio, again and again.
+    for (int block = 0; block < 50; ++block)
+    {
+        blockThenTick (follower, 0.0f);
+
+        for (int tick = 0; tick < 9; ++tick)
+            follower.advance (0.001);
+    }
+
+    EXPECT_GT (follower.getValue(), 0.99f);
+
+    // Silent audio after more empty ticks: the release acts at once over all the time since
+    // the last block (18 ms of empty ticks and the block's own 1 ms tick).
+    const auto before = follower.getValue();
+
+    for (int tick = 0; tick < 9; ++tick)
+        follower.advance (0.001);
+
+    EXPECT_EQ (follower.getValue(), before);
+    blockThenTick (follower, -120.0f);
+    EXPECT_NEAR (follower.getValue(), before * std::exp (-0.019f / 0.1f), 1.0e-4f);
+}
+
 TEST_F (MeterFixture, SensitivityScalesTheLevel)
 {
     EnvelopeFollowerSource follower;
