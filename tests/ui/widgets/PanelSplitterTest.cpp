@@ -48,7 +48,7 @@ TEST (PaintDiagnosticsCollector, StartsEmptyAndMeasuresTrackedPaints)
     EXPECT_EQ (empty.slowest, nullptr);
 
     TimedComponent fast, slow, untracked;
-    slow.sleepMs = 5;
+    slow.sleepMs = 60; // far above what a loaded machine adds to the fast paint
 
     for (auto* c : { &fast, &slow, &untracked })
         c->setSize (10, 10);
@@ -63,7 +63,7 @@ TEST (PaintDiagnosticsCollector, StartsEmptyAndMeasuresTrackedPaints)
     const auto stats = collector.takeResults();
     EXPECT_EQ (stats.paints, 2);
     EXPECT_EQ (stats.slowest, &slow);
-    EXPECT_GE (stats.longestMicroseconds, 4000.0);
+    EXPECT_GE (stats.longestMicroseconds, 55000.0);
     EXPECT_GE (stats.totalMicroseconds, stats.longestMicroseconds);
     EXPECT_EQ (collector.takeResults().paints, 0);
 }
