@@ -32,6 +32,8 @@ void ControlInputs::route (const juce::MidiMessage& message, const juce::String&
 
 void ControlInputs::midiNoteReceived (int note, float velocity, bool isNoteOn, int channel, const juce::String& device)
 {
+    project.getModulationMatrix().handleNoteOn (note, velocity, isNoteOn);
+
     if (onNote)
         onNote (note, velocity, isNoteOn, channel);
 
@@ -41,6 +43,8 @@ void ControlInputs::midiNoteReceived (int note, float velocity, bool isNoteOn, i
 
 void ControlInputs::midiControllerReceived (int ccNumber, int value, int channel, const juce::String& device)
 {
+    project.getModulationMatrix().handleController (ccNumber, value, juce::jmax (1, channel));
+
     if (onController)
         onController (ccNumber, value, channel);
 
@@ -52,6 +56,8 @@ void ControlInputs::midiControllerReceived (int ccNumber, int value, int channel
 
 void ControlInputs::midiPitchWheelReceived (int value, int channel, const juce::String& device)
 {
+    project.getModulationMatrix().handlePitchWheel (value, juce::jmax (1, channel));
+
     if (onPitchWheel)
         onPitchWheel (value, channel);
 
@@ -60,6 +66,8 @@ void ControlInputs::midiPitchWheelReceived (int value, int channel, const juce::
 
 void ControlInputs::midiChannelPressureReceived (int value, int channel, const juce::String& device)
 {
+    project.getModulationMatrix().handleChannelPressure (value, juce::jmax (1, channel));
+
     if (onChannelPressure)
         onChannelPressure (value, channel);
 
@@ -68,6 +76,8 @@ void ControlInputs::midiChannelPressureReceived (int value, int channel, const j
 
 void ControlInputs::oscValueReceived (const juce::String& address, float value)
 {
+    project.getModulationMatrix().handleOscMessage (address, value);
+
     if (onOscValue)
         onOscValue (address, value);
 }

@@ -19,9 +19,10 @@ class KalvoProject;
     to the MIDI input nodes when no binding took them; OSC notes reach the OSC
     input nodes through the service.
 
-    Every value is offered to the callbacks below first (the modulation matrix
-    and recording take them there); MIDI that no MIDI input node took goes to
-    onUnroutedMidi (the selected node). Message thread only.
+    Every value reaches the project's modulation matrix (its MIDI and OSC
+    sources) and is offered to the callbacks below (recording takes them there)
+    before it goes on; MIDI that no MIDI input node took goes to onUnroutedMidi
+    (the selected node). Message thread only.
 */
 class ControlInputs : private MidiInputManager::Listener, private OscService::Listener
 {

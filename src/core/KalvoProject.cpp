@@ -65,6 +65,7 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
                   [this] { return baseTempo.load(); } })
 {
     createDefaultEdit();
+    modulation.registerModulationTargets();
 
     outputRouting.followDeviceChanges (true);
 
@@ -227,7 +228,7 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
     }
 
     ioNodeWiring.nodeAdded (*raw);
-    // Every node registers its modulation targets here once the matrix exists.
+    modulation.registerNodeModulationTargets (raw);
 
     graphDirty = true;
     ++graphVersion;
@@ -259,6 +260,9 @@ void KalvoProject::removeNode (CompositionNode* node)
 
         node->setNoteEventCallback (nullptr);
     }
+
+    // Followers of the node's audio let go of its meter before its tracks go.
+    modulation.detachAudioSourcesOf (*node);
 
     {
         std::unique_ptr<engine::TransportControl::ReallocationInhibitor> inhibitor;
@@ -306,6 +310,7 @@ void KalvoProject::removeNode (CompositionNode* node)
 
     {
         const juce::ScopedLock sl (getGraphLock());
+        modulation.unregisterNodeModulationTargets (node);
 
         auto it = std::find_if (nodes.begin(), nodes.end(), [node] (const auto& n) { return n.get() == node; });
 
@@ -401,6 +406,9 @@ void KalvoProject::deleteAllNodes()
 
     pluginNodeFactory.releaseBindings();
 
+    // Sources, routes and targets go with the nodes; the tempo target comes back.
+    modulation.resetForEmptyProject (true);
+
     const juce::ScopedLock sl (getGraphLock());
     clock.clearLaneNodes();
     nodes.clear();
@@ -443,8 +451,7 @@ void KalvoProject::clear()
     }
 
     deleteAllNodes();
-
-    tempoDriftRange = {};
+    modulation.setTempoDriftRange (0.0f, 0.0f);
     masterKeyEnabled = false;
     masterKeyRoot = 0;
     masterKeyScale = "Major";
@@ -466,9 +473,9 @@ void KalvoProject::resetAfterFailedLoad()
 {
     shutdownPlayback();
     deleteAllNodes();
+    modulation.setTempoDriftRange (0.0f, 0.0f);
     releaseCurrentEdit (false);
     createDefaultEdit();
-    tempoDriftRange = {};
     treeIO.forgetCarriedState();
     ++changeCounter;
 }
@@ -681,6 +688,8 @@ void KalvoProject::rebuildPlaybackGraph()
 
     rebuildScheduler.rebuild();
     restoreMasteringChainFromMixer();
+    // Tracks may have changed under the followers of node audio.
+    modulation.reattachAudioSources();
 }
 
 //==============================================================================
@@ -705,9 +714,15 @@ void KalvoProject::restoreMasterKey (bool enabled, int root, const juce::String&
 
 void KalvoProject::setTempoDriftRange (double low, double high)
 {
-    // The tempo modulation target takes the range here once modulation is part of the project.
-    const juce::ScopedLock sl (getGraphLock());
-    tempoDriftRange = TempoDriftRange::make (low, high);
+    // The tempo modulation target holds the band: drift modulators move within it.
+    const auto range = TempoDriftRange::make (low, high);
+    modulation.setTempoDriftRange ((float) range.low, (float) range.high);
+}
+
+TempoDriftRange KalvoProject::getTempoDriftRange() const
+{
+    const auto [low, high] = modulation.getTempoDriftRange();
+    return TempoDriftRange::make (low, high);
 }
 
 void KalvoProject::restoreCanvasView (const SavedCanvasView& view, bool countsAsNewView)

@@ -19,6 +19,7 @@
 #include "core/ProjectReconnection.h"
 #include "core/ProjectTreeIO.h"
 #include "core/SavedCanvasView.h"
+#include "core/ProjectModulation.h"
 #include "core/RebuildScheduler.h"
 #include "core/TempoDriftRange.h"
 #include "core/Sidechains.h"
@@ -81,12 +82,13 @@ class GranularPlugin;
     NodeTrackPlugins (sends, mixer channel, capture and raw MIDI on node tracks),
     MidiTaps (plug-ins' MIDI back into the graph), OutputPairSplits (extra output
     pairs on split tracks), Sidechains and MidiEffectHost (where MIDI effects play),
-    ProjectTreeIO (the saved tree), ProjectFile (".klv" files) and
-    ProjectReconnection (the pass that binds a restored graph to the edit).
+    ProjectModulation (the modulation matrix and its targets), ProjectTreeIO
+    (the saved tree), ProjectFile (".klv" files) and ProjectReconnection (the
+    pass that binds a restored graph to the edit).
 
-    The modulation matrix, scene manager, song controller, MIDI CC bindings and
-    OSC service join the project as they are built; the places that will call
-    them are marked where their steps fall.
+    The scene manager, song controller, MIDI CC bindings and OSC service join
+    the project as they are built; the places that will call them are marked
+    where their steps fall.
 */
 class KalvoProject : private juce::AsyncUpdater
 {
@@ -333,7 +335,7 @@ public:
 
     /** The tempo drift band (off unless taken whole, see TempoDriftRange). */
     void setTempoDriftRange (double low, double high);
-    TempoDriftRange getTempoDriftRange() const noexcept { return tempoDriftRange; }
+    TempoDriftRange getTempoDriftRange() const;
 
     /** The canvas view a file holds; setting one counts a new view revision. */
     void setCanvasView (const SavedCanvasView& view) { restoreCanvasView (view, true); }
@@ -513,6 +515,20 @@ public:
     void setConductorTargetEnergy (float e) noexcept { arrangementPlayer.setConductorTargetEnergy (e); }
 
     //==============================================================================
+    // Modulation: the matrix, its targets and the tempo modulators (ProjectModulation)
+    ProjectModulation& getModulation() noexcept { return modulation; }
+    ModulationMatrix& getModulationMatrix() noexcept { return modulation.getMatrix(); }
+    void registerModulationTargets() { modulation.registerModulationTargets(); }
+    void registerNodeModulationTargets (CompositionNode* node) { modulation.registerNodeModulationTargets (node); }
+    void unregisterNodeModulationTargets (CompositionNode* node) { modulation.unregisterNodeModulationTargets (node); }
+    void deferredRegisterPluginTargetsWhenReady (const juce::Uuid& nodeId, int attemptsLeft)
+    {
+        modulation.deferredRegisterPluginTargetsWhenReady (nodeId, attemptsLeft);
+    }
+    juce::Uuid addTempoModulator (int kind) { return modulation.addTempoModulator (kind); }
+    bool isTempoDriftActive() const { return modulation.isTempoDriftActive(); }
+
+    //==============================================================================
     // Shared state
     PolyrhythmClock& getClock() noexcept { return clock; }
     juce::CriticalSection& getGraphLock() noexcept { return clock.getLaneLock(); }
@@ -583,7 +599,6 @@ private:
     bool graphDirty = true;
     std::atomic<int> graphVersion { 1 };
 
-    TempoDriftRange tempoDriftRange;
     SavedCanvasView canvasView;
     std::atomic<int> canvasViewRevision { 0 };
     int unrestoredSampleCount = 0;
@@ -607,6 +622,7 @@ private:
     Sidechains sidechains { *this };
     MidiEffectHost midiEffectHost { *this };
     LinkSync linkSync;
+    ProjectModulation modulation { *this };
     ProjectTreeIO treeIO { *this };
     ProjectFile projectFile { *this };
     ProjectReconnection reconnection { *this };

@@ -105,7 +105,7 @@ void KalvoProject::resetToBeat (double beat)
             node->reset();
     }
 
-    // The modulation matrix follows the transport here once it is part of the project.
+    modulation.transportMoved (beat);
 
     if (edit != nullptr)
         edit->getTransport().setPosition (edit->tempoSequence.beatsToTime (std::max (beat, 0.0)));
@@ -132,6 +132,7 @@ void KalvoProject::stopPlayback()
     // Never with the graph lock held: stop() waits for a tick in progress.
     clock.stop();
     metronome.setRunning (false);
+    modulation.transportStopped();
 
     silenceSongMidiInput();
     cancelPendingUpdate();
@@ -339,15 +340,11 @@ void KalvoProject::onClockTick (double beat, double deltaSeconds)
 {
     midiTaps.pollMidiTaps();
 
-    // The song controller's tempo and the modulation matrix take their steps
-    // here once they are part of the project.
+    // The song controller's tempo takes its step here once it is part of the project.
 
     arrangementPlayer.tick (deltaSeconds);
-
-    for (auto& node : nodes)
-        node->clearParameterModulation();
-
-    juce::ignoreUnused (beat);
+    // Scenes advance here once the scene manager is part of the project.
+    modulation.clockTick (beat, deltaSeconds);
 
     if (transport != nullptr)
         transport->setPlaybackSpeedRatio (getPlaybackSpeedRatio());
@@ -369,8 +366,8 @@ void KalvoProject::onIdleTick()
     // route table here at the latest.
     routesChanged();
 
-    // While stopped, modulation keeps acting on nodes here once the modulation
-    // matrix is part of the project.
+    // While stopped, edits and macro knobs keep acting on nodes and plug-ins.
+    modulation.idleTick();
 
     applyPendingPluginGainPan();
     pluginNodeFactory.showDueEditorWindows();
@@ -395,7 +392,7 @@ void KalvoProject::setRandomSeed (std::uint64_t seed)
     for (auto& node : nodes)
         node->setRandomSeed (seed);
 
-    // The modulation matrix is reseeded here once it is part of the project.
+    modulation.setRandomSeed (seed);
 }
 
 } // namespace kalvo

@@ -215,7 +215,7 @@ void NoteRouter::routeNoteEvent (CompositionNode* source, const NoteEvent& event
         return;
     }
 
-    // Envelope sources follow the source's gates here once the modulation matrix exists.
+    project.getModulationMatrix().triggerEnvelopes (source->idString, event.isNoteOn);
 
     for (const auto& target : found->second.targets)
         if (! routeSkipsTarget (*source, event, portFilter, target.sourcePort))
@@ -228,6 +228,7 @@ void NoteRouter::routeNoteEventSlow (CompositionNode* source, const NoteEvent& e
         return;
 
     const juce::ScopedLock sl (project.getGraphLock());
+    project.getModulationMatrix().triggerEnvelopes (source->idString, event.isNoteOn);
 
     // A copy: a delivery may not change the list, but the walk must not depend on it.
     const auto connections = source->outputConnections;

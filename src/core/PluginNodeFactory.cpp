@@ -458,6 +458,12 @@ CompositionNode* PluginNodeFactory::adopt (const Request& request, const Resolve
     project.getClock().assignNodeToLane (added, 0);
     routeAdoptedTrack (request, track);
 
+    // A hosted plug-in still loading gets its parameter targets once it is ready.
+    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get());
+        external != nullptr && external->isInitialisingAsync())
+        project.deferredRegisterPluginTargetsWhenReady (added->getId(),
+                                                        ProjectModulation::deferredRegistrationAttempts);
+
     if (request.kind == Kind::instrument || request.kind == Kind::effect)
         showEditorSoon (resolved, plugin);
 
@@ -494,9 +500,6 @@ void PluginNodeFactory::showEditorSoon (const Resolved& resolved, engine::Plugin
 {
     if (dynamic_cast<engine::ExternalPlugin*> (plugin.get()) == nullptr)
         return;
-
-    // Hosted plug-in parameters become modulation targets here once the
-    // modulation matrix is part of the project.
 
     const auto& description = resolved.description;
 

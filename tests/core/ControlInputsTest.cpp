@@ -4,6 +4,8 @@
 
 #include "composition/MidiInputNode.h"
 #include "composition/MidiOutputNode.h"
+#include "composition/modulation/MidiSource.h"
+#include "composition/modulation/OscSource.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,35 @@ TEST (ControlInputs, BoundControllersStopAtTheirBindingAndOthersGoOn)
     rig.devices.playIntoInput ("usb-1", juce::MidiMessage::channelPressureChange (1, 5));
     runMessageLoop();
     EXPECT_EQ (rig.unrouted.joinIntoString (","), "cc 1 22 5");
+}
+
+TEST (ControlInputs, DeviceControllersAndOscValuesMoveTheModulationSources)
+{
+    InputRig rig;
+    auto& matrix = rig.project.getModulationMatrix();
+    auto* midi = matrix.addMidiSource ("MIDI");
+    midi->startLearn();
+    auto* osc = matrix.addOscSource ("OSC");
+    osc->setAddress ("/fader/1");
+
+    // A controller that a binding takes still reaches the matrix; the learning source adopts its number.
+    MidiCCBindingManager::Binding binding;
+    binding.displayName = "Macro 1";
+    binding.apply = [] (float) {};
+    rig.controls->getCCBindings().startLearn (binding);
+    rig.devices.playIntoInput ("usb-1", juce::MidiMessage::controllerEvent (2, 74, 10));
+    runMessageLoop();
+    EXPECT_FALSE (midi->isLearning());
+    EXPECT_EQ (midi->ccNumber.load(), 74);
+
+    rig.devices.playIntoInput ("usb-1", juce::MidiMessage::controllerEvent (2, 74, 127));
+    runMessageLoop();
+    rig.controls->getOscService().oscMessageReceived (juce::OSCMessage ("/fader/1", 0.25f));
+    rig.controls->getOscService().oscMessageReceived (juce::OSCMessage ("/fader/2", 0.75f));
+    rig.project.onIdleTick();
+
+    EXPECT_FLOAT_EQ (midi->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (osc->getValue(), 0.25f);
 }
 
 TEST (ControlInputs, TheProjectKnowsTheServicesWhileTheyLive)

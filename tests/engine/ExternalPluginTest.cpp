@@ -188,3 +188,76 @@ TEST (ExternalPlugin, APluginTheScanDidNotListIsNeverLoaded)
     auto plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, forged);
     EXPECT_EQ (dynamic_cast<ExternalPlugin*> (plugin.get())->getAudioPluginInstance(), nullptr);
 }
+
+TEST (ExternalPlugin, InstanceParametersAreAutomatableAndCarryModulationToTheInstance)
+{
+    Jx10OnATrack setup;
+
+    if (setup.desc == nullptr)
+        GTEST_SKIP() << "mda-lv2 is not installed";
+
+    auto& edit = setup.edit;
+    auto* jx10 = setup.jx10;
+    ASSERT_NE (jx10, nullptr);
+    ASSERT_NE (jx10->getAudioPluginInstance(), nullptr) << jx10->getLoadError();
+
+    const auto& hosted = jx10->getAudioPluginInstance()->getParameters();
+    ASSERT_EQ (jx10->getNumAutomatableParameters(), hosted.size());
+    ASSERT_GT (hosted.size(), 4);
+
+    auto parameter = jx10->getAutomatableParameter (3);
+    auto& instanceParameter = *hosted[3];
+    EXPECT_EQ (parameter->getValueRange().start, 0.0f);
+    EXPECT_EQ (parameter->getValueRange().end, 1.0f);
+    EXPECT_FLOAT_EQ (parameter->getCurrentValue(), instanceParameter.getValue());
+
+    // One render, each step a few blocks: what the step sets is checked at the next one.
+    struct Step
+    {
+        std::function<void()> change;
+        std::function<void()> check;
+    };
+
+    const std::vector<Step> steps {
+        { [&] { parameter->setParameter (0.25f, juce::sendNotification); },
+          [&] { EXPECT_NEAR (instanceParameter.getValue(), 0.25f, 1.0e-3f); } },
+        { [&] { instanceParameter.setValue (0.6f); }, // the plug-in's own editor moves it
+          [&] { EXPECT_NEAR (parameter->getCurrentValue(), 0.6f, 1.0e-3f); } },
+        { [&] { parameter->setModulationOffset (0.3f); },
+          [&]
+          {
+              EXPECT_NEAR (instanceParameter.getValue(), 0.9f, 1.0e-3f);
+              EXPECT_NEAR (parameter->getCurrentValue(), 0.6f, 1.0e-3f);
+          } },
+        { [&] { parameter->setModulationOffset (0.7f); }, // clamped to the range
+          [&] { EXPECT_NEAR (instanceParameter.getValue(), 1.0f, 1.0e-3f); } },
+        { [&] { parameter->setModulationOffset (0.0f); },
+          [&] { EXPECT_NEAR (instanceParameter.getValue(), 0.6f, 1.0e-3f); } },
+    };
+
+    Renderer::Parameters params;
+    params.time = { 0.0, 0.5 };
+    params.blockSize = 256;
+    int block = 0;
+    constexpr int blocksPerStep = 4;
+
+    const auto error = Renderer::render (*edit, params,
+                                         [&] (const juce::AudioBuffer<float>&, int)
+                                         {
+                                             const auto step = block / blocksPerStep;
+
+                                             if (block % blocksPerStep == 0 && step < (int) steps.size())
+                                             {
+                                                 if (step > 0)
+                                                     steps[(size_t) step - 1].check();
+
+                                                 steps[(size_t) step].change();
+                                             }
+
+                                             ++block;
+                                             return true;
+                                         });
+    ASSERT_TRUE (error.isEmpty()) << error;
+    ASSERT_GT (block, blocksPerStep * (int) steps.size());
+    steps.back().check();
+}

@@ -19,7 +19,9 @@ constexpr float smoothingOffBelow = 0.001f;
 constexpr size_t scratchCapacity = 256;
 }
 
-MiniNotationSource::MiniNotationSource() { scratch.reserve (scratchCapacity); }
+MiniNotationSource::MiniNotationSource() : ModSource (kindCode, defaultName) { scratch.reserve (scratchCapacity); }
+
+MiniNotationSource::~MiniNotationSource() = default;
 
 //==============================================================================
 void MiniNotationSource::setPatternText (const juce::String& text)
@@ -63,7 +65,8 @@ double MiniNotationSource::cycleLengthBeats() const noexcept
 
 void MiniNotationSource::advance (double elapsedSeconds)
 {
-    position = std::isfinite (beatPosition) ? std::max (0.0, beatPosition) : 0.0;
+    const auto beat = beatPosition.get();
+    position = std::isfinite (beat) ? std::max (0.0, beat) : 0.0;
     const auto cycle = cycleLengthBeats();
     cycleIndex = mininotation::safe::truncateToInt (std::floor (position / cycle));
 
@@ -113,6 +116,24 @@ void MiniNotationSource::addParamOffset (const juce::String& parameterId, float 
 }
 
 void MiniNotationSource::clearParamOffsets() { rateOffset = 0.0f; }
+
+std::vector<ModSource::SourceParamDescriptor> MiniNotationSource::getModulatableSourceParams() const
+{
+    return { { "rate", "Rate", minRate, maxRate, 1.0f, [this] { return rate.load (std::memory_order_relaxed); } } };
+}
+
+juce::ValueTree MiniNotationSource::toValueTree() const
+{
+    auto tree = ModSource::toValueTree();
+    writeAttributes (tree);
+    return tree;
+}
+
+void MiniNotationSource::fromValueTree (const juce::ValueTree& tree)
+{
+    ModSource::fromValueTree (tree);
+    readAttributes (tree);
+}
 
 void MiniNotationSource::writeAttributes (juce::ValueTree& tree) const
 {

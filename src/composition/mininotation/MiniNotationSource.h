@@ -2,6 +2,7 @@
 
 #include "composition/mininotation/PatternEvent.h"
 #include "composition/mininotation/PatternNode.h"
+#include "composition/modulation/ModSource.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -15,10 +16,9 @@ namespace kalvo
     pattern ("sine", "0 0.5 1 0.25", "<saw tri>*2"...), sampled at the transport
     position with a cycle length of 1 / rate beats and smoothed.
 
-    This class holds what the source computes; the modulation matrix, which
-    owns sources, sets beatPosition and calls advance on the clock thread,
-    adds route offsets and re-phases it on transport jumps, registers it as
-    kind 8 under the type name "MiniNotation".
+    The modulation matrix owns it as a source of kind 8 ("MiniNotation"): it
+    sets beatPosition and calls advance on the clock thread, adds route
+    offsets to its rate and re-phases it on transport jumps.
 
     Threads: setPatternText and loading run on the message thread; advance,
     syncToTransport and reset on the clock thread. The pattern pointer is
@@ -27,7 +27,7 @@ namespace kalvo
     replaced one stays alive through its shared pointer. rate and smoothing are
     written by the source card at any time.
 */
-class MiniNotationSource
+class MiniNotationSource : public ModSource
 {
 public:
     static constexpr int kindCode = 8;
@@ -38,6 +38,7 @@ public:
     static constexpr float smoothingTimeConstantSeconds = 0.1f; // at smoothing 1
 
     MiniNotationSource();
+    ~MiniNotationSource() override;
 
     /** Message thread: stores the text and compiles it. */
     void setPatternText (const juce::String& text);
@@ -48,18 +49,20 @@ public:
     void compile();
 
     /** Clock thread: samples the pattern at beatPosition and smooths toward it. */
-    void advance (double elapsedSeconds);
+    void advance (double elapsedSeconds) override;
     /** After a transport jump to beat. */
     void syncToTransport (double beat);
-    void reset();
+    void syncToTransport() override { syncToTransport (beatPosition.get()); }
+    void reset() override;
 
-    float getValue() const noexcept { return value.load (std::memory_order_relaxed); }
+    float getValue() const noexcept override { return value.load (std::memory_order_relaxed); }
     float getRawValue() const noexcept { return rawValue.load (std::memory_order_relaxed); }
     int getCycleIndex() const noexcept { return cycleIndex; }
 
     /** The one modulatable parameter, "rate" ("Rate", 0.1 to 16, default 1). */
-    void addParamOffset (const juce::String& parameterId, float amount);
-    void clearParamOffsets();
+    void addParamOffset (const juce::String& parameterId, float amount) override;
+    void clearParamOffsets() override;
+    std::vector<SourceParamDescriptor> getModulatableSourceParams() const override;
     /** rate plus its route offset, within 0.1..16 (1 when not a finite number). */
     float getEffectiveRate() const noexcept;
 
@@ -67,12 +70,14 @@ public:
         and "sourceType"); reading takes them back and compiles. */
     void writeAttributes (juce::ValueTree& tree) const;
     void readAttributes (const juce::ValueTree& tree);
+    /** The saved "ModSource" element: the base attributes, then these. */
+    juce::ValueTree toValueTree() const override;
+    void fromValueTree (const juce::ValueTree& tree) override;
     /** Whether a saved "sourceType" names this kind. */
     static bool isSourceType (const juce::String& sourceType);
 
     std::atomic<float> rate { 1.0f };
     std::atomic<float> smoothing { 0.0f }; // 0 follows at once, 1 glides with a 0.1 s time constant
-    double beatPosition = 0.0; // the transport position, set by the matrix before advance
 
 private:
     double cycleLengthBeats() const noexcept;

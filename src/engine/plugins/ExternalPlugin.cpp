@@ -102,6 +102,26 @@ void ExternalPlugin::createInstance()
         KALVO_LOG_INFO ("Plug-in '%s' keeps its own channel layout", description.name.toRawUTF8());
 
     restoreInstanceState();
+    exposeInstanceParameters();
+}
+
+void ExternalPlugin::exposeInstanceParameters()
+{
+    juce::StringArray ids;
+    const auto& hostedParameters = instance->getParameters();
+
+    for (int i = 0; i < hostedParameters.size(); ++i)
+    {
+        auto id = ExternalPluginParameter::makeParameterID (*hostedParameters[i], i);
+
+        if (ids.contains (id))
+            id = "param" + juce::String (i);
+
+        ids.add (id);
+        auto* parameter = new ExternalPluginParameter (*this, *hostedParameters[i], id);
+        addAutomatableParameter (parameter);
+        instanceParameters.push_back (parameter);
+    }
 }
 
 void ExternalPlugin::restoreInstanceState()
@@ -203,6 +223,9 @@ void ExternalPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {
     if (instance == nullptr || rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
         return;
+
+    for (auto* parameter : instanceParameters)
+        parameter->syncWithInstance();
 
     auto numSamples = juce::jmin (rc.bufferNumSamples, processBuffer.getNumSamples());
     auto& dest = *rc.destBuffer;

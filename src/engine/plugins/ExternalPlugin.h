@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Plugin.h"
+#include "engine/plugins/ExternalPluginParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,6 +67,9 @@ private:
 
     void createInstance();
     void restoreInstanceState();
+    void exposeInstanceParameters();
+
+    std::vector<ExternalPluginParameter*> instanceParameters; // owned by the parameter list
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalPlugin)
 };

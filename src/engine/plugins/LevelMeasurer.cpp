@@ -1,5 +1,7 @@
 #include "engine/plugins/LevelMeasurer.h"
 
+#include <thread>
+
 namespace kalvo::engine
 {
 
@@ -46,10 +48,19 @@ void LevelMeasurer::removeClient (Client& c)
         auto* expected = &c;
         slot.compare_exchange_strong (expected, nullptr);
     }
+
+    // A block that loaded the client before it left its slot may still be writing to it.
+    const auto entered = blocksEntered.load();
+
+    while (blocksLeft.load() < entered)
+        std::this_thread::yield();
 }
 
 void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
+    blocksEntered.fetch_add (1);
+    const juce::ScopeGuard leave { [this] { blocksLeft.fetch_add (1); } };
+
     auto channels = juce::jmin (maxChannels, buffer.getNumChannels());
     numChannels.store (channels, std::memory_order_relaxed);
 
@@ -58,7 +69,7 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
     bool measured = false;
 
     for (auto& slot : clients)
-        if (auto* client = slot.load (std::memory_order_acquire))
+        if (auto* client = slot.load()) // seq_cst: ordered with removeClient's wait
         {
             if (! measured)
             {
@@ -79,6 +90,8 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
                 {
                 }
             }
+
+            client->blocksMeasured.fetch_add (1, std::memory_order_release);
         }
 }
 

@@ -29,12 +29,18 @@ public:
         void reset() noexcept;
 
         std::array<std::atomic<float>, maxChannels> peakDb;
+        /** Blocks measured into the peaks so far: a reader that sees it unchanged
+            knows that no audio arrived since its last read. */
+        std::atomic<juce::uint32> blocksMeasured { 0 };
     };
 
     LevelMeasurer();
     ~LevelMeasurer();
 
     void addClient (Client&);
+    /** Once it returns, the audio thread no longer touches the client, so the
+        client may be freed. It may wait for a processBuffer call in progress
+        (a few microseconds); the audio thread itself never waits. */
     void removeClient (Client&);
 
     /** Audio thread. */
@@ -46,6 +52,9 @@ public:
 private:
     std::array<std::atomic<Client*>, maxClients> clients {};
     std::atomic<int> numChannels { 0 };
+    // processBuffer calls begun and ended: a remover waits until every call
+    // begun before it has ended.
+    std::atomic<juce::uint64> blocksEntered { 0 }, blocksLeft { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeasurer)
 };
