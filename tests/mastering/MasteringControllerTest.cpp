@@ -2,6 +2,7 @@
 #include "mastering/LameMasteringCodec.h"
 #include "mastering/MasteringController.h"
 #include "mastering/MasteringSessionTree.h"
+#include "mastering/WavDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -332,4 +333,112 @@ TEST (MasteringControllerDeathTest, AThreadTheSystemRefusesBecomesAStatusText)
         std::_Exit (told && ! controller.getModel().jobRunning ? 0 : 1);
     };
     EXPECT_EXIT (refusedThread(), ::testing::ExitedWithCode (0), "");
+}
+
+namespace
+{
+/** Pushes a take of `frames` into a running capture, as the audio thread would, and stops it. */
+void captureTake (CaptureService& capture, juce::int64 frames, double rate)
+{
+    juce::AudioBuffer<float> block (2, 441);
+    const auto tone = sineWave (440.0, rate, 0.2f);
+    for (juce::int64 p = 0; p < frames; p += block.getNumSamples())
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (c, i, tone (c, p + i));
+        capture.pushAudio (block.getArrayOfReadPointers(), 2, block.getNumSamples(), rate);
+        if (p % 44100 == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1)); // the writer drains the queue
+    }
+    capture.requestStop();
+    for (int i = 0; i < 10000 && capture.getState() != CaptureService::finished; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+} // namespace
+
+TEST_F (ControllerFixture, AFinishedCaptureBecomesTheSelectedTakeOnce)
+{
+    auto capture = std::make_shared<CaptureService>();
+    const auto takeFile = work.getChildFile ("Takes").getChildFile ("Capture.wav");
+    work.getChildFile ("Takes").createDirectory();
+
+    // The session already lists the file the capture writes, after another take.
+    const MasteringTake listed { newTakeId(), "Capture", takeFile.getFullPathName(), 44100.0, 2, 1000 };
+    const MasteringTake other { newTakeId(), "Other", (scratch / "Other.wav").getFullPathName(), 44100.0, 2, 1000 };
+    chain.session = writeSessionTree ({ { other, listed }, {}, 0, -1 });
+
+    ASSERT_EQ (capture->start (newTakeId(), "Capture", takeFile, 44100.0, 2), "");
+    auto host = chain.host (work);
+    host.capture = capture;
+    controller.setHost (std::move (host));
+    controller.update();
+    EXPECT_TRUE (controller.getModel().capturing);
+
+    captureTake (*capture, 441000, 44100.0);
+    ASSERT_EQ (capture->getState(), (int) CaptureService::finished);
+    controller.update();
+
+    const auto& m = controller.getModel();
+    EXPECT_EQ (m.status, "Captured 10.0 seconds. This performance is fixed for comparison.");
+    EXPECT_FALSE (m.capturing);
+    EXPECT_EQ (m.takes.size(), 2u);
+    EXPECT_EQ (m.selectedTake, 1);
+    EXPECT_EQ (readSessionTree (chain.session).selectedTake, 1);
+
+    // Finishing a capture that is no longer followed is refused.
+    controller.finishCapture();
+    EXPECT_EQ (m.status, "Capture a performance before finishing Deep Analysis.");
+}
+
+TEST_F (ControllerFixture, TheDeliveryJobRendersExactlyWhatAFinalizeRenderGives)
+{
+    controller.setHost (chain.host (work));
+    importTake (source ("Song.wav", 4.0));
+    controller.deliver (scratch / "job.wav", 1, 0.0, 0);
+    runUntilIdle (controller);
+    ASSERT_EQ (controller.getModel().status, "Rendered file measured. Delivery report is ready.");
+
+    const auto take = controller.getModel().takes[0];
+    for (int quality : { (int) MasteringState::finalize, (int) MasteringState::performance })
+    {
+        auto state = chain.state;
+        state.quality = quality;
+        ASSERT_EQ (renderDelivery (take, state, { scratch / "direct.wav", pcm24, true, 0.0 }, nullptr).error, "");
+        EXPECT_EQ (bytesOf (scratch / "job.wav") == bytesOf (scratch / "direct.wav"),
+                   quality == MasteringState::finalize);
+    }
+}
+
+TEST_F (ControllerFixture, RefusalsNameWhatIsMissing)
+{
+    controller.setHost (chain.host (work));
+    controller.analyzeTake();
+    EXPECT_EQ (controller.getModel().status, "Capture or import a take first.");
+    controller.prepareComparison (0.0, 0, 0.0);
+    EXPECT_EQ (controller.getModel().status, "Capture or import a take first.");
+
+    importTake (source ("Song.wav"));
+    controller.prepareComparison (0.0, 192, 0.0);
+    EXPECT_EQ (controller.getModel().status, "This host does not provide a codec.");
+
+    auto host = chain.host (work);
+    host.setPreview = nullptr;
+    controller.setHost (std::move (host));
+    controller.selectTake (0);
+    controller.prepareComparison (0.0, 0, 0.0);
+    EXPECT_EQ (controller.getModel().status, "This host does not provide preview playback.");
+
+    controller.setPreviewMode (liveMix);
+    EXPECT_EQ (controller.getModel().previewMode, (int) liveMix);
+    controller.cancelJob();
+    EXPECT_EQ (controller.getModel().status, "This host does not provide preview playback.");
+
+    chain.state.globalBypassed = true;
+    controller.update();
+    controller.setAnalysisActive (true);
+    controller.selectTake (5);
+    EXPECT_EQ (controller.getModel().selectedTake, 0);
+    controller.selectReference (-1);
+    EXPECT_EQ (controller.getModel().selectedReference, -1);
 }
