@@ -70,6 +70,15 @@ juce::String inspectAudioFile (const juce::File& file, MasteringTake& take)
     return {};
 }
 
+bool containsNonFinite (const juce::AudioBuffer<float>& block, int numFrames) noexcept
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        for (int i = 0; i < numFrames; ++i)
+            if (! std::isfinite (block.getSample (c, i)))
+                return true;
+    return false;
+}
+
 double timelineIntervalSeconds (juce::int64 frames, double sampleRate) noexcept
 {
     const double duration = sampleRate > 0.0 ? (double) frames / sampleRate : 0.0;

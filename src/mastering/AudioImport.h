@@ -44,6 +44,9 @@ juce::String inspectAudioFile (const juce::File&, MasteringTake& take);
     timeline and notable moments. The cancel flag is read once per block. */
 MeasurementReport measureTake (const MasteringTake& take, const CancelFlag* cancel);
 
+/** Whether any of the first `numFrames` samples of any channel is NaN or infinite. */
+bool containsNonFinite (const juce::AudioBuffer<float>&, int numFrames) noexcept;
+
 /** The timeline interval of a take of this length: duration / 7200, at least 0.5 s. */
 double timelineIntervalSeconds (juce::int64 frames, double sampleRate) noexcept;
 

@@ -29,7 +29,7 @@ juce::String applyCodecHeadroom (const MasteringTake& take, float gainDb, const 
 
     juce::TemporaryFile adjusted (file, 0);
     const int channels = (int) reader->numChannels;
-    const float gain = gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
+    const float gain = trimGain (gainDb);
     {
         auto writer = createWavWriter (adjusted.getFile(), reader->sampleRate, channels, float32);
         if (writer == nullptr)

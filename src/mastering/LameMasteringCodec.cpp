@@ -1,5 +1,6 @@
 #include "mastering/LameMasteringCodec.h"
 
+#include "mastering/AudioImport.h"
 #include "mastering/WavDelivery.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -54,15 +55,6 @@ struct Mpg123Decoder
     }
 };
 
-bool hasNonFinite (const juce::AudioBuffer<float>& block, int numFrames) noexcept
-{
-    for (int c = 0; c < block.getNumChannels(); ++c)
-        for (int i = 0; i < numFrames; ++i)
-            if (! std::isfinite (block.getSample (c, i)))
-                return true;
-    return false;
-}
-
 /** Encodes the reader into the stream. Returns the encoder delay through `delay`. */
 juce::String encode (juce::AudioFormatReader& reader, int rate, int bitrateKbps, juce::FileOutputStream& out,
                      const CancelFlag* cancel, int& delay)
@@ -96,7 +88,7 @@ juce::String encode (juce::AudioFormatReader& reader, int rate, int bitrateKbps,
         const int n = (int) std::min<juce::int64> (workflowBlockFrames, reader.lengthInSamples - p);
         if (! reader.read (&block, 0, n, p, true, true))
             return "Reading codec PCM failed.";
-        if (hasNonFinite (block, n))
+        if (containsNonFinite (block, n))
             return "The codec source contains non-finite samples.";
 
         const int bytes =

@@ -16,17 +16,6 @@ constexpr float stageCeilingMarginDb = 0.02f;
 constexpr float ceilingToleranceDb = 0.1f;
 constexpr double maxFlushSeconds = 10.0;
 
-float gainForDb (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
-
-bool hasNonFinite (const juce::AudioBuffer<float>& block, int numFrames) noexcept
-{
-    for (int c = 0; c < block.getNumChannels(); ++c)
-        for (int i = 0; i < numFrames; ++i)
-            if (! std::isfinite (block.getSample (c, i)))
-                return true;
-    return false;
-}
-
 /** A temporary file beside `target`, named after its full name with the suffix
     appended; deleted with the object unless it replaced its target. */
 juce::TemporaryFile stageBeside (const juce::File& target, const juce::String& suffix)
@@ -42,6 +31,8 @@ juce::String rateText (double rate)
     return text;
 }
 } // namespace
+
+float trimGain (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
 
 juce::int64 ditherSeed() noexcept
 {
@@ -219,7 +210,7 @@ DeliveryReport renderDelivery (const MasteringTake& take, const MasteringState& 
             {
                 if (! reader->read (&block, 0, toRead, p, true, true))
                     return report.error = "Reading the source take failed.", report;
-                if (hasNonFinite (block, toRead))
+                if (containsNonFinite (block, toRead))
                     return report.error = "The source take contains non-finite audio samples.", report;
             }
 
@@ -259,7 +250,7 @@ DeliveryReport renderDelivery (const MasteringTake& take, const MasteringState& 
         return report;
 
     const float trimDb = std::min (ceilingDb - stageCeilingMarginDb - stageMeasurement.loudness.truePeakDb, 0.0f);
-    const float gain = gainForDb (trimDb);
+    const float gain = trimGain (trimDb);
 
     juce::TemporaryFile delivery (target, 0);
     {

@@ -60,6 +60,9 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file
     are, integer formats rounded to the nearest step and limited to full scale. */
 bool writeQuantised (juce::AudioFormatWriter&, const juce::AudioBuffer<float>& block, int numFrames, int format);
 
+/** The linear gain of a trim in dB; -100 dB or below is silence. */
+float trimGain (float db) noexcept;
+
 /** The seed of the delivery dither: the ASCII codes of "KALVO", first letter most significant. */
 juce::int64 ditherSeed() noexcept;
 
