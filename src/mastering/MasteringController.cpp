@@ -838,6 +838,34 @@ void MasteringController::cancelJob()
     }
 }
 
+void MasteringController::startCapture()
+{
+    auto& d = *impl;
+    if (! d.model.chainBound || d.host.capture == nullptr || d.host.folder == juce::File())
+        return void (d.model.status = "This host does not provide capture.");
+
+    const auto spec = d.host.getProcessSpec ? d.host.getProcessSpec() : ProcessSpec {};
+    const auto now = juce::Time::getCurrentTime();
+    const auto id = newTakeId();
+    const auto folder = d.host.folder.getChildFile ("Takes");
+    const auto file =
+        folder.getChildFile ("Capture-" + now.formatted ("%Y%m%d-%H%M%S") + "-" + id.substring (0, 8) + ".wav");
+
+    if (auto created = folder.createDirectory(); created.failed())
+        return void (d.model.status = created.getErrorMessage());
+
+    if (auto error = d.host.capture->start (id, "Capture " + now.formatted ("%Y-%m-%d %H.%M.%S"), file, spec.sampleRate,
+                                            juce::jlimit (1, 2, spec.numChannels));
+        error.isNotEmpty())
+        return void (d.model.status = error);
+
+    d.captureActive = true;
+    d.model.capturing = true;
+    d.deepAnalysisRequested = false;
+    d.pendingAnalysisFile = {};
+    d.model.status = "Capturing the performance...";
+}
+
 void MasteringController::finishCapture()
 {
     auto& d = *impl;

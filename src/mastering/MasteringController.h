@@ -84,6 +84,9 @@ public:
     void editState (const std::function<void (MasteringState&)>& edit, bool complete);
 
     void cancelJob();
+    /** Starts the chain's capture into a new take file below "Takes" and follows it;
+        update() turns the finished recording into the selected take. */
+    void startCapture();
     /** Ends the followed capture and proposes masters for it once it is complete. */
     void finishCapture();
     void stopCapture();

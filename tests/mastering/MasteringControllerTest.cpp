@@ -308,6 +308,9 @@ TEST_F (ControllerFixture, DeliveriesRenderAtFinalizeQualityAndReportTheirCheck)
 
 TEST (MasteringControllerDeathTest, AThreadTheSystemRefusesBecomesAStatusText)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs the address space this test takes away";
+#endif
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     ScratchFolder scratch;
     ASSERT_TRUE (writeAudioFile (scratch / "Song.wav", 48000.0, 2, 4800, sineWave (440.0, 48000.0, 0.1f)));
@@ -337,8 +340,8 @@ TEST (MasteringControllerDeathTest, AThreadTheSystemRefusesBecomesAStatusText)
 
 namespace
 {
-/** Pushes a take of `frames` into a running capture, as the audio thread would, and stops it. */
-void captureTake (CaptureService& capture, juce::int64 frames, double rate)
+/** Pushes `frames` into a running capture, as the audio thread would. */
+void pushTake (CaptureService& capture, juce::int64 frames, double rate)
 {
     juce::AudioBuffer<float> block (2, 441);
     const auto tone = sineWave (440.0, rate, 0.2f);
@@ -351,9 +354,19 @@ void captureTake (CaptureService& capture, juce::int64 frames, double rate)
         if (p % 44100 == 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1)); // the writer drains the queue
     }
-    capture.requestStop();
+}
+
+void waitUntilFinished (CaptureService& capture)
+{
     for (int i = 0; i < 10000 && capture.getState() != CaptureService::finished; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+void captureTake (CaptureService& capture, juce::int64 frames, double rate)
+{
+    pushTake (capture, frames, rate);
+    capture.requestStop();
+    waitUntilFinished (capture);
 }
 } // namespace
 
@@ -389,6 +402,33 @@ TEST_F (ControllerFixture, AFinishedCaptureBecomesTheSelectedTakeOnce)
     // Finishing a capture that is no longer followed is refused.
     controller.finishCapture();
     EXPECT_EQ (m.status, "Capture a performance before finishing Deep Analysis.");
+}
+
+TEST_F (ControllerFixture, ACaptureStartedHereIsFinishedIntoProposals)
+{
+    controller.startCapture();
+    EXPECT_EQ (controller.getModel().status, "This host does not provide capture.");
+
+    auto capture = std::make_shared<CaptureService>();
+    auto host = chain.host (work);
+    host.capture = capture;
+    host.getProcessSpec = [] { return ProcessSpec { 44100.0, 512, 2, 0 }; };
+    controller.setHost (std::move (host));
+
+    controller.startCapture();
+    EXPECT_EQ (controller.getModel().status, "Capturing the performance...");
+    EXPECT_TRUE (controller.getModel().capturing);
+    pushTake (*capture, 3 * 44100, 44100.0);
+    controller.finishCapture();
+    EXPECT_EQ (controller.getModel().status,
+               "Finishing capture. Deep Analysis begins when the complete take is ready.");
+    waitUntilFinished (*capture);
+    controller.update();
+    ASSERT_EQ (controller.getModel().takes.size(), 1u);
+    EXPECT_EQ (controller.getModel().status, "Analyzing and preparing proposals...");
+    runUntilIdle (controller);
+    EXPECT_EQ (controller.getModel().status, "Three proposals are ready. Your live settings have not changed.");
+    EXPECT_EQ (juce::File (controller.getModel().takes[0].file).getParentDirectory(), work.getChildFile ("Takes"));
 }
 
 TEST_F (ControllerFixture, TheDeliveryJobRendersExactlyWhatAFinalizeRenderGives)
