@@ -11,7 +11,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
   libgl1-mesa-dev
-  libsoxr-dev libmp3lame-dev libsoundtouch-dev libsamplerate0-dev
+  libsoxr-dev libmp3lame-dev libmpg123-dev lame libsoundtouch-dev libsamplerate0-dev
   ableton-link-dev libasio-dev
   liblilv-dev lv2-dev
   xvfb xauth jackd2 mda-lv2 lilv-utils imagemagick iproute2 clang-format liblo-tools sox

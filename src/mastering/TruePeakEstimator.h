@@ -1,0 +1,48 @@
+#pragma once
+
+#include "mastering/SampleRateConverter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace kalvo::mastering
+{
+
+/** A true-peak estimate independent of the loudness meter's: the larger of the
+    sample peak and the peak of the signal oversampled 16 times, the filter's
+    ringing after the last sample included (flush).
+
+    Not thread-safe; one estimator per job. Allocates in the constructor only.
+*/
+class TruePeakEstimator
+{
+public:
+    static constexpr int oversampling = 16;
+
+    TruePeakEstimator (double sampleRate, int channels);
+
+    /** Measures the first `numFrames` of up to the estimator's channels; non-finite samples count as 0. */
+    void process (const juce::AudioBuffer<float>& block, int numFrames);
+
+    /** Ends the signal; call once after the last block. */
+    void flush();
+
+    /** Linear. */
+    double getPeak() const noexcept { return peak; }
+
+    /** Empty when the estimator works. */
+    const juce::String& getError() const noexcept { return converter.getError(); }
+
+private:
+    void raiseFromOutput (int frames) noexcept;
+
+    int channels = 0;
+    SampleRateConverter converter;
+    juce::AudioBuffer<float> input, output;
+    double peak = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TruePeakEstimator)
+};
+
+} // namespace kalvo::mastering

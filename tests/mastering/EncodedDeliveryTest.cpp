@@ -1,0 +1,173 @@
+#include "MasteringFileHelpers.h"
+#include "mastering/EncodedDelivery.h"
+#include "mastering/LameMasteringCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace kalvo::mastering;
+using namespace kalvo::mastering::test;
+
+namespace
+{
+struct EncodedFixture : ::testing::Test
+{
+    ScratchFolder scratch;
+    std::shared_ptr<MasteringCodec> codec = LameMasteringCodec::create();
+
+    MasteringTake makeTake (const juce::String& name, double rate, juce::int64 frames, const SampleFunction& f)
+    {
+        EXPECT_TRUE (writeAudioFile (scratch / name, rate, 2, frames, f));
+        MasteringTake take;
+        EXPECT_EQ (inspectAudioFile (scratch / name, take), "");
+        return take;
+    }
+
+    /** The MP3 decoded by Debian's lame command, measured. */
+    MeasurementReport secondDecode (const juce::File& mp3)
+    {
+        const auto wav = scratch / "second.wav";
+        juce::ChildProcess lame;
+        EXPECT_TRUE (lame.start (
+            juce::StringArray { "lame", "--quiet", "--decode", mp3.getFullPathName(), wav.getFullPathName() }));
+        lame.waitForProcessToFinish (60000);
+        MasteringTake take;
+        EXPECT_EQ (inspectAudioFile (wav, take), "");
+        return measureTake (take, nullptr);
+    }
+};
+
+/** Full-scale noise: the codec's own error pushes its decoded peaks past any ceiling that the PCM met. */
+SampleFunction hotNoise()
+{
+    return [random = std::make_shared<juce::Random> (7)] (int, juce::int64)
+    { return random->nextFloat() * 2.0f - 1.0f; };
+}
+
+MasteringState transparentState()
+{
+    auto s = initDefaultState();
+    s.globalBypassed = true;
+    return s;
+}
+} // namespace
+
+TEST_F (EncodedFixture, TheMp3AtEachBitrateDecodesElsewhereToTheSourceLengthUnderTheCeiling)
+{
+    const auto take = makeTake ("take.wav", 44100.0, 5 * 44100, programMaterial (44100.0, 0.9f));
+    auto state = initDefaultState();
+    state.maximizerDriveDb = 6.0f;
+
+    for (int bitrate : { 128, 192, 256, 320 })
+    {
+        SCOPED_TRACE (bitrate);
+        CodecDeliverySettings settings;
+        settings.file = scratch / "master.mp3";
+        settings.bitrateKbps = bitrate;
+        const auto report = deliverEncoded (take, state, settings, *codec, nullptr);
+        ASSERT_EQ (report.error, "");
+        EXPECT_TRUE (report.ceilingPassed);
+        EXPECT_EQ (report.file, settings.file.getFullPathName());
+        EXPECT_LE (report.measurement.loudness.truePeakDb, state.ceilingDb + 0.1f);
+        EXPECT_TRUE (report.note.startsWith ("LAME 3.100 MP3 at " + juce::String (bitrate) + " kbps. Measured after"));
+
+        const auto second = secondDecode (settings.file);
+        EXPECT_EQ (second.take.frames, take.frames);
+        EXPECT_LE (second.loudness.truePeakDb, state.ceilingDb + 0.2f);
+    }
+    EXPECT_EQ (filesContaining (scratch.folder, ".codec-"), 0);
+    EXPECT_EQ (filesContaining (scratch.folder, "_temp"), 0);
+}
+
+TEST_F (EncodedFixture, DecodedOversAreTrimmedAwayOrMarkedWhenTheCeilingIsNotRequired)
+{
+    const auto take = makeTake ("noise.wav", 48000.0, 3 * 48000, hotNoise());
+    CodecDeliverySettings settings;
+    settings.file = scratch / "noise.mp3";
+    settings.bitrateKbps = 128;
+    settings.sampleRate = 0.0;
+
+    settings.requireCeiling = false;
+    const auto marked = deliverEncoded (take, transparentState(), settings, *codec, nullptr);
+    ASSERT_EQ (marked.error, "");
+    EXPECT_FALSE (marked.ceilingPassed);
+    EXPECT_EQ (marked.preEncodeTrimDb, 0.0f);
+    EXPECT_TRUE (marked.note.endsWith (" Codec stress preview exceeds the selected ceiling.")) << marked.note;
+    EXPECT_GT (marked.measurement.loudness.truePeakDb, -1.0f + 0.1f);
+
+    settings.requireCeiling = true;
+    const auto trimmed = deliverEncoded (take, transparentState(), settings, *codec, nullptr);
+    ASSERT_EQ (trimmed.error, "");
+    EXPECT_TRUE (trimmed.ceilingPassed);
+    EXPECT_LT (trimmed.preEncodeTrimDb, 0.0f);
+    EXPECT_TRUE (trimmed.note.contains (" Pre-encode trim: -")) << trimmed.note;
+    EXPECT_LE (trimmed.measurement.loudness.truePeakDb, -1.0f + 0.1f);
+}
+
+TEST_F (EncodedFixture, RetainedAuditionsAreKeptOnlyWhenAsked)
+{
+    const auto take = makeTake ("take.wav", 44100.0, 2 * 44100, sineWave (440.0, 44100.0, 0.3f));
+    CodecDeliverySettings settings;
+    settings.file = scratch / "master.mp3";
+
+    auto report = deliverEncoded (take, initDefaultState(), settings, *codec, nullptr);
+    ASSERT_EQ (report.error, "");
+    EXPECT_EQ (report.measurement.take.name, "master (decoded)");
+    EXPECT_EQ (report.measurement.take.file, "");
+    EXPECT_EQ (report.decodedTake, MasteringTake {});
+    EXPECT_EQ (filesContaining (scratch.folder, ".codec-"), 0);
+
+    settings.decodedFile = scratch / "decoded.wav";
+    settings.encoderInputFile = scratch / "input.wav";
+    report = deliverEncoded (take, initDefaultState(), settings, *codec, nullptr);
+    ASSERT_EQ (report.error, "");
+    EXPECT_EQ (report.decodedTake.file, settings.decodedFile.getFullPathName());
+    EXPECT_EQ (report.decodedTake.name, "decoded");
+    EXPECT_EQ (report.measurement.take, report.decodedTake);
+    EXPECT_EQ (report.encoderInputTake.name, "input");
+    EXPECT_EQ (readWhole (settings.decodedFile).getNumSamples(), 2 * 44100);
+    EXPECT_EQ (readWhole (settings.encoderInputFile).getNumSamples(), 2 * 44100);
+}
+
+TEST_F (EncodedFixture, SharedOutputsAndCancelsLeaveEveryTargetAsItWas)
+{
+    const auto take = makeTake ("take.wav", 44100.0, 44100 * 20, programMaterial (44100.0, 0.5f));
+    const auto mp3 = scratch / "master.mp3", decoded = scratch / "decoded.wav", input = scratch / "input.wav";
+    struct Case
+    {
+        juce::File file, decoded, input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { mp3, mp3, {}, "Choose separate codec output files that preserve the source take." },
+        { juce::File (take.file), decoded, {}, "Choose separate codec output files that preserve the source take." },
+        { mp3, decoded, decoded, "The retained encoder input must use a separate file." },
+        { mp3, {}, mp3, "The retained encoder input must use a separate file." },
+    };
+    for (const auto& c : cases)
+    {
+        CodecDeliverySettings settings;
+        settings.file = c.file;
+        settings.decodedFile = c.decoded;
+        settings.encoderInputFile = c.input;
+        EXPECT_EQ (deliverEncoded (take, initDefaultState(), settings, *codec, nullptr).error, c.expected);
+    }
+
+    ASSERT_TRUE (mp3.replaceWithText ("previous"));
+    CodecDeliverySettings settings { mp3, 320, 44100.0, true, decoded, input };
+    CancelFlag cancel { false };
+    std::thread canceller (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            cancel = true;
+        });
+    const auto report = deliverEncoded (take, initDefaultState(), settings, *codec, &cancel);
+    canceller.join();
+    EXPECT_EQ (report.error, "Cancelled.");
+    EXPECT_EQ (mp3.loadFileAsString(), "previous");
+    EXPECT_FALSE (decoded.exists());
+    EXPECT_FALSE (input.exists());
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
