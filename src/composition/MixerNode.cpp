@@ -89,21 +89,36 @@ juce::Uuid MixerNode::getChannelId (int port)
 
 MixerChannelState& MixerNode::getOrCreateChannelState (int port) { return channelStates[port]; }
 
+void MixerNode::settingsChanged()
+{
+    if (onSettingsChanged != nullptr)
+        onSettingsChanged();
+}
+
 void MixerNode::setChannelVolumeDb (int port, float dB)
 {
     getOrCreateChannelState (port).volumeDb = limitOrDefault (dB, minVolumeDb, maxVolumeDb, 0.0f);
+    settingsChanged();
 }
 
 void MixerNode::setChannelPan (int port, float newPan)
 {
     getOrCreateChannelState (port).pan = limitOrDefault (newPan, -1.0f, 1.0f, 0.0f);
+    settingsChanged();
 }
 
-void MixerNode::setChannelMuted (int port, bool shouldBeMuted) { getOrCreateChannelState (port).muted = shouldBeMuted; }
+void MixerNode::setChannelMuted (int port, bool shouldBeMuted)
+{
+    getOrCreateChannelState (port).muted = shouldBeMuted;
+    settingsChanged();
+}
+
 void MixerNode::setChannelSoloed (int port, bool shouldBeSoloed)
 {
     getOrCreateChannelState (port).soloed = shouldBeSoloed;
+    settingsChanged();
 }
+
 void MixerNode::setChannelName (int port, const juce::String& n) { getOrCreateChannelState (port).name = n; }
 
 void MixerNode::setChannelSendLevel (int port, int bus, float level)
@@ -113,6 +128,7 @@ void MixerNode::setChannelSendLevel (int port, int bus, float level)
 
     auto& state = getOrCreateChannelState (port);
     (bus == 0 ? state.bfx1Send : state.bfx2Send) = limitOrDefault (level, 0.0f, 1.0f, 0.0f);
+    settingsChanged();
 }
 
 BusReturnState MixerNode::getBusReturn (int index) const
@@ -123,13 +139,19 @@ BusReturnState MixerNode::getBusReturn (int index) const
 void MixerNode::setBusReturnVolumeDb (int index, float dB)
 {
     if (isValidBusIndex (index))
+    {
         busReturns[(size_t) index].volumeDb = limitOrDefault (dB, minVolumeDb, maxVolumeDb, 0.0f);
+        settingsChanged();
+    }
 }
 
 void MixerNode::setBusReturnMuted (int index, bool shouldBeMuted)
 {
     if (isValidBusIndex (index))
+    {
         busReturns[(size_t) index].muted = shouldBeMuted;
+        settingsChanged();
+    }
 }
 
 juce::Uuid MixerNode::deriveChannelId (const juce::Uuid& mixerId, int port)

@@ -5,6 +5,7 @@
 #include "composition/MixerChannelState.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -68,8 +69,13 @@ public:
     std::array<BusReturnState, numBusReturns> busReturns {};
     juce::ValueTree masteringChainState; // "MasteringChain", kept as is
 
+    /** Called (message thread) after a setter changed a channel's volume, pan,
+        mute, solo or sends, or a bus return, so the sound follows at once. */
+    std::function<void()> onSettingsChanged;
+
 private:
     MixerChannelState& getOrCreateChannelState (int port);
+    void settingsChanged();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerNode)
 };

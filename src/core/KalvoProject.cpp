@@ -206,6 +206,9 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
     if (auto* plugin = raw->asPluginNode())
         plugin->setTimingClock (&clock);
 
+    if (auto* mixer = dynamic_cast<MixerNode*> (raw))
+        mixer->onSettingsChanged = [this] { nodeTrackPlugins.applyMixerSettings(); };
+
     {
         const juce::ScopedLock sl (getGraphLock());
 
@@ -366,6 +369,9 @@ void KalvoProject::replaceAllNodes (std::vector<std::unique_ptr<CompositionNode>
 
         if (auto* generator = dynamic_cast<Generator*> (node.get()))
             generator->conductor = &getConductor();
+
+        if (auto* mixer = dynamic_cast<MixerNode*> (node.get()))
+            mixer->onSettingsChanged = [this] { nodeTrackPlugins.applyMixerSettings(); };
     }
 
     std::vector<std::unique_ptr<CompositionNode>> old;

@@ -465,6 +465,49 @@ void NodeTrackPlugins::reconnectBusSendsAfterLoad()
     KALVO_LOG_INFO ("Reconnected bus send plugins after load");
 }
 
+void NodeTrackPlugins::applyMixerSettings()
+{
+    auto* mixer = project.findMixerNode();
+
+    if (mixer == nullptr || project.getEdit() == nullptr)
+        return;
+
+    bool anySolo = false;
+
+    for (const auto& c : mixer->inputConnections)
+        anySolo = anySolo || mixer->getChannelState (c.targetPort).soloed;
+
+    for (const auto& c : mixer->inputConnections)
+    {
+        const auto channel = mixer->getChannelState (c.targetPort);
+
+        for (auto [source, port] : resolveMixerChannelSources (c))
+        {
+            auto* track = project.findTrackForNodeOutput (source, port);
+
+            if (auto* plugin = getMixerChannelPlugin (track))
+            {
+                const auto index = juce::jlimit (0, MixerChannelPlugin::numInputs - 1, c.targetPort);
+                plugin->setInputFromChannel (index, channel.volumeDb, channel.pan, channel.muted, channel.soloed);
+                plugin->anySolo.store (anySolo);
+            }
+
+            if (track != nullptr && ! projectSendsOn (*track).isEmpty())
+            {
+                setBusSendLevel (source, 0, channel.bfx1Send);
+                setBusSendLevel (source, 1, channel.bfx2Send);
+            }
+        }
+    }
+
+    for (int bus = 0; bus < numSendBuses; ++bus)
+    {
+        const auto record = mixer->getBusReturn (bus);
+        setBusReturnVolume (bus, record.volumeDb);
+        setBusReturnMuted (bus, record.muted);
+    }
+}
+
 //==============================================================================
 bool NodeTrackPlugins::isProjectTrackPlugin (engine::Plugin& plugin)
 {

@@ -86,6 +86,9 @@ public:
     /** The Mixer's channel settings into the tracks that feed it. */
     void syncMixerChannels();
     void reconnectBusSendsAfterLoad();
+    /** The Mixer's current channel and bus-return settings into the plug-ins
+        already on the tracks (a live change); adds no plug-in. */
+    void applyMixerSettings();
 
     /** Whether a plug-in is one the project puts on node tracks (or a track's
         defaults): a track holding only such plug-ins has nothing of its own. */
