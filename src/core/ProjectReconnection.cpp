@@ -92,8 +92,8 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     routeEffectChains();
 
     project.restoreOutputPairSplits();
-    project.refreshSidechains();
     project.rerouteLegacyOutputDevices();
+    project.refreshSidechains();
     project.syncMixerChannels();
     project.reconnectBusSendsAfterLoad();
     replaceMidiTaps();
