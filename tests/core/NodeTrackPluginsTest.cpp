@@ -124,6 +124,26 @@ TEST (NodeTrackPlugins, ASendToBusReturnOneAtMinusSixDecibelsArrivesAtMinusSixDe
     EXPECT_NEAR (mainToneDb (p), direct - 12.0412, 0.1);
 }
 
+TEST (NodeTrackPlugins, TheMixersSettingsActOnItsTracksAsTheyChange)
+{
+    HostingProject p;
+    ASSERT_TRUE (p.multiOutKnown);
+    SendRig rig (p);
+    const auto direct = mainToneDb (p);
+
+    // Set on the Mixer alone, as its panel does: heard at once, before any save or load.
+    rig.mixer->setChannelMuted (0, true);
+    rig.mixer->setChannelSendLevel (0, 0, 0.5f);
+    EXPECT_NEAR (rig.send (0)->getGainDb(), -6.0206f, 0.001f);
+    EXPECT_NEAR (mainToneDb (p), direct - 6.0206, 0.1);
+
+    rig.mixer->setBusReturnVolumeDb (0, -6.0f);
+    EXPECT_NEAR (mainToneDb (p), direct - 12.0206, 0.1);
+
+    rig.mixer->setBusReturnMuted (0, true);
+    EXPECT_LT (mainToneDb (p), -150.0);
+}
+
 TEST (NodeTrackPlugins, SendsFollowingTheOutputFallSilentOnAHardwarePair)
 {
     HostingProject p;
