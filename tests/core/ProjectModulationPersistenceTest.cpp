@@ -95,8 +95,12 @@ void expectModulationWhole (test::HostingProject& p, const juce::String& savedMa
     ASSERT_NE (matrix.getTarget (ModulatedProject::levelTargetId (*hosted)), nullptr);
 
     for (const auto& source : matrix.getSources())
+    {
         if (auto* follower = dynamic_cast<EnvelopeFollowerSource*> (source.get()))
+        {
             EXPECT_TRUE (follower->isMeterAttached()) << "the follower listens to its node again";
+        }
+    }
 
     // The macro at full, depth 0.5, on a level of 0.25.
     project.onIdleTick();
