@@ -327,12 +327,19 @@ void ProjectModulation::writeTempoDriftRange (juce::ValueTree& projectRoot) cons
     }
 }
 
+void ProjectModulation::appendMatrixState (juce::ValueTree& projectRoot) const
+{
+    if (! matrix.getSources().empty() || ! matrix.getRoutes().empty())
+        projectRoot.appendChild (matrix.toValueTree(), nullptr);
+}
+
 void ProjectModulation::restoreFromProjectTree (const juce::ValueTree& projectRoot)
 {
     const juce::ScopedLock sl (project.getGraphLock());
 
-    if (const auto saved = projectRoot.getChildWithName (matrixTag); saved.isValid())
-        matrix.fromValueTree (saved);
+    // A tree without the child (a project without modulation) has no sources and routes.
+    const auto saved = projectRoot.getChildWithName (matrixTag);
+    matrix.fromValueTree (saved.isValid() ? saved : juce::ValueTree (matrixTag));
 
     registerModulationTargets();
 

@@ -107,9 +107,12 @@ public:
     // Project file and undo snapshots
     /** Writes tempoDriftLow and tempoDriftHigh onto the project's root when a range is set. */
     void writeTempoDriftRange (juce::ValueTree& projectRoot) const;
+    /** Appends the "ModulationMatrix" child when the matrix holds sources or routes. */
+    void appendMatrixState (juce::ValueTree& projectRoot) const;
     /** The modulation part of restoring a project tree, under the graph lock: the
-        "ModulationMatrix" child (when present), the tempo target, the drift range
-        read from the root, then the targets of every node. */
+        sources and routes of the "ModulationMatrix" child (none without one), the
+        tempo target, the drift range read from the root, then the targets of
+        every node. */
     void restoreFromProjectTree (const juce::ValueTree& projectRoot);
     /** The node list is being emptied: every source and target goes (the matrix is
         cleared), and the tempo target is registered again; the drift range stays

@@ -1,13 +1,16 @@
 #include "core/ProjectReconnection.h"
 
 #include "base/Logger.h"
+#include "composition/Granular.h"
 #include "composition/InternalInstrumentState.h"
 #include "composition/MixerNode.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
 #include "composition/Sequencer.h"
+#include "composition/Slicer.h"
 #include "composition/Transformer.h"
+#include "composition/Waveform.h"
 #include "core/EditEmbedding.h"
 #include "core/KalvoProject.h"
 #include "engine/plugins/ExternalPlugin.h"
@@ -40,6 +43,12 @@ std::vector<PluginNode*> pluginNodesOf (const KalvoProject& project)
 bool isTrackDefaultPlugin (const juce::String& type)
 {
     return type == engine::VolumeAndPanPlugin::xmlTypeName || type == engine::LevelMeterPlugin::xmlTypeName;
+}
+
+bool isSampleNode (const CompositionNode& node)
+{
+    return dynamic_cast<const Waveform*> (&node) != nullptr || dynamic_cast<const Slicer*> (&node) != nullptr
+           || dynamic_cast<const Granular*> (&node) != nullptr;
 }
 
 bool hostsExternalPlugin (const engine::AudioTrack& track)
@@ -76,9 +85,8 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     rebuildInputConnections();
     reconnectPluginNodes();
 
-    // Envelope-follower and sidechain modulation sources attach to their
-    // nodes' meters, and library waves load into sample nodes, here as those
-    // parts join the project.
+    project.getModulation().reattachAudioSources();
+    restoreLibraryWaves();
 
     for (const auto& node : project.getNodes())
         if (auto* plugin = node->asPluginNode())
@@ -98,8 +106,7 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     project.reconnectBusSendsAfterLoad();
     replaceMidiTaps();
 
-    // Plug-in parameters become modulation targets (under the graph lock) here
-    // once the modulation matrix is part of the project.
+    registerPluginModulationTargets();
 
     if (edit != nullptr)
     {
@@ -334,10 +341,74 @@ void ProjectReconnection::wireUpAllNodes()
             // Generators and live-code nodes.
             project.wireUpNodeForPlayback (node);
         }
+        else if (isSampleNode (*node))
+        {
+            wireUpSampleNode (*node);
+        }
 
-        // Sample sources, MIDI outputs and audio inputs are wired here as
-        // those node classes join the project.
+        // MIDI outputs and audio inputs are wired here as those node classes
+        // join the project.
     }
+}
+
+void ProjectReconnection::wireUpSampleNode (CompositionNode& node)
+{
+    // Made again from the node's audio: the restored edit's tracks may point at
+    // another copy of it, and the slicer and granular players hold theirs in memory.
+    if (auto* waveform = dynamic_cast<Waveform*> (&node))
+    {
+        project.wireUpWaveform (waveform);
+        project.updateWaveformRouting (waveform);
+    }
+    else if (auto* slicer = dynamic_cast<Slicer*> (&node))
+    {
+        project.wireUpSlicer (slicer);
+        project.updateSlicerRouting (slicer);
+    }
+    else if (auto* granular = dynamic_cast<Granular*> (&node))
+    {
+        project.wireUpGranular (granular);
+        project.updateGranularRouting (granular);
+    }
+}
+
+void ProjectReconnection::restoreLibraryWaves()
+{
+    for (const auto& node : project.getNodes())
+    {
+        auto* waveform = dynamic_cast<Waveform*> (node.get());
+
+        if (waveform == nullptr || waveform->presetWaveId.isEmpty())
+            continue;
+
+        // Loading names the node after the wave; the user's name stays.
+        const auto name = waveform->name;
+
+        if (! waveform->restorePresetWave())
+            KALVO_LOG_WARN ("Waveform '%s': the library wave '%s' is not installed; it stays silent", name.toRawUTF8(),
+                            waveform->presetWaveId.toRawUTF8());
+
+        waveform->setName (name);
+    }
+}
+
+void ProjectReconnection::registerPluginModulationTargets()
+{
+    auto& modulation = project.getModulation();
+
+    {
+        const juce::ScopedLock sl (project.getGraphLock());
+
+        for (auto* node : pluginNodesOf (project))
+            modulation.registerNodeModulationTargets (node);
+    }
+
+    // A hosted plug-in still being made offers its parameters once it is ready.
+    for (auto* node : pluginNodesOf (project))
+        if (auto* external = dynamic_cast<engine::ExternalPlugin*> (node->getPlugin());
+            external != nullptr && external->isInitialisingAsync())
+            modulation.deferredRegisterPluginTargetsWhenReady (node->getId(),
+                                                               ProjectModulation::deferredRegistrationAttempts);
 }
 
 void ProjectReconnection::findMidiEffectHoldingTracks()

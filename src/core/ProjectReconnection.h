@@ -9,6 +9,7 @@
 namespace kalvo
 {
 
+class CompositionNode;
 class KalvoProject;
 class PluginNode;
 
@@ -23,10 +24,11 @@ class PluginNode;
     keep the wiring calls from rebuilding it one by one.
 
     Built-in instruments and effects take their stored patches, and the
-    master track's mastering chain the first Mixer's saved chain. Steps that
-    reach parts of Kalvo not in the project yet (modulation sources and
-    targets, library waves, MIDI taps and hosting, splits, sidechains, bus
-    sends, mixer channel plug-ins, groups, songs) are marked where they fall.
+    master track's mastering chain the first Mixer's saved chain. Sample nodes
+    load their library waves and get their tracks made again; audio-following
+    modulation sources attach to their nodes' meters and plug-in parameters
+    become modulation targets. Steps that reach parts of Kalvo not in the
+    project yet (groups, songs) are marked where they fall.
 
     Threads: message thread; the graph lock is taken around the bindings and
     the target registrations.
@@ -58,6 +60,12 @@ private:
     void reportUnmatched (const std::vector<PluginNode*>& unmatched) const;
     void findMidiEffectHoldingTracks();
     void routeEffectChains();
+    /** A Waveform, Slicer or Granular node's tracks and players made again and routed. */
+    void wireUpSampleNode (CompositionNode&);
+    /** Waveforms playing a library wave load it again. */
+    void restoreLibraryWaves();
+    /** Every plug-in's parameters as modulation targets (hosted ones still loading, when ready). */
+    void registerPluginModulationTargets();
 
     KalvoProject& project;
     std::set<const engine::Plugin*> claimed;

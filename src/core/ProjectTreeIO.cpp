@@ -8,6 +8,7 @@
 #include "core/KalvoProject.h"
 #include "core/ProjectMigrations.h"
 #include "core/ProjectTreeIds.h"
+#include "core/SampleStateIO.h"
 #include "platform/MTSManager.h"
 
 #include <set>
@@ -21,8 +22,6 @@ namespace ids
 {
 static const juce::Identifier randomSeed ("randomSeed");
 static const juce::Identifier tempo ("tempo");
-static const juce::Identifier tempoDriftLow ("tempoDriftLow");
-static const juce::Identifier tempoDriftHigh ("tempoDriftHigh");
 static const juce::Identifier masterKeyEnabled ("masterKeyEnabled");
 static const juce::Identifier masterKeyRoot ("masterKeyRoot");
 static const juce::Identifier masterKeyScale ("masterKeyScale");
@@ -45,6 +44,7 @@ static const juce::Identifier canvasCentreY ("canvasCentreY");
 static const juce::Identifier canvasZoom ("canvasZoom");
 static const juce::Identifier canvasPanX ("canvasPanX");
 static const juce::Identifier canvasPanY ("canvasPanY");
+static const juce::Identifier audioFile ("audioFile");
 }
 
 constexpr double defaultTempoBpm = 120.0;
@@ -55,8 +55,34 @@ constexpr int maxProgressionTemplate = 1024;
 
 /** Children written in this order; until their part of Kalvo joins the
     project they are carried from the last restored tree. */
-const juce::Identifier carriedChildOrder[] = { "ModulationMatrix", "MidiCCBindings", "SceneManager",
-                                               "SongArrangement",  "SongDocument",   "OscService" };
+const juce::Identifier carriedChildOrder[] = { "MidiCCBindings", "SceneManager", "SongArrangement", "SongDocument",
+                                               "OscService" };
+
+/** A sample node's audio goes into the sample store beside its path. */
+juce::ValueTree withStoredAudio (juce::ValueTree state, const juce::String& displayName)
+{
+    if (const auto path = state[ids::audioFile].toString(); juce::File::isAbsolutePath (path))
+        SampleStateIO::writeSampleReference (state, juce::File (path), displayName);
+
+    return state;
+}
+
+/** The stored audio of a sample node brought back into the scratch folder, its
+    path pointing there; the state as it was when the store has none. */
+juce::ValueTree withMaterialisedAudio (const juce::ValueTree& state, const juce::File& scratchFolder)
+{
+    if (! state.hasProperty (ids::audioFile) || ! SampleStateIO::isValidHash (state[SampleStateIO::sampleHash]))
+        return state;
+
+    const auto file = SampleStateIO::materialiseSample (state, scratchFolder);
+
+    if (file == juce::File())
+        return state;
+
+    auto copy = state.createCopy();
+    copy.setProperty (ids::audioFile, file.getFullPathName(), nullptr);
+    return copy;
+}
 
 /** Children a tree without them leaves as they were (the rest is reset). */
 bool keptWhenAbsent (const juce::Identifier& name)
@@ -122,11 +148,7 @@ juce::ValueTree ProjectTreeIO::save() const
     root.setProperty (ids::randomSeed, (juce::int64) project.getRandomSeed(), nullptr);
     root.setProperty (ids::tempo, project.getTempo(), nullptr);
 
-    if (const auto drift = project.getTempoDriftRange(); drift.isActive())
-    {
-        root.setProperty (ids::tempoDriftLow, drift.low, nullptr);
-        root.setProperty (ids::tempoDriftHigh, drift.high, nullptr);
-    }
+    project.getModulation().writeTempoDriftRange (root);
 
     root.setProperty (ids::masterKeyEnabled, project.isMasterKeyEnabled(), nullptr);
     root.setProperty (ids::masterKeyRoot, project.getMasterKeyRoot(), nullptr);
@@ -166,9 +188,10 @@ juce::ValueTree ProjectTreeIO::save() const
     juce::ValueTree nodesTree (ProjectTreeIds::nodes);
 
     for (const auto& node : project.getNodes())
-        nodesTree.appendChild (node->saveState(), nullptr);
+        nodesTree.appendChild (withStoredAudio (node->saveState(), node->name), nullptr);
 
     root.appendChild (nodesTree, nullptr);
+    project.getModulation().appendMatrixState (root);
 
     for (const auto& name : carriedChildOrder)
         for (const auto& child : carriedChildren)
@@ -206,13 +229,13 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
 
     restoreNodes (tree.getChildWithName (ProjectTreeIds::nodes));
 
-    // MIDI CC bindings, the modulation matrix with every node's targets, the
-    // scenes, the song document and the OSC settings are read here as those
-    // parts join the project; until then their children are carried.
-    carry (tree);
+    // The modulation matrix with the tempo drift band and every node's targets
+    // (plug-in parameters join when the reconnection binds the plug-ins).
+    project.getModulation().restoreFromProjectTree (tree);
 
-    project.setTempoDriftRange ((double) tree.getProperty (ids::tempoDriftLow, 0.0),
-                                (double) tree.getProperty (ids::tempoDriftHigh, 0.0));
+    // MIDI CC bindings, the scenes, the song document and the OSC settings are
+    // read here as those parts join the project; until then their children are carried.
+    carry (tree);
 
     restoredEditState = EditEmbedding::findEmbeddedState (tree);
 
@@ -323,7 +346,7 @@ void ProjectTreeIO::restoreNodes (const juce::ValueTree& nodesTree)
         for (const auto& child : nodesTree)
         {
             juce::String error;
-            auto node = createFromState (child, &error);
+            auto node = createFromState (withMaterialisedAudio (child, project.getTempFolder()), &error);
 
             if (node == nullptr)
                 continue;

@@ -13,7 +13,7 @@ class KalvoProject;
     undo snapshots, written from the project and restored into it in place.
 
     Settings and children that belong to parts of Kalvo not in the project yet
-    (the modulation matrix, MIDI CC bindings, scenes, the song documents, OSC,
+    (MIDI CC bindings, scenes, the song documents, OSC,
     the metronome, tuning files) are kept as the tree brought them and written
     back unchanged, so a save never loses what a file held; each part takes its
     own entry over as it joins the project.

@@ -251,13 +251,16 @@ TEST (KalvoProjectModulation, ThePartsWrittenIntoAProjectTreeComeBackAndPlay)
     project.onIdleTick();
     EXPECT_NEAR (knob->effective(), 0.3f, 1.0e-5f);
 
-    // A tree without the matrix or a range leaves no drift, and an out-of-bounds range is refused.
+    // A tree without the matrix or a range has no modulation and no drift, and an
+    // out-of-bounds range is refused; the node's targets stay registered.
     juce::ValueTree bad ("KalvoProject");
     bad.setProperty ("tempoDriftLow", 10.0, nullptr);
     bad.setProperty ("tempoDriftHigh", 2000.0, nullptr);
     modulation.restoreFromProjectTree (bad);
     EXPECT_EQ (project.getTempoDriftRange(), TempoDriftRange {});
-    EXPECT_EQ (matrix.getSources().size(), 1u);
+    EXPECT_TRUE (matrix.getSources().empty());
+    EXPECT_TRUE (matrix.getRoutes().empty());
+    EXPECT_NE (matrix.getTarget (knob->targetId()), nullptr);
 }
 
 TEST (KalvoProjectModulation, APlugInThatFailedToLoadIsReportedAndNotAskedAgain)

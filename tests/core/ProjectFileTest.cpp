@@ -1,8 +1,10 @@
 #include "core/ProjectFixtures.h"
 
 #include "base/AtomicFileWrite.h"
+#include "composition/Waveform.h"
 #include "core/EditEmbedding.h"
 #include "core/ProjectDocumentReader.h"
+#include "support/AudioFileTestHelpers.h"
 #include "support/PrivateNetwork.h"
 
 #include <gtest/gtest.h>
@@ -232,21 +234,72 @@ TEST_F (ProjectFileTest, OlderAttributesAndViewsAreRead)
     EXPECT_TRUE ((bool) again["metronomeEnabled"]);
 }
 
+TEST_F (ProjectFileTest, AWaveformLoopComesBackFromTheSampleStoreAndPlaysAgain)
+{
+    constexpr double rate = 48000.0, beat = 0.5; // 120 BPM
+    const auto loop = store.folder.getChildFile ("takes/bar loop.wav");
+    loop.getParentDirectory().createDirectory();
+    ASSERT_TRUE (test::writeWavFile (loop, test::makeBurstLoop (44100.0, 2.0, 4, 800.0, 0.15), 44100.0, 24));
+
+    {
+        ManualClockProject a;
+        auto node = std::make_unique<Waveform>();
+        node->tempFolder = a.project->getTempFolder();
+        node->loadAudioFile (loop);
+        node->length = 4.0;
+        auto* waveform = a.project->addNode (std::move (node));
+        auto* mixer = a.project->addNode (std::make_unique<MixerNode>());
+        a.project->wireUpNodeForPlayback (waveform);
+        a.project->connectNodes (waveform, 0, mixer, 0);
+        ASSERT_GE (test::findOnsets (test::renderProject (a, 8.0 * beat + 0.2), rate, 0.1f, 0.1).size(), 7u);
+
+        juce::String failure;
+        ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
+
+        // The take and the copy the node played go; the sample store still has the audio.
+        const auto copyPlayed = dynamic_cast<Waveform*> (waveform)->audioFile;
+        ASSERT_TRUE (copyPlayed.existsAsFile());
+        ASSERT_TRUE (copyPlayed.deleteFile());
+        ASSERT_TRUE (loop.deleteFile());
+    }
+
+    ManualClockProject b;
+    juce::String failure;
+    ASSERT_TRUE (b.project->loadFromFile (file, &failure)) << failure;
+    b.project->reconnectNodesAfterLoad();
+
+    Waveform* restored = nullptr;
+
+    for (const auto& node : b.project->getNodes())
+        if (auto* w = dynamic_cast<Waveform*> (node.get()))
+            restored = w;
+
+    ASSERT_NE (restored, nullptr);
+    ASSERT_TRUE (restored->audioFile.existsAsFile());
+
+    const auto out = test::renderProject (b, 8.0 * beat + 0.2);
+    const auto onsets = test::findOnsets (out, rate, 0.1f, 0.1);
+    ASSERT_GE (onsets.size(), 7u) << "the loop plays again after the load";
+
+    for (size_t i = 1; i < onsets.size(); ++i)
+        EXPECT_NEAR (onsets[i] - onsets[i - 1], beat, 0.015) << "onset " << i;
+}
+
 TEST_F (ProjectFileTest, PartsNotInTheProjectYetAreKeptThroughASave)
 {
     ManualClockProject p;
     auto tree = p.project->saveToState();
-    juce::ValueTree matrix ("ModulationMatrix");
-    matrix.appendChild (juce::ValueTree ("Route", { { "depth", 0.5 } }), nullptr);
-    tree.appendChild (matrix, nullptr);
+    juce::ValueTree bindings ("MidiCCBindings");
+    bindings.appendChild (juce::ValueTree ("Binding", { { "cc", 7 } }), nullptr);
+    tree.appendChild (bindings, nullptr);
     tree.appendChild (juce::ValueTree ("SongDocument", { { "schemaVersion", 1 } }), nullptr);
     tree.appendChild (juce::ValueTree ("SceneManager", { { "scenes", 16 } }), nullptr);
 
     ASSERT_TRUE (p.project->restoreFromState (tree));
     const auto again = p.project->saveToState();
-    EXPECT_TRUE (again.getChildWithName ("ModulationMatrix").isEquivalentTo (matrix));
+    EXPECT_TRUE (again.getChildWithName ("MidiCCBindings").isEquivalentTo (bindings));
     EXPECT_TRUE (again.getChildWithName ("SongDocument").isValid());
-    EXPECT_EQ (again.indexOf (again.getChildWithName ("ModulationMatrix")), 1); // right after "Nodes"
+    EXPECT_EQ (again.indexOf (again.getChildWithName ("MidiCCBindings")), 1); // right after "Nodes"
 
     // A tree without a song document has none; the scenes stay as they were.
     auto without = p.project->saveToState();
@@ -257,7 +310,7 @@ TEST_F (ProjectFileTest, PartsNotInTheProjectYetAreKeptThroughASave)
     EXPECT_TRUE (p.project->saveToState().getChildWithName ("SceneManager").isValid());
 
     p.project->clear();
-    EXPECT_FALSE (p.project->saveToState().getChildWithName ("ModulationMatrix").isValid());
+    EXPECT_FALSE (p.project->saveToState().getChildWithName ("MidiCCBindings").isValid());
 }
 
 TEST_F (ProjectFileTest, RestoredNodesCountTheirChangesOnTheGraphVersion)
