@@ -2,24 +2,11 @@
 #include "base/AppDataDirectory.h"
 #include "base/Logger.h"
 
-#include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 
 namespace kalvo
 {
-
-bool flushFileToDisk (const juce::File& file)
-{
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-
-    const bool ok = ::fsync (fd) == 0;
-    ::close (fd);
-    return ok;
-}
 
 namespace resources
 {

@@ -7,10 +7,6 @@
 namespace kalvo
 {
 
-/** Opens an existing file, asks the system to write its buffers to disk and
-    closes it; false when the file cannot be opened or the flush fails. */
-bool flushFileToDisk (const juce::File& file);
-
 namespace resources
 {
 

@@ -4,6 +4,7 @@
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/presets/InternalPluginHelpers.h"
 #include "audio/tabora/TaboraPlugin.h"
+#include "base/ContentAddressedFile.h"
 #include "base/Logger.h"
 #include "base/SavedValues.h"
 #include "composition/PluginNode.h"
@@ -93,10 +94,16 @@ void applyMarzelSamples (engine::SamplerPlugin& sampler, const std::vector<Plugi
             continue;
         }
 
-        const auto file = folder.getChildFile (PluginNode::makeSafeSampleFileName (sample.name) + ".wav");
+        // In a folder of its content: another kit's sample of the same name,
+        // perhaps playing, is never overwritten with this one.
+        const auto file =
+            ContentAddressedFile::writeBytes (bytes, PluginNode::makeSafeSampleFileName (sample.name) + ".wav", folder);
 
-        if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
-            KALVO_LOG_WARN ("Drum sampler: could not write '%s'", file.getFullPathName().toRawUTF8());
+        if (file == juce::File())
+        {
+            KALVO_LOG_WARN ("Drum sampler: could not write the sample '%s'", sample.name.toRawUTF8());
+            continue;
+        }
 
         if (juce::isPositiveAndBelow (sample.slot, sampler.getNumSounds()))
         {

@@ -2,6 +2,7 @@
 
 #include "composition/Pattern.h"
 #include "composition/Rhythm.h"
+#include "base/AtomicFileWrite.h"
 #include "base/Logger.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,7 +12,6 @@ namespace kalvo
 
 namespace
 {
-constexpr size_t outputBufferBytes = 16384;
 constexpr double fallbackSampleRate = 44100.0;
 constexpr int wavBitsPerSample = 16;
 
@@ -26,26 +26,6 @@ template <typename StateType>
 ExportRegion getExportRegion (const StateType& state)
 {
     return { std::max (state.loopStart, 0.0), state.getEffectiveLoopEnd() };
-}
-
-/** Writes through a temporary file beside the destination, which replaces
-        the destination only once everything was written. */
-template <typename WriteFunction>
-bool replaceFileWith (const juce::File& destination, WriteFunction&& write)
-{
-    juce::TemporaryFile temporary (destination);
-
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), outputBufferBytes);
-
-        if (! stream->openedOk())
-            return false;
-
-        if (! write (std::move (stream)))
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
 }
 }
 
@@ -131,8 +111,8 @@ bool MidiExporter::writeMidiSequenceToFile (const juce::MidiMessageSequence& seq
     file.setTicksPerQuarterNote (ticksPerQuarterNote);
     file.addTrack (track);
 
-    const auto written = replaceFileWith (destination, [&file] (std::unique_ptr<juce::FileOutputStream> stream)
-                                          { return file.writeTo (*stream, 1) && stream->getStatus().wasOk(); });
+    const auto written = writeFileAtomically (destination, [&file] (std::unique_ptr<juce::OutputStream>& stream)
+                                              { return file.writeTo (*stream, 1); });
 
     if (! written)
         KALVO_LOG_WARN ("MIDI export failed: %s", destination.getFullPathName().toRawUTF8());
@@ -175,9 +155,9 @@ bool MidiExporter::writeAudioFileAsWav (const juce::File& source, const juce::Fi
         sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : fallbackSampleRate;
     }
 
-    return replaceFileWith (
+    return writeFileAtomically (
         destination,
-        [&] (std::unique_ptr<juce::FileOutputStream> stream)
+        [&] (std::unique_ptr<juce::OutputStream>& stream)
         {
             juce::WavAudioFormat wav;
             std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (

@@ -6,6 +6,7 @@
 #include "audio/tabora/TaboraPlugin.h"
 #include "composition/NodeType.h"
 #include "composition/PortType.h"
+#include "base/ContentAddressedFile.h"
 #include "base/Logger.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -253,15 +254,8 @@ void PluginNode::setCustomSample (int slot, const juce::File& file)
 
 juce::String PluginNode::makeSafeSampleFileName (const juce::String& sampleName)
 {
-    // Whatever a file says, the sample lands directly in its folder: no separators,
-    // no "..", no characters the file system refuses.
-    auto baseName = sampleName.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
-    baseName = juce::File::createLegalFileName (baseName).trim();
-
-    while (baseName.startsWithChar ('.'))
-        baseName = baseName.substring (1);
-
-    return baseName.isNotEmpty() ? baseName : juce::String ("sample");
+    // Whatever a file says, the sample lands directly in its folder.
+    return ContentAddressedFile::makePlainFileName (sampleName);
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include "composition/PluginNode.h"
 #include "composition/Sequencer.h"
 #include "composition/SongMidiInputQueue.h"
+#include "core/EditEmbedding.h"
 #include "core/OscService.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -100,8 +101,16 @@ KalvoProject::~KalvoProject()
 void KalvoProject::createDefaultEdit()
 {
     releaseCurrentEdit (false);
+    installEdit (engine::Edit::createEmpty (engine));
+}
 
-    edit = engine::Edit::createEmpty (engine);
+void KalvoProject::installEdit (std::unique_ptr<engine::Edit> loadedEdit)
+{
+    if (loadedEdit == nullptr)
+        return;
+
+    releaseCurrentEdit (false);
+    edit = std::move (loadedEdit);
     cacheTransport();
 
     edit->playInStopEnabled = true;
@@ -305,6 +314,56 @@ void KalvoProject::deleteTrackIfUnused (engine::AudioTrack* track)
     edit->deleteTrack (track);
 }
 
+void KalvoProject::deleteTrack (engine::AudioTrack* track)
+{
+    if (! isEditTrack (track))
+        return;
+
+    outputRouting.trackDeleted (track);
+    edit->deleteTrack (track);
+}
+
+void KalvoProject::replaceAllNodes (std::vector<std::unique_ptr<CompositionNode>> restored)
+{
+    for (auto& node : nodes)
+    {
+        clock.removeNode (node.get());
+        node->onLoopEnd = nullptr;
+    }
+
+    pluginNodeFactory.releaseBindings();
+
+    for (auto& node : restored)
+    {
+        node->graphLock = &getGraphLock();
+        node->changeCounter = &graphVersion; // the route table follows every change a node counts
+        node->tempFolder = tempFolder;
+
+        if (auto* generator = dynamic_cast<Generator*> (node.get()))
+            generator->conductor = &getConductor();
+    }
+
+    std::vector<std::unique_ptr<CompositionNode>> old;
+
+    {
+        const juce::ScopedLock sl (getGraphLock());
+
+        for (auto& node : nodes)
+            node->setNoteEventCallback (nullptr);
+
+        clock.clearLaneNodes();
+        noteRouter.clear();
+        old.swap (nodes);
+        nodes = std::move (restored);
+        graphDirty = true;
+        ++graphVersion;
+    }
+
+    // No tick can reach the old nodes now: their lanes and routes are gone.
+    old.clear();
+    routesChanged();
+}
+
 void KalvoProject::deleteAllNodes()
 {
     for (auto& node : nodes)
@@ -365,11 +424,13 @@ void KalvoProject::clear()
 
     deleteAllNodes();
 
+    tempoDriftRange = {};
     masterKeyEnabled = false;
     masterKeyRoot = 0;
     masterKeyScale = "Major";
     projectDetails.clear();
     arrangementPlayer.clear();
+    treeIO.forgetCarriedState();
 
     outputRouting.forgetTracks();
     createDefaultEdit();
@@ -387,6 +448,8 @@ void KalvoProject::resetAfterFailedLoad()
     deleteAllNodes();
     releaseCurrentEdit (false);
     createDefaultEdit();
+    tempoDriftRange = {};
+    treeIO.forgetCarriedState();
     ++changeCounter;
 }
 
@@ -593,8 +656,46 @@ void KalvoProject::rerouteTracksFeeding (engine::AudioTrack* t) { outputRouting.
 void KalvoProject::rerouteLegacyOutputDevices() { outputRouting.rerouteLegacyOutputDevices(); }
 void KalvoProject::rebuildPlaybackGraph()
 {
+    if (batchRewiring)
+        return;
+
     rebuildScheduler.rebuild();
     restoreMasteringChainFromMixer();
+}
+
+//==============================================================================
+juce::ValueTree KalvoProject::saveToStateWithEdit()
+{
+    storeMasteringChainInMixer();
+    auto tree = treeIO.save();
+
+    if (edit != nullptr)
+        tree.appendChild (EditEmbedding::createEmbeddedState (*edit), nullptr);
+
+    return tree;
+}
+
+void KalvoProject::restoreMasterKey (bool enabled, int root, const juce::String& scale)
+{
+    masterKeyEnabled = enabled;
+    masterKeyRoot = root;
+    masterKeyScale = scale;
+    arrangementPlayer.setKeyIsMajor (scale == "Major");
+}
+
+void KalvoProject::setTempoDriftRange (double low, double high)
+{
+    // The tempo modulation target takes the range here once modulation is part of the project.
+    const juce::ScopedLock sl (getGraphLock());
+    tempoDriftRange = TempoDriftRange::make (low, high);
+}
+
+void KalvoProject::restoreCanvasView (const SavedCanvasView& view, bool countsAsNewView)
+{
+    canvasView = view;
+
+    if (countsAsNewView)
+        ++canvasViewRevision;
 }
 
 //==============================================================================

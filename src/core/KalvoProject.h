@@ -11,7 +11,12 @@
 #include "core/NoteRouter.h"
 #include "core/OutputRouting.h"
 #include "core/PluginNodeFactory.h"
+#include "core/ProjectFile.h"
+#include "core/ProjectReconnection.h"
+#include "core/ProjectTreeIO.h"
+#include "core/SavedCanvasView.h"
 #include "core/RebuildScheduler.h"
+#include "core/TempoDriftRange.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 
@@ -59,7 +64,9 @@ class Transformer;
     outputs), PluginNodeFactory (plug-in nodes), IoNodeWiring (MIDI, OSC and
     audio input and output nodes), LinkSync (Ableton Link),
     ArrangementPlayer (the legacy arrangement, the conductor and their random
-    choices) and RebuildScheduler (deferred playback-graph rebuilds).
+    choices), RebuildScheduler (deferred playback-graph rebuilds), ProjectTreeIO
+    (the saved tree), ProjectFile (".klv" files) and ProjectReconnection (the
+    pass that binds a restored graph to the edit).
 
     The modulation matrix, scene manager, song controller, MIDI CC bindings and
     OSC service join the project as they are built; the places that will call
@@ -86,6 +93,8 @@ public:
     engine::Engine& getEngine() const noexcept { return engine; }
     /** Replaces the edit by a new empty one. */
     void createDefaultEdit();
+    /** Makes a loaded edit the project's (after releaseCurrentEdit). */
+    void installEdit (std::unique_ptr<engine::Edit> loadedEdit);
     /** Stops and destroys the edit; with the flag set it is saved to its file first. */
     void releaseCurrentEdit (bool saveTempCopy);
     /** Switches off every wave input; audio input nodes enable what they use. */
@@ -109,6 +118,11 @@ public:
     void shutdownPlayback();
     /** Deletes the track when only volume-and-pan and meter plug-ins are left on it. */
     void deleteTrackIfUnused (engine::AudioTrack* track);
+    /** Deletes a track of the edit, whatever it carries. */
+    void deleteTrack (engine::AudioTrack* track);
+    /** A restore: under the graph lock, every node goes and the given ones are
+        adopted in their order (graph lock, graph version, temp folder). */
+    void replaceAllNodes (std::vector<std::unique_ptr<CompositionNode>> restored);
 
     //==============================================================================
     // Node tracks: a node's track carries the node's id in its state, so nodes
@@ -206,6 +220,67 @@ public:
     /** "reverb", "delay", "eq", "compressor", "chorus", "phaser", "filter", "utility". */
     CompositionNode* loadInternalEffectAsNode (const juce::String& type);
     engine::AudioTrack* getFirstAudioTrack() const;
+
+    //==============================================================================
+    // Saved form, project files and undo snapshots. Undo and redo hand a
+    // snapshot to restoreFromState; a file load is loadFromFile. Both are
+    // followed by reconnectNodesAfterLoad.
+    /** The project's tree, without the edit. */
+    juce::ValueTree saveToState() const { return treeIO.save(); }
+    /** The tree with the edit embedded (its plug-ins' states included): what
+        files and undo snapshots hold. */
+    juce::ValueTree saveToStateWithEdit();
+    /** Restores a tree in place; false (nothing changed) when it is refused. */
+    bool restoreFromState (const juce::ValueTree& tree) { return treeIO.restore (tree); }
+    bool loadFromFile (const juce::File& file, juce::String* failureReason = nullptr)
+    {
+        return projectFile.load (file, failureReason);
+    }
+    bool saveToFile (const juce::File& file, juce::String* failureReason = nullptr)
+    {
+        return projectFile.save (file, failureReason);
+    }
+    std::unique_ptr<engine::Edit> createEditFromProjectState (const juce::ValueTree& tree)
+    {
+        return projectFile.createEditFromProjectState (tree);
+    }
+    void reconnectNodesAfterLoad() { reconnection.reconnectNodesAfterLoad(); }
+    void syncMixerChannels() { reconnection.syncMixerChannels(); }
+    /** The embedded edit of the last restored tree, until the reconnection has run. */
+    const juce::ValueTree& getRestoredEditState() const noexcept { return treeIO.getRestoredEditState(); }
+    void forgetRestoredEditState() { treeIO.forgetRestoredEditState(); }
+
+    /** While set, rebuildPlaybackGraph waits: the reconnection rebuilds once at its end. */
+    void setBatchRewiring (bool shouldBatch) noexcept { batchRewiring = shouldBatch; }
+    bool isBatchRewiring() const noexcept { return batchRewiring; }
+    /** The next rebuild is the first after a load. */
+    void markReconnectedAfterLoad() noexcept { rebuildScheduler.markReconnectedAfterLoad(); }
+    /** A node binding changed: the granular bindings and the route table follow. */
+    void markNodeBindingsChanged() noexcept
+    {
+        graphDirty = true;
+        ++graphVersion;
+    }
+
+    /** Samples a load could not bring back; the load action reports them. */
+    int getUnrestoredSampleCount() const noexcept { return unrestoredSampleCount; }
+    void resetUnrestoredSampleCount() noexcept { unrestoredSampleCount = 0; }
+    void countUnrestoredSample() noexcept { ++unrestoredSampleCount; }
+
+    /** Stores the seed without reseeding the nodes (they bring their own). */
+    void restoreRandomSeed (std::uint64_t seed) { arrangementPlayer.setRandomSeed (seed); }
+    /** Stores the master key without retuning the nodes (they bring their own scales). */
+    void restoreMasterKey (bool enabled, int root, const juce::String& scale);
+
+    /** The tempo drift band (off unless taken whole, see TempoDriftRange). */
+    void setTempoDriftRange (double low, double high);
+    TempoDriftRange getTempoDriftRange() const noexcept { return tempoDriftRange; }
+
+    /** The canvas view a file holds; setting one counts a new view revision. */
+    void setCanvasView (const SavedCanvasView& view) { restoreCanvasView (view, true); }
+    void restoreCanvasView (const SavedCanvasView& view, bool countsAsNewView);
+    SavedCanvasView getCanvasView() const noexcept { return canvasView; }
+    int getCanvasViewRevision() const noexcept { return canvasViewRevision.load(); }
 
     //==============================================================================
     // Transport
@@ -385,6 +460,12 @@ private:
     bool graphDirty = true;
     std::atomic<int> graphVersion { 1 };
 
+    TempoDriftRange tempoDriftRange;
+    SavedCanvasView canvasView;
+    std::atomic<int> canvasViewRevision { 0 };
+    int unrestoredSampleCount = 0;
+    bool batchRewiring = false;
+
     std::atomic<double> baseTempo { 120.0 };
     std::atomic<double> editTempo { 120.0 }; // read on the clock thread
     engine::TransportControl* transport = nullptr;
@@ -397,6 +478,9 @@ private:
     IoNodeWiring ioNodeWiring { *this };
     ArrangementPlayer arrangementPlayer { *this };
     LinkSync linkSync;
+    ProjectTreeIO treeIO { *this };
+    ProjectFile projectFile { *this };
+    ProjectReconnection reconnection { *this };
 
     struct CallbackTimer : public juce::Timer
     {

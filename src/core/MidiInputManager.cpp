@@ -1,8 +1,8 @@
 #include "core/MidiInputManager.h"
 
 #include "base/AppDataDirectory.h"
+#include "base/AtomicFileWrite.h"
 #include "base/Logger.h"
-#include "base/WriteXmlToFile.h"
 #include "engine/MidiDeviceBackend.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -272,7 +272,7 @@ void MidiInputManager::saveSettings()
 
     const auto text = tree.toXmlString();
 
-    if (text.isEmpty() || ! writeXmlToFile (settingsFile, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (text.isEmpty() || ! writeFileAtomically (settingsFile, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         KALVO_LOG_WARN ("Failed to save MIDI settings to %s", settingsFile.getFullPathName().toRawUTF8());
 }
 

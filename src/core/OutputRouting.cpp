@@ -9,6 +9,7 @@
 #include "core/KalvoProject.h"
 #include "core/PluginNodeFactory.h"
 #include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace kalvo
@@ -683,7 +684,7 @@ void OutputRouting::reparkInstrumentTrack (CompositionNode& feeder)
     instrument->getTrack()->setMute (! hasPathToMixer (instrument));
 }
 
-void OutputRouting::prepareTracksForRebuild()
+void OutputRouting::prepareTracksForRebuild (bool firstAfterLoad)
 {
     for (auto& node : project.getNodes())
     {
@@ -729,6 +730,10 @@ void OutputRouting::prepareTracksForRebuild()
             continue;
         }
 
+        if (firstAfterLoad)
+            if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin->getPlugin()))
+                external->setEnabled (true);
+
         auto decidedByEffect = false;
 
         for (const auto& c : plugin->outputConnections)
@@ -745,8 +750,17 @@ void OutputRouting::prepareTracksForRebuild()
             }
         }
 
-        if (! decidedByEffect && hasPathToMixer (plugin) && ! track->getOutput().outputsToDevice())
-            applyTrackOutputRouting (track);
+        if (! decidedByEffect && hasPathToMixer (plugin))
+        {
+            if (! track->getOutput().outputsToDevice())
+                applyTrackOutputRouting (track);
+
+            if (firstAfterLoad && track->isMuted())
+            {
+                KALVO_LOG_WARN ("Plugin '%s' track was muted  -  unmuting", plugin->name.toRawUTF8());
+                track->setMute (false);
+            }
+        }
     }
 }
 

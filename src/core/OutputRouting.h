@@ -80,8 +80,10 @@ public:
     bool wirePluginSource (PluginNode& source, CompositionNode& target);
     /** An instrument that fed a node that went: back to its output, muted without a path. */
     void reparkInstrumentTrack (CompositionNode& feeder);
-    /** Before a playback graph rebuild: the mute and output of each plug-in node's track. */
-    void prepareTracksForRebuild();
+    /** Before a playback graph rebuild: the mute and output of each plug-in node's
+        track. The first rebuild after a load also enables external plug-ins and
+        unmutes muted instrument tracks that lead to the Mixer. */
+    void prepareTracksForRebuild (bool firstAfterLoad = false);
 
 private:
     //==============================================================================

@@ -50,7 +50,8 @@ void RebuildScheduler::rebuild()
         wait = Wait::none;
     }
 
-    outputRouting.prepareTracksForRebuild();
+    outputRouting.prepareTracksForRebuild (reconnectedAfterLoad);
+    reconnectedAfterLoad = false;
     // Sidechains are refreshed here once they are part of the project.
     logPluginDiagnostics();
 

@@ -28,6 +28,9 @@ public:
     /** Stops a wait without rebuilding. */
     void cancel();
     bool isDeferred() const noexcept { return wait != Wait::none; }
+    /** The next rebuild is the first after a load: it enables the loaded
+        external plug-ins and unmutes instrument tracks that lead to the Mixer. */
+    void markReconnectedAfterLoad() noexcept { reconnectedAfterLoad = true; }
 
 private:
     enum class Wait
@@ -46,6 +49,7 @@ private:
     OutputRouting& outputRouting;
     int pollCount = 0;
     Wait wait = Wait::none;
+    bool reconnectedAfterLoad = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RebuildScheduler)
 };

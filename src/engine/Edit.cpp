@@ -1,6 +1,7 @@
 #include "engine/Edit.h"
 
 #include "engine/Engine.h"
+#include "base/AtomicFileWrite.h"
 #include "base/Logger.h"
 
 #include <limits>
@@ -137,13 +138,10 @@ juce::String Edit::toXmlString() { return getState().toXmlString(); }
 
 juce::String Edit::saveToFile (const juce::File& file)
 {
-    auto temp = file.getSiblingFile (file.getFileName() + ".tmp");
+    const auto text = toXmlString();
 
-    if (! temp.replaceWithText (toXmlString()) || ! temp.moveFileTo (file))
-    {
-        temp.deleteFile();
+    if (! writeFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return "Could not write the edit to " + file.getFullPathName();
-    }
 
     changedSinceSaved = false;
     return {};

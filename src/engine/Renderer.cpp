@@ -1,8 +1,9 @@
 #include "engine/Renderer.h"
 
+#include "base/AtomicFileWrite.h"
+#include "base/Logger.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
-#include "base/Logger.h"
 
 namespace kalvo::engine
 {
@@ -109,43 +110,38 @@ juce::String Renderer::renderToFile (Edit& edit, const Parameters& params)
     if (params.bitDepth != 16 && params.bitDepth != 24 && params.bitDepth != 32)
         return "Unsupported bit depth: " + juce::String (params.bitDepth);
 
-    if (! params.destFile.getParentDirectory().createDirectory())
-        return "Cannot create the folder " + params.destFile.getParentDirectory().getFullPathName();
+    juce::String error;
+    juce::String writeFailure;
 
-    auto temp = params.destFile.getSiblingFile (params.destFile.getFileName() + ".part");
-    temp.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    const auto written = writeFileAtomically (
+        params.destFile,
+        [&] (std::unique_ptr<juce::OutputStream>& stream)
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+                stream.get(), params.sampleRate, (unsigned int) params.numChannels, params.bitDepth, {}, 0));
 
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp);
+            if (writer == nullptr)
+            {
+                error = "Cannot create a WAV writer for these settings";
+                return false;
+            }
 
-        if (! stream->openedOk())
-            return "Cannot write " + temp.getFullPathName();
+            stream.release(); // the writer owns it now
 
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), params.sampleRate, (unsigned int) params.numChannels,
-                                           params.bitDepth, {}, 0));
+            error = render (edit, params,
+                            [&] (const juce::AudioBuffer<float>& block, int n)
+                            { return writer->writeFromAudioSampleBuffer (block, 0, n); });
 
-        if (writer == nullptr)
-            return "Cannot create a WAV writer for these settings";
+            return error.isEmpty() && writer->flush();
+        },
+        &writeFailure);
 
-        stream.release();
-    }
-
-    auto error = render (edit, params,
-                         [&] (const juce::AudioBuffer<float>& block, int n)
-                         { return writer->writeFromAudioSampleBuffer (block, 0, n); });
-
-    writer.reset();
-
-    if (error.isEmpty() && ! temp.moveFileTo (params.destFile))
-        error = "Cannot replace " + params.destFile.getFullPathName();
+    if (error.isEmpty() && ! written)
+        error = writeFailure;
 
     if (error.isNotEmpty())
-    {
-        temp.deleteFile();
         KALVO_LOG_WARN ("Render failed: %s", error.toRawUTF8());
-    }
 
     return error;
 }

@@ -9,6 +9,19 @@ namespace juce
 
 namespace
 {
+/** JUCE's embedding component queues callbacks holding a raw pointer to itself
+    whenever its client window is resized, so it goes only after the callbacks
+    queued before it, and those their events queue in turn, have run. */
+void releaseAfterQueuedCallbacks (std::shared_ptr<XEmbedComponent> component, int hops)
+{
+    MessageManager::callAsync (
+        [component = std::move (component), hops]() mutable
+        {
+            if (hops > 1)
+                releaseAfterQueuedCallbacks (std::move (component), hops - 1);
+        });
+}
+
 // Shown for plug-ins without an embeddable window: every parameter, as JUCE lists them.
 class FallbackEditor : public GenericAudioProcessorEditor
 {
@@ -74,7 +87,13 @@ CLAPPluginEditor::~CLAPPluginEditor()
         owner->editorDeleted (*this);
 
     releaseGui();
-    hostComponent.reset();
+
+    if (hostComponent != nullptr)
+    {
+        hostComponent->removeClient();
+        removeChildComponent (hostComponent.get());
+        releaseAfterQueuedCallbacks (std::move (hostComponent), 3);
+    }
 
     if (owner != nullptr)
         owner->editorBeingDeleted (this);

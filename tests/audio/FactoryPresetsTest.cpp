@@ -46,6 +46,7 @@ struct ScopedFactoryContent
     ScopedFactoryContent()
     {
         folder.getChildFile ("marzel_drums").createDirectory();
+        folder.getChildFile ("tmp").createDirectory();
         writeWav (folder.getChildFile (resources::probeFilePath), 220.0, 0.1);
 
         for (auto* name : { "Kick", "Snare", "Closed_HH", "Open_HH", "Clap", "Low_Tom", "Crash", "Ride" })
@@ -76,6 +77,9 @@ struct ScopedFactoryContent
 
     juce::File folder = juce::File::createTempFile ("kalvo_factory");
     ScopedEnvironmentVariable variable { "KALVO_RESOURCES_DIR", folder.getFullPathName() };
+    // The kit's copies go to a temporary folder of this test's own: other test
+    // processes write their kits, of other content, into the shared one.
+    ScopedEnvironmentVariable temporaryFolder { "TMPDIR", folder.getChildFile ("tmp").getFullPathName() };
 };
 }
 

@@ -168,14 +168,6 @@ TEST_F (FactoryResourcesTest, LoadsImagesAndFallsBackToBuiltInBytes)
     EXPECT_EQ (gone.loadData().toString(), "built-in");
 }
 
-TEST_F (FactoryResourcesTest, FlushToDiskNeedsAnExistingFile)
-{
-    const auto file = home.getChildFile ("project.klv");
-    EXPECT_FALSE (flushFileToDisk (file));
-    file.replaceWithText ("<KalvoProject/>");
-    EXPECT_TRUE (flushFileToDisk (file));
-}
-
 TEST (FactoryContent, BuildShipsTheProbeAndGeneratedWaves)
 {
     const auto folder = juce::File (KALVO_TEST_BIN_DIR).getChildFile ("KalvoResources");

@@ -281,9 +281,11 @@ TEST (PluginNodeInstrument, DrumSamplerGetsItsKitAndTheUsersSamples)
 
     const auto folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvo_marzel_samples");
-    EXPECT_EQ (sampler->getSoundFile (3), folder.getChildFile (mine.getFileName() + ".wav"));
+    const auto written = sampler->getSoundFile (3); // in a folder of its content's hash
+    EXPECT_EQ (written.getParentDirectory().getParentDirectory(), folder);
+    EXPECT_EQ (written.getFileName(), mine.getFileName() + ".wav");
     EXPECT_EQ (sampler->getSoundName (3), mine.getFileName());
-    EXPECT_TRUE (folder.getChildFile (mine.getFileName() + ".wav").existsAsFile());
+    EXPECT_TRUE (written.hasIdenticalContentTo (mine));
     EXPECT_EQ (sampler->getNumSounds(), 8); // slot 12 wrote its file and changed no slot
 
     mine.deleteFile();

@@ -1,7 +1,7 @@
 #include "ui/widgets/InstrumentPortraitPreferences.h"
 #include "base/AppDataDirectory.h"
 #include "base/Logger.h"
-#include "base/WriteXmlToFile.h"
+#include "base/AtomicFileWrite.h"
 
 namespace kalvo
 {
@@ -51,9 +51,8 @@ void InstrumentPortraitPreferences::setVisible (const juce::String& instrumentId
     tree->setAttribute (instrumentId, visible ? 1 : 0);
 
     const auto text = tree->toString();
-    const auto utf8 = text.toRawUTF8();
 
-    if (! writeXmlToFile (file, utf8, std::strlen (utf8)))
+    if (! writeFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         KALVO_LOG_WARN ("Failed to save instrument portraits to %s", file.getFullPathName().toRawUTF8());
 
     sendChangeMessage();

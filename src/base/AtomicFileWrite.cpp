@@ -1,0 +1,173 @@
+#include "base/AtomicFileWrite.h"
+
+#include "base/Logger.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr size_t writeBufferBytes = 32768;
+
+std::atomic<int> injectedFault { -1 };
+
+bool faultInjectedAt (AtomicWriteStep step) noexcept { return injectedFault.load() == (int) step; }
+
+/** Forwards to the temporary file's stream and remembers the furthest byte
+    written, so that the size check also holds for writers that seek back
+    (an audio writer rewriting its header). */
+class ExtentTrackingStream : public juce::OutputStream
+{
+public:
+    ExtentTrackingStream (juce::FileOutputStream& destination, juce::int64& furthest)
+        : out (destination), extent (furthest)
+    {
+    }
+
+    void flush() override { out.flush(); }
+
+    bool setPosition (juce::int64 position) override { return out.setPosition (position); }
+
+    juce::int64 getPosition() override { return out.getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (! out.write (data, numBytes))
+            return false;
+
+        extent = std::max (extent, out.getPosition());
+        return true;
+    }
+
+private:
+    juce::FileOutputStream& out;
+    juce::int64& extent;
+};
+
+/** Syncs the folder, so that the rename itself survives a power cut. */
+void flushFolderToDisk (const juce::File& folder)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+}
+
+bool fail (const juce::File& target, AtomicWriteStep step, juce::String* failureReason)
+{
+    const auto text =
+        juce::String ("Could not save ") + target.getFullPathName() + ": failed to " + describeAtomicWriteStep (step);
+
+    KALVO_LOG_WARN ("%s", text.toRawUTF8());
+
+    if (failureReason != nullptr)
+        *failureReason = text;
+
+    return false;
+}
+}
+
+const char* describeAtomicWriteStep (AtomicWriteStep step) noexcept
+{
+    switch (step)
+    {
+        case AtomicWriteStep::createFolder: return "create the folder";
+        case AtomicWriteStep::openTemporary: return "open a temporary file";
+        case AtomicWriteStep::writeContent: return "write the content";
+        case AtomicWriteStep::flushStream: return "flush the written content";
+        case AtomicWriteStep::checkSize: return "check the written size";
+        case AtomicWriteStep::syncToDisk: return "flush the file to disk";
+        case AtomicWriteStep::replaceTarget: return "replace the previous file";
+    }
+
+    return "write";
+}
+
+bool flushFileToDisk (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    const bool ok = ::fsync (fd) == 0;
+    ::close (fd);
+    return ok;
+}
+
+bool writeFileAtomically (const juce::File& target, const AtomicContentWriter& writeContent,
+                          juce::String* failureReason)
+{
+    const auto folder = target.getParentDirectory();
+
+    if (faultInjectedAt (AtomicWriteStep::createFolder) || ! folder.createDirectory())
+        return fail (target, AtomicWriteStep::createFolder, failureReason);
+
+    // Deletes the temporary file on every way out, unless it replaced the target.
+    juce::TemporaryFile temporary (target);
+    juce::int64 extent = 0;
+
+    {
+        auto file = std::make_unique<juce::FileOutputStream> (temporary.getFile(), writeBufferBytes);
+
+        if (faultInjectedAt (AtomicWriteStep::openTemporary) || ! file->openedOk())
+            return fail (target, AtomicWriteStep::openTemporary, failureReason);
+
+        file->setPosition (0);
+        file->truncate();
+
+        std::unique_ptr<juce::OutputStream> stream = std::make_unique<ExtentTrackingStream> (*file, extent);
+        const auto written = writeContent != nullptr && writeContent (stream);
+        stream.reset();
+
+        if (faultInjectedAt (AtomicWriteStep::writeContent) || ! written)
+            return fail (target, AtomicWriteStep::writeContent, failureReason);
+
+        file->flush();
+
+        if (faultInjectedAt (AtomicWriteStep::flushStream) || file->getStatus().failed())
+            return fail (target, AtomicWriteStep::flushStream, failureReason);
+    }
+
+    const auto& written = temporary.getFile();
+
+    if (faultInjectedAt (AtomicWriteStep::checkSize) || ! written.existsAsFile() || written.getSize() != extent)
+        return fail (target, AtomicWriteStep::checkSize, failureReason);
+
+    if (faultInjectedAt (AtomicWriteStep::syncToDisk) || ! flushFileToDisk (written))
+        return fail (target, AtomicWriteStep::syncToDisk, failureReason);
+
+    if (faultInjectedAt (AtomicWriteStep::replaceTarget) || ! temporary.overwriteTargetFileWithTemporary())
+        return fail (target, AtomicWriteStep::replaceTarget, failureReason);
+
+    flushFolderToDisk (folder);
+    return true;
+}
+
+bool writeFileAtomically (const juce::File& target, const void* data, size_t numBytes, juce::String* failureReason)
+{
+    if (data == nullptr && numBytes > 0)
+        return fail (target, AtomicWriteStep::writeContent, failureReason);
+
+    return writeFileAtomically (
+        target,
+        [data, numBytes] (std::unique_ptr<juce::OutputStream>& stream)
+        { return numBytes == 0 || stream->write (data, numBytes); },
+        failureReason);
+}
+
+ScopedAtomicWriteFault::ScopedAtomicWriteFault (AtomicWriteStep step) noexcept
+    : previous (injectedFault.exchange ((int) step))
+{
+}
+
+ScopedAtomicWriteFault::~ScopedAtomicWriteFault() { injectedFault.store (previous); }
+
+} // namespace kalvo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace kalvo
+{
+
+/** Reads XML from outside (project files, presets, edits) within bounds, so
+    that a damaged or hostile file is refused with a reason instead of
+    exhausting the stack or the memory: files above a size, elements nested
+    too deeply or too many elements, any DOCTYPE or ENTITY declaration
+    (entities could expand without bound or name local files) and processing
+    instructions after the XML declaration (JUCE's parser never returns from
+    one that text follows) are refused before the parser sees the text.
+    Kalvo's own documents never hold them.
+
+    Any thread.
+*/
+namespace BoundedXml
+{
+struct Limits
+{
+    juce::int64 maxFileBytes = 256 * 1024 * 1024;
+    int maxDepth = 128;
+    int maxElements = 4000000;
+};
+
+/** Checks the text's shape against the limits without parsing it; the reason
+    (without the document's name) when it is refused. */
+bool checkShape (const char* text, size_t numBytes, const Limits&, juce::String& reason);
+
+/** The document element, or null with the reason. */
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits&, juce::String& reason);
+
+/** Bytes from a file as text: UTF-8 or UTF-16 after a byte-order mark
+    (which is left out), UTF-8 when valid, else Windows-1252. Unlike
+    juce::String::createStringFromData it reads nothing past the end of a file
+    that holds only a UTF-8 mark. Bytes beyond 2 GB are left out. */
+juce::String textOf (const void* data, size_t numBytes);
+
+/** Reads and parses a file; null with the reason (missing, too large,
+    unreadable, refused or not XML). */
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File&, const Limits&, juce::String& reason);
+} // namespace BoundedXml
+
+} // namespace kalvo

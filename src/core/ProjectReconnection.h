@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/PluginNodeMatcher.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <set>
+
+namespace kalvo
+{
+
+class KalvoProject;
+class PluginNode;
+
+/** Turns a restored project back into a playing graph in one pass, after a
+    file load or an undo or redo: plug-in nodes are bound to the plug-ins the
+    edit holds (see PluginNodeMatcher); a node whose plug-in the edit in use no
+    longer has (an undone delete) gets it back, with its state, from the edit
+    embedded in the restored tree; every node is wired by its kind; effect
+    chains and outputs are routed; tracks no node uses go (tracks hosting a
+    third-party plug-in stay); and the playback graph is rebuilt once at the
+    end, while a reallocation inhibitor and the project's batch-rewiring flag
+    keep the wiring calls from rebuilding it one by one.
+
+    Built-in instruments and effects take their stored patches, and the
+    master track's mastering chain the first Mixer's saved chain. Steps that
+    reach parts of Kalvo not in the project yet (modulation sources and
+    targets, library waves, MIDI taps and hosting, splits, sidechains, bus
+    sends, mixer channel plug-ins, groups, songs) are marked where they fall.
+
+    Threads: message thread; the graph lock is taken around the bindings and
+    the target registrations.
+*/
+class ProjectReconnection
+{
+public:
+    explicit ProjectReconnection (KalvoProject&);
+
+    /** The whole pass. */
+    void reconnectNodesAfterLoad();
+
+    /** Binds plug-in nodes to the edit's plug-ins (and those the edit lost, from the restored tree). */
+    void reconnectPluginNodes();
+    void wireUpAllNodes();
+    void removeStaleReferencesAndOrphanTracks();
+    /** Pushes the first Mixer's channels into the tracks that feed it. */
+    void syncMixerChannels();
+
+    /** The matched-by text of plug-ins brought back from the restored tree's edit. */
+    static constexpr const char* restoredFromSnapshotText = "snapshot";
+
+private:
+    void rebuildInputConnections();
+    void openNeededOutputs();
+    void relinkPluginNode (PluginNode&, engine::Plugin::Ptr, engine::AudioTrack&, const char* matchedBy);
+    /** The node's track and plug-in made again from the restored tree's edit; false when it holds none. */
+    bool restoreFromEmbeddedEdit (PluginNode&);
+    void reportUnmatched (const std::vector<PluginNode*>& unmatched) const;
+    void findMidiEffectHoldingTracks();
+    void routeEffectChains();
+
+    KalvoProject& project;
+    std::set<const engine::Plugin*> claimed;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectReconnection)
+};
+
+} // namespace kalvo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+namespace kalvo
+{
+
+class KalvoProject;
+
+/** The project's saved form: the "KalvoProject" tree of project files and
+    undo snapshots, written from the project and restored into it in place.
+
+    Settings and children that belong to parts of Kalvo not in the project yet
+    (the modulation matrix, MIDI CC bindings, scenes, the song documents, OSC,
+    the metronome, tuning files) are kept as the tree brought them and written
+    back unchanged, so a save never loses what a file held; each part takes its
+    own entry over as it joins the project.
+
+    Threads: message thread. The node list is replaced under the graph lock in
+    one step, so a clock tick sees either the old graph or the new one; the
+    nodes themselves are built before the lock is taken.
+*/
+class ProjectTreeIO
+{
+public:
+    explicit ProjectTreeIO (KalvoProject&);
+    ~ProjectTreeIO();
+
+    /** The tree without the edit. Changes nothing in the project. */
+    juce::ValueTree save() const;
+
+    /** Restores a tree in place; a tree of another schema is migrated on a copy
+        first. False (nothing changed) when it is not a project tree or the
+        migration refuses it. */
+    bool restore (const juce::ValueTree& tree);
+
+    /** The embedded edit of the last restored tree (invalid when it had none):
+        the reconnection rebuilds plug-ins that the edit in use lost from it. */
+    const juce::ValueTree& getRestoredEditState() const noexcept { return restoredEditState; }
+    void forgetRestoredEditState() { restoredEditState = {}; }
+
+    /** A new project: nothing is kept from the last tree. */
+    void forgetCarriedState();
+
+private:
+    void readSettings (const juce::ValueTree& tree);
+    void restoreNodes (const juce::ValueTree& nodesTree);
+    void carry (const juce::ValueTree& tree);
+
+    KalvoProject& project;
+    juce::NamedValueSet carriedAttributes;
+    std::vector<juce::ValueTree> carriedChildren;
+    juce::ValueTree restoredEditState;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectTreeIO)
+};
+
+} // namespace kalvo

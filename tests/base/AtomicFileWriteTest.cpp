@@ -1,0 +1,124 @@
+#include "base/AtomicFileWrite.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvo
+{
+namespace
+{
+
+struct AtomicFileWriteTest : public ::testing::Test
+{
+    AtomicFileWriteTest() { folder.createDirectory(); }
+    ~AtomicFileWriteTest() override { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::createTempFile ("kalvo_atomic_write");
+
+    juce::StringArray filesInFolder() const
+    {
+        juce::StringArray names;
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true))
+            names.add (f.getFileName());
+
+        return names;
+    }
+};
+
+TEST_F (AtomicFileWriteTest, WritesIntoAFolderThatDoesNotExistYet)
+{
+    const auto target = folder.getChildFile ("a/b/project.klv");
+    const juce::String text ("<KalvoProject/>");
+
+    ASSERT_TRUE (writeFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    EXPECT_EQ (target.loadFileAsString(), text);
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("project.klv")); // no temporary file left behind
+}
+
+TEST_F (AtomicFileWriteTest, AnEmptyBufferGivesAnEmptyFile)
+{
+    const auto target = folder.getChildFile ("empty.klv");
+    target.replaceWithText ("old");
+
+    ASSERT_TRUE (writeFileAtomically (target, nullptr, 0));
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (target.getSize(), 0);
+}
+
+TEST_F (AtomicFileWriteTest, AFailureAtAnyStepKeepsThePreviousFileAndNamesTheStep)
+{
+    const auto target = folder.getChildFile ("project.klv");
+    const juce::String previous ("<KalvoProject tempo=\"90\"/>"), next ("<KalvoProject tempo=\"140\"/>");
+
+    for (int i = 0; i < numAtomicWriteSteps; ++i)
+    {
+        const auto step = (AtomicWriteStep) i;
+        ASSERT_TRUE (target.replaceWithText (previous));
+
+        juce::String reason;
+        {
+            const ScopedAtomicWriteFault fault (step);
+            EXPECT_FALSE (writeFileAtomically (target, next.toRawUTF8(), next.getNumBytesAsUTF8(), &reason));
+        }
+
+        EXPECT_EQ (target.loadFileAsString(), previous) << describeAtomicWriteStep (step);
+        EXPECT_TRUE (reason.contains (describeAtomicWriteStep (step))) << reason;
+        EXPECT_TRUE (reason.contains (target.getFullPathName())) << reason;
+        EXPECT_EQ (filesInFolder(), juce::StringArray ("project.klv")) << describeAtomicWriteStep (step);
+    }
+
+    // Without a fault the same write goes through.
+    EXPECT_TRUE (writeFileAtomically (target, next.toRawUTF8(), next.getNumBytesAsUTF8()));
+    EXPECT_EQ (target.loadFileAsString(), next);
+}
+
+TEST_F (AtomicFileWriteTest, AStreamedWriterThatSeeksBackPassesTheSizeCheck)
+{
+    const auto target = folder.getChildFile ("take.bin");
+
+    const auto ok = writeFileAtomically (target,
+                                         [] (std::unique_ptr<juce::OutputStream>& stream)
+                                         {
+                                             stream->writeInt (0); // header, rewritten at the end
+                                             stream->writeString ("payload");
+                                             stream->setPosition (0);
+                                             return stream->writeInt (12345);
+                                         });
+
+    ASSERT_TRUE (ok);
+    juce::FileInputStream in (target);
+    EXPECT_EQ (in.readInt(), 12345);
+    EXPECT_EQ (in.readString(), "payload");
+    EXPECT_EQ (target.getSize(), 4 + 8);
+}
+
+TEST_F (AtomicFileWriteTest, AWriterThatReportsFailureReplacesNothing)
+{
+    const auto target = folder.getChildFile ("keep.txt");
+    target.replaceWithText ("kept");
+
+    juce::String reason;
+    const auto ok = writeFileAtomically (
+        target,
+        [] (std::unique_ptr<juce::OutputStream>& stream)
+        {
+            stream->writeString ("half");
+            return false;
+        },
+        &reason);
+
+    EXPECT_FALSE (ok);
+    EXPECT_EQ (target.loadFileAsString(), "kept");
+    EXPECT_TRUE (reason.contains ("write the content")) << reason;
+}
+
+TEST_F (AtomicFileWriteTest, FlushToDiskNeedsAnExistingFile)
+{
+    const auto file = folder.getChildFile ("project.klv");
+    EXPECT_FALSE (flushFileToDisk (file));
+    file.replaceWithText ("<KalvoProject/>");
+    EXPECT_TRUE (flushFileToDisk (file));
+}
+
+} // namespace
+} // namespace kalvo

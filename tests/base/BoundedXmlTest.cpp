@@ -1,0 +1,122 @@
+#include "base/BoundedXml.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace kalvo
+{
+namespace
+{
+
+juce::String repeated (const char* text, int times)
+{
+    juce::String result;
+
+    for (int i = 0; i < times; ++i)
+        result << text;
+
+    return result;
+}
+
+TEST (BoundedXml, RefusesWhatCouldExhaustTheParserAndReadsTheRest)
+{
+    BoundedXml::Limits limits;
+    limits.maxDepth = 8;
+    limits.maxElements = 50;
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* refusal; // empty: parsed
+    };
+    const Case cases[] = {
+        { "plain", "<?xml version=\"1.0\"?>\n<a x=\"1\"><b/><c>text</c></a>", "" },
+        { "markup inside quotes, comments and CDATA", "<a x=\"<b><c>\"><!-- <d><e> --><![CDATA[<f><g>]]></a>", "" },
+        { "nested to the limit", repeated ("<n>", 8) + repeated ("</n>", 8), "" },
+        { "nested too deeply", repeated ("<n>", 9) + repeated ("</n>", 9), "nested deeper than 8" },
+        { "too many elements", "<a>" + repeated ("<b/>", 50) + "</a>", "more than 50 elements" },
+        { "entities", "<!DOCTYPE a [<!ENTITY e \"eeee\">]><a>&e;</a>", "DOCTYPE" },
+        // JUCE's parser would never return from this one.
+        { "processing instruction before text", "<a><?pi x?>text</a>", "processing instruction" },
+        { "second declaration", "<?xml version=\"1.0\"?><a/><?xml version=\"1.0\"?>", "processing instruction" },
+        { "behind an unclosed quote", "<a x=\"1><b>te<?pi?>xt</b></a>", "processing instruction" },
+        { "not XML", "just words", "not XML" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String reason;
+        const auto xml = BoundedXml::parse (c.text, limits, reason);
+
+        if (juce::String (c.refusal).isEmpty())
+        {
+            EXPECT_NE (xml, nullptr) << c.name << ": " << reason;
+        }
+        else
+        {
+            EXPECT_EQ (xml, nullptr) << c.name;
+            EXPECT_TRUE (reason.contains (c.refusal)) << c.name << ": " << reason;
+        }
+    }
+}
+
+TEST (BoundedXml, FilesAreReadWithTheirByteOrderMarkAndOnlyBelowTheSizeLimit)
+{
+    juce::TemporaryFile marked (".xml");
+    const char bom[] = "\xef\xbb\xbf<?xml version=\"1.0\"?><a/>";
+    marked.getFile().replaceWithData (bom, sizeof (bom) - 1);
+    juce::String why;
+    EXPECT_NE (BoundedXml::parseFile (marked.getFile(), {}, why), nullptr) << why;
+
+    juce::TemporaryFile temp (".xml");
+    temp.getFile().replaceWithText ("<a>" + repeated ("<b/>", 100) + "</a>");
+
+    BoundedXml::Limits limits;
+    limits.maxFileBytes = 64;
+    juce::String reason;
+    EXPECT_EQ (BoundedXml::parseFile (temp.getFile(), limits, reason), nullptr);
+    EXPECT_TRUE (reason.contains ("larger than")) << reason;
+
+    EXPECT_NE (BoundedXml::parseFile (temp.getFile(), {}, reason), nullptr);
+    EXPECT_EQ (BoundedXml::parseFile (temp.getFile().getSiblingFile ("none.xml"), {}, reason), nullptr);
+    EXPECT_TRUE (reason.contains ("does not exist"));
+}
+
+TEST (BoundedXml, BytesBecomeTextWithoutTheirMarkAndNothingIsReadPastTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { "nothing", {}, {} },
+        { "a lone UTF-8 mark", { 0xef, 0xbb, 0xbf }, {} },
+        { "a mark and text", { 0xef, 0xbb, 0xbf, '<', 'a', '/', '>' }, "<a/>" },
+        { "UTF-8", { 'c', 'a', 'f', 0xc3, 0xa9 }, juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")) },
+        { "UTF-16 with its mark", { 0xff, 0xfe, '<', 0, 'a', 0 }, "<a" },
+        { "not UTF-8: Windows-1252", { 'c', 'a', 'f', 0xe9 }, juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        // A buffer of exactly the bytes, so that a sanitized build sees any read past it.
+        const auto exact = std::make_unique<unsigned char[]> (c.bytes.size());
+        std::copy (c.bytes.begin(), c.bytes.end(), exact.get());
+        EXPECT_EQ (BoundedXml::textOf (c.bytes.empty() ? nullptr : exact.get(), c.bytes.size()), c.text) << c.what;
+    }
+
+    juce::TemporaryFile markOnly (".xml");
+    markOnly.getFile().replaceWithData (cases[1].bytes.data(), cases[1].bytes.size());
+    juce::String reason;
+    EXPECT_EQ (BoundedXml::parseFile (markOnly.getFile(), {}, reason), nullptr);
+    EXPECT_FALSE (reason.isEmpty());
+}
+
+} // namespace
+} // namespace kalvo
