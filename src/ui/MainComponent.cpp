@@ -27,6 +27,8 @@ MainComponent::MainComponent (const juce::File& launchFile)
             safe->setStatus (text);
     };
 
+    projectLoader = [this] (const juce::File& file, juce::String* reason)
+    { return project->loadFromFile (file, reason); };
     setupCanvas();
     setupToolbarAndMasterKeyControls();
 
@@ -40,6 +42,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
     setWantsKeyboardFocus (true);
     setSize (1600, 1000);
     pushUndoSnapshot();
+    history.markSaved();
     updateWindowTitle();
     startTimerHz (timerHz);
 }
@@ -91,31 +94,16 @@ void MainComponent::createMixerNode()
         canvas->addNodeComponent (added);
 }
 
-void MainComponent::openProjectFile (const juce::File& file)
-{
-    promptToSaveIfDirty (
-        [this, file]
-        {
-            KALVO_LOG_INFO ("Open project requested: %s", file.getFullPathName().toRawUTF8());
-            KALVO_LOG_WARN ("Project loading is not available yet; %s stays closed", file.getFileName().toRawUTF8());
-        });
-}
-
-void MainComponent::promptToSaveIfDirty (std::function<void()> continuation)
-{
-    if (continuation != nullptr)
-        continuation();
-}
-
 void MainComponent::updateWindowTitle()
 {
     CrashHandler::setCurrentProject (currentProjectFile);
 
     if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
     {
-        const auto title = currentProjectFile.existsAsFile()
-                               ? currentProjectFile.getFileNameWithoutExtension() + " - Kalvo"
-                               : juce::String ("Kalvo");
+        auto title = currentProjectFile.existsAsFile() ? currentProjectFile.getFileNameWithoutExtension() + " - Kalvo"
+                                                       : juce::String ("Kalvo");
+        if (history.hasUnsavedChanges())
+            title += " *";
         if (window->getName() != title)
             window->setName (title);
     }
@@ -158,16 +146,6 @@ juce::String MainComponent::makeUniqueNodeName (const juce::String& typeName) co
     return makeUniqueName (typeName, names);
 }
 
-void MainComponent::pushUndoSnapshot() { project->markChanged(); }
-
-void MainComponent::beginGesture() { ++gestureDepth; }
-
-void MainComponent::endGesture()
-{
-    if (gestureDepth > 0)
-        --gestureDepth;
-}
-
 //==============================================================================
 juce::String MainComponent::getCommandForKeyPress (const juce::KeyPress& key)
 {
@@ -181,6 +159,11 @@ juce::String MainComponent::getCommandForKeyPress (const juce::KeyPress& key)
     const auto ctrl = juce::ModifierKeys::commandModifier, shift = juce::ModifierKeys::shiftModifier;
     const Binding bindings[] = {
         { "playStop", juce::KeyPress::spaceKey, 0 },
+        { "undo", 'Z', ctrl },
+        { "redo", 'Z', ctrl | shift },
+        { "save", 'S', ctrl },
+        { "open", 'O', ctrl },
+        { "newProject", 'N', ctrl },
         { "copy", 'C', ctrl },
         { "cut", 'X', ctrl },
         { "paste", 'V', ctrl },
@@ -222,7 +205,17 @@ bool MainComponent::runCommand (const juce::String& command)
         return true;
     }
 
-    if (command == "copy")
+    if (command == "undo")
+        undo();
+    else if (command == "redo")
+        redo();
+    else if (command == "save")
+        saveProject();
+    else if (command == "open")
+        openProject();
+    else if (command == "newProject")
+        newProject();
+    else if (command == "copy")
         copySelection();
     else if (command == "cut")
         cutSelection();
@@ -256,6 +249,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
 
 void MainComponent::timerCallback()
 {
+    if (editedSinceSnapshot)
+        pushUndoSnapshot();
+
     updateWindowTitle();
     const auto cpu = engineHost->getEngine().getDeviceManager().getCpuUsage();
     cpuLabel.setText (juce::String (juce::roundToInt (cpu * 100.0)) + "%", juce::dontSendNotification);

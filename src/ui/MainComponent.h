@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DialogOwner.h"
+#include "core/ProjectHistory.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/main/NodeCatalogue.h"
 #include "ui/main/ToolbarFitting.h"
@@ -81,8 +82,34 @@ public:
     juce::Point<float> getNewNodePosition() const;
     juce::String makeUniqueNodeName (const juce::String& typeName) const;
 
+    //==============================================================================
+    // Project life cycle and undo
     /** Bumps the project's change counter and records the project for undo. */
     void pushUndoSnapshot();
+    /** Asks for one snapshot at the next timer tick (continuous edits). */
+    void markEdited();
+    void undo();
+    void redo();
+    bool canUndo() const noexcept { return history.canUndo(); }
+    bool canRedo() const noexcept { return history.canRedo(); }
+    /** Replaces the project's contents with a snapshot and rebuilds the views; when
+        that fails, the project before it comes back and the status says what failed. */
+    bool restoreSnapshot (const juce::ValueTree& tree);
+    const ProjectHistory& getHistory() const noexcept { return history; }
+
+    void newProject();
+    void openProject();
+    /** Checks the file first; a refused or failed load leaves the open project as it was. */
+    bool loadProject (const juce::File& file);
+    void saveProject();
+    bool saveProjectAs (const juce::File& file);
+    const juce::File& getCurrentProjectFile() const noexcept { return currentProjectFile; }
+    /** The load after the document check: the project's own; a test may fail it. */
+    std::function<bool (const juce::File&, juce::String*)> projectLoader;
+    void clearProject();
+    void rebuildCanvasFromProject();
+    void restoreCanvasViewport (int attemptsLeft);
+    void syncMasterKeyControls();
 
     //==============================================================================
     // Catalogue, palette and adding
@@ -181,6 +208,7 @@ public:
 private:
     void timerCallback() override;
     void applyFreshSessionDefaults();
+    bool replaceProjectContents (const juce::ValueTree& tree, juce::String& failure);
     void setupCanvas();
     void setupToolbarAndMasterKeyControls();
     void layoutToolbar (juce::Rectangle<int> inner);
@@ -206,7 +234,8 @@ private:
     std::unique_ptr<NodeCanvas> canvas; // shows the project's nodes; goes before the project
 
     MixerNode* mixerNode = nullptr;
-    int gestureDepth = 0;
+    ProjectHistory history;
+    bool editedSinceSnapshot = false;
 
     juce::TextButton overflowButton { juce::String::charToString ((juce::juce_wchar) 0xE5D4) };
     juce::TextButton canvasTab { "Canvas" };
