@@ -161,8 +161,9 @@ juce::String MainComponent::getCommandForKeyPress (const juce::KeyPress& key)
         { "playStop", juce::KeyPress::spaceKey, 0 },
         { "undo", 'Z', ctrl },
         { "redo", 'Z', ctrl | shift },
-        { "save", 'S', ctrl },
-        { "open", 'O', ctrl },
+        { "saveProject", 'S', ctrl },
+        { "saveProjectAs", 'S', ctrl | shift },
+        { "openProject", 'O', ctrl },
         { "newProject", 'N', ctrl },
         { "copy", 'C', ctrl },
         { "cut", 'X', ctrl },
@@ -209,9 +210,11 @@ bool MainComponent::runCommand (const juce::String& command)
         undo();
     else if (command == "redo")
         redo();
-    else if (command == "save")
+    else if (command == "saveProject")
         saveProject();
-    else if (command == "open")
+    else if (command == "saveProjectAs")
+        saveProjectWithChooser();
+    else if (command == "openProject")
         openProject();
     else if (command == "newProject")
         newProject();

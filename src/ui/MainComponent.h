@@ -101,8 +101,15 @@ public:
     void openProject();
     /** Checks the file first; a refused or failed load leaves the open project as it was. */
     bool loadProject (const juce::File& file);
+    /** Saves to the current file, or asks for one when there is none. */
     void saveProject();
+    /** Asks for a ".klv" file and saves to it. */
+    void saveProjectWithChooser();
     bool saveProjectAs (const juce::File& file);
+    /** Asks for a ".klpatch" file and imports it. */
+    void importPatch();
+    /** Adds the patch's nodes (new ids, connections among them); the number added, 0 on refusal. */
+    int importPatchFile (const juce::File& file);
     const juce::File& getCurrentProjectFile() const noexcept { return currentProjectFile; }
     /** The load after the document check: the project's own; a test may fail it. */
     std::function<bool (const juce::File&, juce::String*)> projectLoader;

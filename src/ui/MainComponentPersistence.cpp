@@ -377,6 +377,11 @@ void MainComponent::saveProject()
         return;
     }
 
+    saveProjectWithChooser();
+}
+
+void MainComponent::saveProjectWithChooser()
+{
     auto chooser = std::make_shared<juce::FileChooser> (
         "Save Kalvo Project", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.klv");
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles

@@ -331,3 +331,60 @@ TEST_F (MainWindowTest, ReplacingKeepsConnectionsAtTheirPortsAndAFailedReplaceme
     EXPECT_TRUE (offers.contains ("Random Transpose"));
     EXPECT_EQ (main->buildReplaceMenu (mixer()).getNumItems(), 0);
 }
+
+TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
+{
+    const auto patchText = [] (const juce::String& instrument)
+    {
+        return "<KalvoPatch><Nodes>"
+               "<CompositionNode type=\"0\" id=\"p\" name=\"Bass 4\" posX=\"0\" posY=\"0\">"
+               "<Connections><Output targetId=\"s\" sourcePort=\"0\" targetPort=\"0\"/></Connections>"
+               "</CompositionNode>"
+               "<CompositionNode type=\"4\" id=\"s\" name=\"Synth\" "
+               + instrument + "/></Nodes></KalvoPatch>";
+    };
+
+    juce::TemporaryFile temp (".klpatch");
+    const auto file = temp.getFile();
+    const auto count = [this] { return project().getNodes().size(); };
+
+    file.replaceWithText (patchText ("internalType=\"quadrel\""));
+    const auto before = count();
+    EXPECT_EQ (main->importPatchFile (file), 2);
+    EXPECT_EQ (main->getStatus(), "Imported 2 nodes from patch");
+    auto* bass = findByName ("Bass 1");
+    ASSERT_NE (bass, nullptr);
+    ASSERT_EQ (bass->outputConnections.size(), 1u);
+    EXPECT_EQ (project().findNode (bass->outputConnections[0].targetId)->name, "Synth 1");
+
+    EXPECT_EQ (main->importPatchFile (file), 2); // a second, independent set
+    EXPECT_EQ (count(), before + 4);
+    EXPECT_NE (findByName ("Bass 2"), nullptr);
+
+    main->undo();
+    EXPECT_EQ (count(), before + 2);
+
+    // An instrument that is not installed: the rest comes in.
+    file.replaceWithText (patchText ("pluginIdentifier=\"VST3-Nowhere-1-2\""));
+    EXPECT_EQ (main->importPatchFile (file), 1);
+    EXPECT_EQ (main->getStatus(), "Imported 1 nodes from patch");
+
+    const std::pair<const char*, const char*> refusals[] = {
+        { "not xml", "Invalid patch file" },
+        { "<KalvoProject schemaVersion=\"4\"><Nodes/></KalvoProject>", "Not a valid Kalvo patch file" },
+        { "<KalvoPatch><Nodes/></KalvoPatch>", "Patch contains no nodes" },
+        { "<KalvoPatch><Nodes><CompositionNode type=\"5\" id=\"m\"/></Nodes></KalvoPatch>", "Patch import failed" },
+        { "<!DOCTYPE x [<!ENTITY a \"b\">]><KalvoPatch/>", "Invalid patch file" },
+    };
+
+    for (const auto& [text, status] : refusals)
+    {
+        file.replaceWithText (text);
+        const auto nodes = count();
+        const auto steps = main->getHistory().getNumSnapshots();
+        EXPECT_EQ (main->importPatchFile (file), 0) << text;
+        EXPECT_EQ (main->getStatus(), status) << text;
+        EXPECT_EQ (count(), nodes) << text;
+        EXPECT_EQ (main->getHistory().getNumSnapshots(), steps) << text;
+    }
+}
