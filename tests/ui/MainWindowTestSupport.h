@@ -18,7 +18,7 @@ namespace kalvo::test
 /** A real main component on the engine's own devices (the JACK dummy server under the suite). */
 class MainWindowTest : public ::testing::Test
 {
-protected:
+public:
     std::unique_ptr<MainComponent> main = std::make_unique<MainComponent> (juce::File());
 
     KalvoProject& project() { return main->getProject(); }
