@@ -202,6 +202,7 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyPressed (const juce::KeyPress&) override;
 
@@ -221,7 +222,8 @@ private:
     void layoutToolbar (juce::Rectangle<int> inner);
     void showToolbarOverflowMenu();
     void showNodeMenu (int which);
-    void applyMasterKeyBoxes();
+    void applyMasterKeyBoxes (bool rootChanged);
+    void applyToolbarThemeColours();
     CataloguePluginLists collectPluginLists() const;
     NodeCatalogue::Options catalogueOptions() const;
     void runFind (int id, const std::vector<juce::Uuid>& nodeIds);

@@ -1,6 +1,9 @@
 #include "ui/MainComponent.h"
 
 #include "core/KalvoProject.h"
+#include "composition/MusicTheory.h"
+#include "ui/look/ButtonRole.h"
+#include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/main/NodePalette.h"
 
@@ -19,48 +22,105 @@ constexpr int noKeyId = 1;
 
 void MainComponent::setupToolbarAndMasterKeyControls()
 {
-    for (auto* b : { &overflowButton, &canvasTab, &modulesButton, &instrumentsButton, &effectsButton })
-        addAndMakeVisible (*b);
-
-    canvasTab.setClickingTogglesState (false);
+    setButtonRole (canvasTab, KalvoLookAndFeel::tab);
+    canvasTab.setTitle ("Canvas workspace");
     canvasTab.setToggleState (true, juce::dontSendNotification);
-    canvasTab.setTooltip ("The node canvas");
-    modulesButton.setTooltip ("Add a source, I/O node or transformer");
-    instrumentsButton.setTooltip ("Add an instrument");
-    effectsButton.setTooltip ("Add an effect");
+    addAndMakeVisible (canvasTab);
+
+    struct Texts
+    {
+        juce::TextButton* button;
+        const char *tooltip, *title, *description;
+    };
+
+    const Texts texts[] = {
+        { &modulesButton, "Add Pattern, Generator, Rhythm, Sequencer, MIDI Input, or MIDI Output", "Add Module",
+          "Opens menu to add source, I/O, or transformer modules" },
+        { &instrumentsButton, "Add internal or plugin instrument", "Add Instrument",
+          "Opens menu to add an instrument plugin" },
+        { &effectsButton, "Add audio effect", "Add Effect", "Opens menu to add an audio effect" },
+    };
+
+    for (const auto& t : texts)
+    {
+        t.button->setTooltip (t.tooltip);
+        t.button->setTitle (t.title);
+        t.button->setDescription (t.description);
+        addAndMakeVisible (*t.button);
+    }
+
     modulesButton.onClick = [this] { showNodeMenu (0); };
     instrumentsButton.onClick = [this] { showNodeMenu (1); };
     effectsButton.onClick = [this] { showNodeMenu (2); };
+
+    setButtonRole (overflowButton, KalvoLookAndFeel::ghost);
+    overflowButton.setTitle ("More toolbar controls");
+    overflowButton.setTooltip ("Controls that do not fit the toolbar");
     overflowButton.onClick = [this] { showToolbarOverflowMenu(); };
+    addChildComponent (overflowButton);
 
     keyRootBox.addItem ("---", noKeyId);
     for (int i = 0; i < 12; ++i)
         keyRootBox.addItem (noteNames[i], i + 2);
     keyRootBox.setSelectedId (noKeyId, juce::dontSendNotification);
-    for (int i = 0; i < (int) std::size (scaleNames); ++i)
-        keyScaleBox.addItem (scaleNames[i], i + 1);
-    keyScaleBox.setSelectedId (1, juce::dontSendNotification);
-    keyRootBox.setTooltip ("Master key root");
-    keyScaleBox.setTooltip ("Master key scale");
-    keyRootBox.onChange = [this] { applyMasterKeyBoxes(); };
-    keyScaleBox.onChange = [this] { applyMasterKeyBoxes(); };
+
+    auto scales = MusicTheory::getScaleNames();
+    scales.removeString ("Chromatic");
+    keyScaleBox.addItemList (scales, 1);
+    keyScaleBox.setText ("Major", juce::dontSendNotification);
+    keyScaleBox.setEnabled (false);
+
+    keyRootBox.onChange = [this] { applyMasterKeyBoxes (true); };
+    keyScaleBox.onChange = [this] { applyMasterKeyBoxes (false); };
+    keyRootBox.setTitle ("Key Root");
+    keyRootBox.setDescription ("Master key root note");
+    keyScaleBox.setTitle ("Key Scale");
+    keyScaleBox.setDescription ("Master scale type");
     addAndMakeVisible (keyRootBox);
     addAndMakeVisible (keyScaleBox);
 
-    statusLabel.setJustificationType (juce::Justification::centredRight);
     setStatus ("Ready");
-    addAndMakeVisible (statusLabel);
-    addAndMakeVisible (cpuLabel);
+    statusLabel.setTitle ("Status");
+    cpuLabel.setTitle ("CPU Usage");
+
+    for (auto* label : { &statusLabel, &cpuLabel })
+    {
+        label->setFont (KalvoLookAndFeel::getUiFont (12.0f, 1));
+        label->setJustificationType (juce::Justification::centredRight);
+        addAndMakeVisible (*label);
+    }
+
+    applyToolbarThemeColours();
 }
 
-void MainComponent::applyMasterKeyBoxes()
+void MainComponent::applyToolbarThemeColours()
+{
+    modulesButton.setColour (juce::TextButton::buttonColourId, KalvoTheme::accent().withAlpha (0.15f));
+    modulesButton.setColour (juce::TextButton::textColourOffId, KalvoTheme::accent());
+
+    for (auto* label : { &statusLabel, &cpuLabel })
+        label->setColour (juce::Label::textColourId, KalvoTheme::textDim());
+}
+
+void MainComponent::lookAndFeelChanged() { applyToolbarThemeColours(); }
+
+void MainComponent::applyMasterKeyBoxes (bool rootChanged)
 {
     const auto root = keyRootBox.getSelectedId() - 2;
 
     if (root < 0)
+    {
+        if (! rootChanged)
+            return;
+
         project->disableMasterKey();
+        keyScaleBox.setEnabled (false);
+    }
     else
+    {
         project->setMasterKey (root, keyScaleBox.getText());
+        keyScaleBox.setEnabled (true);
+    }
 
     pushUndoSnapshot();
 }

@@ -189,6 +189,7 @@ void MainComponent::syncMasterKeyControls()
 {
     keyRootBox.setSelectedId (project->isMasterKeyEnabled() ? project->getMasterKeyRoot() + 2 : 1,
                               juce::dontSendNotification);
+    keyScaleBox.setEnabled (project->isMasterKeyEnabled());
 
     for (int i = 0; i < keyScaleBox.getNumItems(); ++i)
         if (keyScaleBox.getItemText (i) == project->getMasterKeyScale())

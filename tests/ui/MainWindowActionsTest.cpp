@@ -388,3 +388,55 @@ TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
         EXPECT_EQ (main->getHistory().getNumSnapshots(), steps) << text;
     }
 }
+
+TEST_F (MainWindowTest, TheKeyBoxesSetTheMasterKeyAndANarrowToolbarMovesThemIntoTheOverflowMenu)
+{
+    auto& root = main->getKeyRootBox();
+    auto& scale = main->getKeyScaleBox();
+    EXPECT_FALSE (scale.isEnabled());
+    EXPECT_EQ (scale.getText(), "Major");
+    for (int i = 0; i < scale.getNumItems(); ++i)
+        EXPECT_NE (scale.getItemText (i), "Chromatic");
+
+    scale.setText ("Dorian", juce::sendNotificationSync);
+    EXPECT_FALSE (project().isMasterKeyEnabled()); // no root yet
+
+    root.setSelectedId (4, juce::sendNotificationSync); // D
+    EXPECT_TRUE (project().isMasterKeyEnabled());
+    EXPECT_EQ (project().getMasterKeyRoot(), 2);
+    EXPECT_EQ (project().getMasterKeyScale(), "Dorian");
+    EXPECT_TRUE (scale.isEnabled());
+
+    // The first Generator follows the master key.
+    auto* generator = add (NodeCatalogue::generator);
+    EXPECT_TRUE (generator->saveState().toXmlString().contains ("Dorian"));
+
+    root.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FALSE (project().isMasterKeyEnabled());
+    EXPECT_FALSE (scale.isEnabled());
+
+    main->setSize (1600, 1000);
+    EXPECT_TRUE (main->getToolbarOverflow().empty());
+    EXPECT_FALSE (main->getOverflowButton().isVisible());
+
+    main->setSize (560, 1000);
+    ASSERT_EQ (main->getToolbarOverflow().size(), 2u);
+    EXPECT_TRUE (main->getOverflowButton().isVisible());
+    EXPECT_FALSE (root.isVisible());
+
+    const auto menu = main->buildToolbarOverflowMenu();
+    juce::StringArray titles;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        titles.add (it.getItem().text);
+    EXPECT_EQ (titles.joinIntoString (","), "Key,Scale");
+
+    main->applyToolbarOverflowChoice (1000 + 5); // "E" of the first submenu
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (root.getText(), "E");
+    EXPECT_EQ (project().getMasterKeyRoot(), 4);
+
+    main->setSize (100, 1000);
+    EXPECT_EQ (main->getToolbarOverflow().size(), 5u);
+    main->setSize (1600, 1000);
+    EXPECT_TRUE (root.isVisible());
+}
