@@ -21,10 +21,20 @@ MainComponent::MainComponent (const juce::File& launchFile)
     engineHost = std::make_unique<KalvoEngine> (std::move (setup));
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
     controlInputs = std::make_unique<ControlInputs> (*project);
-    project->statusCallback = [safe = juce::Component::SafePointer<MainComponent> (this)] (const juce::String& text)
+    // The project reports what it could not play (song playback).
+    project->statusCallback = [safe = juce::WeakReference<MainComponent> (this)] (const juce::String& text)
     {
-        if (safe != nullptr)
-            safe->setStatus (text);
+        juce::MessageManager::callAsync (
+            [safe, text]
+            {
+                if (safe == nullptr)
+                    return;
+
+                const auto message = "Nothing to play. " + text + " Or turn Arr off to play the canvas.";
+                safe->setStatus (message);
+                if (auto* handler = safe->getAccessibilityHandler())
+                    handler->postAnnouncement (message, juce::AccessibilityHandler::AnnouncementPriority::high);
+            });
     };
 
     projectLoader = [this] (const juce::File& file, juce::String* reason)
@@ -40,7 +50,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
         canvas->addNodeComponent (node.get());
 
     setWantsKeyboardFocus (true);
-    setSize (1600, 1000);
+    setSize (getInitialSize().getWidth(), getInitialSize().getHeight());
     pushUndoSnapshot();
     history.markSaved();
     updateWindowTitle();
@@ -63,12 +73,40 @@ MainComponent::~MainComponent()
     engineHost.reset();
 }
 
+juce::Rectangle<int> MainComponent::initialSizeFor (const juce::Rectangle<int>* displayArea)
+{
+    if (displayArea == nullptr)
+        return { 1600, 1000 };
+
+    return { std::max (1024, (int) (0.9 * (double) displayArea->getWidth())),
+             std::max (700, (int) (0.9 * (double) displayArea->getHeight())) };
+}
+
+juce::Rectangle<int> MainComponent::getInitialSize()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return initialSizeFor (nullptr);
+
+    const auto area = display->userArea;
+    return initialSizeFor (&area);
+}
+
 void MainComponent::setupCanvas()
 {
     canvas = std::make_unique<NodeCanvas> (project.get(),
                                            [] (const juce::KeyPress& key) { return getCommandForKeyPress (key); });
     canvas->addListener (this);
     canvas->onNodePaletteRequested = [this] (bool findMode) { openNodePalette (findMode ? 1 : 0); };
+    canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
+    {
+        SavedCanvasView view;
+        view.centreX = centre.x;
+        view.centreY = centre.y;
+        view.zoom = zoom;
+        view.hasView = true;
+        project->setCanvasView (view);
+    };
     addAndMakeVisible (*canvas);
 }
 

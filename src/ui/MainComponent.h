@@ -58,6 +58,11 @@ public:
 
     void updateWindowTitle();
 
+    /** The window's first size: 90 % of the display area, at least 1024 by 700;
+        1600 by 1000 without a display. */
+    static juce::Rectangle<int> initialSizeFor (const juce::Rectangle<int>* displayArea);
+    static juce::Rectangle<int> getInitialSize();
+
     /** The factor by which the main window divides its size when laying this out. */
     float getUiScale() const noexcept { return uiScale; }
 
@@ -134,6 +139,8 @@ public:
     // Connections
     /** Plug-in node to the lowest free Mixer channel (or the shown group's output). */
     void connectToMixer (CompositionNode* node);
+    /** The node to the lowest free input of the shown group's Group Output. */
+    void connectToGroupOutput (CompositionNode* node);
     /** Adds, wires and draws a port-0 connection. */
     void connectNodes (CompositionNode* source, CompositionNode* target);
     /** Adds, wires and draws one connection with its ports. */

@@ -92,14 +92,9 @@ void MainComponent::connectToMixer (CompositionNode* node)
         return;
 
     // Inside a group the node goes to the group's output.
-    if (const auto groupId = canvas->getCurrentGroupId(); groupId.isNotEmpty())
+    if (canvas->getCurrentGroupId().isNotEmpty())
     {
-        for (const auto& n : project->getNodes())
-            if (n->getType() == NodeType::groupOutput && n->groupId == groupId)
-            {
-                addWiredConnection (node, 0, n.get(), NodeCanvas::firstFreePort (n->inputConnections, false));
-                return;
-            }
+        connectToGroupOutput (node);
         return;
     }
 
@@ -121,7 +116,7 @@ void MainComponent::connectToMixer (CompositionNode* node)
     {
         if (mixerNode->channelCount >= MixerNode::maxChannels)
         {
-            KALVO_LOG_WARN ("Mixer is full (16 channels)  -  cannot connect");
+            KALVO_LOG_INFO ("Mixer is full (16 channels)  -  cannot connect");
             return;
         }
 
@@ -132,6 +127,24 @@ void MainComponent::connectToMixer (CompositionNode* node)
     addWiredConnection (node, 0, mixerNode, channel);
     updateRoutingAfterConnect (node, mixerNode);
     KALVO_LOG_INFO ("Connected %s -> Mixer", node->name.toRawUTF8());
+}
+
+void MainComponent::connectToGroupOutput (CompositionNode* node)
+{
+    const auto groupId = canvas->getCurrentGroupId();
+
+    if (node == nullptr || groupId.isEmpty())
+        return;
+
+    for (const auto& n : project->getNodes())
+        if (n->getType() == NodeType::groupOutput && n->groupId == groupId)
+        {
+            addWiredConnection (node, 0, n.get(), NodeCanvas::firstFreePort (n->inputConnections, false));
+            if (auto* c = canvas->findNodeComponent (n.get()))
+                c->refreshFromNode();
+            KALVO_LOG_INFO ("Connected %s -> Group Output", node->name.toRawUTF8());
+            return;
+        }
 }
 
 void MainComponent::updateRoutingAfterConnect (CompositionNode*, CompositionNode* target)

@@ -440,3 +440,11 @@ TEST_F (MainWindowTest, TheKeyBoxesSetTheMasterKeyAndANarrowToolbarMovesThemInto
     main->setSize (1600, 1000);
     EXPECT_TRUE (root.isVisible());
 }
+
+TEST (MainWindowSize, NinetyPercentOfTheDisplayWithinTheMinimum)
+{
+    const juce::Rectangle<int> fullHd (0, 0, 1920, 1080), small (0, 0, 1024, 768);
+    EXPECT_EQ (MainComponent::initialSizeFor (&fullHd), juce::Rectangle<int> (1728, 972));
+    EXPECT_EQ (MainComponent::initialSizeFor (&small), juce::Rectangle<int> (1024, 700));
+    EXPECT_EQ (MainComponent::initialSizeFor (nullptr), juce::Rectangle<int> (1600, 1000));
+}
