@@ -1,5 +1,6 @@
 #include "MainWindowTestSupport.h"
 
+#include "composition/AudioInputNode.h"
 #include "composition/GroupNode.h"
 #include "ui/main/NodeClipboard.h"
 
@@ -447,4 +448,24 @@ TEST (MainWindowSize, NinetyPercentOfTheDisplayWithinTheMinimum)
     EXPECT_EQ (MainComponent::initialSizeFor (&fullHd), juce::Rectangle<int> (1728, 972));
     EXPECT_EQ (MainComponent::initialSizeFor (&small), juce::Rectangle<int> (1024, 700));
     EXPECT_EQ (MainComponent::initialSizeFor (nullptr), juce::Rectangle<int> (1600, 1000));
+}
+
+TEST_F (MainWindowTest, PastedNodesGetTheSetUpTheirKindNeeds)
+{
+    // An audio input plays through its own track, a pasted one too.
+    auto* input = add (NodeCatalogue::audioInput);
+    auto* humanize = add (humanizeId);
+    ASSERT_NE (dynamic_cast<AudioInputNode*> (input)->getTrack(), nullptr);
+
+    canvas().selectOnly (canvas().findNodeComponent (input));
+    canvas().addToSelection (canvas().findNodeComponent (humanize));
+    main->copySelection();
+    main->pasteFromClipboard();
+
+    auto* pastedInput = dynamic_cast<AudioInputNode*> (findByName ("Audio Input 2"));
+    ASSERT_NE (pastedInput, nullptr);
+    EXPECT_NE (pastedInput->getTrack(), nullptr);
+    EXPECT_NE (pastedInput->getTrack(), dynamic_cast<AudioInputNode*> (input)->getTrack());
+    EXPECT_EQ (project().findTrackForNode (pastedInput), pastedInput->getTrack());
+    EXPECT_NE (findByName ("Humanize 2"), nullptr);
 }
