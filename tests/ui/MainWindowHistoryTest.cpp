@@ -34,6 +34,27 @@ juce::String graphText (KalvoProject& project)
     return lines.joinIntoString ("\n");
 }
 
+/** What plays: the note routes the router uses and the plug-in nodes' tracks and plug-ins. */
+juce::String heardText (KalvoProject& project)
+{
+    juce::StringArray lines;
+    const juce::ScopedLock sl (project.getGraphLock());
+
+    for (const auto& n : project.getNodes())
+    {
+        if (const auto* entry = project.findRouteEntry (n.get()))
+            for (const auto& t : entry->targets)
+                lines.add (n->name + " notes -> " + (t.node != nullptr ? t.node->name : "?"));
+
+        if (auto* p = n->asPluginNode())
+            lines.add (n->name + (p->getTrack() != nullptr ? " on a track" : " without track")
+                       + (p->getPlugin() != nullptr ? " with its plug-in" : " without plug-in"));
+    }
+
+    lines.sort (false);
+    return lines.joinIntoString ("\n");
+}
+
 struct ActionCase
 {
     const char* name;
@@ -111,19 +132,25 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
         SetUp();
 
         const auto before = projectText (project());
+        const auto heardBefore = heardText (project());
         const auto steps = main->getHistory().getCurrentIndex();
         c.act (*this, *main);
         const auto after = projectText (project());
+        const auto heardAfter = heardText (project());
         ASSERT_NE (after, before) << c.name;
+        ASSERT_TRUE (heardBefore.contains (" notes -> ") && heardBefore.contains (" on a track with its plug-in"))
+            << heardBefore;
         EXPECT_EQ (main->getHistory().getCurrentIndex(), steps + 1) << c.name << ": one step";
 
         main->undo();
         EXPECT_EQ (projectText (project()), before) << c.name << " undone";
+        EXPECT_EQ (heardText (project()), heardBefore) << c.name << " undone";
         EXPECT_NE (main->getMixerNode(), nullptr) << c.name;
         EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size()) << c.name;
 
         main->redo();
         EXPECT_EQ (projectText (project()), after) << c.name << " redone";
+        EXPECT_EQ (heardText (project()), heardAfter) << c.name << " redone";
     }
 }
 
