@@ -469,3 +469,48 @@ TEST_F (MainWindowTest, PastedNodesGetTheSetUpTheirKindNeeds)
     EXPECT_EQ (project().findTrackForNode (pastedInput), pastedInput->getTrack());
     EXPECT_NE (findByName ("Humanize 2"), nullptr);
 }
+
+TEST_F (MainWindowTest, ACopiedGroupComesBackWithItsChildrenAndTheirConnections)
+{
+    auto* source = add (patternId);
+    auto* x = add (humanizeId);
+    auto* y = add (NodeCatalogue::firstInstrument);
+    main->addWiredConnection (source, 0, x, 0);
+    main->addWiredConnection (x, 0, y, 0);
+    canvas().selectOnly (canvas().findNodeComponent (x));
+    canvas().addToSelection (canvas().findNodeComponent (y));
+    main->groupSelection();
+    auto* group = dynamic_cast<GroupNode*> (canvas().getPrimarySelection()->getNode());
+    ASSERT_NE (group, nullptr);
+    const auto children = group->getChildIds().size(); // x, y, the input and the output
+
+    canvas().selectOnly (canvas().findNodeComponent (group));
+    main->copySelection();
+    EXPECT_TRUE (main->getStatus().startsWith ("Copied group: Group 1"));
+    main->pasteFromClipboard();
+
+    GroupNode* copy = nullptr;
+    for (const auto& n : project().getNodes())
+        if (n.get() != group && dynamic_cast<GroupNode*> (n.get()) != nullptr)
+            copy = dynamic_cast<GroupNode*> (n.get());
+    ASSERT_NE (copy, nullptr);
+    ASSERT_EQ (copy->getChildIds().size(), children);
+
+    CompositionNode *x2 = nullptr, *y2 = nullptr;
+    for (const auto& id : copy->getChildIds())
+    {
+        auto* child = project().findNode (juce::Uuid (id));
+        ASSERT_NE (child, nullptr) << id;
+        EXPECT_EQ (child->groupId, copy->getId().toString());
+        EXPECT_FALSE (group->containsChild (id));
+        if (child->name.startsWith ("Humanize"))
+            x2 = child;
+        if (child->getType() == NodeType::plugin)
+            y2 = child;
+    }
+
+    ASSERT_NE (x2, nullptr);
+    ASSERT_NE (y2, nullptr);
+    EXPECT_TRUE (connected (*x2, 0, *y2, 0));
+    EXPECT_TRUE (source->outputConnections.size() == 1); // the copy is not fed from outside
+}
