@@ -183,6 +183,9 @@ public:
         6000 + k instrument plug-ins, 7000 + k effect plug-ins). The new node is
         made first: when it cannot be made the old one stays and the status says so. */
     bool replaceNode (CompositionNode* node, int replaceId, const CataloguePluginLists& lists);
+    /** The "Output" submenu of a node's context menu: the device output pairs its
+        audio (and each extra pair of a plug-in) can go to; empty with one pair. */
+    juce::PopupMenu buildOutputMenu (const CompositionNode& node) const;
     /** The same-kind replacements of a node, ids as replaceNode takes them. */
     juce::PopupMenu buildReplaceMenu (const CompositionNode& node) const;
 

@@ -6,7 +6,9 @@
 #include "composition/NodeType.h"
 #include "composition/PluginNode.h"
 #include "composition/Transformer.h"
+#include "composition/PortType.h"
 #include "core/KalvoProject.h"
+#include "core/OutputRouting.h"
 #include "engine/Edit.h"
 
 namespace kalvo
@@ -158,6 +160,43 @@ void MainComponent::deleteNodes (CompositionNode* node)
 }
 
 //==============================================================================
+juce::PopupMenu MainComponent::buildOutputMenu (const CompositionNode& node) const
+{
+    juce::PopupMenu menu;
+    constexpr int maxDevicePairs = 8, maxExtraPairs = 16;
+
+    if (! project->hasMultipleOutputs() || isMixer (&node) || node.getOutputType() != portAudio)
+        return menu;
+
+    const auto addPairs = [this] (juce::PopupMenu& m, int base, int current)
+    {
+        for (int o = 0; o < maxDevicePairs; ++o)
+            if (o == 0 || project->isOutputPairAvailable (o))
+                m.addItem (base + o, project->getOutputPairName (o), true, o == current);
+    };
+
+    const auto* plugin = node.asPluginNode();
+    const auto extra = plugin != nullptr ? std::min (plugin->getExtraOutputPairCount(), maxExtraPairs) : 0;
+
+    if (extra > 0)
+    {
+        for (int p = 0; p <= extra; ++p)
+        {
+            juce::PopupMenu pairMenu;
+            const auto found = plugin->pairOutputs.find (p);
+            const auto current = p == 0 ? node.outputBus : (found != plugin->pairOutputs.end() ? found->second : 0);
+            addPairs (pairMenu, 100 + 16 * p, current);
+            menu.addSubMenu (p == 0 ? juce::String ("Main out") : "Pair " + formatOutputPairChannels (p), pairMenu);
+        }
+    }
+    else
+    {
+        addPairs (menu, 100, node.outputBus);
+    }
+
+    return menu;
+}
+
 void MainComponent::nodeContextMenuRequested (CompositionNode* node)
 {
     if (node == nullptr)
@@ -184,6 +223,12 @@ void MainComponent::nodeContextMenuRequested (CompositionNode* node)
 
     if (canvas->getConnectionsOf (component).singleTypeChain)
         menu->addItem (12, "Remove from Chain");
+
+    if (auto output = buildOutputMenu (*node); output.getNumItems() > 0)
+    {
+        menu->addSeparator();
+        menu->addSubMenu ("Output", output);
+    }
 
     auto replace = buildReplaceMenu (*node);
     if (replace.getNumItems() > 0)

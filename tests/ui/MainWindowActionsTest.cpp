@@ -514,3 +514,11 @@ TEST_F (MainWindowTest, ACopiedGroupComesBackWithItsChildrenAndTheirConnections)
     EXPECT_TRUE (connected (*x2, 0, *y2, 0));
     EXPECT_TRUE (source->outputConnections.size() == 1); // the copy is not fed from outside
 }
+
+TEST_F (MainWindowTest, TheOutputMenuIsAbsentWhileTheDeviceOffersOnePair)
+{
+    auto* synth = add (quadrelId);
+    ASSERT_FALSE (project().hasMultipleOutputs());
+    EXPECT_EQ (main->buildOutputMenu (*synth).getNumItems(), 0);
+    EXPECT_EQ (main->buildOutputMenu (mixer()).getNumItems(), 0);
+}
