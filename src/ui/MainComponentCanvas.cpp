@@ -10,6 +10,7 @@
 #include "core/KalvoProject.h"
 #include "core/OutputRouting.h"
 #include "engine/Edit.h"
+#include "engine/plugins/ExternalPlugin.h"
 
 namespace kalvo
 {
@@ -57,9 +58,24 @@ void MainComponent::nodeDoubleClicked (CompositionNode* node)
         return;
     }
 
+    // Built-in plug-ins open in their editor panels; hosted ones in their own windows.
     if (auto* plugin = node->asPluginNode(); plugin != nullptr && plugin->internalType.isEmpty())
-        if (auto* p = plugin->getPlugin())
-            p->windowState.showWindowExplicitly();
+    {
+        auto* p = plugin->getPlugin();
+        if (p == nullptr)
+            return;
+
+        // Instances load synchronously here: one without an instance failed.
+        if (auto* external = dynamic_cast<engine::ExternalPlugin*> (p);
+            external != nullptr && external->getAudioPluginInstance() == nullptr)
+        {
+            const auto error = external->getLoadError();
+            setStatus (node->name + ": " + (error.isNotEmpty() ? error : juce::String ("Plugin failed to load")));
+            return;
+        }
+
+        p->windowState.showWindowExplicitly();
+    }
 }
 
 void MainComponent::canvasEdited (CompositionNode*) { pushUndoSnapshot(); }
