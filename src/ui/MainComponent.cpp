@@ -55,12 +55,14 @@ MainComponent::MainComponent (const juce::File& launchFile)
     history.markSaved();
     updateWindowTitle();
     startTimerHz (timerHz);
+    juce::Desktop::getInstance().addGlobalMouseListener (&ctrlClickReset);
 }
 
 MainComponent::~MainComponent()
 {
     // The dialogs it launched go first; preferences are saved here once they exist.
     deleteOwnedDialogs();
+    juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
     stopTimer();
     canvas->removeListener (this);
     canvas.reset();

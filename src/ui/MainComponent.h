@@ -3,6 +3,7 @@
 #include "core/DialogOwner.h"
 #include "core/ProjectHistory.h"
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/main/CmdClickResetListener.h"
 #include "ui/main/NodeCatalogue.h"
 #include "ui/main/ToolbarFitting.h"
 
@@ -266,6 +267,8 @@ private:
     std::vector<ToolbarOverflowEntry> toolbarOverflow;
     juce::Rectangle<int> toolbarArea, statusArea;
     std::vector<int> separatorPositions;
+
+    CmdClickResetListener ctrlClickReset;
 
     float uiScale = 1.0f;
     bool openingLaunchFile = false;
