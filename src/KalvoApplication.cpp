@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr int initialWidth = 800, initialHeight = 600;
 constexpr int scratchFolderMaxAgeSeconds = 7 * 24 * 60 * 60;
 constexpr int launchLockTimeoutMs = 2000;
 const char* const scratchFolders[] = { "kalvo_waves", "kalvo_inbox", "kalvo_outbox" };
@@ -36,7 +35,8 @@ public:
         setContentNonOwned (mainComponent.get(), false);
         addKeyListener (mainComponent.get());
         setResizable (true, true);
-        centreWithSize (initialWidth, initialHeight);
+        const auto size = kalvo::MainComponent::getInitialSize();
+        centreWithSize (size.getWidth(), size.getHeight());
         setVisible (true);
     }
 

@@ -264,4 +264,34 @@ void MixerNode::loadState (const juce::ValueTree& state)
     masteringChainState = state.getChildWithName (ids::masteringChain);
 }
 
+std::vector<MixerNode::MovedReturn>
+    MixerNode::growChannelCount (int newCount, const std::function<CompositionNode*(const juce::Uuid&)>& findSource)
+{
+    std::vector<MovedReturn> moved;
+    newCount = std::min (newCount, maxChannels);
+
+    if (newCount <= channelCount)
+        return moved;
+
+    const auto shift = newCount - channelCount;
+    const ScopedGraphLock sl (*this);
+
+    for (auto& c : inputConnections)
+        if (c.targetPort >= channelCount)
+        {
+            moved.push_back ({ c.sourceId, c.sourcePort, c.targetPort, c.targetPort + shift });
+
+            if (auto* source = findSource ? findSource (c.sourceId) : nullptr)
+                for (auto& out : source->outputConnections)
+                    if (out.targetId == getId() && out.sourcePort == c.sourcePort && out.targetPort == c.targetPort)
+                        out.targetPort += shift;
+
+            c.targetPort += shift;
+        }
+
+    channelCount = newCount;
+    markGraphChanged();
+    return moved;
+}
+
 } // namespace kalvo

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 #include <map>
 #include <set>
 
@@ -59,6 +60,20 @@ public:
     /** The channel id a file without one gets: derived from the mixer's id and
         the port, so that every load gives the same id. */
     static juce::Uuid deriveChannelId (const juce::Uuid& mixerId, int port);
+
+    /** A bus-return connection whose port moved with the channel count. */
+    struct MovedReturn
+    {
+        juce::Uuid sourceId;
+        int sourcePort = 0, oldPort = 0, newPort = 0;
+    };
+
+    /** Raises the channel count; the bus-return inputs (ports from the old count
+        on) move up with it, in this node's records and in their sources' (found
+        through findSource). Returns what moved; nothing for a count not above
+        the current one. */
+    std::vector<MovedReturn> growChannelCount (int newCount,
+                                               const std::function<CompositionNode*(const juce::Uuid&)>& findSource);
 
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

@@ -35,6 +35,18 @@ bool NodeFactory::canCreate (int typeCode) const
     return nodeTypes.count (typeCode) != 0;
 }
 
+std::unique_ptr<CompositionNode> NodeFactory::createNew (int typeCode, const juce::String& transformerType) const
+{
+    if (typeCode == NodeType::transformer)
+    {
+        auto it = transformerTypes.find (transformerType);
+        return it != transformerTypes.end() ? it->second() : nullptr;
+    }
+
+    auto it = nodeTypes.find (typeCode);
+    return it != nodeTypes.end() ? it->second() : nullptr;
+}
+
 NodeFactory::Result NodeFactory::create (const juce::ValueTree& state) const
 {
     if (! state.isValid())

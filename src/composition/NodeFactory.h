@@ -52,6 +52,10 @@ public:
         into it. The node is not adopted: its lock and counter pointers are null. */
     Result create (const juce::ValueTree& state) const;
 
+    /** A new node with its constructor's state: by type code, or for code 3 by
+        transformer name. Null for a type without a registered class. */
+    std::unique_ptr<CompositionNode> createNew (int typeCode, const juce::String& transformerType = {}) const;
+
     /** The factory with every node class of the application. */
     static const NodeFactory& getDefault();
 

@@ -1,13 +1,14 @@
 #include "ui/MainComponent.h"
-#include "ui/canvas/NodeCanvas.h"
+
+#include "base/Logger.h"
 #include "composition/MixerNode.h"
-#include "platform/CrashHandler.h"
 #include "core/ControlInputs.h"
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
-#include "base/Logger.h"
+#include "platform/CrashHandler.h"
 #include "ui/PluginWindow.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/main/NodeNaming.h"
 
 namespace kalvo
 {
@@ -20,61 +21,117 @@ MainComponent::MainComponent (const juce::File& launchFile)
     engineHost = std::make_unique<KalvoEngine> (std::move (setup));
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
     controlInputs = std::make_unique<ControlInputs> (*project);
+    // The project reports what it could not play (song playback).
+    project->statusCallback = [safe = juce::WeakReference<MainComponent> (this)] (const juce::String& text)
+    {
+        juce::MessageManager::callAsync (
+            [safe, text]
+            {
+                if (safe == nullptr)
+                    return;
+
+                const auto message = "Nothing to play. " + text + " Or turn Arr off to play the canvas.";
+                safe->setStatus (message);
+                if (auto* handler = safe->getAccessibilityHandler())
+                    handler->postAnnouncement (message, juce::AccessibilityHandler::AnnouncementPriority::high);
+            });
+    };
+
+    projectLoader = [this] (const juce::File& file, juce::String* reason)
+    { return project->loadFromFile (file, reason); };
+    setupCanvas();
+    setupToolbarAndMasterKeyControls();
 
     openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)
         applyFreshSessionDefaults();
 
-    canvas = std::make_unique<NodeCanvas> (project.get());
-    addAndMakeVisible (*canvas);
-
     for (const auto& node : project->getNodes())
         canvas->addNodeComponent (node.get());
 
     setWantsKeyboardFocus (true);
+    setSize (getInitialSize().getWidth(), getInitialSize().getHeight());
+    pushUndoSnapshot();
+    history.markSaved();
     updateWindowTitle();
     startTimerHz (timerHz);
+    juce::Desktop::getInstance().addGlobalMouseListener (&ctrlClickReset);
 }
 
 MainComponent::~MainComponent()
 {
     // The dialogs it launched go first; preferences are saved here once they exist.
     deleteOwnedDialogs();
+    juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
     stopTimer();
+    canvas->removeListener (this);
     canvas.reset();
 
     // The project lets go of everything it gave out before the engine it plays on goes.
     project->statusCallback = nullptr;
+    project->shutdownPlayback();
     controlInputs.reset();
     project.reset();
     engineHost.reset();
 }
 
-void MainComponent::applyFreshSessionDefaults()
+juce::Rectangle<int> MainComponent::initialSizeFor (const juce::Rectangle<int>* displayArea)
 {
-    // Every graph ends in the Mixer: a fresh session starts with one, right of the
-    // canvas's middle (the canvas has no width yet).
+    if (displayArea == nullptr)
+        return { 1600, 1000 };
+
+    return { std::max (1024, (int) (0.9 * (double) displayArea->getWidth())),
+             std::max (700, (int) (0.9 * (double) displayArea->getHeight())) };
+}
+
+juce::Rectangle<int> MainComponent::getInitialSize()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return initialSizeFor (nullptr);
+
+    const auto area = display->userArea;
+    return initialSizeFor (&area);
+}
+
+void MainComponent::setupCanvas()
+{
+    canvas = std::make_unique<NodeCanvas> (project.get(),
+                                           [] (const juce::KeyPress& key) { return getCommandForKeyPress (key); });
+    canvas->addListener (this);
+    canvas->onNodePaletteRequested = [this] (bool findMode) { openNodePalette (findMode ? 1 : 0); };
+    canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
+    {
+        SavedCanvasView view;
+        view.centreX = centre.x;
+        view.centreY = centre.y;
+        view.zoom = zoom;
+        view.hasView = true;
+        project->setCanvasView (view);
+    };
+    addAndMakeVisible (*canvas);
+}
+
+void MainComponent::applyFreshSessionDefaults() { createMixerNode(); }
+
+void MainComponent::createMixerNode()
+{
+    if (mixerNode == nullptr)
+        mixerNode = project->findMixerNode();
+
+    if (mixerNode != nullptr)
+        return;
+
+    // Every graph ends in the Mixer: right of the canvas's middle.
     auto mixer = std::make_unique<MixerNode>();
-    mixer->posX = 1100.0f;
+    const auto width = canvas != nullptr ? canvas->getWidth() : 0;
+    mixer->posX = width > 0 ? (float) juce::jlimit (200, 1100, width - 200) : 1100.0f;
     mixer->posY = 250.0f;
-    project->addNode (std::move (mixer));
-}
+    auto* added = project->addNode (std::move (mixer));
+    mixerNode = dynamic_cast<MixerNode*> (added);
 
-void MainComponent::openProjectFile (const juce::File& file)
-{
-    promptToSaveIfDirty (
-        [this, file]
-        {
-            KALVO_LOG_INFO ("Open project requested: %s", file.getFullPathName().toRawUTF8());
-            KALVO_LOG_WARN ("Project loading is not available yet; %s stays closed", file.getFileName().toRawUTF8());
-        });
-}
-
-void MainComponent::promptToSaveIfDirty (std::function<void()> continuation)
-{
-    // No project yet, so nothing can be unsaved.
-    if (continuation != nullptr)
-        continuation();
+    if (added != nullptr && canvas != nullptr && canvas->findNodeComponent (added) == nullptr)
+        canvas->addNodeComponent (added);
 }
 
 void MainComponent::updateWindowTitle()
@@ -83,27 +140,164 @@ void MainComponent::updateWindowTitle()
 
     if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
     {
-        const auto title = currentProjectFile.existsAsFile()
-                               ? currentProjectFile.getFileNameWithoutExtension() + " - Kalvo"
-                               : juce::String ("Kalvo");
+        auto title = currentProjectFile.existsAsFile() ? currentProjectFile.getFileNameWithoutExtension() + " - Kalvo"
+                                                       : juce::String ("Kalvo");
+        if (history.hasUnsavedChanges())
+            title += " *";
         if (window->getName() != title)
             window->setName (title);
     }
 }
 
-void MainComponent::paint (juce::Graphics& g)
+//==============================================================================
+void MainComponent::setStatus (const juce::String& text) { statusLabel.setText (text, juce::dontSendNotification); }
+
+void MainComponent::announce (const juce::String& text)
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    if (auto* handler = getAccessibilityHandler())
+        handler->postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
 }
 
-void MainComponent::resized()
+bool MainComponent::isMixer (const CompositionNode* node) const
+{
+    return node != nullptr && node->getType() == NodeType::mixer;
+}
+
+juce::Point<float> MainComponent::getNewNodePosition() const
 {
     if (canvas != nullptr)
-        canvas->setBounds (getLocalBounds());
+        if (auto* selected = canvas->getPrimarySelection(); selected != nullptr && selected->getNode() != nullptr)
+        {
+            const auto* node = selected->getNode();
+            return { node->posX + (float) selected->getWidth() + 40.0f, node->posY };
+        }
+
+    const auto n = (float) project->getNodes().size();
+    return { 100.0f + 20.0f * n, 150.0f + 20.0f * n };
 }
 
-bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
+juce::String MainComponent::makeUniqueNodeName (const juce::String& typeName) const
+{
+    juce::StringArray names;
 
-void MainComponent::timerCallback() { updateWindowTitle(); }
+    for (const auto& node : project->getNodes())
+        names.add (node->name);
+
+    return makeUniqueName (typeName, names);
+}
+
+//==============================================================================
+juce::String MainComponent::getCommandForKeyPress (const juce::KeyPress& key)
+{
+    struct Binding
+    {
+        const char* command;
+        int keyCode;
+        int modifiers;
+    };
+
+    const auto ctrl = juce::ModifierKeys::commandModifier, shift = juce::ModifierKeys::shiftModifier;
+    const Binding bindings[] = {
+        { "playStop", juce::KeyPress::spaceKey, 0 },
+        { "undo", 'Z', ctrl },
+        { "redo", 'Z', ctrl | shift },
+        { "saveProject", 'S', ctrl },
+        { "saveProjectAs", 'S', ctrl | shift },
+        { "openProject", 'O', ctrl },
+        { "newProject", 'N', ctrl },
+        { "copy", 'C', ctrl },
+        { "cut", 'X', ctrl },
+        { "paste", 'V', ctrl },
+        { "deleteNode", juce::KeyPress::deleteKey, 0 },
+        { "groupNodes", 'G', ctrl },
+        { "ungroupNode", 'G', ctrl | shift },
+        { "showNodePalette", 'A', ctrl | shift },
+        { "findGraphNode", 'F', ctrl | shift },
+        { "connectNode", 'C', 0 },
+        { "disconnectNode", 'D', 0 },
+    };
+
+    const auto mods = key.getModifiers().getRawFlags()
+                      & (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier
+                         | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier);
+
+    for (const auto& b : bindings)
+    {
+        auto code = key.getKeyCode();
+        if (code >= 'a' && code <= 'z')
+            code = code - 'a' + 'A';
+
+        if (code == b.keyCode && mods == b.modifiers)
+            return b.command;
+    }
+
+    return {};
+}
+
+bool MainComponent::runCommand (const juce::String& command)
+{
+    if (command == "playStop")
+    {
+        if (project->isPlaying())
+            project->stop();
+        else
+            project->play();
+        setStatus (project->isPlaying() ? "Playing" : "Stopped");
+        return true;
+    }
+
+    if (command == "undo")
+        undo();
+    else if (command == "redo")
+        redo();
+    else if (command == "saveProject")
+        saveProject();
+    else if (command == "saveProjectAs")
+        saveProjectWithChooser();
+    else if (command == "openProject")
+        openProject();
+    else if (command == "newProject")
+        newProject();
+    else if (command == "copy")
+        copySelection();
+    else if (command == "cut")
+        cutSelection();
+    else if (command == "paste")
+        pasteFromClipboard();
+    else if (command == "groupNodes")
+        groupSelection();
+    else if (command == "ungroupNode")
+        ungroupSelection();
+    else if (command == "showNodePalette")
+        openNodePalette (0);
+    else if (command == "findGraphNode")
+        openNodePalette (1);
+    else if (command == "deleteNode" || command == "connectNode" || command == "disconnectNode")
+        return canvas->keyPressed (command == "deleteNode"    ? juce::KeyPress (juce::KeyPress::deleteKey)
+                                   : command == "connectNode" ? juce::KeyPress ('c')
+                                                              : juce::KeyPress ('d'));
+    else
+        return false;
+
+    return true;
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*) { return keyPressed (key); }
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = getCommandForKeyPress (key);
+    return command.isNotEmpty() && runCommand (command);
+}
+
+void MainComponent::timerCallback()
+{
+    if (editedSinceSnapshot)
+        pushUndoSnapshot();
+
+    updateWindowTitle();
+    const auto cpu = engineHost->getEngine().getDeviceManager().getCpuUsage();
+    cpuLabel.setText (juce::String (juce::roundToInt (cpu * 100.0)) + "%", juce::dontSendNotification);
+}
 
 } // namespace kalvo

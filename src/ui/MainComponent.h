@@ -1,11 +1,18 @@
 #pragma once
 
 #include "core/DialogOwner.h"
+#include "core/ProjectHistory.h"
+#include "ui/canvas/NodeCanvas.h"
+#include "ui/main/CmdClickResetListener.h"
+#include "ui/main/NodeCatalogue.h"
+#include "ui/main/ToolbarFitting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace kalvo
 {
@@ -13,15 +20,31 @@ namespace kalvo
 class ControlInputs;
 class KalvoEngine;
 class KalvoProject;
-class NodeCanvas;
+class MixerNode;
+class NodePalette;
+class PluginNode;
 
-/** The main window's content. Built on the message thread; it owns the engine
-    host, the project and every panel (added as those parts arrive). */
-class MainComponent : public juce::Component, public juce::KeyListener, public DialogOwner, private juce::Timer
+/** The main window's content. It owns the engine host, the project and the
+    canvas, and is the one place through which user actions reach the project:
+    adding nodes from the catalogue and the palette, connecting, disconnecting,
+    deleting with bridging, copying and pasting, grouping, replacing.
+
+    Every finished action ends with pushUndoSnapshot() and a status text.
+    Menus are built on demand and their callbacks look nodes up again by id.
+    Message thread only. The feature files: MainComponentLayout (layout,
+    toolbar, paint), MainComponentCanvas (the canvas listener), MainComponentConnections,
+    MainComponentClipboard (clipboard, group, ungroup), MainComponentNodes (adding,
+    creation from XML, replacing). */
+class MainComponent : public juce::Component,
+                      public juce::KeyListener,
+                      public NodeCanvas::Listener,
+                      public DialogOwner,
+                      private juce::Timer
 {
 public:
     static constexpr int timerHz = 2;
     static constexpr float minUiScale = 0.5f, maxUiScale = 2.0f;
+    static constexpr int topStripHeight = 32, toolbarHeight = 36, statusStripHeight = 32;
 
     /** launchFile: the project the application opens right after (may be none);
         when it exists, the fresh-session defaults are skipped. */
@@ -36,6 +59,11 @@ public:
 
     void updateWindowTitle();
 
+    /** The window's first size: 90 % of the display area, at least 1024 by 700;
+        1600 by 1000 without a display. */
+    static juce::Rectangle<int> initialSizeFor (const juce::Rectangle<int>* displayArea);
+    static juce::Rectangle<int> getInitialSize();
+
     /** The factor by which the main window divides its size when laying this out. */
     float getUiScale() const noexcept { return uiScale; }
 
@@ -48,14 +76,176 @@ public:
     NodeCanvas& getCanvas() noexcept { return *canvas; }
     /** MIDI input devices, the computer keyboard, CC bindings and OSC, joined to the project. */
     ControlInputs& getControlInputs() noexcept { return *controlInputs; }
+    MixerNode* getMixerNode() const noexcept { return mixerNode; }
 
+    //==============================================================================
+    // Status line
+    void setStatus (const juce::String& text);
+    juce::String getStatus() const { return statusLabel.getText(); }
+
+    //==============================================================================
+    // Placing and naming new nodes
+    juce::Point<float> getNewNodePosition() const;
+    juce::String makeUniqueNodeName (const juce::String& typeName) const;
+
+    //==============================================================================
+    // Project life cycle and undo
+    /** Bumps the project's change counter and records the project for undo. */
+    void pushUndoSnapshot();
+    /** Asks for one snapshot at the next timer tick (continuous edits). */
+    void markEdited();
+    void undo();
+    void redo();
+    bool canUndo() const noexcept { return history.canUndo(); }
+    bool canRedo() const noexcept { return history.canRedo(); }
+    /** Replaces the project's contents with a snapshot and rebuilds the views; when
+        that fails, the project before it comes back and the status says what failed. */
+    bool restoreSnapshot (const juce::ValueTree& tree);
+    const ProjectHistory& getHistory() const noexcept { return history; }
+
+    void newProject();
+    void openProject();
+    /** Checks the file first; a refused or failed load leaves the open project as it was. */
+    bool loadProject (const juce::File& file);
+    /** Saves to the current file, or asks for one when there is none. */
+    void saveProject();
+    /** Asks for a ".klv" file and saves to it. */
+    void saveProjectWithChooser();
+    bool saveProjectAs (const juce::File& file);
+    /** Asks for a ".klpatch" file and imports it. */
+    void importPatch();
+    /** Adds the patch's nodes (new ids, connections among them); the number added, 0 on refusal. */
+    int importPatchFile (const juce::File& file);
+    const juce::File& getCurrentProjectFile() const noexcept { return currentProjectFile; }
+    /** The load after the document check: the project's own; a test may fail it. */
+    std::function<bool (const juce::File&, juce::String*)> projectLoader;
+    void clearProject();
+    void rebuildCanvasFromProject();
+    void restoreCanvasViewport (int attemptsLeft);
+    void syncMasterKeyControls();
+
+    //==============================================================================
+    // Catalogue, palette and adding
+    /** usePalette false: the catalogue as a menu at the mouse; true: the palette in mode (0 add, 1 find). */
+    void showCanvasNodePicker (juce::Point<float> position, bool usePalette, int mode);
+    void openNodePalette (int mode);
+    NodePalette* findOpenPalette() const;
+    /** What a catalogue id adds, at a graph position, with the picker's plug-in lists. */
+    void addCatalogueItem (int id, juce::Point<float> position, const CataloguePluginLists& lists);
+    /** Builds a new node of a built-in kind (a Pattern gets a factory clip, a Generator the master key). */
+    std::unique_ptr<CompositionNode> makeBuiltInNode (const NodeCatalogue::BuiltInKind& kind) const;
+    void assignNodeToCurrentGroup (CompositionNode* node);
+
+    //==============================================================================
+    // Connections
+    /** Plug-in node to the lowest free Mixer channel (or the shown group's output). */
+    void connectToMixer (CompositionNode* node);
+    /** The node to the lowest free input of the shown group's Group Output. */
+    void connectToGroupOutput (CompositionNode* node);
+    /** Adds, wires and draws a port-0 connection. */
+    void connectNodes (CompositionNode* source, CompositionNode* target);
+    /** Adds, wires and draws one connection with its ports. */
+    void addWiredConnection (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort);
+    void updateRoutingAfterConnect (CompositionNode* source, CompositionNode* target);
+    void createMixerNode();
+
+    struct ConnectChoice
+    {
+        juce::String label;
+        juce::Uuid target;
+        int sourcePort = 0, targetPort = 0;
+    };
+    struct DisconnectChoice
+    {
+        juce::String label;
+        juce::Uuid source, target;
+        int sourcePort = 0, targetPort = 0;
+    };
+    std::vector<ConnectChoice> collectConnectChoices (CompositionNode* source) const;
+    std::vector<DisconnectChoice> collectDisconnectChoices (CompositionNode* node) const;
+    void applyConnectChoice (const juce::Uuid& source, const ConnectChoice& choice);
+    void applyDisconnectChoice (const DisconnectChoice& choice);
+
+    //==============================================================================
+    // Clipboard, group and ungroup (the selection of the canvas)
+    void copySelection();
+    void cutSelection();
+    void pasteFromClipboard();
+    void groupSelection();
+    void ungroupSelection();
+
+    /** Creates nodes from a tree of saved node trees: new ids, shifted positions,
+        unique names, groups and connections among them. idMap, when given,
+        receives old id text -> new id text. */
+    std::vector<CompositionNode*> createNodesFromXml (const juce::ValueTree& nodes,
+                                                      std::map<juce::String, juce::String>* idMap = nullptr);
+
+    /** Replaces the node by the catalogue's replacement id (5000 + built-in id,
+        6000 + k instrument plug-ins, 7000 + k effect plug-ins). The new node is
+        made first: when it cannot be made the old one stays and the status says so. */
+    bool replaceNode (CompositionNode* node, int replaceId, const CataloguePluginLists& lists);
+    /** The "Output" submenu of a node's context menu: the device output pairs its
+        audio (and each extra pair of a plug-in) can go to; empty with one pair. */
+    juce::PopupMenu buildOutputMenu (const CompositionNode& node) const;
+    /** The same-kind replacements of a node, ids as replaceNode takes them. */
+    juce::PopupMenu buildReplaceMenu (const CompositionNode& node) const;
+
+    //==============================================================================
+    // NodeCanvas::Listener
+    void selectionChanged (CompositionNode*) override;
+    void nodeDoubleClicked (CompositionNode*) override;
+    void deleteNodes (CompositionNode*) override;
+    void nodesDisconnected (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort) override;
+    void nodesConnected (CompositionNode* source, CompositionNode* target) override;
+    void canvasEdited (CompositionNode*) override;
+    void nodePickerRequested (juce::Point<float>) override;
+    void selectionCleared() override;
+    void connectNodeRequested (CompositionNode*) override;
+    void disconnectNodeRequested (CompositionNode*) override;
+    void nodeContextMenuRequested (CompositionNode*) override;
+    void beginGesture() override;
+    void endGesture() override;
+
+    /** Carries out a named command ("playStop", "copy", "deleteNode", ...); false when unknown. */
+    bool runCommand (const juce::String& command);
+    static juce::String getCommandForKeyPress (const juce::KeyPress&);
+
+    //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    juce::TextButton& getOverflowButton() noexcept { return overflowButton; }
+    const std::vector<ToolbarOverflowEntry>& getToolbarOverflow() const noexcept { return toolbarOverflow; }
+    juce::PopupMenu buildToolbarOverflowMenu() const;
+    void applyToolbarOverflowChoice (int result);
+    juce::ComboBox& getKeyRootBox() noexcept { return keyRootBox; }
+    juce::ComboBox& getKeyScaleBox() noexcept { return keyScaleBox; }
 
 private:
     void timerCallback() override;
     void applyFreshSessionDefaults();
+    bool replaceProjectContents (const juce::ValueTree& tree, juce::String& failure);
+    void setupCanvas();
+    void setupToolbarAndMasterKeyControls();
+    void layoutToolbar (juce::Rectangle<int> inner);
+    void showToolbarOverflowMenu();
+    void showNodeMenu (int which);
+    void applyMasterKeyBoxes (bool rootChanged);
+    void applyToolbarThemeColours();
+    CataloguePluginLists collectPluginLists() const;
+    NodeCatalogue::Options catalogueOptions() const;
+    void runFind (int id, const std::vector<juce::Uuid>& nodeIds);
+    CompositionNode* createNodeFromXml (const juce::ValueTree& tree, const juce::String& newId);
+    CompositionNode* createReplacement (int replaceId, const CataloguePluginLists& lists, juce::Point<float> position,
+                                        const juce::String& groupId);
+    void announce (const juce::String& text);
+    void removeNodeEverywhere (CompositionNode* node);
+    void moveMixerReturnsForGrowth (int oldCount, int newCount);
+    bool isMixer (const CompositionNode* node) const;
+    juce::Array<juce::PluginDescription> knownPlugins() const;
 
     // Created in this order and released in reverse: the project uses the engine.
     std::unique_ptr<KalvoEngine> engineHost;
@@ -63,10 +253,28 @@ private:
     std::unique_ptr<ControlInputs> controlInputs; // uses the project; goes before it
     std::unique_ptr<NodeCanvas> canvas; // shows the project's nodes; goes before the project
 
+    MixerNode* mixerNode = nullptr;
+    ProjectHistory history;
+    bool editedSinceSnapshot = false;
+
+    juce::TextButton overflowButton { juce::String::charToString ((juce::juce_wchar) 0xE5D4) };
+    juce::TextButton canvasTab { "Canvas" };
+    juce::TextButton modulesButton { juce::String::charToString ((juce::juce_wchar) 0xE871) + " Modules" };
+    juce::TextButton instrumentsButton { juce::String::charToString ((juce::juce_wchar) 0xE405) + " Instruments" };
+    juce::TextButton effectsButton { juce::String::charToString ((juce::juce_wchar) 0xE429) + " Effects" };
+    juce::ComboBox keyRootBox, keyScaleBox;
+    juce::Label statusLabel, cpuLabel;
+    std::vector<ToolbarOverflowEntry> toolbarOverflow;
+    juce::Rectangle<int> toolbarArea, statusArea;
+    std::vector<int> separatorPositions;
+
+    CmdClickResetListener ctrlClickReset;
+
     float uiScale = 1.0f;
     bool openingLaunchFile = false;
     juce::File currentProjectFile;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
 

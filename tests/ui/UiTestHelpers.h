@@ -9,8 +9,37 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace kalvo::test
 {
+
+/** JUCE ignores X errors only in a standalone application; a bare X server lacks atoms its
+    windows set (WM_PROTOCOLS among them), which would end a test binary. Do as the application does. */
+inline void ignoreXErrorsAsTheApplicationDoes()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    static const bool installed = []
+    {
+        auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+
+        if (x11 == nullptr)
+            x11 = ::dlopen ("libX11.so.6", RTLD_LAZY);
+
+        if (x11 == nullptr)
+            return false;
+
+        auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (::dlsym (x11, "XSetErrorHandler"));
+
+        if (setHandler == nullptr)
+            return false;
+
+        setHandler ([] (void*, void*) { return 0; });
+        return true;
+    }();
+
+    juce::ignoreUnused (installed);
+}
 
 inline bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
 

@@ -3,6 +3,7 @@
 #include "ui/canvas/CanvasView.h"
 #include "ui/canvas/ConnectionComponent.h"
 #include "ui/canvas/NodeComponent.h"
+#include "composition/MixerNode.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -199,6 +200,8 @@ public:
     void addCablesForConnections (CompositionNode* node);
     void removeConnection (NodeComponent* source, NodeComponent* target, int sourcePort, int targetPort);
     void removeConnectionsBetween (NodeComponent* source, NodeComponent* target);
+    /** Redraws the bus-return cables a growing Mixer moved to new ports. */
+    void moveMixerReturnCables (MixerNode& mixer, const std::vector<MixerNode::MovedReturn>& moved);
     ConnectionCheck checkConnection (NodeComponent* source, int sourcePort, NodeComponent* target,
                                      int targetPort) const;
     void cancelCableDrag();

@@ -503,7 +503,9 @@ bool NodeCanvas::connectPorts (NodeComponent* source, int sourcePort, NodeCompon
 
     if (auto* mixer = dynamic_cast<MixerNode*> (targetNode);
         mixer != nullptr && targetPort < mixer->channelCount && port == mixer->channelCount)
-        mixer->channelCount = maxMixerChannels;
+        moveMixerReturnCables (
+            *mixer, mixer->growChannelCount (maxMixerChannels, [this] (const juce::Uuid& id)
+                                             { return project != nullptr ? project->findNode (id) : nullptr; }));
 
     if (auto* effect = dynamic_cast<PluginNode*> (targetNode); effect != nullptr && effect->effect
                                                                && PluginNodeComponent::canSidechain (*effect)
@@ -535,6 +537,22 @@ bool NodeCanvas::connectPorts (NodeComponent* source, int sourcePort, NodeCompon
 
     callListeners (listeners, [sourceNode, targetNode] (Listener& l) { l.nodesConnected (sourceNode, targetNode); });
     return true;
+}
+
+void NodeCanvas::moveMixerReturnCables (MixerNode& mixer, const std::vector<MixerNode::MovedReturn>& moved)
+{
+    auto* mixerComponent = findNodeComponent (&mixer);
+
+    for (const auto& m : moved)
+    {
+        auto* source = project != nullptr ? findNodeComponent (project->findNode (m.sourceId)) : nullptr;
+
+        if (source == nullptr || mixerComponent == nullptr)
+            continue;
+
+        removeConnection (source, mixerComponent, m.sourcePort, m.oldPort);
+        addConnection (source, mixerComponent, m.newPort, m.sourcePort);
+    }
 }
 
 void NodeCanvas::completeConnection (NodeComponent* target, int targetPort)

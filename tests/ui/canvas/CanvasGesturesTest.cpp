@@ -1,40 +1,13 @@
 #include "CanvasTestSupport.h"
+#include "ui/UiTestHelpers.h"
 #include "composition/Pattern.h"
 #include "composition/TransposeTransformer.h"
-
-#include <dlfcn.h>
 
 using namespace kalvo;
 using kalvo::test::GenericNode;
 
 namespace
 {
-/** JUCE ignores X errors only in a standalone application; a bare X server lacks atoms its
-    windows set (WM_PROTOCOLS among them), which would end a test binary. Do as the application does. */
-void ignoreXErrorsAsTheApplicationDoes()
-{
-    using ErrorHandler = int (*) (void*, void*);
-    static const bool installed = []
-    {
-        auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-
-        if (x11 == nullptr)
-            x11 = ::dlopen ("libX11.so.6", RTLD_LAZY);
-
-        if (x11 == nullptr)
-            return false;
-
-        auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (::dlsym (x11, "XSetErrorHandler"));
-
-        if (setHandler == nullptr)
-            return false;
-
-        setHandler ([] (void*, void*) { return 0; });
-        return true;
-    }();
-
-    juce::ignoreUnused (installed);
-}
 
 /** The canvas in a window of its own; the mouse reaches it through the window's peer,
     as it does from the display: hit tests, child components and drag tracking included. */
@@ -50,7 +23,7 @@ struct GestureFixture : public ::testing::Test
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
-        ignoreXErrorsAsTheApplicationDoes();
+        test::ignoreXErrorsAsTheApplicationDoes();
         rig.canvas.setBounds (0, 0, 1200, 800);
         // With a title bar: a bare X server lacks the atoms JUCE sets on undecorated windows.
         rig.canvas.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar

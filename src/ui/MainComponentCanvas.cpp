@@ -1,0 +1,311 @@
+#include "ui/MainComponent.h"
+
+#include "base/Logger.h"
+#include "composition/GroupNode.h"
+#include "composition/MixerNode.h"
+#include "composition/NodeType.h"
+#include "composition/PluginNode.h"
+#include "composition/Transformer.h"
+#include "composition/PortType.h"
+#include "core/KalvoProject.h"
+#include "core/OutputRouting.h"
+#include "engine/Edit.h"
+#include "engine/plugins/ExternalPlugin.h"
+
+namespace kalvo
+{
+
+namespace
+{
+juce::String shownName (const CompositionNode& node)
+{
+    return node.displayName.isNotEmpty() ? node.displayName : node.name;
+}
+}
+
+void MainComponent::selectionChanged (CompositionNode* node)
+{
+    if (node == nullptr)
+    {
+        setStatus ("Ready");
+        return;
+    }
+
+    const auto count = canvas->getSelection().size();
+
+    if (count < 2)
+    {
+        setStatus ("Selected: " + node->name);
+        announce ("Selected " + shownName (*node));
+    }
+    else
+    {
+        setStatus (juce::String ((int) count) + " nodes selected");
+    }
+}
+
+void MainComponent::selectionCleared() { resized(); }
+
+void MainComponent::nodeDoubleClicked (CompositionNode* node)
+{
+    if (node == nullptr || isMixer (node))
+        return;
+
+    if (node->getType() == NodeType::group)
+    {
+        canvas->enterGroupView (node->getId().toString());
+        setStatus ("Inside: " + shownName (*node));
+        return;
+    }
+
+    // Built-in plug-ins open in their editor panels; hosted ones in their own windows.
+    if (auto* plugin = node->asPluginNode(); plugin != nullptr && plugin->internalType.isEmpty())
+    {
+        auto* p = plugin->getPlugin();
+        if (p == nullptr)
+            return;
+
+        // Instances load synchronously here: one without an instance failed.
+        if (auto* external = dynamic_cast<engine::ExternalPlugin*> (p);
+            external != nullptr && external->getAudioPluginInstance() == nullptr)
+        {
+            const auto error = external->getLoadError();
+            setStatus (node->name + ": " + (error.isNotEmpty() ? error : juce::String ("Plugin failed to load")));
+            return;
+        }
+
+        p->windowState.showWindowExplicitly();
+    }
+}
+
+void MainComponent::canvasEdited (CompositionNode*) { pushUndoSnapshot(); }
+
+void MainComponent::nodePickerRequested (juce::Point<float> position) { showCanvasNodePicker (position, false, 0); }
+
+//==============================================================================
+void MainComponent::deleteNodes (CompositionNode* node)
+{
+    if (node == nullptr || project->findNode (node->getId()) != node)
+        return;
+
+    if (isMixer (node))
+    {
+        setStatus ("Cannot delete the Mixer node");
+        return;
+    }
+
+    if (node->getType() == NodeType::group)
+    {
+        if (auto* group = dynamic_cast<GroupNode*> (node))
+        {
+            const auto children = group->getChildIds();
+
+            for (const auto& childId : children)
+                if (auto* child = project->findNode (juce::Uuid (childId)))
+                {
+                    child->groupId.clear();
+                    deleteNodes (child);
+                }
+        }
+    }
+
+    if (node->groupId.isNotEmpty())
+        for (const auto& n : project->getNodes())
+            if (auto* group = dynamic_cast<GroupNode*> (n.get());
+                group != nullptr && group->containsChild (node->getId().toString()))
+            {
+                group->removeChild (node->getId().toString());
+                break;
+            }
+
+    std::unique_ptr<engine::TransportControl::ReallocationInhibitor> inhibitor;
+    if (auto* edit = project->getEdit())
+        inhibitor = std::make_unique<engine::TransportControl::ReallocationInhibitor> (edit->getTransport());
+
+    std::vector<CompositionNode*> upstream, downstream;
+
+    for (const auto& c : node->inputConnections)
+        if (auto* source = project->findNode (c.sourceId);
+            source != nullptr && std::find (upstream.begin(), upstream.end(), source) == upstream.end())
+            upstream.push_back (source);
+
+    for (const auto& c : node->outputConnections)
+        if (auto* target = project->findNode (c.targetId);
+            target != nullptr && std::find (downstream.begin(), downstream.end(), target) == downstream.end())
+            downstream.push_back (target);
+
+    const auto name = node->name;
+    const auto nodeId = node->getId();
+
+    // Forget the node first, so that the bridges find free ports and channels.
+    if (mixerNode != nullptr)
+        for (const auto& c : mixerNode->inputConnections)
+            if (c.sourceId == nodeId)
+                mixerNode->removeChannelState (c.targetPort);
+
+    canvas->removeNodeComponent (node);
+    project->removeNode (node);
+
+    // Bridge the gap: every feeder reaches every node it fed through the deleted one.
+    for (auto* u : upstream)
+        for (auto* d : downstream)
+        {
+            if (u == d || u->getOutputType() != d->getInputType())
+                continue;
+
+            const auto alreadyConnected = std::any_of (u->outputConnections.begin(), u->outputConnections.end(),
+                                                       [d] (const Connection& c) { return c.targetId == d->getId(); });
+            if (alreadyConnected)
+                continue;
+
+            if (isMixer (d))
+            {
+                if (u->asPluginNode() != nullptr)
+                    connectToMixer (u);
+            }
+            else
+            {
+                addWiredConnection (u, 0, d, 0);
+            }
+        }
+
+    pushUndoSnapshot();
+    setStatus ("Deleted: " + name);
+    announce (name + " deleted");
+    resized();
+}
+
+//==============================================================================
+juce::PopupMenu MainComponent::buildOutputMenu (const CompositionNode& node) const
+{
+    juce::PopupMenu menu;
+    constexpr int maxDevicePairs = 8, maxExtraPairs = 16;
+
+    if (! project->hasMultipleOutputs() || isMixer (&node) || node.getOutputType() != portAudio)
+        return menu;
+
+    const auto addPairs = [this] (juce::PopupMenu& m, int base, int current)
+    {
+        for (int o = 0; o < maxDevicePairs; ++o)
+            if (o == 0 || project->isOutputPairAvailable (o))
+                m.addItem (base + o, project->getOutputPairName (o), true, o == current);
+    };
+
+    const auto* plugin = node.asPluginNode();
+    const auto extra = plugin != nullptr ? std::min (plugin->getExtraOutputPairCount(), maxExtraPairs) : 0;
+
+    if (extra > 0)
+    {
+        for (int p = 0; p <= extra; ++p)
+        {
+            juce::PopupMenu pairMenu;
+            const auto found = plugin->pairOutputs.find (p);
+            const auto current = p == 0 ? node.outputBus : (found != plugin->pairOutputs.end() ? found->second : 0);
+            addPairs (pairMenu, 100 + 16 * p, current);
+            menu.addSubMenu (p == 0 ? juce::String ("Main out") : "Pair " + formatOutputPairChannels (p), pairMenu);
+        }
+    }
+    else
+    {
+        addPairs (menu, 100, node.outputBus);
+    }
+
+    return menu;
+}
+
+void MainComponent::nodeContextMenuRequested (CompositionNode* node)
+{
+    if (node == nullptr)
+        return;
+
+    auto* component = canvas->findNodeComponent (node);
+    if (component == nullptr)
+        return;
+
+    auto menu = std::make_shared<juce::PopupMenu>();
+    menu->addItem (1, "Connect");
+    menu->addItem (2, "Delete");
+    menu->addItem (3, "Disconnect");
+
+    auto* plugin = node->asPluginNode();
+    auto* transformer = dynamic_cast<Transformer*> (node);
+
+    if (transformer != nullptr || (plugin != nullptr && plugin->effect))
+        menu->addItem (10, "Bypass", true, transformer != nullptr ? ! transformer->enabled : plugin->isBypassed());
+
+    if (auto* cable = canvas->findCableUnderNode (component);
+        cable != nullptr && canvas->planCableInsertion (component, cable).possible)
+        menu->addItem (11, "Insert into Cable");
+
+    if (canvas->getConnectionsOf (component).singleTypeChain)
+        menu->addItem (12, "Remove from Chain");
+
+    if (auto output = buildOutputMenu (*node); output.getNumItems() > 0)
+    {
+        menu->addSeparator();
+        menu->addSubMenu ("Output", output);
+    }
+
+    auto replace = buildReplaceMenu (*node);
+    if (replace.getNumItems() > 0)
+    {
+        menu->addSeparator();
+        menu->addSubMenu ("Replace with...", replace);
+    }
+
+    const auto lists = std::make_shared<CataloguePluginLists> (collectPluginLists());
+
+    menu->showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (component),
+        [safe = juce::WeakReference<MainComponent> (this), id = node->getId(), menu, lists] (int result)
+        {
+            if (safe == nullptr || result <= 0)
+                return;
+
+            auto* self = safe.get();
+            auto* n = self->project->findNode (id);
+            if (n == nullptr)
+                return;
+
+            switch (result)
+            {
+                case 1: self->connectNodeRequested (n); return;
+                case 2: self->deleteNodes (n); return;
+                case 3: self->disconnectNodeRequested (n); return;
+                case 11:
+                    if (auto* c = self->canvas->findNodeComponent (n))
+                        if (auto* cable = self->canvas->findCableUnderNode (c))
+                            self->canvas->insertNodeIntoCable (c, cable);
+                    return;
+                case 12:
+                    if (auto* c = self->canvas->findNodeComponent (n))
+                        self->canvas->liftNodeOutOfChain (c);
+                    return;
+                case 10:
+                {
+                    bool bypassed = false;
+                    if (auto* t = dynamic_cast<Transformer*> (n))
+                    {
+                        t->enabled = ! t->enabled;
+                        bypassed = ! t->enabled;
+                    }
+                    else if (auto* p = n->asPluginNode())
+                    {
+                        p->setBypassed (! p->isBypassed());
+                        bypassed = p->isBypassed();
+                    }
+                    if (auto* c = self->canvas->findNodeComponent (n))
+                        c->repaint();
+                    self->setStatus ((bypassed ? "Bypassed: " : "Active: ") + shownName (*n));
+                    self->pushUndoSnapshot();
+                    return;
+                }
+                default:
+                    if (result >= 5000)
+                        self->replaceNode (n, result, *lists);
+                    return;
+            }
+        });
+}
+
+} // namespace kalvo

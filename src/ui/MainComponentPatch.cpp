@@ -1,0 +1,68 @@
+#include "ui/MainComponent.h"
+
+#include "base/BoundedXml.h"
+#include "base/Logger.h"
+#include "ui/FileDialogs.h"
+
+namespace kalvo
+{
+
+void MainComponent::importPatch()
+{
+    dialogs::launchOpenDialog ("Import Patch", {}, "*.klpatch",
+                               [safe = juce::WeakReference<MainComponent> (this)] (const dialogs::PickedFile& picked)
+                               {
+                                   if (safe != nullptr)
+                                       safe->importPatchFile (picked.file);
+                               });
+}
+
+int MainComponent::importPatchFile (const juce::File& file)
+{
+    // Patches come from outside: read within the bounds of every outside document.
+    juce::String reason;
+    const auto xml = BoundedXml::parseFile (file, {}, reason);
+
+    if (xml == nullptr)
+    {
+        KALVO_LOG_WARN ("Invalid patch file %s: %s", file.getFullPathName().toRawUTF8(), reason.toRawUTF8());
+        setStatus ("Invalid patch file");
+        return 0;
+    }
+
+    const auto patch = juce::ValueTree::fromXml (*xml);
+
+    if (! patch.hasType ("KalvoPatch"))
+    {
+        setStatus ("Not a valid Kalvo patch file");
+        return 0;
+    }
+
+    const auto nodes = patch.getChildWithName ("Nodes");
+
+    if (! nodes.isValid() || nodes.getNumChildren() == 0)
+    {
+        setStatus ("Patch contains no nodes");
+        return 0;
+    }
+
+    std::map<juce::String, juce::String> idMap;
+    const auto created = createNodesFromXml (nodes, &idMap);
+
+    if (created.empty())
+    {
+        setStatus ("Patch import failed");
+        return 0;
+    }
+
+    // The modulation matrix merges the patch's sources and routes here once it is
+    // part of the project; until then they are not imported.
+    if (patch.getChildWithName ("Modulation").isValid())
+        KALVO_LOG_INFO ("Patch %s carries modulation; it is not imported", file.getFileName().toRawUTF8());
+
+    pushUndoSnapshot();
+    setStatus ("Imported " + juce::String ((int) created.size()) + " nodes from patch");
+    return (int) created.size();
+}
+
+} // namespace kalvo

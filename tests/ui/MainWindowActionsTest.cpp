@@ -1,0 +1,524 @@
+#include "MainWindowTestSupport.h"
+
+#include "composition/AudioInputNode.h"
+#include "composition/GroupNode.h"
+#include "ui/main/NodeClipboard.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+constexpr int patternId = NodeCatalogue::pattern, humanizeId = 11, quadrelId = 900, reverbId = 916;
+}
+
+TEST_F (MainWindowTest, AFreshWindowHoldsTheMixerAndNamesNewNodesUniquely)
+{
+    ASSERT_NE (main->getMixerNode(), nullptr);
+    auto* first = add (patternId);
+    auto* second = add (patternId);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->name, "Pattern 1");
+    EXPECT_EQ (second->name, "Pattern 2");
+    EXPECT_EQ (main->getStatus(), "Added Pattern");
+
+    canvas().selectOnly (canvas().findNodeComponent (first));
+    main->deleteNodes (first);
+    EXPECT_EQ (add (patternId)->name, "Pattern 3"); // not a second Pattern 2
+
+    EXPECT_EQ (add (humanizeId)->name, "Humanize 1");
+    EXPECT_EQ (main->getStatus(), "Added Humanize 1");
+}
+
+TEST_F (MainWindowTest, DeletingTheMiddleOfAChainBridgesItsEnds)
+{
+    auto* pattern = add (patternId);
+    auto* humanize = add (humanizeId);
+    auto* synth = add (quadrelId);
+    ASSERT_NE (synth, nullptr);
+    ASSERT_TRUE (synth->inputConnections.empty());
+    ASSERT_EQ (mixer().inputConnections.size(), 1u); // instruments go to the Mixer
+
+    main->addWiredConnection (pattern, 0, humanize, 0);
+    main->addWiredConnection (humanize, 0, synth, 0);
+    main->deleteNodes (humanize);
+
+    EXPECT_EQ (project().findNode (humanize->getId()), nullptr);
+    EXPECT_TRUE (connected (*pattern, 0, *synth, 0));
+    EXPECT_TRUE (hasCable (*pattern, 0, *synth, 0));
+    EXPECT_EQ (main->getStatus(), "Deleted: Humanize 1");
+
+    // An effect between the instrument and the Mixer: the instrument takes a Mixer channel again.
+    auto* reverb = add (reverbId);
+    const auto channel = mixer().inputConnections.front().targetPort;
+    main->nodesDisconnected (synth, &mixer(), 0, channel);
+    ASSERT_TRUE (mixer().inputConnections.empty());
+    main->addWiredConnection (synth, 0, reverb, 0);
+    main->connectToMixer (reverb);
+    main->deleteNodes (reverb);
+    ASSERT_EQ (mixer().inputConnections.size(), 1u);
+    EXPECT_EQ (mixer().inputConnections.front().sourceId, synth->getId());
+
+    main->deleteNodes (&mixer());
+    EXPECT_EQ (main->getStatus(), "Cannot delete the Mixer node");
+    EXPECT_NE (main->getMixerNode(), nullptr);
+}
+
+TEST_F (MainWindowTest, NoBridgeBetweenPortsOfDifferentKinds)
+{
+    auto* pattern = add (patternId);
+    auto* synth = add (quadrelId);
+    auto* reverb = add (reverbId);
+    main->addWiredConnection (pattern, 0, synth, 0);
+    main->addWiredConnection (synth, 0, reverb, 0);
+    main->deleteNodes (synth);
+    EXPECT_TRUE (pattern->outputConnections.empty()); // MIDI out, audio in
+}
+
+TEST_F (MainWindowTest, GrowingTheMixerMovesItsBusReturnsWithIt)
+{
+    // A bus effect returning on the first bus-return input of an 8-channel Mixer.
+    auto* ret = add (reverbId);
+    main->addWiredConnection (ret, 0, &mixer(), 8);
+    ASSERT_EQ (mixer().channelCount, 8);
+
+    for (int i = 0; i < 8; ++i)
+        add (quadrelId);
+    ASSERT_EQ (mixer().channelCount, 8);
+
+    auto* ninth = add (quadrelId);
+    EXPECT_EQ (mixer().channelCount, 16);
+    EXPECT_TRUE (connected (*ninth, 0, mixer(), 8));
+    EXPECT_TRUE (connected (*ret, 0, mixer(), 16)); // still a return, not channel 8
+    EXPECT_TRUE (hasCable (*ret, 0, mixer(), 16));
+    EXPECT_FALSE (hasCable (*ret, 0, mixer(), 8));
+}
+
+TEST_F (MainWindowTest, ConnectMenuOffersFittingTargetsOnceAndAppliesWithTheRightPorts)
+{
+    auto* pattern = add (patternId);
+    auto* sequencer = add (NodeCatalogue::sequencer);
+    auto* synth = add (quadrelId);
+
+    auto labels = [&] (CompositionNode* source)
+    {
+        juce::StringArray l;
+        for (const auto& c : main->collectConnectChoices (source))
+            l.add (c.label);
+        return l;
+    };
+
+    EXPECT_TRUE (labels (pattern).contains (synth->name));
+    EXPECT_FALSE (labels (pattern).contains ("Mixer")); // MIDI does not go into the Mixer
+
+    const auto choices = main->collectConnectChoices (pattern);
+    const auto toSynth =
+        std::find_if (choices.begin(), choices.end(), [&] (auto& c) { return c.target == synth->getId(); });
+    main->applyConnectChoice (pattern->getId(), *toSynth);
+    EXPECT_TRUE (connected (*pattern, 0, *synth, 0));
+    EXPECT_FALSE (labels (pattern).contains (synth->name)); // not offered twice
+
+    const auto sequencerChoices = main->collectConnectChoices (sequencer);
+    const auto toPattern = std::find_if (sequencerChoices.begin(), sequencerChoices.end(),
+                                         [&] (auto& c) { return c.target == pattern->getId(); });
+    ASSERT_NE (toPattern, sequencerChoices.end());
+    main->applyConnectChoice (sequencer->getId(), *toPattern);
+    const auto inputs = canvas().findNodeComponent (pattern)->getNumInputs();
+    EXPECT_TRUE (connected (*sequencer, 0, *pattern, inputs >= 2 ? 1 : 0));
+
+    juce::StringArray disconnect;
+    for (const auto& c : main->collectDisconnectChoices (pattern))
+        disconnect.add (c.label);
+    EXPECT_EQ (disconnect.joinIntoString ("|"), juce::String::fromUTF8 ("\xe2\x86\x92 ") + synth->name + "|"
+                                                    + juce::String::fromUTF8 ("\xe2\x86\x90 ") + sequencer->name);
+
+    main->applyDisconnectChoice (main->collectDisconnectChoices (pattern).front());
+    EXPECT_TRUE (pattern->outputConnections.empty());
+    EXPECT_FALSE (hasCable (*pattern, 0, *synth, 0));
+    EXPECT_EQ (main->getStatus(), "Disconnected: " + pattern->name + " -> " + synth->name);
+
+    auto* lonely = add (humanizeId);
+    main->disconnectNodeRequested (lonely);
+    EXPECT_EQ (main->getStatus(), "No connections");
+}
+
+TEST_F (MainWindowTest, CopyAndPasteKeepTheConnectionsInsideTheCopy)
+{
+    auto* a = add (patternId);
+    auto* b = add (humanizeId);
+    auto* c = add (quadrelId);
+    main->addWiredConnection (a, 0, b, 0);
+    main->addWiredConnection (b, 0, c, 0);
+
+    canvas().selectOnly (canvas().findNodeComponent (a));
+    canvas().addToSelection (canvas().findNodeComponent (b));
+    main->copySelection();
+    EXPECT_EQ (main->getStatus(), "Copied 2 nodes");
+
+    const auto before = project().getNodes().size();
+    main->pasteFromClipboard();
+    ASSERT_EQ (project().getNodes().size(), before + 2);
+    EXPECT_EQ (main->getStatus(), "Pasted 2 nodes");
+
+    auto* a2 = findByName ("Pattern 2");
+    auto* b2 = findByName ("Humanize 2");
+    ASSERT_NE (a2, nullptr);
+    ASSERT_NE (b2, nullptr);
+    EXPECT_NE (a2->getId(), a->getId());
+    EXPECT_FLOAT_EQ (a2->posX, a->posX + 40.0f);
+    EXPECT_TRUE (connected (*a2, 0, *b2, 0));
+    EXPECT_TRUE (b2->outputConnections.empty()); // B -> C was outside the copy
+    EXPECT_EQ (canvas().getSelection().size(), 2u);
+
+    canvas().selectOnly (canvas().findNodeComponent (&mixer()));
+    main->copySelection();
+    EXPECT_EQ (main->getStatus(), "Cannot copy the Mixer node");
+
+    canvas().selectOnly (canvas().findNodeComponent (c));
+    main->cutSelection();
+    EXPECT_EQ (project().findNode (c->getId()), nullptr);
+    main->pasteFromClipboard();
+    EXPECT_TRUE (main->getStatus().startsWith ("Pasted: Quadrel"));
+}
+
+TEST_F (MainWindowTest, GroupingReplacesBoundaryConnectionsAndUngroupingRestoresThem)
+{
+    auto* source = add (patternId);
+    auto* x = add (humanizeId);
+    auto* y = add (NodeCatalogue::firstInstrument);
+    auto* z = add (quadrelId);
+    ASSERT_NE (z, nullptr);
+    main->addWiredConnection (source, 0, x, 0);
+    main->addWiredConnection (x, 0, y, 0);
+    main->addWiredConnection (x, 0, z, 0);
+
+    canvas().selectOnly (canvas().findNodeComponent (x));
+    canvas().addToSelection (canvas().findNodeComponent (y));
+    main->groupSelection();
+    EXPECT_EQ (main->getStatus(), "Grouped 2 nodes");
+
+    auto* group = dynamic_cast<GroupNode*> (canvas().getPrimarySelection()->getNode());
+    ASSERT_NE (group, nullptr);
+    EXPECT_EQ (x->groupId, group->getId().toString());
+    EXPECT_TRUE (source->outputConnections.size() == 1 && source->outputConnections[0].targetId != x->getId());
+    EXPECT_TRUE (connected (*x, 0, *y, 0)); // inside stays
+
+    main->ungroupSelection();
+    EXPECT_EQ (main->getStatus(), "Ungrouped 2 nodes");
+    EXPECT_EQ (project().findNode (group->getId()), nullptr);
+    EXPECT_TRUE (connected (*source, 0, *x, 0));
+    EXPECT_TRUE (connected (*x, 0, *z, 0));
+    EXPECT_TRUE (connected (*x, 0, *y, 0));
+    EXPECT_TRUE (x->groupId.isEmpty());
+    EXPECT_EQ (canvas().getSelection().size(), 2u);
+
+    canvas().selectOnly (canvas().findNodeComponent (x));
+    main->groupSelection();
+    EXPECT_EQ (main->getStatus(), "Select 2+ nodes to group");
+    main->ungroupSelection();
+    EXPECT_EQ (main->getStatus(), "Select a Group node to ungroup");
+}
+
+TEST_F (MainWindowTest, CreationFromXmlMapsIdsGroupsAndConnectionsOneWay)
+{
+    auto tree = [] (const char* id, int type, const char* name, std::initializer_list<std::pair<const char*, int>> out)
+    {
+        juce::ValueTree node ("CompositionNode");
+        node.setProperty ("id", id, nullptr);
+        node.setProperty ("type", type, nullptr);
+        node.setProperty ("name", name, nullptr);
+        node.setProperty ("posX", 10.0f, nullptr);
+        node.setProperty ("posY", 20.0f, nullptr);
+        if (type == NodeType::transformer)
+            node.setProperty ("transformerType", "Humanize", nullptr);
+        if (type == NodeType::plugin)
+            node.setProperty ("internalType", "quadrel", nullptr);
+        juce::ValueTree connections ("Connections");
+        for (const auto& [target, port] : out)
+        {
+            juce::ValueTree c ("Output");
+            c.setProperty ("targetId", target, nullptr);
+            c.setProperty ("sourcePort", port, nullptr);
+            c.setProperty ("targetPort", 0, nullptr);
+            connections.appendChild (c, nullptr);
+        }
+        node.appendChild (connections, nullptr);
+        return node;
+    };
+
+    juce::ValueTree nodes ("Nodes");
+    nodes.appendChild (tree ("a", NodeType::pattern, "Lead 1 2", { { "b", 0 }, { "outside", 0 } }), nullptr);
+    nodes.appendChild (tree ("b", NodeType::transformer, "Humanize 7", { { "c", 0 } }), nullptr);
+    nodes.appendChild (tree ("c", NodeType::plugin, "Quadrel 3", {}), nullptr);
+    nodes.appendChild (tree ("m", NodeType::mixer, "Mixer", {}), nullptr);
+
+    std::map<juce::String, juce::String> idMap;
+    const auto created = main->createNodesFromXml (nodes, &idMap);
+    ASSERT_EQ (created.size(), 3u);
+
+    auto *a = created[0], *b = created[1], *c = created[2];
+    EXPECT_EQ (a->name, "Lead 1 1");
+    EXPECT_EQ (b->name, "Humanize 1");
+    EXPECT_FLOAT_EQ (a->posX, 50.0f);
+    EXPECT_FLOAT_EQ (a->posY, 60.0f);
+    EXPECT_TRUE (connected (*a, 0, *b, 0));
+    EXPECT_TRUE (connected (*b, 0, *c, 0));
+    EXPECT_EQ (a->outputConnections.size(), 1u);
+
+    // Every created node carries the id the map names, the plug-in node too.
+    for (const auto& [old, mapped] : { std::pair { "a", a }, std::pair { "b", b }, std::pair { "c", c } })
+        EXPECT_EQ (idMap[old], mapped->getId().toString()) << old;
+    EXPECT_EQ (project().findTrackForNode (c), c->asPluginNode()->getTrack());
+}
+
+TEST_F (MainWindowTest, ACopiedPluginNodeKeepsItsPatch)
+{
+    auto* synth = add (quadrelId);
+    ASSERT_NE (synth, nullptr);
+    auto state = synth->saveState();
+    auto patch = state.getChildWithName ("QuadrelPatch");
+    ASSERT_TRUE (patch.isValid());
+    patch.setProperty ("filterFreq", 100.0, nullptr);
+    patch.setProperty ("voices", 3, nullptr);
+
+    juce::ValueTree nodes ("Nodes");
+    nodes.appendChild (state, nullptr);
+    const auto created = main->createNodesFromXml (nodes);
+    ASSERT_EQ (created.size(), 1u);
+
+    const auto copied = created[0]->saveState().getChildWithName ("QuadrelPatch");
+    EXPECT_NEAR ((double) copied["filterFreq"], 100.0, 0.01);
+    EXPECT_EQ ((int) copied["voices"], 3);
+}
+
+TEST_F (MainWindowTest, ReplacingKeepsConnectionsAtTheirPortsAndAFailedReplacementKeepsTheNode)
+{
+    auto* pattern = add (patternId);
+    auto* synth = add (quadrelId);
+    main->addWiredConnection (pattern, 0, synth, 0);
+    const auto position = juce::Point<float> (pattern->posX, pattern->posY);
+
+    ASSERT_TRUE (main->replaceNode (pattern, 5002, {}));
+    auto* generator = findByName ("Generator 1");
+    ASSERT_NE (generator, nullptr);
+    EXPECT_EQ (main->getStatus(), "Replaced with: Generator 1");
+    EXPECT_EQ (juce::Point<float> (generator->posX, generator->posY), position);
+    EXPECT_TRUE (connected (*generator, 0, *synth, 0));
+    EXPECT_TRUE (hasCable (*generator, 0, *synth, 0));
+
+    // An instrument replaced by another goes to the Mixer again.
+    ASSERT_TRUE (main->replaceNode (synth, 5903, {}));
+    auto* voice = findByName ("Lirune 1");
+    ASSERT_NE (voice, nullptr);
+    EXPECT_TRUE (connected (*generator, 0, *voice, 0));
+    EXPECT_EQ (mixer().inputConnections.size(), 1u);
+    EXPECT_EQ (mixer().inputConnections.front().sourceId, voice->getId());
+
+    // A plug-in the list does not hold: nothing is made, the node and its connections stay.
+    const auto nodesBefore = project().getNodes().size();
+    EXPECT_FALSE (main->replaceNode (voice, 6003, {}));
+    EXPECT_EQ (project().getNodes().size(), nodesBefore);
+    EXPECT_EQ (project().findNode (voice->getId()), voice);
+    EXPECT_TRUE (connected (*generator, 0, *voice, 0));
+    EXPECT_EQ (mixer().inputConnections.size(), 1u);
+    EXPECT_TRUE (main->getStatus().startsWith ("Could not replace Lirune 1"));
+
+    juce::StringArray offers;
+    const auto replaceMenu = main->buildReplaceMenu (*add (humanizeId));
+    for (juce::PopupMenu::MenuItemIterator it (replaceMenu, true); it.next();)
+        if (it.getItem().subMenu == nullptr)
+            offers.add (it.getItem().text);
+    EXPECT_FALSE (offers.contains ("Humanize"));
+    EXPECT_TRUE (offers.contains ("Random Transpose"));
+    EXPECT_EQ (main->buildReplaceMenu (mixer()).getNumItems(), 0);
+}
+
+TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
+{
+    const auto patchText = [] (const juce::String& instrument)
+    {
+        return "<KalvoPatch><Nodes>"
+               "<CompositionNode type=\"0\" id=\"p\" name=\"Bass 4\" posX=\"0\" posY=\"0\">"
+               "<Connections><Output targetId=\"s\" sourcePort=\"0\" targetPort=\"0\"/></Connections>"
+               "</CompositionNode>"
+               "<CompositionNode type=\"4\" id=\"s\" name=\"Synth\" "
+               + instrument + "/></Nodes></KalvoPatch>";
+    };
+
+    juce::TemporaryFile temp (".klpatch");
+    const auto file = temp.getFile();
+    const auto count = [this] { return project().getNodes().size(); };
+
+    file.replaceWithText (patchText ("internalType=\"quadrel\""));
+    const auto before = count();
+    EXPECT_EQ (main->importPatchFile (file), 2);
+    EXPECT_EQ (main->getStatus(), "Imported 2 nodes from patch");
+    auto* bass = findByName ("Bass 1");
+    ASSERT_NE (bass, nullptr);
+    ASSERT_EQ (bass->outputConnections.size(), 1u);
+    EXPECT_EQ (project().findNode (bass->outputConnections[0].targetId)->name, "Synth 1");
+
+    EXPECT_EQ (main->importPatchFile (file), 2); // a second, independent set
+    EXPECT_EQ (count(), before + 4);
+    EXPECT_NE (findByName ("Bass 2"), nullptr);
+
+    main->undo();
+    EXPECT_EQ (count(), before + 2);
+
+    // An instrument that is not installed: the rest comes in.
+    file.replaceWithText (patchText ("pluginIdentifier=\"VST3-Nowhere-1-2\""));
+    EXPECT_EQ (main->importPatchFile (file), 1);
+    EXPECT_EQ (main->getStatus(), "Imported 1 nodes from patch");
+
+    const std::pair<const char*, const char*> refusals[] = {
+        { "not xml", "Invalid patch file" },
+        { "<KalvoProject schemaVersion=\"4\"><Nodes/></KalvoProject>", "Not a valid Kalvo patch file" },
+        { "<KalvoPatch><Nodes/></KalvoPatch>", "Patch contains no nodes" },
+        { "<KalvoPatch><Nodes><CompositionNode type=\"5\" id=\"m\"/></Nodes></KalvoPatch>", "Patch import failed" },
+        { "<!DOCTYPE x [<!ENTITY a \"b\">]><KalvoPatch/>", "Invalid patch file" },
+    };
+
+    for (const auto& [text, status] : refusals)
+    {
+        file.replaceWithText (text);
+        const auto nodes = count();
+        const auto steps = main->getHistory().getNumSnapshots();
+        EXPECT_EQ (main->importPatchFile (file), 0) << text;
+        EXPECT_EQ (main->getStatus(), status) << text;
+        EXPECT_EQ (count(), nodes) << text;
+        EXPECT_EQ (main->getHistory().getNumSnapshots(), steps) << text;
+    }
+}
+
+TEST_F (MainWindowTest, TheKeyBoxesSetTheMasterKeyAndANarrowToolbarMovesThemIntoTheOverflowMenu)
+{
+    auto& root = main->getKeyRootBox();
+    auto& scale = main->getKeyScaleBox();
+    EXPECT_FALSE (scale.isEnabled());
+    EXPECT_EQ (scale.getText(), "Major");
+    for (int i = 0; i < scale.getNumItems(); ++i)
+        EXPECT_NE (scale.getItemText (i), "Chromatic");
+
+    scale.setText ("Dorian", juce::sendNotificationSync);
+    EXPECT_FALSE (project().isMasterKeyEnabled()); // no root yet
+
+    root.setSelectedId (4, juce::sendNotificationSync); // D
+    EXPECT_TRUE (project().isMasterKeyEnabled());
+    EXPECT_EQ (project().getMasterKeyRoot(), 2);
+    EXPECT_EQ (project().getMasterKeyScale(), "Dorian");
+    EXPECT_TRUE (scale.isEnabled());
+
+    // The first Generator follows the master key.
+    auto* generator = add (NodeCatalogue::generator);
+    EXPECT_TRUE (generator->saveState().toXmlString().contains ("Dorian"));
+
+    root.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FALSE (project().isMasterKeyEnabled());
+    EXPECT_FALSE (scale.isEnabled());
+
+    main->setSize (1600, 1000);
+    EXPECT_TRUE (main->getToolbarOverflow().empty());
+    EXPECT_FALSE (main->getOverflowButton().isVisible());
+
+    main->setSize (560, 1000);
+    ASSERT_EQ (main->getToolbarOverflow().size(), 2u);
+    EXPECT_TRUE (main->getOverflowButton().isVisible());
+    EXPECT_FALSE (root.isVisible());
+
+    const auto menu = main->buildToolbarOverflowMenu();
+    juce::StringArray titles;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        titles.add (it.getItem().text);
+    EXPECT_EQ (titles.joinIntoString (","), "Key,Scale");
+
+    main->applyToolbarOverflowChoice (1000 + 5); // "E" of the first submenu
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (root.getText(), "E");
+    EXPECT_EQ (project().getMasterKeyRoot(), 4);
+
+    main->setSize (100, 1000);
+    EXPECT_EQ (main->getToolbarOverflow().size(), 5u);
+    main->setSize (1600, 1000);
+    EXPECT_TRUE (root.isVisible());
+}
+
+TEST (MainWindowSize, NinetyPercentOfTheDisplayWithinTheMinimum)
+{
+    const juce::Rectangle<int> fullHd (0, 0, 1920, 1080), small (0, 0, 1024, 768);
+    EXPECT_EQ (MainComponent::initialSizeFor (&fullHd), juce::Rectangle<int> (1728, 972));
+    EXPECT_EQ (MainComponent::initialSizeFor (&small), juce::Rectangle<int> (1024, 700));
+    EXPECT_EQ (MainComponent::initialSizeFor (nullptr), juce::Rectangle<int> (1600, 1000));
+}
+
+TEST_F (MainWindowTest, PastedNodesGetTheSetUpTheirKindNeeds)
+{
+    // An audio input plays through its own track, a pasted one too.
+    auto* input = add (NodeCatalogue::audioInput);
+    auto* humanize = add (humanizeId);
+    ASSERT_NE (dynamic_cast<AudioInputNode*> (input)->getTrack(), nullptr);
+
+    canvas().selectOnly (canvas().findNodeComponent (input));
+    canvas().addToSelection (canvas().findNodeComponent (humanize));
+    main->copySelection();
+    main->pasteFromClipboard();
+
+    auto* pastedInput = dynamic_cast<AudioInputNode*> (findByName ("Audio Input 2"));
+    ASSERT_NE (pastedInput, nullptr);
+    EXPECT_NE (pastedInput->getTrack(), nullptr);
+    EXPECT_NE (pastedInput->getTrack(), dynamic_cast<AudioInputNode*> (input)->getTrack());
+    EXPECT_EQ (project().findTrackForNode (pastedInput), pastedInput->getTrack());
+    EXPECT_NE (findByName ("Humanize 2"), nullptr);
+}
+
+TEST_F (MainWindowTest, ACopiedGroupComesBackWithItsChildrenAndTheirConnections)
+{
+    auto* source = add (patternId);
+    auto* x = add (humanizeId);
+    auto* y = add (NodeCatalogue::firstInstrument);
+    main->addWiredConnection (source, 0, x, 0);
+    main->addWiredConnection (x, 0, y, 0);
+    canvas().selectOnly (canvas().findNodeComponent (x));
+    canvas().addToSelection (canvas().findNodeComponent (y));
+    main->groupSelection();
+    auto* group = dynamic_cast<GroupNode*> (canvas().getPrimarySelection()->getNode());
+    ASSERT_NE (group, nullptr);
+    const auto children = group->getChildIds().size(); // x, y, the input and the output
+
+    canvas().selectOnly (canvas().findNodeComponent (group));
+    main->copySelection();
+    EXPECT_TRUE (main->getStatus().startsWith ("Copied group: Group 1"));
+    main->pasteFromClipboard();
+
+    GroupNode* copy = nullptr;
+    for (const auto& n : project().getNodes())
+        if (n.get() != group && dynamic_cast<GroupNode*> (n.get()) != nullptr)
+            copy = dynamic_cast<GroupNode*> (n.get());
+    ASSERT_NE (copy, nullptr);
+    ASSERT_EQ (copy->getChildIds().size(), children);
+
+    CompositionNode *x2 = nullptr, *y2 = nullptr;
+    for (const auto& id : copy->getChildIds())
+    {
+        auto* child = project().findNode (juce::Uuid (id));
+        ASSERT_NE (child, nullptr) << id;
+        EXPECT_EQ (child->groupId, copy->getId().toString());
+        EXPECT_FALSE (group->containsChild (id));
+        if (child->name.startsWith ("Humanize"))
+            x2 = child;
+        if (child->getType() == NodeType::plugin)
+            y2 = child;
+    }
+
+    ASSERT_NE (x2, nullptr);
+    ASSERT_NE (y2, nullptr);
+    EXPECT_TRUE (connected (*x2, 0, *y2, 0));
+    EXPECT_TRUE (source->outputConnections.size() == 1); // the copy is not fed from outside
+}
+
+TEST_F (MainWindowTest, TheOutputMenuIsAbsentWhileTheDeviceOffersOnePair)
+{
+    auto* synth = add (quadrelId);
+    ASSERT_FALSE (project().hasMultipleOutputs());
+    EXPECT_EQ (main->buildOutputMenu (*synth).getNumItems(), 0);
+    EXPECT_EQ (main->buildOutputMenu (mixer()).getNumItems(), 0);
+}

@@ -1,0 +1,245 @@
+#include "MainWindowTestSupport.h"
+
+#include "composition/GroupNode.h"
+#include "composition/NodeFactory.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+constexpr int patternId = NodeCatalogue::pattern, humanizeId = 11, quadrelId = 900;
+
+/** The project as saved, without the canvas view (a restore keeps the view the user has). */
+juce::String projectText (KalvoProject& project)
+{
+    auto tree = project.saveToState();
+    for (auto* view : { "canvasCentreX", "canvasCentreY", "canvasZoom" })
+        tree.removeProperty (view, nullptr);
+    return tree.toXmlString();
+}
+
+/** Nodes and connections only. */
+juce::String graphText (KalvoProject& project)
+{
+    juce::StringArray lines;
+    for (const auto& n : project.getNodes())
+        for (const auto& c : n->outputConnections)
+            lines.add (n->name + ":" + juce::String (c.sourcePort) + " -> "
+                       + (project.findNode (c.targetId) != nullptr ? project.findNode (c.targetId)->name : "?") + ":"
+                       + juce::String (c.targetPort));
+    for (const auto& n : project.getNodes())
+        lines.add (n->getId().toString() + " " + n->name);
+    lines.sort (false);
+    return lines.joinIntoString ("\n");
+}
+
+/** What plays: the note routes the router uses and the plug-in nodes' tracks and plug-ins. */
+juce::String heardText (KalvoProject& project)
+{
+    juce::StringArray lines;
+    const juce::ScopedLock sl (project.getGraphLock());
+
+    for (const auto& n : project.getNodes())
+    {
+        if (const auto* entry = project.findRouteEntry (n.get()))
+            for (const auto& t : entry->targets)
+                lines.add (n->name + " notes -> " + (t.node != nullptr ? t.node->name : "?"));
+
+        if (auto* p = n->asPluginNode())
+            lines.add (n->name + (p->getTrack() != nullptr ? " on a track" : " without track")
+                       + (p->getPlugin() != nullptr ? " with its plug-in" : " without plug-in"));
+    }
+
+    lines.sort (false);
+    return lines.joinIntoString ("\n");
+}
+
+struct ActionCase
+{
+    const char* name;
+    std::function<void (MainWindowTest&, MainComponent&)> act;
+};
+}
+
+class MainWindowHistory : public MainWindowTest
+{
+public:
+    CompositionNode *pattern = nullptr, *humanize = nullptr, *synth = nullptr;
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        pattern = add (patternId);
+        humanize = add (humanizeId);
+        synth = add (quadrelId);
+        main->addWiredConnection (pattern, 0, humanize, 0);
+        main->addWiredConnection (humanize, 0, synth, 0);
+        main->pushUndoSnapshot();
+    }
+
+    void select (std::initializer_list<CompositionNode*> nodes)
+    {
+        canvas().clearSelection();
+        for (auto* n : nodes)
+            canvas().addToSelection (canvas().findNodeComponent (n));
+    }
+};
+
+TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
+{
+    const ActionCase cases[] = {
+        { "add",
+          [] (MainWindowTest&, MainComponent& m) {
+              m.addCatalogueItem (NodeCatalogue::rhythm, { 10, 10 }, {});
+          } },
+        { "connect",
+          [this] (MainWindowTest&, MainComponent& m)
+          {
+              auto* other = m.getProject().addNode (NodeFactory::getDefault().createNew (NodeType::pattern));
+              m.getCanvas().addNodeComponent (other);
+              m.addWiredConnection (other, 0, synth, 0);
+              m.pushUndoSnapshot();
+          } },
+        { "disconnect",
+          [this] (MainWindowTest&, MainComponent& m)
+          {
+              m.getCanvas().removeConnection (m.getCanvas().findNodeComponent (pattern),
+                                              m.getCanvas().findNodeComponent (humanize), 0, 0);
+              m.nodesDisconnected (pattern, humanize, 0, 0);
+          } },
+        { "delete with bridging", [this] (MainWindowTest&, MainComponent& m) { m.deleteNodes (humanize); } },
+        { "group",
+          [this] (MainWindowTest&, MainComponent& m)
+          {
+              select ({ humanize, synth });
+              m.groupSelection();
+          } },
+        { "paste",
+          [this] (MainWindowTest&, MainComponent& m)
+          {
+              select ({ pattern, humanize });
+              m.copySelection();
+              m.pasteFromClipboard();
+          } },
+        { "replace", [this] (MainWindowTest&, MainComponent& m) { m.replaceNode (pattern, 5002, {}); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        main = std::make_unique<MainComponent> (juce::File());
+        known.clear();
+        SetUp();
+
+        const auto before = projectText (project());
+        const auto heardBefore = heardText (project());
+        const auto steps = main->getHistory().getCurrentIndex();
+        c.act (*this, *main);
+        const auto after = projectText (project());
+        const auto heardAfter = heardText (project());
+        ASSERT_NE (after, before) << c.name;
+        ASSERT_TRUE (heardBefore.contains (" notes -> ") && heardBefore.contains (" on a track with its plug-in"))
+            << heardBefore;
+        EXPECT_EQ (main->getHistory().getCurrentIndex(), steps + 1) << c.name << ": one step";
+
+        main->undo();
+        EXPECT_EQ (projectText (project()), before) << c.name << " undone";
+        EXPECT_EQ (heardText (project()), heardBefore) << c.name << " undone";
+        EXPECT_NE (main->getMixerNode(), nullptr) << c.name;
+        EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size()) << c.name;
+
+        main->redo();
+        EXPECT_EQ (projectText (project()), after) << c.name << " redone";
+        EXPECT_EQ (heardText (project()), heardAfter) << c.name << " redone";
+    }
+}
+
+TEST_F (MainWindowHistory, UngroupUndoesBackToTheGroup)
+{
+    select ({ humanize, synth });
+    main->groupSelection();
+    const auto grouped = projectText (project());
+    main->ungroupSelection();
+    ASSERT_NE (projectText (project()), grouped);
+
+    main->undo();
+    EXPECT_EQ (projectText (project()), grouped);
+    const auto groups = std::count_if (project().getNodes().begin(), project().getNodes().end(),
+                                       [] (auto& n) { return n->getType() == NodeType::group; });
+    EXPECT_EQ (groups, 1);
+}
+
+TEST_F (MainWindowHistory, AFailedRestoreKeepsTheProjectAndSaysSo)
+{
+    const auto before = projectText (project());
+    juce::ValueTree newer ("KalvoProject");
+    newer.setProperty ("schemaVersion", 99, nullptr);
+
+    EXPECT_FALSE (main->restoreSnapshot (newer));
+    EXPECT_EQ (projectText (project()), before);
+    EXPECT_NE (main->getMixerNode(), nullptr);
+    EXPECT_TRUE (main->getStatus().startsWith ("Undo failed: "));
+    EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
+}
+
+//==============================================================================
+class MainWindowFiles : public MainWindowHistory
+{
+protected:
+    juce::TemporaryFile temp { ".klv" };
+    juce::File file = temp.getFile();
+};
+
+TEST_F (MainWindowFiles, SavedProjectsLoadBackWithTheirGraph)
+{
+    ASSERT_TRUE (main->saveProjectAs (file));
+    EXPECT_FALSE (main->getHistory().hasUnsavedChanges());
+    const auto saved = graphText (project());
+
+    main->addCatalogueItem (patternId, { 0, 0 }, {});
+    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+
+    auto other = std::make_unique<MainComponent> (file);
+    other->openProjectFile (file);
+    EXPECT_EQ (other->getStatus(), "Loaded: " + file.getFileName());
+    EXPECT_EQ (other->getCurrentProjectFile(), file);
+    EXPECT_EQ (graphText (other->getProject()), saved);
+    EXPECT_EQ (other->getCanvas().getCables().size(), 3u); // pattern, humanize, synth -> Mixer
+    EXPECT_FALSE (other->canUndo());
+}
+
+TEST_F (MainWindowFiles, RefusedAndFailedLoadsLeaveTheOpenProjectFileAndHistory)
+{
+    ASSERT_TRUE (main->saveProjectAs (file));
+    main->addCatalogueItem (patternId, { 0, 0 }, {});
+    const auto open = projectText (project());
+    const auto steps = main->getHistory().getNumSnapshots();
+
+    juce::TemporaryFile newerTemp (".klv"), brokenTemp (".klv"), goodTemp (".klv");
+    newerTemp.getFile().replaceWithText ("<KalvoProject schemaVersion=\"5\"/>");
+    brokenTemp.getFile().replaceWithText ("<NotKalvo/>");
+    ASSERT_TRUE (file.copyFileTo (goodTemp.getFile()));
+
+    EXPECT_FALSE (main->loadProject (newerTemp.getFile()));
+    EXPECT_EQ (main->getStatus(),
+               newerTemp.getFile().getFileName() + " was saved by a newer version of Kalvo - update Kalvo to open it");
+    EXPECT_FALSE (main->loadProject (brokenTemp.getFile()));
+    EXPECT_EQ (main->getStatus(), "Not a loadable Kalvo project: " + brokenTemp.getFile().getFileName());
+    EXPECT_EQ (projectText (project()), open);
+
+    // The document passes the check; the load itself fails and leaves the project cleared.
+    main->projectLoader = [this] (const juce::File&, juce::String* reason)
+    {
+        project().resetAfterFailedLoad();
+        *reason = "broken";
+        return false;
+    };
+    EXPECT_FALSE (main->loadProject (goodTemp.getFile()));
+    EXPECT_EQ (main->getStatus(), "Failed to load project");
+    EXPECT_EQ (projectText (project()), open);
+    EXPECT_EQ (main->getCurrentProjectFile(), file);
+    EXPECT_EQ (main->getHistory().getNumSnapshots(), steps);
+    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+    EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
+    EXPECT_EQ (canvas().getCables().size(), 3u);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "composition/MixerNode.h"
+#include "composition/NodeType.h"
+#include "composition/PluginNode.h"
+#include "core/KalvoProject.h"
+#include "ui/MainComponent.h"
+#include "ui/main/NodeCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace kalvo::test
+{
+
+/** A real main component on the engine's own devices (the JACK dummy server under the suite). */
+class MainWindowTest : public ::testing::Test
+{
+public:
+    std::unique_ptr<MainComponent> main = std::make_unique<MainComponent> (juce::File());
+
+    KalvoProject& project() { return main->getProject(); }
+    NodeCanvas& canvas() { return main->getCanvas(); }
+    MixerNode& mixer() { return *main->getMixerNode(); }
+
+    /** Adds a catalogue item and returns the node it added (the newest node), or null. */
+    CompositionNode* add (int catalogueId, juce::Point<float> at = { 200.0f, 200.0f })
+    {
+        const auto before = project().getNodes().size();
+        main->addCatalogueItem (catalogueId, at, {});
+        if (project().getNodes().size() == before)
+            return nullptr;
+
+        // Plug-in loaders add the node themselves, so the newest is not always last.
+        CompositionNode* newest = nullptr;
+        for (const auto& n : project().getNodes())
+            if (known.count (n->getId().toString()) == 0)
+                newest = n.get();
+        for (const auto& n : project().getNodes())
+            known.insert (n->getId().toString());
+        return newest;
+    }
+
+    void SetUp() override
+    {
+        for (const auto& n : project().getNodes())
+            known.insert (n->getId().toString());
+    }
+
+    static bool connected (const CompositionNode& source, int sourcePort, const CompositionNode& target, int targetPort)
+    {
+        const auto inSource = std::any_of (source.outputConnections.begin(), source.outputConnections.end(),
+                                           [&] (const Connection& c) {
+                                               return c.targetId == target.getId() && c.sourcePort == sourcePort
+                                                      && c.targetPort == targetPort;
+                                           });
+        const auto inTarget = std::any_of (target.inputConnections.begin(), target.inputConnections.end(),
+                                           [&] (const Connection& c) {
+                                               return c.sourceId == source.getId() && c.sourcePort == sourcePort
+                                                      && c.targetPort == targetPort;
+                                           });
+        return inSource && inTarget;
+    }
+
+    bool hasCable (const CompositionNode& source, int sourcePort, const CompositionNode& target, int targetPort)
+    {
+        for (const auto& cable : canvas().getCables())
+            if (cable->getSource() != nullptr && cable->getSource()->getNode() == &source
+                && cable->getDestination() != nullptr && cable->getDestination()->getNode() == &target
+                && cable->getSourcePort() == sourcePort && cable->getDestinationPort() == targetPort)
+                return true;
+        return false;
+    }
+
+    CompositionNode* findByName (const juce::String& name)
+    {
+        for (const auto& n : project().getNodes())
+            if (n->name == name)
+                return n.get();
+        return nullptr;
+    }
+
+    std::set<juce::String> known;
+};
+
+} // namespace kalvo::test

@@ -1,0 +1,40 @@
+#include "ui/main/NodeNaming.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+
+TEST (NodeNaming, NumbersFromTheCountOfNamesWithTheBaseAndNeverRepeatsAName)
+{
+    struct Case
+    {
+        const char* base;
+        juce::StringArray existing;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "Pattern", {}, "Pattern 1" },
+        { "Pattern", { "Pattern 1" }, "Pattern 2" },
+        { "Mixer", { "Mixer", "Mixer 1" }, "Mixer 3" },
+        // Pattern 1 was deleted: counting alone would give Pattern 2 a second time.
+        { "Pattern", { "Pattern 2" }, "Pattern 3" },
+        { "Pattern", { "Pattern 2", "Pattern 3" }, "Pattern 4" },
+        { "Bass", { "Bass 12" }, "Bass 2" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (makeUniqueName (c.base, c.existing), c.expected)
+            << c.base << " with " << c.existing.joinIntoString (",");
+}
+
+TEST (NodeNaming, TheBaseOfACopiedNameDropsItsNumber)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Pattern 3", "Pattern" }, { "Lead 1 2", "Lead 1" }, { "808", "808" },
+        { "Bass 12  ", "Bass" },    { "Arp", "Arp" },         { "42", "42" },
+    };
+
+    for (const auto& [name, base] : cases)
+        EXPECT_EQ (nameBaseOf (name), base) << name;
+}
