@@ -72,6 +72,9 @@ public:
         loop->denominator = in.readInt();
         loop->failingSlice = in.readInt();
 
+        if (loop->sampleRate <= 0)
+            return 101; // a damaged file, as the library refuses it
+
         for (int i = 0; i < slices && ! in.isExhausted(); ++i)
             loop->sliceLengths.push_back (in.readInt());
 
