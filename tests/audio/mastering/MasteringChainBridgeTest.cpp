@@ -213,6 +213,9 @@ TEST (MasteringChainBridge, StatesAndOverridesCrossToTheAudioThreadWholeInOrderA
 {
     Host h;
     h.bridge.setBypassed (false);
+    auto s = h.bridge.getState();
+    s.maximizerReleaseMs = 10.0f; // state 0 (the default release would read as a later state)
+    h.bridge.setState (s);
     h.bridge.prepareChain (48000.0, 64);
     std::atomic<bool> done { false };
     std::atomic<int> torn { 0 }, backwards { 0 };
@@ -248,7 +251,6 @@ TEST (MasteringChainBridge, StatesAndOverridesCrossToTheAudioThreadWholeInOrderA
             }
         });
 
-    auto s = h.bridge.getState();
     for (int k = 1; k <= states; ++k)
     {
         s.maximizerReleaseMs = 10.0f + (float) k;
