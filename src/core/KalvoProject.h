@@ -216,9 +216,6 @@ public:
     void updateGranularRouting (Granular* node);
     GranularPlugin* findGranularPlugin (const Granular& node) const;
 
-    /** Samples that a load could not restore (missing files). */
-    int getNumUnrestoredSamples() const noexcept { return numUnrestoredSamples; }
-
     //==============================================================================
     // Note routing: clock thread inside a tick, or message thread (takes the lock).
     void routeNoteEvent (CompositionNode* source, const NoteEvent& event, int portFilter, int depth);
@@ -606,7 +603,6 @@ private:
 
     std::atomic<double> baseTempo { 120.0 };
     std::atomic<double> editTempo { 120.0 }; // read on the clock thread
-    int numUnrestoredSamples = 0;
     engine::TransportControl* transport = nullptr;
 
     //==============================================================================

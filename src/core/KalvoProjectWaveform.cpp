@@ -154,7 +154,7 @@ void KalvoProject::wireUpWaveform (Waveform* node)
     if (! node->audioFile.existsAsFile())
     {
         if (node->lengthInSeconds > 0.0)
-            ++numUnrestoredSamples;
+            countUnrestoredSample();
 
         return;
     }

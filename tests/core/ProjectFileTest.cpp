@@ -276,6 +276,7 @@ TEST_F (ProjectFileTest, AWaveformLoopComesBackFromTheSampleStoreAndPlaysAgain)
 
     ASSERT_NE (restored, nullptr);
     ASSERT_TRUE (restored->audioFile.existsAsFile());
+    EXPECT_EQ (b.project->getUnrestoredSampleCount(), 0);
 
     const auto out = test::renderProject (b, 8.0 * beat + 0.2);
     const auto onsets = test::findOnsets (out, rate, 0.1f, 0.1);
@@ -283,6 +284,38 @@ TEST_F (ProjectFileTest, AWaveformLoopComesBackFromTheSampleStoreAndPlaysAgain)
 
     for (size_t i = 1; i < onsets.size(); ++i)
         EXPECT_NEAR (onsets[i] - onsets[i - 1], beat, 0.015) << "onset " << i;
+}
+
+TEST_F (ProjectFileTest, AWaveformWhoseAudioIsGoneEverywhereIsCountedForTheLoadMessage)
+{
+    const auto loop = store.folder.getChildFile ("takes/bar loop.wav");
+    loop.getParentDirectory().createDirectory();
+    ASSERT_TRUE (test::writeWavFile (loop, test::makeBurstLoop (44100.0, 2.0, 4, 800.0, 0.15), 44100.0, 24));
+
+    {
+        ManualClockProject a;
+        auto node = std::make_unique<Waveform>();
+        node->tempFolder = a.project->getTempFolder();
+        node->loadAudioFile (loop);
+        node->length = 4.0;
+        auto* waveform = a.project->addNode (std::move (node));
+        a.project->wireUpNodeForPlayback (waveform);
+        juce::String failure;
+        ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
+        ASSERT_TRUE (dynamic_cast<Waveform*> (waveform)->audioFile.deleteFile());
+    }
+
+    ASSERT_TRUE (loop.deleteFile());
+    ASSERT_TRUE (store.folder.getChildFile ("store").deleteRecursively());
+
+    ManualClockProject b;
+    juce::String failure;
+    ASSERT_TRUE (b.project->loadFromFile (file, &failure)) << failure; // the rest of the project still loads
+    b.project->reconnectNodesAfterLoad();
+    EXPECT_EQ (b.project->getUnrestoredSampleCount(), 1);
+
+    b.project->reconnectNodesAfterLoad(); // counted once per load, not summed over loads
+    EXPECT_EQ (b.project->getUnrestoredSampleCount(), 1);
 }
 
 TEST_F (ProjectFileTest, PartsNotInTheProjectYetAreKeptThroughASave)
