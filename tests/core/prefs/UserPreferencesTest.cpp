@@ -192,25 +192,35 @@ TEST_F (PreferencesFileTest, SavedPreferencesLoadBackIntoAFolderItCreates)
 
 TEST_F (PreferencesFileTest, ADamagedFileGivesDefaultsAClearMessageAndIsKeptAside)
 {
-    folder.createDirectory();
-    const juce::String damaged = "<KalvoPreferences themeId=\"1\" tooltipsEnabled=\"0\"";
-    file.replaceWithText (damaged);
-
-    const auto result = PreferencesFile::load (file);
-    EXPECT_EQ (result.outcome, PreferencesFile::Outcome::damaged);
-    EXPECT_TRUE (result.preferences.tooltipsEnabled);
-    EXPECT_EQ (result.preferences.themeId, 0);
-    EXPECT_TRUE (result.message.contains ("is damaged")) << result.message;
-    EXPECT_TRUE (result.message.contains (file.getFullPathName()));
-
     const auto copy = folder.getChildFile (juce::String (PreferencesFile::fileName) + PreferencesFile::damagedSuffix);
-    EXPECT_TRUE (result.message.contains (copy.getFullPathName())) << result.message;
-    EXPECT_EQ (file.loadFileAsString(), damaged); // reading changes nothing
+    const char* const damagedTexts[] = {
+        "<KalvoPreferences themeId=\"1\" tooltipsEnabled=\"0", // cut off inside a value
+        "\x01\x02 not XML at all",
+        "<?xml version=\"1.0\"?>",
+        "<!DOCTYPE x [<!ENTITY e \"e\">]><KalvoPreferences themeId=\"1\"/>",
+    };
 
-    // The next deliberate save replaces the file; the damaged copy stays.
-    ASSERT_TRUE (PreferencesFile::save (file, result.preferences));
-    EXPECT_EQ (PreferencesFile::load (file).outcome, PreferencesFile::Outcome::loaded);
-    EXPECT_EQ (copy.loadFileAsString(), damaged);
+    for (const auto* damaged : damagedTexts)
+    {
+        SCOPED_TRACE (damaged);
+        folder.createDirectory();
+        file.replaceWithText (damaged);
+        copy.deleteFile();
+
+        const auto result = PreferencesFile::load (file);
+        EXPECT_EQ (result.outcome, PreferencesFile::Outcome::damaged);
+        EXPECT_TRUE (result.preferences.tooltipsEnabled);
+        EXPECT_EQ (result.preferences.themeId, 0);
+        EXPECT_TRUE (result.message.contains ("is damaged")) << result.message;
+        EXPECT_TRUE (result.message.contains (file.getFullPathName()));
+        EXPECT_TRUE (result.message.contains (copy.getFullPathName())) << result.message;
+        EXPECT_EQ (file.loadFileAsString(), damaged); // reading changes nothing
+
+        // The next deliberate save replaces the file; the damaged copy stays.
+        ASSERT_TRUE (PreferencesFile::save (file, result.preferences));
+        EXPECT_EQ (PreferencesFile::load (file).outcome, PreferencesFile::Outcome::loaded);
+        EXPECT_EQ (copy.loadFileAsString(), damaged);
+    }
 }
 
 TEST_F (PreferencesFileTest, AFailedSaveKeepsThePreviousFile)

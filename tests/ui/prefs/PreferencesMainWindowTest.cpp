@@ -20,9 +20,10 @@ class PreferencesMainWindowTest : public ::testing::Test
 protected:
     juce::TemporaryFile scratchName;
     juce::File scratch = scratchName.getFile();
-    ScopedEnvironmentVariable config { "XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName() };
+    // JUCE finds the application's data folder under the home folder.
+    ScopedEnvironmentVariable homeVariable { "HOME", scratch.getFullPathName() };
     ScopedEnvironmentVariable interval { "KALVO_RECOVERY_INTERVAL_MS", "200" };
-    juce::File dataFolder = scratch.getChildFile ("config/Kalvo");
+    juce::File dataFolder = scratch.getChildFile (".config/Kalvo");
     juce::File recoveryFolder = dataFolder.getChildFile (RecoveryFiles::folderName);
 
     void SetUp() override { scratch.createDirectory(); }
@@ -43,10 +44,11 @@ protected:
         return patch;
     }
 
+    // Imported nodes are numbered: "Keeper" becomes "Keeper 1".
     static bool hasNode (MainComponent& main, const juce::String& name)
     {
         for (const auto& n : main.getProject().getNodes())
-            if (n->name == name)
+            if (n->name.startsWith (name))
                 return true;
         return false;
     }
@@ -88,14 +90,14 @@ TEST_F (PreferencesMainWindowTest, ADamagedPreferencesFileIsReportedAndKept)
 {
     dataFolder.createDirectory();
     const auto file = dataFolder.getChildFile (PreferencesFile::fileName);
-    file.replaceWithText ("<KalvoPreferences countInEnabled=\"1\"");
+    file.replaceWithText ("<KalvoPreferences countInEnabled=\"1");
 
     auto main = start();
     EXPECT_TRUE (main->getStatus().contains ("damaged")) << main->getStatus();
     EXPECT_FALSE (main->getPreferences().countInEnabled);
     EXPECT_EQ (dataFolder.getChildFile (juce::String (PreferencesFile::fileName) + PreferencesFile::damagedSuffix)
                    .loadFileAsString(),
-               "<KalvoPreferences countInEnabled=\"1\"");
+               "<KalvoPreferences countInEnabled=\"1");
 }
 
 TEST_F (PreferencesMainWindowTest, LoadedProjectsAreListedAndAMissingOneIsDroppedWhenOpened)
