@@ -22,6 +22,7 @@ protected:
     juce::File recoveryFile = home.getChildFile (".config/Kalvo/recovery/untitled.klv.recovery");
     int runs = 0;
 
+    void SetUp() override { home.createDirectory(); }
     void TearDown() override { home.deleteRecursively(); }
 
     struct Run
@@ -65,8 +66,8 @@ TEST_F (RecoveryAfterKillTest, AKilledSessionIsOfferedAtTheNextStartAndItsGraphC
         GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
     const auto patch = home.getChildFile ("riff.klpatch");
-    patch.replaceWithText ("<KalvoPatch><Nodes><CompositionNode type=\"0\" id=\"" + juce::Uuid().toString()
-                           + "\" name=\"Crash Riff\" posX=\"300\" posY=\"200\"/></Nodes></KalvoPatch>");
+    ASSERT_TRUE (patch.replaceWithText ("<KalvoPatch><Nodes><CompositionNode type=\"0\" id=\"" + juce::Uuid().toString()
+                                        + "\" name=\"Crash Riff\" posX=\"300\" posY=\"200\"/></Nodes></KalvoPatch>"));
 
     {
         ScopedEnvironmentVariable edit ("KALVO_TEST_IMPORT_PATCH", patch.getFullPathName());
