@@ -224,6 +224,16 @@ void KalvoApplication::initialise (const juce::String& commandLine)
             launchRules.rememberLaunch (launchFile, juce::Time::getMillisecondCounter());
             component->openProjectFile (launchFile);
         }
+
+    if (auto* component = getMainComponent())
+    {
+        component->offerRecoveryAtStart();
+
+        // Test setting: a patch imported right after start stands for the user's first edit.
+        const auto patch = juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_IMPORT_PATCH", {});
+        if (juce::File::isAbsolutePath (patch))
+            component->importPatchFile (juce::File (patch));
+    }
 }
 
 void KalvoApplication::shutdown()
@@ -235,6 +245,9 @@ void KalvoApplication::shutdown()
     secondLaunchChannel.reset();
     quitSignalWatcher.reset();
 
+    // While the window still holds it, so that its bounds are saved too.
+    if (auto* component = getMainComponent())
+        component->saveUserPreferences();
     mainWindow.reset();
     scanHelperWindow.reset();
 

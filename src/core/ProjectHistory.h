@@ -42,6 +42,8 @@ public:
     /** The current snapshot matches the file on disk. */
     void markSaved() noexcept { savedIndex = currentIndex; }
     bool hasUnsavedChanges() const noexcept { return savedIndex != currentIndex; }
+    /** No snapshot matches the file on disk (a recovered project). */
+    void markUnsaved() noexcept { savedIndex = -1; }
 
     /** The new gesture depth. */
     int beginGesture();

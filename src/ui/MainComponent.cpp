@@ -41,6 +41,8 @@ MainComponent::MainComponent (const juce::File& launchFile)
     { return project->loadFromFile (file, reason); };
     setupCanvas();
     setupToolbarAndMasterKeyControls();
+    loadUserPreferences();
+    loadRecentFiles();
 
     openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)
@@ -62,6 +64,8 @@ MainComponent::~MainComponent()
 {
     // The dialogs it launched go first; preferences are saved here once they exist.
     deleteOwnedDialogs();
+    saveUserPreferences();
+    deleteRecoveryFile();
     juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
     stopTimer();
     canvas->removeListener (this);
@@ -294,6 +298,7 @@ void MainComponent::timerCallback()
 {
     if (editedSinceSnapshot)
         pushUndoSnapshot();
+    writeRecoveryFileIfDue();
 
     updateWindowTitle();
     const auto cpu = engineHost->getEngine().getDeviceManager().getCpuUsage();

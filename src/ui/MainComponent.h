@@ -2,6 +2,11 @@
 
 #include "core/DialogOwner.h"
 #include "core/ProjectHistory.h"
+#include "core/prefs/PortablePaths.h"
+#include "core/prefs/RecentFilesList.h"
+#include "core/prefs/RecoveryFiles.h"
+#include "core/prefs/RecoverySchedule.h"
+#include "core/prefs/UserPreferences.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/main/CmdClickResetListener.h"
 #include "ui/main/NodeCatalogue.h"
@@ -34,7 +39,8 @@ class PluginNode;
     Message thread only. The feature files: MainComponentLayout (layout,
     toolbar, paint), MainComponentCanvas (the canvas listener), MainComponentConnections,
     MainComponentClipboard (clipboard, group, ungroup), MainComponentNodes (adding,
-    creation from XML, replacing). */
+    creation from XML, replacing), MainComponentPreferences (preferences, recent
+    files, example projects), MainComponentRecovery (recovery files). */
 class MainComponent : public juce::Component,
                       public juce::KeyListener,
                       public NodeCanvas::Listener,
@@ -191,6 +197,48 @@ public:
     juce::PopupMenu buildReplaceMenu (const CompositionNode& node) const;
 
     //==============================================================================
+    // Preferences, recent files, recovery files and example projects
+    // (MainComponentPreferences, MainComponentRecovery)
+    /** Reads "preferences.xml" and applies it; the scale, window bounds and theme follow asynchronously. */
+    void loadUserPreferences();
+    /** Writes every preference (and the window's bounds, when in a window) to "preferences.xml". */
+    void saveUserPreferences();
+    /** Puts the window at the saved bounds (centred when they lie on no display), then maximises it. */
+    void restoreWindowBounds (int x, int y, int width, int height);
+    const UserPreferences& getPreferences() const noexcept { return preferences; }
+    /** Changes the preferences, applies what shows and saves them. */
+    void changePreferences (const std::function<void (UserPreferences&)>& change);
+    /** Where the preferences, recent-files and recovery files live; the application's data folder. */
+    juce::File getPreferencesFolder() const;
+
+    void loadRecentFiles();
+    void saveRecentFiles();
+    void addToRecentFiles (const juce::File& file);
+    /** Opens the entry after the unsaved-changes question, or drops it when the file is gone. */
+    void openRecentFile (const juce::File& file);
+    /** The same for entry index of getRecentFiles(); nothing for an index out of range. */
+    void openRecentFile (int index);
+    void clearRecentFiles();
+    /** Newest first; what the recent-files menu lists. */
+    const juce::Array<juce::File>& getRecentFiles() const noexcept { return recentFiles.getFiles(); }
+    juce::String makePortablePath (const juce::File& file) const;
+    juce::File expandPortablePath (const juce::String& text) const;
+
+    juce::File getRecoveryFile() const;
+    /** Deletes the current project's recovery file and the one last written. */
+    void deleteRecoveryFile();
+    /** Writes the recovery file now; false when that failed. */
+    bool writeRecoveryFile();
+    /** At start-up: offers what a run that did not close left in the recovery folder. */
+    void offerRecoveryAtStart();
+    /** Brings the graph of a recovery file back as unsaved changes of its project. */
+    bool recoverProject (const RecoveryFiles::Pending& pending);
+
+    /** The example projects' display names ("Neon Nights"), in the order loadDemoProject takes. */
+    juce::StringArray getExampleProjectNames() const;
+    void loadDemoProject (int index);
+
+    //==============================================================================
     // NodeCanvas::Listener
     void selectionChanged (CompositionNode*) override;
     void nodeDoubleClicked (CompositionNode*) override;
@@ -271,6 +319,20 @@ private:
     CmdClickResetListener ctrlClickReset;
 
     float uiScale = 1.0f;
+
+    void applyPreferencesToComponents();
+    void applySavedUiScale (float scale);
+    void applySavedTheme (int themeId);
+    void writeRecoveryFileIfDue();
+    bool loadProjectFrom (const juce::File& source, const juce::File& projectFile);
+    UserPreferences preferences;
+    RecentFilesList recentFiles;
+    PortablePaths portablePaths;
+    static double recoveryIntervalMs();
+    RecoverySchedule recoverySchedule { recoveryIntervalMs() };
+    juce::File lastRecoveryFile;
+    juce::File offeredRecoveryFile; // kept by the loads while the start-up offer is open
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     bool openingLaunchFile = false;
     juce::File currentProjectFile;
 

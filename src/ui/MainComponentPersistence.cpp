@@ -235,6 +235,7 @@ void MainComponent::newProject()
             history.clear();
             pushUndoSnapshot();
             history.markSaved();
+            deleteRecoveryFile();
             syncMasterKeyControls();
             updateWindowTitle();
             setStatus ("New project created");
@@ -277,8 +278,13 @@ void MainComponent::openProjectFile (const juce::File& file)
         });
 }
 
-bool MainComponent::loadProject (const juce::File& file)
+bool MainComponent::loadProject (const juce::File& file) { return loadProjectFrom (file, file); }
+
+// source is the file read; projectFile the project it becomes (another one for a recovery file).
+bool MainComponent::loadProjectFrom (const juce::File& file, const juce::File& projectFile)
 {
+    const auto recovering = file != projectFile;
+
     if (! file.existsAsFile())
     {
         KALVO_LOG_ERROR ("Project file not found: %s", file.getFullPathName().toRawUTF8());
@@ -317,7 +323,7 @@ bool MainComponent::loadProject (const juce::File& file)
         return false;
     }
 
-    currentProjectFile = file;
+    currentProjectFile = projectFile;
     project->reconnectNodesAfterLoad();
     rebuildCanvasFromProject();
     restoreCanvasViewport (viewportAttempts);
@@ -338,6 +344,12 @@ bool MainComponent::loadProject (const juce::File& file)
     pushUndoSnapshot();
     history.markSaved();
     updateWindowTitle();
+
+    if (! recovering)
+    {
+        addToRecentFiles (file);
+        deleteRecoveryFile();
+    }
 
     const auto missing = project->getUnrestoredSampleCount();
     setStatus ("Loaded: " + file.getFileName()
@@ -364,6 +376,7 @@ bool MainComponent::saveProjectAs (const juce::File& file)
 
     currentProjectFile = target;
     history.markSaved();
+    deleteRecoveryFile();
     updateWindowTitle();
     setStatus ("Saved: " + target.getFileName());
     KALVO_LOG_INFO ("Saved project: %s", target.getFullPathName().toRawUTF8());

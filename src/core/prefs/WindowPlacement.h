@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace kalvo
+{
+
+/** Where a window with saved bounds goes: exactly there when the bounds
+    overlap a display (strictly, on both axes), else centred at the saved size
+    on the centre display. Pure; any thread. */
+struct WindowPlacement
+{
+    juce::Rectangle<int> bounds;
+    /** False when the saved bounds lay on no display and were centred. */
+    bool onSavedPosition = false;
+
+    /** displayAreas in the system's order; centreArea is what a centred window
+        is centred on (the primary display's area). */
+    static WindowPlacement place (juce::Rectangle<int> saved, const juce::Array<juce::Rectangle<int>>& displayAreas,
+                                  juce::Rectangle<int> centreArea);
+};
+
+} // namespace kalvo

@@ -1,0 +1,253 @@
+#include "base/FactoryResources.h"
+#include "core/KalvoProject.h"
+#include "core/prefs/PreferencesFile.h"
+#include "core/prefs/RecoveryFiles.h"
+#include "support/ChildProcessHelpers.h"
+#include "ui/MainComponent.h"
+#include "ui/UiTestHelpers.h"
+#include "ui/look/KalvoTheme.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+using kalvo::test::ScopedEnvironmentVariable;
+
+namespace
+{
+// Main components over a private data folder of their own; the file names they share are real.
+class PreferencesMainWindowTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile scratchName;
+    juce::File scratch = scratchName.getFile();
+    // JUCE finds the application's data folder under the home folder.
+    ScopedEnvironmentVariable homeVariable { "HOME", scratch.getFullPathName() };
+    ScopedEnvironmentVariable interval { "KALVO_RECOVERY_INTERVAL_MS", "200" };
+    juce::File dataFolder = scratch.getChildFile (".config/Kalvo");
+    juce::File recoveryFolder = dataFolder.getChildFile (RecoveryFiles::folderName);
+
+    void SetUp() override { scratch.createDirectory(); }
+
+    void TearDown() override
+    {
+        KalvoTheme::setTheme (0);
+        scratch.deleteRecursively();
+    }
+
+    static std::unique_ptr<MainComponent> start() { return std::make_unique<MainComponent> (juce::File()); }
+
+    juce::File writePatch (const juce::String& nodeName)
+    {
+        const auto patch = scratch.getChildFile (nodeName + ".klpatch");
+        patch.replaceWithText ("<KalvoPatch><Nodes><CompositionNode type=\"0\" id=\"" + juce::Uuid().toString()
+                               + "\" name=\"" + nodeName + "\" posX=\"300\" posY=\"200\"/></Nodes></KalvoPatch>");
+        return patch;
+    }
+
+    // Imported nodes are numbered: "Keeper" becomes "Keeper 1".
+    static bool hasNode (MainComponent& main, const juce::String& name)
+    {
+        for (const auto& n : main.getProject().getNodes())
+            if (n->name.startsWith (name))
+                return true;
+        return false;
+    }
+
+    // Copies the recovery folder as a killed process would leave it.
+    juce::File keepRecoveryFolder()
+    {
+        const auto kept = scratch.getChildFile ("kept-recovery");
+        EXPECT_TRUE (recoveryFolder.copyDirectoryTo (kept));
+        return kept;
+    }
+};
+} // namespace
+
+TEST_F (PreferencesMainWindowTest, PreferencesChangedInOneSessionAreThereInTheNext)
+{
+    {
+        auto main = start();
+        main->changePreferences (
+            [] (UserPreferences& p)
+            {
+                p.countInEnabled = true;
+                p.tooltipsEnabled = false;
+                p.welcomeShown = true;
+            });
+        EXPECT_TRUE (dataFolder.getChildFile (PreferencesFile::fileName).existsAsFile());
+        KalvoTheme::setTheme (2);
+    }
+
+    KalvoTheme::setTheme (0);
+    auto main = start();
+    EXPECT_TRUE (main->getPreferences().countInEnabled);
+    EXPECT_FALSE (main->getPreferences().tooltipsEnabled);
+    EXPECT_TRUE (main->getPreferences().welcomeShown);
+    EXPECT_EQ (KalvoTheme::getThemeId(), 2); // the theme saved at close
+}
+
+TEST_F (PreferencesMainWindowTest, ADamagedPreferencesFileIsReportedAndKept)
+{
+    dataFolder.createDirectory();
+    const auto file = dataFolder.getChildFile (PreferencesFile::fileName);
+    file.replaceWithText ("<KalvoPreferences countInEnabled=\"1");
+
+    auto main = start();
+    EXPECT_TRUE (main->getStatus().contains ("damaged")) << main->getStatus();
+    EXPECT_FALSE (main->getPreferences().countInEnabled);
+    EXPECT_EQ (dataFolder.getChildFile (juce::String (PreferencesFile::fileName) + PreferencesFile::damagedSuffix)
+                   .loadFileAsString(),
+               "<KalvoPreferences countInEnabled=\"1");
+}
+
+TEST_F (PreferencesMainWindowTest, LoadedProjectsAreListedAndAMissingOneIsDroppedWhenOpened)
+{
+    auto main = start();
+    const auto first = scratch.getChildFile ("First.klv"), second = scratch.getChildFile ("Second.klv");
+    ASSERT_TRUE (main->saveProjectAs (first));
+    ASSERT_TRUE (main->saveProjectAs (second));
+    ASSERT_TRUE (main->loadProject (first));
+    ASSERT_TRUE (main->loadProject (second));
+
+    ASSERT_EQ (main->getRecentFiles().size(), 2);
+    EXPECT_EQ (main->getRecentFiles()[0], second);
+    const auto recentTxt = dataFolder.getChildFile ("recent.txt");
+    EXPECT_EQ (recentTxt.loadFileAsString(), second.getFullPathName() + "\n" + first.getFullPathName());
+
+    first.deleteFile();
+    main->openRecentFile (1);
+    EXPECT_EQ (main->getStatus(), "File not found: First.klv");
+    EXPECT_EQ (main->getRecentFiles().size(), 1);
+    EXPECT_EQ (recentTxt.loadFileAsString(), second.getFullPathName());
+
+    // The next session reads the list back; clearing empties it on disk too.
+    main.reset();
+    main = start();
+    ASSERT_EQ (main->getRecentFiles().size(), 1);
+    main->clearRecentFiles();
+    EXPECT_TRUE (recentTxt.loadFileAsString().isEmpty());
+}
+
+TEST_F (PreferencesMainWindowTest, ExampleProjectsOpenAsUntitledAndAFailedOneIsReported)
+{
+    const auto content = scratch.getChildFile ("content");
+    content.getChildFile ("waves").createDirectory();
+    content.getChildFile (resources::probeFilePath).replaceWithText ("x");
+    content.getChildFile ("demo_projects").createDirectory();
+
+    auto main = start();
+    ASSERT_EQ (main->importPatchFile (writePatch ("Neon Lead")), 1);
+    ASSERT_TRUE (main->saveProjectAs (content.getChildFile ("demo_projects/NeonNights.klv")));
+    ScopedEnvironmentVariable resourcesDir ("KALVO_RESOURCES_DIR", content.getFullPathName());
+    ASSERT_TRUE (resources::chooseContentFolder (content));
+
+    main.reset();
+    main = start();
+    EXPECT_EQ (main->getExampleProjectNames(), juce::StringArray ("Neon Nights"));
+
+    main->loadDemoProject (1);
+    EXPECT_EQ (main->getStatus(), "Demo project not found");
+    main->loadDemoProject (-1);
+    EXPECT_EQ (main->getStatus(), "Demo project not found");
+
+    main->loadDemoProject (0);
+    EXPECT_EQ (main->getStatus(), "Demo: Neon Nights");
+    EXPECT_TRUE (hasNode (*main, "Neon Lead"));
+    EXPECT_EQ (main->getCurrentProjectFile(), juce::File());
+    EXPECT_TRUE (main->getRecentFiles().isEmpty()); // the temporary copy is not listed
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("NeonNights.klv");
+    EXPECT_FALSE (temp.exists());
+
+    // A load that fails says so, and the project stays as it was.
+    main->newProject();
+    ASSERT_EQ (main->importPatchFile (writePatch ("Keeper")), 1);
+    main->saveProjectAs (scratch.getChildFile ("Keep.klv"));
+    main->projectLoader = [] (const juce::File&, juce::String*) { return false; };
+    main->loadDemoProject (0);
+    EXPECT_EQ (main->getStatus(), "Failed to load demo project: Neon Nights");
+    EXPECT_TRUE (hasNode (*main, "Keeper"));
+    EXPECT_FALSE (hasNode (*main, "Neon Lead"));
+    EXPECT_EQ (main->getCurrentProjectFile(), scratch.getChildFile ("Keep.klv"));
+
+    resources::resetForTesting();
+}
+
+TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAfterACrash)
+{
+    const auto song = scratch.getChildFile ("Song.klv");
+    juce::File kept;
+    {
+        auto main = start();
+        ASSERT_TRUE (main->saveProjectAs (song));
+        ASSERT_EQ (main->importPatchFile (writePatch ("Unsaved Riff")), 1);
+
+        const auto recovery = main->getRecoveryFile();
+        EXPECT_TRUE (recovery.getParentDirectory() == recoveryFolder);
+        ASSERT_TRUE (test::waitUntil (
+            [&]
+            {
+                test::pumpMessages (50);
+                return recovery.existsAsFile();
+            },
+            5000));
+        EXPECT_TRUE (recovery.loadFileAsString().contains ("Unsaved Riff"));
+        kept = keepRecoveryFolder();
+    }
+
+    // A normal close removes it; a crash would not have.
+    EXPECT_TRUE (recoveryFolder.findChildFiles (juce::File::findFiles, false, "*.klv.recovery").isEmpty());
+    ASSERT_TRUE (kept.copyDirectoryTo (recoveryFolder));
+
+    auto main = start();
+    main->offerRecoveryAtStart();
+    auto* offer = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (offer, nullptr);
+    EXPECT_EQ (offer->getName(), "Recover unsaved changes");
+
+    // Opening the same project meanwhile keeps the file being offered.
+    ASSERT_TRUE (main->loadProject (song));
+    EXPECT_FALSE (hasNode (*main, "Unsaved Riff"));
+
+    juce::Button* recover = nullptr;
+    for (auto* child : offer->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->getButtonText() == "Recover")
+            recover = button;
+    ASSERT_NE (recover, nullptr);
+    recover->triggerClick();
+    ASSERT_TRUE (test::waitUntil (
+        [&]
+        {
+            test::pumpMessages (20);
+            return hasNode (*main, "Unsaved Riff");
+        },
+        3000));
+
+    EXPECT_EQ (main->getCurrentProjectFile(), song);
+    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+    EXPECT_EQ (main->getStatus(), "Recovered unsaved changes: Song.klv");
+
+    // Saving puts the changes in the project; the recovery file goes.
+    main->saveProject();
+    EXPECT_TRUE (recoveryFolder.findChildFiles (juce::File::findFiles, false, "*.klv.recovery").isEmpty());
+}
+
+TEST_F (PreferencesMainWindowTest, ADiscardedOfferRemovesTheRecoveryFile)
+{
+    juce::File kept;
+    {
+        auto main = start();
+        ASSERT_EQ (main->importPatchFile (writePatch ("Throwaway")), 1);
+        ASSERT_TRUE (main->writeRecoveryFile());
+        EXPECT_EQ (main->getRecoveryFile().getFileName(), "untitled.klv.recovery");
+        kept = keepRecoveryFolder();
+    }
+    ASSERT_TRUE (kept.copyDirectoryTo (recoveryFolder));
+
+    ScopedEnvironmentVariable answer ("KALVO_RECOVERY_ANSWER", "discard");
+    auto main = start();
+    main->offerRecoveryAtStart();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_FALSE (hasNode (*main, "Throwaway"));
+    EXPECT_FALSE (recoveryFolder.getChildFile ("untitled.klv.recovery").exists());
+}
