@@ -109,6 +109,7 @@ void MainComponent::setupCanvas()
         view.hasView = true;
         project->setCanvasView (view);
     };
+    setupDropHandlers();
     addAndMakeVisible (*canvas);
 }
 
