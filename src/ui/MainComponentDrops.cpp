@@ -34,6 +34,8 @@ void MainComponent::setupDropHandlers()
 
 void MainComponent::addDroppedNode (CompositionNode* node)
 {
+    // Its tracks first: the Mixer connection routes them.
+    project->wireUpNodeForPlayback (node);
     assignNodeToCurrentGroup (node);
     connectToMixer (node);
     nodesConnected (node, mixerNode);

@@ -22,8 +22,8 @@ struct RandomisedProject
     {
         auto& project = *p.project;
         mixer = dynamic_cast<MixerNode*> (project.addNode (std::make_unique<MixerNode>()));
-        ProjectRandomiser randomiser (project, *mixer, random,
-                                      [this] (const juce::String& type) { return type + " " + juce::String (++named); });
+        ProjectRandomiser randomiser (
+            project, *mixer, random, [this] (const juce::String& type) { return type + " " + juce::String (++named); });
         randomiser.build();
     }
 
@@ -112,7 +112,7 @@ TEST (ProjectRandomiser, EveryProjectItMakesPlaysAndStaysFinite)
 
         EXPECT_TRUE (finite) << "seed " << seed;
         EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.001f) << "seed " << seed << " is silent\n"
-                                                                    << r.describe();
+                                                                      << r.describe();
     }
 }
 

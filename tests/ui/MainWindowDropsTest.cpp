@@ -57,8 +57,9 @@ juce::String closeAlertBoxes()
 
 struct MainWindowDropTest : public MainWindowTest
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("kalvo-drop-test-" + juce::String (juce::Random::getSystemRandom().nextInt()));
+    juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("kalvo-drop-test-" + juce::String (juce::Random::getSystemRandom().nextInt()));
 
     void SetUp() override
     {
@@ -148,9 +149,13 @@ TEST_F (MainWindowDropTest, ADroppedAudioFileIsWiredToTheFirstFreeMixerChannel)
     EXPECT_TRUE (hasCable (*waveform, 0, mixer(), 1));
     EXPECT_EQ (main->getStatus(), "Loaded audio: Loop");
 
-    auto* channel = project().getMixerChannelPluginForNode (waveform);
-    ASSERT_NE (channel, nullptr);
+    // The lane that plays carries the channel plug-in, set for channel 1 only.
+    const auto tracks = project().getWaveformTracks (*waveform);
+    ASSERT_FALSE (tracks.isEmpty());
+    auto* channel = KalvoProject::getMixerChannelPlugin (tracks.getFirst());
+    ASSERT_NE (channel, nullptr) << tracks.size() << " tracks";
     EXPECT_TRUE (channel->connected[1].load());
+    EXPECT_FALSE (channel->connected[0].load());
     EXPECT_FALSE (channel->connected[2].load());
 }
 
