@@ -1,6 +1,7 @@
 #include "composition/MixerNode.h"
 #include "composition/PluginNode.h"
 #include "composition/modulation/ModulationMatrix.h"
+#include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
 #include "core/ProjectRandomiser.h"
 #include "support/ProjectTestHelpers.h"
@@ -20,6 +21,7 @@ struct RandomisedProject
 {
     explicit RandomisedProject (juce::int64 seed) : random (seed)
     {
+        KalvoEngine::registerBuiltInPluginTypes (*p.engine);
         auto& project = *p.project;
         mixer = dynamic_cast<MixerNode*> (project.addNode (std::make_unique<MixerNode>()));
         ProjectRandomiser randomiser (
