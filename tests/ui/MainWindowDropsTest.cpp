@@ -139,6 +139,7 @@ TEST_F (MainWindowDropTest, ADroppedAudioFileIsWiredToTheFirstFreeMixerChannel)
     for (const auto& n : project().getNodes())
         known.insert (n->getId().toString());
 
+    mixer().setChannelVolumeDb (1, -6.0f);
     const auto file = writeWav ("Loop.WAV");
     drop ({ folder.getChildFile ("notes.txt").getFullPathName(), file.getFullPathName() }, { 400, 300 });
 
@@ -157,6 +158,18 @@ TEST_F (MainWindowDropTest, ADroppedAudioFileIsWiredToTheFirstFreeMixerChannel)
     EXPECT_TRUE (channel->connected[1].load());
     EXPECT_FALSE (channel->connected[0].load());
     EXPECT_FALSE (channel->connected[2].load());
+    EXPECT_NEAR (channel->inputs[1].gain.load(), 0.501f, 0.001f); // the channel's -6 dB
+
+    // A second file dropped on the Waveform's card replaces its audio, keeping its wiring.
+    auto* card = canvas().findNodeComponent (waveform);
+    ASSERT_NE (card, nullptr);
+    const auto count = project().getNodes().size();
+    drop ({ writeWav ("Second.wav").getFullPathName() }, card->getBounds().getCentre());
+    EXPECT_EQ (main->getStatus(), "Reloaded audio: Second");
+    EXPECT_EQ (project().getNodes().size(), count);
+    EXPECT_TRUE (connected (*waveform, 0, mixer(), 1));
+    EXPECT_FALSE (project().getWaveformTracks (*waveform).isEmpty());
+    EXPECT_FALSE (project().isPlaying());
 }
 
 TEST_F (MainWindowDropTest, AnUnreadableFileAddsNothingAndSaysWhy)
