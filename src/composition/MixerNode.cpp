@@ -57,6 +57,17 @@ std::set<int> MixerNode::collectConnectedPorts() const
     return ports;
 }
 
+int MixerNode::findFreeChannel() const
+{
+    const auto used = collectConnectedPorts();
+
+    for (int c = 0; c < channelCount; ++c)
+        if (used.count (c) == 0)
+            return c;
+
+    return -1;
+}
+
 void MixerNode::pruneChannelStates()
 {
     const auto connected = collectConnectedPorts();

@@ -32,6 +32,8 @@ public:
 
     /** The targetPort of every input connection. */
     std::set<int> collectConnectedPorts() const;
+    /** The lowest channel port below channelCount that no input uses; -1 when every one is taken. */
+    int findFreeChannel() const;
     /** Erases channel states whose port has no input connection. */
     void pruneChannelStates();
     void removeChannelState (int port);

@@ -113,6 +113,7 @@ void MainComponent::setupCanvas()
         view.hasView = true;
         project->setCanvasView (view);
     };
+    setupDropHandlers();
     addAndMakeVisible (*canvas);
 }
 

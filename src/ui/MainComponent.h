@@ -28,6 +28,7 @@ class KalvoProject;
 class MixerNode;
 class NodePalette;
 class PluginNode;
+struct PresetInfo;
 
 /** The main window's content. It owns the engine host, the project and the
     canvas, and is the one place through which user actions reach the project:
@@ -238,6 +239,22 @@ public:
     juce::StringArray getExampleProjectNames() const;
     void loadDemoProject (int index);
 
+    // File drops, presets and the randomiser (MainComponentDrops, MainComponentRandomiser)
+    /** A Pattern from a MIDI file at a canvas position; an unreadable file gets a message box. */
+    void importMidiFileAt (const juce::File& file, juce::Point<float> position);
+    /** A Waveform playing the file, wired to the first free Mixer channel. */
+    void createWaveformFromFile (const juce::File& file, juce::Point<float> position);
+    /** A Slicer with the file's audio (or REX loop) and its slices, wired to the Mixer. */
+    void createSlicerFromFile (const juce::File& file, juce::Point<float> position);
+    void reloadWaveformAudio (const juce::File& file, CompositionNode* waveform);
+    void reloadSlicerAudio (const juce::File& file, CompositionNode* slicer);
+    /** The preset onto the selected node (of its own kind only), as one undo step. */
+    void applyPresetToSelectedNode (const PresetInfo& preset);
+    /** After the save question, replaces the project by a random playable one. */
+    void randomizeProject();
+    /** The randomiser itself, drawing from the given source (tests seed one). */
+    void buildRandomProject (juce::Random& random);
+
     //==============================================================================
     // NodeCanvas::Listener
     void selectionChanged (CompositionNode*) override;
@@ -277,6 +294,8 @@ private:
     void applyFreshSessionDefaults();
     bool replaceProjectContents (const juce::ValueTree& tree, juce::String& failure);
     void setupCanvas();
+    void setupDropHandlers();
+    void addDroppedNode (CompositionNode* node);
     void setupToolbarAndMasterKeyControls();
     void layoutToolbar (juce::Rectangle<int> inner);
     void showToolbarOverflowMenu();

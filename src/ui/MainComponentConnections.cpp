@@ -102,15 +102,7 @@ void MainComponent::connectToMixer (CompositionNode* node)
     if (mixerNode == nullptr)
         return;
 
-    const auto used = mixerNode->collectConnectedPorts();
-    int channel = -1;
-
-    for (int c = 0; c < mixerNode->channelCount; ++c)
-        if (used.count (c) == 0)
-        {
-            channel = c;
-            break;
-        }
+    auto channel = mixerNode->findFreeChannel();
 
     if (channel < 0)
     {

@@ -1,0 +1,47 @@
+#include "ui/MainComponent.h"
+
+#include "composition/MixerNode.h"
+#include "core/KalvoProject.h"
+#include "core/ProjectRandomiser.h"
+
+namespace kalvo
+{
+
+void MainComponent::randomizeProject()
+{
+    promptToSaveIfDirty (
+        [safe = juce::WeakReference<MainComponent> (this)]
+        {
+            if (safe != nullptr)
+                safe->buildRandomProject (juce::Random::getSystemRandom());
+        });
+}
+
+void MainComponent::buildRandomProject (juce::Random& random)
+{
+    deleteRecoveryFile();
+    clearProject();
+    createMixerNode();
+
+    if (mixerNode != nullptr)
+    {
+        ProjectRandomiser randomiser (*project, *mixerNode, random,
+                                      [this] (const juce::String& typeName) { return makeUniqueNodeName (typeName); });
+        randomiser.build();
+    }
+
+    // The canvas shows what the randomiser built: components, then cables.
+    canvas->clear();
+    rebuildCanvasFromProject();
+    restoreCanvasViewport (5);
+
+    currentProjectFile = juce::File();
+    history.clear();
+    pushUndoSnapshot();
+    history.markSaved();
+    syncMasterKeyControls();
+    updateWindowTitle();
+    setStatus ("Randomized project loaded");
+}
+
+} // namespace kalvo

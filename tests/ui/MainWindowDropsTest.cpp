@@ -1,0 +1,303 @@
+#include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
+
+#include "audio/MixerChannelPlugin.h"
+#include "composition/Generator.h"
+#include "composition/Pattern.h"
+#include "composition/Waveform.h"
+#include "core/PresetManager.h"
+#include "support/AudioFileTestHelpers.h"
+#include "support/AudioMeasurements.h"
+#include "ui/look/KalvoTheme.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+constexpr int patternId = NodeCatalogue::pattern;
+
+/** A MIDI file of three quarter notes. */
+void writeMidiFile (const juce::File& file, const std::vector<int>& pitches)
+{
+    juce::MidiMessageSequence track;
+    constexpr int ticks = 960;
+
+    for (size_t i = 0; i < pitches.size(); ++i)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, pitches[i], (juce::uint8) 100), (double) (i * ticks));
+        track.addEvent (juce::MidiMessage::noteOff (1, pitches[i]), (double) (i * ticks + ticks / 2));
+    }
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticks);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (midi.writeTo (out));
+}
+
+/** Closes every alert box and returns the title of the last one, or empty. */
+juce::String closeAlertBoxes()
+{
+    juce::String title;
+
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+        {
+            title = alert->getName();
+            alert->exitModalState (0);
+            delete alert;
+        }
+
+    return title;
+}
+
+struct MainWindowDropTest : public MainWindowTest
+{
+    juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("kalvo-drop-test-" + juce::String (juce::Random::getSystemRandom().nextInt()));
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        folder.createDirectory();
+        closeAlertBoxes();
+    }
+
+    void TearDown() override
+    {
+        closeAlertBoxes();
+        folder.deleteRecursively();
+    }
+
+    juce::File writeWav (const juce::String& name)
+    {
+        juce::AudioBuffer<float> sine (2, 48000);
+        engine::audiotest::fillSine (sine, 220.0, 48000.0, 0.5f);
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (writeWavFile (file, sine, 48000.0));
+        return file;
+    }
+
+    /** Drops the files as JUCE does, at a canvas pixel; returns what the canvas made of the pixel. */
+    juce::Point<float> drop (const juce::StringArray& paths, juce::Point<int> pixel)
+    {
+        EXPECT_TRUE (canvas().isInterestedInFileDrag (paths));
+        canvas().fileDragEnter (paths, pixel.x, pixel.y);
+        canvas().filesDropped (paths, pixel.x, pixel.y);
+        return canvas().screenToWorld (pixel.toFloat());
+    }
+
+    CompositionNode* newestOfType (NodeType::Code type)
+    {
+        CompositionNode* found = nullptr;
+        for (const auto& n : project().getNodes())
+            if (n->getType() == type && known.count (n->getId().toString()) == 0)
+                found = n.get();
+        return found;
+    }
+};
+} // namespace
+
+TEST_F (MainWindowDropTest, ADroppedMidiFileBecomesAPatternWithItsNotesAtTheDropPoint)
+{
+    const auto file = folder.getChildFile ("Riff.mid");
+    writeMidiFile (file, { 60, 64, 67 });
+    const auto steps = main->getHistory().getCurrentIndex();
+
+    const auto world = drop ({ file.getFullPathName() }, { 300, 200 });
+
+    auto* pattern = dynamic_cast<Pattern*> (newestOfType (NodeType::pattern));
+    ASSERT_NE (pattern, nullptr);
+    const auto& notes = pattern->getActiveStateData().notes;
+    ASSERT_EQ (notes.size(), 3u);
+    EXPECT_EQ (notes[0].pitch, 60);
+    EXPECT_EQ (notes[2].pitch, 67);
+    EXPECT_NEAR (notes[1].start, 1.0, 1.0e-6);
+    EXPECT_FLOAT_EQ (pattern->posX, world.x);
+    EXPECT_FLOAT_EQ (pattern->posY, world.y);
+    EXPECT_NE (canvas().findNodeComponent (pattern), nullptr);
+    EXPECT_EQ (main->getStatus(), "Imported: Riff");
+    EXPECT_EQ (main->getHistory().getCurrentIndex(), steps + 1);
+}
+
+TEST_F (MainWindowDropTest, ADroppedAudioFileIsWiredToTheFirstFreeMixerChannel)
+{
+    // Channels 0 and 2 in use: the count of inputs (2) would collide with channel 2.
+    auto* first = project().loadInternalPluginAsNode ("quadrel");
+    auto* second = project().loadInternalPluginAsNode ("quadrel");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    canvas().addNodeComponent (first);
+    canvas().addNodeComponent (second);
+    main->addWiredConnection (first, 0, &mixer(), 0);
+    main->addWiredConnection (second, 0, &mixer(), 2);
+    for (const auto& n : project().getNodes())
+        known.insert (n->getId().toString());
+
+    mixer().setChannelVolumeDb (1, -6.0f);
+    const auto file = writeWav ("Loop.WAV");
+    drop ({ folder.getChildFile ("notes.txt").getFullPathName(), file.getFullPathName() }, { 400, 300 });
+
+    auto* waveform = dynamic_cast<Waveform*> (newestOfType (NodeType::waveform));
+    ASSERT_NE (waveform, nullptr);
+    EXPECT_GT (waveform->numChannels, 0);
+    EXPECT_TRUE (connected (*waveform, 0, mixer(), 1));
+    EXPECT_TRUE (hasCable (*waveform, 0, mixer(), 1));
+    EXPECT_EQ (main->getStatus(), "Loaded audio: Loop");
+
+    // The lane that plays carries the channel plug-in, set for channel 1 only.
+    const auto tracks = project().getWaveformTracks (*waveform);
+    ASSERT_FALSE (tracks.isEmpty());
+    auto* channel = KalvoProject::getMixerChannelPlugin (tracks.getFirst());
+    ASSERT_NE (channel, nullptr) << tracks.size() << " tracks";
+    EXPECT_TRUE (channel->connected[1].load());
+    EXPECT_FALSE (channel->connected[0].load());
+    EXPECT_FALSE (channel->connected[2].load());
+    EXPECT_NEAR (channel->inputs[1].gain.load(), 0.501f, 0.001f); // the channel's -6 dB
+
+    // A second file dropped on the Waveform's card replaces its audio, keeping its wiring.
+    auto* card = canvas().findNodeComponent (waveform);
+    ASSERT_NE (card, nullptr);
+    const auto count = project().getNodes().size();
+    drop ({ writeWav ("Second.wav").getFullPathName() }, card->getBounds().getCentre());
+    EXPECT_EQ (main->getStatus(), "Reloaded audio: Second");
+    EXPECT_EQ (project().getNodes().size(), count);
+    EXPECT_TRUE (connected (*waveform, 0, mixer(), 1));
+    EXPECT_FALSE (project().getWaveformTracks (*waveform).isEmpty());
+    EXPECT_FALSE (project().isPlaying());
+}
+
+TEST_F (MainWindowDropTest, AnUnreadableFileAddsNothingAndSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "broken.mid", "Failed to import MIDI: broken.mid" },
+        { "broken.wav", "Failed to load audio: broken.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText ("this is not what the name says"));
+        const auto before = project().getNodes().size();
+        const auto steps = main->getHistory().getCurrentIndex();
+
+        drop ({ file.getFullPathName() }, { 300, 200 });
+        pumpMessages (50);
+
+        EXPECT_EQ (project().getNodes().size(), before) << c.name;
+        EXPECT_EQ (main->getHistory().getCurrentIndex(), steps) << c.name;
+        EXPECT_EQ (main->getStatus(), c.status);
+        EXPECT_EQ (closeAlertBoxes(), juce::String ("Couldn't import ") + c.name);
+    }
+}
+
+TEST_F (MainWindowDropTest, ADropIsSeenOnTheCanvas)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    const auto midi = folder.getChildFile ("Seen.mid");
+    writeMidiFile (midi, { 62, 65 });
+    const auto before = main->createComponentSnapshot (main->getLocalBounds());
+    drop ({ midi.getFullPathName(), writeWav ("Seen.wav").getFullPathName() }, { 200, 150 });
+
+    auto* pattern = newestOfType (NodeType::pattern);
+    auto* waveform = newestOfType (NodeType::waveform);
+    ASSERT_NE (pattern, nullptr);
+    ASSERT_NE (waveform, nullptr);
+
+    const auto image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "canvas-file-drop");
+
+    for (auto* node : { pattern, waveform })
+    {
+        auto* card = canvas().findNodeComponent (node);
+        ASSERT_NE (card, nullptr);
+        const auto area = main->getLocalArea (card, card->getLocalBounds()).getIntersection (main->getLocalBounds());
+        ASSERT_FALSE (area.isEmpty()) << node->name << " is off screen";
+        EXPECT_GT (countPixelsUnlike (image.getClippedImage (area), KalvoTheme::background()), area.getWidth() * 4)
+            << node->name << " draws nothing";
+        EXPECT_LT (countPixelsUnlike (before.getClippedImage (area), KalvoTheme::background()),
+                   countPixelsUnlike (image.getClippedImage (area), KalvoTheme::background()))
+            << node->name;
+    }
+}
+
+TEST_F (MainWindowDropTest, APresetAppliesToTheSelectedNodeAsOneUndoStep)
+{
+    auto* target = dynamic_cast<Pattern*> (add (patternId));
+    ASSERT_NE (target, nullptr);
+    target->getActiveStateData().notes.clear();
+    main->pushUndoSnapshot();
+
+    // A preset of a Pattern with one note, saved outside the user's library.
+    Pattern source;
+    Note high;
+    high.pitch = 72;
+    source.getActiveStateData().notes.push_back (high);
+    PresetManager library (folder.getChildFile ("presets"));
+    PresetInfo meta;
+    meta.name = "One High Note";
+    juce::File saved;
+    ASSERT_TRUE (library.savePreset (source, meta, &saved).wasOk());
+    const auto preset = PresetManager::readPresetInfo (saved);
+
+    canvas().selectOnly (nullptr);
+    main->applyPresetToSelectedNode (preset);
+    EXPECT_EQ (main->getStatus(), "Select a node first to load a preset");
+
+    auto* generator = add (NodeCatalogue::generator);
+    ASSERT_NE (generator, nullptr);
+    canvas().selectOnly (canvas().findNodeComponent (generator));
+    main->applyPresetToSelectedNode (preset);
+    EXPECT_EQ (main->getStatus(), "Preset type mismatch  -  select a Pattern node");
+
+    canvas().selectOnly (canvas().findNodeComponent (target));
+    const auto steps = main->getHistory().getCurrentIndex();
+    main->applyPresetToSelectedNode (preset);
+    EXPECT_EQ (main->getStatus(), "Loaded preset: One High Note");
+    ASSERT_EQ (target->getActiveStateData().notes.size(), 1u);
+    EXPECT_EQ (main->getHistory().getCurrentIndex(), steps + 1);
+
+    // Undo takes the preset back off in one step.
+    const auto id = target->getId();
+    main->undo();
+    auto* restored = dynamic_cast<Pattern*> (project().findNode (id));
+    ASSERT_NE (restored, nullptr);
+    EXPECT_TRUE (restored->getActiveStateData().notes.empty());
+    main->redo();
+    restored = dynamic_cast<Pattern*> (project().findNode (id));
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getActiveStateData().notes.size(), 1u);
+}
+
+TEST_F (MainWindowDropTest, TheRandomiserLeavesAnUntitledProjectWithNothingToUndo)
+{
+    juce::Random seeded (11);
+    main->buildRandomProject (seeded);
+
+    EXPECT_EQ (main->getStatus(), "Randomized project loaded");
+    EXPECT_FALSE (main->canUndo());
+    EXPECT_FALSE (main->getHistory().hasUnsavedChanges());
+    EXPECT_EQ (main->getCurrentProjectFile(), juce::File());
+    ASSERT_NE (main->getMixerNode(), nullptr);
+    EXPECT_GT (project().getNodes().size(), 2u);
+
+    size_t connections = 0;
+    for (const auto& n : project().getNodes())
+    {
+        EXPECT_NE (canvas().findNodeComponent (n.get()), nullptr) << n->name;
+        connections += n->outputConnections.size();
+    }
+    EXPECT_EQ (canvas().getCables().size(), connections);
+}
