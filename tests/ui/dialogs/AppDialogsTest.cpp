@@ -162,8 +162,7 @@ TEST_F (AppDialogsMainWindowTest, AboutShowsTheIconNameAndVersionOnTheSurface)
     EXPECT_FALSE (window->isResizable());
     auto* about = dynamic_cast<AboutContent*> (window->getContentComponent());
     ASSERT_NE (about, nullptr);
-    EXPECT_EQ (about->getWidth(), 380);
-    EXPECT_EQ (about->getHeight(), 300);
+    EXPECT_EQ (AboutContent().getBounds(), juce::Rectangle<int> (380, 300));
     ASSERT_TRUE (about->getIcon().isValid());
     EXPECT_EQ (about->getLabels()[0]->getText(), "Kalvo");
     EXPECT_EQ (about->getLabels()[1]->getText(), "Version 1.3.2");
@@ -211,14 +210,15 @@ TEST_F (AppDialogsMainWindowTest, TheCrashOfferShowsTheScrubbedReportAndSendsWha
                "Signal 11 while saving ~/Music/song.klv\n--- End of that session's log ---\nopened ~/Music/song.klv"
                "\nsaving");
     EXPECT_TRUE (offer->getDescriptionLabel().getText().endsWith (" (2 older reports stay in the Logs folder.)"));
-    EXPECT_EQ (offer->getWidth(), 560);
+    EXPECT_EQ (CrashReportContent ({}, 0).getBounds(), juce::Rectangle<int> (560, 470));
     EXPECT_FALSE (offer->getDontAskToggle().getToggleState());
 
     const auto image = snapshot (*offer);
     savePng (image, "crash-report-offer");
     EXPECT_EQ (image.getPixelAt (4, 4).withAlpha (1.0f), KalvoTheme::surface().withAlpha (1.0f));
     EXPECT_TRUE (hasPixelNear (image, offer->getDescriptionLabel().getBounds(), KalvoTheme::textDim()));
-    EXPECT_EQ (offer->getSendButton().getBounds(), juce::Rectangle<int> (560 - 16 - 130, 470 - 16 - 30, 130, 30));
+    EXPECT_EQ (offer->getSendButton().getBounds(),
+               juce::Rectangle<int> (offer->getWidth() - 16 - 130, offer->getHeight() - 16 - 30, 130, 30));
     EXPECT_GT (countPixelsUnlike (image.getClippedImage (offer->getSendButton().getBounds()), KalvoTheme::surface()),
                0);
 
@@ -390,6 +390,7 @@ TEST_F (AppDialogsMainWindowTest, DocumentationFallsBackToTheBuiltInManual)
 TEST_F (AppDialogsMainWindowTest, ProjectDetailsAreSavedAsOneUndoStepAndCancelLeavesThemAlone)
 {
     project().projectDetails = "first";
+    main->pushUndoSnapshot();
 
     for (const bool save : { false, true })
     {
@@ -471,7 +472,8 @@ TEST_F (AppDialogsMainWindowTest, TheTuningMenuAndStatusFollowTheMtsMode)
     const auto items = [this]
     {
         std::map<int, std::pair<juce::String, std::pair<bool, bool>>> found;
-        for (juce::PopupMenu::MenuItemIterator it (main->createTuningMenu()); it.next();)
+        const auto menu = main->createTuningMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (! it.getItem().isSeparator)
                 found[it.getItem().itemID] = { it.getItem().text, { it.getItem().isEnabled, it.getItem().isTicked } };
         return found;

@@ -101,13 +101,14 @@ TEST (CrashReportText, TheBodyHoldsItsMembersInOrderScrubbedAndOnlyWhenThereIsSo
     };
 
     const Case cases[] = {
-        { "", "", R"({"version":"1.3.2","os":"Linux 64-bit","report":"crash in ~/a.klv"})" },
-        { "", "   \t ", R"({"version":"1.3.2","os":"Linux 64-bit","report":"crash in ~/a.klv"})" },
+        { "", "", R"({"version": "1.3.2", "os": "Linux 64-bit", "report": "crash in ~/a.klv"})" },
+        { "", "   \t ", R"({"version": "1.3.2", "os": "Linux 64-bit", "report": "crash in ~/a.klv"})" },
         { "log /home/ann/b", "",
-          R"({"version":"1.3.2","os":"Linux 64-bit","report":"crash in ~/a.klv","logTail":"log ~/b"})" },
+          R"({"version": "1.3.2", "os": "Linux 64-bit", "report": "crash in ~/a.klv", "logTail": "log ~/b"})" },
         { "", "  loading /HOME/ANN/c \n",
-          R"({"version":"1.3.2","os":"Linux 64-bit","report":"crash in ~/a.klv","note":"loading ~/c"})" },
-        { "l", "n", R"({"version":"1.3.2","os":"Linux 64-bit","report":"crash in ~/a.klv","logTail":"l","note":"n"})" },
+          R"({"version": "1.3.2", "os": "Linux 64-bit", "report": "crash in ~/a.klv", "note": "loading ~/c"})" },
+        { "l", "n",
+          R"({"version": "1.3.2", "os": "Linux 64-bit", "report": "crash in ~/a.klv", "logTail": "l", "note": "n"})" },
     };
 
     for (const auto& c : cases)

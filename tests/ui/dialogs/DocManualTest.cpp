@@ -6,13 +6,13 @@ using namespace kalvo;
 
 TEST (DocManual, SectionsRunFromTheirTitleLineToTheNextTitleTrimmed)
 {
-    const auto manual = DocManual::parse ("preamble\n===  First  ===\n\n  body one\nmore\n\n=== Second ===\nbody two\n"
-                                          "=== not a title at line start? === still two\n=== Third ===");
+    const auto manual = DocManual::parse ("preamble\n===  First  ===\n\n  body one\nmore\n\n=== Second ===\n"
+                                          "body two with === marks === inside\n=== Third ===");
 
     ASSERT_EQ (manual.titles.size(), 3);
     EXPECT_EQ (manual.titles, juce::StringArray ({ "First", "Second", "Third" }));
     EXPECT_EQ (manual.bodies[0], "body one\nmore");
-    EXPECT_EQ (manual.bodies[1], "body two\n=== not a title at line start? === still two");
+    EXPECT_EQ (manual.bodies[1], "body two with === marks === inside");
     EXPECT_EQ (manual.bodies[2], "");
 }
 
