@@ -266,6 +266,8 @@ private:
     void timerCallback() override;
     void launchTuningFileChooser (bool scaleFile);
     void sendCrashReport (const juce::String& body, const juce::StringArray& headers);
+    /** The crash-report offer and, when switched on, the silent update check, a while after start-up. */
+    void scheduleStartupChecks();
     void applyFreshSessionDefaults();
     bool replaceProjectContents (const juce::ValueTree& tree, juce::String& failure);
     void setupCanvas();

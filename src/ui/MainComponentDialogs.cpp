@@ -248,6 +248,25 @@ void MainComponent::syncCanvasWithProject()
 }
 
 //==============================================================================
+void MainComponent::scheduleStartupChecks()
+{
+    constexpr int crashReportOfferDelayMs = 1500, launchUpdateCheckDelayMs = 6000;
+    const auto safe = juce::WeakReference<MainComponent> (this);
+
+    juce::Timer::callAfterDelay (crashReportOfferDelayMs,
+                                 [safe]
+                                 {
+                                     if (safe != nullptr)
+                                         safe->offerToSendCrashReport();
+                                 });
+    juce::Timer::callAfterDelay (launchUpdateCheckDelayMs,
+                                 [safe]
+                                 {
+                                     if (safe != nullptr && safe->dialogSettings.checkForUpdatesOnLaunch)
+                                         safe->startUpdateCheck (false);
+                                 });
+}
+
 void MainComponent::offerToSendCrashReport()
 {
     if (! dialogSettings.askToSendCrashReports || ! dialogSettings.previousCrashReports)

@@ -92,14 +92,7 @@ void MainComponent::setupToolbarAndMasterKeyControls()
 
     applyToolbarThemeColours();
 
-    // Once the window is up, the previous run's crash report is offered.
-    constexpr int crashReportOfferDelayMs = 1500;
-    juce::Timer::callAfterDelay (crashReportOfferDelayMs,
-                                 [safe = juce::WeakReference<MainComponent> (this)]
-                                 {
-                                     if (safe != nullptr)
-                                         safe->offerToSendCrashReport();
-                                 });
+    scheduleStartupChecks();
 }
 
 void MainComponent::applyToolbarThemeColours()

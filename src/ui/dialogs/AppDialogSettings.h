@@ -22,6 +22,8 @@ struct AppDialogSettings
     bool askToSendCrashReports = true;
     bool welcomeShown = false;
     bool uiScaleSetByUser = false;
+    /** Read when the start-up check is due; off until the preferences say otherwise. */
+    bool checkForUpdatesOnLaunch = false;
     /** Where a crash report goes (KALVO_CRASH_REPORT_URL, when set, comes first). */
     juce::String crashReportEndpoint = CrashReportText::defaultEndpoint;
     juce::String documentationUrl = "https://quillforge.audio/kalvo/docs";

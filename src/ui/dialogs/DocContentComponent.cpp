@@ -32,6 +32,9 @@ void DocContentComponent::resized()
     viewer.layoutBlocks();
 }
 
+// Behind a section shorter than the viewport.
+void DocContentComponent::paint (juce::Graphics& g) { g.fillAll (KalvoTheme::background()); }
+
 int DocContentComponent::getNumRows() { return titles.size(); }
 
 void DocContentComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)

@@ -18,6 +18,7 @@ public:
     DocContentComponent (const juce::StringArray& titles, const juce::StringArray& bodies);
 
     void resized() override;
+    void paint (juce::Graphics&) override;
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;

@@ -584,3 +584,27 @@ TEST (WelcomeDialog, WithoutExamplesOpenDemoOnlyCloses)
     welcome.getOpenDemoButton().onClick();
     EXPECT_FALSE (called);
 }
+
+TEST_F (AppDialogsMainWindowTest, CanvasSyncDrawsNodesAndConnectionsMadeBehindItsBackOnce)
+{
+    const auto* kind = NodeCatalogue::findBuiltInKind (NodeCatalogue::pattern);
+    ASSERT_NE (kind, nullptr);
+    auto* first = project().addNode (main->makeBuiltInNode (*kind));
+    auto* second = project().addNode (main->makeBuiltInNode (*kind));
+    ASSERT_NE (second, nullptr);
+    project().connectNodes (first, 0, &mixer(), 0);
+    ASSERT_EQ (canvas().findNodeComponent (first), nullptr);
+
+    const auto changes = project().getChangeCount();
+    main->syncCanvasWithProject();
+    EXPECT_NE (canvas().findNodeComponent (first), nullptr);
+    EXPECT_NE (canvas().findNodeComponent (second), nullptr);
+    EXPECT_TRUE (hasCable (*first, 0, mixer(), 0));
+    EXPECT_EQ (project().getChangeCount(), changes + 1);
+
+    const auto cables = canvas().getCables().size();
+    const auto cards = canvas().getNodeComponents().size();
+    main->syncCanvasWithProject();
+    EXPECT_EQ (canvas().getCables().size(), cables);
+    EXPECT_EQ (canvas().getNodeComponents().size(), cards);
+}
