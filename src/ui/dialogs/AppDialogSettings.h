@@ -41,7 +41,8 @@ struct AppDialogSettings
     std::function<bool (const juce::URL&)> openUrl = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
     /** The crash reports of earlier runs, newest first, and the folder their logs are in. */
     std::function<juce::Array<juce::File>()> previousCrashReports = CrashHandler::getPreviousCrashReports;
-    std::function<juce::File()> logsFolder = CrashHandler::getDefaultCrashDirectory;
+    /** The session logs' folder ("Logs" in the application folder unless KALVO_LOG_DIR moves it). */
+    std::function<juce::File()> logsFolder = Logger::getLogDirectory;
     /** The running instance's log, never taken for the crashed run's. */
     std::function<juce::File()> currentLogFile = [] { return Logger::instance().getLogFile(); };
     juce::String homeFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
