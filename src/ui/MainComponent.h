@@ -8,6 +8,7 @@
 #include "core/prefs/RecoverySchedule.h"
 #include "core/prefs/UserPreferences.h"
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/dialogs/AppDialogSettings.h"
 #include "ui/main/CmdClickResetListener.h"
 #include "ui/main/NodeCatalogue.h"
 #include "ui/main/ToolbarFitting.h"
@@ -289,8 +290,49 @@ public:
     juce::ComboBox& getKeyRootBox() noexcept { return keyRootBox; }
     juce::ComboBox& getKeyScaleBox() noexcept { return keyScaleBox; }
 
+
+    //==============================================================================
+    // Application dialogs and the crash-report offer (MainComponentDialogs.cpp)
+    /** The online documentation in the browser, else the built-in manual in a window. */
+    void showDocumentation();
+    void startUpdateCheck (bool interactive);
+    void handleUpdateCheckResult (const UpdateChecker::Result& result, bool interactive);
+    void openDownloadPage();
+    void showAboutDialog();
+    void showProjectDetailsDialog();
+    /** The greeting with the example projects; its start-up choice saves "welcomeShown". */
+    void showWelcomeDialog();
+    /** Shows the greeting unless "welcomeShown" is set. */
+    void showWelcomeIfNeeded();
+    /** Adds the components missing for the project's nodes and connections, then pushes an undo snapshot. */
+    void syncCanvasWithProject();
+    /** Offers the newest crash report of an earlier run, when there is one and the user wants to be asked. */
+    void offerToSendCrashReport();
+    /** The newer version a check found (the Help menu offers its download); empty before. */
+    const juce::String& getAvailableUpdateVersion() const noexcept { return availableUpdateVersion; }
+    AppDialogSettings& getDialogSettings() noexcept { return dialogSettings; }
+
+    //==============================================================================
+    // Theme, UI scale and microtuning (MainComponentViewActions.cpp)
+    /** Applies a colour theme to every window and saves the preferences. */
+    void setTheme (int themeId);
+    /** Clamps to 0.5..2.0 and scales the whole content; saves when set by the user. */
+    void setUiScale (float scale, bool setByUser);
+    juce::PopupMenu createTuningMenu() const;
+    /** Switches the MTS-ESP mode (0 off, 1 client, 2 master) and reports it in the status line. */
+    void setTuningMode (int mode);
+    void loadMTSSCLFile();
+    void loadMTSKBMFile();
+    /** What a load does with the file chosen: a missing file changes nothing. */
+    void applyChosenTuningFile (const juce::File& file, bool scaleFile);
+    void resetTuningTo12Tet();
+
 private:
     void timerCallback() override;
+    void launchTuningFileChooser (bool scaleFile);
+    void sendCrashReport (const juce::String& body, const juce::StringArray& headers);
+    /** The crash-report offer and, when switched on, the silent update check, a while after start-up. */
+    void scheduleStartupChecks();
     void applyFreshSessionDefaults();
     bool replaceProjectContents (const juce::ValueTree& tree, juce::String& failure);
     void setupCanvas();
@@ -352,6 +394,10 @@ private:
     juce::File lastRecoveryFile;
     juce::File offeredRecoveryFile; // kept by the loads while the start-up offer is open
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    AppDialogSettings dialogSettings;
+    juce::String availableUpdateVersion;
+    std::shared_ptr<juce::FileChooser> tuningFileChooser; // outlives the asynchronous chooser
     bool openingLaunchFile = false;
     juce::File currentProjectFile;
 

@@ -91,6 +91,8 @@ void MainComponent::setupToolbarAndMasterKeyControls()
     }
 
     applyToolbarThemeColours();
+
+    scheduleStartupChecks();
 }
 
 void MainComponent::applyToolbarThemeColours()

@@ -1,0 +1,64 @@
+#include "ui/dialogs/DocManual.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+
+TEST (DocManual, SectionsRunFromTheirTitleLineToTheNextTitleTrimmed)
+{
+    const auto manual = DocManual::parse ("preamble\n===  First  ===\n\n  body one\nmore\n\n=== Second ===\n"
+                                          "body two with === marks === inside\n=== Third ===");
+
+    ASSERT_EQ (manual.titles.size(), 3);
+    EXPECT_EQ (manual.titles, juce::StringArray ({ "First", "Second", "Third" }));
+    EXPECT_EQ (manual.bodies[0], "body one\nmore");
+    EXPECT_EQ (manual.bodies[1], "body two with === marks === inside");
+    EXPECT_EQ (manual.bodies[2], "");
+}
+
+TEST (DocManual, TextWithoutACompleteTitleHasNoSections)
+{
+    for (const auto* text : { "", "plain text", "=== open title without end" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_TRUE (DocManual::parse (text).titles.isEmpty());
+    }
+}
+
+TEST (DocManual, TheBuiltInManualHasSections)
+{
+    const auto manual = DocManual::parse (DocManual::loadBuiltInText());
+    EXPECT_FALSE (manual.titles.isEmpty());
+    EXPECT_EQ (manual.titles.size(), manual.bodies.size());
+}
+
+TEST (DocManual, BodiesSplitIntoTextsAndImagesAndDropAnUnterminatedMarker)
+{
+    struct Case
+    {
+        const char* body;
+        std::vector<std::pair<bool, const char*>> pieces;
+    };
+
+    const Case cases[] = {
+        { "Intro\n[IMG:a.png]\nmiddle\n[IMG:b.png and the rest",
+          { { false, "Intro" }, { true, "a.png" }, { false, "middle" } } },
+        { "no marker here", { { false, "no marker here" } } },
+        { "", {} },
+        { "  [IMG:a.png][IMG:c.png]  ", { { true, "a.png" }, { true, "c.png" } } },
+        { "[IMG:a.png] tail ", { { true, "a.png" }, { false, "tail" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.body);
+        const auto pieces = DocManual::splitBody (c.body);
+        ASSERT_EQ ((size_t) pieces.size(), c.pieces.size());
+
+        for (size_t i = 0; i < c.pieces.size(); ++i)
+        {
+            EXPECT_EQ (pieces[(int) i].isImage, c.pieces[i].first);
+            EXPECT_EQ (pieces[(int) i].text, c.pieces[i].second);
+        }
+    }
+}
