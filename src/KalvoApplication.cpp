@@ -229,6 +229,9 @@ void KalvoApplication::initialise (const juce::String& commandLine)
     {
         component->offerRecoveryAtStart();
 
+        if (! launchFile.existsAsFile())
+            component->showWelcomeIfNeeded();
+
         // Test setting: a patch imported right after start stands for the user's first edit.
         const auto patch = juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_IMPORT_PATCH", {});
         if (juce::File::isAbsolutePath (patch))

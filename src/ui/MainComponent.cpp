@@ -43,6 +43,8 @@ MainComponent::MainComponent (const juce::File& launchFile)
     setupToolbarAndMasterKeyControls();
     loadUserPreferences();
     loadRecentFiles();
+    dialogSettings.onChanged = [this] { saveUserPreferences(); };
+    dialogSettings.loadDemoProject = [this] (int index) { loadDemoProject (index); };
 
     openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)

@@ -316,6 +316,8 @@ public:
     // Theme, UI scale and microtuning (MainComponentViewActions.cpp)
     /** Applies a colour theme to every window and saves the preferences. */
     void setTheme (int themeId);
+    /** The same without saving (a theme the preferences restore). */
+    void applyTheme (int themeId);
     /** Clamps to 0.5..2.0 and scales the whole content; saves when set by the user. */
     void setUiScale (float scale, bool setByUser);
     juce::PopupMenu createTuningMenu() const;
@@ -382,8 +384,6 @@ private:
     float uiScale = 1.0f;
 
     void applyPreferencesToComponents();
-    void applySavedUiScale (float scale);
-    void applySavedTheme (int themeId);
     void writeRecoveryFileIfDue();
     bool loadProjectFrom (const juce::File& source, const juce::File& projectFile);
     UserPreferences preferences;

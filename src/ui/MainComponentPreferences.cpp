@@ -54,6 +54,10 @@ void MainComponent::loadUserPreferences()
     const auto previousTheme = KalvoTheme::getThemeId();
     preferences = result.preferences;
     applyPreferencesToComponents();
+    dialogSettings.askToSendCrashReports = preferences.askToSendCrashReports;
+    dialogSettings.welcomeShown = preferences.welcomeShown;
+    dialogSettings.uiScaleSetByUser = preferences.uiScaleUserSet;
+    dialogSettings.checkForUpdatesOnLaunch = preferences.checkForUpdatesOnLaunch;
 
     const auto safe = juce::WeakReference<MainComponent> (this);
 
@@ -62,7 +66,7 @@ void MainComponent::loadUserPreferences()
             [safe, scale = preferences.uiScaleFactor]
             {
                 if (safe != nullptr)
-                    safe->applySavedUiScale (scale);
+                    safe->setUiScale (scale, false);
             });
 
     if (const auto bounds = preferences.windowBounds)
@@ -83,7 +87,7 @@ void MainComponent::loadUserPreferences()
             [safe, theme = preferences.themeId]
             {
                 if (safe != nullptr)
-                    safe->applySavedTheme (theme);
+                    safe->applyTheme (theme);
             });
     }
 }
@@ -96,25 +100,11 @@ void MainComponent::applyPreferencesToComponents()
         tooltipWindow.reset();
 }
 
-void MainComponent::applySavedUiScale (float scale)
-{
-    uiScale = juce::jlimit (minUiScale, maxUiScale, scale);
-    setTransform (juce::AffineTransform::scale (uiScale));
-    if (auto* parent = getParentComponent())
-        parent->resized();
-}
-
-void MainComponent::applySavedTheme (int themeId)
-{
-    KalvoTheme::setTheme (themeId);
-    if (auto* look = dynamic_cast<KalvoLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-        look->applyThemeColours();
-    sendLookAndFeelChange();
-    repaint();
-}
-
 void MainComponent::saveUserPreferences()
 {
+    preferences.askToSendCrashReports = dialogSettings.askToSendCrashReports;
+    preferences.welcomeShown = dialogSettings.welcomeShown;
+    preferences.uiScaleUserSet = dialogSettings.uiScaleSetByUser;
     auto saved = preferences;
     saved.uiScaleFactor = uiScale;
     saved.themeId = KalvoTheme::getThemeId();

@@ -12,6 +12,14 @@ namespace kalvo
 
 void MainComponent::setTheme (int themeId)
 {
+    applyTheme (themeId);
+
+    if (dialogSettings.onChanged)
+        dialogSettings.onChanged();
+}
+
+void MainComponent::applyTheme (int themeId)
+{
     KalvoTheme::setTheme (themeId);
 
     if (auto* look = dynamic_cast<KalvoLookAndFeel*> (&getLookAndFeel()))
@@ -23,9 +31,7 @@ void MainComponent::setTheme (int themeId)
             window->sendLookAndFeelChange();
 
     applyToolbarThemeColours();
-
-    if (dialogSettings.onChanged)
-        dialogSettings.onChanged();
+    repaint();
 }
 
 void MainComponent::setUiScale (float scale, bool setByUser)
