@@ -275,7 +275,7 @@ void KeyboardShortcuts::loadFromXml (const juce::XmlElement* element)
         if (code == 0)
             continue;
 
-        c->currentKey = makeKey (code, binding->getIntAttribute ("modifiers"));
+        c->currentKey = makeKey (code, binding->getIntAttribute ("modifiers") & keyboardModifiers);
         c->custom = ! keysMatch (c->defaultKey, c->currentKey);
     }
 
