@@ -23,6 +23,18 @@ std::map<int, juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
     return items;
 }
 
+/** The application's look while a window test runs; no menu stays open after it. */
+struct ScopedApplicationLook
+{
+    ScopedApplicationLook() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~ScopedApplicationLook()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+    KalvoLookAndFeel lookAndFeel;
+};
+
 /** The popup window that a menu bar opened: the newest showing desktop component other than the main one. */
 juce::Component* findOpenPopup (const juce::Component& main)
 {
@@ -128,8 +140,7 @@ TEST_F (MainWindowTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAc
         GTEST_SKIP() << "needs a display (xvfb-run)";
 
     ignoreXErrorsAsTheApplicationDoes();
-    KalvoLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    ScopedApplicationLook look;
     main->setBounds (0, 0, 1200, 800);
     main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main->setVisible (true);
@@ -153,6 +164,9 @@ TEST_F (MainWindowTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAc
     auto* pattern = add (NodeCatalogue::pattern);
     ASSERT_NE (pattern, nullptr);
     const auto id = pattern->getId();
+    main->toFront (true); // a popup stays open only while the application has the focus
+    main->grabKeyboardFocus();
+    pumpMessages (100);
     bar.showMenu (1);
     pumpMessages (200);
     auto* popup = findOpenPopup (*main);
@@ -163,6 +177,4 @@ TEST_F (MainWindowTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAc
     pumpMessages (300);
 
     EXPECT_EQ (project().findNode (id), nullptr);
-    main->removeFromDesktop();
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

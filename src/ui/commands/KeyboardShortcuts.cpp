@@ -1,5 +1,7 @@
 #include "ui/commands/KeyboardShortcuts.h"
 
+#include "ui/canvas/ListenerCalls.h"
+
 namespace kalvo
 {
 
@@ -284,7 +286,7 @@ void KeyboardShortcuts::loadFromXml (const juce::XmlElement* element)
 
 void KeyboardShortcuts::notify()
 {
-    listeners.call ([] (Listener& l) { l.shortcutsChanged(); });
+    callListeners (listeners, [] (Listener& l) { l.shortcutsChanged(); });
 }
 
 } // namespace kalvo

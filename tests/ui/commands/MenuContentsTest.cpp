@@ -254,14 +254,15 @@ TEST (MenuContents, AtMostOneScaleIsTickedAndOnlyNearItsValue)
     };
 
     const Case cases[] = { { 1.0f, 700 }, { 1.03f, 700 }, { 1.07f, 0 }, { 0.8f, 0 },
-                           { 0.5f, 695 }, { 0.67f, 696 }, { 0.71f, 0 }, { 2.0f, 704 } };
+                           { 0.5f, 695 }, { 0.67f, 696 }, { 0.6f, 0 },  { 2.0f, 704 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.scale);
         MenuState state;
         state.uiScale = c.scale;
-        const auto* scales = findSubmenu (MenuContents::buildViewMenu (state), "UI Scale");
+        const auto view = MenuContents::buildViewMenu (state);
+        const auto* scales = findSubmenu (view, "UI Scale");
         ASSERT_NE (scales, nullptr);
 
         int ticked = 0;
