@@ -6,6 +6,7 @@
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
 #include "platform/CrashHandler.h"
+#include "ui/KalvoMenuModel.h"
 #include "ui/PluginWindow.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/main/NodeNaming.h"
@@ -46,6 +47,8 @@ MainComponent::MainComponent (const juce::File& launchFile)
     dialogSettings.onChanged = [this] { saveUserPreferences(); };
     dialogSettings.loadDemoProject = [this] (int index) { loadDemoProject (index); };
 
+    createMenuBar();
+
     openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)
         applyFreshSessionDefaults();
@@ -64,6 +67,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
 
 MainComponent::~MainComponent()
 {
+    menuBar.setModel (nullptr);
     // The dialogs it launched go first; preferences are saved here once they exist.
     deleteOwnedDialogs();
     saveUserPreferences();
@@ -103,7 +107,7 @@ juce::Rectangle<int> MainComponent::getInitialSize()
 void MainComponent::setupCanvas()
 {
     canvas = std::make_unique<NodeCanvas> (project.get(),
-                                           [] (const juce::KeyPress& key) { return getCommandForKeyPress (key); });
+                                           [this] (const juce::KeyPress& key) { return getCommandForKeyPress (key); });
     canvas->addListener (this);
     canvas->onNodePaletteRequested = [this] (bool findMode) { openNodePalette (findMode ? 1 : 0); };
     canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
@@ -194,101 +198,6 @@ juce::String MainComponent::makeUniqueNodeName (const juce::String& typeName) co
 }
 
 //==============================================================================
-juce::String MainComponent::getCommandForKeyPress (const juce::KeyPress& key)
-{
-    struct Binding
-    {
-        const char* command;
-        int keyCode;
-        int modifiers;
-    };
-
-    const auto ctrl = juce::ModifierKeys::commandModifier, shift = juce::ModifierKeys::shiftModifier;
-    const Binding bindings[] = {
-        { "playStop", juce::KeyPress::spaceKey, 0 },
-        { "undo", 'Z', ctrl },
-        { "redo", 'Z', ctrl | shift },
-        { "saveProject", 'S', ctrl },
-        { "saveProjectAs", 'S', ctrl | shift },
-        { "openProject", 'O', ctrl },
-        { "newProject", 'N', ctrl },
-        { "copy", 'C', ctrl },
-        { "cut", 'X', ctrl },
-        { "paste", 'V', ctrl },
-        { "deleteNode", juce::KeyPress::deleteKey, 0 },
-        { "groupNodes", 'G', ctrl },
-        { "ungroupNode", 'G', ctrl | shift },
-        { "showNodePalette", 'A', ctrl | shift },
-        { "findGraphNode", 'F', ctrl | shift },
-        { "connectNode", 'C', 0 },
-        { "disconnectNode", 'D', 0 },
-    };
-
-    const auto mods = key.getModifiers().getRawFlags()
-                      & (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier
-                         | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier);
-
-    for (const auto& b : bindings)
-    {
-        auto code = key.getKeyCode();
-        if (code >= 'a' && code <= 'z')
-            code = code - 'a' + 'A';
-
-        if (code == b.keyCode && mods == b.modifiers)
-            return b.command;
-    }
-
-    return {};
-}
-
-bool MainComponent::runCommand (const juce::String& command)
-{
-    if (command == "playStop")
-    {
-        if (project->isPlaying())
-            project->stop();
-        else
-            project->play();
-        setStatus (project->isPlaying() ? "Playing" : "Stopped");
-        return true;
-    }
-
-    if (command == "undo")
-        undo();
-    else if (command == "redo")
-        redo();
-    else if (command == "saveProject")
-        saveProject();
-    else if (command == "saveProjectAs")
-        saveProjectWithChooser();
-    else if (command == "openProject")
-        openProject();
-    else if (command == "newProject")
-        newProject();
-    else if (command == "copy")
-        copySelection();
-    else if (command == "cut")
-        cutSelection();
-    else if (command == "paste")
-        pasteFromClipboard();
-    else if (command == "groupNodes")
-        groupSelection();
-    else if (command == "ungroupNode")
-        ungroupSelection();
-    else if (command == "showNodePalette")
-        openNodePalette (0);
-    else if (command == "findGraphNode")
-        openNodePalette (1);
-    else if (command == "deleteNode" || command == "connectNode" || command == "disconnectNode")
-        return canvas->keyPressed (command == "deleteNode"    ? juce::KeyPress (juce::KeyPress::deleteKey)
-                                   : command == "connectNode" ? juce::KeyPress ('c')
-                                                              : juce::KeyPress ('d'));
-    else
-        return false;
-
-    return true;
-}
-
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*) { return keyPressed (key); }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
@@ -304,6 +213,8 @@ void MainComponent::timerCallback()
     writeRecoveryFileIfDue();
 
     updateWindowTitle();
+    if (menuModel != nullptr)
+        menuModel->menuItemsChanged();
     const auto cpu = engineHost->getEngine().getDeviceManager().getCpuUsage();
     cpuLabel.setText (juce::String (juce::roundToInt (cpu * 100.0)) + "%", juce::dontSendNotification);
 }

@@ -9,6 +9,9 @@
 #include "core/prefs/UserPreferences.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/dialogs/AppDialogSettings.h"
+
+#include "ui/commands/KeyboardShortcuts.h"
+#include "ui/commands/MenuState.h"
 #include "ui/main/CmdClickResetListener.h"
 #include "ui/main/NodeCatalogue.h"
 #include "ui/main/ToolbarFitting.h"
@@ -25,6 +28,7 @@ namespace kalvo
 
 class ControlInputs;
 class KalvoEngine;
+class KalvoMenuModel;
 class KalvoProject;
 class MixerNode;
 class NodePalette;
@@ -272,9 +276,63 @@ public:
     void beginGesture() override;
     void endGesture() override;
 
-    /** Carries out a named command ("playStop", "copy", "deleteNode", ...); false when unknown. */
+    //==============================================================================
+    // Menu bar and shortcut commands (MainComponentMenuActions)
+    /** Carries out a named command of the shortcut map ("playStop", "copy", ...); false when unknown. */
     bool runCommand (const juce::String& command);
-    static juce::String getCommandForKeyPress (const juce::KeyPress&);
+    /** The shortcut map's command for a key press, empty for none. */
+    juce::String getCommandForKeyPress (const juce::KeyPress&) const;
+    KeyboardShortcuts& getKeyboardShortcuts() noexcept { return shortcuts; }
+    /** Creates the menu model (replacing any previous one) and shows the menu bar. */
+    void createMenuBar();
+    juce::MenuBarComponent& getMenuBar() noexcept { return menuBar; }
+    KalvoMenuModel* getMenuModel() const noexcept { return menuModel.get(); }
+    /** What the menus show, read afresh whenever one opens. */
+    MenuState getMenuState() const;
+    /** The selection's nodes go to deletion one by one, from a copy of the selection. */
+    void deleteSelectedNodes();
+    void zoomInAroundCentre();
+    void zoomOutAroundCentre();
+    void zoomCanvasToFit();
+    void openAudioSettings();
+    void showLogsFolder();
+    void quitApplication();
+    // Actions that arrive with their features; until then each says so in the status line.
+    void openRecentFile (int index);
+    void clearRecentFiles();
+    void loadDemoProject (int index);
+    void exportAudio();
+    void exportSelection();
+    void showProjectDetailsDialog();
+    void randomizeProject();
+    void showSongStructureDialog();
+    void toggleCountIn();
+    void showMidiSettings();
+    void showOscSettings();
+    void showPluginSettings();
+    void showShortcutSettings();
+    void setMtsMode (int mode);
+    void loadMTSSCLFile();
+    void loadMTSKBMFile();
+    void resetMtsTuning();
+    void toggleModulationPanel();
+    void toggleTooltips();
+    void togglePerformanceView();
+    void toggleArrangementView();
+    void toggleMixerPanel();
+    void togglePresetBrowser();
+    void setTheme (int theme);
+    void setUiScale (float factor, bool setByUser);
+    void showDocumentation();
+    void showAboutDialog();
+    void openDownloadPage();
+    void startUpdateCheck (bool interactive);
+    void toggleCheckForUpdatesOnLaunch();
+    void toggleAskToSendCrashReports();
+    void panic();
+    void toggleQwertyInput();
+    void recallScene (int number);
+    void saveScene (int number);
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -357,6 +415,10 @@ private:
     void moveMixerReturnsForGrowth (int oldCount, int newCount);
     bool isMixer (const CompositionNode* node) const;
     juce::Array<juce::PluginDescription> knownPlugins() const;
+    void notAvailableYet (const juce::String& action);
+    static juce::Rectangle<int> menuBarBoundsFor (juce::Rectangle<int> topStrip);
+
+    KeyboardShortcuts shortcuts; // before everything that looks keys up
 
     // Created in this order and released in reverse: the project uses the engine.
     std::unique_ptr<KalvoEngine> engineHost;
@@ -380,6 +442,8 @@ private:
     std::vector<int> separatorPositions;
 
     CmdClickResetListener ctrlClickReset;
+    std::unique_ptr<KalvoMenuModel> menuModel; // outlives the bar that shows it
+    juce::MenuBarComponent menuBar;
 
     float uiScale = 1.0f;
 

@@ -134,6 +134,7 @@ void MainComponent::resized()
 
     // Top strip: the view tabs at the right (the menu bar joins at the left).
     auto strip = area.removeFromTop (topStripHeight);
+    menuBar.setBounds (menuBarBoundsFor (strip));
     strip.removeFromRight (8);
     auto tabs = strip.removeFromRight (std::min (strip.getWidth(), 312));
     canvasTab.setBounds (tabs.removeFromLeft (std::min (tabs.getWidth() / 3, 100)));

@@ -1,0 +1,180 @@
+#include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
+
+#include "ui/KalvoMenuModel.h"
+#include "ui/commands/MenuContents.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+constexpr int ctrl = juce::ModifierKeys::commandModifier;
+
+/** The enabled state and key text of each item of a popup menu, by id (submenus included). */
+std::map<int, juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
+{
+    std::map<int, juce::PopupMenu::Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID != 0)
+            items[it.getItem().itemID] = it.getItem();
+    return items;
+}
+
+/** The application's look while a window test runs; no menu stays open after it. */
+struct ScopedApplicationLook
+{
+    ScopedApplicationLook() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~ScopedApplicationLook()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+    KalvoLookAndFeel lookAndFeel;
+};
+
+/** The popup window that a menu bar opened: the newest showing desktop component other than the main one. */
+juce::Component* findOpenPopup (const juce::Component& main)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != &main && c->isShowing())
+            return c;
+    return nullptr;
+}
+} // namespace
+
+TEST_F (MainWindowTest, MenuItemsRunTheirActionsAndFollowTheSelection)
+{
+    auto* model = main->getMenuModel();
+    ASSERT_NE (model, nullptr);
+    EXPECT_EQ (main->getMenuBar().getModel(), model);
+    EXPECT_EQ (model->getMenuBarNames(), juce::StringArray ({ "File", "Edit", "View", "Help" }));
+
+    auto* first = add (NodeCatalogue::pattern);
+    auto* second = add (NodeCatalogue::pattern, { 400.0f, 200.0f });
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    const auto firstId = first->getId(), secondId = second->getId();
+
+    // Only the Mixer selected: nothing to cut, copy or delete.
+    canvas().selectOnly (canvas().findNodeComponent (&mixer()));
+    auto edit = itemsOf (model->getMenuForIndex (1, "Edit"));
+    for (auto id : { 12, 13, 15, 16 })
+        EXPECT_FALSE (edit[id].isEnabled) << id;
+    EXPECT_TRUE (edit[10].isEnabled);
+    EXPECT_EQ (edit[10].shortcutKeyDescription, juce::KeyPress ('z', ctrl, 0).getTextDescription());
+
+    // Both patterns selected: Delete removes each of them, and Undo brings them back.
+    canvas().selectOnly (canvas().findNodeComponent (first));
+    canvas().addToSelection (canvas().findNodeComponent (second));
+    edit = itemsOf (model->getMenuForIndex (1, "Edit"));
+    EXPECT_TRUE (edit[15].isEnabled);
+    EXPECT_TRUE (edit[18].isEnabled);
+
+    model->menuItemSelected (MenuContents::deleteSelection, 1);
+    EXPECT_EQ (project().findNode (firstId), nullptr);
+    EXPECT_EQ (project().findNode (secondId), nullptr);
+    EXPECT_NE (main->getMixerNode(), nullptr);
+
+    model->menuItemSelected (MenuContents::undo, 1);
+    EXPECT_NE (project().findNode (firstId), nullptr);
+    EXPECT_NE (project().findNode (secondId), nullptr);
+
+    // View: zoom about the centre, the minimap switch and its text.
+    const auto zoom = canvas().getZoom();
+    model->menuItemSelected (MenuContents::zoomOut, 2);
+    EXPECT_NEAR (canvas().getZoom(), zoom / 1.25f, 1.0e-4f);
+    const auto minimap = canvas().isMinimapVisible();
+    model->menuItemSelected (MenuContents::toggleMinimap, 2);
+    EXPECT_NE (canvas().isMinimapVisible(), minimap);
+    const auto view = itemsOf (model->getMenuForIndex (2, "View"));
+    EXPECT_EQ (view.at (42).text, canvas().isMinimapVisible() ? "Hide Minimap" : "Show Minimap");
+
+    // An action still to come says so; an unknown id does nothing.
+    model->menuItemSelected (MenuContents::randomizeProject, 0);
+    EXPECT_TRUE (main->getStatus().contains ("not available yet"));
+    const auto nodes = project().getNodes().size();
+    model->menuItemSelected (8, 0);
+    EXPECT_EQ (project().getNodes().size(), nodes);
+}
+
+TEST_F (MainWindowTest, KeysGoThroughTheShortcutMapAndFollowARebinding)
+{
+    auto& shortcuts = main->getKeyboardShortcuts();
+    const auto zoom = canvas().getZoom();
+
+    EXPECT_TRUE (main->keyPressed (juce::KeyPress ('=', ctrl, 0)));
+    EXPECT_NEAR (canvas().getZoom(), zoom * 1.25f, 1.0e-4f);
+
+    shortcuts.setKeyForCommand ("zoomIn", juce::KeyPress ('y', ctrl, 0));
+    EXPECT_FALSE (main->keyPressed (juce::KeyPress ('=', ctrl, 0)));
+    EXPECT_TRUE (main->keyPressed (juce::KeyPress ('Y', ctrl, 0)));
+    EXPECT_NEAR (canvas().getZoom(), zoom * 1.25f * 1.25f, 1.0e-4f);
+
+    const auto view = itemsOf (main->getMenuModel()->getMenuForIndex (2, "View"));
+    EXPECT_EQ (view.at (32).shortcutKeyDescription, juce::KeyPress ('y', ctrl, 0).getTextDescription());
+
+    // A rebound Delete reaches the canvas's own key handling too.
+    auto* pattern = add (NodeCatalogue::pattern);
+    ASSERT_NE (pattern, nullptr);
+    const auto id = pattern->getId();
+    shortcuts.setKeyForCommand ("deleteNode", juce::KeyPress ('q', ctrl, 0));
+    canvas().selectOnly (canvas().findNodeComponent (pattern));
+    EXPECT_FALSE (canvas().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_NE (project().findNode (id), nullptr);
+    EXPECT_TRUE (canvas().keyPressed (juce::KeyPress ('q', ctrl, 0)));
+    EXPECT_EQ (project().findNode (id), nullptr);
+
+    // QWERTY note input takes plain letters: C no longer connects.
+    shortcuts.setQwertyMode (true);
+    EXPECT_EQ (main->getCommandForKeyPress (juce::KeyPress ('c')), "");
+    EXPECT_EQ (main->getCommandForKeyPress (juce::KeyPress ('c', ctrl, 0)), "copy");
+}
+
+TEST_F (MainWindowTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAction)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
+    ignoreXErrorsAsTheApplicationDoes();
+    ScopedApplicationLook look;
+    main->setBounds (0, 0, 1200, 800);
+    main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    main->setVisible (true);
+    pumpMessages (200);
+
+    auto& bar = main->getMenuBar();
+    EXPECT_TRUE (bar.isShowing());
+    EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (0, 4, 260, 24));
+
+    // What a person sees: the four names drawn in the bar, nothing in the empty strip beside it.
+    const auto image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "main-window-menu-bar");
+    const auto stripColour = image.getPixelAt (bar.getRight() + 40, 2);
+    const auto barColour = image.getPixelAt (bar.getRight() - 3, bar.getY() + 3); // no name reaches the end
+    const auto names = image.getClippedImage (bar.getBounds().withWidth (bar.getWidth() / 2));
+    const auto beside = image.getClippedImage (bar.getBounds().translated (bar.getWidth() + 20, 0));
+    EXPECT_GT (countPixelsUnlike (names, barColour), 20);
+    EXPECT_EQ (countPixelsUnlike (beside, stripColour), 0);
+
+    // Open "Edit" and pick its first item (Undo) with the keys: the added node goes again.
+    auto* pattern = add (NodeCatalogue::pattern);
+    ASSERT_NE (pattern, nullptr);
+    const auto id = pattern->getId();
+    main->toFront (true); // a popup stays open only while the application has the focus
+    main->grabKeyboardFocus();
+    pumpMessages (100);
+    bar.showMenu (1);
+    pumpMessages (200);
+    auto* popup = findOpenPopup (*main);
+    ASSERT_NE (popup, nullptr);
+    savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-edit-menu");
+    popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    popup->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (300);
+
+    EXPECT_EQ (project().findNode (id), nullptr);
+}
