@@ -2,11 +2,13 @@
 
 #include "base/Logger.h"
 #include "composition/MixerNode.h"
+#include "core/AudioTakeRecording.h"
 #include "core/ControlInputs.h"
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
 #include "platform/CrashHandler.h"
 #include "ui/PluginWindow.h"
+#include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/main/NodeNaming.h"
 
@@ -41,6 +43,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
     { return project->loadFromFile (file, reason); };
     setupCanvas();
     setupToolbarAndMasterKeyControls();
+    setupLiveInputs();
 
     openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)
@@ -62,6 +65,7 @@ MainComponent::~MainComponent()
 {
     // The dialogs it launched go first; preferences are saved here once they exist.
     deleteOwnedDialogs();
+    releaseLiveInputs();
     juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
     stopTimer();
     canvas->removeListener (this);
@@ -97,7 +101,7 @@ juce::Rectangle<int> MainComponent::getInitialSize()
 void MainComponent::setupCanvas()
 {
     canvas = std::make_unique<NodeCanvas> (project.get(),
-                                           [] (const juce::KeyPress& key) { return getCommandForKeyPress (key); });
+                                           [this] (const juce::KeyPress& key) { return commandForKeyPress (key); });
     canvas->addListener (this);
     canvas->onNodePaletteRequested = [this] (bool findMode) { openNodePalette (findMode ? 1 : 0); };
     canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
@@ -236,6 +240,9 @@ juce::String MainComponent::getCommandForKeyPress (const juce::KeyPress& key)
 
 bool MainComponent::runCommand (const juce::String& command)
 {
+    if (runLiveCommand (command))
+        return true;
+
     if (command == "playStop")
     {
         if (project->isPlaying())
@@ -286,8 +293,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*) { r
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
-    const auto command = getCommandForKeyPress (key);
-    return command.isNotEmpty() && runCommand (command);
+    const auto command = commandForKeyPress (key);
+    return (command.isNotEmpty() && runCommand (command)) || consumesQwertyNoteKey (key);
 }
 
 void MainComponent::timerCallback()

@@ -17,6 +17,8 @@
 namespace kalvo
 {
 
+class AudioTakeRecording;
+class ComputerKeyboardStrip;
 class ControlInputs;
 class KalvoEngine;
 class KalvoProject;
@@ -206,6 +208,50 @@ public:
     void beginGesture() override;
     void endGesture() override;
 
+    //==============================================================================
+    // Live input (MainComponentLive): recording, the computer keyboard, panic
+    /** Pushes an undo snapshot, then records notes played live into the Pattern or Rhythm. */
+    void armNoteRecord (CompositionNode* node);
+    void disarmNoteRecord();
+    bool isNoteRecordArmed() const;
+    void toggleCountIn();
+    bool isCountInEnabled() const;
+    /** Play, with a four-beat count-in when a node is armed and the count-in is on. */
+    void startTransport();
+    /** Captures the audio of the first audio source connected into the Waveform or Slicer. */
+    void startAudioRecord (CompositionNode* node);
+    /** Stops the take and posts finishAudioRecord (which writes and loads it). */
+    void stopAudioRecord();
+    void finishAudioRecord();
+    bool isAudioRecording() const;
+    /** The last take written, for the status and tests. */
+    juce::File getLastAudioTake() const;
+    void toggleQwertyKeyboard();
+    bool isQwertyInputOn() const noexcept { return qwertyInputOn; }
+    void updateOctaveDisplay();
+    /** The on-screen keyboard strip, or null before the computer keyboard was first switched on. */
+    ComputerKeyboardStrip* getKeyboardStrip() const noexcept { return keyboardStrip.get(); }
+    /** Stops the transport, silences every instrument and MIDI output, and the MIDI output device. */
+    void panic();
+    void midiPanic() { panic(); }
+    /** A live note for the node of the canvas's primary selection. */
+    void playNoteOnSelectedNode (int pitch, float velocity, bool isNoteOn);
+    /** The result of the instrument or effect selector: the item is added and joins
+        the node that was selected when the selector opened (none: it stands alone).
+        An effect goes between that node and the Mixer (or after it); an instrument
+        or MIDI effect is played by a note source. */
+    void addFromSelector (int id, const CataloguePluginLists& lists, const juce::Uuid& selectedWhenOpened);
+    void wireToSelectorTarget (CompositionNode* added);
+    /** Live-input commands ("panic", "toggleQwerty"); false for any other. */
+    bool runLiveCommand (const juce::String& command);
+    /** The command of a key press; none for letters and digits without modifiers
+        while the computer keyboard plays (they are its note keys). */
+    juce::String commandForKeyPress (const juce::KeyPress& key) const;
+    /** After no command took a key: true for a note key while the computer keyboard plays. */
+    bool consumesQwertyNoteKey (const juce::KeyPress& key) const;
+    bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
     /** Carries out a named command ("playStop", "copy", "deleteNode", ...); false when unknown. */
     bool runCommand (const juce::String& command);
     static juce::String getCommandForKeyPress (const juce::KeyPress&);
@@ -226,6 +272,8 @@ public:
 
 private:
     void timerCallback() override;
+    void setupLiveInputs();
+    void releaseLiveInputs();
     void applyFreshSessionDefaults();
     bool replaceProjectContents (const juce::ValueTree& tree, juce::String& failure);
     void setupCanvas();
@@ -269,6 +317,11 @@ private:
     std::vector<int> separatorPositions;
 
     CmdClickResetListener ctrlClickReset;
+
+    std::unique_ptr<AudioTakeRecording> audioTakes;
+    std::unique_ptr<ComputerKeyboardStrip> keyboardStrip; // created when first shown
+    bool qwertyInputOn = false;
+    juce::Uuid selectorTargetId = juce::Uuid::null(); // while a selector's result is added
 
     float uiScale = 1.0f;
     bool openingLaunchFile = false;
