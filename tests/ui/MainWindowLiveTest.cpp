@@ -34,6 +34,8 @@ TEST_F (MainWindowTest, TheComputerKeyboardShowsItsStripAndItsOctaveControls)
     EXPECT_GT (countPixelsUnlike (image, KalvoTheme::background()), image.getWidth() * 10) << "keys are drawn";
 
     auto& midiInput = main->getControlInputs().getMidiInput();
+    // Narrow enough that the keyboard scrolls to the base octave's C.
+    main->setSize (700, 900);
     midiInput.setBaseOctave (3);
     strip->updateOctaveDisplay();
     EXPECT_EQ (strip->getOctaveLabel().getText(), "C3");
@@ -54,6 +56,7 @@ TEST_F (MainWindowTest, TheComputerKeyboardShowsItsStripAndItsOctaveControls)
     EXPECT_EQ (midiInput.getBaseOctave(), 0) << "- does nothing at the bottom";
     midiInput.setBaseOctave (MidiInputManager::defaultBaseOctave);
 
+    main->setSize (1400, 900);
     main->toggleQwertyKeyboard();
     EXPECT_FALSE (strip->isVisible());
     EXPECT_EQ (canvas().getBounds(), canvasBefore) << "the canvas takes its room back";
