@@ -8,6 +8,7 @@ namespace kalvo
 ControlInputs::ControlInputs (KalvoProject& p, const juce::File& midiSettingsFile)
     : project (p), midiInput (midiSettingsFile)
 {
+    midiInput.setNoteTap (&noteRecorder);
     midiInput.addListener (this);
     oscService.addListener (this);
     oscService.setProject (&project);
@@ -22,6 +23,7 @@ ControlInputs::~ControlInputs()
     oscService.setProject (nullptr);
     oscService.removeListener (this);
     midiInput.removeListener (this);
+    midiInput.setNoteTap (nullptr);
 }
 
 void ControlInputs::route (const juce::MidiMessage& message, const juce::String& device, bool fallBackToSelection)
@@ -33,6 +35,7 @@ void ControlInputs::route (const juce::MidiMessage& message, const juce::String&
 void ControlInputs::midiNoteReceived (int note, float velocity, bool isNoteOn, int channel, const juce::String& device)
 {
     project.getModulationMatrix().handleNoteOn (note, velocity, isNoteOn);
+    noteRecorder.processArrivedNotes();
 
     if (onNote)
         onNote (note, velocity, isNoteOn, channel);

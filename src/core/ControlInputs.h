@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LiveNoteRecorder.h"
 #include "core/MidiCCBindingManager.h"
 #include "core/MidiInputManager.h"
 #include "core/OscService.h"
@@ -35,6 +36,8 @@ public:
     MidiCCBindingManager& getCCBindings() noexcept { return ccBindings; }
     OscService& getOscService() noexcept { return oscService; }
     QwertyNoteKeys& getQwertyKeys() noexcept { return qwertyKeys; }
+    /** Sees every note the MIDI input manager delivers, before the callbacks below. */
+    LiveNoteRecorder& getNoteRecorder() noexcept { return noteRecorder; }
 
     std::function<void (int note, float velocity, bool isNoteOn, int channel)> onNote;
     std::function<void (int ccNumber, int value, int channel)> onController;
@@ -53,6 +56,7 @@ private:
     void route (const juce::MidiMessage& message, const juce::String& device, bool fallBackToSelection);
 
     KalvoProject& project;
+    LiveNoteRecorder noteRecorder { project }; // outlives the devices that stamp notes into it
     MidiInputManager midiInput;
     MidiCCBindingManager ccBindings;
     OscService oscService;

@@ -196,7 +196,14 @@ void MidiInputManager::handleIncomingMidiMessage (const juce::String& deviceIden
     if (status == 0x90 || status == 0x80)
     {
         if (message.getRawDataSize() >= 3)
-            deliver (Kind::note, data[1], data[2], status == 0x90 && data[2] != 0, channel, deviceIdentifier);
+        {
+            const auto isNoteOn = status == 0x90 && data[2] != 0;
+
+            if (auto* tap = noteTap.load())
+                tap->noteArrived (data[1], isNoteOn ? (float) data[2] / 127.0f : 0.0f, isNoteOn);
+
+            deliver (Kind::note, data[1], data[2], isNoteOn, channel, deviceIdentifier);
+        }
     }
     else if (status == 0xb0)
     {
@@ -243,6 +250,9 @@ void MidiInputManager::handleNoteOn (juce::MidiKeyboardState*, int, int note, fl
     if (showingDeviceMessage)
         return;
 
+    if (auto* tap = noteTap.load())
+        tap->noteArrived (note, velocity, true);
+
     for (auto* l : listeners)
         l->midiNoteReceived (note, velocity, true, keyboardChannel, {});
 }
@@ -251,6 +261,9 @@ void MidiInputManager::handleNoteOff (juce::MidiKeyboardState*, int, int note, f
 {
     if (showingDeviceMessage)
         return;
+
+    if (auto* tap = noteTap.load())
+        tap->noteArrived (note, 0.0f, false);
 
     for (auto* l : listeners)
         l->midiNoteReceived (note, 0.0f, false, keyboardChannel, {});

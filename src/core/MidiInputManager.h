@@ -53,6 +53,16 @@ public:
         virtual void midiChannelPressureReceived (int value, int channel, const juce::String& deviceIdentifier) = 0;
     };
 
+    /** Sees every note as it arrives, before the listeners do: on a device's
+        input thread for device notes, on the caller's thread for the keyboard
+        state. It must not block or allocate. */
+    class NoteTap
+    {
+    public:
+        virtual ~NoteTap() = default;
+        virtual void noteArrived (int note, float velocity, bool isNoteOn) noexcept = 0;
+    };
+
     /** The settings file in the user's application-data folder. */
     static juce::File getDefaultSettingsFile();
 
@@ -60,6 +70,9 @@ public:
     explicit MidiInputManager (const juce::File& settingsFile = getDefaultSettingsFile());
     /** Closes every device; the settings are not written. */
     ~MidiInputManager() override;
+
+    /** Not owned; it must outlive every open device (or be cleared first). Null for none. */
+    void setNoteTap (NoteTap* tap) noexcept { noteTap.store (tap); }
 
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
@@ -123,6 +136,7 @@ private:
     std::vector<OpenInput> openInputs; // in the order they were opened
     juce::StringArray wantedDevices; // the devices the settings list, in order
     juce::Array<Listener*> listeners;
+    std::atomic<NoteTap*> noteTap { nullptr };
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     juce::StringArray knownDeviceIds;
 

@@ -2,12 +2,14 @@
 
 #include "base/Logger.h"
 #include "composition/MixerNode.h"
+#include "core/AudioTakeRecording.h"
 #include "core/ControlInputs.h"
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
 #include "platform/CrashHandler.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/PluginWindow.h"
+#include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/main/NodeNaming.h"
 
@@ -48,6 +50,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
     dialogSettings.loadDemoProject = [this] (int index) { loadDemoProject (index); };
 
     createMenuBar();
+    setupLiveInputs();
 
     openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)
@@ -72,6 +75,7 @@ MainComponent::~MainComponent()
     deleteOwnedDialogs();
     saveUserPreferences();
     deleteRecoveryFile();
+    releaseLiveInputs();
     juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
     stopTimer();
     canvas->removeListener (this);
@@ -107,7 +111,7 @@ juce::Rectangle<int> MainComponent::getInitialSize()
 void MainComponent::setupCanvas()
 {
     canvas = std::make_unique<NodeCanvas> (project.get(),
-                                           [this] (const juce::KeyPress& key) { return getCommandForKeyPress (key); });
+                                           [this] (const juce::KeyPress& key) { return commandForKeyPress (key); });
     canvas->addListener (this);
     canvas->onNodePaletteRequested = [this] (bool findMode) { openNodePalette (findMode ? 1 : 0); };
     canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
@@ -202,8 +206,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*) { r
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
-    const auto command = getCommandForKeyPress (key);
-    return command.isNotEmpty() && runCommand (command);
+    const auto command = commandForKeyPress (key);
+    return (command.isNotEmpty() && runCommand (command)) || consumesQwertyNoteKey (key);
 }
 
 void MainComponent::timerCallback()

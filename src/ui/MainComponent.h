@@ -26,6 +26,8 @@
 namespace kalvo
 {
 
+class AudioTakeRecording;
+class ComputerKeyboardStrip;
 class ControlInputs;
 class KalvoEngine;
 class KalvoMenuModel;
@@ -277,6 +279,48 @@ public:
     void endGesture() override;
 
     //==============================================================================
+    // Live input (MainComponentLive): recording, the computer keyboard, panic
+    /** Pushes an undo snapshot, then records notes played live into the Pattern or Rhythm. */
+    void armNoteRecord (CompositionNode* node);
+    void disarmNoteRecord();
+    bool isNoteRecordArmed() const;
+    void toggleCountIn();
+    bool isCountInEnabled() const;
+    /** Play, with a four-beat count-in when a node is armed and the count-in is on. */
+    void startTransport();
+    /** Captures the audio of the first audio source connected into the Waveform or Slicer. */
+    void startAudioRecord (CompositionNode* node);
+    /** Stops the take and posts finishAudioRecord (which writes and loads it). */
+    void stopAudioRecord();
+    void finishAudioRecord();
+    bool isAudioRecording() const;
+    /** The last take written, for the status and tests. */
+    juce::File getLastAudioTake() const;
+    void toggleQwertyKeyboard();
+    bool isQwertyInputOn() const noexcept { return qwertyInputOn; }
+    void updateOctaveDisplay();
+    /** The on-screen keyboard strip, or null before the computer keyboard was first switched on. */
+    ComputerKeyboardStrip* getKeyboardStrip() const noexcept { return keyboardStrip.get(); }
+    /** Stops the transport, silences every instrument and MIDI output, and the MIDI output device. */
+    void panic();
+    void midiPanic() { panic(); }
+    /** A live note for the node of the canvas's primary selection. */
+    void playNoteOnSelectedNode (int pitch, float velocity, bool isNoteOn);
+    /** The result of the instrument or effect selector: the item is added and joins
+        the node that was selected when the selector opened (none: it stands alone).
+        An effect goes between that node and the Mixer (or after it); an instrument
+        or MIDI effect is played by a note source. */
+    void addFromSelector (int id, const CataloguePluginLists& lists, const juce::Uuid& selectedWhenOpened);
+    void wireToSelectorTarget (CompositionNode* added);
+    /** The command of a key press; none for letters and digits without modifiers
+        while the computer keyboard plays (they are its note keys). */
+    juce::String commandForKeyPress (const juce::KeyPress& key) const;
+    /** After no command took a key: true for a note key while the computer keyboard plays. */
+    bool consumesQwertyNoteKey (const juce::KeyPress& key) const;
+    bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    //==============================================================================
     // Menu bar and shortcut commands (MainComponentMenuActions)
     /** Carries out a named command of the shortcut map ("playStop", "copy", ...); false when unknown. */
     bool runCommand (const juce::String& command);
@@ -298,22 +342,14 @@ public:
     void showLogsFolder();
     void quitApplication();
     // Actions that arrive with their features; until then each says so in the status line.
-    void openRecentFile (int index);
-    void clearRecentFiles();
-    void loadDemoProject (int index);
     void exportAudio();
     void exportSelection();
-    void showProjectDetailsDialog();
-    void randomizeProject();
     void showSongStructureDialog();
-    void toggleCountIn();
     void showMidiSettings();
     void showOscSettings();
     void showPluginSettings();
     void showShortcutSettings();
     void setMtsMode (int mode);
-    void loadMTSSCLFile();
-    void loadMTSKBMFile();
     void resetMtsTuning();
     void toggleModulationPanel();
     void toggleTooltips();
@@ -321,15 +357,8 @@ public:
     void toggleArrangementView();
     void toggleMixerPanel();
     void togglePresetBrowser();
-    void setTheme (int theme);
-    void setUiScale (float factor, bool setByUser);
-    void showDocumentation();
-    void showAboutDialog();
-    void openDownloadPage();
-    void startUpdateCheck (bool interactive);
     void toggleCheckForUpdatesOnLaunch();
     void toggleAskToSendCrashReports();
-    void panic();
     void toggleQwertyInput();
     void recallScene (int number);
     void saveScene (int number);
@@ -393,6 +422,8 @@ private:
     void sendCrashReport (const juce::String& body, const juce::StringArray& headers);
     /** The crash-report offer and, when switched on, the silent update check, a while after start-up. */
     void scheduleStartupChecks();
+    void setupLiveInputs();
+    void releaseLiveInputs();
     void applyFreshSessionDefaults();
     bool replaceProjectContents (const juce::ValueTree& tree, juce::String& failure);
     void setupCanvas();
@@ -444,6 +475,11 @@ private:
     CmdClickResetListener ctrlClickReset;
     std::unique_ptr<KalvoMenuModel> menuModel; // outlives the bar that shows it
     juce::MenuBarComponent menuBar;
+
+    std::unique_ptr<AudioTakeRecording> audioTakes;
+    std::unique_ptr<ComputerKeyboardStrip> keyboardStrip; // created when first shown
+    bool qwertyInputOn = false;
+    juce::Uuid selectorTargetId = juce::Uuid::null(); // while a selector's result is added
 
     float uiScale = 1.0f;
 

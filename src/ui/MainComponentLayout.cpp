@@ -5,6 +5,7 @@
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/main/NodePalette.h"
 
 namespace kalvo
@@ -149,6 +150,9 @@ void MainComponent::resized()
     statusArea = area.removeFromTop (statusStripHeight);
     statusLabel.setBounds (
         statusArea.withTrimmedLeft (statusArea.getWidth() - std::min (statusArea.getWidth() / 2, 200)));
+
+    if (keyboardStrip != nullptr && keyboardStrip->isVisible())
+        keyboardStrip->setBounds (area.removeFromBottom (ComputerKeyboardStrip::preferredHeight));
 
     if (canvas != nullptr)
         canvas->setBounds (area);

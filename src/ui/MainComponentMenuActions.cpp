@@ -4,6 +4,7 @@
 #include "base/FactoryResources.h"
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
+#include "platform/MTSManager.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/commands/MenuContents.h"
 #include "ui/look/KalvoTheme.h"
@@ -69,8 +70,20 @@ MenuState MainComponent::getMenuState() const
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         state.applicationName = app->getApplicationName();
 
-    // Recent files, count-in, tuning, panels, tooltips and the update and crash-report
-    // preferences keep their defaults until their features report them here.
+    const auto& recent = getRecentFiles();
+    for (int i = 0; i < recent.size(); ++i)
+        if (recent[i].existsAsFile())
+            state.recentFiles.push_back ({ i, recent[i].getFileName() });
+
+    state.countInEnabled = isCountInEnabled();
+    state.tuningMode = project->getMtsMode();
+    state.scaleName = project->getMtsScaleName();
+    state.tuningClients = MTSManager::instance().getNumClients();
+    state.tooltipsEnabled = preferences.tooltipsEnabled;
+    state.newerVersion = availableUpdateVersion;
+    state.checkForUpdatesOnLaunch = dialogSettings.checkForUpdatesOnLaunch;
+    state.askToSendCrashReports = dialogSettings.askToSendCrashReports;
+    // The panels are not built yet: they read as hidden.
     return state;
 }
 
@@ -241,39 +254,37 @@ void MainComponent::notAvailableYet (const juce::String& action)
     setStatus (action + ": not available yet");
 }
 
-void MainComponent::openRecentFile (int index) { notAvailableYet ("Open recent file " + juce::String (index)); }
-void MainComponent::clearRecentFiles() { notAvailableYet ("Clear Recent Files"); }
-void MainComponent::loadDemoProject (int index) { notAvailableYet ("Demo project " + juce::String (index)); }
 void MainComponent::exportAudio() { notAvailableYet ("Export Audio"); }
 void MainComponent::exportSelection() { notAvailableYet ("Export Selection"); }
-void MainComponent::showProjectDetailsDialog() { notAvailableYet ("Project Details"); }
-void MainComponent::randomizeProject() { notAvailableYet ("Randomize Project"); }
 void MainComponent::showSongStructureDialog() { notAvailableYet ("Generate Song Structure"); }
-void MainComponent::toggleCountIn() { notAvailableYet ("Count-in before recording"); }
 void MainComponent::showMidiSettings() { notAvailableYet ("MIDI Settings"); }
 void MainComponent::showOscSettings() { notAvailableYet ("OSC Settings"); }
 void MainComponent::showPluginSettings() { notAvailableYet ("Plugin Settings"); }
 void MainComponent::showShortcutSettings() { notAvailableYet ("Keyboard Shortcuts"); }
-void MainComponent::setMtsMode (int mode) { notAvailableYet ("Microtuning mode " + juce::String (mode)); }
-void MainComponent::loadMTSSCLFile() { notAvailableYet ("Load Scale"); }
-void MainComponent::loadMTSKBMFile() { notAvailableYet ("Load Keyboard Map"); }
-void MainComponent::resetMtsTuning() { notAvailableYet ("Reset to 12-TET"); }
+void MainComponent::setMtsMode (int mode) { setTuningMode (mode); }
+void MainComponent::resetMtsTuning() { resetTuningTo12Tet(); }
 void MainComponent::toggleModulationPanel() { notAvailableYet ("Modulation Matrix"); }
-void MainComponent::toggleTooltips() { notAvailableYet ("Tooltips"); }
+void MainComponent::toggleTooltips()
+{
+    changePreferences ([] (UserPreferences& p) { p.tooltipsEnabled = ! p.tooltipsEnabled; });
+}
 void MainComponent::togglePerformanceView() { notAvailableYet ("Performance View"); }
 void MainComponent::toggleArrangementView() { notAvailableYet ("Arrangement View"); }
 void MainComponent::toggleMixerPanel() { notAvailableYet ("Mixer"); }
 void MainComponent::togglePresetBrowser() { notAvailableYet ("Presets"); }
-void MainComponent::setTheme (int theme) { notAvailableYet ("Theme " + juce::String (theme)); }
-void MainComponent::setUiScale (float factor, bool) { notAvailableYet ("UI Scale " + juce::String (factor)); }
-void MainComponent::showDocumentation() { notAvailableYet ("Documentation"); }
-void MainComponent::showAboutDialog() { notAvailableYet ("About"); }
-void MainComponent::openDownloadPage() { notAvailableYet ("Download"); }
-void MainComponent::startUpdateCheck (bool) { notAvailableYet ("Check for Updates"); }
-void MainComponent::toggleCheckForUpdatesOnLaunch() { notAvailableYet ("Check for Updates at Startup"); }
-void MainComponent::toggleAskToSendCrashReports() { notAvailableYet ("Ask to Send Crash Reports"); }
-void MainComponent::panic() { notAvailableYet ("Panic"); }
-void MainComponent::toggleQwertyInput() { notAvailableYet ("QWERTY Keyboard"); }
+void MainComponent::toggleCheckForUpdatesOnLaunch()
+{
+    dialogSettings.checkForUpdatesOnLaunch = ! dialogSettings.checkForUpdatesOnLaunch;
+    changePreferences ([on = dialogSettings.checkForUpdatesOnLaunch] (UserPreferences& p)
+                       { p.checkForUpdatesOnLaunch = on; });
+}
+void MainComponent::toggleAskToSendCrashReports()
+{
+    dialogSettings.askToSendCrashReports = ! dialogSettings.askToSendCrashReports;
+    changePreferences ([on = dialogSettings.askToSendCrashReports] (UserPreferences& p)
+                       { p.askToSendCrashReports = on; });
+}
+void MainComponent::toggleQwertyInput() { toggleQwertyKeyboard(); }
 void MainComponent::recallScene (int number) { notAvailableYet ("Recall Scene " + juce::String (number)); }
 void MainComponent::saveScene (int number) { notAvailableYet ("Save Scene " + juce::String (number)); }
 

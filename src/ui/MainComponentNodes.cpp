@@ -177,11 +177,14 @@ void MainComponent::showNodeMenu (int which)
     if (! target->isShowing())
         target = &overflowButton;
 
+    auto* selected = canvas->getPrimarySelection();
+    const auto selectedId =
+        selected != nullptr && selected->getNode() != nullptr ? selected->getNode()->getId() : juce::Uuid::null();
     menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
-                         [safe = juce::WeakReference<MainComponent> (this), lists, menu] (int id)
+                         [safe = juce::WeakReference<MainComponent> (this), lists, menu, selectedId, which] (int id)
                          {
                              if (safe != nullptr)
-                                 safe->addCatalogueItem (id, safe->getNewNodePosition(), lists);
+                                 safe->addFromSelector (id, lists, which == 0 ? juce::Uuid::null() : selectedId);
                          });
 }
 
@@ -375,6 +378,7 @@ void MainComponent::addCatalogueItem (int id, juce::Point<float> position, const
     added->posY = position.y;
     assignNodeToCurrentGroup (added);
     canvas->addNodeComponent (added);
+    wireToSelectorTarget (added);
 
     if (instrument)
         connectToMixer (added);

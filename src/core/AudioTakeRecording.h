@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace kalvo
+{
+
+class CompositionNode;
+class KalvoProject;
+
+/** One audio take at a time into a Waveform or Slicer node: the audio of the
+    first node connected into it that has an audio output is captured on that
+    node's track (a capture plug-in the audio thread fills, at most 30 seconds,
+    two channels), and after the capture has stopped it is written, off the
+    audio thread, as a 16-bit WAV take file and loaded into the node.
+
+    Every outcome comes back as the status text the user sees. Message thread.
+*/
+class AudioTakeRecording
+{
+public:
+    static constexpr double maxTakeSeconds = 30.0;
+    static constexpr int numTakeChannels = 2;
+    static constexpr double fallbackSampleRate = 44100.0;
+
+    struct Outcome
+    {
+        bool ok = false;
+        juce::String status; // empty: nothing to report
+    };
+
+    explicit AudioTakeRecording (KalvoProject& project);
+
+    /** The first input of the node whose source has an audio output, or null. */
+    static CompositionNode* findAudioSource (const KalvoProject& project, const CompositionNode& node);
+
+    /** Starts capturing for the node at the device's rate (fallbackSampleRate when
+        there is none). Nothing for a null node or while a take runs. */
+    Outcome start (CompositionNode* node, double deviceSampleRate);
+
+    /** Stops the capture. True when a take is left for finish(); otherwise the target is forgotten. */
+    bool stop();
+
+    /** Writes what was captured into a take file in folder (getLastTakeFile()).
+        Not ok (target forgotten, status says why) when nothing was captured or
+        the file could not be written; ok keeps the target for loadTakeIntoTarget. */
+    Outcome finish (const juce::File& folder);
+
+    /** Loads the take finish() wrote into the target and forgets the target;
+        "Audio recorded: " and its name, or why it could not be loaded. */
+    Outcome loadTakeIntoTarget();
+
+    bool isRecording() const noexcept { return active; }
+    /** The target node of the take being captured or written, looked up by id. */
+    CompositionNode* getTarget() const;
+    /** The last take file written. */
+    const juce::File& getLastTakeFile() const noexcept { return lastTakeFile; }
+
+private:
+    KalvoProject& project;
+    juce::Uuid targetId = juce::Uuid::null();
+    bool active = false;
+    juce::File lastTakeFile;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTakeRecording)
+};
+
+} // namespace kalvo

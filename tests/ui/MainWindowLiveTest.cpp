@@ -1,0 +1,201 @@
+#include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
+
+#include "composition/Pattern.h"
+#include "core/ControlInputs.h"
+#include "ui/keys/ComputerKeyboardStrip.h"
+#include "ui/look/KalvoTheme.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+}
+
+TEST_F (MainWindowTest, TheComputerKeyboardShowsItsStripAndItsOctaveControls)
+{
+    main->setSize (1400, 900);
+    const auto canvasBefore = canvas().getBounds();
+    EXPECT_EQ (main->getKeyboardStrip(), nullptr);
+
+    main->runCommand ("toggleQwerty");
+    ASSERT_TRUE (main->isQwertyInputOn());
+    auto* strip = main->getKeyboardStrip();
+    ASSERT_NE (strip, nullptr);
+    EXPECT_TRUE (strip->isVisible());
+    EXPECT_EQ (strip->getBottom(), canvasBefore.getBottom()) << "the strip sits below the canvas";
+    EXPECT_EQ (canvas().getBottom(), strip->getY());
+    EXPECT_FALSE (strip->getKeyboard().getWantsKeyboardFocus());
+
+    const auto image = main->createComponentSnapshot (strip->getBounds());
+    savePng (image, "main-window-computer-keyboard");
+    EXPECT_GT (countPixelsUnlike (image, KalvoTheme::background()), image.getWidth() * 10) << "keys are drawn";
+
+    auto& midiInput = main->getControlInputs().getMidiInput();
+    // Narrow enough that the keyboard scrolls to the base octave's C.
+    main->setSize (700, 900);
+    midiInput.setBaseOctave (3);
+    strip->updateOctaveDisplay();
+    EXPECT_EQ (strip->getOctaveLabel().getText(), "C3");
+    EXPECT_EQ (strip->getKeyboard().getLowestVisibleKey(), 36);
+
+    strip->getOctaveUpButton().triggerClick();
+    pumpMessages (30);
+    EXPECT_EQ (strip->getOctaveLabel().getText(), "C4");
+
+    midiInput.setBaseOctave (8);
+    strip->getOctaveUpButton().triggerClick();
+    pumpMessages (30);
+    EXPECT_EQ (midiInput.getBaseOctave(), 8) << "+ does nothing at the top";
+
+    midiInput.setBaseOctave (0);
+    strip->getOctaveDownButton().triggerClick();
+    pumpMessages (30);
+    EXPECT_EQ (midiInput.getBaseOctave(), 0) << "- does nothing at the bottom";
+    midiInput.setBaseOctave (MidiInputManager::defaultBaseOctave);
+
+    main->setSize (1400, 900);
+    main->toggleQwertyKeyboard();
+    EXPECT_FALSE (strip->isVisible());
+    EXPECT_EQ (canvas().getBounds(), canvasBefore) << "the canvas takes its room back";
+}
+
+TEST_F (MainWindowTest, NoteKeysGoNowhereElseWhileTheComputerKeyboardPlays)
+{
+    struct Case
+    {
+        const char* what;
+        bool qwertyOn;
+        juce::KeyPress key;
+        bool handled;
+    };
+
+    const Case cases[] = {
+        { "a note key", true, juce::KeyPress ('z'), true },
+        { "a digit note key", true, juce::KeyPress ('2'), true },
+        { "a note key bound to a command", true, juce::KeyPress ('c'), true },
+        { "a letter that plays nothing", true, juce::KeyPress ('a'), false },
+        { "a note key with Ctrl", true, juce::KeyPress ('b', ctrl, 0), false },
+        { "a note key with the input off", false, juce::KeyPress ('z'), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (main->isQwertyInputOn() != c.qwertyOn)
+            main->toggleQwertyKeyboard();
+
+        EXPECT_EQ (main->keyPressed (c.key), c.handled) << c.what;
+    }
+
+    EXPECT_EQ (main->commandForKeyPress (juce::KeyPress ('c')), "connectNode");
+    main->toggleQwertyKeyboard();
+    ASSERT_TRUE (main->isQwertyInputOn());
+    EXPECT_EQ (main->commandForKeyPress (juce::KeyPress ('c')), "") << "plain letters trigger no shortcut";
+    EXPECT_EQ (main->commandForKeyPress (juce::KeyPress (juce::KeyPress::spaceKey)), "playStop");
+
+    // With the input on, Ctrl+Z still undoes.
+    add (NodeCatalogue::generator);
+    ASSERT_TRUE (main->canUndo());
+    EXPECT_TRUE (main->keyPressed (juce::KeyPress ('z', ctrl, 0)));
+    EXPECT_TRUE (main->canRedo());
+}
+
+TEST_F (MainWindowTest, PanicStopsTheTransportAndSaysSo)
+{
+    project().play();
+    ASSERT_TRUE (project().isPlaying());
+    EXPECT_TRUE (main->runCommand ("panic"));
+    EXPECT_FALSE (project().isPlaying());
+    EXPECT_EQ (main->getStatus(), "Panic  -  transport stopped, all notes off");
+
+    main->panic(); // stopped: still says so
+    EXPECT_EQ (main->getStatus(), "Panic  -  transport stopped, all notes off");
+}
+
+TEST_F (MainWindowTest, AnArmedPatternRecordsWhatTheComputerKeyboardPlays)
+{
+    auto* pattern = dynamic_cast<Pattern*> (project().addNode (std::make_unique<Pattern>()));
+    ASSERT_NE (pattern, nullptr);
+    pattern->name = "Riff";
+    pattern->clearNotes();
+    pattern->getActiveStateData().length = 64.0;
+
+    main->armNoteRecord (pattern);
+    EXPECT_TRUE (main->isNoteRecordArmed());
+    EXPECT_EQ (main->getStatus(), "Record armed: Riff");
+
+    auto& keyboard = main->getControlInputs().getMidiInput().getKeyboardState();
+    keyboard.noteOn (1, 64, 0.7f);
+    EXPECT_TRUE (project().isPlaying()) << "the first note starts the transport";
+    pumpMessages (200);
+    keyboard.noteOff (1, 64, 0.0f);
+
+    ASSERT_EQ (pattern->getActiveStateData().notes.size(), 1u);
+    const auto& note = pattern->getActiveStateData().notes[0];
+    EXPECT_EQ (note.pitch, 64);
+    EXPECT_NEAR (note.start, 0.0, 0.05);
+    EXPECT_GT (note.duration, 0.0);
+
+    main->disarmNoteRecord();
+    EXPECT_EQ (main->getStatus(), "Record disarmed");
+    keyboard.noteOn (1, 65, 0.7f);
+    keyboard.noteOff (1, 65, 0.0f);
+    EXPECT_EQ (pattern->getActiveStateData().notes.size(), 1u);
+    project().stop();
+
+    main->toggleCountIn();
+    EXPECT_EQ (main->getStatus(), "Count-in: on (4-beat pre-roll before recording)");
+    main->toggleCountIn();
+    EXPECT_EQ (main->getStatus(), "Count-in: off (recording starts immediately)");
+}
+
+TEST_F (MainWindowTest, ASelectorsResultJoinsTheNodeSelectedWhenItOpened)
+{
+    constexpr int quadrelId = 900, reverbId = 916;
+    auto* synth = add (quadrelId);
+    ASSERT_NE (synth, nullptr);
+    ASSERT_TRUE (connected (*synth, 0, mixer(), 0));
+
+    // An effect for a node that feeds the Mixer goes in between.
+    const auto before = project().getNodes().size();
+    main->addFromSelector (reverbId, {}, synth->getId());
+    ASSERT_EQ (project().getNodes().size(), before + 1);
+    CompositionNode* reverb = nullptr;
+    for (const auto& n : project().getNodes())
+        if (n->name.startsWith ("Reverb"))
+            reverb = n.get();
+    ASSERT_NE (reverb, nullptr);
+
+    EXPECT_TRUE (connected (*synth, 0, *reverb, 0));
+    EXPECT_TRUE (hasCable (*synth, 0, *reverb, 0));
+    EXPECT_TRUE (std::none_of (synth->outputConnections.begin(), synth->outputConnections.end(),
+                               [&] (const Connection& c) { return c.targetId == mixer().getId(); }));
+    EXPECT_FALSE (hasCable (*synth, 0, mixer(), 0));
+    EXPECT_TRUE (std::any_of (reverb->outputConnections.begin(), reverb->outputConnections.end(),
+                              [&] (const Connection& c) { return c.targetId == mixer().getId(); }));
+
+    // With nothing selected it stands alone.
+    main->addFromSelector (reverbId, {}, juce::Uuid::null());
+    CompositionNode* alone = nullptr;
+    for (const auto& n : project().getNodes())
+        if (n->name.startsWith ("Reverb") && n.get() != reverb)
+            alone = n.get();
+    ASSERT_NE (alone, nullptr);
+    EXPECT_TRUE (alone->inputConnections.empty());
+    EXPECT_TRUE (alone->outputConnections.empty());
+
+    // An instrument for a Pattern is played by it and still reaches the Mixer.
+    auto* pattern = add (NodeCatalogue::pattern);
+    ASSERT_NE (pattern, nullptr);
+    main->addFromSelector (quadrelId, {}, pattern->getId());
+    CompositionNode* played = nullptr;
+    for (const auto& n : project().getNodes())
+        if (n->name.startsWith ("Quadrel") && n.get() != synth)
+            played = n.get();
+    ASSERT_NE (played, nullptr);
+    EXPECT_TRUE (connected (*pattern, 0, *played, 0));
+    EXPECT_TRUE (std::any_of (played->outputConnections.begin(), played->outputConnections.end(),
+                              [&] (const Connection& c) { return c.targetId == mixer().getId(); }));
+}
