@@ -46,7 +46,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
     setupToolbarAndMasterKeyControls();
     loadUserPreferences();
     loadRecentFiles();
-    dialogSettings.onChanged = [this] { saveUserPreferences(); };
+    dialogSettings.onChanged = [this] { dialogSettingsChanged(); };
     dialogSettings.loadDemoProject = [this] (int index) { loadDemoProject (index); };
 
     createMenuBar();

@@ -484,6 +484,9 @@ private:
     float uiScale = 1.0f;
 
     void applyPreferencesToComponents();
+    /** The dialogs keep their own copy of four preferences; these keep the two in step. */
+    void copyPreferencesToDialogSettings();
+    void dialogSettingsChanged();
     void writeRecoveryFileIfDue();
     bool loadProjectFrom (const juce::File& source, const juce::File& projectFile);
     UserPreferences preferences;

@@ -274,15 +274,11 @@ void MainComponent::toggleMixerPanel() { notAvailableYet ("Mixer"); }
 void MainComponent::togglePresetBrowser() { notAvailableYet ("Presets"); }
 void MainComponent::toggleCheckForUpdatesOnLaunch()
 {
-    dialogSettings.checkForUpdatesOnLaunch = ! dialogSettings.checkForUpdatesOnLaunch;
-    changePreferences ([on = dialogSettings.checkForUpdatesOnLaunch] (UserPreferences& p)
-                       { p.checkForUpdatesOnLaunch = on; });
+    changePreferences ([] (UserPreferences& p) { p.checkForUpdatesOnLaunch = ! p.checkForUpdatesOnLaunch; });
 }
 void MainComponent::toggleAskToSendCrashReports()
 {
-    dialogSettings.askToSendCrashReports = ! dialogSettings.askToSendCrashReports;
-    changePreferences ([on = dialogSettings.askToSendCrashReports] (UserPreferences& p)
-                       { p.askToSendCrashReports = on; });
+    changePreferences ([] (UserPreferences& p) { p.askToSendCrashReports = ! p.askToSendCrashReports; });
 }
 void MainComponent::toggleQwertyInput() { toggleQwertyKeyboard(); }
 void MainComponent::recallScene (int number) { notAvailableYet ("Recall Scene " + juce::String (number)); }

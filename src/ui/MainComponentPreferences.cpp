@@ -49,15 +49,15 @@ void MainComponent::loadUserPreferences()
         setStatus ("Preferences were damaged - the defaults are used (the file was kept)");
 
     if (result.outcome != PreferencesFile::Outcome::loaded)
+    {
+        copyPreferencesToDialogSettings(); // the defaults
         return;
+    }
 
     const auto previousTheme = KalvoTheme::getThemeId();
     preferences = result.preferences;
     applyPreferencesToComponents();
-    dialogSettings.askToSendCrashReports = preferences.askToSendCrashReports;
-    dialogSettings.welcomeShown = preferences.welcomeShown;
-    dialogSettings.uiScaleSetByUser = preferences.uiScaleUserSet;
-    dialogSettings.checkForUpdatesOnLaunch = preferences.checkForUpdatesOnLaunch;
+    copyPreferencesToDialogSettings();
 
     const auto safe = juce::WeakReference<MainComponent> (this);
 
@@ -92,6 +92,23 @@ void MainComponent::loadUserPreferences()
     }
 }
 
+void MainComponent::copyPreferencesToDialogSettings()
+{
+    dialogSettings.askToSendCrashReports = preferences.askToSendCrashReports;
+    dialogSettings.welcomeShown = preferences.welcomeShown;
+    dialogSettings.uiScaleSetByUser = preferences.uiScaleUserSet;
+    dialogSettings.checkForUpdatesOnLaunch = preferences.checkForUpdatesOnLaunch;
+}
+
+void MainComponent::dialogSettingsChanged()
+{
+    preferences.askToSendCrashReports = dialogSettings.askToSendCrashReports;
+    preferences.welcomeShown = dialogSettings.welcomeShown;
+    preferences.uiScaleUserSet = dialogSettings.uiScaleSetByUser;
+    preferences.checkForUpdatesOnLaunch = dialogSettings.checkForUpdatesOnLaunch;
+    saveUserPreferences();
+}
+
 void MainComponent::applyPreferencesToComponents()
 {
     if (preferences.tooltipsEnabled && tooltipWindow == nullptr)
@@ -102,9 +119,6 @@ void MainComponent::applyPreferencesToComponents()
 
 void MainComponent::saveUserPreferences()
 {
-    preferences.askToSendCrashReports = dialogSettings.askToSendCrashReports;
-    preferences.welcomeShown = dialogSettings.welcomeShown;
-    preferences.uiScaleUserSet = dialogSettings.uiScaleSetByUser;
     auto saved = preferences;
     saved.uiScaleFactor = uiScale;
     saved.themeId = KalvoTheme::getThemeId();
@@ -123,6 +137,7 @@ void MainComponent::changePreferences (const std::function<void (UserPreferences
 
     change (preferences);
     applyPreferencesToComponents();
+    copyPreferencesToDialogSettings();
     saveUserPreferences();
 }
 

@@ -94,7 +94,7 @@ TEST_F (MainWindowTest, MenuItemsRunTheirActionsAndFollowTheSelection)
     EXPECT_EQ (view.at (42).text, canvas().isMinimapVisible() ? "Hide Minimap" : "Show Minimap");
 
     // An action still to come says so; an unknown id does nothing.
-    model->menuItemSelected (MenuContents::randomizeProject, 0);
+    model->menuItemSelected (MenuContents::exportAudio, 0);
     EXPECT_TRUE (main->getStatus().contains ("not available yet"));
     const auto nodes = project().getNodes().size();
     model->menuItemSelected (8, 0);
