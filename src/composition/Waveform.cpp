@@ -15,8 +15,8 @@ namespace WaveformIds
 using namespace NodeTreeIds;
 static const juce::Identifier length ("length"), lengthInSeconds ("lengthInSeconds"), sampleStart ("sampleStart"),
     sampleEnd ("sampleEnd"), loopStart ("loopStart"), loopEnd ("loopEnd"), outputRouting ("outputRouting"),
-    timeStretchMode ("timeStretchMode"), waveLanes ("WaveLanes"), waveLane ("WaveLane"), enabled ("enabled"), speedRatio ("speedRatio"), direction ("direction"), gainScale ("gainScale"),
-    looping ("looping");
+    timeStretchMode ("timeStretchMode"), waveLanes ("WaveLanes"), waveLane ("WaveLane"), enabled ("enabled"),
+    speedRatio ("speedRatio"), direction ("direction"), gainScale ("gainScale"), looping ("looping");
 }
 
 const double Waveform::lengthCandidates[5] = { 4.0, 8.0, 16.0, 32.0, 64.0 };

@@ -388,8 +388,8 @@ void ProjectReconnection::restoreLibraryWaves()
         const auto length = waveform != nullptr ? waveform->length : (slicer != nullptr ? slicer->length : 0.0);
 
         if (! source->restorePresetWave())
-            KALVO_LOG_WARN ("%s '%s': the library wave '%s' is not installed; it stays silent",
-                            source->getTypeName(), name.toRawUTF8(), source->presetWaveId.toRawUTF8());
+            KALVO_LOG_WARN ("%s '%s': the library wave '%s' is not installed; it stays silent", source->getTypeName(),
+                            name.toRawUTF8(), source->presetWaveId.toRawUTF8());
 
         source->setName (name);
 

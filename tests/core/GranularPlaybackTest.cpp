@@ -61,8 +61,8 @@ TEST_F (GranularPlayback, AWiredCloudTakesTheNodesSettingsAndPlaysWhileTheTransp
 TEST_F (GranularPlayback, KnobsModulationAndSettingsReachAWiredCloudAsTheyChange)
 {
     const auto file = folder.getChildFile ("tone.wav");
-    ASSERT_TRUE (test::writeWavFile (file, test::makeBuffer (1, 4800, [] (int, int i) { return 0.1f * (float) (i % 7); }),
-                                     48000.0, 16));
+    ASSERT_TRUE (test::writeWavFile (
+        file, test::makeBuffer (1, 4800, [] (int, int i) { return 0.1f * (float) (i % 7); }), 48000.0, 16));
 
     auto node = std::make_unique<Granular>();
     node->tempFolder = folder.getChildFile ("waves");

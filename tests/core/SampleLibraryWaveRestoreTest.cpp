@@ -28,9 +28,9 @@ struct LibraryWaveTest : public ::testing::Test
     {
         const auto wave = content.getChildFile (resources::probeFilePath);
         wave.getParentDirectory().createDirectory();
-        test::writeWavFile (wave,
-                            test::makeBuffer (1, waveFrames, [] (int, int i) { return 0.5f * (float) std::sin (0.03 * i); }),
-                            waveRate, 16);
+        test::writeWavFile (
+            wave, test::makeBuffer (1, waveFrames, [] (int, int i) { return 0.5f * (float) std::sin (0.03 * i); }),
+            waveRate, 16);
         resources::resetForTesting();
     }
 
