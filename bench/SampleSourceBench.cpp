@@ -1,7 +1,9 @@
 // Audio-thread cost of the sample sources: 16 looping waveform lanes stretched
 // to another tempo (and, beside them, 16 resampled ones), a slicer playing eight
 // voices retriggered every eighth of a second, and a granular cloud kept at 64
-// grains. 10 s of 48 kHz stereo in 256-sample blocks; printed as a share of one core.
+// grains. 10 s of 48 kHz stereo in 256-sample blocks; printed as a share of one core,
+// counted in the rendering thread's own CPU time so that a busy machine does not
+// inflate it (the wall-clock share follows in brackets).
 #include "audio/samples/GranularPlugin.h"
 #include "audio/samples/SlicerPlugin.h"
 #include "engine/Edit.h"
@@ -10,11 +12,26 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 using namespace kalvo;
 
 namespace
 {
+/** CPU seconds the calling thread has used. */
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+/** The thread's CPU time and the wall-clock time a piece of work took. */
+struct Busy
+{
+    double cpu = 0.0, wall = 0.0;
+};
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr double seconds = 10.0;
@@ -48,13 +65,15 @@ juce::AudioBuffer<float> drumLoop (int frames, double rate)
     return b;
 }
 
-void report (const char* name, double share, int units)
+void report (const char* name, Busy busy, int units)
 {
-    std::printf ("%-38s %7.3f %% of one core in all, %6.3f %% each%s\n", name, share * 100.0, share * 100.0 / units,
+    const auto share = busy.cpu / seconds, wall = busy.wall / seconds;
+    std::printf ("%-38s %7.3f %% of one core in all, %6.3f %% each (wall clock %.3f %% each)%s\n", name, share * 100.0,
+                 share * 100.0 / units, wall * 100.0 / units,
                  share / units < goalShare ? "   (goal < 1 %: ok)" : "   (goal < 1 %: OVER)");
 }
 
-double renderLanes (engine::Engine& engine, const juce::File& file, int stretchMode)
+Busy renderLanes (engine::Engine& engine, const juce::File& file, int stretchMode)
 {
     auto edit = engine::Edit::createEmpty (engine);
 
@@ -75,27 +94,29 @@ double renderLanes (engine::Engine& engine, const juce::File& file, int stretchM
     double peak = 0.0;
 
     const auto start = juce::Time::getHighResolutionTicks();
+    const auto startCpu = threadSeconds();
     const auto error = engine::Renderer::render (*edit, params,
                                                  [&] (const juce::AudioBuffer<float>& block, int n)
                                                  {
                                                      peak = juce::jmax (peak, (double) block.getMagnitude (0, 0, n));
                                                      return true;
                                                  });
-    const auto busy = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+    const Busy busy { threadSeconds() - startCpu,
+                      juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) };
 
     if (error.isNotEmpty() || peak <= 0.0)
         std::printf ("render failed or silent: %s\n", error.toRawUTF8());
 
-    return busy / seconds;
+    return busy;
 }
 
-double measurePlugin (engine::Plugin& plugin, const std::function<void (int block, engine::Plugin&)>& beforeBlock)
+Busy measurePlugin (engine::Plugin& plugin, const std::function<void (int block, engine::Plugin&)>& beforeBlock)
 {
     plugin.baseClassInitialise ({ sampleRate, blockSize, 0.0 });
     juce::AudioBuffer<float> block (2, blockSize);
     engine::MidiMessageArray midi;
     const int numBlocks = (int) (seconds * sampleRate / blockSize);
-    double busy = 0.0;
+    Busy busy;
 
     for (int b = 0; b < numBlocks; ++b)
     {
@@ -109,11 +130,13 @@ double measurePlugin (engine::Plugin& plugin, const std::function<void (int bloc
         rc.isPlaying = true;
 
         const auto start = juce::Time::getHighResolutionTicks();
+        const auto startCpu = threadSeconds();
         plugin.applyToBuffer (rc);
-        busy += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+        busy.cpu += threadSeconds() - startCpu;
+        busy.wall += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
     }
 
-    return busy / seconds;
+    return busy;
 }
 
 NodeAudioSnapshotPtr makeSnapshot()

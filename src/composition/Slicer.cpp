@@ -13,15 +13,12 @@ namespace kalvo
 namespace SlicerIds
 {
 using namespace NodeTreeIds;
-static const juce::Identifier length ("length"), lengthInSeconds ("lengthInSeconds"), numChannels ("numChannels"),
-    audioSampleRate ("audioSampleRate"), sliceMode ("sliceMode"), transientSensitivity ("transientSensitivity"),
-    presetWaveId ("presetWaveId"), audioFile ("audioFile"), sliceMarkers ("SliceMarkers"), marker ("Marker"),
-    pos ("pos");
+static const juce::Identifier length ("length"), lengthInSeconds ("lengthInSeconds"), sliceMode ("sliceMode"),
+    transientSensitivity ("transientSensitivity"), sliceMarkers ("SliceMarkers"), marker ("Marker"), pos ("pos");
 }
 
 namespace
 {
-constexpr int thumbnailSamplesPerPixel = 512;
 constexpr double rexOutputRate = 44100.0;
 constexpr int rexWavBits = 16;
 
@@ -32,27 +29,9 @@ void setError (juce::String* error, const juce::String& text)
 }
 } // namespace
 
-Slicer::Slicer() : CompositionNode (NodeType::slicer)
-{
-    setName ("Slicer");
-    engine::AudioFileDecoder::registerFormats (formatManager);
-    thumbnail = std::make_unique<juce::AudioThumbnail> (thumbnailSamplesPerPixel, formatManager, thumbnailCache);
-    addParameter ("gain", "Gain", 0.0f, 2.0f, 1.0f);
-}
+Slicer::Slicer() : DecodedSampleNode (NodeType::slicer, "Slicer") { addParameter ("gain", "Gain", 0.0f, 2.0f, 1.0f); }
 
 Slicer::~Slicer() = default;
-
-const juce::AudioBuffer<float>& Slicer::getAudioBuffer() const noexcept
-{
-    static const juce::AudioBuffer<float> empty;
-    return decodedAudio != nullptr ? *decodedAudio : empty;
-}
-
-void Slicer::countNoteOn (const NoteEvent& e) noexcept
-{
-    if (e.isNoteOn)
-        activityCount.fetch_add (1, std::memory_order_relaxed);
-}
 
 //==============================================================================
 void Slicer::publishAudioSnapshot()
@@ -124,59 +103,31 @@ std::int64_t Slicer::refineSlicePoint (std::int64_t position) const
 }
 
 //==============================================================================
-bool Slicer::decode (juce::String& error)
+void Slicer::audioDecoded (bool ok)
 {
-    auto result = engine::AudioFileDecoder::decodeFile (audioFile, formatManager);
-    const auto ok = result.wasOk();
-
     if (ok)
     {
-        decodedAudio = std::move (result.buffer);
-        audioSampleRate = result.sampleRate;
-        numChannels = decodedAudio->getNumChannels();
         lengthInSeconds = decodedAudio->getNumSamples() / audioSampleRate;
         length = 2.0 * lengthInSeconds;
-    }
-    else
-    {
-        error = result.error;
-        decodedAudio = std::make_shared<const juce::AudioBuffer<float>>();
-        KALVO_LOG_WARN ("Slicer: cannot use the audio of %s: %s", audioFile.getFullPathName().toRawUTF8(),
-                        error.toRawUTF8());
     }
 
     // Markers saved for other audio must not point past this one.
     setSliceMarkers (getSliceMarkers());
-    return ok;
-}
-
-void Slicer::refreshThumbnail()
-{
-    thumbnail->clear();
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (audioFile));
-
-    if (reader != nullptr)
-        thumbnail->setSource (new juce::FileInputSource (audioFile, false));
 }
 
 bool Slicer::loadAudioFile (const juce::File& source, juce::String* error)
 {
     juce::String reason;
-    const auto destination = SampleImport::importFile (*this, source, "Slicer::loadAudioFile", reason);
+    const auto decoded = importAndDecode (source, "Slicer::loadAudioFile", reason);
 
-    if (! destination.existsAsFile())
+    if (decoded.has_value())
     {
-        setError (error, reason);
-        return false;
+        presetWaveId.clear();
+        setName (source.getFileNameWithoutExtension());
     }
 
-    audioFile = destination;
-    const auto ok = decode (reason);
-    refreshThumbnail();
-    presetWaveId.clear();
-    setName (source.getFileNameWithoutExtension());
     setError (error, reason);
-    return ok;
+    return decoded.value_or (false);
 }
 
 void Slicer::loadAudioData (const void* data, int size, const juce::String& newName)
@@ -184,16 +135,7 @@ void Slicer::loadAudioData (const void* data, int size, const juce::String& newN
     if (data == nullptr || size <= 0)
         return;
 
-    juce::String error;
-    const auto destination = SampleImport::importData (*this, data, (size_t) size, newName, error);
-
-    if (destination.existsAsFile())
-    {
-        audioFile = destination;
-        decode (error);
-        refreshThumbnail();
-    }
-
+    DecodedSampleNode::loadAudioData (data, size, newName);
     setName (newName);
 }
 
@@ -246,7 +188,7 @@ bool Slicer::loadRexFile (const juce::File& source, juce::String* error)
     length = loop->tempo / 60.0 * lengthInSeconds;
     sliceMode = 0;
     setSliceMarkers (loop->slicePositions);
-    refreshThumbnail();
+    refreshThumbnail (audioFile);
     presetWaveId.clear();
     setName (source.getFileNameWithoutExtension());
     KALVO_LOG_INFO ("Slicer::loadRexFile: loaded %d slices, %.1f BPM, %.2f sec", (int) getSliceMarkers().size(),
@@ -259,14 +201,11 @@ juce::ValueTree Slicer::saveState() const
 {
     using namespace SlicerIds;
     auto tree = CompositionNode::saveState();
-    tree.setProperty (nodeType, "Slicer", nullptr);
+    saveSampleSource (tree);
     tree.setProperty (SlicerIds::length, length, nullptr);
     tree.setProperty (SlicerIds::lengthInSeconds, lengthInSeconds, nullptr);
-    tree.setProperty (SlicerIds::numChannels, numChannels, nullptr);
-    tree.setProperty (SlicerIds::audioSampleRate, audioSampleRate, nullptr);
     tree.setProperty (SlicerIds::sliceMode, sliceMode, nullptr);
     tree.setProperty (SlicerIds::transientSensitivity, (double) transientSensitivity, nullptr);
-    tree.setProperty (SlicerIds::presetWaveId, presetWaveId, nullptr);
 
     juce::ValueTree markersTree (SlicerIds::sliceMarkers);
 
@@ -278,10 +217,6 @@ juce::ValueTree Slicer::saveState() const
     }
 
     tree.appendChild (markersTree, nullptr);
-
-    if (presetWaveId.isEmpty() && audioFile.existsAsFile())
-        tree.setProperty (SlicerIds::audioFile, audioFile.getFullPathName(), nullptr);
-
     return tree;
 }
 
@@ -290,13 +225,11 @@ void Slicer::loadState (const juce::ValueTree& tree)
     using namespace SlicerIds;
     CompositionNode::loadState (tree);
 
+    const auto savedFile = loadSampleSource (tree);
     length = tree.getProperty (SlicerIds::length, 4.0);
     lengthInSeconds = tree.getProperty (SlicerIds::lengthInSeconds, 0.0);
-    numChannels = tree.getProperty (SlicerIds::numChannels, 0);
-    audioSampleRate = tree.getProperty (SlicerIds::audioSampleRate, 44100.0);
     sliceMode = tree.getProperty (SlicerIds::sliceMode, 0);
     transientSensitivity = (float) (double) tree.getProperty (SlicerIds::transientSensitivity, 0.5);
-    presetWaveId = tree.getProperty (SlicerIds::presetWaveId, juce::String()).toString();
 
     std::vector<std::int64_t> markers;
 
@@ -306,20 +239,14 @@ void Slicer::loadState (const juce::ValueTree& tree)
 
     setSliceMarkers (std::move (markers));
 
-    if (presetWaveId.isEmpty())
+    if (savedFile.existsAsFile())
     {
-        const auto path = tree.getProperty (SlicerIds::audioFile).toString();
-
-        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
-        {
-            audioFile = juce::File (path);
-            // The saved facts and markers stand; decoding only checks the markers against the audio.
-            const auto savedLength = length;
-            juce::String error;
-            decode (error);
-            length = savedLength;
-            refreshThumbnail();
-        }
+        audioFile = savedFile;
+        // The saved facts and markers stand; decoding only checks the markers against the audio.
+        const auto savedLength = length;
+        juce::String error;
+        decode (error);
+        length = savedLength;
     }
 }
 

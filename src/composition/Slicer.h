@@ -1,11 +1,6 @@
 #pragma once
 
-#include "audio/samples/NodeAudioSnapshot.h"
-#include "composition/CompositionNode.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
-
-#include <memory>
+#include "composition/DecodedSampleNode.h"
 
 namespace kalvo
 {
@@ -22,17 +17,14 @@ namespace kalvo
     Message thread, except countNoteOn (clock thread, under the graph lock).
     sliceLock guards sliceMarkers against publishing and saving.
 */
-class Slicer : public CompositionNode
+class Slicer : public DecodedSampleNode
 {
 public:
     Slicer();
     ~Slicer() override;
 
     bool capturesAudioInput() const override { return true; }
-    int getActivityCount() const override { return activityCount.load (std::memory_order_relaxed); }
     RouteTargetKind getRouteTargetKind() const override { return RouteTargetKind::slicerQueue; }
-    void advance (double) override {}
-    void reset() override { activityCount = 0; }
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree&) override;
 
@@ -41,7 +33,7 @@ public:
         when it is missing, unreadable or refused (too large, damaged). Does not slice. */
     bool loadAudioFile (const juce::File& source, juce::String* error = nullptr);
     /** Writes bytes as name + ".wav" into the waves folder and decodes them; markers stay. */
-    void loadAudioData (const void* data, int size, const juce::String& newName);
+    void loadAudioData (const void* data, int size, const juce::String& newName) override;
     /** Imports a REX loop with its slices; the node is unchanged, and false returned with the
         reason, when the loop cannot be loaded or its audio cannot be written to the waves folder. */
     bool loadRexFile (const juce::File& source, juce::String* error = nullptr);
@@ -56,20 +48,12 @@ public:
     void setSliceMarkers (std::vector<std::int64_t>);
     std::vector<std::int64_t> getSliceMarkers() const;
     void publishAudioSnapshot();
-    NodeAudioSnapshotPtr getAudioSnapshot() const { return audioSnapshot.load(); }
-
-    const juce::AudioBuffer<float>& getAudioBuffer() const noexcept;
-    void countNoteOn (const NoteEvent&) noexcept;
 
     //==============================================================================
-    double audioSampleRate = 44100.0;
     double length = 4.0; // beats the whole file spans
     double lengthInSeconds = 0.0;
-    int numChannels = 0;
     int sliceMode = 0; // 0 detected (or REX), 1 eighths, 2 sixteenths
     float transientSensitivity = 0.5f;
-    juce::String presetWaveId;
-    juce::File audioFile;
     std::shared_ptr<std::atomic<std::uint64_t>> activeSliceMask = std::make_shared<std::atomic<std::uint64_t>> (0);
 
     static constexpr int refineWindow = 1024;
@@ -77,17 +61,9 @@ public:
 private:
     mutable juce::SpinLock sliceLock;
     std::vector<std::int64_t> sliceMarkers;
-    std::atomic<int> activityCount { 0 };
-    std::shared_ptr<const juce::AudioBuffer<float>> decodedAudio;
-    NodeAudioSnapshotHolder audioSnapshot;
 
-    juce::AudioFormatManager formatManager;
-    juce::AudioThumbnailCache thumbnailCache { 1 };
-    std::unique_ptr<juce::AudioThumbnail> thumbnail;
-
-    /** Decodes audioFile and publishes; the reason in error when it is refused (then empty audio). */
-    bool decode (juce::String& error);
-    void refreshThumbnail();
+    /** Takes the decoded audio's length and publishes it with the markers made safe for it. */
+    void audioDecoded (bool ok) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Slicer)
 };

@@ -13,12 +13,10 @@ namespace kalvo
 namespace WaveformIds
 {
 using namespace NodeTreeIds;
-static const juce::Identifier length ("length"), lengthInSeconds ("lengthInSeconds"), numChannels ("numChannels"),
-    audioSampleRate ("audioSampleRate"), sampleStart ("sampleStart"), sampleEnd ("sampleEnd"), loopStart ("loopStart"),
-    loopEnd ("loopEnd"), outputRouting ("outputRouting"), timeStretchMode ("timeStretchMode"),
-    presetWaveId ("presetWaveId"), audioFile ("audioFile"), waveLanes ("WaveLanes"), waveLane ("WaveLane"),
-    enabled ("enabled"), speedRatio ("speedRatio"), direction ("direction"), gainScale ("gainScale"),
-    looping ("looping");
+static const juce::Identifier length ("length"), lengthInSeconds ("lengthInSeconds"), sampleStart ("sampleStart"),
+    sampleEnd ("sampleEnd"), loopStart ("loopStart"), loopEnd ("loopEnd"), outputRouting ("outputRouting"),
+    timeStretchMode ("timeStretchMode"), waveLanes ("WaveLanes"), waveLane ("WaveLane"), enabled ("enabled"),
+    speedRatio ("speedRatio"), direction ("direction"), gainScale ("gainScale"), looping ("looping");
 }
 
 const double Waveform::lengthCandidates[5] = { 4.0, 8.0, 16.0, 32.0, 64.0 };
@@ -29,11 +27,8 @@ constexpr int zeroCrossingHalfWindow = 1024;
 constexpr float nearZeroLevel = 1.0e-6f;
 } // namespace
 
-Waveform::Waveform() : CompositionNode (NodeType::waveform)
+Waveform::Waveform() : SampleSourceNode (NodeType::waveform, "Waveform")
 {
-    setName ("Waveform");
-    formatManager.registerBasicFormats();
-    thumbnail = std::make_unique<juce::AudioThumbnail> (thumbnailSamplesPerPixel, formatManager, thumbnailCache);
     addParameter ("gain", "Gain", 0.0f, 2.0f, 1.0f);
     lanes[0].enabled = true;
 }
@@ -153,15 +148,6 @@ bool Waveform::readFileFacts()
     return true;
 }
 
-void Waveform::refreshThumbnail (const juce::File& file)
-{
-    thumbnail->clear();
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-
-    if (reader != nullptr)
-        thumbnail->setSource (new juce::FileInputSource (file, false));
-}
-
 void Waveform::loadAudioFile (const juce::File& source)
 {
     juce::String error;
@@ -201,37 +187,6 @@ void Waveform::loadAudioData (const void* data, int size, const juce::String& ne
     }
 
     setName (newName);
-}
-
-void Waveform::loadLibraryWave (const WaveLibraryEntry& entry)
-{
-    if (! entry.file.existsAsFile())
-    {
-        loadAudioData (entry.data, entry.size, entry.displayName);
-        return;
-    }
-
-    juce::MemoryBlock bytes;
-
-    if (entry.file.loadFileAsData (bytes) && bytes.getSize() > 0)
-        loadAudioData (bytes.getData(), (int) bytes.getSize(), entry.displayName);
-}
-
-bool Waveform::restorePresetWave()
-{
-    if (presetWaveId.isEmpty())
-        return false;
-
-    for (const auto& entry : getWaveLibrary())
-    {
-        if (entry.id == presetWaveId)
-        {
-            loadLibraryWave (entry);
-            return true;
-        }
-    }
-
-    return false;
 }
 
 std::unique_ptr<Waveform> Waveform::createWithRandomWave()
@@ -300,18 +255,15 @@ juce::ValueTree Waveform::saveState() const
 {
     using namespace WaveformIds;
     auto tree = CompositionNode::saveState();
-    tree.setProperty (nodeType, "Waveform", nullptr);
+    saveSampleSource (tree);
     tree.setProperty (WaveformIds::length, length, nullptr);
     tree.setProperty (WaveformIds::lengthInSeconds, lengthInSeconds, nullptr);
-    tree.setProperty (WaveformIds::numChannels, numChannels, nullptr);
-    tree.setProperty (WaveformIds::audioSampleRate, audioSampleRate, nullptr);
     tree.setProperty (WaveformIds::sampleStart, sampleStart, nullptr);
     tree.setProperty (WaveformIds::sampleEnd, sampleEnd, nullptr);
     tree.setProperty (WaveformIds::loopStart, loopStart, nullptr);
     tree.setProperty (WaveformIds::loopEnd, loopEnd, nullptr);
     tree.setProperty (WaveformIds::outputRouting, outputRouting, nullptr);
     tree.setProperty (WaveformIds::timeStretchMode, timeStretchMode, nullptr);
-    tree.setProperty (WaveformIds::presetWaveId, presetWaveId, nullptr);
 
     juce::ValueTree lanesTree (waveLanes);
 
@@ -327,10 +279,6 @@ juce::ValueTree Waveform::saveState() const
     }
 
     tree.appendChild (lanesTree, nullptr);
-
-    if (presetWaveId.isEmpty() && audioFile.existsAsFile())
-        tree.setProperty (WaveformIds::audioFile, audioFile.getFullPathName(), nullptr);
-
     return tree;
 }
 
@@ -338,18 +286,16 @@ void Waveform::loadState (const juce::ValueTree& tree)
 {
     using namespace WaveformIds;
     CompositionNode::loadState (tree);
+    const auto savedFile = loadSampleSource (tree);
 
     length = tree.getProperty (WaveformIds::length, 4.0);
     lengthInSeconds = tree.getProperty (WaveformIds::lengthInSeconds, 0.0);
-    numChannels = tree.getProperty (WaveformIds::numChannels, 0);
-    audioSampleRate = tree.getProperty (WaveformIds::audioSampleRate, 44100.0);
     sampleStart = tree.getProperty (WaveformIds::sampleStart, 0.0);
     sampleEnd = tree.getProperty (WaveformIds::sampleEnd, -1.0);
     loopStart = tree.getProperty (WaveformIds::loopStart, 0.0);
     loopEnd = tree.getProperty (WaveformIds::loopEnd, -1.0);
     outputRouting = tree.getProperty (WaveformIds::outputRouting, 0);
     timeStretchMode = tree.getProperty (WaveformIds::timeStretchMode, 0);
-    presetWaveId = tree.getProperty (WaveformIds::presetWaveId, juce::String()).toString();
 
     if (auto lanesTree = tree.getChildWithName (waveLanes); lanesTree.isValid())
     {
@@ -373,15 +319,10 @@ void Waveform::loadState (const juce::ValueTree& tree)
         }
     }
 
-    if (presetWaveId.isEmpty())
+    if (savedFile.existsAsFile())
     {
-        const auto path = tree.getProperty (WaveformIds::audioFile).toString();
-
-        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
-        {
-            audioFile = juce::File (path);
-            refreshThumbnail (audioFile);
-        }
+        audioFile = savedFile;
+        refreshThumbnail (audioFile);
     }
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "composition/CompositionNode.h"
+#include "composition/SampleSourceNode.h"
 #include "composition/WaveLane.h"
-#include "composition/WaveLibrary.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
 #include <memory>
@@ -24,7 +21,7 @@ namespace kalvo
     advance and reset run on the clock thread under the graph lock; everything
     else on the message thread.
 */
-class Waveform : public CompositionNode
+class Waveform : public SampleSourceNode
 {
 public:
     static constexpr int numLanes = 4;
@@ -42,10 +39,7 @@ public:
     /** Copies a user's file into the waves folder and reads its facts; failures are logged. */
     void loadAudioFile (const juce::File& source);
     /** Writes bytes as name + ".wav" into the waves folder and reads them; nothing for no data. */
-    void loadAudioData (const void* data, int size, const juce::String& newName);
-    void loadLibraryWave (const WaveLibraryEntry&);
-    /** Loads the library wave presetWaveId names; false when it is empty or unknown. */
-    bool restorePresetWave();
+    void loadAudioData (const void* data, int size, const juce::String& newName) override;
     /** A node with a random library wave; a plain node for an empty library; null when the
         picked entry has neither a file nor built-in data. */
     static std::unique_ptr<Waveform> createWithRandomWave();
@@ -62,10 +56,6 @@ public:
     /** The start of the playable loop in beats: the later of sampleStart and loopStart. */
     double getLoopStartBeats() const noexcept;
 
-    juce::AudioThumbnail& getThumbnail() noexcept { return *thumbnail; }
-    /** Clears the thumbnail and points it at the file when a reader accepts it. */
-    void refreshThumbnail (const juce::File&);
-
     //==============================================================================
     double sampleStart = 0.0, sampleEnd = -1.0; // beats; a negative end means length
     double loopStart = 0.0, loopEnd = -1.0;
@@ -73,21 +63,12 @@ public:
     int outputRouting = 0; // 1: one visible track per lane
     double length = 4.0; // beats
     double lengthInSeconds = 0.0;
-    int numChannels = 0;
-    double audioSampleRate = 44100.0;
-    juce::String presetWaveId;
     std::array<WaveLane, numLanes> lanes;
     double beatPosition = 0.0;
-    juce::File audioFile;
 
-    static constexpr int thumbnailSamplesPerPixel = 512;
     static const double lengthCandidates[5];
 
 private:
-    juce::AudioFormatManager formatManager;
-    juce::AudioThumbnailCache thumbnailCache { 1 };
-    std::unique_ptr<juce::AudioThumbnail> thumbnail;
-
     /** Reads the facts of audioFile; false (facts kept) when no reader accepts it. */
     bool readFileFacts();
 

@@ -195,6 +195,8 @@ public:
     void updateWaveformRouting (Waveform* node);
     void setWaveformTracksMuted (const Waveform& node, bool muted);
     void removeWaveformTracks (const Waveform& node);
+    /** Removes an older project's "_wf:" + name + ":" clips of the node from a track. */
+    void removeWaveformClipsFromTrack (const Waveform& node, engine::AudioTrack& track);
     bool hasWaveformTracks (const Waveform& node) const;
     /** The node's lane tracks in lane order (missing lanes left out). */
     juce::Array<engine::AudioTrack*> getWaveformTracks (const Waveform& node) const;

@@ -21,6 +21,17 @@ PluginType* findFirstPlugin (engine::AudioTrack* track)
     auto plugins = track->pluginList.getPluginsOfType<PluginType>();
     return plugins.isEmpty() ? nullptr : plugins.getFirst();
 }
+
+/** The node's track for a routing step, or null with a warning naming the step. */
+engine::AudioTrack* routingTrack (const KalvoProject& project, const CompositionNode& node, const char* step)
+{
+    auto* track = project.findTrackForNode (&node);
+
+    if (track == nullptr)
+        KALVO_LOG_WARN ("%s: no track found for '%s'", step, node.name.toRawUTF8());
+
+    return track;
+}
 } // namespace
 
 SlicerPlugin* KalvoProject::findSlicerPlugin (const Slicer& node) const
@@ -131,13 +142,10 @@ void KalvoProject::updateSlicerRouting (Slicer* node)
     if (node == nullptr || edit == nullptr)
         return;
 
-    auto* track = findTrackForNode (node);
+    auto* track = routingTrack (*this, *node, "updateSlicerRouting");
 
     if (track == nullptr)
-    {
-        KALVO_LOG_WARN ("updateSlicerRouting: no track found for '%s'", node->name.toRawUTF8());
         return;
-    }
 
     auto* plugin = findSlicerPlugin (*node);
 
@@ -192,6 +200,7 @@ void KalvoProject::wireUpGranular (Granular* node)
     }
 
     routesChanged();
+    modulation.refreshGranularBindings();
     KALVO_LOG_INFO ("wireUpGranular: configured GranularPlugin on track '%s', buffer=%d samples",
                     node->name.toRawUTF8(), node->getAudioBuffer().getNumSamples());
 }
@@ -204,13 +213,10 @@ void KalvoProject::updateGranularRouting (Granular* node)
     if (node == nullptr || edit == nullptr)
         return;
 
-    auto* track = findTrackForNode (node);
+    auto* track = routingTrack (*this, *node, "updateGranularRouting");
 
     if (track == nullptr)
-    {
-        KALVO_LOG_WARN ("updateGranularRouting: no track found for '%s'", node->name.toRawUTF8());
         return;
-    }
 
     auto* plugin = findGranularPlugin (*node);
 

@@ -367,6 +367,7 @@ void KalvoProject::onIdleTick()
     routesChanged();
 
     // While stopped, edits and macro knobs keep acting on nodes and plug-ins.
+    modulation.refreshGranularBindings();
     modulation.idleTick();
 
     applyPendingPluginGainPan();

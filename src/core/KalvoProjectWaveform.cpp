@@ -38,6 +38,31 @@ juce::String laneTrackName (const Waveform& node, int lane)
 }
 
 bool isFinitePositive (double v) { return std::isfinite (v) && v > 0.0; }
+
+// Older projects kept a node's lanes as clips named "_wf:" + name + ":L" + lane on other tracks.
+juce::String olderClipPrefix (const Waveform& node) { return "_wf:" + node.name + ":"; }
+
+/** The lane (0 to 3) of an older project's clip of the node, or -1 for any other clip. */
+int olderClipLane (const engine::WaveAudioClip& clip, const Waveform& node)
+{
+    const auto prefix = olderClipPrefix (node) + "L";
+    const auto name = clip.getName();
+
+    if (! name.startsWith (prefix))
+        return -1;
+
+    const auto rest = name.substring (prefix.length());
+
+    if (rest.length() != 1 || ! rest.containsOnly ("0123"))
+        return -1;
+
+    return rest.getIntValue();
+}
+
+float clipGainDb (const WaveLane& lane)
+{
+    return lane.gainScale > 0.0f ? juce::jmax (silentDb, 20.0f * std::log10 (lane.gainScale)) : silentDb;
+}
 } // namespace
 
 double KalvoProject::waveformLoopLengthBeats (const Waveform& node) { return node.getLoopEndBeats(); }
@@ -90,6 +115,16 @@ void KalvoProject::removeWaveformTracks (const Waveform& node)
         if (tracks[i]->state[nodeIdProperty].toString() == node.idString
             && tracks[i]->state.hasProperty (waveLaneProperty))
             edit->deleteTrack (tracks[i]);
+}
+
+void KalvoProject::removeWaveformClipsFromTrack (const Waveform& node, engine::AudioTrack& track)
+{
+    const auto prefix = olderClipPrefix (node);
+    const auto clips = track.getClips();
+
+    for (auto* clip : clips)
+        if (clip->getName().startsWith (prefix))
+            track.removeClip (clip);
 }
 
 //==============================================================================
@@ -214,6 +249,19 @@ void KalvoProject::updateWaveformClips (Waveform* node)
         if (! track->getClips().isEmpty())
             applyClipTimeStretch (*track->getClips().getFirst(), *node, lane, false);
     }
+
+    for (auto* track : edit->getAudioTracks())
+    {
+        for (auto* clip : track->getClips())
+        {
+            if (const auto lane = olderClipLane (*clip, *node); lane >= 0)
+            {
+                applyClipTimeStretch (*clip, *node, lane, false);
+                clip->setGainDB (clipGainDb (node->lanes[(size_t) lane]));
+                clip->setMuted (! node->lanes[(size_t) lane].enabled);
+            }
+        }
+    }
 }
 
 void KalvoProject::syncWaveformTempo()
@@ -227,6 +275,11 @@ void KalvoProject::updateWaveformRouting (Waveform* node)
 {
     if (node == nullptr || edit == nullptr)
         return;
+
+    for (const auto& n : nodes)
+        if (auto* plugin = n->asPluginNode())
+            if (auto* pluginTrack = plugin->getTrack())
+                removeWaveformClipsFromTrack (*node, *pluginTrack);
 
     const auto tracks = getWaveformTracks (*node);
 

@@ -29,7 +29,8 @@ ProjectModulation::ProjectModulation (KalvoProject& p)
     : project (p), matrix (p.getGraphLock()),
       nodeLookup (std::make_shared<const NodeParameterTarget::NodeLookup> (
           NodeParameterTarget::NodeLookup { p.getGraphLock(), [&p] (const juce::Uuid& id) { return p.findNode (id); },
-                                            [&p] { return p.getGraphVersion(); } }))
+                                            [&p] { return p.getGraphVersion(); } })),
+      granularBindings (p)
 {
 }
 
@@ -235,6 +236,7 @@ void ProjectModulation::captureAndAdvance (double elapsedSeconds, double beat, d
         matrix.recordAutomationSources (beat, bpm);
 
     matrix.advance (elapsedSeconds, beat, bpm);
+    granularBindings.apply();
     tempoModulationActive = tempoTarget != nullptr && tempoTarget->isBound();
 }
 

@@ -2,6 +2,7 @@
 
 #include "composition/modulation/ModulationMatrix.h"
 #include "composition/modulation/ModulationMidiQueue.h"
+#include "core/GranularBindings.h"
 #include "core/NodeParameterTarget.h"
 #include "core/TempoModTarget.h"
 
@@ -83,10 +84,12 @@ public:
     //==============================================================================
     // Ticks and transport
     /** Clock thread, under the graph lock: MIDI, node offsets cleared, bases, automation,
-        the matrix's advance, then the tempo drift. */
+        the matrix's advance, the granular plug-ins' settings, then the tempo drift. */
     void clockTick (double beat, double deltaSeconds);
     /** Message thread, 60 Hz: while the clock stands, edits and macro knobs still act. */
     void idleTick();
+    /** Message thread: the granular plug-ins that the ticks feed, bound again after a graph change. */
+    void refreshGranularBindings() { granularBindings.rebuild(); }
     /** The transport moved to a beat: sources re-phase; at beat 0 automation restarts. */
     void transportMoved (double beat);
     /** The transport stopped: recording automation sources end and thin their curves. */
@@ -131,6 +134,7 @@ private:
     std::shared_ptr<const NodeParameterTarget::NodeLookup> nodeLookup;
     std::atomic<bool> tempoModulationActive { false };
     std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
+    GranularBindings granularBindings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectModulation)
 };

@@ -376,19 +376,27 @@ void ProjectReconnection::restoreLibraryWaves()
 {
     for (const auto& node : project.getNodes())
     {
-        auto* waveform = dynamic_cast<Waveform*> (node.get());
+        auto* source = dynamic_cast<SampleSourceNode*> (node.get());
 
-        if (waveform == nullptr || waveform->presetWaveId.isEmpty())
+        if (source == nullptr || source->presetWaveId.isEmpty())
             continue;
 
-        // Loading names the node after the wave; the user's name stays.
-        const auto name = waveform->name;
+        // Loading names the node after the wave and measures its length again; the saved ones stay.
+        const auto name = source->name;
+        auto* waveform = dynamic_cast<Waveform*> (source);
+        auto* slicer = dynamic_cast<Slicer*> (source);
+        const auto length = waveform != nullptr ? waveform->length : (slicer != nullptr ? slicer->length : 0.0);
 
-        if (! waveform->restorePresetWave())
-            KALVO_LOG_WARN ("Waveform '%s': the library wave '%s' is not installed; it stays silent", name.toRawUTF8(),
-                            waveform->presetWaveId.toRawUTF8());
+        if (! source->restorePresetWave())
+            KALVO_LOG_WARN ("%s '%s': the library wave '%s' is not installed; it stays silent", source->getTypeName(),
+                            name.toRawUTF8(), source->presetWaveId.toRawUTF8());
 
-        waveform->setName (name);
+        source->setName (name);
+
+        if (waveform != nullptr)
+            waveform->length = length;
+        else if (slicer != nullptr)
+            slicer->length = length;
     }
 }
 

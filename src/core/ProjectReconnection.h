@@ -62,7 +62,7 @@ private:
     void routeEffectChains();
     /** A Waveform, Slicer or Granular node's tracks and players made again and routed. */
     void wireUpSampleNode (CompositionNode&);
-    /** Waveforms playing a library wave load it again. */
+    /** Sample nodes playing a library wave load it again, keeping their name and loop length. */
     void restoreLibraryWaves();
     /** Every plug-in's parameters as modulation targets (hosted ones still loading, when ready). */
     void registerPluginModulationTargets();

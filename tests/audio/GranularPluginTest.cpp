@@ -216,3 +216,68 @@ TEST_F (Granular, ASixtyFifthGrainReplacesTheFurthestAlong)
     test::renderBlock (*p, 100, { juce::MidiMessage::noteOff (1, 100) });
     EXPECT_EQ (p->activeGrainMask.load(), ~(std::uint64_t) 1) << "slot 0 held the replacement";
 }
+
+TEST_F (Granular, AGrainIsItsWindowTimesTheInterpolatedSourceWrappingRoundTheEnd)
+{
+    // A short stereo ramp read at a fractional rate: the grain crosses the end of the audio
+    // many times, forwards and backwards, between frames every sample.
+    constexpr int frames = 100, lengthSamples = 480;
+    juce::AudioBuffer<float> ramp (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        ramp.setSample (0, i, 0.01f * (float) i);
+        ramp.setSample (1, i, 1.0f - 0.01f * (float) i);
+    }
+
+    const auto rateOfNote = std::pow (2.0, 7.0 / 12.0);
+    const float pan = 0.70710678f;
+
+    auto window = [] (int type, double t)
+    {
+        switch (type)
+        {
+            case 0: return 0.5 * (1.0 - std::cos (juce::MathConstants<double>::twoPi * t));
+            case 1: return t < 0.5 ? 2.0 * t : 2.0 * (1.0 - t);
+            case 2: return t < 0.15 ? t / 0.15 : (t > 0.85 ? (1.0 - t) / 0.15 : 1.0);
+            default: return 1.0;
+        }
+    };
+
+    for (const auto type : { 0, 1, 2, 3 })
+    {
+        for (const auto reverse : { false, true })
+        {
+            auto p = make (makeSnapshot (ramp, rate));
+            p->setMode (1);
+            p->position = 0.9f;
+            p->grainSizeMs = 1000.0f * ((float) lengthSamples + 0.5f) / (float) rate;
+            p->envelopeType = type;
+            p->reverseProb = reverse ? 1.0f : 0.0f;
+            const auto out = render (*p, 0.02, { engine::stocktest::noteOn (0.0, 67) });
+
+            double worst = 0.0;
+
+            for (int n = 0; n < lengthSamples + 10; ++n)
+            {
+                double expectedLeft = 0.0, expectedRight = 0.0;
+
+                if (n < lengthSamples)
+                {
+                    auto v = 90.0 + (reverse ? (double) (lengthSamples - n) : (double) n) * rateOfNote;
+                    v = std::fmod (v, (double) frames);
+                    const auto i0 = (int) v, i1 = (i0 + 1) % frames;
+                    const auto f = v - i0;
+                    const auto w = window (type, (double) n / lengthSamples) * pan;
+                    expectedLeft = (ramp.getSample (0, i0) + (ramp.getSample (0, i1) - ramp.getSample (0, i0)) * f) * w;
+                    expectedRight =
+                        (ramp.getSample (1, i0) + (ramp.getSample (1, i1) - ramp.getSample (1, i0)) * f) * w;
+                }
+
+                worst = std::max ({ worst, std::abs (out.getSample (0, n) - expectedLeft),
+                                    std::abs (out.getSample (1, n) - expectedRight) });
+            }
+
+            EXPECT_LT (worst, 2.0e-5) << "window " << type << (reverse ? " reversed" : " forwards");
+        }
+    }
+}

@@ -51,9 +51,30 @@ TEST (TransientDetector, EdgeCasesGiveSafeSliceLists)
     EXPECT_TRUE (TransientDetector::detect (tooShort, rate, 0.5f).empty()) << "two frames only";
     EXPECT_TRUE (TransientDetector::detect (silence, 0.0, 0.5f).empty());
 
-    // Hits 30 ms apart are one onset at 44.1 kHz; 60 ms apart, two.
-    EXPECT_EQ (TransientDetector::detect (drumLoop (rate, 1.0, { 0.3, 0.33 }), rate, 1.0f).size(), 2u);
-    EXPECT_EQ (TransientDetector::detect (drumLoop (rate, 1.0, { 0.3, 0.36 }), rate, 1.0f).size(), 3u);
+    // The 50 ms gap counts from the onset last taken, after its move to a zero crossing:
+    // hits 30 ms apart are one onset at 44.1 kHz, 60 ms apart two (each list starts with 0).
+    const auto closeHits = drumLoop (rate, 1.0, { 0.3, 0.33 });
+    const auto close = TransientDetector::detect (closeHits, rate, 1.0f);
+    ASSERT_EQ (close.size(), 2u);
+    EXPECT_EQ (close[0], 0);
+    EXPECT_NEAR ((double) close[1] / rate, 0.3, 0.035);
+
+    const auto apartHits = drumLoop (rate, 1.0, { 0.3, 0.36 });
+    const auto apart = TransientDetector::detect (apartHits, rate, 1.0f);
+    ASSERT_EQ (apart.size(), 3u);
+    EXPECT_NEAR ((double) apart[1] / rate, 0.3, 0.035);
+    EXPECT_NEAR ((double) apart[2] / rate, 0.36, 0.035);
+
+    // Every detected start after 0 sits on a zero crossing of the audio.
+    auto onZeroCrossing = [] (const juce::AudioBuffer<float>& b, std::int64_t i)
+    {
+        const auto* d = b.getReadPointer (0);
+        return (d[i] >= 0.0f) != (d[i + 1] >= 0.0f) || std::abs (d[i]) < 1.0e-6f;
+    };
+
+    EXPECT_TRUE (onZeroCrossing (closeHits, close[1]));
+    EXPECT_TRUE (onZeroCrossing (apartHits, apart[1]));
+    EXPECT_TRUE (onZeroCrossing (apartHits, apart[2]));
 
     // At a low rate the minimum gap is shorter than the refine window: still ascending.
     const auto lowRate = 8000.0;

@@ -144,3 +144,41 @@ TEST_F (WaveformPlayback, LaneTracksStayMutedUntilTheNodeReachesTheMixerAndGoWit
     for (auto* t : project->getEdit()->getAudioTracks())
         EXPECT_FALSE (t->state.hasProperty (KalvoProject::waveLaneProperty)) << "no lane track outlives its node";
 }
+
+TEST_F (WaveformPlayback, AnOlderProjectsLaneClipsFollowTheLanesAndLeavePluginTracks)
+{
+    const auto file = writeBarLoop();
+    auto* waveform = addWaveform (file);
+    waveform->lanes[1].enabled = true;
+    waveform->lanes[1].gainScale = 0.5f;
+    waveform->lanes[1].speedRatio = 2.0f;
+    project->wireUpNodeForPlayback (waveform);
+
+    auto* other = project->getEdit()->insertNewAudioTrack();
+    const auto seconds = waveform->lengthInSeconds;
+    auto lane1 = other->insertWaveClip ("_wf:bar loop:L1", file, 0.0, seconds, 0.0, false);
+    auto lane2 = other->insertWaveClip ("_wf:bar loop:L2", file, 0.0, seconds, 0.0, false);
+    auto notALane = other->insertWaveClip ("_wf:bar loop:L7", file, 0.0, seconds, 0.0, false);
+    auto someoneElse = other->insertWaveClip ("_wf:drums:L1", file, 0.0, seconds, 0.0, false);
+    notALane->setGainDB (3.0f);
+    someoneElse->setGainDB (3.0f);
+
+    project->updateWaveformClips (waveform);
+    EXPECT_NEAR (lane1->getGainDB(), -6.02f, 0.05f);
+    EXPECT_FALSE (lane1->isMuted());
+    EXPECT_NEAR (lane1->getSpeedRatio(), 2.0 * project->getTempo() / 120.0, 1.0e-9);
+    EXPECT_TRUE (lane2->isMuted()) << "a disabled lane's clip is muted";
+    EXPECT_FLOAT_EQ (notALane->getGainDB(), 3.0f);
+    EXPECT_FLOAT_EQ (someoneElse->getGainDB(), 3.0f);
+
+    // A plug-in node's track loses the node's older clips, and only those.
+    auto* synth = project->loadInternalPluginAsNode ("quadrel")->asPluginNode();
+    ASSERT_NE (synth, nullptr);
+    ASSERT_NE (synth->getTrack(), nullptr);
+    synth->getTrack()->insertWaveClip ("_wf:bar loop:L0", file, 0.0, seconds, 0.0, false);
+    synth->getTrack()->insertWaveClip ("_wf:drums:L0", file, 0.0, seconds, 0.0, false);
+    project->updateWaveformRouting (waveform);
+    ASSERT_EQ (synth->getTrack()->getClips().size(), 1);
+    EXPECT_EQ (synth->getTrack()->getClips().getFirst()->getName(), "_wf:drums:L0");
+    EXPECT_EQ (other->getClips().size(), 4) << "clips on other tracks stay";
+}

@@ -12,11 +12,9 @@ constexpr float maxGrainMs = 10000.0f;
 float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
 } // namespace
 
-GranularPlugin::GranularPlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
+GranularPlugin::GranularPlugin (const engine::PluginCreationInfo& info) : SampleSourcePlugin (info) {}
 
 GranularPlugin::~GranularPlugin() = default;
-
-void GranularPlugin::setAudioSnapshot (NodeAudioSnapshotPtr snapshot) { snapshots.publish (std::move (snapshot)); }
 
 std::atomic<float>* GranularPlugin::findSetting (const juce::String& id) noexcept
 {
@@ -157,8 +155,6 @@ void GranularPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexc
     if (rc.destBuffer == nullptr)
         return;
 
-    const auto& snapshot = snapshots.acquire();
-
     if (resetRequested.exchange (false))
     {
         for (auto& g : grains)
@@ -167,18 +163,10 @@ void GranularPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexc
         samplesToNextGrain = 0.0;
     }
 
+    const auto& snapshot = beginBlock (rc);
     auto& dest = *rc.destBuffer;
     const auto start = rc.bufferStartSample;
     const auto count = rc.bufferNumSamples;
-
-    for (int c = 0; c < dest.getNumChannels(); ++c)
-        dest.clear (c, start, count);
-
-    if (rc.bufferForMidiMessages != nullptr)
-        for (const auto& m : *rc.bufferForMidiMessages)
-            handleMessage (m, snapshot);
-
-    midiQueue.drain ([&] (const juce::MidiMessage& m) { handleMessage (m, snapshot); });
 
     const auto grainsPerSecond = density.load (std::memory_order_relaxed);
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "audio/samples/NodeAudioSnapshotExchange.h"
-#include "audio/samples/PluginMidiQueue.h"
-#include "engine/Plugin.h"
+#include "audio/samples/SampleSourcePlugin.h"
 
 #include <array>
 
@@ -22,9 +20,9 @@ namespace kalvo
     The settings are written by the project (message or clock thread) as
     relaxed atomics and read by the audio thread as it goes; a change of mode
     and the transport's stop clear the grains at the next block. Snapshots
-    arrive through setAudioSnapshot and are released off the audio thread.
+    arrive through setAudioSnapshot (SampleSourcePlugin).
 */
-class GranularPlugin : public engine::Plugin
+class GranularPlugin : public SampleSourcePlugin
 {
 public:
     explicit GranularPlugin (const engine::PluginCreationInfo&);
@@ -39,22 +37,9 @@ public:
     juce::String getSelectableDescription() override { return "Granular Plugin"; }
 
     void initialise (const engine::PluginInitialisationInfo&) override;
-    void deinitialise() override {}
     void applyToBuffer (const engine::PluginRenderContext&) noexcept override;
 
-    bool takesAudioInput() override { return false; }
-    bool takesMidiInput() override { return true; }
-    bool isSynth() override { return true; }
-    int getNumOutputChannelsGivenInputs (int) override { return 2; }
-
     //==============================================================================
-    /** Any thread but the audio thread; null stands for no audio. */
-    void setAudioSnapshot (NodeAudioSnapshotPtr);
-    NodeAudioSnapshotPtr getAudioSnapshot() const { return snapshots.getLatest(); }
-
-    /** Clock or message thread; false when the message was dropped. */
-    bool queueMidiMessage (const juce::MidiMessage& message) noexcept { return midiQueue.push (message); }
-
     // Settings, in the node's parameter units.
     std::atomic<float> position { 0.5f }; // fraction of the audio
     std::atomic<float> grainSizeMs { 80.0f };
@@ -102,17 +87,14 @@ private:
 
     float nextRandom() noexcept;
     void spawnGrain (const NodeAudioSnapshot&, float grainGain, double rate, int note) noexcept;
-    void handleMessage (const juce::MidiMessage&, const NodeAudioSnapshot&) noexcept;
+    void handleMessage (const juce::MidiMessage&, const NodeAudioSnapshot&) noexcept override;
     void renderGrains (const NodeAudioSnapshot&, juce::AudioBuffer<float>&, int start, int count) noexcept;
     static float window (int type, float t) noexcept;
 
-    NodeAudioSnapshotExchange snapshots;
     std::array<Grain, maxGrains> grains;
-    PluginMidiQueue midiQueue;
     std::atomic<int> mode { 0 };
     std::atomic<bool> running { false }, resetRequested { false };
     double samplesToNextGrain = 0.0;
-    double deviceRate = 44100.0;
     juce::uint32 randomState = 12345;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GranularPlugin)

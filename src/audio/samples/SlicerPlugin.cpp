@@ -5,11 +5,9 @@
 namespace kalvo
 {
 
-SlicerPlugin::SlicerPlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
+SlicerPlugin::SlicerPlugin (const engine::PluginCreationInfo& info) : SampleSourcePlugin (info) {}
 
 SlicerPlugin::~SlicerPlugin() = default;
-
-void SlicerPlugin::setAudioSnapshot (NodeAudioSnapshotPtr snapshot) { snapshots.publish (std::move (snapshot)); }
 
 int SlicerPlugin::getNumSlices() const { return (int) snapshots.getLatest()->sliceMarkers.size(); }
 
@@ -35,19 +33,10 @@ void SlicerPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcep
     if (rc.destBuffer == nullptr)
         return;
 
-    const auto& snapshot = snapshots.acquire();
+    const auto& snapshot = beginBlock (rc);
     auto& dest = *rc.destBuffer;
     const auto start = rc.bufferStartSample;
     const auto count = rc.bufferNumSamples;
-
-    for (int c = 0; c < dest.getNumChannels(); ++c)
-        dest.clear (c, start, count);
-
-    if (rc.bufferForMidiMessages != nullptr)
-        for (const auto& m : *rc.bufferForMidiMessages)
-            handleMessage (m, snapshot);
-
-    midiQueue.drain ([&] (const juce::MidiMessage& m) { handleMessage (m, snapshot); });
 
     std::uint64_t mask = 0;
     int sounding = 0;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "audio/samples/NodeAudioSnapshotExchange.h"
-#include "audio/samples/PluginMidiQueue.h"
-#include "engine/Plugin.h"
+#include "audio/samples/SampleSourcePlugin.h"
 
 #include <array>
 
@@ -22,10 +20,9 @@ namespace kalvo
 
     Notes arrive through the plug-in's MIDI queue (note router, note preview)
     and the block's MIDI; all of them act at the start of the block. The
-    snapshot arrives through setAudioSnapshot, from any thread but the audio
-    thread; the one it replaces is released there, never on the audio thread.
+    snapshot arrives through setAudioSnapshot (SampleSourcePlugin).
 */
-class SlicerPlugin : public engine::Plugin
+class SlicerPlugin : public SampleSourcePlugin
 {
 public:
     explicit SlicerPlugin (const engine::PluginCreationInfo&);
@@ -41,23 +38,11 @@ public:
     juce::String getSelectableDescription() override { return "Slicer Plugin"; }
 
     void initialise (const engine::PluginInitialisationInfo&) override;
-    void deinitialise() override {}
     void applyToBuffer (const engine::PluginRenderContext&) noexcept override;
 
-    bool takesAudioInput() override { return false; }
-    bool takesMidiInput() override { return true; }
-    bool isSynth() override { return true; }
-    int getNumOutputChannelsGivenInputs (int) override { return 2; }
-
     //==============================================================================
-    /** Any thread but the audio thread; null stands for no audio. */
-    void setAudioSnapshot (NodeAudioSnapshotPtr);
     /** The slice count of the last snapshot handed over. */
     int getNumSlices() const;
-
-    /** Clock or message thread; false when the message was dropped. */
-    bool queueMidiMessage (const juce::MidiMessage& message) noexcept { return midiQueue.push (message); }
-    int getNumDroppedMessages() const noexcept { return midiQueue.getNumDropped(); }
 
     /** The slice and speed a note plays with numSlices slices (numSlices > 0). */
     struct NoteSlice
@@ -84,14 +69,11 @@ private:
         int releaseCounter = 0;
     };
 
-    void handleMessage (const juce::MidiMessage&, const NodeAudioSnapshot&) noexcept;
+    void handleMessage (const juce::MidiMessage&, const NodeAudioSnapshot&) noexcept override;
     void startVoice (int note, float velocity, const NodeAudioSnapshot&) noexcept;
     void renderVoice (SliceVoice&, const NodeAudioSnapshot&, juce::AudioBuffer<float>&, int start, int count) noexcept;
 
-    NodeAudioSnapshotExchange snapshots;
     std::array<SliceVoice, numVoices> voices;
-    PluginMidiQueue midiQueue;
-    double deviceRate = 44100.0;
     std::atomic<int> activeVoices { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlicerPlugin)
