@@ -2,8 +2,10 @@
 
 #include "base/Logger.h"
 #include "composition/Granular.h"
+#include "composition/LibraryWaves.h"
 #include "composition/InternalInstrumentState.h"
 #include "composition/MixerNode.h"
+#include "composition/NodeType.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
@@ -376,19 +378,24 @@ void ProjectReconnection::restoreLibraryWaves()
 {
     for (const auto& node : project.getNodes())
     {
-        auto* waveform = dynamic_cast<Waveform*> (node.get());
+        if (! isSampleNode (*node))
+            continue;
 
-        if (waveform == nullptr || waveform->presetWaveId.isEmpty())
+        const auto waveId = LibraryWaves::presetWaveIdOf (*node);
+
+        if (waveId.isEmpty())
             continue;
 
         // Loading names the node after the wave; the user's name stays.
-        const auto name = waveform->name;
+        const auto name = node->name;
+        auto* waveform = dynamic_cast<Waveform*> (node.get());
+        const auto restored = waveform != nullptr ? waveform->restorePresetWave() : LibraryWaves::restore (*node);
 
-        if (! waveform->restorePresetWave())
-            KALVO_LOG_WARN ("Waveform '%s': the library wave '%s' is not installed; it stays silent", name.toRawUTF8(),
-                            waveform->presetWaveId.toRawUTF8());
+        if (! restored)
+            KALVO_LOG_WARN ("%s '%s': the library wave '%s' is not installed; it stays silent",
+                            NodeType::getName (node->getType()).toRawUTF8(), name.toRawUTF8(), waveId.toRawUTF8());
 
-        waveform->setName (name);
+        node->setName (name);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "core/ControlInputs.h"
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
-#include "platform/CrashHandler.h"
 #include "ui/PluginWindow.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/main/NodeNaming.h"
@@ -132,21 +131,6 @@ void MainComponent::createMixerNode()
 
     if (added != nullptr && canvas != nullptr && canvas->findNodeComponent (added) == nullptr)
         canvas->addNodeComponent (added);
-}
-
-void MainComponent::updateWindowTitle()
-{
-    CrashHandler::setCurrentProject (currentProjectFile);
-
-    if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
-    {
-        auto title = currentProjectFile.existsAsFile() ? currentProjectFile.getFileNameWithoutExtension() + " - Kalvo"
-                                                       : juce::String ("Kalvo");
-        if (history.hasUnsavedChanges())
-            title += " *";
-        if (window->getName() != title)
-            window->setName (title);
-    }
 }
 
 //==============================================================================
@@ -288,16 +272,6 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
     const auto command = getCommandForKeyPress (key);
     return command.isNotEmpty() && runCommand (command);
-}
-
-void MainComponent::timerCallback()
-{
-    if (editedSinceSnapshot)
-        pushUndoSnapshot();
-
-    updateWindowTitle();
-    const auto cpu = engineHost->getEngine().getDeviceManager().getCpuUsage();
-    cpuLabel.setText (juce::String (juce::roundToInt (cpu * 100.0)) + "%", juce::dontSendNotification);
 }
 
 } // namespace kalvo

@@ -1,0 +1,59 @@
+#include "ui/MainComponent.h"
+
+#include "base/Logger.h"
+#include "core/KalvoEngine.h"
+#include "platform/CrashHandler.h"
+#include "ui/main/MainWindowTexts.h"
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr int tooltipDelayMs = 500;
+}
+
+void MainComponent::timerCallback()
+{
+    if (editedSinceSnapshot)
+        pushUndoSnapshot();
+
+    updateWindowTitle();
+    cpuLabel.setText (MainWindowTexts::cpuReadout (engineHost->getDeviceManager().getCpuUsage()),
+                      juce::dontSendNotification);
+
+    if (! audioFailureReported && engineHost->audioInitFailed())
+    {
+        audioFailureReported = true;
+        const auto& reason = engineHost->getAudioInitSource();
+        setStatus (MainWindowTexts::audioInitFailedStatus (reason));
+        KALVO_LOG_WARN ("Audio init failed: %s", reason.toRawUTF8());
+    }
+}
+
+void MainComponent::updateWindowTitle()
+{
+    CrashHandler::setCurrentProject (currentProjectFile);
+
+    if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
+    {
+        const auto title = MainWindowTexts::windowTitle (currentProjectFile, history.hasUnsavedChanges());
+
+        if (window->getName() != title)
+            window->setName (title);
+    }
+}
+
+void MainComponent::parentHierarchyChanged() { updateWindowTitle(); }
+
+void MainComponent::toggleTooltips()
+{
+    if (tooltipWindow != nullptr)
+        tooltipWindow.reset();
+    else
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+}
+
+void MainComponent::openPluginScanner() { engineHost->showPluginList(); }
+
+} // namespace kalvo
