@@ -163,8 +163,8 @@ TEST_F (MainWindowTest, DoubleClickingAPluginThatHasNotLoadedChecksAgainThenSays
     ASSERT_EQ (external->getAudioPluginInstance(), nullptr);
 
     auto owned = std::make_unique<PluginNode>();
-    owned->setName ("Faraway 1");
     owned->setPlugin (plugin);
+    owned->setName ("Faraway 1");
     auto* node = project().addNode (std::move (owned));
     canvas().addNodeComponent (node);
 
@@ -172,6 +172,8 @@ TEST_F (MainWindowTest, DoubleClickingAPluginThatHasNotLoadedChecksAgainThenSays
     const auto expected =
         "Faraway 1: "
         + (external->getLoadError().isNotEmpty() ? external->getLoadError() : juce::String ("Plugin failed to load"));
+
+    pump (600); // past the timer's one report of a device that did not start, where there is none
 
     main->nodeDoubleClicked (node);
     EXPECT_EQ (main->getStatus(), "Loading Faraway 1...");

@@ -10,13 +10,15 @@ const juce::Identifier sourcesTree ("Sources"), routesTree ("Routes"), idPropert
     targetIdProperty ("targetId"), targetParamProperty ("targetParam");
 }
 
-juce::String PatchModulationMerge::replaceIdsInText (juce::String text, const IdMap& ids)
+juce::String PatchModulationMerge::replaceIdsInText (const juce::String& text, const IdMap& ids)
 {
-    for (const auto& [oldId, newId] : ids)
-        if (oldId.isNotEmpty())
-            text = text.replace (oldId, newId);
+    auto parts = juce::StringArray::fromTokens (text, ":", {});
 
-    return text;
+    for (auto& part : parts)
+        if (auto it = ids.find (part); part.isNotEmpty() && it != ids.end())
+            part = it->second;
+
+    return parts.joinIntoString (":");
 }
 
 void PatchModulationMerge::remapIdProperty (juce::ValueTree tree, const juce::Identifier& property, const IdMap& ids)

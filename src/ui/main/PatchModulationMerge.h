@@ -23,8 +23,10 @@ struct PatchModulationMerge
     static juce::ValueTree merge (const juce::ValueTree& matrixTree, const juce::ValueTree& patchModulation,
                                   const IdMap& nodeIds);
 
-    /** The text with every case-sensitive occurrence of each old id replaced by its new id, in map order. */
-    static juce::String replaceIdsInText (juce::String text, const IdMap& ids);
+    /** A target address ("<node id>:plugin:<parameter>", "mod:<source id>:...") with each
+        colon-separated part that is an old id of the map replaced by its new id. Whole
+        parts only: a short id never rewrites the inside of another name ("global:tempo"). */
+    static juce::String replaceIdsInText (const juce::String& text, const IdMap& ids);
 
     /** The property, when its text is an old id of the map, set to the new id. */
     static void remapIdProperty (juce::ValueTree tree, const juce::Identifier& property, const IdMap& ids);

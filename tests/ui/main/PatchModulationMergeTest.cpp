@@ -104,19 +104,21 @@ TEST (PatchModulationMerge, APatchWithoutModulationLeavesTheMatrixAlone)
     EXPECT_TRUE (merged.getChildWithName ("Routes").isValid());
 }
 
-TEST (PatchModulationMerge, IdsAreReplacedInTextsInMapOrder)
+TEST (PatchModulationMerge, IdsAreReplacedOnlyAsWholePartsOfATarget)
 {
     struct Case
     {
         const char *text, *expected;
     };
 
-    const PatchModulationMerge::IdMap ids { { "", "never" }, { "a1", "b2" }, { "b2", "c3" }, { "X", "y" } };
+    const PatchModulationMerge::IdMap ids { { "p", "P-NEW" }, { "X", "y" } };
     const Case cases[] = {
-        { "a1:plugin:gain", "c3:plugin:gain" }, // "a1" first becomes "b2", which the next entry maps on
+        { "p:plugin:gain", "P-NEW:plugin:gain" },
+        { "global:tempo", "global:tempo" }, // holds a "p", but no part is an id
+        { "pp:plugin:p", "pp:plugin:P-NEW" },
         { "x:plugin:gain", "x:plugin:gain" }, // case-sensitive
-        { "global:tempo", "global:tempo" },
         { "", "" },
+        { "p", "P-NEW" },
     };
 
     for (const auto& c : cases)
