@@ -35,7 +35,7 @@ class PluginNode;
     Message thread only. The feature files: MainComponentLayout (layout,
     toolbar, paint), MainComponentCanvas (the canvas listener), MainComponentConnections,
     MainComponentClipboard (clipboard, group, ungroup), MainComponentNodes (adding,
-    creation from XML, replacing). */
+    creation from XML, replacing), MainComponentTimer (the 2 Hz timer, title, toggles). */
 class MainComponent : public juce::Component,
                       public juce::KeyListener,
                       public NodeCanvas::Listener,
