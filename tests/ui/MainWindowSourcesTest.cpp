@@ -86,6 +86,21 @@ TEST_F (MainWindowTest, EachSampleSourceFromThePaletteIsAWorkingNodeThroughUndoR
     }
 }
 
+TEST_F (MainWindowTest, LibraryWavesOfSampleSourcesPlayAgainAfterSavingAndOpening)
+{
+    for (auto id : { NodeCatalogue::waveform, NodeCatalogue::slicer, NodeCatalogue::granular })
+        ASSERT_NE (add (id), nullptr) << id;
+
+    juce::TemporaryFile saved (".klv");
+    ASSERT_TRUE (main->saveProjectAs (saved.getFile()));
+    main->newProject();
+    ASSERT_EQ (findByName ("Slicer 1"), nullptr);
+    ASSERT_TRUE (main->loadProject (saved.getFile()));
+
+    for (auto* name : { "Waveform 1", "Slicer 1", "Granular 1" })
+        EXPECT_EQ (whyNotPlayable (project(), findByName (name)), "") << name;
+}
+
 TEST_F (MainWindowTest, ASampleSourceIsReplacedByAnotherSampleSource)
 {
     auto* waveform = add (NodeCatalogue::waveform);
