@@ -36,4 +36,41 @@ const std::vector<WaveLibraryEntry>& getWaveLibrary()
     return library;
 }
 
+const WaveLibraryEntry* findWaveLibraryEntry (const juce::String& id)
+{
+    if (id.isEmpty())
+        return nullptr;
+
+    for (const auto& entry : getWaveLibrary())
+        if (entry.id == id)
+            return &entry;
+
+    return nullptr;
+}
+
+const WaveLibraryEntry* pickRandomWaveLibraryEntry()
+{
+    const auto& library = getWaveLibrary();
+
+    if (library.empty())
+        return nullptr;
+
+    return &library[(size_t) juce::Random::getSystemRandom().nextInt ((int) library.size())];
+}
+
+juce::MemoryBlock readWaveLibraryEntry (const WaveLibraryEntry& entry)
+{
+    juce::MemoryBlock bytes;
+
+    if (entry.file.existsAsFile() && entry.file.loadFileAsData (bytes) && bytes.getSize() > 0)
+        return bytes;
+
+    bytes.reset();
+
+    if (entry.data != nullptr && entry.size > 0)
+        bytes.append (entry.data, (size_t) entry.size);
+
+    return bytes;
+}
+
 } // namespace kalvo

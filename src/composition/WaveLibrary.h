@@ -24,4 +24,13 @@ const std::vector<WaveLibraryEntry>& getWaveLibrary();
 /** The name shown for a factory wave id: its leading number picks a name, else "Wave " + id. */
 juce::String getWaveDisplayName (const juce::String& id);
 
+/** The library entry with this id, or null. */
+const WaveLibraryEntry* findWaveLibraryEntry (const juce::String& id);
+
+/** A library entry drawn with JUCE's system random generator, or null when the library is empty. */
+const WaveLibraryEntry* pickRandomWaveLibraryEntry();
+
+/** The entry's audio file bytes: its file when present, else its built-in data; empty when neither. */
+juce::MemoryBlock readWaveLibraryEntry (const WaveLibraryEntry&);
+
 } // namespace kalvo

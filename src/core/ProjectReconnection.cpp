@@ -2,8 +2,10 @@
 
 #include "base/Logger.h"
 #include "composition/Granular.h"
+#include "composition/LibraryWaves.h"
 #include "composition/InternalInstrumentState.h"
 #include "composition/MixerNode.h"
+#include "composition/NodeType.h"
 #include "composition/Pattern.h"
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"

@@ -149,21 +149,6 @@ void MainComponent::createMixerNode()
         canvas->addNodeComponent (added);
 }
 
-void MainComponent::updateWindowTitle()
-{
-    CrashHandler::setCurrentProject (currentProjectFile);
-
-    if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
-    {
-        auto title = currentProjectFile.existsAsFile() ? currentProjectFile.getFileNameWithoutExtension() + " - Kalvo"
-                                                       : juce::String ("Kalvo");
-        if (history.hasUnsavedChanges())
-            title += " *";
-        if (window->getName() != title)
-            window->setName (title);
-    }
-}
-
 //==============================================================================
 void MainComponent::setStatus (const juce::String& text) { statusLabel.setText (text, juce::dontSendNotification); }
 
@@ -208,19 +193,6 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
     const auto command = commandForKeyPress (key);
     return (command.isNotEmpty() && runCommand (command)) || consumesQwertyNoteKey (key);
-}
-
-void MainComponent::timerCallback()
-{
-    if (editedSinceSnapshot)
-        pushUndoSnapshot();
-    writeRecoveryFileIfDue();
-
-    updateWindowTitle();
-    if (menuModel != nullptr)
-        menuModel->menuItemsChanged();
-    const auto cpu = engineHost->getEngine().getDeviceManager().getCpuUsage();
-    cpuLabel.setText (juce::String (juce::roundToInt (cpu * 100.0)) + "%", juce::dontSendNotification);
 }
 
 } // namespace kalvo

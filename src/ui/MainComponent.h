@@ -15,6 +15,7 @@
 #include "ui/main/CmdClickResetListener.h"
 #include "ui/main/NodeCatalogue.h"
 #include "ui/main/ToolbarFitting.h"
+#include "ui/main/WorkspaceToggles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -47,8 +48,11 @@ struct PresetInfo;
     Message thread only. The feature files: MainComponentLayout (layout,
     toolbar, paint), MainComponentCanvas (the canvas listener), MainComponentConnections,
     MainComponentClipboard (clipboard, group, ungroup), MainComponentNodes (adding,
-    creation from XML, replacing), MainComponentPreferences (preferences, recent
-    files, example projects), MainComponentRecovery (recovery files). */
+    creation from XML, replacing), MainComponentTimer (the 2 Hz timer, title, toggles),
+    MainComponentPreferences (preferences, recent files, example projects),
+    MainComponentRecovery (recovery files), MainComponentMenuActions (menu bar and
+    commands), MainComponentDialogs, MainComponentViewActions, MainComponentLive
+    (recording, computer keyboard, panic), MainComponentDrops, MainComponentRandomiser. */
 class MainComponent : public juce::Component,
                       public juce::KeyListener,
                       public NodeCanvas::Listener,
@@ -71,7 +75,17 @@ public:
     /** Runs continuation (at most once) when the current project may be let go. */
     void promptToSaveIfDirty (std::function<void()> continuation);
 
+    //==============================================================================
+    // Window title, 2 Hz timer, workspace toggles (MainComponentTimer)
+    /** "Kalvo v<version>", the project file's name and " *" for unsaved changes. */
     void updateWindowTitle();
+    void parentHierarchyChanged() override;
+    /** Which views and side panels are shown; the toggles keep their rules. */
+    const WorkspaceToggles& getWorkspace() const noexcept { return workspace; }
+    void toggleTooltips();
+    bool areTooltipsShown() const noexcept { return tooltipWindow != nullptr; }
+    /** Opens the engine host's plug-in list, from which plug-ins are scanned. */
+    void openPluginScanner();
 
     /** The window's first size: 90 % of the display area, at least 1024 by 700;
         1600 by 1000 without a display. */
@@ -130,6 +144,8 @@ public:
     void importPatch();
     /** Adds the patch's nodes (new ids, connections among them); the number added, 0 on refusal. */
     int importPatchFile (const juce::File& file);
+    /** Merges a patch's "Modulation" tree into the matrix, re-pointed at the imported nodes. */
+    void importPatchModulation (const juce::ValueTree& modulation, const std::map<juce::String, juce::String>& nodeIds);
     const juce::File& getCurrentProjectFile() const noexcept { return currentProjectFile; }
     /** The load after the document check: the project's own; a test may fail it. */
     std::function<bool (const juce::File&, juce::String*)> projectLoader;
@@ -352,7 +368,6 @@ public:
     void setMtsMode (int mode);
     void resetMtsTuning();
     void toggleModulationPanel();
-    void toggleTooltips();
     void togglePerformanceView();
     void toggleArrangementView();
     void toggleMixerPanel();
@@ -481,6 +496,10 @@ private:
     bool qwertyInputOn = false;
     juce::Uuid selectorTargetId = juce::Uuid::null(); // while a selector's result is added
 
+    WorkspaceToggles workspace;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    bool audioFailureReported = false;
+
     float uiScale = 1.0f;
 
     void applyPreferencesToComponents();
@@ -496,7 +515,6 @@ private:
     RecoverySchedule recoverySchedule { recoveryIntervalMs() };
     juce::File lastRecoveryFile;
     juce::File offeredRecoveryFile; // kept by the loads while the start-up offer is open
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     AppDialogSettings dialogSettings;
     juce::String availableUpdateVersion;

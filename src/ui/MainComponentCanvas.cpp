@@ -21,6 +21,58 @@ juce::String shownName (const CompositionNode& node)
 {
     return node.displayName.isNotEmpty() ? node.displayName : node.name;
 }
+
+constexpr int pluginLoadCheckIntervalMs = 500, pluginLoadCheckAttempts = 5;
+
+bool isLoaded (engine::Plugin& plugin)
+{
+    auto* external = dynamic_cast<engine::ExternalPlugin*> (&plugin);
+    return external == nullptr || external->getAudioPluginInstance() != nullptr;
+}
+
+/** Checks every 500 ms, at most five times, whether a hosted plug-in's instance has
+    loaded: opens its window when it has, else ends with its load error. */
+void openWindowWhenLoaded (juce::WeakReference<MainComponent> main, const juce::Uuid& nodeId,
+                           engine::Plugin::Ptr plugin, const juce::String& name)
+{
+    auto attempts = std::make_shared<int> (0);
+    auto check = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> self = check;
+
+    *check = [main, nodeId, plugin, name, attempts, self]
+    {
+        if (main == nullptr)
+            return;
+
+        // The node deleted or its plug-in replaced meanwhile: nothing to open.
+        auto* node = main->getProject().findNode (nodeId);
+        auto* pluginNode = node != nullptr ? node->asPluginNode() : nullptr;
+
+        if (pluginNode == nullptr || pluginNode->getPlugin() != plugin.get())
+            return;
+
+        if (isLoaded (*plugin))
+        {
+            plugin->windowState.showWindowExplicitly();
+            main->setStatus ("Ready");
+            return;
+        }
+
+        if (++*attempts < pluginLoadCheckAttempts)
+        {
+            if (auto next = self.lock())
+                juce::Timer::callAfterDelay (pluginLoadCheckIntervalMs, [next] { (*next)(); });
+            return;
+        }
+
+        auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get());
+        const auto error = external != nullptr ? external->getLoadError() : juce::String();
+        main->setStatus (name + ": " + (error.isNotEmpty() ? error : juce::String ("Plugin failed to load")));
+    };
+
+    // The scheduled call holds the check until its last attempt.
+    juce::Timer::callAfterDelay (pluginLoadCheckIntervalMs, [check] { (*check)(); });
+}
 }
 
 void MainComponent::selectionChanged (CompositionNode* node)
@@ -65,12 +117,10 @@ void MainComponent::nodeDoubleClicked (CompositionNode* node)
         if (p == nullptr)
             return;
 
-        // Instances load synchronously here: one without an instance failed.
-        if (auto* external = dynamic_cast<engine::ExternalPlugin*> (p);
-            external != nullptr && external->getAudioPluginInstance() == nullptr)
+        if (! isLoaded (*p))
         {
-            const auto error = external->getLoadError();
-            setStatus (node->name + ": " + (error.isNotEmpty() ? error : juce::String ("Plugin failed to load")));
+            setStatus ("Loading " + node->name + "...");
+            openWindowWhenLoaded (this, node->getId(), p, node->name);
             return;
         }
 

@@ -5,8 +5,10 @@
 #include "composition/FactoryDrumPatterns.h"
 #include "composition/FactoryMidiClips.h"
 #include "composition/Generator.h"
+#include "composition/Granular.h"
 #include "composition/GroupNode.h"
 #include "composition/InternalInstrumentState.h"
+#include "composition/LibraryWaves.h"
 #include "composition/MidiOutputNode.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeFactory.h"
@@ -15,12 +17,15 @@
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
 #include "composition/Sequencer.h"
+#include "composition/Slicer.h"
 #include "composition/Transformer.h"
+#include "composition/Waveform.h"
 #include "core/KalvoEngine.h"
 #include "core/KalvoProject.h"
 #include "engine/Edit.h"
 #include "ui/main/NodeNaming.h"
 #include "ui/main/NodePalette.h"
+#include "ui/main/PatchModulationMerge.h"
 
 namespace kalvo
 {
@@ -33,8 +38,19 @@ const juce::Identifier idProperty ("id"), typeProperty ("type"), nameProperty ("
     targetPortProperty ("targetPort"), internalTypeProperty ("internalType"),
     pluginIdentifierProperty ("pluginIdentifier"), effectProperty ("effect");
 
+/** A sample node's track and player. A saved node that names a library wave carries no
+    audio, so a copy of one (paste, patch) gets the wave again first. */
+void wireUpSampleNode (KalvoProject& project, CompositionNode& node, bool fromSavedState)
+{
+    if (fromSavedState && LibraryWaves::presetWaveIdOf (node).isNotEmpty() && ! LibraryWaves::restore (node))
+        KALVO_LOG_WARN ("%s: the library wave '%s' is not installed; it stays silent", node.name.toRawUTF8(),
+                        LibraryWaves::presetWaveIdOf (node).toRawUTF8());
+
+    project.wireUpNodeForPlayback (&node);
+}
+
 /** What each kind needs once it is in the project, whichever way it came in. */
-void finishSetUp (KalvoProject& project, CompositionNode& node)
+void finishSetUp (KalvoProject& project, CompositionNode& node, bool fromSavedState)
 {
     if (auto* out = dynamic_cast<MidiOutputNode*> (&node))
         out->openDevice();
@@ -44,17 +60,11 @@ void finishSetUp (KalvoProject& project, CompositionNode& node)
         project.wireUpTransformer (transformer);
     else if (auto* sequencer = dynamic_cast<Sequencer*> (&node))
         project.rewireSequencer (sequencer);
+    else if (dynamic_cast<Waveform*> (&node) != nullptr || dynamic_cast<Slicer*> (&node) != nullptr
+             || dynamic_cast<Granular*> (&node) != nullptr)
+        wireUpSampleNode (project, node, fromSavedState);
 }
 
-void remapIdProperty (juce::ValueTree tree, const juce::Identifier& property,
-                      const std::map<juce::String, juce::String>& idMap)
-{
-    const auto value = tree.getProperty (property).toString();
-
-    if (value.isNotEmpty())
-        if (auto it = idMap.find (value); it != idMap.end())
-            tree.setProperty (property, it->second, nullptr);
-}
 }
 
 //==============================================================================
@@ -231,9 +241,20 @@ void MainComponent::runFind (int id, const std::vector<juce::Uuid>& nodeIds)
 //==============================================================================
 std::unique_ptr<CompositionNode> MainComponent::makeBuiltInNode (const NodeCatalogue::BuiltInKind& kind) const
 {
+    if (kind.typeCode == NodeType::waveform)
+        if (auto waveform = Waveform::createWithRandomWave())
+            return waveform;
+
     auto node = NodeFactory::getDefault().createNew (kind.typeCode, kind.transformerType);
 
-    if (auto* pattern = dynamic_cast<Pattern*> (node.get()))
+    if (kind.typeCode == NodeType::slicer || kind.typeCode == NodeType::granular)
+    {
+        if (const auto* wave = pickRandomWaveLibraryEntry(); wave != nullptr && node != nullptr)
+            if (LibraryWaves::load (*node, *wave))
+                if (auto* slicer = dynamic_cast<Slicer*> (node.get()))
+                    slicer->applyTransientDetection();
+    }
+    else if (auto* pattern = dynamic_cast<Pattern*> (node.get()))
     {
         if (const auto& clips = getFactoryMidiClips(); ! clips.empty())
             loadFactoryMidiClip (clips[(size_t) juce::Random::getSystemRandom().nextInt ((int) clips.size())],
@@ -309,7 +330,7 @@ void MainComponent::addCatalogueItem (int id, juce::Point<float> position, const
             return;
         }
 
-        finishSetUp (*project, *raw);
+        finishSetUp (*project, *raw, false);
         canvas->refreshGroupVisibility();
         pushUndoSnapshot();
         setStatus (kind->statusText.isNotEmpty() ? kind->statusText : "Added " + raw->name);
@@ -414,7 +435,7 @@ std::vector<CompositionNode*> MainComponent::createNodesFromXml (const juce::Val
         const auto name = copy.getProperty (nameProperty, "Node").toString();
         copy.setProperty (nameProperty, makeUniqueNodeName (nameBaseOf (name)), nullptr);
         copy.removeProperty (displayNameProperty, nullptr);
-        remapIdProperty (copy, groupIdProperty, idMap);
+        PatchModulationMerge::remapIdProperty (copy, groupIdProperty, idMap);
 
         auto children = copy.getChildWithName (childrenTree);
         for (int i = children.getNumChildren(); --i >= 0;)
@@ -508,6 +529,8 @@ CompositionNode* MainComponent::createNodeFromXml (const juce::ValueTree& tree, 
         // The saved state, under the mapped id, with its patch; the track follows the id.
         plugin->loadState (tree);
         jassert (plugin->getId().toString() == newId);
+        // Its parameters as modulation targets under the id it now has.
+        project->getModulation().registerNodeModulationTargets (plugin);
         if (auto* track = plugin->getTrack())
             KalvoProject::tagTrackWithNode (*track, *plugin);
         applyInternalInstrumentState (*plugin);
@@ -534,7 +557,7 @@ CompositionNode* MainComponent::createNodeFromXml (const juce::ValueTree& tree, 
         return nullptr;
     }
 
-    finishSetUp (*project, *raw);
+    finishSetUp (*project, *raw, true);
     return raw;
 }
 

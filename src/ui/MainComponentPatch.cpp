@@ -2,7 +2,9 @@
 
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
+#include "core/KalvoProject.h"
 #include "ui/FileDialogs.h"
+#include "ui/main/PatchModulationMerge.h"
 
 namespace kalvo
 {
@@ -55,14 +57,21 @@ int MainComponent::importPatchFile (const juce::File& file)
         return 0;
     }
 
-    // The modulation matrix merges the patch's sources and routes here once it is
-    // part of the project; until then they are not imported.
-    if (patch.getChildWithName ("Modulation").isValid())
-        KALVO_LOG_INFO ("Patch %s carries modulation; it is not imported", file.getFileName().toRawUTF8());
-
+    importPatchModulation (patch.getChildWithName ("Modulation"), idMap);
     pushUndoSnapshot();
     setStatus ("Imported " + juce::String ((int) created.size()) + " nodes from patch");
     return (int) created.size();
+}
+
+void MainComponent::importPatchModulation (const juce::ValueTree& modulation,
+                                           const std::map<juce::String, juce::String>& nodeIds)
+{
+    auto& matrix = project->getModulation().getMatrix();
+    const auto before = matrix.toValueTree();
+    const auto merged = PatchModulationMerge::merge (before, modulation, nodeIds);
+
+    if (merged != before)
+        matrix.fromValueTree (merged);
 }
 
 } // namespace kalvo

@@ -35,6 +35,9 @@ const std::vector<Offer>* noteSourceOffers (int type)
           { { "Pattern", 5001 }, { "Generator", 5002 }, { "Rhythm", 5003 }, { "LiveCode", 5056 } } },
         { NodeType::liveCode,
           { { "Pattern", 5001 }, { "Generator", 5002 }, { "Rhythm", 5003 }, { "Sequencer", 5006 } } },
+        { NodeType::waveform, { { "Slicer", 5005 }, { "Granular", 5057 } } },
+        { NodeType::slicer, { { "Waveform", 5004 }, { "Granular", 5057 } } },
+        { NodeType::granular, { { "Waveform", 5004 }, { "Slicer", 5005 } } },
     };
     auto it = offers.find (type);
     return it != offers.end() ? &it->second : nullptr;
@@ -131,6 +134,9 @@ CompositionNode* MainComponent::createReplacement (int replaceId, const Catalogu
 
         if (auto* transformer = dynamic_cast<Transformer*> (raw))
             project->wireUpTransformer (transformer);
+        else if (raw->getType() == NodeType::waveform || raw->getType() == NodeType::slicer
+                 || raw->getType() == NodeType::granular)
+            project->wireUpNodeForPlayback (raw);
         return raw;
     }
 

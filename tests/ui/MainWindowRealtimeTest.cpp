@@ -6,6 +6,7 @@
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "support/ChildProcessHelpers.h"
 #include "ui/look/KalvoLookAndFeel.h"
+#include "ui/canvas/MinimapOverlay.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/main/NodePalette.h"
 
@@ -115,6 +116,43 @@ struct UserSession
             << name;
     }
 
+    /** The minimap as the window shows it: each node's bar begins with a strip in its card's colour. */
+    void expectMinimapShows (std::initializer_list<CompositionNode*> nodes)
+    {
+        MinimapOverlay* map = nullptr;
+        for (auto* child : main->getCanvas().getChildren())
+            if (auto* m = dynamic_cast<MinimapOverlay*> (child))
+                map = m;
+        ASSERT_NE (map, nullptr);
+        ASSERT_TRUE (map->isShowing());
+
+        const auto image = main->createComponentSnapshot (main->getLocalBounds());
+        const auto mapping = map->computeMapping();
+        const auto origin = main->getLocalPoint (map, juce::Point<int>());
+        const auto background = image.getPixelAt (origin.x + 3, origin.y + map->getHeight() / 2);
+        const auto distance = [] (juce::Colour a, juce::Colour b)
+        {
+            return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                   + std::abs (a.getBlue() - b.getBlue());
+        };
+
+        for (auto* node : nodes)
+        {
+            auto* card = main->getCanvas().findNodeComponent (node);
+            ASSERT_NE (card, nullptr);
+            const auto at = mapping.toMap ({ node->posX, node->posY });
+            const auto x = origin.x + (int) std::floor (at.x) + 1;
+            const auto y = origin.y + (int) (at.y + (float) card->getHeight() * mapping.scale / 2.0f);
+            const auto strip = background.overlaidWith (card->getNodeColour().withAlpha (0.85f));
+            const auto pixel = image.getPixelAt (x, y);
+
+            EXPECT_GT (distance (strip, background), 30) << node->name; // the check can tell them apart
+            EXPECT_LT (distance (pixel, strip), 40)
+                << node->name << " at " << x << "," << y << ": " << pixel.toDisplayString (false) << " not "
+                << strip.toDisplayString (false);
+        }
+    }
+
     /** Plays with Space and waits for the master meter to move; stops with Space. */
     bool spacePlaysAndTheMeterMoves()
     {
@@ -189,6 +227,7 @@ TEST (MainWindowRealtime, AUserBuildsAGraphPlaysItSavesItAndItPlaysAgainAfterARe
         ASSERT_EQ (synth->outputConnections.size(), 1u);
         EXPECT_EQ (synth->outputConnections[0].targetId, main.getMixerNode()->getId());
         session.screenshot ("connected");
+        session.expectMinimapShows ({ pattern, synth });
 
         EXPECT_TRUE (session.spacePlaysAndTheMeterMoves());
         ASSERT_TRUE (main.saveProjectAs (file));
@@ -228,6 +267,7 @@ TEST (MainWindowRealtime, AUserBuildsAGraphPlaysItSavesItAndItPlaysAgainAfterARe
         ASSERT_EQ (synth->outputConnections.size(), 1u);
         EXPECT_EQ (synth->outputConnections[0].targetId, main.getMixerNode()->getId());
         session.screenshot ("reopened");
+        session.expectMinimapShows ({ pattern, synth });
         EXPECT_TRUE (session.spacePlaysAndTheMeterMoves());
     }
 }

@@ -27,6 +27,7 @@ void NodeCanvas::addNodeComponent (CompositionNode* node)
         nodeComponents.push_back (std::move (component));
 
         minimap->toFront (false);
+        minimap->repaint();
         zoomPill->toFront (false);
 
         if (node->groupId.isNotEmpty() && node->groupId != currentGroupId)
@@ -92,6 +93,7 @@ void NodeCanvas::removeNodeComponent (CompositionNode* node)
                           nodeComponents.end());
 
     recomputeHighlightsAndPill();
+    minimap->repaint();
     repaint();
 }
 
@@ -111,6 +113,7 @@ void NodeCanvas::clear()
 
     nodeComponents.clear();
     refreshZoomPill();
+    minimap->repaint();
     repaint();
 }
 
@@ -141,6 +144,9 @@ void NodeCanvas::applyVisibilityRules()
 
 void NodeCanvas::refreshGroupVisibility()
 {
+    // The map's picture is redrawn on its own ticks; a new set of cards shows at once.
+    minimap->repaint();
+
     if (currentGroupId.isNotEmpty())
     {
         groupCables.clear();

@@ -22,12 +22,15 @@ const std::map<int, NodeCatalogue::BuiltInKind>& builtInKinds()
             { NodeCatalogue::pattern, { NodeType::pattern, {}, "Pattern", "Added Pattern" } },
             { NodeCatalogue::generator, { NodeType::generator, {}, "Generator", "Added Generator" } },
             { NodeCatalogue::rhythm, { NodeType::rhythm, {}, "Rhythm", "Added Rhythm" } },
+            { NodeCatalogue::waveform, { NodeType::waveform, {}, "Waveform", "Added Waveform" } },
+            { NodeCatalogue::slicer, { NodeType::slicer, {}, "Slicer", "Added Slicer" } },
             { NodeCatalogue::sequencer, { NodeType::sequencer, {}, "Sequencer", "Added Sequencer" } },
             { NodeCatalogue::midiOutput, { NodeType::midiOutput, {}, "MIDI Output", "Added MIDI Output" } },
             { NodeCatalogue::groupInput, { NodeType::groupInput, {}, {}, "Added Group Input" } },
             { NodeCatalogue::groupOutput, { NodeType::groupOutput, {}, {}, "Added Group Output" } },
             { NodeCatalogue::midiInput, { NodeType::midiInput, {}, "MIDI Input", "Added MIDI Input" } },
             { NodeCatalogue::liveCode, { NodeType::liveCode, {}, "LiveCode", "Added LiveCode" } },
+            { NodeCatalogue::granular, { NodeType::granular, {}, "Granular", "Added Granular" } },
             { NodeCatalogue::oscInput, { NodeType::oscInput, {}, "OSC Input", "Added OSC Input" } },
             { NodeCatalogue::oscOutput, { NodeType::oscOutput, {}, "OSC Output", "Added OSC Output" } },
             { NodeCatalogue::audioInput, { NodeType::audioInput, {}, "Audio Input", "Added Audio Input" } },
@@ -187,13 +190,15 @@ juce::PopupMenu NodeCatalogue::build (const Options& options, const juce::Array<
 {
     juce::PopupMenu root;
 
-    // Sample sources join this list as their node kinds are built.
     juce::PopupMenu sources;
     sources.addItem (generator, "Generator");
+    sources.addItem (granular, "Granular");
     sources.addItem (liveCode, "LiveCode");
     sources.addItem (pattern, "Pattern");
     sources.addItem (rhythm, "Rhythm");
     sources.addItem (sequencer, "Sequencer");
+    sources.addItem (slicer, "Slicer");
+    sources.addItem (waveform, "Waveform");
     root.addSubMenu ("Sources", sources);
 
     juce::PopupMenu io;

@@ -39,8 +39,8 @@ const PaletteEntry* find (const std::vector<PaletteEntry>& entries, const juce::
 TEST (NodeCatalogue, ListsEveryBuildableKindWithItsMenuPath)
 {
     const auto top = entriesFor ({});
-    // 5 sources, 7 I/O, 18 transformers, 5 instruments, 8 effects.
-    EXPECT_EQ (top.size(), 43u);
+    // 8 sources, 7 I/O, 18 transformers, 5 instruments, 8 effects.
+    EXPECT_EQ (top.size(), 46u);
     EXPECT_EQ (find (top, "Group Input"), nullptr);
 
     ASSERT_NE (find (top, "Humanize"), nullptr);
@@ -51,7 +51,7 @@ TEST (NodeCatalogue, ListsEveryBuildableKindWithItsMenuPath)
 
     NodeCatalogue::Options inGroup;
     inGroup.insideGroup = true;
-    EXPECT_EQ (entriesFor (inGroup).size(), 45u);
+    EXPECT_EQ (entriesFor (inGroup).size(), 48u);
     inGroup.groupHasInput = true;
     const auto withInput = entriesFor (inGroup);
     EXPECT_EQ (find (withInput, "Group Input"), nullptr);
@@ -60,7 +60,39 @@ TEST (NodeCatalogue, ListsEveryBuildableKindWithItsMenuPath)
     // "Group Selection" is in the menu but never in the palette.
     NodeCatalogue::Options grouping;
     grouping.offerGroupSelection = true;
-    EXPECT_EQ (entriesFor (grouping).size(), 43u);
+    EXPECT_EQ (entriesFor (grouping).size(), 46u);
+}
+
+TEST (NodeCatalogue, SourcesListTheNoteAndSampleSourcesInNameOrderWithTheirKinds)
+{
+    juce::StringArray sources;
+    for (const auto& e : entriesFor ({}))
+        if (e.detail == "Sources")
+            sources.add (e.label + "=" + juce::String (e.id));
+
+    EXPECT_EQ (sources.joinIntoString (","),
+               "Generator=2,Granular=57,LiveCode=56,Pattern=1,Rhythm=3,Sequencer=6,Slicer=5,Waveform=4");
+
+    struct Case
+    {
+        int id, typeCode;
+        const char *nameBase, *status;
+    };
+
+    const Case cases[] = {
+        { NodeCatalogue::waveform, 7, "Waveform", "Added Waveform" },
+        { NodeCatalogue::slicer, 8, "Slicer", "Added Slicer" },
+        { NodeCatalogue::granular, 16, "Granular", "Added Granular" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto* kind = NodeCatalogue::findBuiltInKind (c.id);
+        ASSERT_NE (kind, nullptr) << c.nameBase;
+        EXPECT_EQ (kind->typeCode, c.typeCode) << c.nameBase;
+        EXPECT_EQ (kind->nameBase, c.nameBase);
+        EXPECT_EQ (kind->statusText, c.status);
+    }
 }
 
 TEST (NodeCatalogue, NumbersPluginsAsInstrumentAndEffectListsAndGroupsThemByFormatAndMaker)

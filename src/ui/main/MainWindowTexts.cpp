@@ -1,0 +1,31 @@
+#include "ui/main/MainWindowTexts.h"
+
+#include "base/AppDataDirectory.h"
+
+namespace kalvo
+{
+
+juce::String MainWindowTexts::windowTitle (const juce::File& projectFile, bool unsavedChanges)
+{
+    auto title = juce::String (applicationDisplayName) + " v" + applicationVersion;
+
+    if (projectFile.existsAsFile())
+        title << " - " << projectFile.getFileNameWithoutExtension();
+
+    if (unsavedChanges)
+        title << " *";
+
+    return title;
+}
+
+juce::String MainWindowTexts::cpuReadout (double cpuLoad)
+{
+    return "CPU " + juce::String (juce::roundToInt ((float) cpuLoad * 100.0f)) + "%";
+}
+
+juce::String MainWindowTexts::audioInitFailedStatus (const juce::String& reason)
+{
+    return "Audio init failed (" + reason + ")  -  open File > Audio Settings";
+}
+
+} // namespace kalvo

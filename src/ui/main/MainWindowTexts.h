@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace kalvo
+{
+
+/** The texts the main window's 2 Hz timer shows: the window title, the CPU
+    readout and the one-time report of a failed audio start. Pure functions. */
+struct MainWindowTexts
+{
+    /** "Kalvo v1.3.2", then " - " and the file's name without extension when it
+        exists as a file, then " *" when there are unsaved changes. */
+    static juce::String windowTitle (const juce::File& projectFile, bool unsavedChanges);
+
+    /** "CPU 13%" for a load of 0.126 (a fraction of one). */
+    static juce::String cpuReadout (double cpuLoad);
+
+    /** The status text of a failed audio start, with the engine host's reason. */
+    static juce::String audioInitFailedStatus (const juce::String& reason);
+};
+
+} // namespace kalvo
