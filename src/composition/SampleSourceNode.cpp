@@ -32,33 +32,21 @@ void SampleSourceNode::refreshThumbnail (const juce::File& file)
 
 void SampleSourceNode::loadLibraryWave (const WaveLibraryEntry& entry)
 {
-    if (! entry.file.existsAsFile())
-    {
-        loadAudioData (entry.data, entry.size, entry.displayName);
-        return;
-    }
+    const auto bytes = readWaveLibraryEntry (entry);
 
-    juce::MemoryBlock bytes;
-
-    if (entry.file.loadFileAsData (bytes) && bytes.getSize() > 0)
+    if (! bytes.isEmpty())
         loadAudioData (bytes.getData(), (int) bytes.getSize(), entry.displayName);
 }
 
 bool SampleSourceNode::restorePresetWave()
 {
-    if (presetWaveId.isEmpty())
+    const auto* entry = findWaveLibraryEntry (presetWaveId);
+
+    if (entry == nullptr)
         return false;
 
-    for (const auto& entry : getWaveLibrary())
-    {
-        if (entry.id == presetWaveId)
-        {
-            loadLibraryWave (entry);
-            return true;
-        }
-    }
-
-    return false;
+    loadLibraryWave (*entry);
+    return true;
 }
 
 void SampleSourceNode::saveSampleSource (juce::ValueTree& tree) const
