@@ -52,6 +52,13 @@ MainComponent::MainComponent (const juce::File& launchFile)
     createMenuBar();
     setupLiveInputs();
 
+    // The count-in and the user's key bindings come back from the preferences, and
+    // a changed binding is saved at once.
+    controlInputs->getNoteRecorder().setCountInEnabled (preferences.countInEnabled);
+    shortcuts.loadFromXml (preferences.keyboardShortcuts.get());
+    shortcutSaver.changed = [this] { saveUserPreferences(); };
+    shortcuts.addListener (&shortcutSaver);
+
     openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)
         applyFreshSessionDefaults();
@@ -71,6 +78,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
 MainComponent::~MainComponent()
 {
     menuBar.setModel (nullptr);
+    shortcuts.removeListener (&shortcutSaver);
     // The dialogs it launched go first; preferences are saved here once they exist.
     deleteOwnedDialogs();
     saveUserPreferences();

@@ -466,6 +466,17 @@ private:
 
     KeyboardShortcuts shortcuts; // before everything that looks keys up
 
+    struct ShortcutSaver : public KeyboardShortcuts::Listener
+    {
+        std::function<void()> changed;
+        void shortcutsChanged() override
+        {
+            if (changed)
+                changed();
+        }
+    };
+    ShortcutSaver shortcutSaver;
+
     // Created in this order and released in reverse: the project uses the engine.
     std::unique_ptr<KalvoEngine> engineHost;
     std::unique_ptr<KalvoProject> project;

@@ -75,6 +75,7 @@ void MainComponent::toggleCountIn()
 {
     auto& recorder = controlInputs->getNoteRecorder();
     recorder.setCountInEnabled (! recorder.isCountInEnabled());
+    changePreferences ([on = recorder.isCountInEnabled()] (UserPreferences& p) { p.countInEnabled = on; });
     setStatus (recorder.isCountInEnabled() ? "Count-in: on (4-beat pre-roll before recording)"
                                            : "Count-in: off (recording starts immediately)");
 }

@@ -119,6 +119,10 @@ void MainComponent::applyPreferencesToComponents()
 
 void MainComponent::saveUserPreferences()
 {
+    preferences.keyboardShortcuts.reset();
+    if (shortcuts.hasCustomBindings())
+        preferences.keyboardShortcuts = std::shared_ptr<const juce::XmlElement> (shortcuts.saveToXml());
+
     auto saved = preferences;
     saved.uiScaleFactor = uiScale;
     saved.themeId = KalvoTheme::getThemeId();

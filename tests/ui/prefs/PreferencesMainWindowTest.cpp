@@ -1,4 +1,5 @@
 #include "base/FactoryResources.h"
+#include "core/ControlInputs.h"
 #include "core/KalvoProject.h"
 #include "core/prefs/PreferencesFile.h"
 #include "core/prefs/RecoveryFiles.h"
@@ -75,6 +76,8 @@ TEST_F (PreferencesMainWindowTest, PreferencesChangedInOneSessionAreThereInTheNe
                 p.welcomeShown = true;
             });
         EXPECT_TRUE (dataFolder.getChildFile (PreferencesFile::fileName).existsAsFile());
+        main->getKeyboardShortcuts().setKeyForCommand ("undo",
+                                                       juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0));
         KalvoTheme::setTheme (2);
     }
 
@@ -84,6 +87,9 @@ TEST_F (PreferencesMainWindowTest, PreferencesChangedInOneSessionAreThereInTheNe
     EXPECT_FALSE (main->getPreferences().tooltipsEnabled);
     EXPECT_TRUE (main->getPreferences().welcomeShown);
     EXPECT_EQ (KalvoTheme::getThemeId(), 2); // the theme saved at close
+    EXPECT_TRUE (main->getControlInputs().getNoteRecorder().isCountInEnabled());
+    EXPECT_EQ (main->getCommandForKeyPress (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)), "undo")
+        << "a rebound key comes back";
 }
 
 TEST_F (PreferencesMainWindowTest, ADamagedPreferencesFileIsReportedAndKept)
