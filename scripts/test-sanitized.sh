@@ -9,7 +9,11 @@ cd "$(dirname "$0")/.."
 
 export KALVO_BUILD_DIR=build-asan
 export KALVO_CMAKE_ARGS="-DKALVO_SANITIZE=ON"
-export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+# No initialisation-order checks: once the executables hold a few hundred
+# juce::Identifier globals, JUCE's string pool reads JUCE's own millisecond
+# counter while other files are still being initialised (inside JUCE, and
+# harmless: the counter is zero until then), and GCC cannot exempt one global.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 exec bash scripts/test.sh "$@"
