@@ -81,16 +81,19 @@ void PatternNodeComponent::paintBody (juce::Graphics& g, juce::Rectangle<float> 
         hi = juce::jmax (hi, n.pitch);
     }
 
-    const auto range = hi - lo < 2 ? 1.0f : (float) (hi - lo);
-    const auto noteHeight = body.getHeight() / (range + 1.0f);
+    // One row a pitch from lo to hi (two at least), the highest touching the body's top.
+    const auto rows = (float) juce::jmax (2, hi - lo + 1);
+    const auto noteHeight = body.getHeight() / rows;
     const auto beats = length > 0.0 ? (float) length : 1.0f;
 
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (body.toNearestInt());
     g.setColour (KalvoTheme::accent());
 
     for (const auto& n : notes)
     {
         const auto x = body.getX() + (float) n.start / beats * body.getWidth();
-        const auto y = body.getBottom() - (float) (n.pitch - lo) / range * body.getHeight() - noteHeight;
+        const auto y = body.getBottom() - (float) (n.pitch - lo + 1) * noteHeight;
         g.fillRoundedRectangle (x, y, juce::jmax ((float) n.duration / beats * body.getWidth(), 2.0f), noteHeight,
                                 1.0f);
     }

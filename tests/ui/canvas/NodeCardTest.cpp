@@ -298,3 +298,30 @@ TEST (NodeCard, ARenamedOrFrozenNodeRedrawsItsPicture)
     EXPECT_TRUE (differs (renamed, frozen));
     EXPECT_EQ (frozen.getPixelAt (13, 12).withAlpha (1.0f), KalvoTheme::defaultCycleColour()) << "frozen stripe";
 }
+
+TEST (NodeCard, APatternsNotesStayInsideItsBody)
+{
+    // Two pitches a semitone apart (the fewest rows) and a wide spread: the highest
+    // note's row ends at the body's top, never over the title.
+    for (const auto& pitches : { std::vector<int> { 60, 61 }, std::vector<int> { 48, 55, 72 } })
+    {
+        test::CanvasRig rig;
+        auto pattern = std::make_unique<Pattern>();
+        for (size_t i = 0; i < pitches.size(); ++i)
+            pattern->addNote ({ (double) i, 1.0, pitches[i] });
+        auto& node = rig.add (std::move (pattern), 400, 300, "Seen");
+        const auto card = rig.card (node).getBoundsInParent();
+        const auto image = rig.canvas.createComponentSnapshot (card);
+
+        const auto accent = KalvoTheme::accent();
+        int inTitle = 0, inBody = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).withAlpha (1.0f) == accent.withAlpha (1.0f))
+                    ++(y < 26 ? inTitle : inBody);
+
+        EXPECT_EQ (inTitle, 0) << pitches.size() << " pitches";
+        EXPECT_GT (inBody, 0) << pitches.size() << " pitches";
+    }
+}
