@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer in build-asan and runs the whole suite there, with
 # a JACK server and a display of its own, as scripts/test.sh does. Any finding
 # fails the test it comes from. Leaks inside system libraries that are known and
-# not Kalvo's are listed in tests/sanitizers/lsan.supp. Arguments go to ctest.
+# not Kalvo's are listed in tests/sanitizers/lsan.supp, findings of the
+# undefined-behaviour sanitizer inside JUCE in tests/sanitizers/ubsan.supp. Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,5 +16,5 @@ export KALVO_CMAKE_ARGS="-DKALVO_SANITIZE=ON"
 # harmless: the counter is zero until then), and GCC cannot exempt one global.
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizers/ubsan.supp"
 exec bash scripts/test.sh "$@"

@@ -77,6 +77,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
 
 MainComponent::~MainComponent()
 {
+    delayedCalls.cancelAll();
     menuBar.setModel (nullptr);
     shortcuts.removeListener (&shortcutSaver);
     // The dialogs it launched go first; preferences are saved here once they exist.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/DelayedCalls.h"
 #include "core/DialogOwner.h"
 #include "core/ProjectHistory.h"
 #include "core/prefs/PortablePaths.h"
@@ -413,6 +414,8 @@ public:
     /** The newer version a check found (the Help menu offers its download); empty before. */
     const juce::String& getAvailableUpdateVersion() const noexcept { return availableUpdateVersion; }
     AppDialogSettings& getDialogSettings() noexcept { return dialogSettings; }
+    /** One-off calls that go with the window (start-up checks, plug-in load retries). */
+    DelayedCalls& getDelayedCalls() noexcept { return delayedCalls; }
 
     //==============================================================================
     // Theme, UI scale and microtuning (MainComponentViewActions.cpp)
@@ -528,6 +531,7 @@ private:
     juce::File offeredRecoveryFile; // kept by the loads while the start-up offer is open
 
     AppDialogSettings dialogSettings;
+    DelayedCalls delayedCalls;
     juce::String availableUpdateVersion;
     std::shared_ptr<juce::FileChooser> tuningFileChooser; // outlives the asynchronous chooser
     bool openingLaunchFile = false;

@@ -61,7 +61,7 @@ void openWindowWhenLoaded (juce::WeakReference<MainComponent> main, const juce::
         if (++*attempts < pluginLoadCheckAttempts)
         {
             if (auto next = self.lock())
-                juce::Timer::callAfterDelay (pluginLoadCheckIntervalMs, [next] { (*next)(); });
+                main->getDelayedCalls().callAfter (pluginLoadCheckIntervalMs, [next] { (*next)(); });
             return;
         }
 
@@ -71,7 +71,8 @@ void openWindowWhenLoaded (juce::WeakReference<MainComponent> main, const juce::
     };
 
     // The scheduled call holds the check until its last attempt.
-    juce::Timer::callAfterDelay (pluginLoadCheckIntervalMs, [check] { (*check)(); });
+    if (main != nullptr)
+        main->getDelayedCalls().callAfter (pluginLoadCheckIntervalMs, [check] { (*check)(); });
 }
 }
 

@@ -251,20 +251,13 @@ void MainComponent::syncCanvasWithProject()
 void MainComponent::scheduleStartupChecks()
 {
     constexpr int crashReportOfferDelayMs = 1500, launchUpdateCheckDelayMs = 6000;
-    const auto safe = juce::WeakReference<MainComponent> (this);
-
-    juce::Timer::callAfterDelay (crashReportOfferDelayMs,
-                                 [safe]
-                                 {
-                                     if (safe != nullptr)
-                                         safe->offerToSendCrashReport();
-                                 });
-    juce::Timer::callAfterDelay (launchUpdateCheckDelayMs,
-                                 [safe]
-                                 {
-                                     if (safe != nullptr && safe->dialogSettings.checkForUpdatesOnLaunch)
-                                         safe->startUpdateCheck (false);
-                                 });
+    delayedCalls.callAfter (crashReportOfferDelayMs, [this] { offerToSendCrashReport(); });
+    delayedCalls.callAfter (launchUpdateCheckDelayMs,
+                            [this]
+                            {
+                                if (dialogSettings.checkForUpdatesOnLaunch)
+                                    startUpdateCheck (false);
+                            });
 }
 
 void MainComponent::offerToSendCrashReport()

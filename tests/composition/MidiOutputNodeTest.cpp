@@ -315,8 +315,8 @@ TEST (MidiOutputNode, TheSongHandleLetsGoOfTheNodeWhenItIsDestroyed)
 TEST (MidiOutputNode, TheHostDestinationTakesNotesAndTimedClock)
 {
     FakeMidiDevices devices;
+    juce::StringArray immediate, timed; // outlive the node, which silences its notes as it goes
     MidiOutputNode node;
-    juce::StringArray immediate, timed;
     node.setHostSink ([&] (const juce::MidiMessage& m) { immediate.add (test::describe (m)); });
     node.setHostTimedSink ([&] (const juce::MidiMessage& m, double beat)
                            { timed.add (test::describe (m) + "@" + juce::String (beat, 3)); });

@@ -12,6 +12,7 @@ namespace
 {
 struct SlicerNode : public ::testing::Test
 {
+    test::FakeRexLibrary library; // outlives the loader's shutdown in the destructor
     SlicerNode()
     {
         folder.createDirectory();
@@ -100,7 +101,6 @@ TEST_F (SlicerNode, RefusedAudioLeavesAnEmptySnapshotWithAReason)
 
 TEST_F (SlicerNode, ARexLoopBringsItsSlicesAndTempoAndAWavCopy)
 {
-    test::FakeRexLibrary library;
     ASSERT_TRUE (RexFileLoader::initialiseSdk (library));
     test::FakeRexLoop loop;
     loop.tempoMilliBpm = 95000;
@@ -132,7 +132,6 @@ TEST_F (SlicerNode, AFailedRexImportIsReportedAndChangesNothing)
     EXPECT_FALSE (node.loadRexFile (folder.getChildFile ("loop.rx2"), &error)) << "no library";
     EXPECT_TRUE (error.isNotEmpty());
 
-    test::FakeRexLibrary library;
     ASSERT_TRUE (RexFileLoader::initialiseSdk (library));
     test::FakeRexLoop loop;
     loop.sliceLengths = { 1000 };

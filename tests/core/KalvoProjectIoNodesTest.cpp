@@ -291,6 +291,8 @@ TEST (KalvoProjectMidiOutput, TheHostDestinationPlaysIntoAHostedPlugin)
     EXPECT_LT (test::peakBetween (audio, 0.0, 0.45), 1.0e-4f);
     EXPECT_GT (test::peakBetween (audio, 0.5, 1.0), 0.01f);
     EXPECT_EQ (out->getActivityCount(), 2);
+
+    project.getIoNodeWiring().setHostMidiSink ({}); // the sink holds the synth, which goes first
 }
 
 TEST (KalvoProjectAudioInput, TheNodeGetsATrackThatPlaysOnlyWhenItReachesTheMixer)

@@ -41,9 +41,10 @@ TEST_F (MainWindowTest, DeletingTheMiddleOfAChainBridgesItsEnds)
 
     main->addWiredConnection (pattern, 0, humanize, 0);
     main->addWiredConnection (humanize, 0, synth, 0);
+    const auto deletedId = humanize->getId();
     main->deleteNodes (humanize);
 
-    EXPECT_EQ (project().findNode (humanize->getId()), nullptr);
+    EXPECT_EQ (project().findNode (deletedId), nullptr);
     EXPECT_TRUE (connected (*pattern, 0, *synth, 0));
     EXPECT_TRUE (hasCable (*pattern, 0, *synth, 0));
     EXPECT_EQ (main->getStatus(), "Deleted: Humanize 1");
@@ -175,8 +176,9 @@ TEST_F (MainWindowTest, CopyAndPasteKeepTheConnectionsInsideTheCopy)
     EXPECT_EQ (main->getStatus(), "Cannot copy the Mixer node");
 
     canvas().selectOnly (canvas().findNodeComponent (c));
+    const auto cId = c->getId();
     main->cutSelection();
-    EXPECT_EQ (project().findNode (c->getId()), nullptr);
+    EXPECT_EQ (project().findNode (cId), nullptr);
     main->pasteFromClipboard();
     EXPECT_TRUE (main->getStatus().startsWith ("Pasted: Quadrel"));
 }
@@ -203,9 +205,10 @@ TEST_F (MainWindowTest, GroupingReplacesBoundaryConnectionsAndUngroupingRestores
     EXPECT_TRUE (source->outputConnections.size() == 1 && source->outputConnections[0].targetId != x->getId());
     EXPECT_TRUE (connected (*x, 0, *y, 0)); // inside stays
 
+    const auto groupId = group->getId();
     main->ungroupSelection();
     EXPECT_EQ (main->getStatus(), "Ungrouped 2 nodes");
-    EXPECT_EQ (project().findNode (group->getId()), nullptr);
+    EXPECT_EQ (project().findNode (groupId), nullptr);
     EXPECT_TRUE (connected (*source, 0, *x, 0));
     EXPECT_TRUE (connected (*x, 0, *z, 0));
     EXPECT_TRUE (connected (*x, 0, *y, 0));

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -603,6 +604,12 @@ bool pluginInit (const clap_plugin_t* p)
     return true;
 }
 
+std::vector<std::unique_ptr<TestPlugin>>& destroyedPlugins()
+{
+    static std::vector<std::unique_ptr<TestPlugin>> plugins;
+    return plugins;
+}
+
 void pluginDestroy (const clap_plugin_t* p)
 {
     auto* t = self (p);
@@ -610,9 +617,11 @@ void pluginDestroy (const clap_plugin_t* p)
     if (t->guiCreated)
         ++stats.callsAfterDestroy; // the host must take the editor down first
 
-    // Kept (not freed), so that a host calling a destroyed plug-in is counted, not undefined.
+    // Kept until the library is unloaded, so that a host calling a destroyed plug-in
+    // is counted, not undefined.
     t->dead = true;
     ++stats.pluginsDestroyed;
+    destroyedPlugins().emplace_back (t);
 }
 
 bool pluginActivate (const clap_plugin_t* p, double sampleRate, uint32_t, uint32_t)
