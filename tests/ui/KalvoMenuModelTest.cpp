@@ -168,13 +168,18 @@ TEST_F (MainWindowTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAc
     main->grabKeyboardFocus();
     pumpMessages (100);
     bar.showMenu (1);
-    pumpMessages (200);
-    auto* popup = findOpenPopup (*main);
+    juce::Component* popup = nullptr;
+    for (int wait = 0; wait < 50 && popup == nullptr; ++wait) // a slow machine takes a while to show it
+    {
+        pumpMessages (100);
+        popup = findOpenPopup (*main);
+    }
     ASSERT_NE (popup, nullptr);
     savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-edit-menu");
     popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     popup->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (300);
+    for (int wait = 0; wait < 30 && project().findNode (id) != nullptr; ++wait)
+        pumpMessages (100);
 
     EXPECT_EQ (project().findNode (id), nullptr);
 }
