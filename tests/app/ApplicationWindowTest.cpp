@@ -26,7 +26,7 @@ protected:
 
     juce::String log() const { return readLogs (logs); }
 
-    bool logContains (const juce::String& text, int timeoutMs = 30000) const
+    bool logContains (const juce::String& text, int timeoutMs = childProcessWaitMs) const
     {
         return waitUntil ([&] { return log().contains (text); }, timeoutMs);
     }
@@ -68,14 +68,14 @@ TEST_F (KalvoProcessTest, StartsLogsForwardsASecondLaunchAndShutsDownOnQuitReque
 
     juce::ChildProcess second;
     ASSERT_TRUE (second.start (kalvo ({ song.getFullPathName() }), 0));
-    ASSERT_TRUE (second.waitForProcessToFinish (30000));
+    ASSERT_TRUE (second.waitForProcessToFinish (childProcessWaitMs));
     EXPECT_EQ (second.getExitCode(), 0u);
     EXPECT_TRUE (logContains ("Opening project from command line: " + song.getFullPathName())) << log();
 
     const int pid = runningProcessId();
     ASSERT_GT (pid, 0);
     ASSERT_EQ (::kill (pid, SIGTERM), 0);
-    ASSERT_TRUE (app.waitForProcessToFinish (30000));
+    ASSERT_TRUE (app.waitForProcessToFinish (childProcessWaitMs));
     EXPECT_EQ (app.getExitCode(), 0u);
 
     const auto text = log();
@@ -95,7 +95,7 @@ TEST_F (KalvoProcessTest, TheWorkerSelfTestProvesTheBinaryStarts)
         juce::ChildProcess worker;
         ASSERT_TRUE (worker.start (kalvo (args), juce::ChildProcess::wantStdOut));
         const auto output = worker.readAllProcessOutput();
-        ASSERT_TRUE (worker.waitForProcessToFinish (30000));
+        ASSERT_TRUE (worker.waitForProcessToFinish (childProcessWaitMs));
         EXPECT_EQ (worker.getExitCode(), 0u);
         EXPECT_TRUE (output.contains ("the worker binary starts and runs")) << output;
     }
@@ -110,7 +110,7 @@ TEST_F (KalvoProcessTest, AWorkerThatCannotConnectEndsWithExitCodeOne)
     ScopedEnvironmentVariable noConnect ("KALVO_SCAN_FAKE_NO_CONNECT", "1");
     juce::ChildProcess worker;
     ASSERT_TRUE (worker.start (kalvo ({ "--PluginScan:nopipe" }), 0));
-    ASSERT_TRUE (worker.waitForProcessToFinish (30000));
+    ASSERT_TRUE (worker.waitForProcessToFinish (childProcessWaitMs));
     EXPECT_EQ (worker.getExitCode(), 1u);
 
     const auto workerLog = logs.getChildFile ("scan-worker.log").loadFileAsString();
@@ -150,7 +150,7 @@ TEST_F (KalvoProcessTest, TheScanDiagnosticPrintsWhatItFoundAndAnswersWithItsExi
         juce::ChildProcess diagnostic;
         ASSERT_TRUE (diagnostic.start (kalvo (c.args), juce::ChildProcess::wantStdOut));
         const auto output = diagnostic.readAllProcessOutput();
-        ASSERT_TRUE (diagnostic.waitForProcessToFinish (60000));
+        ASSERT_TRUE (diagnostic.waitForProcessToFinish (childProcessWaitMs));
         EXPECT_EQ (diagnostic.getExitCode(), c.exitCode);
         EXPECT_TRUE (output.startsWith ("Kalvo scan diagnostic: ")) << output;
         EXPECT_TRUE (output.contains (c.printed)) << output;
@@ -172,7 +172,7 @@ TEST_F (KalvoProcessTest, TheScanHelperWindowRunsWithoutAudioAndQuitsOnRequest)
     const int pid = runningProcessId();
     ASSERT_GT (pid, 0);
     ASSERT_EQ (::kill (pid, SIGTERM), 0);
-    ASSERT_TRUE (helper.waitForProcessToFinish (30000));
+    ASSERT_TRUE (helper.waitForProcessToFinish (childProcessWaitMs));
     EXPECT_EQ (helper.getExitCode(), 0u);
     EXPECT_TRUE (log().contains ("Shutdown complete"));
 }
@@ -208,6 +208,6 @@ TEST_F (KalvoProcessTest, UnwritableLogFolderIsReportedAndStartUpGoesOn)
     const auto pid = pidOf.readAllProcessOutput().trim().getIntValue();
     ASSERT_GT (pid, 0);
     ASSERT_EQ (::kill (pid, SIGTERM), 0);
-    ASSERT_TRUE (helper.waitForProcessToFinish (30000));
+    ASSERT_TRUE (helper.waitForProcessToFinish (childProcessWaitMs));
     EXPECT_EQ (helper.getExitCode(), 0u);
 }

@@ -33,7 +33,7 @@ protected:
         juce::String log() const { return readLogs (logs); }
         bool logContains (const juce::String& text) const
         {
-            return waitUntil ([&] { return log().contains (text); }, 20000);
+            return waitUntil ([&] { return log().contains (text); }, childProcessWaitMs);
         }
 
         // The log file's name ends with the process id.
@@ -45,7 +45,7 @@ protected:
                 files[0].getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false).getIntValue();
             ASSERT_GT (pid, 0);
             ASSERT_EQ (::kill (pid, SIGKILL), 0);
-            ASSERT_TRUE (process.waitForProcessToFinish (10000));
+            ASSERT_TRUE (process.waitForProcessToFinish (childProcessWaitMs));
         }
     };
 

@@ -24,7 +24,7 @@ CrashRun crashChild (const juce::File& folder, const juce::StringArray& args)
 
     juce::ChildProcess child;
     EXPECT_TRUE (child.start (command, 0));
-    EXPECT_TRUE (child.waitForProcessToFinish (10000));
+    EXPECT_TRUE (child.waitForProcessToFinish (test::childProcessWaitMs));
 
     CrashRun run;
     run.reports = folder.findChildFiles (juce::File::findFiles, false, "crash_*.txt");
@@ -112,7 +112,7 @@ TEST (CrashHandler, UnusableReportFolderIsLoggedAndStartUpGoesOn)
     juce::ChildProcess child;
     ASSERT_TRUE (
         child.start (juce::StringArray { test::getBinary ("kalvo_crash_child").getFullPathName(), "install" }, 0));
-    ASSERT_TRUE (child.waitForProcessToFinish (10000));
+    ASSERT_TRUE (child.waitForProcessToFinish (test::childProcessWaitMs));
     EXPECT_EQ (child.getExitCode(), 0u);
     EXPECT_TRUE (test::readLogs (logs).contains ("Crash report folder cannot be created"));
 

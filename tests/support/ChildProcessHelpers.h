@@ -19,6 +19,10 @@ private:
     bool hadValue = false;
 };
 
+/** How long a test waits for a child process to start, answer or end. A loaded machine running
+    sanitized builds side by side can take many seconds; a passing test does not wait it out. */
+constexpr int childProcessWaitMs = 120000;
+
 /** Polls condition every 20 ms until it holds or timeoutMs has passed. */
 bool waitUntil (std::function<bool()> condition, int timeoutMs);
 

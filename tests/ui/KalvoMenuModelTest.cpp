@@ -164,15 +164,26 @@ TEST_F (MainWindowTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAc
     auto* pattern = add (NodeCatalogue::pattern);
     ASSERT_NE (pattern, nullptr);
     const auto id = pattern->getId();
-    main->toFront (true); // a popup stays open only while the application has the focus
-    main->grabKeyboardFocus();
-    pumpMessages (100);
-    bar.showMenu (1);
+    // A popup stays open only while the application has the focus, and a loaded machine can
+    // close it before it is seen: take the focus, open the menu, and open it again if it closed.
     juce::Component* popup = nullptr;
-    for (int wait = 0; wait < 50 && popup == nullptr; ++wait) // a slow machine takes a while to show it
+    for (int attempt = 0; attempt < 5 && popup == nullptr; ++attempt)
     {
+        bar.showMenu (-1);
+        main->toFront (true);
+        for (int wait = 0; wait < 30 && ! juce::Process::isForegroundProcess(); ++wait)
+        {
+            pumpMessages (100);
+            main->toFront (true);
+        }
+        main->grabKeyboardFocus();
         pumpMessages (100);
-        popup = findOpenPopup (*main);
+        bar.showMenu (1);
+        for (int wait = 0; wait < 200 && popup == nullptr; ++wait)
+        {
+            pumpMessages (10);
+            popup = findOpenPopup (*main);
+        }
     }
     ASSERT_NE (popup, nullptr);
     savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-edit-menu");

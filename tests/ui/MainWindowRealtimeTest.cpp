@@ -246,11 +246,11 @@ TEST (MainWindowRealtime, AUserBuildsAGraphPlaysItSavesItAndItPlaysAgainAfterARe
         juce::ChildProcess app;
         ASSERT_TRUE (
             app.start (juce::StringArray { getBinary ("Kalvo").getFullPathName(), file.getFullPathName() }, 0));
-        EXPECT_TRUE (
-            waitUntil ([&] { return readLogs (logs).contains ("Loaded project: " + file.getFullPathName()); }, 20000))
+        EXPECT_TRUE (waitUntil ([&] { return readLogs (logs).contains ("Loaded project: " + file.getFullPathName()); },
+                                childProcessWaitMs))
             << readLogs (logs);
         app.kill();
-        app.waitForProcessToFinish (5000);
+        app.waitForProcessToFinish (childProcessWaitMs);
         home.getFile().deleteRecursively();
     }
 

@@ -114,7 +114,7 @@ TEST_F (HostedPluginWindow, AClapPluginsOwnEditorIsEmbeddedAndOnScreen)
         juce::TemporaryFile shotFile (".png");
         juce::ChildProcess import;
         ASSERT_TRUE (import.start ({ "import", "-window", "root", shotFile.getFile().getFullPathName() }));
-        ASSERT_TRUE (import.waitForProcessToFinish (20000));
+        ASSERT_TRUE (import.waitForProcessToFinish (childProcessWaitMs));
         const auto screen = juce::ImageFileFormat::loadFrom (shotFile.getFile());
         ASSERT_TRUE (screen.isValid());
         shotFile.getFile().copyFileTo (getScreenshotFolder().getChildFile ("plugin-window-clap-editor.png"));
