@@ -50,6 +50,7 @@ void DecodedSampleNode::audioDecoded (bool)
     auto s = std::make_shared<NodeAudioSnapshot>();
     s->buffer = decodedAudio;
     s->sampleRate = audioSampleRate;
+    s->soundingMask = soundingMask;
     audioSnapshot.store (std::move (s));
 }
 

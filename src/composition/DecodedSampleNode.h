@@ -47,6 +47,8 @@ protected:
 
     std::shared_ptr<const juce::AudioBuffer<float>> decodedAudio;
     NodeAudioSnapshotHolder audioSnapshot;
+    /** Published with each snapshot for the plug-in to write into; null: nobody reads it. */
+    std::shared_ptr<std::atomic<std::uint64_t>> soundingMask;
 
 private:
     std::atomic<int> activityCount { 0 };

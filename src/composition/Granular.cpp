@@ -13,6 +13,7 @@ const char* const Granular::parameterIds[8] = { "position", "grainSize", "densit
 
 Granular::Granular() : DecodedSampleNode (NodeType::granular, "Granular")
 {
+    soundingMask = activeVoiceMask;
     addParameter ("position", "Position", 0.0f, 1.0f, 0.5f);
     addParameter ("grainSize", "Grain Size", 10.0f, 500.0f, 80.0f);
     addParameter ("density", "Density", 0.5f, 100.0f, 10.0f);

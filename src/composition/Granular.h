@@ -32,6 +32,9 @@ public:
 
     int granularMode = 0; // 0 free-running, 1 note-triggered
     int envelopeType = 0; // 0 Hann, 1 triangle, 2 trapezoid, other flat
+    /** Bit i: grain slot i sounds; written by the plug-in, read by the card. */
+    const std::shared_ptr<std::atomic<std::uint64_t>> activeVoiceMask =
+        std::make_shared<std::atomic<std::uint64_t>> (0);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Granular)

@@ -39,7 +39,7 @@ void Slicer::publishAudioSnapshot()
     auto s = std::make_shared<NodeAudioSnapshot>();
     s->buffer = decodedAudio;
     s->sampleRate = audioSampleRate;
-    s->activeSliceMask = activeSliceMask;
+    s->soundingMask = activeSliceMask;
 
     {
         const juce::SpinLock::ScopedLockType sl (sliceLock);

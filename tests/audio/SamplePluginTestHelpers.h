@@ -29,7 +29,7 @@ inline NodeAudioSnapshotPtr makeSnapshot (juce::AudioBuffer<float> audio, double
     s->buffer = std::make_shared<const juce::AudioBuffer<float>> (std::move (audio));
     s->sampleRate = rate;
     s->sliceMarkers = std::move (markers);
-    s->activeSliceMask = std::move (mask);
+    s->soundingMask = std::move (mask);
     return s;
 }
 

@@ -212,6 +212,9 @@ void GranularPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexc
 
     activeGrainMask.store (mask, std::memory_order_relaxed);
 
+    if (snapshot.soundingMask != nullptr)
+        snapshot.soundingMask->store (mask, std::memory_order_relaxed);
+
     if (sounding > 0)
         meanGrainPosition.store ((float) (sum / sounding), std::memory_order_relaxed);
 }

@@ -12,7 +12,7 @@ namespace kalvo
 
 /** The immutable audio record a sample node publishes for its plug-in: the
     decoded audio (shared with the node, never copied), the slice starts, the
-    sample rate and a counter the plug-in writes the sounding slices into.
+    sample rate and a mask the plug-in writes its sounding slices or grains into.
     Built completely on the message thread and never changed once published.
 */
 struct NodeAudioSnapshot
@@ -22,8 +22,9 @@ struct NodeAudioSnapshot
     /** Start frame of each slice, ascending, each inside the buffer (see sanitiseMarkers). */
     std::vector<std::int64_t> sliceMarkers;
     double sampleRate = 44100.0;
-    /** Bit i: slice i sounds. Written by the plug-in on the audio thread, read by the UI. */
-    std::shared_ptr<std::atomic<std::uint64_t>> activeSliceMask;
+    /** Bit i: slice i (Slicer) or grain i (Granular) sounds. Written by the plug-in on the
+        audio thread, read by the node's card; null when nobody reads it. */
+    std::shared_ptr<std::atomic<std::uint64_t>> soundingMask;
 
     int getNumFrames() const noexcept { return buffer != nullptr ? buffer->getNumSamples() : 0; }
     bool hasAudio() const noexcept { return getNumFrames() > 0 && buffer->getNumChannels() > 0; }

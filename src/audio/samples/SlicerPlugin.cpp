@@ -54,8 +54,8 @@ void SlicerPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcep
         sounding += voice.active ? 1 : 0;
     }
 
-    if (snapshot.activeSliceMask != nullptr)
-        snapshot.activeSliceMask->store (mask, std::memory_order_relaxed);
+    if (snapshot.soundingMask != nullptr)
+        snapshot.soundingMask->store (mask, std::memory_order_relaxed);
 
     activeVoices.store (sounding, std::memory_order_relaxed);
 }

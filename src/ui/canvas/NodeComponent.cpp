@@ -101,6 +101,8 @@ private:
 } // namespace
 
 //==============================================================================
+juce::Colour NodeComponent::laneColour (int lane) { return juce::Colour (laneColours[juce::jlimit (0, 3, lane)]); }
+
 NodeComponent::NodeComponent (CompositionNode* n) : node (n), pluginNode (dynamic_cast<PluginNode*> (n))
 {
     setSize (defaultWidth, defaultHeight);
@@ -730,7 +732,7 @@ void NodeComponent::paintPorts (juce::Graphics& g)
     for (int i = 0; i < getNumOutputs(); ++i)
     {
         const auto c = getOutputPortPosition (i);
-        const auto colour = laneColoured && i < 4 ? juce::Colour (laneColours[i]) : getOutputPortColour (i);
+        const auto colour = laneColoured && i < 4 ? laneColour (i) : getOutputPortColour (i);
         const auto isHovered = i == hoveredOutput;
 
         if (isHovered)

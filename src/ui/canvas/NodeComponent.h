@@ -55,6 +55,9 @@ public:
     static constexpr float activityDecayPerSecond = 2.1771207f;
     static constexpr int dragThresholdPixels = 5;
 
+    /** The colours of lanes 0..3: the Pattern and Waveform playheads and those nodes' first four outputs. */
+    static juce::Colour laneColour (int lane);
+
     /** node: not owned, may be null (every query then answers a neutral default). */
     explicit NodeComponent (CompositionNode* node);
     ~NodeComponent() override;

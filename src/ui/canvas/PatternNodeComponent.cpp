@@ -8,12 +8,6 @@
 namespace kalvo
 {
 
-juce::Colour PatternNodeComponent::laneColour (int lane)
-{
-    static constexpr juce::uint32 colours[] = { 0xFFFFFFFF, 0xFFFF7F7F, 0xFF7FFFFF, 0xFFFFFF7F };
-    return juce::Colour (colours[juce::jlimit (0, 3, lane)]);
-}
-
 PatternNodeComponent::PatternNodeComponent (CompositionNode* n)
     : NodeComponent (n), pattern (dynamic_cast<Pattern*> (n))
 {

@@ -14,9 +14,6 @@ class Pattern;
 class PatternNodeComponent : public NodeComponent
 {
 public:
-    /** The colours of lanes 0..3, shared by the lane playheads and the first four outputs. */
-    static juce::Colour laneColour (int lane);
-
     explicit PatternNodeComponent (CompositionNode* node);
 
     int getNumOutputs() const override;

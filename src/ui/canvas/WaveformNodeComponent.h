@@ -1,16 +1,28 @@
 #pragma once
 
 #include "ui/canvas/SampleNodeComponent.h"
-#include "ui/look/KalvoTheme.h"
+
+#include <array>
 
 namespace kalvo
 {
 
-/** A Waveform card. */
+class Waveform;
+
+/** A Waveform card: the loop's audio with a playhead per playing lane. */
 class WaveformNodeComponent : public SampleNodeComponent
 {
 public:
-    explicit WaveformNodeComponent (CompositionNode* node) : SampleNodeComponent (node) {}
+    explicit WaveformNodeComponent (CompositionNode* node);
+
+    void refreshFromNode() override;
+
+protected:
+    void paintAudioMarks (juce::Graphics&, juce::Rectangle<float> body) override;
+
+private:
+    Waveform* const waveform;
+    std::array<double, 4> playheads {};
 };
 
 } // namespace kalvo
