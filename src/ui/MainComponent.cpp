@@ -9,6 +9,7 @@
 #include "platform/CrashHandler.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/PluginWindow.h"
+#include "ui/window/EditorPanelHost.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/main/NodeNaming.h"
@@ -87,6 +88,7 @@ MainComponent::~MainComponent()
     releaseLiveInputs();
     juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
     stopTimer();
+    editorHost.reset();
     canvas->removeListener (this);
     canvas.reset();
 
@@ -134,6 +136,13 @@ void MainComponent::setupCanvas()
     };
     setupDropHandlers();
     addAndMakeVisible (*canvas);
+
+    EditorPanelHost::Wiring wiring;
+    wiring.recordEdit = [this] (bool commit) { commit ? pushUndoSnapshot() : markEdited(); };
+    wiring.layout = [this] { resized(); };
+    wiring.editorShown = [this] (bool shown) { workspace.setEditorPanelShown (shown); };
+    editorHost = std::make_unique<EditorPanelHost> (*project, *canvas, *this, nullptr, std::move (wiring));
+    addChildComponent (editorHost->getViewport());
 }
 
 void MainComponent::applyFreshSessionDefaults() { createMixerNode(); }

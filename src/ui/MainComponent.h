@@ -17,6 +17,7 @@
 #include "ui/main/NodeCatalogue.h"
 #include "ui/main/ToolbarFitting.h"
 #include "ui/main/WorkspaceToggles.h"
+#include "ui/window/StatusSink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,6 +31,7 @@ namespace kalvo
 
 class AudioTakeRecording;
 class ComputerKeyboardStrip;
+class EditorPanelHost;
 class ControlInputs;
 class KalvoEngine;
 class KalvoMenuModel;
@@ -58,6 +60,7 @@ class MainComponent : public juce::Component,
                       public juce::KeyListener,
                       public NodeCanvas::Listener,
                       public DialogOwner,
+                      public StatusSink,
                       private juce::Timer
 {
 public:
@@ -103,14 +106,17 @@ public:
     KalvoProject& getProject() noexcept { return *project; }
     KalvoEngine& getEngineHost() noexcept { return *engineHost; }
     NodeCanvas& getCanvas() noexcept { return *canvas; }
+    /** The bottom panel area: the editor panel of the selected node. */
+    EditorPanelHost& getEditorPanelHost() noexcept { return *editorHost; }
     /** MIDI input devices, the computer keyboard, CC bindings and OSC, joined to the project. */
     ControlInputs& getControlInputs() noexcept { return *controlInputs; }
     MixerNode* getMixerNode() const noexcept { return mixerNode; }
 
     //==============================================================================
     // Status line
-    void setStatus (const juce::String& text);
-    juce::String getStatus() const { return statusLabel.getText(); }
+    void setStatus (const juce::String& text) override;
+    juce::String getStatus() const override { return statusLabel.getText(); }
+    void announce (const juce::String& text) override;
 
     //==============================================================================
     // Placing and naming new nodes
@@ -281,14 +287,12 @@ public:
 
     //==============================================================================
     // NodeCanvas::Listener
-    void selectionChanged (CompositionNode*) override;
     void nodeDoubleClicked (CompositionNode*) override;
     void deleteNodes (CompositionNode*) override;
     void nodesDisconnected (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort) override;
     void nodesConnected (CompositionNode* source, CompositionNode* target) override;
     void canvasEdited (CompositionNode*) override;
     void nodePickerRequested (juce::Point<float>) override;
-    void selectionCleared() override;
     void connectNodeRequested (CompositionNode*) override;
     void disconnectNodeRequested (CompositionNode*) override;
     void nodeContextMenuRequested (CompositionNode*) override;
@@ -459,7 +463,6 @@ private:
     CompositionNode* createNodeFromXml (const juce::ValueTree& tree, const juce::String& newId);
     CompositionNode* createReplacement (int replaceId, const CataloguePluginLists& lists, juce::Point<float> position,
                                         const juce::String& groupId);
-    void announce (const juce::String& text);
     void removeNodeEverywhere (CompositionNode* node);
     void moveMixerReturnsForGrowth (int oldCount, int newCount);
     bool isMixer (const CompositionNode* node) const;
@@ -485,6 +488,7 @@ private:
     std::unique_ptr<KalvoProject> project;
     std::unique_ptr<ControlInputs> controlInputs; // uses the project; goes before it
     std::unique_ptr<NodeCanvas> canvas; // shows the project's nodes; goes before the project
+    std::unique_ptr<EditorPanelHost> editorHost; // listens to the canvas; goes before it
 
     MixerNode* mixerNode = nullptr;
     ProjectHistory history;

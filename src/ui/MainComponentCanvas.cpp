@@ -11,6 +11,7 @@
 #include "core/OutputRouting.h"
 #include "engine/Edit.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "ui/window/EditorPanelHost.h"
 
 namespace kalvo
 {
@@ -75,29 +76,6 @@ void openWindowWhenLoaded (juce::WeakReference<MainComponent> main, const juce::
         main->getDelayedCalls().callAfter (pluginLoadCheckIntervalMs, [check] { (*check)(); });
 }
 }
-
-void MainComponent::selectionChanged (CompositionNode* node)
-{
-    if (node == nullptr)
-    {
-        setStatus ("Ready");
-        return;
-    }
-
-    const auto count = canvas->getSelection().size();
-
-    if (count < 2)
-    {
-        setStatus ("Selected: " + node->name);
-        announce ("Selected " + shownName (*node));
-    }
-    else
-    {
-        setStatus (juce::String ((int) count) + " nodes selected");
-    }
-}
-
-void MainComponent::selectionCleared() { resized(); }
 
 void MainComponent::nodeDoubleClicked (CompositionNode* node)
 {
@@ -196,6 +174,7 @@ void MainComponent::deleteNodes (CompositionNode* node)
 
     canvas->removeNodeComponent (node);
     project->removeNode (node);
+    editorHost->followProject();
 
     // Bridge the gap: every feeder reaches every node it fed through the deleted one.
     for (auto* u : upstream)

@@ -7,6 +7,7 @@
 #include "composition/NodeType.h"
 #include "core/KalvoProject.h"
 #include "ui/main/NodeClipboard.h"
+#include "ui/window/EditorPanelHost.h"
 
 #include <set>
 
@@ -376,6 +377,7 @@ void MainComponent::ungroupSelection()
 
     canvas->removeNodeComponent (group);
     project->removeNode (group);
+    editorHost->followProject();
     canvas->refreshGroupVisibility();
 
     for (const auto& d : direct)

@@ -7,6 +7,7 @@
 #include "ui/look/KalvoTheme.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/main/NodePalette.h"
+#include "ui/window/EditorPanelHost.h"
 
 namespace kalvo
 {
@@ -153,6 +154,9 @@ void MainComponent::resized()
 
     if (keyboardStrip != nullptr && keyboardStrip->isVisible())
         keyboardStrip->setBounds (area.removeFromBottom (ComputerKeyboardStrip::preferredHeight));
+
+    if (editorHost != nullptr)
+        area = editorHost->layOut (area);
 
     if (canvas != nullptr)
         canvas->setBounds (area);

@@ -7,6 +7,7 @@
 #include "core/ProjectDocumentReader.h"
 #include "ui/FileDialogs.h"
 #include "ui/canvas/MixerNodeComponent.h"
+#include "ui/window/EditorPanelHost.h"
 
 #include <stdexcept>
 
@@ -146,6 +147,7 @@ void MainComponent::rebuildCanvasFromProject()
 
     canvas->refreshGroupVisibility();
     syncMasterKeyControls();
+    editorHost->followProject();
 }
 
 void MainComponent::clearProject()
@@ -153,6 +155,7 @@ void MainComponent::clearProject()
     canvas->clear();
     mixerNode = nullptr;
     project->clear();
+    editorHost->followProject();
     resized();
 }
 

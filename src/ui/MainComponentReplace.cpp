@@ -8,6 +8,7 @@
 #include "composition/Transformer.h"
 #include "core/KalvoProject.h"
 #include "engine/Edit.h"
+#include "ui/window/EditorPanelHost.h"
 
 namespace kalvo
 {
@@ -230,6 +231,7 @@ bool MainComponent::replaceNode (CompositionNode* node, int replaceId, const Cat
 
     canvas->removeNodeComponent (node);
     project->removeNode (node);
+    editorHost->followProject();
 
     if (groupId.isNotEmpty())
         for (const auto& n : project->getNodes())
