@@ -45,9 +45,7 @@ TEST_F (ContentAddressedFileTest, ACopyOfTheWrongLengthIsWrittenAgain)
 
         const auto again = ContentAddressedFile::writeBytes (sample, "kick.wav", folder);
         EXPECT_EQ (again, stored);
-        juce::MemoryBlock read;
-        ASSERT_TRUE (again.loadFileAsData (read));
-        EXPECT_EQ (read, sample);
+        EXPECT_EQ (again.loadFileAsString(), sample.toString());
     }
 }
 

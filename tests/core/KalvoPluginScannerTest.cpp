@@ -335,14 +335,14 @@ TEST (ScanCoordinator, AFoundReplyKeepsOnlyTheDescriptionsThatRead)
     struct Case
     {
         const char* reply;
-        juce::StringArray names;
+        const char* names; // of the descriptions kept, in order
     };
     const Case cases[] = {
-        { "<FOUND id=\"7\"><PLUGIN name=\"Gain\" format=\"VST3\"/></FOUND>", { "Gain" } },
-        { "<FOUND id=\"7\"><PLUGIN name=\"A\"/><PLUGN name=\"B\"/><PLUGIN name=\"C\"/></FOUND>", { "A", "C" } },
-        { "<FOUND id=\"7\">half a PLUGIN name=<PLUGIN name=\"A\"/></FOUND>", { "A" } },
-        { "<FOUND id=\"7\"><FOUND><PLUGIN name=\"Nested\"/></FOUND></FOUND>", {} },
-        { "<FOUND id=\"7\"/>", {} },
+        { "<FOUND id=\"7\"><PLUGIN name=\"Gain\" format=\"VST3\"/></FOUND>", "'Gain'" },
+        { "<FOUND id=\"7\"><PLUGIN name=\"A\"/><PLUGN name=\"B\"/><PLUGIN name=\"C\"/></FOUND>", "'A', 'C'" },
+        { "<FOUND id=\"7\">half a PLUGIN name=<PLUGIN name=\"A\"/></FOUND>", "'A'" },
+        { "<FOUND id=\"7\"><FOUND><PLUGIN name=\"Nested\"/></FOUND></FOUND>", "" },
+        { "<FOUND id=\"7\"/>", "" },
     };
 
     for (const auto& c : cases)
@@ -357,8 +357,8 @@ TEST (ScanCoordinator, AFoundReplyKeepsOnlyTheDescriptionsThatRead)
         juce::StringArray names;
 
         for (const auto* d : list)
-            names.add (d->name);
+            names.add ("'" + d->name + "'");
 
-        EXPECT_EQ (names, c.names);
+        EXPECT_EQ (names.joinIntoString (", "), juce::String (c.names));
     }
 }
