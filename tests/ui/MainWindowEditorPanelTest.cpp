@@ -94,7 +94,7 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
         EXPECT_EQ (viewport.getViewedComponent(), panel);
         EXPECT_EQ (viewport.getHeight(), NodeEditorPanel::basePreferredHeight);
         EXPECT_EQ (canvas().getBottom(), viewport.getY());
-        EXPECT_EQ (main->getWorkspace().getSidePanel(), WorkspaceToggles::editorPanel);
+        EXPECT_EQ (main->getWorkspace().getToggles().getSidePanel(), WorkspaceToggles::editorPanel);
     }
 
     // As a person sees it: the header in the surface colour, the name written in it.
@@ -134,10 +134,10 @@ TEST_F (MainWindowEditorPanelTest, TheSameNodeKeepsItsPanelAndNoOrManySelectedCl
     EXPECT_EQ (host().getPanel(), nullptr);
     EXPECT_FALSE (host().getViewport().isVisible());
     EXPECT_EQ (canvas().getHeight(), canvasHeight);
-    EXPECT_EQ (main->getWorkspace().getSidePanel(), WorkspaceToggles::none);
+    EXPECT_EQ (main->getWorkspace().getToggles().getSidePanel(), WorkspaceToggles::none);
 
     // The Mixer has no editor panel of its own.
-    select (main->getMixerNode());
+    select (main->getGraph().getMixerNode());
     EXPECT_EQ (host().getPanel(), nullptr);
 }
 
@@ -149,15 +149,15 @@ TEST_F (MainWindowEditorPanelTest, RenamingInThePanelRenamesTheNodeAsOneUndoStep
     auto* panel = select (pattern);
     ASSERT_NE (panel, nullptr);
 
-    const auto steps = main->getHistory().getNumSnapshots();
+    const auto steps = main->getUndo().getHistory().getNumSnapshots();
     typeName (*panel, "  Lead  ");
     EXPECT_EQ (pattern->displayName, "Lead");
     EXPECT_EQ (panel->getNameLabel().getText(), "Lead");
     EXPECT_EQ (panel->getTypeLabel().getText(), "(" + kindName + ")");
-    EXPECT_EQ (main->getHistory().getNumSnapshots(), steps + 1);
+    EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps + 1);
 
     // Undo makes the nodes anew: the panel follows its id to the node now under it.
-    main->undo();
+    main->getUndo().undo();
     auto* restored = project().findNode (id);
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->displayName.isEmpty());
@@ -166,30 +166,30 @@ TEST_F (MainWindowEditorPanelTest, RenamingInThePanelRenamesTheNodeAsOneUndoStep
     EXPECT_EQ (panel->getNameLabel().getText(), kindName);
     EXPECT_TRUE (panel->getTypeLabel().getText().isEmpty());
 
-    main->redo();
+    main->getUndo().redo();
     EXPECT_EQ (project().findNode (id)->displayName, "Lead");
     EXPECT_EQ (panel->getNameLabel().getText(), "Lead");
 
     // Typing the kind name back clears the custom name, again one step.
     typeName (*panel, kindName);
     EXPECT_TRUE (project().findNode (id)->displayName.isEmpty());
-    EXPECT_EQ (main->getHistory().getNumSnapshots(), steps + 2);
+    EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps + 2);
 }
 
 TEST_F (MainWindowEditorPanelTest, DeletingTheNodeOrOpeningAProjectLeavesNoPanelBehind)
 {
     juce::TemporaryFile saved (".klv");
-    ASSERT_TRUE (main->saveProjectAs (saved.getFile()));
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (saved.getFile()));
 
     auto* pattern = add (NodeCatalogue::pattern);
     ASSERT_NE (select (pattern), nullptr);
-    main->deleteNodes (pattern);
+    main->getNodeDeletion().deleteNode (pattern);
     EXPECT_EQ (host().getPanel(), nullptr);
     EXPECT_FALSE (host().getViewport().isVisible());
     pump (200); // the refresh timer of a panel left behind would run now
 
     // Undo brings the node back, not its panel.
-    main->undo();
+    main->getUndo().undo();
     EXPECT_EQ (host().getPanel(), nullptr);
 
     auto* generator = add (NodeCatalogue::generator);
@@ -197,7 +197,7 @@ TEST_F (MainWindowEditorPanelTest, DeletingTheNodeOrOpeningAProjectLeavesNoPanel
     auto* panel = select (generator);
     ASSERT_NE (panel, nullptr);
     typeName (*panel, "Melody");
-    ASSERT_TRUE (main->loadProject (saved.getFile()));
+    ASSERT_TRUE (main->getProjectFiles().loadProject (saved.getFile()));
     EXPECT_EQ (host().getPanel(), nullptr);
     EXPECT_EQ (project().findNode (generatorId), nullptr);
     pump (200);
@@ -205,7 +205,7 @@ TEST_F (MainWindowEditorPanelTest, DeletingTheNodeOrOpeningAProjectLeavesNoPanel
     // Undoing an add takes the node and its panel away.
     auto* synth = add (quadrelId);
     ASSERT_NE (select (synth), nullptr);
-    main->undo();
+    main->getUndo().undo();
     EXPECT_EQ (host().getPanel(), nullptr);
     pump (200);
 }

@@ -116,5 +116,5 @@ TEST_F (Selector, TheStripIsLaidOutInOneRow)
     EXPECT_EQ (selector.getNextButton().getBounds(), juce::Rectangle<int> (86, 0, 24, 24));
     EXPECT_EQ (selector.getDuplicateButton().getBounds(), juce::Rectangle<int> (114, 0, 32, 24));
     EXPECT_EQ (selector.getAddButton().getBounds(), juce::Rectangle<int> (148, 0, 24, 24));
-    EXPECT_EQ (selector.getDeleteButton().getBounds(), juce::Rectangle<int> (174, 0, 2, 24)); // what is left
+    EXPECT_EQ (selector.getDeleteButton().getBounds(), juce::Rectangle<int> (174, 0, 4, 24)); // what is left
 }

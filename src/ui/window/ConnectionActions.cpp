@@ -1,4 +1,4 @@
-#include "ui/MainComponent.h"
+#include "ui/window/ConnectionActions.h"
 
 #include "base/Logger.h"
 #include "composition/MixerNode.h"
@@ -6,8 +6,10 @@
 #include "composition/PluginNode.h"
 #include "composition/PortType.h"
 #include "core/KalvoProject.h"
-#include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/PluginNodeComponent.h"
+#include "ui/window/CanvasGraph.h"
+#include "ui/window/StatusSink.h"
+#include "ui/window/UndoController.h"
 
 #include <set>
 #include <tuple>
@@ -49,118 +51,28 @@ int connectionKind (const CompositionNode& target, int targetPort)
 }
 }
 
+
+ConnectionActions::ConnectionActions (CanvasGraph& g, UndoController& u, StatusSink& s)
+    : graph (g), project (g.getProject()), canvas (g.getCanvas()), undo (u), status (s)
+{
+    canvas.addListener (this);
+}
+
+ConnectionActions::~ConnectionActions() { canvas.removeListener (this); }
+
 //==============================================================================
-void MainComponent::addWiredConnection (CompositionNode* source, int sourcePort, CompositionNode* target,
-                                        int targetPort)
+void ConnectionActions::nodesConnected (CompositionNode* source, CompositionNode* target)
 {
-    if (source == nullptr || target == nullptr)
-        return;
-
-    const Connection record { source->getId(), target->getId(), sourcePort, targetPort };
-    source->addOutputConnection (record);
-    target->addInputConnection (record);
-    project->wireConnection (source, target, 0);
-
-    auto* from = canvas->findNodeComponent (source);
-    auto* to = canvas->findNodeComponent (target);
-    if (from != nullptr && to != nullptr)
-        canvas->addConnection (from, to, targetPort, sourcePort);
-}
-
-void MainComponent::connectNodes (CompositionNode* source, CompositionNode* target)
-{
-    if (source == nullptr || target == nullptr)
-        return;
-
-    addWiredConnection (source, 0, target, 0);
-    KALVO_LOG_INFO ("Connected %s -> %s", source->name.toRawUTF8(), target->name.toRawUTF8());
-}
-
-void MainComponent::moveMixerReturnsForGrowth (int, int newCount)
-{
-    if (mixerNode == nullptr)
-        return;
-
-    const auto moved =
-        mixerNode->growChannelCount (newCount, [this] (const juce::Uuid& id) { return project->findNode (id); });
-    canvas->moveMixerReturnCables (*mixerNode, moved);
-}
-
-void MainComponent::connectToMixer (CompositionNode* node)
-{
-    if (node == nullptr)
-        return;
-
-    // Inside a group the node goes to the group's output.
-    if (canvas->getCurrentGroupId().isNotEmpty())
-    {
-        connectToGroupOutput (node);
-        return;
-    }
-
-    createMixerNode();
-    if (mixerNode == nullptr)
-        return;
-
-    auto channel = mixerNode->findFreeChannel();
-
-    if (channel < 0)
-    {
-        if (mixerNode->channelCount >= MixerNode::maxChannels)
-        {
-            KALVO_LOG_INFO ("Mixer is full (16 channels)  -  cannot connect");
-            return;
-        }
-
-        channel = mixerNode->channelCount;
-        moveMixerReturnsForGrowth (mixerNode->channelCount, MixerNode::maxChannels);
-    }
-
-    addWiredConnection (node, 0, mixerNode, channel);
-    updateRoutingAfterConnect (node, mixerNode);
-    KALVO_LOG_INFO ("Connected %s -> Mixer", node->name.toRawUTF8());
-}
-
-void MainComponent::connectToGroupOutput (CompositionNode* node)
-{
-    const auto groupId = canvas->getCurrentGroupId();
-
-    if (node == nullptr || groupId.isEmpty())
-        return;
-
-    for (const auto& n : project->getNodes())
-        if (n->getType() == NodeType::groupOutput && n->groupId == groupId)
-        {
-            addWiredConnection (node, 0, n.get(), NodeCanvas::firstFreePort (n->inputConnections, false));
-            if (auto* c = canvas->findNodeComponent (n.get()))
-                c->refreshFromNode();
-            KALVO_LOG_INFO ("Connected %s -> Group Output", node->name.toRawUTF8());
-            return;
-        }
-}
-
-void MainComponent::updateRoutingAfterConnect (CompositionNode*, CompositionNode* target)
-{
-    // Tracks, mixer channels and bus returns follow the connection in the
-    // project's wiring; what is left here is what the canvas shows.
-    if (isMixer (target))
-        if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas->findNodeComponent (target)))
-            component->updateSize();
-
-    canvas->updateCableHighlights();
-}
-
-void MainComponent::nodesConnected (CompositionNode* source, CompositionNode* target)
-{
-    updateRoutingAfterConnect (source, target);
+    graph.updateRoutingAfterConnect (source, target);
 
     if (source != nullptr && target != nullptr)
-        announce (source->name + " connected to " + target->name);
+        status.announce (source->name + " connected to " + target->name);
 
-    pushUndoSnapshot();
+    undo.pushUndoSnapshot();
 }
 
-void MainComponent::nodesDisconnected (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort)
+void ConnectionActions::nodesDisconnected (CompositionNode* source, CompositionNode* target, int sourcePort,
+                                           int targetPort)
 {
     if (source == nullptr || target == nullptr)
         return;
@@ -168,19 +80,19 @@ void MainComponent::nodesDisconnected (CompositionNode* source, CompositionNode*
     if (target->asPluginNode() != nullptr)
         target->reset();
 
-    project->unwireConnection (source, target, sourcePort, targetPort);
-    canvas->updateCableHighlights();
+    project.unwireConnection (source, target, sourcePort, targetPort);
+    canvas.updateCableHighlights();
 
-    pushUndoSnapshot();
-    setStatus ("Disconnected: " + source->name + " -> " + target->name);
-    announce ("Disconnected " + source->name + " from " + target->name);
+    undo.pushUndoSnapshot();
+    status.setStatus ("Disconnected: " + source->name + " -> " + target->name);
+    status.announce ("Disconnected " + source->name + " from " + target->name);
 }
 
 //==============================================================================
-std::vector<MainComponent::ConnectChoice> MainComponent::collectConnectChoices (CompositionNode* source) const
+std::vector<ConnectionActions::ConnectChoice> ConnectionActions::collectConnectChoices (CompositionNode* source) const
 {
     std::vector<ConnectChoice> choices;
-    auto* sourceComponent = source != nullptr ? canvas->findNodeComponent (source) : nullptr;
+    auto* sourceComponent = source != nullptr ? canvas.findNodeComponent (source) : nullptr;
 
     if (sourceComponent == nullptr || sourceComponent->getNumOutputs() <= 0)
         return choices;
@@ -189,15 +101,15 @@ std::vector<MainComponent::ConnectChoice> MainComponent::collectConnectChoices (
     std::set<std::tuple<int, juce::String, int>> existing;
 
     for (const auto& c : source->outputConnections)
-        if (auto* t = project->findNode (c.targetId))
+        if (auto* t = project.findNode (c.targetId))
             existing.insert ({ connectionKind (*t, c.targetPort), c.targetId.toString(), c.sourcePort });
 
-    const auto groupId = canvas->getCurrentGroupId();
+    const auto groupId = canvas.getCurrentGroupId();
 
-    for (const auto& owned : project->getNodes())
+    for (const auto& owned : project.getNodes())
     {
         auto* target = owned.get();
-        auto* targetComponent = canvas->findNodeComponent (target);
+        auto* targetComponent = canvas.findNodeComponent (target);
 
         if (target == source || targetComponent == nullptr || targetComponent->getNumInputs() <= 0)
             continue;
@@ -237,13 +149,13 @@ std::vector<MainComponent::ConnectChoice> MainComponent::collectConnectChoices (
     return choices;
 }
 
-void MainComponent::connectNodeRequested (CompositionNode* source)
+void ConnectionActions::connectNodeRequested (CompositionNode* source)
 {
     auto choices = collectConnectChoices (source);
     if (choices.empty())
         return;
 
-    auto* sourceComponent = canvas->findNodeComponent (source);
+    auto* sourceComponent = canvas.findNodeComponent (source);
     auto menu = std::make_shared<juce::PopupMenu>();
     const auto numOutputs = sourceComponent->getNumOutputs();
 
@@ -271,42 +183,42 @@ void MainComponent::connectNodeRequested (CompositionNode* source)
 
     menu->showMenuAsync (
         juce::PopupMenu::Options().withTargetComponent (sourceComponent),
-        [safe = juce::WeakReference<MainComponent> (this), sourceId = source->getId(), choices, menu] (int result)
+        [safe = juce::WeakReference<ConnectionActions> (this), sourceId = source->getId(), choices, menu] (int result)
         {
             if (safe != nullptr && result > 0 && (size_t) result <= choices.size())
                 safe->applyConnectChoice (sourceId, choices[(size_t) result - 1]);
         });
 }
 
-void MainComponent::applyConnectChoice (const juce::Uuid& sourceId, const ConnectChoice& choice)
+void ConnectionActions::applyConnectChoice (const juce::Uuid& sourceId, const ConnectChoice& choice)
 {
-    auto* source = project->findNode (sourceId);
-    auto* target = project->findNode (choice.target);
+    auto* source = project.findNode (sourceId);
+    auto* target = project.findNode (choice.target);
 
-    if (source == nullptr || target == nullptr || canvas->findNodeComponent (source) == nullptr
-        || canvas->findNodeComponent (target) == nullptr)
+    if (source == nullptr || target == nullptr || canvas.findNodeComponent (source) == nullptr
+        || canvas.findNodeComponent (target) == nullptr)
         return;
 
     const auto sidechain = choice.targetPort == 1 && isSidechainCapable (*target);
     auto targetPort = choice.targetPort;
 
     if (targetPort == 0 && source->getOutputPortType (choice.sourcePort) == portControl && target->acceptsSequencer())
-        targetPort = canvas->findNodeComponent (target)->getNumInputs() >= 2 ? 1 : 0;
+        targetPort = canvas.findNodeComponent (target)->getNumInputs() >= 2 ? 1 : 0;
 
     if (sidechain)
     {
         const auto inputs = target->inputConnections;
         for (const auto& c : inputs)
             if (c.targetPort == 1)
-                if (auto* previous = project->findNode (c.sourceId))
+                if (auto* previous = project.findNode (c.sourceId))
                 {
-                    canvas->removeConnection (canvas->findNodeComponent (previous), canvas->findNodeComponent (target),
-                                              c.sourcePort, 1);
-                    project->unwireConnection (previous, target, c.sourcePort, 1);
+                    canvas.removeConnection (canvas.findNodeComponent (previous), canvas.findNodeComponent (target),
+                                             c.sourcePort, 1);
+                    project.unwireConnection (previous, target, c.sourcePort, 1);
                 }
     }
 
-    if (isMixer (target))
+    if (CanvasGraph::isMixer (target))
     {
         auto* mixer = dynamic_cast<MixerNode*> (target);
         const auto used = mixer->collectConnectedPorts();
@@ -325,19 +237,20 @@ void MainComponent::applyConnectChoice (const juce::Uuid& sourceId, const Connec
                 return;
 
             targetPort = mixer->channelCount;
-            moveMixerReturnsForGrowth (mixer->channelCount, MixerNode::maxChannels);
+            graph.growMixer (MixerNode::maxChannels);
         }
     }
 
-    addWiredConnection (source, choice.sourcePort, target, targetPort);
-    canvas->updateCableHighlights();
+    graph.addWiredConnection (source, choice.sourcePort, target, targetPort);
+    canvas.updateCableHighlights();
     nodesConnected (source, target);
-    pushUndoSnapshot();
+    undo.pushUndoSnapshot();
     KALVO_LOG_INFO ("Connected %s (port %d) -> %s (keyboard)", source->name.toRawUTF8(), choice.sourcePort,
                     target->name.toRawUTF8());
 }
 
-std::vector<MainComponent::DisconnectChoice> MainComponent::collectDisconnectChoices (CompositionNode* node) const
+std::vector<ConnectionActions::DisconnectChoice>
+    ConnectionActions::collectDisconnectChoices (CompositionNode* node) const
 {
     std::vector<DisconnectChoice> choices;
     if (node == nullptr)
@@ -350,13 +263,13 @@ std::vector<MainComponent::DisconnectChoice> MainComponent::collectDisconnectCho
     };
 
     for (const auto& c : node->outputConnections)
-        if (auto* target = project->findNode (c.targetId))
+        if (auto* target = project.findNode (c.targetId))
             choices.push_back (
                 { juce::String::fromUTF8 ("\xe2\x86\x92 ") + target->name + withPort (*node, c.sourcePort),
                   node->getId(), target->getId(), c.sourcePort, c.targetPort });
 
     for (const auto& c : node->inputConnections)
-        if (auto* source = project->findNode (c.sourceId))
+        if (auto* source = project.findNode (c.sourceId))
             choices.push_back (
                 { juce::String::fromUTF8 ("\xe2\x86\x90 ") + source->name + withPort (*source, c.sourcePort),
                   source->getId(), node->getId(), c.sourcePort, c.targetPort });
@@ -364,7 +277,7 @@ std::vector<MainComponent::DisconnectChoice> MainComponent::collectDisconnectCho
     return choices;
 }
 
-void MainComponent::disconnectNodeRequested (CompositionNode* node)
+void ConnectionActions::disconnectNodeRequested (CompositionNode* node)
 {
     if (node == nullptr)
         return;
@@ -372,7 +285,7 @@ void MainComponent::disconnectNodeRequested (CompositionNode* node)
     auto choices = collectDisconnectChoices (node);
     if (choices.empty())
     {
-        setStatus ("No connections");
+        status.setStatus ("No connections");
         return;
     }
 
@@ -380,25 +293,25 @@ void MainComponent::disconnectNodeRequested (CompositionNode* node)
     for (size_t k = 0; k < choices.size(); ++k)
         menu->addItem ((int) k + 1, choices[k].label);
 
-    menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (canvas->findNodeComponent (node)),
-                         [safe = juce::WeakReference<MainComponent> (this), choices, menu] (int result)
+    menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (canvas.findNodeComponent (node)),
+                         [safe = juce::WeakReference<ConnectionActions> (this), choices, menu] (int result)
                          {
                              if (safe != nullptr && result > 0 && (size_t) result <= choices.size())
                                  safe->applyDisconnectChoice (choices[(size_t) result - 1]);
                          });
 }
 
-void MainComponent::applyDisconnectChoice (const DisconnectChoice& choice)
+void ConnectionActions::applyDisconnectChoice (const DisconnectChoice& choice)
 {
-    auto* source = project->findNode (choice.source);
-    auto* target = project->findNode (choice.target);
+    auto* source = project.findNode (choice.source);
+    auto* target = project.findNode (choice.target);
     if (source == nullptr || target == nullptr)
         return;
 
-    canvas->removeConnection (canvas->findNodeComponent (source), canvas->findNodeComponent (target), choice.sourcePort,
-                              choice.targetPort);
+    canvas.removeConnection (canvas.findNodeComponent (source), canvas.findNodeComponent (target), choice.sourcePort,
+                             choice.targetPort);
     nodesDisconnected (source, target, choice.sourcePort, choice.targetPort);
-    pushUndoSnapshot();
+    undo.pushUndoSnapshot();
     KALVO_LOG_INFO ("Disconnected %s (port %d) -> %s (port %d) (keyboard)", source->name.toRawUTF8(), choice.sourcePort,
                     target->name.toRawUTF8(), choice.targetPort);
 }

@@ -1,25 +1,33 @@
-#include "ui/MainComponent.h"
+#include "ui/window/PatchImport.h"
 
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
 #include "core/KalvoProject.h"
 #include "ui/FileDialogs.h"
 #include "ui/main/PatchModulationMerge.h"
+#include "ui/window/NodeAdding.h"
+#include "ui/window/StatusSink.h"
+#include "ui/window/UndoController.h"
 
 namespace kalvo
 {
 
-void MainComponent::importPatch()
+PatchImport::PatchImport (KalvoProject& p, NodeAdding& a, UndoController& u, StatusSink& s)
+    : project (p), adding (a), undo (u), status (s)
+{
+}
+
+void PatchImport::importPatch()
 {
     dialogs::launchOpenDialog ("Import Patch", {}, "*.klpatch",
-                               [safe = juce::WeakReference<MainComponent> (this)] (const dialogs::PickedFile& picked)
+                               [safe = juce::WeakReference<PatchImport> (this)] (const dialogs::PickedFile& picked)
                                {
                                    if (safe != nullptr)
                                        safe->importPatchFile (picked.file);
                                });
 }
 
-int MainComponent::importPatchFile (const juce::File& file)
+int PatchImport::importPatchFile (const juce::File& file)
 {
     // Patches come from outside: read within the bounds of every outside document.
     juce::String reason;
@@ -28,7 +36,7 @@ int MainComponent::importPatchFile (const juce::File& file)
     if (xml == nullptr)
     {
         KALVO_LOG_WARN ("Invalid patch file %s: %s", file.getFullPathName().toRawUTF8(), reason.toRawUTF8());
-        setStatus ("Invalid patch file");
+        status.setStatus ("Invalid patch file");
         return 0;
     }
 
@@ -36,7 +44,7 @@ int MainComponent::importPatchFile (const juce::File& file)
 
     if (! patch.hasType ("KalvoPatch"))
     {
-        setStatus ("Not a valid Kalvo patch file");
+        status.setStatus ("Not a valid Kalvo patch file");
         return 0;
     }
 
@@ -44,29 +52,29 @@ int MainComponent::importPatchFile (const juce::File& file)
 
     if (! nodes.isValid() || nodes.getNumChildren() == 0)
     {
-        setStatus ("Patch contains no nodes");
+        status.setStatus ("Patch contains no nodes");
         return 0;
     }
 
     std::map<juce::String, juce::String> idMap;
-    const auto created = createNodesFromXml (nodes, &idMap);
+    const auto created = adding.createNodesFromXml (nodes, &idMap);
 
     if (created.empty())
     {
-        setStatus ("Patch import failed");
+        status.setStatus ("Patch import failed");
         return 0;
     }
 
     importPatchModulation (patch.getChildWithName ("Modulation"), idMap);
-    pushUndoSnapshot();
-    setStatus ("Imported " + juce::String ((int) created.size()) + " nodes from patch");
+    undo.pushUndoSnapshot();
+    status.setStatus ("Imported " + juce::String ((int) created.size()) + " nodes from patch");
     return (int) created.size();
 }
 
-void MainComponent::importPatchModulation (const juce::ValueTree& modulation,
-                                           const std::map<juce::String, juce::String>& nodeIds)
+void PatchImport::importPatchModulation (const juce::ValueTree& modulation,
+                                         const std::map<juce::String, juce::String>& nodeIds)
 {
-    auto& matrix = project->getModulation().getMatrix();
+    auto& matrix = project.getModulation().getMatrix();
     const auto before = matrix.toValueTree();
     const auto merged = PatchModulationMerge::merge (before, modulation, nodeIds);
 

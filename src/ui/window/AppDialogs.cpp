@@ -1,13 +1,12 @@
-#include "ui/MainComponent.h"
+#include "ui/window/AppDialogs.h"
 
 #include "base/AppDataDirectory.h"
 #include "base/FactoryResources.h"
 #include "base/Logger.h"
-#include "composition/MixerNode.h"
+#include "core/DialogOwner.h"
 #include "core/DialogScale.h"
 #include "core/KalvoProject.h"
 #include "platform/HttpsFetch.h"
-#include "ui/canvas/MixerNodeComponent.h"
 #include "ui/dialogs/AboutContent.h"
 #include "ui/dialogs/CrashReportContent.h"
 #include "ui/dialogs/CrashReportText.h"
@@ -16,6 +15,9 @@
 #include "ui/dialogs/UpdateResultText.h"
 #include "ui/dialogs/WelcomeDialog.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/window/ProjectFiles.h"
+#include "ui/window/StatusSink.h"
+#include "ui/window/UndoController.h"
 
 #include <thread>
 
@@ -40,37 +42,51 @@ juce::DialogWindow* launchAppDialog (juce::Component* parent, std::unique_ptr<ju
 }
 } // namespace
 
-//==============================================================================
-void MainComponent::showDocumentation()
+AppDialogs::AppDialogs (juce::Component& w, DialogOwner& o, KalvoProject& p, ProjectFiles& f, UndoController& u,
+                        StatusSink& s)
+    : window (w), owner (o), project (p), files (f), undo (u), status (s)
 {
-    if (dialogSettings.openUrl && dialogSettings.openUrl (juce::URL (dialogSettings.documentationUrl)))
+}
+
+AppDialogs::~AppDialogs() { delayedCalls.cancelAll(); }
+
+void AppDialogs::settingsChanged()
+{
+    if (settings.onChanged)
+        settings.onChanged();
+}
+
+//==============================================================================
+void AppDialogs::showDocumentation()
+{
+    if (settings.openUrl && settings.openUrl (juce::URL (settings.documentationUrl)))
         return;
 
     const auto manual = DocManual::parse (DocManual::loadBuiltInText());
     if (manual.titles.isEmpty())
         return;
 
-    launchAppDialog (this, std::make_unique<DocContentComponent> (manual.titles, manual.bodies), "Kalvo Documentation",
-                     KalvoTheme::surface(), true);
+    launchAppDialog (&window, std::make_unique<DocContentComponent> (manual.titles, manual.bodies),
+                     "Kalvo Documentation", KalvoTheme::surface(), true);
 }
 
-void MainComponent::startUpdateCheck (bool interactive)
+void AppDialogs::startUpdateCheck (bool interactive)
 {
     if (interactive)
-        setStatus ("Checking for updates...");
+        status.setStatus ("Checking for updates...");
 
-    if (! dialogSettings.checkForUpdates)
+    if (! settings.checkForUpdates)
         return;
 
-    dialogSettings.checkForUpdates (
-        [safe = juce::WeakReference<MainComponent> (this), interactive] (UpdateChecker::Result result)
+    settings.checkForUpdates (
+        [safe = juce::WeakReference<AppDialogs> (this), interactive] (UpdateChecker::Result result)
         {
             if (safe != nullptr)
                 safe->handleUpdateCheckResult (result, interactive);
         });
 }
 
-void MainComponent::handleUpdateCheckResult (const UpdateChecker::Result& result, bool interactive)
+void AppDialogs::handleUpdateCheckResult (const UpdateChecker::Result& result, bool interactive)
 {
     const auto shown = UpdateResultText::describe (result, interactive);
 
@@ -78,7 +94,7 @@ void MainComponent::handleUpdateCheckResult (const UpdateChecker::Result& result
         availableUpdateVersion = shown.availableVersion;
 
     if (shown.status.has_value())
-        setStatus (*shown.status);
+        status.setStatus (*shown.status);
 
     using Box = UpdateResultText::Box;
 
@@ -88,9 +104,9 @@ void MainComponent::handleUpdateCheckResult (const UpdateChecker::Result& result
 
         case Box::updateAvailable:
             juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, shown.title, shown.message,
-                                                shown.okButton, shown.cancelButton, this,
+                                                shown.okButton, shown.cancelButton, &window,
                                                 juce::ModalCallbackFunction::create (
-                                                    [safe = juce::WeakReference<MainComponent> (this)] (int choice)
+                                                    [safe = juce::WeakReference<AppDialogs> (this)] (int choice)
                                                     {
                                                         if (choice == 1 && safe != nullptr)
                                                             safe->openDownloadPage();
@@ -99,54 +115,54 @@ void MainComponent::handleUpdateCheckResult (const UpdateChecker::Result& result
 
         case Box::upToDate:
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, shown.title, shown.message, {},
-                                                    this);
+                                                    &window);
             break;
 
         case Box::failed:
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, shown.title, shown.message,
-                                                    {}, this);
+                                                    {}, &window);
             break;
     }
 }
 
-void MainComponent::openDownloadPage()
+void AppDialogs::openDownloadPage()
 {
-    if (dialogSettings.openUrl)
-        dialogSettings.openUrl (juce::URL (dialogSettings.downloadUrl));
+    if (settings.openUrl)
+        settings.openUrl (juce::URL (settings.downloadUrl));
 }
 
-void MainComponent::showAboutDialog()
+void AppDialogs::showAboutDialog()
 {
-    launchAppDialog (this, std::make_unique<AboutContent>(), "About " + juce::String (applicationDisplayName),
+    launchAppDialog (&window, std::make_unique<AboutContent>(), "About " + juce::String (applicationDisplayName),
                      KalvoTheme::surface(), false);
 }
 
-void MainComponent::showProjectDetailsDialog()
+void AppDialogs::showProjectDetailsDialog()
 {
-    auto* window = new juce::AlertWindow ("Project Details", {}, juce::MessageBoxIconType::NoIcon, this);
+    auto* details = new juce::AlertWindow ("Project Details", {}, juce::MessageBoxIconType::NoIcon, &window);
     auto* holder = new juce::Component();
     holder->setSize (400, 200);
     auto* editor = new juce::TextEditor ("details");
     editor->setMultiLine (true, true);
     editor->setReturnKeyStartsNewLine (true);
     editor->setScrollbarsShown (true);
-    editor->setText (project->projectDetails, false);
+    editor->setText (project.projectDetails, false);
     editor->setBounds (holder->getLocalBounds());
     holder->addAndMakeVisible (editor);
-    window->addCustomComponent (holder);
-    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::commandModifier, 0));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    details->addCustomComponent (holder);
+    details->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::commandModifier, 0));
+    details->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    window->enterModalState (
+    details->enterModalState (
         true,
         juce::ModalCallbackFunction::create (
-            [safe = juce::WeakReference<MainComponent> (this),
-             safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window), holder, editor] (int result)
+            [safe = juce::WeakReference<AppDialogs> (this),
+             safeWindow = juce::Component::SafePointer<juce::AlertWindow> (details), holder, editor] (int result)
             {
                 if (result == 1 && safe != nullptr)
                 {
-                    safe->project->projectDetails = editor->getText();
-                    safe->pushUndoSnapshot();
+                    safe->project.projectDetails = editor->getText();
+                    safe->undo.pushUndoSnapshot();
                 }
 
                 // The window owns neither its custom component nor the editor; it deletes itself after this.
@@ -156,17 +172,17 @@ void MainComponent::showProjectDetailsDialog()
                 delete holder;
             }),
         true);
-    adoptDialog (window);
+    owner.adoptDialog (details);
 }
 
-void MainComponent::showWelcomeDialog()
+void AppDialogs::showWelcomeDialog()
 {
     juce::StringArray names;
     for (const auto& example : resources::listFiles (resources::Kind::demoProjects))
         names.add (WelcomeDialog::makeDisplayName (example.name));
 
     auto content = std::make_unique<WelcomeDialog> (names);
-    content->onOpenExample = [safe = juce::WeakReference<MainComponent> (this)] (int index)
+    content->onOpenExample = [safe = juce::WeakReference<AppDialogs> (this)] (int index)
     {
         juce::MessageManager::callAsync (
             [safe, index]
@@ -174,106 +190,64 @@ void MainComponent::showWelcomeDialog()
                 if (safe == nullptr)
                     return;
 
-                if (safe->dialogSettings.loadDemoProject)
+                if (safe->settings.loadDemoProject)
                 {
-                    safe->dialogSettings.loadDemoProject (index);
+                    safe->settings.loadDemoProject (index);
                     return;
                 }
 
                 const auto& examples = resources::listFiles (resources::Kind::demoProjects);
                 if (! juce::isPositiveAndBelow (index, (int) examples.size())
                     || ! examples[(size_t) index].file.existsAsFile())
-                    safe->setStatus ("Demo project not found");
+                    safe->status.setStatus ("Demo project not found");
                 else
-                    safe->openProjectFile (examples[(size_t) index].file);
+                    safe->files.openProjectFile (examples[(size_t) index].file);
             });
     };
-    content->onShowOnStartupChanged = [safe = juce::WeakReference<MainComponent> (this)] (bool showAtStartup)
+    content->onShowOnStartupChanged = [safe = juce::WeakReference<AppDialogs> (this)] (bool showAtStartup)
     {
         if (safe == nullptr)
             return;
 
-        safe->dialogSettings.welcomeShown = ! showAtStartup;
-        if (safe->dialogSettings.onChanged)
-            safe->dialogSettings.onChanged();
+        safe->settings.welcomeShown = ! showAtStartup;
+        safe->settingsChanged();
     };
 
-    launchAppDialog (this, std::move (content), "Welcome", KalvoTheme::background(), false);
+    launchAppDialog (&window, std::move (content), "Welcome", KalvoTheme::background(), false);
 }
 
-void MainComponent::showWelcomeIfNeeded()
+void AppDialogs::showWelcomeIfNeeded()
 {
-    if (! dialogSettings.welcomeShown)
+    if (! settings.welcomeShown)
         showWelcomeDialog();
 }
 
 //==============================================================================
-void MainComponent::syncCanvasWithProject()
+void AppDialogs::scheduleStartupChecks()
 {
-    for (const auto& node : project->getNodes())
-    {
-        if (canvas->findNodeComponent (node.get()) != nullptr)
-            continue;
-
-        canvas->addNodeComponent (node.get());
-        if (mixerNode == nullptr && isMixer (node.get()))
-            mixerNode = dynamic_cast<MixerNode*> (node.get());
-    }
-
-    for (const auto& node : project->getNodes())
-        for (const auto& c : node->outputConnections)
-        {
-            auto* target = project->findNode (c.targetId);
-            auto* from = canvas->findNodeComponent (node.get());
-            auto* to = canvas->findNodeComponent (target);
-            if (from == nullptr || to == nullptr)
-                continue;
-
-            const auto drawn = std::any_of (canvas->getCables().begin(), canvas->getCables().end(),
-                                            [&] (const auto& cable)
-                                            {
-                                                return cable->getSource() == from && cable->getDestination() == to
-                                                       && cable->getSourcePort() == c.sourcePort
-                                                       && cable->getDestinationPort() == c.targetPort;
-                                            });
-            if (! drawn)
-                canvas->addConnection (from, to, c.targetPort, c.sourcePort);
-        }
-
-    if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas->findNodeComponent (mixerNode)))
-        component->updateSize();
-
-    project->syncMixerChannels();
-    pushUndoSnapshot();
-}
-
-//==============================================================================
-void MainComponent::scheduleStartupChecks()
-{
-    constexpr int crashReportOfferDelayMs = 1500, launchUpdateCheckDelayMs = 6000;
     delayedCalls.callAfter (crashReportOfferDelayMs, [this] { offerToSendCrashReport(); });
     delayedCalls.callAfter (launchUpdateCheckDelayMs,
                             [this]
                             {
-                                if (dialogSettings.checkForUpdatesOnLaunch)
+                                if (settings.checkForUpdatesOnLaunch)
                                     startUpdateCheck (false);
                             });
 }
 
-void MainComponent::offerToSendCrashReport()
+void AppDialogs::offerToSendCrashReport()
 {
-    if (! dialogSettings.askToSendCrashReports || ! dialogSettings.previousCrashReports)
+    if (! settings.askToSendCrashReports || ! settings.previousCrashReports)
         return;
 
-    const auto reports = dialogSettings.previousCrashReports();
+    const auto reports = settings.previousCrashReports();
     if (reports.isEmpty())
         return;
 
     const auto reportFile = reports.getFirst();
     const auto numOlder = reports.size() - 1;
-    const auto home = dialogSettings.homeFolder;
-    const auto logsFolder = dialogSettings.logsFolder ? dialogSettings.logsFolder() : juce::File();
-    const auto currentLog = dialogSettings.currentLogFile ? dialogSettings.currentLogFile() : juce::File();
+    const auto home = settings.homeFolder;
+    const auto logsFolder = settings.logsFolder ? settings.logsFolder() : juce::File();
+    const auto currentLog = settings.currentLogFile ? settings.currentLogFile() : juce::File();
     const auto crashedRunLog = CrashReportText::findCrashedRunLog (logsFolder, reportFile, currentLog);
 
     const juce::String version (applicationVersion);
@@ -284,7 +258,7 @@ void MainComponent::offerToSendCrashReport()
 
     auto content =
         std::make_unique<CrashReportContent> (CrashReportText::makeShownText (report, logTail, home), numOlder);
-    content->onResult = [safe = juce::WeakReference<MainComponent> (this), version, os, report, logTail,
+    content->onResult = [safe = juce::WeakReference<AppDialogs> (this), version, os, report, logTail,
                          home] (bool send, const juce::String& note, bool doNotAskAgain)
     {
         if (safe == nullptr)
@@ -292,9 +266,8 @@ void MainComponent::offerToSendCrashReport()
 
         if (doNotAskAgain)
         {
-            safe->dialogSettings.askToSendCrashReports = false;
-            if (safe->dialogSettings.onChanged)
-                safe->dialogSettings.onChanged();
+            safe->settings.askToSendCrashReports = false;
+            safe->settingsChanged();
         }
 
         if (! send)
@@ -307,16 +280,16 @@ void MainComponent::offerToSendCrashReport()
                                CrashReportText::makeHeaderLines (version));
     };
 
-    launchAppDialog (this, std::move (content), "Crash Report", KalvoTheme::surface(), false);
+    launchAppDialog (&window, std::move (content), "Crash Report", KalvoTheme::surface(), false);
 }
 
-void MainComponent::sendCrashReport (const juce::String& body, const juce::StringArray& headers)
+void AppDialogs::sendCrashReport (const juce::String& body, const juce::StringArray& headers)
 {
-    const auto url = CrashReportText::resolveEndpoint (dialogSettings.crashReportEndpoint);
+    const auto url = CrashReportText::resolveEndpoint (settings.crashReportEndpoint);
 
     // The request may outlive this component; it holds copies and a weak reference only.
     std::thread (
-        [safe = juce::WeakReference<MainComponent> (this), url, body, headers]
+        [safe = juce::WeakReference<AppDialogs> (this), url, body, headers]
         {
             const auto sent = HttpsFetch::post (url, body, headers, CrashReportText::postTimeoutMs);
             KALVO_LOG_INFO ("Crash report: %s", sent ? "sent" : "send failed");
@@ -325,7 +298,7 @@ void MainComponent::sendCrashReport (const juce::String& body, const juce::Strin
                 [safe, sent]
                 {
                     if (safe != nullptr)
-                        safe->setStatus (CrashReportText::statusAfterSend (sent));
+                        safe->status.setStatus (CrashReportText::statusAfterSend (sent));
                 });
         })
         .detach();

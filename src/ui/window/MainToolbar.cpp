@@ -1,13 +1,10 @@
-#include "ui/MainComponent.h"
+#include "ui/window/MainToolbar.h"
 
-#include "core/KalvoProject.h"
 #include "composition/MusicTheory.h"
+#include "core/KalvoProject.h"
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
-#include "ui/keys/ComputerKeyboardStrip.h"
-#include "ui/main/NodePalette.h"
-#include "ui/window/EditorPanelHost.h"
 
 namespace kalvo
 {
@@ -15,20 +12,12 @@ namespace kalvo
 namespace
 {
 const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-const char* const scaleNames[] = {
-    "Major",          "Minor",         "Dorian",           "Phrygian",         "Lydian", "Mixolydian", "Locrian",
-    "Harmonic Minor", "Melodic Minor", "Pentatonic Major", "Pentatonic Minor", "Blues",  "Chromatic"
-};
 constexpr int noKeyId = 1;
-}
+constexpr int insetX = 8, insetY = 4, separatorInset = 8;
+} // namespace
 
-void MainComponent::setupToolbarAndMasterKeyControls()
+MainToolbar::MainToolbar (KalvoProject& p) : project (p)
 {
-    setButtonRole (canvasTab, KalvoLookAndFeel::tab);
-    canvasTab.setTitle ("Canvas workspace");
-    canvasTab.setToggleState (true, juce::dontSendNotification);
-    addAndMakeVisible (canvasTab);
-
     struct Texts
     {
         juce::TextButton* button;
@@ -51,9 +40,9 @@ void MainComponent::setupToolbarAndMasterKeyControls()
         addAndMakeVisible (*t.button);
     }
 
-    modulesButton.onClick = [this] { showNodeMenu (0); };
-    instrumentsButton.onClick = [this] { showNodeMenu (1); };
-    effectsButton.onClick = [this] { showNodeMenu (2); };
+    modulesButton.onClick = [this] { showSelectorMenu (selectorModules); };
+    instrumentsButton.onClick = [this] { showSelectorMenu (selectorInstruments); };
+    effectsButton.onClick = [this] { showSelectorMenu (selectorEffects); };
 
     setButtonRole (overflowButton, KalvoLookAndFeel::ghost);
     overflowButton.setTitle ("More toolbar controls");
@@ -81,34 +70,39 @@ void MainComponent::setupToolbarAndMasterKeyControls()
     addAndMakeVisible (keyRootBox);
     addAndMakeVisible (keyScaleBox);
 
-    setStatus ("Ready");
-    statusLabel.setTitle ("Status");
     cpuLabel.setTitle ("CPU Usage");
+    cpuLabel.setFont (KalvoLookAndFeel::getUiFont (12.0f, 1));
+    cpuLabel.setJustificationType (juce::Justification::centredRight);
+    addAndMakeVisible (cpuLabel);
 
-    for (auto* label : { &statusLabel, &cpuLabel })
-    {
-        label->setFont (KalvoLookAndFeel::getUiFont (12.0f, 1));
-        label->setJustificationType (juce::Justification::centredRight);
-        addAndMakeVisible (*label);
-    }
-
-    applyToolbarThemeColours();
-
-    scheduleStartupChecks();
+    applyThemeColours();
 }
 
-void MainComponent::applyToolbarThemeColours()
+void MainToolbar::applyThemeColours()
 {
     modulesButton.setColour (juce::TextButton::buttonColourId, KalvoTheme::accent().withAlpha (0.15f));
     modulesButton.setColour (juce::TextButton::textColourOffId, KalvoTheme::accent());
-
-    for (auto* label : { &statusLabel, &cpuLabel })
-        label->setColour (juce::Label::textColourId, KalvoTheme::textDim());
+    cpuLabel.setColour (juce::Label::textColourId, KalvoTheme::textDim());
 }
 
-void MainComponent::lookAndFeelChanged() { applyToolbarThemeColours(); }
+void MainToolbar::lookAndFeelChanged() { applyThemeColours(); }
 
-void MainComponent::applyMasterKeyBoxes (bool rootChanged)
+void MainToolbar::setCpuText (const juce::String& text) { cpuLabel.setText (text, juce::dontSendNotification); }
+
+void MainToolbar::showSelectorMenu (int selector)
+{
+    juce::Component* target = selector == selectorInstruments ? (juce::Component*) &instrumentsButton
+                              : selector == selectorEffects   ? (juce::Component*) &effectsButton
+                                                              : (juce::Component*) &modulesButton;
+    if (! target->isShowing())
+        target = &overflowButton;
+
+    if (onSelectorMenu)
+        onSelectorMenu (selector, *target);
+}
+
+//==============================================================================
+void MainToolbar::applyMasterKeyBoxes (bool rootChanged)
 {
     const auto root = keyRootBox.getSelectedId() - 2;
 
@@ -117,55 +111,36 @@ void MainComponent::applyMasterKeyBoxes (bool rootChanged)
         if (! rootChanged)
             return;
 
-        project->disableMasterKey();
+        project.disableMasterKey();
         keyScaleBox.setEnabled (false);
     }
     else
     {
-        project->setMasterKey (root, keyScaleBox.getText());
+        project.setMasterKey (root, keyScaleBox.getText());
         keyScaleBox.setEnabled (true);
     }
 
-    pushUndoSnapshot();
+    if (onMasterKeyChanged)
+        onMasterKeyChanged();
+}
+
+void MainToolbar::syncMasterKeyControls()
+{
+    keyRootBox.setSelectedId (project.isMasterKeyEnabled() ? project.getMasterKeyRoot() + 2 : 1,
+                              juce::dontSendNotification);
+    keyScaleBox.setEnabled (project.isMasterKeyEnabled());
+
+    for (int i = 0; i < keyScaleBox.getNumItems(); ++i)
+        if (keyScaleBox.getItemText (i) == project.getMasterKeyScale())
+            keyScaleBox.setSelectedItemIndex (i, juce::dontSendNotification);
 }
 
 //==============================================================================
-void MainComponent::resized()
+void MainToolbar::resized()
 {
-    auto area = getLocalBounds();
+    auto inner = getLocalBounds().reduced (insetX, insetY);
+    cpuLabel.setBounds (inner.removeFromRight (cpuLabelWidth));
 
-    // Top strip: the view tabs at the right (the menu bar joins at the left).
-    auto strip = area.removeFromTop (topStripHeight);
-    menuBar.setBounds (menuBarBoundsFor (strip));
-    strip.removeFromRight (8);
-    auto tabs = strip.removeFromRight (std::min (strip.getWidth(), 312));
-    canvasTab.setBounds (tabs.removeFromLeft (std::min (tabs.getWidth() / 3, 100)));
-
-    auto toolbar = area.removeFromTop (toolbarHeight);
-    toolbarArea = toolbar;
-    auto inner = toolbar.reduced (8, 4);
-    separatorPositions.clear();
-    cpuLabel.setBounds (inner.removeFromRight (55));
-    layoutToolbar (inner);
-
-    statusArea = area.removeFromTop (statusStripHeight);
-    statusLabel.setBounds (
-        statusArea.withTrimmedLeft (statusArea.getWidth() - std::min (statusArea.getWidth() / 2, 200)));
-
-    if (keyboardStrip != nullptr && keyboardStrip->isVisible())
-        keyboardStrip->setBounds (area.removeFromBottom (ComputerKeyboardStrip::preferredHeight));
-
-    if (editorHost != nullptr)
-        area = editorHost->layOut (area);
-
-    if (canvas != nullptr)
-        canvas->setBounds (area);
-
-    repaint (toolbarArea);
-}
-
-void MainComponent::layoutToolbar (juce::Rectangle<int> inner)
-{
     std::vector<ToolbarItem> items {
         { &modulesButton, 95, false, 1, 0, "Modules" }, { &instrumentsButton, 110, false, 2, 0, "Instruments" },
         { &effectsButton, 80, false, 3, 0, "Effects" }, { &keyRootBox, 64, true, 9, 1, "Key" },
@@ -184,9 +159,23 @@ void MainComponent::layoutToolbar (juce::Rectangle<int> inner)
         if (fit.shown[i])
             items[i].component->setBounds (fit.bounds[i]);
     }
+
+    repaint();
 }
 
-juce::PopupMenu MainComponent::buildToolbarOverflowMenu() const
+void MainToolbar::paint (juce::Graphics& g)
+{
+    g.setColour (KalvoTheme::surface());
+    g.fillRect (getLocalBounds());
+    g.setColour (KalvoTheme::textTint12());
+    g.fillRect (0, getHeight() - 1, getWidth(), 1);
+
+    for (auto x : separatorPositions)
+        g.fillRect (x, separatorInset, 1, getHeight() - 2 * separatorInset);
+}
+
+//==============================================================================
+juce::PopupMenu MainToolbar::buildToolbarOverflowMenu() const
 {
     juce::PopupMenu menu;
 
@@ -210,7 +199,7 @@ juce::PopupMenu MainComponent::buildToolbarOverflowMenu() const
     return menu;
 }
 
-void MainComponent::applyToolbarOverflowChoice (int result)
+void MainToolbar::applyToolbarOverflowChoice (int result)
 {
     if (result <= 0)
         return;
@@ -229,43 +218,15 @@ void MainComponent::applyToolbarOverflowChoice (int result)
             button->triggerClick();
 }
 
-void MainComponent::showToolbarOverflowMenu()
+void MainToolbar::showToolbarOverflowMenu()
 {
     auto menu = std::make_shared<juce::PopupMenu> (buildToolbarOverflowMenu());
     menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&overflowButton),
-                         [safe = juce::Component::SafePointer<MainComponent> (this), menu] (int result)
+                         [safe = juce::WeakReference<MainToolbar> (this), menu] (int result)
                          {
                              if (safe != nullptr)
                                  safe->applyToolbarOverflowChoice (result);
                          });
-}
-
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (KalvoTheme::background());
-    const auto line = KalvoTheme::textTint12();
-
-    g.setColour (KalvoTheme::surface());
-    g.fillRect (0, 0, getWidth(), canvasTab.getBottom());
-    g.setColour (line);
-    g.fillRect (0, canvasTab.getBottom() - 1, getWidth(), 1);
-
-    if (! toolbarArea.isEmpty())
-    {
-        g.setColour (KalvoTheme::surface());
-        g.fillRect (toolbarArea);
-        g.setColour (line);
-        g.fillRect (toolbarArea.getX(), toolbarArea.getBottom() - 1, toolbarArea.getWidth(), 1);
-
-        for (auto x : separatorPositions)
-            g.fillRect (x, toolbarArea.getY() + 8, 1, toolbarArea.getHeight() - 16);
-    }
-
-    if (! statusArea.isEmpty())
-    {
-        g.setColour (line);
-        g.fillRect (statusArea.getX(), statusArea.getBottom() - 1, statusArea.getWidth(), 1);
-    }
 }
 
 } // namespace kalvo

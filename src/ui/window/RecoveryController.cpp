@@ -1,51 +1,58 @@
-#include "ui/MainComponent.h"
+#include "ui/window/RecoveryController.h"
 
+#include "base/AppDataDirectory.h"
 #include "base/Logger.h"
 #include "core/KalvoProject.h"
-#include "core/ProjectDocumentReader.h"
 #include "core/prefs/RecoveryOffer.h"
+#include "ui/window/ProjectFiles.h"
+#include "ui/window/RecentProjects.h"
+#include "ui/window/StatusSink.h"
+#include "ui/window/UndoController.h"
 
 namespace kalvo
 {
 
-namespace
+RecoveryController::RecoveryController (juce::Component& w, KalvoProject& p, ProjectFiles& f, UndoController& u,
+                                        const RecentProjects& r, StatusSink& s)
+    : window (w), project (p), files (f), undo (u), recent (r), status (s)
 {
-// Test settings: the recovery interval, and a preset answer to the start-up offer.
-const char* const intervalSetting = "KALVO_RECOVERY_INTERVAL_MS";
-const char* const answerSetting = "KALVO_RECOVERY_ANSWER";
-} // namespace
+}
 
-double MainComponent::recoveryIntervalMs()
+juce::File RecoveryController::getFolder() const
+{
+    return getAppDataDirectory().getChildFile (RecoveryFiles::folderName);
+}
+
+double RecoveryController::recoveryIntervalMs()
 {
     const auto setting = juce::SystemStats::getEnvironmentVariable (intervalSetting, {});
     const auto ms = setting.getDoubleValue();
     return setting.isNotEmpty() && ms > 0.0 ? ms : RecoverySchedule::defaultIntervalMs;
 }
 
-juce::File MainComponent::getRecoveryFile() const
+juce::File RecoveryController::getRecoveryFile() const
 {
-    return RecoveryFiles (getPreferencesFolder().getChildFile (RecoveryFiles::folderName))
-        .fileFor (currentProjectFile, portablePaths);
+    return RecoveryFiles (getFolder()).fileFor (files.getCurrentProjectFile(), recent.getPortablePaths());
 }
 
-void MainComponent::deleteRecoveryFile()
+void RecoveryController::deleteRecoveryFile()
 {
     for (const auto& file : { getRecoveryFile(), lastRecoveryFile })
         if (file != juce::File() && file != offeredRecoveryFile)
             RecoveryFiles::discard (file);
 
     lastRecoveryFile = juce::File();
-    recoverySchedule.markWritten (project->getChangeCount());
+    recoverySchedule.markWritten (project.getChangeCount());
 }
 
-bool MainComponent::writeRecoveryFile()
+bool RecoveryController::writeRecoveryFile()
 {
-    const auto xml = project->saveToStateWithEdit().createXml();
+    const auto xml = project.saveToStateWithEdit().createXml();
     const auto target = getRecoveryFile();
 
     if (xml == nullptr
         || ! RecoveryFiles (target.getParentDirectory())
-                 .write (target, xml->toString(), currentProjectFile, portablePaths))
+                 .write (target, xml->toString(), files.getCurrentProjectFile(), recent.getPortablePaths()))
     {
         KALVO_LOG_WARN ("Could not write the recovery file %s", target.getFullPathName().toRawUTF8());
         return false;
@@ -60,10 +67,11 @@ bool MainComponent::writeRecoveryFile()
     return true;
 }
 
-void MainComponent::writeRecoveryFileIfDue()
+void RecoveryController::writeRecoveryFileIfDue()
 {
-    const auto changes = project->getChangeCount();
-    if (! recoverySchedule.isDue (changes, history.hasUnsavedChanges(), juce::Time::getMillisecondCounterHiRes()))
+    const auto changes = project.getChangeCount();
+    if (! recoverySchedule.isDue (changes, undo.getHistory().hasUnsavedChanges(),
+                                  juce::Time::getMillisecondCounterHiRes()))
         return;
 
     // A failed write is tried again one interval later.
@@ -73,10 +81,10 @@ void MainComponent::writeRecoveryFileIfDue()
         recoverySchedule.markWritten (changes - 1);
 }
 
-void MainComponent::offerRecoveryAtStart()
+void RecoveryController::offerRecoveryAtStart()
 {
-    const RecoveryFiles folder (getPreferencesFolder().getChildFile (RecoveryFiles::folderName));
-    const auto pending = folder.findPending (portablePaths);
+    const RecoveryFiles folder (getFolder());
+    const auto pending = folder.findPending (recent.getPortablePaths());
     const auto* newest = pending.empty() ? nullptr : &pending.front();
     const auto answer =
         RecoveryOffer::answerFromSetting (juce::SystemStats::getEnvironmentVariable (answerSetting, {}));
@@ -99,53 +107,53 @@ void MainComponent::offerRecoveryAtStart()
                        .withMessage (RecoveryOffer::describe (*newest))
                        .withButton ("Recover")
                        .withButton ("Discard")
-                       .withAssociatedComponent (this);
+                       .withAssociatedComponent (&window);
 
     offeredRecoveryFile = newest->recoveryFile;
-    juce::AlertWindow::showAsync (options,
-                                  [safe = juce::WeakReference<MainComponent> (this), offered = *newest] (int result)
-                                  {
-                                      if (safe == nullptr)
-                                          return;
-                                      safe->offeredRecoveryFile = juce::File();
-                                      if (result == 1)
-                                          safe->promptToSaveIfDirty (
-                                              [safe, offered]
-                                              {
-                                                  if (safe != nullptr)
-                                                      safe->recoverProject (offered);
-                                              });
-                                      else
-                                          RecoveryFiles::discard (offered.recoveryFile);
-                                  });
+    juce::AlertWindow::showAsync (
+        options,
+        [safe = juce::WeakReference<RecoveryController> (this), offered = *newest] (int result)
+        {
+            if (safe == nullptr)
+                return;
+            safe->offeredRecoveryFile = juce::File();
+            if (result == 1)
+                safe->files.promptToSaveIfDirty (
+                    [safe, offered]
+                    {
+                        if (safe != nullptr)
+                            safe->recoverProject (offered);
+                    });
+            else
+                RecoveryFiles::discard (offered.recoveryFile);
+        });
 }
 
-bool MainComponent::recoverProject (const RecoveryFiles::Pending& pending)
+bool RecoveryController::recoverProject (const RecoveryFiles::Pending& pending)
 {
-    if (! loadProjectFrom (pending.recoveryFile, pending.projectFile))
+    if (! files.loadProjectFrom (pending.recoveryFile, pending.projectFile))
     {
         // Kept aside, so it is neither offered again nor lost.
         const auto aside = pending.recoveryFile.getSiblingFile (pending.recoveryFile.getFileName() + ".damaged");
         pending.recoveryFile.moveFileTo (aside);
         RecoveryFiles::discard (pending.recoveryFile);
         KALVO_LOG_ERROR ("The recovery file could not be loaded; kept as %s", aside.getFullPathName().toRawUTF8());
-        setStatus ("The unsaved changes could not be recovered");
+        status.setStatus ("The unsaved changes could not be recovered");
         return false;
     }
 
     // Until it is saved, the recovered state lives on in its recovery file.
     lastRecoveryFile = pending.recoveryFile;
-    history.markUnsaved();
-    recoverySchedule.markWritten (project->getChangeCount());
-    updateWindowTitle();
+    undo.markUnsaved();
+    recoverySchedule.markWritten (project.getChangeCount());
 
     juce::StringArray names;
-    for (const auto& node : project->getNodes())
+    for (const auto& node : project.getNodes())
         names.add (node->name);
 
     const auto name =
         pending.projectFile == juce::File() ? juce::String ("untitled project") : pending.projectFile.getFileName();
-    setStatus ("Recovered unsaved changes: " + name);
+    status.setStatus ("Recovered unsaved changes: " + name);
     KALVO_LOG_INFO ("Recovered %s from %s: %d nodes (%s)", name.toRawUTF8(),
                     pending.recoveryFile.getFullPathName().toRawUTF8(), names.size(),
                     names.joinIntoString (", ").toRawUTF8());

@@ -1,4 +1,4 @@
-#include "ui/MainComponent.h"
+#include "ui/window/NodeReplacement.h"
 
 #include "base/Logger.h"
 #include "composition/GroupNode.h"
@@ -8,10 +8,19 @@
 #include "composition/Transformer.h"
 #include "core/KalvoProject.h"
 #include "engine/Edit.h"
-#include "ui/window/EditorPanelHost.h"
+#include "ui/canvas/NodeCanvas.h"
+#include "ui/window/CanvasGraph.h"
+#include "ui/window/NodeAdding.h"
+#include "ui/window/StatusSink.h"
+#include "ui/window/UndoController.h"
 
 namespace kalvo
 {
+
+NodeReplacement::NodeReplacement (CanvasGraph& g, NodeAdding& a, UndoController& u, StatusSink& s)
+    : graph (g), project (g.getProject()), canvas (g.getCanvas()), adding (a), undo (u), status (s)
+{
+}
 
 namespace
 {
@@ -48,7 +57,7 @@ const std::vector<Offer>* noteSourceOffers (int type)
 bool isOfferedTransformer (int id) { return id < 32 || id > 35; }
 }
 
-juce::PopupMenu MainComponent::buildReplaceMenu (const CompositionNode& node) const
+juce::PopupMenu NodeReplacement::buildReplaceMenu (const CompositionNode& node) const
 {
     juce::PopupMenu menu;
 
@@ -77,7 +86,7 @@ juce::PopupMenu MainComponent::buildReplaceMenu (const CompositionNode& node) co
     if (plugin == nullptr)
         return menu;
 
-    const auto known = knownPlugins();
+    const auto known = adding.knownPlugins();
     const auto pluginName = plugin->getPluginName();
 
     const auto addInternal = [&] (const std::initializer_list<int>& ids)
@@ -108,43 +117,43 @@ juce::PopupMenu MainComponent::buildReplaceMenu (const CompositionNode& node) co
     return menu;
 }
 
-CompositionNode* MainComponent::createReplacement (int replaceId, const CataloguePluginLists& lists,
-                                                   juce::Point<float> position, const juce::String& groupId)
+CompositionNode* NodeReplacement::createReplacement (int replaceId, const CataloguePluginLists& lists,
+                                                     juce::Point<float> position, const juce::String& groupId)
 {
     const auto catalogueId = replaceId - replaceOffset;
 
     if (const auto* kind = NodeCatalogue::findBuiltInKind (catalogueId);
         kind != nullptr && replaceId < instrumentReplacements)
     {
-        auto node = makeBuiltInNode (*kind);
+        auto node = adding.makeBuiltInNode (*kind);
         if (node == nullptr)
             return nullptr;
 
-        node->setName (makeUniqueNodeName (kind->nameBase));
+        node->setName (graph.makeUniqueNodeName (kind->nameBase));
         node->posX = position.x;
         node->posY = position.y;
         node->groupId = groupId;
         auto* raw = node.get();
-        canvas->addNodeComponent (raw);
+        canvas.addNodeComponent (raw);
 
-        if (project->addNode (std::move (node)) == nullptr)
+        if (project.addNode (std::move (node)) == nullptr)
         {
-            canvas->removeNodeComponent (raw);
+            canvas.removeNodeComponent (raw);
             return nullptr;
         }
 
         if (auto* transformer = dynamic_cast<Transformer*> (raw))
-            project->wireUpTransformer (transformer);
+            project.wireUpTransformer (transformer);
         else if (raw->getType() == NodeType::waveform || raw->getType() == NodeType::slicer
                  || raw->getType() == NodeType::granular)
-            project->wireUpNodeForPlayback (raw);
+            project.wireUpNodeForPlayback (raw);
         return raw;
     }
 
     CompositionNode* loaded = nullptr;
     juce::String nameBase;
     // Named before loading: the loader's node would count itself.
-    const auto uniqueName = [this, &nameBase] { return makeUniqueNodeName (nameBase); };
+    const auto uniqueName = [this, &nameBase] { return graph.makeUniqueNodeName (nameBase); };
     juce::String name;
 
     if (const auto* builtIn = NodeCatalogue::findBuiltInPlugin (catalogueId);
@@ -152,8 +161,8 @@ CompositionNode* MainComponent::createReplacement (int replaceId, const Catalogu
     {
         nameBase = builtIn->nameBase;
         name = uniqueName();
-        loaded = builtIn->effect ? project->loadInternalEffectAsNode (builtIn->type)
-                                 : project->loadInternalPluginAsNode (builtIn->type);
+        loaded = builtIn->effect ? project.loadInternalEffectAsNode (builtIn->type)
+                                 : project.loadInternalPluginAsNode (builtIn->type);
     }
     else if (replaceId >= instrumentReplacements && replaceId < effectReplacements)
     {
@@ -164,8 +173,8 @@ CompositionNode* MainComponent::createReplacement (int replaceId, const Catalogu
         nameBase = lists.instrumentNames[k];
         name = uniqueName();
         loaded = lists.midiEffectIds.count (NodeCatalogue::instrumentPlugins + k) != 0
-                     ? project->loadMidiEffectAsNode (nameBase, lists.instrumentFormats[k])
-                     : project->loadPluginAsNode (nameBase, lists.instrumentFormats[k]);
+                     ? project.loadMidiEffectAsNode (nameBase, lists.instrumentFormats[k])
+                     : project.loadPluginAsNode (nameBase, lists.instrumentFormats[k]);
     }
     else if (replaceId >= effectReplacements && replaceId < effectReplacements + 1000)
     {
@@ -175,7 +184,7 @@ CompositionNode* MainComponent::createReplacement (int replaceId, const Catalogu
 
         nameBase = lists.effectNames[k];
         name = uniqueName();
-        loaded = project->loadEffectAsNode (nameBase, lists.effectFormats[k]);
+        loaded = project.loadEffectAsNode (nameBase, lists.effectFormats[k]);
     }
 
     if (loaded != nullptr)
@@ -184,15 +193,15 @@ CompositionNode* MainComponent::createReplacement (int replaceId, const Catalogu
         loaded->posX = position.x;
         loaded->posY = position.y;
         loaded->groupId = groupId;
-        canvas->addNodeComponent (loaded);
+        canvas.addNodeComponent (loaded);
     }
 
     return loaded;
 }
 
-bool MainComponent::replaceNode (CompositionNode* node, int replaceId, const CataloguePluginLists& lists)
+bool NodeReplacement::replaceNode (CompositionNode* node, int replaceId, const CataloguePluginLists& lists)
 {
-    if (node == nullptr || project->findNode (node->getId()) != node)
+    if (node == nullptr || project.findNode (node->getId()) != node)
         return false;
 
     const auto position = juce::Point<float> (node->posX, node->posY);
@@ -203,7 +212,7 @@ bool MainComponent::replaceNode (CompositionNode* node, int replaceId, const Cat
     const auto outputs = node->outputConnections;
 
     std::unique_ptr<engine::TransportControl::ReallocationInhibitor> inhibitor;
-    if (auto* edit = project->getEdit())
+    if (auto* edit = project.getEdit())
         inhibitor = std::make_unique<engine::TransportControl::ReallocationInhibitor> (edit->getTransport());
 
     // The new node first: when it cannot be made, the old one stays as it was.
@@ -211,17 +220,14 @@ bool MainComponent::replaceNode (CompositionNode* node, int replaceId, const Cat
 
     if (replacement == nullptr)
     {
-        setStatus ("Could not replace " + oldName + ": the new node could not be made");
+        status.setStatus ("Could not replace " + oldName + ": the new node could not be made");
         KALVO_LOG_WARN ("Replacing %s failed (id %d); the node stays", oldName.toRawUTF8(), replaceId);
         return false;
     }
 
-    if (mixerNode != nullptr)
-        for (const auto& c : mixerNode->inputConnections)
-            if (c.sourceId == oldId)
-                mixerNode->removeChannelState (c.targetPort);
+    graph.forgetMixerChannelsOf (*node);
 
-    for (const auto& n : project->getNodes())
+    for (const auto& n : project.getNodes())
         if (auto* group = dynamic_cast<GroupNode*> (n.get());
             group != nullptr && group->containsChild (oldId.toString()))
         {
@@ -229,12 +235,10 @@ bool MainComponent::replaceNode (CompositionNode* node, int replaceId, const Cat
             break;
         }
 
-    canvas->removeNodeComponent (node);
-    project->removeNode (node);
-    editorHost->followProject();
+    graph.removeNode (node);
 
     if (groupId.isNotEmpty())
-        for (const auto& n : project->getNodes())
+        for (const auto& n : project.getNodes())
             if (auto* group = dynamic_cast<GroupNode*> (n.get()); group != nullptr && n->getId().toString() == groupId)
             {
                 group->addChild (replacement->getId().toString());
@@ -242,32 +246,32 @@ bool MainComponent::replaceNode (CompositionNode* node, int replaceId, const Cat
             }
 
     for (const auto& c : inputs)
-        if (auto* source = project->findNode (c.sourceId);
+        if (auto* source = project.findNode (c.sourceId);
             source != nullptr
             && source->getOutputPortType (c.sourcePort) == replacement->getInputPortType (c.targetPort))
-            addWiredConnection (source, c.sourcePort, replacement, c.targetPort);
+            graph.addWiredConnection (source, c.sourcePort, replacement, c.targetPort);
 
     for (const auto& c : outputs)
     {
-        auto* target = project->findNode (c.targetId);
+        auto* target = project.findNode (c.targetId);
         if (target == nullptr)
             continue;
 
-        if (isMixer (target))
+        if (CanvasGraph::isMixer (target))
         {
             if (auto* p = replacement->asPluginNode(); p != nullptr && ! p->effect && ! p->midiEffect)
-                connectToMixer (replacement);
+                graph.connectToMixer (replacement);
         }
         else if (replacement->getOutputPortType (c.sourcePort) == target->getInputPortType (c.targetPort))
         {
-            addWiredConnection (replacement, c.sourcePort, target, c.targetPort);
+            graph.addWiredConnection (replacement, c.sourcePort, target, c.targetPort);
         }
     }
 
-    canvas->refreshGroupVisibility();
-    canvas->updateCableHighlights();
-    pushUndoSnapshot();
-    setStatus ("Replaced with: " + replacement->name);
+    canvas.refreshGroupVisibility();
+    canvas.updateCableHighlights();
+    undo.pushUndoSnapshot();
+    status.setStatus ("Replaced with: " + replacement->name);
     return true;
 }
 
