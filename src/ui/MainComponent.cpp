@@ -85,8 +85,10 @@ MainComponent::MainComponent (const juce::File& launchFile)
     if (! openingLaunchFile)
         graph->createMixerNode();
 
+    // The fresh session's Mixer has its card already: one card per node.
     for (const auto& node : project->getNodes())
-        canvas->addNodeComponent (node.get());
+        if (canvas->findNodeComponent (node.get()) == nullptr)
+            canvas->addNodeComponent (node.get());
 
     setWantsKeyboardFocus (true);
     setSize (getInitialSize().getWidth(), getInitialSize().getHeight());
@@ -103,10 +105,15 @@ void MainComponent::buildControllers()
     graph = std::make_unique<CanvasGraph> (p, *canvas);
     undo = std::make_unique<UndoController> (p, *graph, statusStrip);
     recent = std::make_unique<RecentProjects> (PreferencesController::getPreferencesFolder());
-    files = std::make_unique<ProjectFiles> (p, *graph, *undo, *recent, statusStrip,
-                                            ProjectFiles::Wiring { *this, [this] { updateWindowTitle(); },
-                                                                   [this] { recovery->deleteRecoveryFile(); },
-                                                                   [this] { resized(); } });
+    ProjectFiles::Wiring fileWiring { *this, [this] { updateWindowTitle(); },
+                                      [this] { recovery->deleteRecoveryFile(); }, [this] { resized(); },
+                                      [this] (std::function<void (const juce::File&)> chosen)
+                                      {
+                                          // The dialogs' service as it is when asked (a test may replace it).
+                                          if (auto& choose = dialogs->getDialogSettings().chooseProjectFileToSave)
+                                              choose (std::move (chosen));
+                                      } };
+    files = std::make_unique<ProjectFiles> (p, *graph, *undo, *recent, statusStrip, std::move (fileWiring));
     recovery = std::make_unique<RecoveryController> (*this, p, *files, *undo, *recent, statusStrip);
 
     adding = std::make_unique<NodeAdding> (engine, p, *graph, *undo, statusStrip);

@@ -40,6 +40,16 @@ juce::DialogWindow* launchAppDialog (juce::Component* parent, std::unique_ptr<ju
     options.componentToCentreAround = parent;
     return launchDialog (options);
 }
+
+void showBuiltInManual (juce::Component* parent)
+{
+    const auto manual = DocManual::parse (DocManual::loadBuiltInText());
+    if (manual.titles.isEmpty())
+        return;
+
+    launchAppDialog (parent, std::make_unique<DocContentComponent> (manual.titles, manual.bodies),
+                     "Kalvo Documentation", KalvoTheme::surface(), true);
+}
 } // namespace
 
 AppDialogs::AppDialogs (juce::Component& w, DialogOwner& o, KalvoProject& p, ProjectFiles& f, UndoController& u,
@@ -59,15 +69,21 @@ void AppDialogs::settingsChanged()
 //==============================================================================
 void AppDialogs::showDocumentation()
 {
-    if (settings.openUrl && settings.openUrl (juce::URL (settings.documentationUrl)))
+    if (! settings.openUrl)
+    {
+        showBuiltInManual (&window);
         return;
+    }
 
-    const auto manual = DocManual::parse (DocManual::loadBuiltInText());
-    if (manual.titles.isEmpty())
-        return;
+    settings.openUrl (juce::URL (settings.documentationUrl),
+                      [safe = juce::WeakReference<AppDialogs> (this)] (bool opened)
+                      {
+                          if (opened || safe == nullptr)
+                              return;
 
-    launchAppDialog (&window, std::make_unique<DocContentComponent> (manual.titles, manual.bodies),
-                     "Kalvo Documentation", KalvoTheme::surface(), true);
+                          KALVO_LOG_INFO ("No browser took the documentation page; showing the built-in manual");
+                          showBuiltInManual (&safe->window);
+                      });
 }
 
 void AppDialogs::startUpdateCheck (bool interactive)
@@ -127,8 +143,17 @@ void AppDialogs::handleUpdateCheckResult (const UpdateChecker::Result& result, b
 
 void AppDialogs::openDownloadPage()
 {
-    if (settings.openUrl)
-        settings.openUrl (juce::URL (settings.downloadUrl));
+    if (! settings.openUrl)
+        return;
+
+    const auto address = settings.downloadUrl;
+    settings.openUrl (juce::URL (address),
+                      [safe = juce::WeakReference<AppDialogs> (this), address] (bool opened)
+                      {
+                          if (! opened && safe != nullptr)
+                              safe->status.setStatus ("No web browser could be started - the download page is "
+                                                      + address);
+                      });
 }
 
 void AppDialogs::showAboutDialog()

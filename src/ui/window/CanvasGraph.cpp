@@ -89,13 +89,19 @@ void CanvasGraph::assignNodeToCurrentGroup (CompositionNode* node)
 }
 
 //==============================================================================
-CompositionNode* CanvasGraph::addNode (std::unique_ptr<CompositionNode> node)
+namespace
+{
+CompositionNode* addWithCard (KalvoProject& project, NodeCanvas& canvas, std::unique_ptr<CompositionNode> node,
+                              bool inFreeSpace)
 {
     auto* raw = node.get();
     if (raw == nullptr)
         return nullptr;
 
-    canvas.addNodeComponent (raw);
+    if (inFreeSpace)
+        canvas.addNodeComponentInFreeSpace (raw);
+    else
+        canvas.addNodeComponent (raw);
 
     if (project.addNode (std::move (node)) == nullptr)
     {
@@ -104,6 +110,17 @@ CompositionNode* CanvasGraph::addNode (std::unique_ptr<CompositionNode> node)
     }
 
     return raw;
+}
+} // namespace
+
+CompositionNode* CanvasGraph::addNode (std::unique_ptr<CompositionNode> node)
+{
+    return addWithCard (project, canvas, std::move (node), false);
+}
+
+CompositionNode* CanvasGraph::addNodeInFreeSpace (std::unique_ptr<CompositionNode> node)
+{
+    return addWithCard (project, canvas, std::move (node), true);
 }
 
 void CanvasGraph::forgetMixerChannelsOf (const CompositionNode& node)

@@ -61,6 +61,8 @@ public:
     // Nodes and connections
     /** The node's card first, then the project takes the node; false (and no card) when it refused. */
     CompositionNode* addNode (std::unique_ptr<CompositionNode> node);
+    /** The same, the card (and the node) moved into free space near where it was put. */
+    CompositionNode* addNodeInFreeSpace (std::unique_ptr<CompositionNode> node);
     /** The node's card, then the node. */
     void removeNode (CompositionNode* node);
     /** The Mixer forgets the channels the node feeds (their settings), so that later connections find them free. */

@@ -231,7 +231,8 @@ void CommandActions::exportSelection() { notAvailableYet ("Export Selection"); }
 void CommandActions::showSongStructureDialog() { notAvailableYet ("Generate Song Structure"); }
 void CommandActions::showMidiSettings() { notAvailableYet ("MIDI Settings"); }
 void CommandActions::showOscSettings() { notAvailableYet ("OSC Settings"); }
-void CommandActions::showPluginSettings() { notAvailableYet ("Plugin Settings"); }
+// Until the plug-in settings panel lands, the plug-in list (where plug-ins are scanned) stands in.
+void CommandActions::showPluginSettings() { openPluginScanner(); }
 void CommandActions::showShortcutSettings() { notAvailableYet ("Keyboard Shortcuts"); }
 void CommandActions::toggleModulationPanel() { notAvailableYet ("Modulation Matrix"); }
 void CommandActions::togglePerformanceView() { notAvailableYet ("Performance View"); }

@@ -158,7 +158,7 @@ void NodeAdding::addCatalogueItem (int id, juce::Point<float> position, const Ca
         }
 
         auto* raw = node.get();
-        canvas.addNodeComponent (raw);
+        canvas.addNodeComponentInFreeSpace (raw);
         if (project.addNode (std::move (node)) == nullptr)
         {
             canvas.removeNodeComponent (raw);
@@ -233,7 +233,7 @@ void NodeAdding::addCatalogueItem (int id, juce::Point<float> position, const Ca
     added->posX = position.x;
     added->posY = position.y;
     graph.assignNodeToCurrentGroup (added);
-    canvas.addNodeComponent (added);
+    canvas.addNodeComponentInFreeSpace (added);
     wireToSelectorTarget (added);
 
     if (instrument)

@@ -43,6 +43,8 @@ public:
     /** The menu changed a node from outside its editor panel (bypass; the panel reads it again). */
     std::function<void()> onNodeChanged;
 
+    /** A node's context menu (connect, delete, bypass, cable insertion, output, replacement); empty without its card. */
+    juce::PopupMenu buildNodeContextMenu (const CompositionNode& node) const;
     /** The "Output" submenu: the device output pairs the node's audio (and each extra
         pair of a plug-in) can go to; empty with one pair. */
     juce::PopupMenu buildOutputMenu (const CompositionNode& node) const;

@@ -97,6 +97,15 @@ void NodePicker::showCanvasNodePicker (juce::Point<float> position, bool usePale
     box.setArrowSize (0.0f);
     box.setCentrePosition (w / 2, h / 2);
     raw->getSearchBox().grabKeyboardFocus();
+
+    // A click that opened the palette ends after it opened, and a window still
+    // coming to the front takes the request late: the search field asks once more.
+    juce::MessageManager::callAsync (
+        [search = juce::Component::SafePointer<juce::TextEditor> (&raw->getSearchBox())]
+        {
+            if (search != nullptr && search->isShowing() && ! search->hasKeyboardFocus (false))
+                search->grabKeyboardFocus();
+        });
 }
 
 void NodePicker::showSelectorMenu (int which, juce::Component& target)

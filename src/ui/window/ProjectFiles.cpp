@@ -69,20 +69,43 @@ void ProjectFiles::promptToSaveIfDirty (std::function<void()> continuation)
         return;
     }
 
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::NoIcon)
-                       .withTitle ("Unsaved changes")
-                       .withMessage ("The project has unsaved changes. Discard them?")
-                       .withButton ("Discard")
-                       .withButton ("Cancel")
-                       .withAssociatedComponent (&wiring.window);
+    // Save (or Save As... for a project that has no file yet), Discard, Cancel.
+    const auto untitled = currentProjectFile == juce::File();
+    auto options =
+        juce::MessageBoxOptions()
+            .withIconType (juce::MessageBoxIconType::NoIcon)
+            .withTitle ("Unsaved changes")
+            .withMessage (untitled ? juce::String ("Save this new project before going on?")
+                                   : "Save the changes to " + currentProjectFile.getFileName() + " before going on?")
+            .withButton (untitled ? "Save As..." : "Save")
+            .withButton ("Discard")
+            .withButton ("Cancel")
+            .withAssociatedComponent (&wiring.window);
 
     juce::AlertWindow::showAsync (options,
                                   [safe = juce::WeakReference<ProjectFiles> (this), continuation] (int result)
                                   {
-                                      if (result == 1 && safe != nullptr)
+                                      if (safe == nullptr)
+                                          return;
+
+                                      if (result == 2)
                                           continuation();
+                                      else if (result == 1)
+                                          safe->saveProjectThen (continuation);
                                   });
+}
+
+void ProjectFiles::saveProjectThen (std::function<void()> afterSaved)
+{
+    if (currentProjectFile != juce::File())
+    {
+        // A failed save keeps the project open; the status says why.
+        if (saveProjectAs (currentProjectFile) && afterSaved)
+            afterSaved();
+        return;
+    }
+
+    saveProjectWithChooser (std::move (afterSaved));
 }
 
 void ProjectFiles::newProject()
@@ -240,28 +263,21 @@ bool ProjectFiles::saveProjectAs (const juce::File& file)
     return true;
 }
 
-void ProjectFiles::saveProject()
+void ProjectFiles::saveProject() { saveProjectThen ({}); }
+
+void ProjectFiles::saveProjectWithChooser() { saveProjectWithChooser ({}); }
+
+void ProjectFiles::saveProjectWithChooser (std::function<void()> afterSaved)
 {
-    if (currentProjectFile != juce::File())
-    {
-        saveProjectAs (currentProjectFile);
+    if (! wiring.chooseFileToSave)
         return;
-    }
 
-    saveProjectWithChooser();
-}
-
-void ProjectFiles::saveProjectWithChooser()
-{
-    auto chooser = std::make_shared<juce::FileChooser> (
-        "Save Kalvo Project", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.klv");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe = juce::WeakReference<ProjectFiles> (this), chooser] (const juce::FileChooser& fc)
-                          {
-                              if (safe != nullptr && fc.getResult() != juce::File())
-                                  safe->saveProjectAs (fc.getResult());
-                          });
+    wiring.chooseFileToSave (
+        [safe = juce::WeakReference<ProjectFiles> (this), afterSaved = std::move (afterSaved)] (const juce::File& file)
+        {
+            if (safe != nullptr && file != juce::File() && safe->saveProjectAs (file) && afterSaved)
+                afterSaved();
+        });
 }
 
 void ProjectFiles::openRecentFile (const juce::File& file)
@@ -371,9 +387,11 @@ void ProjectFiles::buildRandomProject (juce::Random& random)
         randomiser.build();
     }
 
-    // The canvas shows what the randomiser built: components, then cables.
+    // The canvas shows what the randomiser built: components, then cables; a
+    // long chain that reached another card (the Mixer) moves clear of it.
     graph.getCanvas().clear();
     graph.rebuildCanvasFromProject();
+    graph.getCanvas().spreadOverlappingCards();
     graph.restoreCanvasViewport (randomViewportAttempts);
 
     currentProjectFile = juce::File();

@@ -33,13 +33,17 @@ public:
         std::function<void()> recoveryObsolete;
         /** After a load: the window lays itself out again. */
         std::function<void()> layout;
+        /** Asks where to save the project; the callback gets the file, or no file when the user cancelled. */
+        std::function<void (std::function<void (const juce::File&)>)> chooseFileToSave;
     };
 
     /** None is owned; all outlive this. */
     ProjectFiles (KalvoProject& project, CanvasGraph& graph, UndoController& undo, RecentProjects& recent,
                   StatusSink& status, Wiring wiring);
 
-    /** Runs continuation (at most once) when the current project may be let go. */
+    /** Runs continuation (at most once) when the current project may be let go: at
+        once without unsaved changes, else after the user chose Discard, or Save (Save
+        As... for a project without a file) and the save succeeded. */
     void promptToSaveIfDirty (std::function<void()> continuation);
 
     void newProject();
@@ -55,6 +59,10 @@ public:
     void saveProject();
     /** Asks for a ".klv" file and saves to it. */
     void saveProjectWithChooser();
+    /** The same, then afterSaved once the project was written (never when the user cancels or the save fails). */
+    void saveProjectWithChooser (std::function<void()> afterSaved);
+    /** Saves to the current file (or asks for one), then afterSaved once it was written. */
+    void saveProjectThen (std::function<void()> afterSaved);
     bool saveProjectAs (const juce::File& file);
     const juce::File& getCurrentProjectFile() const noexcept { return currentProjectFile; }
     /** The load after the document check: the project's own; a test may fail it. */

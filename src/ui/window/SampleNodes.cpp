@@ -70,7 +70,7 @@ void SampleNodes::importMidiFileAt (const juce::File& file, juce::Point<float> p
 
     pattern->posX = position.x;
     pattern->posY = position.y;
-    auto* raw = graph.addNode (std::move (pattern));
+    auto* raw = graph.addNodeInFreeSpace (std::move (pattern));
 
     if (raw == nullptr)
     {
@@ -100,7 +100,7 @@ void SampleNodes::createWaveformFromFile (const juce::File& file, juce::Point<fl
     waveform->snapLengthToTempo (project.getTempo());
     waveform->posX = position.x;
     waveform->posY = position.y;
-    auto* raw = graph.addNode (std::move (waveform));
+    auto* raw = graph.addNodeInFreeSpace (std::move (waveform));
 
     if (raw == nullptr)
     {
@@ -132,7 +132,7 @@ void SampleNodes::createSlicerFromFile (const juce::File& file, juce::Point<floa
     slicer->setName (graph.makeUniqueNodeName ("Slicer"));
     slicer->posX = position.x;
     slicer->posY = position.y;
-    auto* raw = graph.addNode (std::move (slicer));
+    auto* raw = graph.addNodeInFreeSpace (std::move (slicer));
 
     if (raw == nullptr)
     {
@@ -155,8 +155,15 @@ void SampleNodes::reloadWaveformAudio (const juce::File& file, CompositionNode* 
     // Clock and audio threads stay off the tracks that are about to go.
     const auto wasPlaying = project.isPlaying();
     project.stop();
+
+    // A file without usable audio leaves the node, its tracks and the history as they were.
+    if (! waveform->loadAudioFile (file))
+    {
+        reportFailedReload (file, wasPlaying);
+        return;
+    }
+
     project.removeWaveformTracks (*waveform);
-    waveform->loadAudioFile (file);
     waveform->snapLengthToTempo (project.getTempo());
     project.wireUpWaveform (waveform);
     project.updateWaveformRouting (waveform);
@@ -182,12 +189,19 @@ void SampleNodes::reloadSlicerAudio (const juce::File& file, CompositionNode* no
     project.stop();
 
     juce::String error;
-    const auto loaded = isRexLoop (file) ? slicer->loadRexFile (file, &error) : slicer->loadAudioFile (file, &error);
+    const auto rex = isRexLoop (file);
+    const auto loaded = rex ? slicer->loadRexFile (file, &error) : slicer->loadAudioFile (file, &error);
 
     if (! loaded)
-        KALVO_LOG_WARN ("Slicer reload failed: %s (%s)", file.getFullPathName().toRawUTF8(), error.toRawUTF8());
+    {
+        reportFailedReload (file, wasPlaying, error);
+        return;
+    }
 
-    slicer->applyTransientDetection();
+    // As on empty canvas: a REX loop keeps its own slices, other audio is sliced at its transients.
+    if (! rex)
+        slicer->applyTransientDetection();
+
     // The slicer's track is made again around the new audio.
     project.wireUpSlicer (slicer);
     project.updateSlicerRouting (slicer);
@@ -199,8 +213,18 @@ void SampleNodes::reloadSlicerAudio (const juce::File& file, CompositionNode* no
         component->refreshFromNode();
 
     undo.pushUndoSnapshot();
-    status.setStatus (loaded ? "Reloaded slicer audio: " + file.getFileNameWithoutExtension()
-                             : "Failed to load audio: " + file.getFileName());
+    status.setStatus ("Reloaded slicer audio: " + file.getFileNameWithoutExtension());
+}
+
+void SampleNodes::reportFailedReload (const juce::File& file, bool wasPlaying, const juce::String& reason)
+{
+    if (wasPlaying)
+        project.play();
+
+    KALVO_LOG_WARN ("Audio reload refused: %s (%s)", file.getFullPathName().toRawUTF8(),
+                    reason.isNotEmpty() ? reason.toRawUTF8() : "no readable audio");
+    status.setStatus ("Failed to load audio: " + file.getFileName());
+    dialogs::showImportError (file.getFileName(), reason.isNotEmpty() ? reason : juce::String (audioImportMessage));
 }
 
 //==============================================================================
@@ -211,7 +235,7 @@ void SampleNodes::addUnconnected (std::unique_ptr<CompositionNode> node, const j
     node->posY = position.y;
 
     // A file that does not load leaves the node empty; it is added all the same.
-    if (auto* raw = graph.addNode (std::move (node)))
+    if (auto* raw = graph.addNodeInFreeSpace (std::move (node)))
     {
         project.wireUpNodeForPlayback (raw);
         undo.pushUndoSnapshot();

@@ -35,7 +35,9 @@ public:
     void createWaveformFromFile (const juce::File& file, juce::Point<float> position);
     /** A Slicer with the file's audio (or REX loop) and its slices, wired to the Mixer. */
     void createSlicerFromFile (const juce::File& file, juce::Point<float> position);
+    /** The node plays the file instead; a file without usable audio changes nothing and is reported. */
     void reloadWaveformAudio (const juce::File& file, CompositionNode* waveform);
+    /** The same for a Slicer: new audio sliced at its transients, a REX loop with its own slices. */
     void reloadSlicerAudio (const juce::File& file, CompositionNode* slicer);
 
     /** A new, unconnected Waveform (its loop snapped to the tempo) or Slicer (with
@@ -48,6 +50,8 @@ public:
 
 private:
     void addDroppedNode (CompositionNode* node);
+    /** Playback as it was, the status line, the log and the import warning box. */
+    void reportFailedReload (const juce::File& file, bool wasPlaying, const juce::String& reason = {});
     void addUnconnected (std::unique_ptr<CompositionNode> node, const juce::String& statusText);
 
     CanvasGraph& graph;
