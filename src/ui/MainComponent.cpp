@@ -147,7 +147,11 @@ void MainComponent::buildControllers()
     EditorPanelHost::Wiring hostWiring;
     hostWiring.recordEdit = [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); };
     hostWiring.layout = [this] { resized(); };
-    hostWiring.editorShown = [this] (bool shown) { workspace->getToggles().setEditorPanelShown (shown); };
+    hostWiring.editorShown = [this] (bool shown)
+    {
+        if (workspace != nullptr)
+            workspace->getToggles().setEditorPanelShown (shown);
+    };
     editorHost =
         std::make_unique<EditorPanelHost> (p, *canvas, statusStrip, panelCallbacks.get(), std::move (hostWiring));
 
@@ -203,6 +207,8 @@ void MainComponent::wireControllers()
 
 MainComponent::~MainComponent()
 {
+    // Nothing is laid out any more while the views go.
+    workspace.reset();
     dialogs->cancelPendingCalls();
     menuBar.setModel (nullptr);
     shortcuts.removeListener (&shortcutSaver);
@@ -215,7 +221,6 @@ MainComponent::~MainComponent()
     stopTimer();
 
     // The controllers go in reverse, before the canvas they listen to and the project.
-    workspace.reset();
     menuModel.reset();
     commands.reset();
     toolbar.reset();

@@ -97,6 +97,16 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
         EXPECT_EQ (main->getWorkspace().getToggles().getSidePanel(), WorkspaceToggles::editorPanel);
     }
 
+    // A group made from two of them is selected and gets the header alone.
+    canvas().selectOnly (canvas().findNodeComponent (findByName ("Pattern 1")));
+    canvas().addToSelection (canvas().findNodeComponent (findByName ("Rhythm 1")));
+    main->getGroups().groupSelection();
+    auto* groupPanel = host().getPanel();
+    ASSERT_NE (groupPanel, nullptr);
+    ASSERT_NE (groupPanel->getNode(), nullptr);
+    EXPECT_EQ (groupPanel->getNode()->getType(), NodeType::group);
+    EXPECT_EQ (groupPanel->getNameLabel().getText(), groupPanel->getNode()->name);
+
     // As a person sees it: the header in the surface colour, the name written in it.
     const auto image = main->createComponentSnapshot (main->getLocalBounds());
     savePng (image, "main-window-editor-panel");

@@ -157,13 +157,9 @@ void NodeAdding::addCatalogueItem (int id, juce::Point<float> position, const Ca
             graph.assignNodeToCurrentGroup (node.get());
         }
 
-        auto* raw = node.get();
-        canvas.addNodeComponentInFreeSpace (raw);
-        if (project.addNode (std::move (node)) == nullptr)
-        {
-            canvas.removeNodeComponent (raw);
+        auto* raw = graph.addNodeInFreeSpace (std::move (node));
+        if (raw == nullptr)
             return;
-        }
 
         finishSetUp (project, *raw, false);
         canvas.refreshGroupVisibility();
@@ -383,14 +379,9 @@ CompositionNode* NodeAdding::createNodeFromXml (const juce::ValueTree& tree, con
     if (node == nullptr)
         return nullptr;
 
-    auto* raw = node.get();
-    canvas.addNodeComponent (raw);
-
-    if (project.addNode (std::move (node)) == nullptr)
-    {
-        canvas.removeNodeComponent (raw);
+    auto* raw = graph.addNode (std::move (node));
+    if (raw == nullptr)
         return nullptr;
-    }
 
     finishSetUp (project, *raw, true);
     return raw;

@@ -72,8 +72,6 @@ void NodeContextMenu::nodeDoubleClicked (CompositionNode* node)
     }
 }
 
-/** Checks every 500 ms, at most five times, whether a hosted plug-in's instance has
-    loaded: opens its window when it has, else ends with its load error. */
 void NodeContextMenu::openWindowWhenLoaded (const juce::Uuid& nodeId, engine::Plugin::Ptr plugin,
                                             const juce::String& name)
 {

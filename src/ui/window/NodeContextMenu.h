@@ -56,6 +56,8 @@ public:
 private:
     void applyMenuChoice (const juce::Uuid& nodeId, int result, const CataloguePluginLists& lists);
     void toggleBypass (CompositionNode& node);
+    /** Checks every 500 ms, at most five times, whether a hosted plug-in's instance has
+        loaded: opens its window when it has, else ends with its load error. */
     void openWindowWhenLoaded (const juce::Uuid& nodeId, engine::Plugin::Ptr plugin, const juce::String& name);
 
     CanvasGraph& graph;

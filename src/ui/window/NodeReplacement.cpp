@@ -133,14 +133,9 @@ CompositionNode* NodeReplacement::createReplacement (int replaceId, const Catalo
         node->posX = position.x;
         node->posY = position.y;
         node->groupId = groupId;
-        auto* raw = node.get();
-        canvas.addNodeComponent (raw);
-
-        if (project.addNode (std::move (node)) == nullptr)
-        {
-            canvas.removeNodeComponent (raw);
+        auto* raw = graph.addNode (std::move (node));
+        if (raw == nullptr)
             return nullptr;
-        }
 
         if (auto* transformer = dynamic_cast<Transformer*> (raw))
             project.wireUpTransformer (transformer);
