@@ -1,7 +1,7 @@
 #include "MainWindowTestSupport.h"
 
-#include "composition/AudioInputNode.h"
-#include "composition/GroupNode.h"
+#include "composition/io/AudioInputNode.h"
+#include "composition/nodes/GroupNode.h"
 #include "ui/main/NodeClipboard.h"
 
 using namespace kalvo;

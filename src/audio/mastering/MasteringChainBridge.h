@@ -5,7 +5,7 @@
 #include "audio/mastering/MasteringParameterTable.h"
 #include "audio/mastering/MasteringSpectrumAnalyser.h"
 #include "audio/mastering/PreviewPlayer.h"
-#include "audio/mastering/ThreeSlotExchange.h"
+#include "base/ThreeSlotExchange.h"
 
 #include <cstddef>
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -6,9 +6,9 @@
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/PluginNodeComponent.h"
 #include "ui/canvas/TransformerNodeComponent.h"
-#include "composition/MixerNode.h"
-#include "composition/Pattern.h"
-#include "composition/TransposeTransformer.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/transformers/TransposeTransformer.h"
 
 using namespace kalvo;
 using kalvo::test::GenericNode;
