@@ -4,16 +4,20 @@
 #include <array>
 #include <atomic>
 
-namespace kalvo::mastering
+namespace kalvo
 {
 
 /** Hands a plain record from one writing thread to one reading thread without
     waiting: three slots, one owned by each side and one shared. The reader always
-    gets the newest record written and never a half-written one; a record that is
-    overwritten before the reader looks is simply lost.
+    gets the newest record written and never a half-written one.
 
-    write: the writing thread only. read: the reading thread only (or another
-    thread while the reader is known not to run). Neither allocates.
+    Capacity: one record in flight. Full: a record that is overwritten before the
+    reader looks is simply lost (the newest wins), so it suits state and meters,
+    never events that must all arrive (a ring or a FIFO does).
+    Ownership: the exchange holds three copies; Record is copied in and out.
+    Threads: write on the writing thread only; read on the reading thread only
+    (or another thread while the reader is known not to run). Neither allocates
+    nor waits, so either side may be the audio thread.
 */
 template <typename Record>
 class ThreeSlotExchange
@@ -46,4 +50,4 @@ private:
     std::atomic<int> shared { 2 };
 };
 
-} // namespace kalvo::mastering
+} // namespace kalvo

@@ -5,7 +5,7 @@
 #include <array>
 #include <thread>
 
-using kalvo::mastering::ThreeSlotExchange;
+using kalvo::ThreeSlotExchange;
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/presets/InternalPluginHelpers.h"
 #include "audio/tabora/TaboraPlugin.h"
+#include "base/MessageThread.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/nodes/PortType.h"
 #include "base/ContentAddressedFile.h"
@@ -107,6 +108,8 @@ bool PluginNode::isInternalEffectType (const juce::String& type)
 //==============================================================================
 void PluginNode::setPlugin (engine::Plugin::Ptr newPlugin)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (plugin != newPlugin)
         plugin = std::move (newPlugin);
 
@@ -182,13 +185,14 @@ void PluginNode::setTrack (engine::AudioTrack* newTrack)
 
 void PluginNode::refreshMidiCapabilities()
 {
-    producesMidiFlag = false;
+    bool produces = false;
 
     if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
         if (auto* instance = external->getAudioPluginInstance())
-            producesMidiFlag = instance->producesMidi();
+            produces = instance->producesMidi();
 
-    acceptsMidiInputFlag = plugin != nullptr && plugin->takesMidiInput();
+    producesMidiFlag.store (produces, std::memory_order_relaxed);
+    acceptsMidiInputFlag.store (plugin != nullptr && plugin->takesMidiInput(), std::memory_order_relaxed);
 }
 
 juce::String PluginNode::getPluginName() const
@@ -301,7 +305,7 @@ int PluginNode::getExtraOutputPairCount() const
     return extra;
 }
 
-int PluginNode::getFirstExtraOutputPort() const noexcept { return (midiEffect || ! producesMidiFlag) ? 1 : 2; }
+int PluginNode::getFirstExtraOutputPort() const noexcept { return (midiEffect || ! producesMidi()) ? 1 : 2; }
 
 bool PluginNode::canSidechain() const
 {
@@ -310,7 +314,7 @@ bool PluginNode::canSidechain() const
 
 bool PluginNode::hasMidiInputPort() const
 {
-    return effect && ! midiEffect && plugin != nullptr && getExtraOutputPairCount() == 0 && acceptsMidiInputFlag;
+    return effect && ! midiEffect && plugin != nullptr && getExtraOutputPairCount() == 0 && acceptsMidiInput();
 }
 
 int PluginNode::getOutputType() const { return midiEffect ? portMidi : portAudio; }
@@ -319,7 +323,7 @@ int PluginNode::getInputType() const { return (effect && ! midiEffect) ? portAud
 
 int PluginNode::getOutputPortType (int port) const
 {
-    if (port == 1 && ! midiEffect && producesMidiFlag)
+    if (port == 1 && ! midiEffect && producesMidi())
         return portMidi;
 
     if (port < getFirstExtraOutputPort())
@@ -330,7 +334,7 @@ int PluginNode::getOutputPortType (int port) const
 
 juce::String PluginNode::getOutputPortName (int port) const
 {
-    if (port == 1 && ! midiEffect && producesMidiFlag)
+    if (port == 1 && ! midiEffect && producesMidi())
         return "MIDI out";
 
     const auto firstExtraPort = getFirstExtraOutputPort();

@@ -77,12 +77,13 @@ public:
     void setTrack (engine::AudioTrack* newTrack);
     engine::AudioTrack* getTrack() const noexcept { return track; }
 
-    /** Re-reads whether the plug-in takes and produces MIDI. */
+    /** Re-reads whether the plug-in takes and produces MIDI. Message thread (the flags
+        are atomic, so the clock thread may read them meanwhile). */
     void refreshMidiCapabilities();
-    bool producesMidi() const noexcept { return producesMidiFlag; }
+    bool producesMidi() const noexcept { return producesMidiFlag.load (std::memory_order_relaxed); }
     /** An instrument that produces MIDI: its output port 1 is "MIDI out". */
-    bool hasMidiOutPort() const noexcept { return ! midiEffect && producesMidiFlag; }
-    bool acceptsMidiInput() const noexcept { return acceptsMidiInputFlag; }
+    bool hasMidiOutPort() const noexcept { return ! midiEffect && producesMidi(); }
+    bool acceptsMidiInput() const noexcept { return acceptsMidiInputFlag.load (std::memory_order_relaxed); }
 
     /** The plug-in's name, or "No Plugin". */
     juce::String getPluginName() const;
@@ -243,8 +244,9 @@ private:
     std::atomic<float> pendingGainDb, pendingPan;
 
     std::atomic<int> noteOnCount { 0 };
-    bool producesMidiFlag = false;
-    bool acceptsMidiInputFlag = false;
+    // Written on the message thread, read by the clock thread's routing without the graph lock.
+    std::atomic<bool> producesMidiFlag { false };
+    std::atomic<bool> acceptsMidiInputFlag { false };
 
     ParameterHandle gainParameter, panParameter;
 

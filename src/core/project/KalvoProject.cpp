@@ -2,6 +2,7 @@
 
 #include "audio/mastering/MasteringChainPlugin.h"
 #include "base/Logger.h"
+#include "base/MessageThread.h"
 #include "composition/generators/Generator.h"
 #include "composition/io/AudioInputNode.h"
 #include "composition/plugins/MixerNode.h"
@@ -195,6 +196,8 @@ void KalvoProject::cacheTransport()
 //==============================================================================
 CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (node == nullptr)
         return nullptr;
 
@@ -242,6 +245,8 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
 
 void KalvoProject::removeNode (CompositionNode* node)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (node == nullptr || findNode (node->getId()) != node)
         return;
 
@@ -353,6 +358,8 @@ void KalvoProject::deleteTrack (engine::AudioTrack* track)
 
 void KalvoProject::replaceAllNodes (std::vector<std::unique_ptr<CompositionNode>> restored)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     for (auto& node : nodes)
     {
         clock.removeNode (node.get());
@@ -425,6 +432,8 @@ void KalvoProject::deleteAllNodes()
 
 void KalvoProject::removeAllNodes()
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     shutdownPlayback();
 
     std::unique_ptr<engine::TransportControl::ReallocationInhibitor> inhibitor;

@@ -123,7 +123,7 @@ public:
     void disableAudioInputs();
 
     //==============================================================================
-    // Node list (message thread; each change under the graph lock)
+    // Node list (message thread, asserted; each change under the graph lock)
     /** Takes ownership; the node is linked to the graph lock, version and temp folder.
         Returns the node, or null when it could not be added. */
     CompositionNode* addNode (std::unique_ptr<CompositionNode> node);

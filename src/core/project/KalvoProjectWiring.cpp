@@ -1,6 +1,7 @@
 #include "core/project/KalvoProject.h"
 
 #include "base/Logger.h"
+#include "base/MessageThread.h"
 #include "composition/io/AudioInputNode.h"
 #include "composition/io/MidiCCOutNode.h"
 #include "composition/generators/Generator.h"
@@ -174,6 +175,8 @@ void KalvoProject::clearSequencerTarget (Sequencer* sequencer)
 
 void KalvoProject::connectNodes (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (source == nullptr || target == nullptr)
         return;
 
@@ -319,6 +322,8 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
 void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort,
                                      int depth)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (source == nullptr || target == nullptr || depth > maxWiringDepth)
         return;
 
@@ -456,6 +461,8 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
 
 void KalvoProject::disconnectAll (CompositionNode* node)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (node == nullptr)
         return;
 
