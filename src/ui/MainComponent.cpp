@@ -1,9 +1,9 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "core/ControlInputs.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
+#include "core/control/ControlInputs.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
 #include "platform/CrashHandler.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/PluginWindow.h"

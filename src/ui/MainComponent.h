@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DialogOwner.h"
+#include "ui/dialogs/DialogOwner.h"
 #include "ui/commands/KeyboardShortcuts.h"
 #include "ui/main/CmdClickResetListener.h"
 #include "ui/window/StatusStrip.h"

@@ -1,7 +1,7 @@
 #include "ui/editors/NodeEditorPanel.h"
 
-#include "composition/CompositionNode.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/CompositionNode.h"
+#include "core/project/KalvoProject.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 

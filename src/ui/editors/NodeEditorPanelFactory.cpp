@@ -1,7 +1,7 @@
 #include "ui/editors/NodeEditorPanel.h"
 
-#include "composition/NodeType.h"
-#include "composition/PluginNode.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "ui/main/NodeNaming.h"
 
-#include "composition/CompositionNode.h"
+#include "composition/nodes/CompositionNode.h"
 
 namespace kalvo
 {

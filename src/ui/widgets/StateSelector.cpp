@@ -1,6 +1,6 @@
 #include "ui/widgets/StateSelector.h"
 
-#include "composition/CompositionNode.h"
+#include "composition/nodes/CompositionNode.h"
 #include "ui/look/KalvoLookAndFeel.h"
 
 namespace kalvo

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/DelayedCalls.h"
-#include "core/UpdateChecker.h"
+#include "core/host/UpdateChecker.h"
 #include "ui/dialogs/AppDialogSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

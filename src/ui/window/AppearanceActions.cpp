@@ -1,6 +1,6 @@
 #include "ui/window/AppearanceActions.h"
 
-#include "core/DialogScale.h"
+#include "ui/dialogs/DialogScale.h"
 #include "ui/dialogs/AppDialogSettings.h"
 #include "ui/dialogs/ViewActionRules.h"
 #include "ui/look/KalvoLookAndFeel.h"

@@ -1,8 +1,8 @@
 #include "ui/window/ClipboardActions.h"
 
-#include "composition/GroupNode.h"
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/GroupNode.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/main/NodeClipboard.h"
 #include "ui/main/NodeNaming.h"

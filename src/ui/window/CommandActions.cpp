@@ -2,12 +2,13 @@
 
 #include "base/FactoryResources.h"
 #include "base/Logger.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
 #include "platform/MTSManager.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/commands/KeyboardShortcuts.h"
 #include "ui/commands/MenuContents.h"
+#include "ui/dialogs/EngineDialogs.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/widgets/InstrumentPortraitPreferences.h"
 #include "ui/window/AppDialogs.h"
@@ -184,9 +185,9 @@ void CommandActions::zoomOutAroundCentre()
 
 void CommandActions::zoomCanvasToFit() { c.canvas.zoomToFit(); }
 
-void CommandActions::openAudioSettings() { c.engine.showAudioSettings(); }
+void CommandActions::openAudioSettings() { showAudioSettings (c.engine); }
 
-void CommandActions::openPluginScanner() { c.engine.showPluginList(); }
+void CommandActions::openPluginScanner() { showPluginList (c.engine); }
 
 void CommandActions::showLogsFolder()
 {

@@ -1,8 +1,8 @@
 #include "ui/window/EditorPanelCallbacks.h"
 
-#include "composition/AudioInputNode.h"
-#include "composition/Waveform.h"
-#include "core/KalvoProject.h"
+#include "composition/io/AudioInputNode.h"
+#include "composition/sampling/Waveform.h"
+#include "core/project/KalvoProject.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/LiveInput.h"

@@ -1,8 +1,8 @@
 #include "ui/window/EditorPanelHost.h"
 
-#include "composition/CompositionNode.h"
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/CompositionNode.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
 #include "ui/main/NodeNaming.h"
 #include "ui/window/StatusSink.h"
 

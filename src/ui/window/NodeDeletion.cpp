@@ -1,8 +1,8 @@
 #include "ui/window/NodeDeletion.h"
 
-#include "composition/GroupNode.h"
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/GroupNode.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
 #include "engine/Edit.h"
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/StatusSink.h"

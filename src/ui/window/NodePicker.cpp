@@ -1,7 +1,7 @@
 #include "ui/window/NodePicker.h"
 
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
 #include "ui/main/NodePalette.h"
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/NodeAdding.h"

@@ -1,8 +1,8 @@
 #include "ui/window/PresetActions.h"
 
 #include "base/Logger.h"
-#include "core/KalvoProject.h"
-#include "core/PresetManager.h"
+#include "core/project/KalvoProject.h"
+#include "core/presets/PresetManager.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/main/NodeNaming.h"
 #include "ui/window/CanvasGraph.h"

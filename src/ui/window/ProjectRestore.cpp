@@ -1,7 +1,7 @@
 #include "ui/window/ProjectRestore.h"
 
 #include "base/Logger.h"
-#include "core/KalvoProject.h"
+#include "core/project/KalvoProject.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 
 #include "base/AppDataDirectory.h"
 #include "base/Logger.h"
-#include "core/KalvoProject.h"
+#include "core/project/KalvoProject.h"
 #include "core/prefs/RecoveryOffer.h"
 #include "ui/window/ProjectFiles.h"
 #include "ui/window/RecentProjects.h"

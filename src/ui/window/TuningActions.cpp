@@ -1,6 +1,6 @@
 #include "ui/window/TuningActions.h"
 
-#include "core/KalvoProject.h"
+#include "core/project/KalvoProject.h"
 #include "platform/MTSManager.h"
 #include "ui/dialogs/ViewActionRules.h"
 #include "ui/window/StatusSink.h"

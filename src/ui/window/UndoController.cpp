@@ -1,7 +1,7 @@
 #include "ui/window/UndoController.h"
 
 #include "base/Logger.h"
-#include "core/KalvoProject.h"
+#include "core/project/KalvoProject.h"
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/ProjectRestore.h"
 #include "ui/window/StatusSink.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProjectHistory.h"
+#include "core/project/ProjectHistory.h"
 #include "ui/canvas/NodeCanvas.h"
 
 #include <functional>

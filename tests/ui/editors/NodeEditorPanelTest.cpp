@@ -1,7 +1,7 @@
 #include "ui/editors/NodeEditorPanel.h"
 
-#include "composition/NodeFactory.h"
-#include "composition/NodeType.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeType.h"
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/ModTarget.h"
 #include "support/MouseEvents.h"

@@ -1,7 +1,7 @@
 #include "ui/widgets/StateSelector.h"
 
-#include "composition/NodeFactory.h"
-#include "composition/NodeType.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "../MainWindowTestSupport.h"
+#include "MainWindowTestSupport.h"
 
-#include "composition/Granular.h"
-#include "composition/Slicer.h"
-#include "composition/Waveform.h"
+#include "composition/sampling/Granular.h"
+#include "composition/sampling/Slicer.h"
+#include "composition/sampling/Waveform.h"
 #include "support/AudioFileTestHelpers.h"
 #include "ui/editors/NodeEditorPanel.h"
 #include "ui/window/EditorPanelCallbacks.h"
