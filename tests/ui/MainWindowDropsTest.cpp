@@ -94,15 +94,6 @@ struct MainWindowDropTest : public MainWindowTest
         canvas().filesDropped (paths, pixel.x, pixel.y);
         return canvas().screenToWorld (pixel.toFloat());
     }
-
-    CompositionNode* newestOfType (NodeType::Code type)
-    {
-        CompositionNode* found = nullptr;
-        for (const auto& n : project().getNodes())
-            if (n->getType() == type && known.count (n->getId().toString()) == 0)
-                found = n.get();
-        return found;
-    }
 };
 } // namespace
 

@@ -68,6 +68,16 @@ public:
         return newest;
     }
 
+    /** The newest node of the type that came after the fixture started. */
+    CompositionNode* newestOfType (NodeType::Code type)
+    {
+        CompositionNode* found = nullptr;
+        for (const auto& n : project().getNodes())
+            if (n->getType() == type && known.count (n->getId().toString()) == 0)
+                found = n.get();
+        return found;
+    }
+
     void SetUp() override
     {
         for (const auto& n : project().getNodes())

@@ -52,15 +52,6 @@ public:
         return editing;
     }
 
-    CompositionNode* newestOfType (NodeType::Code type)
-    {
-        CompositionNode* found = nullptr;
-        for (const auto& n : project().getNodes())
-            if (n->getType() == type && known.count (n->getId().toString()) == 0)
-                found = n.get();
-        return found;
-    }
-
     int steps() { return main->getUndo().getHistory().getNumSnapshots(); }
 
     CompositionNode* editing = nullptr;
