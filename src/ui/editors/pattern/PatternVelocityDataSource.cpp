@@ -21,8 +21,8 @@ std::vector<VelocityLaneDataSource::Item> PatternVelocityDataSource::getItems() 
     items.reserve (notes.size());
 
     for (size_t i = 0; i < notes.size(); ++i)
-        items.push_back ({ notes[i].start, notes[i].velocity, selection.empty() || selection.count ((int) i) != 0,
-                           (int) i });
+        items.push_back (
+            { notes[i].start, notes[i].velocity, selection.empty() || selection.count ((int) i) != 0, (int) i });
 
     return items;
 }
@@ -53,7 +53,10 @@ void PatternVelocityDataSource::write (int id, float Note::*field, float value, 
         notes[(size_t) id].*field = juce::jlimit (lowest, highest, value);
 }
 
-void PatternVelocityDataSource::setVelocity (int id, float value) { write (id, &Note::velocity, value, minVelocity, 1.0f); }
+void PatternVelocityDataSource::setVelocity (int id, float value)
+{
+    write (id, &Note::velocity, value, minVelocity, 1.0f);
+}
 float PatternVelocityDataSource::getAftertouch (int id) const { return read (id, &Note::aftertouch); }
 void PatternVelocityDataSource::setAftertouch (int id, float v) { write (id, &Note::aftertouch, v, 0.0f, 1.0f); }
 float PatternVelocityDataSource::getPressure (int id) const { return read (id, &Note::pressure); }

@@ -38,7 +38,8 @@ int PianoRollGrid::Geometry::pitchAt (float y) const noexcept
 
 juce::Rectangle<float> PianoRollGrid::Geometry::noteRect (const Note& note) const noexcept
 {
-    return { xOf (note.start), rowTop (note.pitch), std::max (4.0f, (float) (note.duration * pixelsPerBeat)), rowHeight };
+    return { xOf (note.start), rowTop (note.pitch), std::max (4.0f, (float) (note.duration * pixelsPerBeat)),
+             rowHeight };
 }
 
 PianoRollGrid::PianoRollGrid()
@@ -493,7 +494,8 @@ void PianoRollGrid::mouseDrag (const juce::MouseEvent& e)
     if (dragMode == dragLoopStart || dragMode == dragLoopEnd)
     {
         const auto& state = p->getActiveStateData();
-        const auto b = juce::jlimit (0.0, std::max (0.0, state.length), snapToGrid (getGeometry().beatAt (e.position.x)));
+        const auto b =
+            juce::jlimit (0.0, std::max (0.0, state.length), snapToGrid (getGeometry().beatAt (e.position.x)));
 
         if (dragMode == dragLoopStart)
             p->setLoopStart (juce::jlimit (0.0, state.length, std::min (state.getEffectiveLoopEnd() - snap, b)));

@@ -90,8 +90,10 @@ TEST_F (LaneFixture, APressEditsTheNearestEditableStem)
         { "a chord: the first", { Item { 1.0, 0.5f, true, 10 }, Item { 1.0, 0.5f, true, 11 } }, 101.0f, 10 },
         { "a chord: the selected one", { Item { 1.0, 0.5f, false, 10 }, Item { 1.0, 0.5f, true, 11 } }, 101.0f, 11 },
         { "nearest unselected blocks", { Item { 1.0, 0.5f, false, 10 }, Item { 1.05, 0.5f, true, 11 } }, 100.0f, -1 },
-        { "selected within half a pixel wins", { Item { 1.0, 0.5f, false, 10 }, Item { 1.004, 0.5f, true, 11 } },
-          101.0f, 11 },
+        { "selected within half a pixel wins",
+          { Item { 1.0, 0.5f, false, 10 }, Item { 1.004, 0.5f, true, 11 } },
+          101.0f,
+          11 },
     };
 
     for (const auto& c : cases)
@@ -138,10 +140,10 @@ TEST_F (LaneFixture, TheHeightSetsTheValueInEachModesRange)
 
     // The plot runs from y 2 to 102.
     const Case cases[] = {
-        { "Vel", "vel", 2.0f, 1.0f, "Velocity: 127" },       { "Vel", "vel", 200.0f, 0.0f, "Velocity: 0" },
-        { "AT", "at", 52.0f, 0.5f, "Aftertouch: 63" },       { "Prs", "prs", 27.0f, 0.75f, "Pressure: 95" },
-        { "Sld", "sld", 77.0f, 0.25f, "Slide: 31" },         { "PB", "pb", 52.0f, 0.0f, "Pitch Bend: 0%" },
-        { "PB", "pb", 77.0f, -0.5f, "Pitch Bend: -50%" },    { "PB", "pb", -20.0f, 1.0f, "Pitch Bend: 100%" },
+        { "Vel", "vel", 2.0f, 1.0f, "Velocity: 127" },    { "Vel", "vel", 200.0f, 0.0f, "Velocity: 0" },
+        { "AT", "at", 52.0f, 0.5f, "Aftertouch: 63" },    { "Prs", "prs", 27.0f, 0.75f, "Pressure: 95" },
+        { "Sld", "sld", 77.0f, 0.25f, "Slide: 31" },      { "PB", "pb", 52.0f, 0.0f, "Pitch Bend: 0%" },
+        { "PB", "pb", 77.0f, -0.5f, "Pitch Bend: -50%" }, { "PB", "pb", -20.0f, 1.0f, "Pitch Bend: 100%" },
     };
 
     for (const auto& c : cases)

@@ -19,7 +19,8 @@ namespace
 struct GridFixture : public ::testing::Test
 {
     ManualClockProject p;
-    Pattern* pattern = dynamic_cast<Pattern*> (p.project->addNode (NodeFactory::getDefault().createNew (NodeType::pattern)));
+    Pattern* pattern =
+        dynamic_cast<Pattern*> (p.project->addNode (NodeFactory::getDefault().createNew (NodeType::pattern)));
     PianoRollGrid grid;
     int notesChanged = 0, selectionChanged = 0;
 
@@ -45,7 +46,10 @@ struct GridFixture : public ::testing::Test
         grid.mouseUp (mouseEventOn (grid, to, from, mods, clicks));
     }
 
-    void click (juce::Point<float> point, juce::ModifierKeys mods = {}, int clicks = 1) { drag (point, point, mods, clicks); }
+    void click (juce::Point<float> point, juce::ModifierKeys mods = {}, int clicks = 1)
+    {
+        drag (point, point, mods, clicks);
+    }
 
     std::vector<Note>& notes() { return pattern->getActiveStateData().notes; }
 
@@ -72,11 +76,11 @@ TEST_F (GridFixture, ADoublePressAddsANoteOnTheQuarterBeatAndDraggingOnSetsItsLe
     };
 
     const Case cases[] = {
-        { at (1.1, 56), at (1.1, 56), "1+1@56" },            // one beat, the quarter beat under the pointer
-        { at (1.1, 56), at (1.8, 56), "1+0.75@56" },         // the drag snaps the length
-        { at (0.3, 52), at (0.31, 52), "0.25+0.25@52" },     // at least a quarter beat
-        { at (3.9, 55), at (3.9, 55), "3.75+1@55" },         // the last quarter beat reaches past the end
-        { at (3.9, 55), at (4.1, 55), "3.75+0.25@55" },      // a drag keeps it within the pattern
+        { at (1.1, 56), at (1.1, 56), "1+1@56" }, // one beat, the quarter beat under the pointer
+        { at (1.1, 56), at (1.8, 56), "1+0.75@56" }, // the drag snaps the length
+        { at (0.3, 52), at (0.31, 52), "0.25+0.25@52" }, // at least a quarter beat
+        { at (3.9, 55), at (3.9, 55), "3.75+1@55" }, // the last quarter beat reaches past the end
+        { at (3.9, 55), at (4.1, 55), "3.75+0.25@55" }, // a drag keeps it within the pattern
         { { 32.0f - 1.0f, 100.0f }, { 20.0f, 100.0f }, "" }, // the key column adds nothing
     };
 
