@@ -1,10 +1,16 @@
 #include "ui/editors/pattern/PatternEditorPanel.h"
 
 #include "composition/patterns/Pattern.h"
+#include "core/project/KalvoProject.h"
 #include "ui/editors/EditorPanelActions.h"
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/look/PopupOptions.h"
+#include "ui/editors/pattern/PatternNoteOperations.h"
+
+#include <random>
+#include <tuple>
 
 namespace kalvo
 {
@@ -28,8 +34,18 @@ constexpr Drift drifts[PatternEditorPanel::numDrifts] = {
 };
 
 /** The toolbar's items in their order, at their nominal widths. */
-constexpr int routingWidth = 116, lengthGroupWidth = 200, lengthLabelWidth = 50, recordWidth = 94, fitWidth = 32;
-constexpr int toolbarWidths[] = { routingWidth, lengthGroupWidth, recordWidth, fitWidth };
+constexpr int lengthLabelWidth = 50;
+enum ToolbarItem
+{
+    routingItem,
+    lengthItem,
+    transformItem,
+    recordItem,
+    randomizeItem,
+    clearItem,
+    fitItem
+};
+constexpr int toolbarWidths[] = { 116, 200, 94, 94, 90, 58, 32 };
 
 /** Lays the toolbar's items out left to right, wrapping when an item that is not the
     first of its row would pass the right edge; the item bounds, in order. */
@@ -117,8 +133,15 @@ PatternEditorPanel::PatternEditorPanel (CompositionNode* node) : NodeEditorPanel
     setupButton (fitButton, "Fit to View",
                  "Fit the pattern's notes into the visible grid (Alt+wheel zooms pitch, Shift+wheel scrolls)");
     fitButton.onClick = [this] { grid.fitToNotes(); };
+    setupButton (transformButton, "Transform menu",
+                 "Transform the pattern: transpose, reverse, stretch, quantize, import");
+    transformButton.onClick = [this] { showTransformMenu(); };
+    setupButton (randomizeButton, "Randomize", "Randomize the pattern");
+    randomizeButton.onClick = [this] { randomizePattern(); };
+    setupButton (clearButton, "Clear Pattern", "Delete all notes in the pattern");
+    clearButton.onClick = [this] { clearPattern(); };
 
-    for (auto* b : { &routingButton, &recordButton, &fitButton })
+    for (auto* b : { &routingButton, &transformButton, &recordButton, &randomizeButton, &clearButton, &fitButton })
         addAndMakeVisible (*b);
 
     setupButton (mutateToggle, "Enable Mutation", {});
@@ -163,6 +186,7 @@ PatternEditorPanel::PatternEditorPanel (CompositionNode* node) : NodeEditorPanel
 
     setButtonRole (recordButton, KalvoLookAndFeel::toggle);
     setButtonRole (routingButton, KalvoLookAndFeel::toggle);
+    setButtonRole (clearButton, KalvoLookAndFeel::destructive);
     setButtonRole (fitButton, KalvoLookAndFeel::ghost);
     setButtonRole (resetMutationsButton, KalvoLookAndFeel::ghost);
     refreshControls();
@@ -287,6 +311,116 @@ void PatternEditorPanel::resetMutations()
 }
 
 //==============================================================================
+juce::PopupMenu PatternEditorPanel::createTransformMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (transposeUp, "Transpose +12");
+    menu.addItem (transposeDown, "Transpose -12");
+    menu.addSeparator();
+    menu.addItem (reverseNotes, "Reverse");
+    menu.addItem (stretchNotes, "Stretch x2");
+
+    juce::PopupMenu quantize;
+    quantize.addItem (quantizeOff, "Off");
+    quantize.addItem (quantizeQuarter, "1/4");
+    quantize.addItem (quantizeEighth, "1/8");
+    quantize.addItem (quantizeSixteenth, "1/16");
+    menu.addSubMenu ("Quantize...", quantize);
+    menu.addItem (resetLoopRange, "Reset Loop");
+    return menu;
+}
+
+void PatternEditorPanel::showTransformMenu()
+{
+    createTransformMenu().showMenuAsync (popupOptionsFor (&transformButton),
+                                         [safe = juce::Component::SafePointer<PatternEditorPanel> (this)] (int item)
+                                         {
+                                             if (safe != nullptr)
+                                                 safe->runTransformItem (item);
+                                         });
+}
+
+void PatternEditorPanel::runTransformItem (int item)
+{
+    switch (item)
+    {
+        case transposeUp:
+            runOperation ([] (Pattern& p) { PatternNoteOperations::transpose (p, 12); }, AfterOperation::centreOnNotes);
+            break;
+        case transposeDown:
+            runOperation ([] (Pattern& p) { PatternNoteOperations::transpose (p, -12); },
+                          AfterOperation::centreOnNotes);
+            break;
+        case reverseNotes: runOperation (PatternNoteOperations::reverse, AfterOperation::clearSelection); break;
+        case stretchNotes: runOperation (PatternNoteOperations::stretch, AfterOperation::keepSelection); break;
+        case resetLoopRange: runOperation (PatternNoteOperations::resetLoop, AfterOperation::keepSelection); break;
+        // Every grid snaps starts to the quarter beat; "Off" leaves the notes as they are.
+        case quantizeQuarter:
+        case quantizeEighth:
+        case quantizeSixteenth: runOperation (PatternNoteOperations::quantize, AfterOperation::clearSelection); break;
+        case quantizeOff:
+        default: break;
+    }
+}
+
+void PatternEditorPanel::randomizePattern()
+{
+    runOperation (
+        [this] (Pattern& p)
+        {
+            std::mt19937_64 random { std::random_device {}() };
+            PatternNoteOperations::Key key;
+
+            if (project != nullptr && project->isMasterKeyEnabled())
+                key = { project->getMasterKeyScale(), project->getMasterKeyRoot() };
+
+            PatternNoteOperations::randomMelody (p, random, key);
+        },
+        AfterOperation::fitToNotes);
+}
+
+void PatternEditorPanel::clearPattern()
+{
+    runOperation ([] (Pattern& p) { p.clearNotes(); }, AfterOperation::clearSelection);
+}
+
+void PatternEditorPanel::runOperation (const std::function<void (Pattern&)>& operation, AfterOperation after)
+{
+    auto* pattern = getPattern();
+
+    if (pattern == nullptr)
+        return;
+
+    const auto stateOf = [pattern]
+    {
+        const CompositionNode::ScopedGraphLock sl (*pattern);
+        const auto& s = pattern->getActiveStateData();
+        return std::make_tuple (s.notes, s.length, s.loopStart, s.loopEnd);
+    };
+
+    const auto before = stateOf();
+    operation (*pattern);
+
+    switch (after)
+    {
+        case AfterOperation::clearSelection: grid.clearSelection(); break;
+        case AfterOperation::centreOnNotes: grid.centreOnNotes(); break;
+        case AfterOperation::fitToNotes:
+            grid.clearSelection();
+            grid.fitToNotes();
+            break;
+        case AfterOperation::keepSelection: break;
+    }
+
+    lengthSlider.setValue (pattern->getActiveStateData().length, juce::dontSendNotification);
+    grid.refreshView();
+    velocityLane.repaint();
+
+    // An operation that found nothing to change is no undo step.
+    if (stateOf() != before && onNodeChanged)
+        onNodeChanged (true);
+}
+
 int PatternEditorPanel::toolbarRows (int contentWidth)
 {
     const auto bounds = flowToolbar ({ 0, 0, std::max (1, contentWidth), 1000 });
@@ -314,12 +448,15 @@ void PatternEditorPanel::resized()
     area.removeFromTop (std::min (area.getHeight(), 8));
 
     const auto items = flowToolbar (area);
-    routingButton.setBounds (items[0]);
-    auto lengthGroup = items[1];
+    routingButton.setBounds (items[routingItem]);
+    auto lengthGroup = items[lengthItem];
     lengthLabel.setBounds (lengthGroup.removeFromLeft (std::min (lengthGroup.getWidth(), lengthLabelWidth)));
     lengthSlider.setBounds (lengthGroup);
-    recordButton.setBounds (items[2]);
-    fitButton.setBounds (items[3]);
+    transformButton.setBounds (items[transformItem]);
+    recordButton.setBounds (items[recordItem]);
+    randomizeButton.setBounds (items[randomizeItem]);
+    clearButton.setBounds (items[clearItem]);
+    fitButton.setBounds (items[fitItem]);
     area.removeFromTop (std::min (area.getHeight(), items.back().getY() - items.front().getY() + 40));
 
     area.removeFromBottom (std::min (area.getHeight(), 8));

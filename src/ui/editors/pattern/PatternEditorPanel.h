@@ -58,12 +58,46 @@ public:
     /** Rows the toolbar takes at that content width. */
     static int toolbarRows (int contentWidth);
 
+    /** The Transform menu's items. */
+    enum TransformItem
+    {
+        transposeUp = 1,
+        transposeDown,
+        reverseNotes,
+        stretchNotes,
+        resetLoopRange,
+        quantizeOff = 10,
+        quantizeQuarter,
+        quantizeEighth,
+        quantizeSixteenth
+    };
+
+    juce::PopupMenu createTransformMenu() const;
+    /** Runs a Transform menu choice; 0 (dismissed) does nothing. */
+    void runTransformItem (int item);
+    void randomizePattern();
+    void clearPattern();
+
+    juce::TextButton& getTransformButton() noexcept { return transformButton; }
+    juce::TextButton& getRandomizeButton() noexcept { return randomizeButton; }
+    juce::TextButton& getClearButton() noexcept { return clearButton; }
+
 private:
     void toggleRouting();
     void applyMutationSettings();
     void resetMutations();
     void lengthChanged();
     int heightWithGrid (int gridHeight) const;
+    void showTransformMenu();
+    enum class AfterOperation
+    {
+        keepSelection,
+        clearSelection,
+        centreOnNotes,
+        fitToNotes
+    };
+    /** Runs a whole-pattern edit; reports it as one step when it changed the state. */
+    void runOperation (const std::function<void (Pattern&)>& operation, AfterOperation after);
 
     StateSelector stateSelector;
     PianoRollGrid grid;
@@ -71,7 +105,8 @@ private:
     std::unique_ptr<PatternVelocityDataSource> velocitySource;
     juce::Label lengthLabel;
     juce::Slider lengthSlider;
-    juce::TextButton routingButton { "Merged" }, recordButton { "Record" }, fitButton { "Fit" };
+    juce::TextButton routingButton { "Merged" }, transformButton { "Transform" }, recordButton { "Record" };
+    juce::TextButton randomizeButton { "Randomize" }, clearButton { "Clear" }, fitButton { "Fit" };
     juce::ToggleButton mutateToggle { "Mutate" };
     std::array<juce::Slider, numDrifts> driftSliders;
     std::array<juce::Label, numDrifts> driftCaptions;
