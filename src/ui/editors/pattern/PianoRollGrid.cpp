@@ -1014,6 +1014,11 @@ void PianoRollGrid::paintStaticLayer (juce::Graphics& g, const Geometry& geo, co
         const auto noteHeight = geo.rowHeight - 1.0f;
         g.setFont (KalvoLookAndFeel::getUiFont (std::min (noteHeight - 2.0f, 10.0f), 1));
 
+        // Plain notes go into two rectangle lists painted at once (the outline colour over
+        // the whole note, the fill inside it); the dragged and selected notes come on top.
+        juce::RectangleList<float> outlines, fills;
+        std::vector<std::pair<size_t, juce::Rectangle<float>>> highlighted, labelled;
+
         for (size_t i = 0; i < notes.size(); ++i)
         {
             const auto& note = notes[i];
@@ -1029,6 +1034,28 @@ void PianoRollGrid::paintStaticLayer (juce::Graphics& g, const Geometry& geo, co
                 continue;
 
             const juce::Rectangle<float> r (left, geo.rowTop (note.pitch) + 1.0f, width, noteHeight);
+
+            if ((dragMode != none && (int) i == dragNoteIndex) || selection.count ((int) i) != 0)
+            {
+                highlighted.emplace_back (i, r);
+            }
+            else
+            {
+                outlines.addWithoutMerging (r);
+                fills.addWithoutMerging (r.reduced (1.0f));
+            }
+
+            if (width > 20.0f && noteHeight >= 10.0f)
+                labelled.emplace_back (i, r);
+        }
+
+        g.setColour (accent().brighter (0.2f));
+        g.fillRectList (outlines);
+        g.setColour (accent());
+        g.fillRectList (fills);
+
+        for (const auto& [i, r] : highlighted)
+        {
             const auto dragged = dragMode != none && (int) i == dragNoteIndex;
             g.setColour (dragged ? accent().brighter (0.3f) : accent());
             g.fillRect (r);
@@ -1041,15 +1068,15 @@ void PianoRollGrid::paintStaticLayer (juce::Graphics& g, const Geometry& geo, co
                 g.drawRect (r.getX() - 1.0f, r.getY() - 1.0f, std::max (0.0f, r.getWidth() + 2.0f),
                             std::max (0.0f, r.getHeight() + 2.0f), 1.0f);
             }
-
-            if (width > 20.0f && noteHeight >= 10.0f)
-            {
-                g.setColour (noteLabel());
-                g.drawText (noteName (note.pitch),
-                            juce::Rectangle<float> (left + 3.0f, r.getY(), std::max (width - 6.0f, 0.0f), noteHeight),
-                            juce::Justification::centredLeft, true);
-            }
         }
+
+        g.setColour (noteLabel());
+
+        for (const auto& [i, r] : labelled)
+            g.drawText (
+                noteName (notes[i].pitch),
+                juce::Rectangle<float> (r.getX() + 3.0f, r.getY(), std::max (r.getWidth() - 6.0f, 0.0f), noteHeight),
+                juce::Justification::centredLeft, true);
 
         noNotes = notes.empty();
     }
