@@ -1,3 +1,4 @@
+#include "UiTestHelpers.h"
 #include "ui/editors/pattern/PianoRollGrid.h"
 
 #include "composition/nodes/NodeFactory.h"
@@ -258,4 +259,39 @@ TEST_F (GridFixture, NoteNamesAndAGoneNodeDoNothing)
     EXPECT_TRUE (notes().empty());
     EXPECT_EQ (notesChanged, 0);
     EXPECT_TRUE (grid.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0)));
+}
+
+TEST_F (GridFixture, EachEnabledLaneShowsItsPlayheadInItsColour)
+{
+    const double positions[] = { 0.5, 1.5, 2.5, 3.5 };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        pattern->lanes[i].settings.enabled = i != 2; // lane 2 is off
+        pattern->lanes[i].position = positions[i];
+    }
+    grid.frameTick();
+
+    juce::Image image (juce::Image::RGB, grid.getWidth(), grid.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        grid.paintEntireComponent (g, true);
+    }
+    test::savePng (image, "piano-roll-playheads");
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const auto pixel = image.getPixelAt (juce::roundToInt (at (positions[i], 50).x), 100);
+        const auto lane = PianoRollGrid::laneColours[i];
+
+        if (i == 2)
+        {
+            EXPECT_LT (pixel.getBrightness(), 0.5f) << "a lane that is off shows no playhead";
+            continue;
+        }
+
+        // Drawn at 0.85 over the dark grid: each channel close to the lane's own.
+        EXPECT_NEAR (pixel.getRed(), lane.getRed(), 60) << i;
+        EXPECT_NEAR (pixel.getGreen(), lane.getGreen(), 60) << i;
+        EXPECT_NEAR (pixel.getBlue(), lane.getBlue(), 60) << i;
+    }
 }
