@@ -3,9 +3,9 @@
 
 #include "composition/patterns/Pattern.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
-#include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
+#include <optional>
 #include <sstream>
 
 using namespace kalvo;
@@ -22,7 +22,7 @@ public:
 
         MainWindowTest::SetUp();
         ignoreXErrorsAsTheApplicationDoes();
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        look.emplace();
         main->setBounds (0, 0, 1400, 900);
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
         main->setVisible (true);
@@ -39,7 +39,7 @@ public:
             main->removeFromDesktop();
         }
         main.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        look.reset();
     }
 
     void mouse (juce::Point<float> at, juce::ModifierKeys mods)
@@ -99,7 +99,7 @@ public:
     juce::String tree() { return pattern() != nullptr ? pattern()->saveState().toXmlString() : juce::String(); }
     int steps() { return main->getUndo().getHistory().getNumSnapshots(); }
 
-    KalvoLookAndFeel lookAndFeel;
+    std::optional<ScopedApplicationLook> look;
     juce::ComponentPeer* peer = nullptr;
     juce::int64 time = 1000;
     PatternEditorPanel* panel = nullptr;
