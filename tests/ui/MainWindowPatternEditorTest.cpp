@@ -218,6 +218,14 @@ TEST_F (MainWindowPatternEditorTest, NotesDrawnMovedResizedDeletedAndVelocitiesS
         main->getUndo().redo();
     EXPECT_EQ (tree(), trees[trees.size() - 1]);
 
+    // The Record button arms the pattern for note recording, and disarms it again.
+    panel->getRecordButton().triggerClick();
+    pumpMessages (20);
+    EXPECT_TRUE (main->getLiveInput().isNoteRecordArmed());
+    panel->getRecordButton().triggerClick();
+    pumpMessages (20);
+    EXPECT_FALSE (main->getLiveInput().isNoteRecordArmed());
+
     // Saved and opened again, the notes are as they were.
     const auto notes = describe();
     juce::TemporaryFile saved (".klv");
