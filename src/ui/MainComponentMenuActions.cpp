@@ -179,7 +179,7 @@ bool MainComponent::runCommand (const juce::String& command)
         if (command.startsWith (prefix))
         {
             const auto number = command.fromFirstOccurrenceOf (prefix, false, false).getIntValue();
-            if (number < 1 || number > 10)
+            if (number < 1 || number > SceneManager::numSlots)
                 return false;
             command.startsWith ("recall") ? recallScene (number) : saveScene (number);
             return true;
@@ -283,7 +283,13 @@ void MainComponent::toggleAskToSendCrashReports()
     changePreferences ([] (UserPreferences& p) { p.askToSendCrashReports = ! p.askToSendCrashReports; });
 }
 void MainComponent::toggleQwertyInput() { toggleQwertyKeyboard(); }
-void MainComponent::recallScene (int number) { notAvailableYet ("Recall Scene " + juce::String (number)); }
-void MainComponent::saveScene (int number) { notAvailableYet ("Save Scene " + juce::String (number)); }
+// Scene n (1..16) is slot n - 1. Without a scene panel the recall has no fade.
+void MainComponent::recallScene (int number)
+{
+    if (auto& scenes = project->getSceneManager(); scenes.hasScene (number - 1))
+        scenes.triggerScene (number - 1, *project, 0.0);
+}
+
+void MainComponent::saveScene (int number) { project->getSceneManager().storeScene (number - 1, *project); }
 
 } // namespace kalvo

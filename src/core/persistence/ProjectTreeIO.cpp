@@ -53,8 +53,9 @@ constexpr float minCanvasZoom = 0.01f, maxCanvasZoom = 100.0f;
 constexpr float maxHarmonicRhythmBars = 1024.0f;
 constexpr int maxProgressionTemplate = 1024;
 
-/** Children written in this order; until their part of Kalvo joins the
-    project they are carried from the last restored tree. */
+/** Children written in this order; the scenes are the project's, the others
+    are carried from the last restored tree until their part of Kalvo joins the
+    project. */
 const juce::Identifier carriedChildOrder[] = { "MidiCCBindings", "SceneManager", "SongArrangement", "SongDocument",
                                                "OscService" };
 
@@ -194,9 +195,14 @@ juce::ValueTree ProjectTreeIO::save() const
     project.getModulation().appendMatrixState (root);
 
     for (const auto& name : carriedChildOrder)
-        for (const auto& child : carriedChildren)
-            if (child.hasType (name))
-                root.appendChild (child.createCopy(), nullptr);
+    {
+        if (name == ProjectTreeIds::sceneManager)
+            root.appendChild (project.getSceneManager().createXml(), nullptr);
+        else
+            for (const auto& child : carriedChildren)
+                if (child.hasType (name))
+                    root.appendChild (child.createCopy(), nullptr);
+    }
 
     return root;
 }
@@ -233,9 +239,12 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     // (plug-in parameters join when the reconnection binds the plug-ins).
     project.getModulation().restoreFromProjectTree (tree);
 
-    // MIDI CC bindings, the scenes, the song document and the OSC settings are
-    // read here as those parts join the project; until then their children are carried.
+    // MIDI CC bindings, the song document and the OSC settings are read here as
+    // those parts join the project; until then their children are carried.
     carry (tree);
+
+    if (const auto scenes = tree.getChildWithName (ProjectTreeIds::sceneManager); scenes.isValid())
+        project.getSceneManager().restoreFromXml (scenes);
 
     restoredEditState = EditEmbedding::findEmbeddedState (tree);
 
@@ -370,6 +379,9 @@ void ProjectTreeIO::carry (const juce::ValueTree& tree)
 {
     for (const auto& name : carriedChildOrder)
     {
+        if (name == ProjectTreeIds::sceneManager)
+            continue;
+
         const auto child = tree.getChildWithName (name);
 
         if (! child.isValid() && keptWhenAbsent (name))
