@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kalvo::engine
@@ -41,7 +42,26 @@ public:
         return addMidiMessage (message, message.getTimeStamp(), source);
     }
 
-    void clear() noexcept { messages.clear(); }
+    /** Empties the array and lowers the all-notes-off mark. */
+    void clear() noexcept
+    {
+        messages.clear();
+        isAllNotesOff = false;
+    }
+
+    /** Removes the messages the predicate picks; the others keep their order. */
+    template <typename Predicate>
+    void removeIf (Predicate&& shouldRemove) noexcept
+    {
+        messages.erase (std::remove_if (messages.begin(), messages.end(), shouldRemove), messages.end());
+    }
+
+    /** Moves the last message to an index, shifting the ones from there on by one. */
+    void moveLastTo (int index) noexcept
+    {
+        if (index >= 0 && index < size())
+            std::rotate (messages.begin() + index, messages.end() - 1, messages.end());
+    }
     bool isEmpty() const noexcept { return messages.empty(); }
     int size() const noexcept { return (int) messages.size(); }
     int capacity() const noexcept { return (int) messages.capacity(); }
@@ -71,6 +91,10 @@ public:
 
     /** A new MIDI source id, unique within the process. */
     static MPESourceID createUniqueMPESourceID() noexcept;
+
+    /** Set by whoever could not deliver everything (a full array): what follows
+        should silence every channel. Cleared by clear(). */
+    bool isAllNotesOff = false;
 
 private:
     std::vector<MidiMessageWithSource> messages;

@@ -9,6 +9,7 @@ namespace kalvo::engine
 {
 
 const juce::Identifier Plugin::pluginTag ("PLUGIN");
+const juce::Identifier Plugin::midiOutputCapacityProperty ("midiOutputCapacity");
 const juce::Identifier Plugin::typeProperty ("type");
 const juce::Identifier Plugin::idProperty ("id");
 const juce::Identifier Plugin::enabledProperty ("enabled");

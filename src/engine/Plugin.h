@@ -142,6 +142,9 @@ public:
     void removeGraphUser();
 
     static const juce::Identifier pluginTag, typeProperty, idProperty, enabledProperty, sidechainSourceProperty;
+    /** A state property: how many MIDI messages a block may need; the playback
+        graph reserves that room (0..65536) on the plug-in's track. */
+    static const juce::Identifier midiOutputCapacityProperty;
 
     /** Creates a parameter owned by this plug-in (message thread, while the plug-in is built). */
     AutomatableParameter* addParam (const juce::String& paramID, const juce::String& name,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MidiMessageArray.h"
+#include "engine/TempoSequence.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -31,6 +32,10 @@ struct PluginRenderContext
 
     /** The sidechain source's audio for this block (same sample range), or null. */
     const juce::AudioBuffer<float>* sidechainBuffer = nullptr;
+
+    /** The edit's tempo as the graph took it, for beats within the block; null
+        when the caller has none (then the block's bpm holds throughout). */
+    const TempoSequence::Map* tempoMap = nullptr;
 
     /** The edit tempo at the block start. */
     double bpm = 120.0;

@@ -34,12 +34,35 @@ struct LatentPlugin : public Plugin
     DelayLine delay;
 };
 
+/** Notes the MIDI room and the tempo its track gives it. */
+struct MidiRoomProbePlugin : public Plugin
+{
+    explicit MidiRoomProbePlugin (const PluginCreationInfo& info) : Plugin (info) {}
+    static constexpr const char* xmlTypeName = "test_midi_room_probe";
+
+    juce::String getName() const override { return "MIDI Room Probe"; }
+    juce::String getPluginType() override { return xmlTypeName; }
+    bool takesMidiInput() override { return true; }
+    void initialise (const PluginInitialisationInfo&) override {}
+    void deinitialise() override {}
+    void applyToBuffer (const PluginRenderContext& rc) noexcept override
+    {
+        if (rc.bufferForMidiMessages != nullptr)
+            capacity = rc.bufferForMidiMessages->capacity();
+        sawTempoMap = rc.tempoMap != nullptr;
+    }
+
+    int capacity = -1;
+    bool sawTempoMap = false;
+};
+
 struct PlaybackGraphTest : public ::testing::Test
 {
     PlaybackGraphTest()
     {
         engine->getPluginManager().createBuiltInType<LatentPlugin>();
         engine->getPluginManager().createBuiltInType<MidiRecorderPlugin>();
+        engine->getPluginManager().createBuiltInType<MidiRoomProbePlugin>();
     }
 
     std::unique_ptr<Engine> engine = makeTestEngine();
@@ -259,4 +282,38 @@ TEST_F (PlaybackGraphTest, StoppingTheTransportEndsTheNotesOfATracksInstrument)
     transport.stop();
     renderBlocks (100);
     EXPECT_EQ (out.getMagnitude (0, 0, 480), 0.0f);
+}
+
+TEST_F (PlaybackGraphTest, ATracksMidiHasTheRoomItsPluginsAskFor)
+{
+    struct Case
+    {
+        juce::var asked;
+        int atLeast, atMost;
+    };
+    const Case cases[] = {
+        { {}, MidiMessageArray::defaultCapacity, MidiMessageArray::defaultCapacity },
+        { 100, MidiMessageArray::defaultCapacity, MidiMessageArray::defaultCapacity },
+        { 20000, 20000, 40000 },
+        { -5, MidiMessageArray::defaultCapacity, MidiMessageArray::defaultCapacity },
+        { 1000000000, 65536, 65536 * 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* track = edit->insertNewAudioTrack();
+        auto plugin = edit->getPluginCache().createNewPlugin (MidiRoomProbePlugin::xmlTypeName, {});
+        if (! c.asked.isVoid())
+            plugin->state.setProperty (Plugin::midiOutputCapacityProperty, c.asked, nullptr);
+        track->pluginList.insertPlugin (plugin, 0);
+        auto* probe = dynamic_cast<MidiRoomProbePlugin*> (plugin.get());
+
+        renderEdit (*edit, 0.02);
+
+        SCOPED_TRACE (c.asked.toString());
+        EXPECT_GE (probe->capacity, c.atLeast);
+        EXPECT_LE (probe->capacity, c.atMost);
+        EXPECT_TRUE (probe->sawTempoMap);
+        edit->deleteTrack (track);
+    }
 }

@@ -647,3 +647,28 @@ TEST_F (MainWindowTest, TheMixersContextMenuOffersNoDelete)
     EXPECT_FALSE (mixerItems.contains ("Delete")) << mixerItems.joinIntoString (", ");
     EXPECT_TRUE (mixerItems.contains ("Connect"));
 }
+
+TEST_F (MainWindowTest, SceneShortcutsStoreAndRecallTheSixteenScenes)
+{
+    auto* quadrel = dynamic_cast<PluginNode*> (add (quadrelId));
+    ASSERT_NE (quadrel, nullptr);
+    auto& scenes = project().getSceneManager();
+
+    quadrel->setNodeGainDb (-9.0f);
+    EXPECT_TRUE (main->getCommands().runCommand ("saveScene3"));
+    EXPECT_TRUE (scenes.hasScene (2));
+    EXPECT_EQ (scenes.getScene (2).name, "Scene 3");
+
+    quadrel->setNodeGainDb (0.0f);
+    EXPECT_TRUE (main->getCommands().runCommand ("recallScene3"));
+    EXPECT_EQ (quadrel->getNodeGainDb(), -9.0f);
+    EXPECT_EQ (scenes.getActiveSceneIndex(), 2);
+
+    quadrel->setNodeGainDb (-3.0f);
+    EXPECT_TRUE (main->getCommands().runCommand ("recallScene5")) << "an empty scene is handled and changes nothing";
+    EXPECT_EQ (quadrel->getNodeGainDb(), -3.0f);
+
+    EXPECT_TRUE (main->getCommands().runCommand ("saveScene16"));
+    EXPECT_TRUE (scenes.hasScene (15));
+    EXPECT_FALSE (main->getCommands().runCommand ("saveScene17"));
+}

@@ -280,6 +280,9 @@ void OscService::oscMessageReceived (const juce::OSCMessage& message)
         case OscCommand::Kind::tempo: project->setTempo (command.value); break;
 
         case OscCommand::Kind::scene:
+            if (project != nullptr)
+                project->getSceneManager().triggerScene (command.number, *project, 0.0);
+
             if (onSceneTriggered)
                 onSceneTriggered (command.number);
             break;

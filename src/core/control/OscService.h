@@ -60,7 +60,7 @@ public:
     void setProject (KalvoProject* newProject) noexcept { project = newProject; }
     KalvoProject* getProject() const noexcept { return project; }
 
-    /** Scene recall (slot 0..15, no fade), installed by the owner of the scenes. */
+    /** Told after a "/scene/" message triggered the project's scene (slot 0..15, no fade). */
     std::function<void (int slot)> onSceneTriggered;
 
     //==============================================================================

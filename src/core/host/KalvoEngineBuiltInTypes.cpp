@@ -13,6 +13,8 @@
 #include "audio/samples/TapewalkPlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
+#include "song/playback/SongMidiOutputPlugin.h"
+#include "song/playback/SongPlaybackPlugin.h"
 
 namespace kalvo
 {
@@ -42,6 +44,8 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     plugins.createBuiltInType<MixerChannelPlugin>();
     plugins.createBuiltInType<MasteringChainPlugin>();
     plugins.createBuiltInType<RecordingCapturePlugin>();
+    plugins.createBuiltInType<song::SongPlaybackPlugin>();
+    plugins.createBuiltInType<song::SongMidiOutputPlugin>();
     plugins.createBuiltInType<TapewalkPlugin>();
 }
 

@@ -57,12 +57,13 @@ constexpr int maxProgressionTemplate = 1024;
 
 const juce::Identifier midiCCBindingsTree ("MidiCCBindings"), oscServiceTree ("OscService");
 
-/** Children written in this order. The MIDI CC bindings and the OSC settings
-    come from their live owners while those are attached to the project; every
-    other child (and those two while detached) is carried from the last
-    restored tree until its part of Kalvo joins the project. */
-const juce::Identifier carriedChildOrder[] = { midiCCBindingsTree, "SceneManager", "SongArrangement", "SongDocument",
-                                               oscServiceTree };
+/** Children written in this order. The scenes come from the project's scene
+    manager; the MIDI CC bindings and the OSC settings from their live owners
+    while those are attached to the project; every other child (and those two
+    while detached) is carried from the last restored tree until its part of
+    Kalvo joins the project. */
+const juce::Identifier carriedChildOrder[] = { midiCCBindingsTree, ProjectTreeIds::sceneManager, "SongArrangement",
+                                               "SongDocument", oscServiceTree };
 
 /** A sample node's audio goes into the sample store beside its path. */
 juce::ValueTree withStoredAudio (juce::ValueTree state, const juce::String& displayName)
@@ -261,8 +262,12 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     // (plug-in parameters join when the reconnection binds the plug-ins).
     project.getModulation().restoreFromProjectTree (tree);
 
-    // The scenes and the song document are carried until those parts join the project.
+    // The song document is carried until it joins the project.
     carry (tree);
+
+    // A missing child leaves the scenes as they are.
+    if (const auto scenes = tree.getChildWithName (ProjectTreeIds::sceneManager); scenes.isValid())
+        project.getSceneManager().restoreFromXml (scenes);
 
     restoredEditState = EditEmbedding::findEmbeddedState (tree);
 
@@ -286,6 +291,9 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
 
 juce::ValueTree ProjectTreeIO::liveChild (const juce::Identifier& name) const
 {
+    if (name == ProjectTreeIds::sceneManager)
+        return project.getSceneManager().createXml();
+
     if (name == midiCCBindingsTree)
         if (const auto* bindings = project.getMidiCCBindingManager())
             return bindings->toValueTree();

@@ -12,6 +12,7 @@ namespace ProjectTreeIds
 inline const juce::Identifier project ("KalvoProject");
 inline const juce::Identifier schemaVersion ("schemaVersion");
 inline const juce::Identifier nodes ("Nodes");
+inline const juce::Identifier sceneManager ("SceneManager");
 inline const juce::Identifier songArrangement ("SongArrangement");
 inline const juce::Identifier songDocument ("SongDocument");
 inline const juce::Identifier masteringChain ("MasteringChain");

@@ -215,7 +215,8 @@ void ArrangementPlayer::enterSection (int index, int startBar)
 
     lastEnteredSection = index;
 
-    // A section's scene is recalled here once the scene manager is part of the project.
+    if (section->sceneIndex >= 0)
+        project.getSceneManager().recallScene (section->sceneIndex, project, 0.0);
 
     if (section->randomSeed != 0)
         project.setRandomSeed (section->randomSeed);
@@ -249,10 +250,12 @@ void ArrangementPlayer::checkTransition()
     auto& clock = project.getClock();
     const auto boundary = (double) (sectionStartBar + r->lengthBars) * std::max (1, clock.beatsPerBar.load());
 
-    // The crossfade to the next section's scene starts here once the scene
-    // manager is part of the project; the pass is marked so that it starts once.
+    // The pass is marked so that the crossfade starts once.
     if (clock.getPosition() >= boundary - s->crossfadeBeats)
+    {
+        project.getSceneManager().recallScene (s->sceneIndex, project, s->crossfadeBeats);
         transitionPosted = true;
+    }
 }
 
 int ArrangementPlayer::nextSection (int current)

@@ -474,6 +474,9 @@ void KalvoProject::clear()
     arrangementPlayer.clear();
     treeIO.forgetCarriedState();
 
+    for (int slot = 0; slot < SceneManager::numSlots; ++slot)
+        sceneManager.clearScene (slot);
+
     outputRouting.forgetTracks();
     createDefaultEdit();
 
@@ -518,7 +521,8 @@ void KalvoProject::shutdownPlayback()
     rebuildScheduler.cancel();
     stopPlayback();
     cancelPendingUpdate();
-    // The song controller, scene manager and MIDI taps shut down here once they exist.
+    // stopPlayback has ended the scenes' pending recalls and crossfade.
+    // The song controller and MIDI taps shut down here once they exist.
 }
 
 //==============================================================================

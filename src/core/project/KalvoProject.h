@@ -25,6 +25,8 @@
 #include "core/routing/Sidechains.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
+#include "song/scenes/SceneHost.h"
+#include "song/scenes/SceneManager.h"
 
 #include <juce_events/juce_events.h>
 
@@ -86,11 +88,12 @@ class GranularPlugin;
     (the saved tree), ProjectFile (".klv" files) and ProjectReconnection (the
     pass that binds a restored graph to the edit).
 
-    The scene manager, song controller, MIDI CC bindings and OSC service join
-    the project as they are built; the places that will call them are marked
-    where their steps fall.
+    The project owns the SceneManager (the sixteen scenes) and is the
+    SceneHost it acts on. The song controller, MIDI CC bindings and OSC
+    service join the project as they are built; the places that will call
+    them are marked where their steps fall.
 */
-class KalvoProject : private juce::AsyncUpdater
+class KalvoProject : public SceneHost, private juce::AsyncUpdater
 {
 public:
     /** How the clock runs: on its own 1 ms thread, or driven by the owner (offline
@@ -133,8 +136,8 @@ public:
     /** A new empty project in the same object. */
     void clear();
     void resetAfterFailedLoad();
-    CompositionNode* findNode (const juce::Uuid& id) const;
-    const std::vector<std::unique_ptr<CompositionNode>>& getNodes() const noexcept { return nodes; }
+    CompositionNode* findNode (const juce::Uuid& id) const override;
+    const std::vector<std::unique_ptr<CompositionNode>>& getNodes() const noexcept override { return nodes; }
     /** The first Mixer node, or null. */
     MixerNode* findMixerNode() const;
     void shutdownPlayback();
@@ -412,7 +415,11 @@ public:
     void stopPlayback();
     void resetToBeat (double beat);
     void rewind() { resetToBeat (0.0); }
-    bool isPlaying() const noexcept { return clock.isRunning(); }
+    bool isPlaying() const noexcept override { return clock.isRunning(); }
+    /** The clock's position in beats; any thread. */
+    double getCurrentBeat() const noexcept override { return clock.getPosition(); }
+    /** The clock's bar length; any thread. */
+    int getBeatsPerBar() const noexcept override { return clock.beatsPerBar.load(); }
     void silenceSongMidiInput();
 
     /** Offline renders with the clock in manual mode: runs the clock to the beat the edit
@@ -434,20 +441,20 @@ public:
     void removeLinkListener (LinkListener* l) { linkSync.removeListener (l); }
 
     // Tempo (clamped to 20..999 BPM)
-    void setTempo (double bpm);
+    void setTempo (double bpm) override;
     /** Also safe on the clock thread: the edit follows asynchronously. */
-    void setTempoFromSong (double bpm);
+    void setTempoFromSong (double bpm) override;
     void syncEditTempo (double bpm);
-    double getTempo() const noexcept { return baseTempo.load(); }
+    double getTempo() const noexcept override { return baseTempo.load(); }
     double getPlaybackSpeedRatio() const;
     void setPlaybackSpeedRatio (double ratio);
 
     // Master key
-    void setMasterKey (int root, const juce::String& scale);
-    void disableMasterKey();
-    bool isMasterKeyEnabled() const noexcept { return masterKeyEnabled; }
-    int getMasterKeyRoot() const noexcept { return masterKeyRoot; }
-    juce::String getMasterKeyScale() const { return masterKeyScale; }
+    void setMasterKey (int root, const juce::String& scale) override;
+    void disableMasterKey() override;
+    bool isMasterKeyEnabled() const noexcept override { return masterKeyEnabled; }
+    int getMasterKeyRoot() const noexcept override { return masterKeyRoot; }
+    juce::String getMasterKeyScale() const override { return masterKeyScale; }
 
     /** Not owned. MIDI clock reaches devices through MIDI output nodes, not through this. */
     void setMidiOutputDevice (juce::MidiOutput* device);
@@ -514,9 +521,14 @@ public:
     void setConductorTargetEnergy (float e) noexcept { arrangementPlayer.setConductorTargetEnergy (e); }
 
     //==============================================================================
+    // Scenes: the sixteen slots, saved with the project; this project is the
+    // host every scene operation takes.
+    SceneManager& getSceneManager() noexcept { return sceneManager; }
+
+    //==============================================================================
     // Modulation: the matrix, its targets and the tempo modulators (ProjectModulation)
     ProjectModulation& getModulation() noexcept { return modulation; }
-    ModulationMatrix& getModulationMatrix() noexcept { return modulation.getMatrix(); }
+    ModulationMatrix& getModulationMatrix() noexcept override { return modulation.getMatrix(); }
     void registerModulationTargets() { modulation.registerModulationTargets(); }
     void registerNodeModulationTargets (CompositionNode* node) { modulation.registerNodeModulationTargets (node); }
     void unregisterNodeModulationTargets (CompositionNode* node) { modulation.unregisterNodeModulationTargets (node); }
@@ -533,7 +545,7 @@ public:
     juce::CriticalSection& getGraphLock() noexcept { return clock.getLaneLock(); }
     int getGraphVersion() const noexcept { return graphVersion.load(); }
     int getChangeCount() const noexcept { return changeCounter.load(); }
-    void markChanged() noexcept { ++changeCounter; }
+    void markChanged() noexcept override { ++changeCounter; }
     const juce::File& getTempFolder() const noexcept { return tempFolder; }
     bool isGraphDirty() const noexcept { return graphDirty; }
     /** Whether the track is one of the current edit's. */
@@ -624,6 +636,7 @@ private:
     ProjectTreeIO treeIO { *this };
     ProjectFile projectFile { *this };
     ProjectReconnection reconnection { *this };
+    SceneManager sceneManager;
 
     struct CallbackTimer : public juce::Timer
     {

@@ -137,6 +137,10 @@ void KalvoProject::stopPlayback()
     silenceSongMidiInput();
     cancelPendingUpdate();
 
+    // A blend stops where it is; a trigger armed for the next bar stays armed.
+    sceneManager.cancelPendingRecalls();
+    sceneManager.cancelCrossfade();
+
     const juce::ScopedLock sl (getGraphLock());
     sendTransportToMidiOutputs (false, clock.getPosition());
 
@@ -343,7 +347,8 @@ void KalvoProject::onClockTick (double beat, double deltaSeconds)
     // The song controller's tempo takes its step here once it is part of the project.
 
     arrangementPlayer.tick (deltaSeconds);
-    // Scenes advance here once the scene manager is part of the project.
+    // Scenes stand still while a song plays; the song controller says when here once it exists.
+    sceneManager.advance (deltaSeconds, clock.getBpm(), *this);
     modulation.clockTick (beat, deltaSeconds);
 
     if (transport != nullptr)

@@ -19,6 +19,25 @@ static constexpr int maxAuxBuses = 32;
 
 static constexpr int maxDevicePairs = 512;
 
+static constexpr int maxMidiOutputCapacity = 65536;
+
+/** Room for the MIDI of one block of these plug-ins: the default, or the most any
+    of them asks for in its state, with half as much again to spare. */
+template <typename PluginRange>
+static int midiCapacityFor (const PluginRange& plugins)
+{
+    int wanted = 0;
+
+    for (auto* p : plugins)
+        wanted = juce::jmax (wanted, juce::jlimit (0, maxMidiOutputCapacity,
+                                                   (int) p->state.getProperty (Plugin::midiOutputCapacityProperty, 0)));
+
+    if (wanted <= MidiMessageArray::defaultCapacity)
+        return MidiMessageArray::defaultCapacity;
+
+    return (wanted + wanted / 2 + 8) / 8 * 8;
+}
+
 /** The pair number of "<prefix>N"; -1 when the id is not of that form or names no plausible pair. */
 static int pairIndexOf (const juce::String& id, const char* prefix)
 {
@@ -342,7 +361,7 @@ void PlaybackGraph::build()
         rack.buffer.setSize (
             juce::jmax (numTrackChannels, use.type->getNumAudioInputPins(), use.type->getNumAudioOutputPins()),
             options.blockSize);
-        rack.midi = MidiMessageArray (MidiMessageArray::defaultCapacity);
+        rack.midi = MidiMessageArray (midiCapacityFor (use.type->getPlugins()));
 
         for (auto* p : use.type->getPlugins())
         {
@@ -377,7 +396,7 @@ void PlaybackGraph::build()
         auto& step = steps[s];
         step.shared = track->getPlaybackStatePtr();
         step.buffer.setSize (numTrackChannels, options.blockSize);
-        step.midi = MidiMessageArray (MidiMessageArray::defaultCapacity);
+        step.midi = MidiMessageArray (midiCapacityFor (track->pluginList));
 
         for (auto from : edgesIn[(size_t) trackIndex])
         {
@@ -774,6 +793,7 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
     rc.isPlaying = block.isPlaying;
     rc.isRendering = options.isRendering;
     rc.bpm = blockBpm;
+    rc.tempoMap = &tempoMap;
 
     for (auto& ps : step.plugins)
     {

@@ -102,7 +102,7 @@ bool CommandActions::runCommand (const juce::String& command)
         if (command.startsWith (prefix))
         {
             const auto number = command.fromFirstOccurrenceOf (prefix, false, false).getIntValue();
-            if (number < 1 || number > 10)
+            if (number < 1 || number > SceneManager::numSlots)
                 return false;
             command.startsWith ("recall") ? recallScene (number) : saveScene (number);
             return true;
@@ -240,7 +240,13 @@ void CommandActions::togglePerformanceView() { notAvailableYet ("Performance Vie
 void CommandActions::toggleArrangementView() { notAvailableYet ("Arrangement View"); }
 void CommandActions::toggleMixerPanel() { notAvailableYet ("Mixer"); }
 void CommandActions::togglePresetBrowser() { notAvailableYet ("Presets"); }
-void CommandActions::recallScene (int number) { notAvailableYet ("Recall Scene " + juce::String (number)); }
-void CommandActions::saveScene (int number) { notAvailableYet ("Save Scene " + juce::String (number)); }
+// Scene n (1..16) is slot n - 1. Without a scene panel the recall has no fade.
+void CommandActions::recallScene (int number)
+{
+    if (auto& scenes = c.project.getSceneManager(); scenes.hasScene (number - 1))
+        scenes.triggerScene (number - 1, c.project, 0.0);
+}
+
+void CommandActions::saveScene (int number) { c.project.getSceneManager().storeScene (number - 1, c.project); }
 
 } // namespace kalvo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <set>
+
+namespace kalvo
+{
+
+class KalvoProject;
+
+/** The start node and every node that reaches it through note connections, in
+    any number of steps. Audio and control connections are not followed, so an
+    effect fed by an instrument or a sequencer's control feed stays out. The
+    caller holds the project's graph lock. */
+std::set<juce::Uuid> collectUpstreamNodes (const KalvoProject& project, const juce::Uuid& startNodeId);
+
+/** A frozen copy ("SongRecipeGraph") of the part of the live graph that feeds one
+    endpoint: the upstream nodes' saved states (the primary source in its given
+    state; a primary source that does not feed the endpoint is wired straight into
+    it), hosted plug-in states, the project settings a build needs and the
+    modulation matrix. A negative state index keeps the source's current state;
+    a null primary source id takes the endpoint's upstream graph as it is.
+    Message thread; takes the project's graph lock while it walks the nodes. */
+juce::ValueTree captureRecipeGraph (KalvoProject& project, const juce::Uuid& primarySourceId,
+                                    const juce::Uuid& endpointNodeId, int stateIndex);
+
+} // namespace kalvo
