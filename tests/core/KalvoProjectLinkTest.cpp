@@ -49,21 +49,23 @@ TEST (KalvoProjectLinkPeers, AgreeOnTempoAndStartStop)
         ASSERT_EQ (project->getLinkMode(), 1);
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return a.getLinkPeerCount() == 1 && b.getLinkPeerCount() == 1; }, 5000))
+    ASSERT_TRUE (
+        pumpUntil ([&] { return a.getLinkPeerCount() == 1 && b.getLinkPeerCount() == 1; }, test::conditionWaitMs))
         << "peers: " << a.getLinkPeerCount() << ", " << b.getLinkPeerCount();
     EXPECT_GE (listener.changes, 2); // the mode change and the new peer
 
     a.setTempo (133.0);
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (b.getTempo() - 133.0) < 0.01; }, 3000)) << b.getTempo();
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (b.getTempo() - 133.0) < 0.01; }, test::conditionWaitMs))
+        << b.getTempo();
     EXPECT_NEAR (b.getClock().getBpm(), 133.0, 0.01);
     EXPECT_NEAR (a.getTempo(), 133.0, 0.01);
 
     // With start/stop sync, play only asks Link; both follow the session.
     a.play();
-    EXPECT_TRUE (pumpUntil ([&] { return a.isPlaying() && b.isPlaying(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return a.isPlaying() && b.isPlaying(); }, test::conditionWaitMs));
 
     b.stop();
-    EXPECT_TRUE (pumpUntil ([&] { return ! a.isPlaying() && ! b.isPlaying(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! a.isPlaying() && ! b.isPlaying(); }, test::conditionWaitMs));
 
     b.removeLinkListener (&listener);
     a.setLinkMode (0);

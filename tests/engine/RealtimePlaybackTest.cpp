@@ -44,7 +44,7 @@ TEST (RealtimePlayback, JackDevicePlaysAnEditAtTheDeviceRate)
     master->getLevelMeterPlugin()->measurer.addClient (meter);
 
     edit->getTransport().play();
-    EXPECT_TRUE (waitFor ([&] { return meter.getAudioLevel (0) > -12.0f; }, 2000));
+    EXPECT_TRUE (waitFor ([&] { return meter.getAudioLevel (0) > -12.0f; }));
     EXPECT_GT (edit->getTransport().getPosition(), 0.0);
 
     edit->getTransport().stop();

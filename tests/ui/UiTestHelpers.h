@@ -41,8 +41,6 @@ inline void ignoreXErrorsAsTheApplicationDoes()
     juce::ignoreUnused (installed);
 }
 
-inline bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
-
 inline void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -69,7 +69,7 @@ bool hasPixelNear (const juce::Image& image, juce::Rectangle<int> area, juce::Co
 }
 
 template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 5000)
+bool pumpUntil (Condition condition, int timeoutMs = test::conditionWaitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition() && juce::Time::getMillisecondCounter() < end)

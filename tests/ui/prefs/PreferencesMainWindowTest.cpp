@@ -195,7 +195,7 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
                 test::pumpMessages (50);
                 return recovery.existsAsFile();
             },
-            5000));
+            test::conditionWaitMs));
         EXPECT_TRUE (recovery.loadFileAsString().contains ("Unsaved Riff"));
         kept = keepRecoveryFolder();
     }
@@ -227,7 +227,7 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
             test::pumpMessages (20);
             return hasNode (*main, "Unsaved Riff");
         },
-        3000));
+        test::conditionWaitMs));
 
     EXPECT_EQ (main->getCurrentProjectFile(), song);
     EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
