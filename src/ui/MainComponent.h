@@ -284,6 +284,8 @@ public:
     void selectionChanged (CompositionNode*) override;
     void nodeDoubleClicked (CompositionNode*) override;
     void deleteNodes (CompositionNode*) override;
+    /** Deletes the nodes still there, as one undo step. */
+    void deleteNodesInOneStep (const std::vector<juce::Uuid>& ids);
     void nodesDisconnected (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort) override;
     void nodesConnected (CompositionNode* source, CompositionNode* target) override;
     void canvasEdited (CompositionNode*) override;

@@ -226,6 +226,15 @@ void MainComponent::deleteNodes (CompositionNode* node)
     resized();
 }
 
+void MainComponent::deleteNodesInOneStep (const std::vector<juce::Uuid>& ids)
+{
+    beginGesture();
+    for (const auto& id : ids)
+        if (auto* node = project->findNode (id))
+            deleteNodes (node);
+    endGesture();
+}
+
 //==============================================================================
 juce::PopupMenu MainComponent::buildOutputMenu (const CompositionNode& node) const
 {

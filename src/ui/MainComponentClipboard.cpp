@@ -116,9 +116,7 @@ void MainComponent::cutSelection()
         if (! isMixer (n))
             ids.push_back (n->getId());
 
-    for (const auto& id : ids)
-        if (auto* n = project->findNode (id))
-            deleteNodes (n);
+    deleteNodesInOneStep (ids);
 }
 
 void MainComponent::pasteFromClipboard()

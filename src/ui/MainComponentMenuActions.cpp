@@ -205,12 +205,7 @@ void MainComponent::deleteSelectedNodes()
         if (component != nullptr && component->getNode() != nullptr)
             ids.push_back (component->getNode()->getId());
 
-    // One Delete is one undo step.
-    beginGesture();
-    for (const auto& id : ids)
-        if (auto* node = project->findNode (id))
-            deleteNodes (node);
-    endGesture();
+    deleteNodesInOneStep (ids);
 }
 
 void MainComponent::zoomInAroundCentre()

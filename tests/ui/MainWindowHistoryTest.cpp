@@ -2,6 +2,7 @@
 
 #include "composition/GroupNode.h"
 #include "composition/NodeFactory.h"
+#include "support/HostileXml.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -123,6 +124,18 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
               m.pasteFromClipboard();
           } },
         { "replace", [this] (MainWindowTest&, MainComponent& m) { m.replaceNode (pattern, 5002, {}); } },
+        { "delete of two on the canvas",
+          [this] (MainWindowTest&, MainComponent& m)
+          {
+              select ({ pattern, humanize });
+              ASSERT_TRUE (m.getCanvas().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+          } },
+        { "cut of two",
+          [this] (MainWindowTest&, MainComponent& m)
+          {
+              select ({ pattern, humanize });
+              m.cutSelection();
+          } },
     };
 
     for (const auto& c : cases)
@@ -242,4 +255,23 @@ TEST_F (MainWindowFiles, RefusedAndFailedLoadsLeaveTheOpenProjectFileAndHistory)
     EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
     EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
     EXPECT_EQ (canvas().getCables().size(), 3u);
+}
+
+TEST_F (MainWindowFiles, AFileTheXmlParserCannotSafelyReadIsRefusedAndTheProjectStays)
+{
+    ASSERT_TRUE (main->saveProjectAs (file));
+    const auto open = projectText (project());
+
+    // A newer schema would be named in the status line if the file were read.
+    for (const auto& document : hostileXmlDocuments ("KalvoProject", "schemaVersion=\"99\""))
+    {
+        SCOPED_TRACE (document.name);
+        juce::TemporaryFile hostile (".klv");
+        ASSERT_TRUE (hostile.getFile().replaceWithText (document.text));
+
+        EXPECT_FALSE (main->loadProject (hostile.getFile()));
+        EXPECT_EQ (main->getStatus(), "Not a loadable Kalvo project: " + hostile.getFile().getFileName());
+        EXPECT_EQ (projectText (project()), open);
+        EXPECT_EQ (main->getCurrentProjectFile(), file);
+    }
 }
