@@ -4,16 +4,21 @@
 # display for the window tests. Arguments go to ctest.
 # KALVO_BUILD_DIR (default: build) and KALVO_CMAKE_ARGS (extra configure
 # arguments) let another kind of build use the same steps in a folder of its
-# own, as scripts/test-sanitized.sh does.
+# own, as scripts/test-sanitized.sh does; KALVO_BUILD_JOBS (default: one per
+# core) limits the compile jobs on a machine others share.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${KALVO_BUILD_DIR:-build}
+# Compiles are cached by their paths relative to this clone, so that a fresh
+# clone in any other folder finds what an earlier one compiled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 read -r -a cmakeArgs <<<"${KALVO_CMAKE_ARGS:-}"
 
 bash scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmakeArgs[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${KALVO_BUILD_JOBS:-$(nproc)}"
 
 bash scripts/check-layers.sh
 bash scripts/start-jack.sh "$build/jackd.log"
