@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Kalvo and runs every test: installs what is missing, starts a JACK
 # server of its own on the dummy driver for the real-time tests and a virtual
-# display for the window tests. Arguments go to ctest.
+# display of its own for the window tests. Arguments go to ctest.
 # KALVO_BUILD_DIR (default: build) and KALVO_CMAKE_ARGS (extra configure
 # arguments) let another kind of build use the same steps in a folder of its
 # own, as scripts/test-sanitized.sh does; KALVO_BUILD_JOBS (default: one per
@@ -27,4 +27,6 @@ source "$build/jack.env"
 trap 'kill "$KALVO_JACK_PID" 2>/dev/null || true' EXIT
 
 export KALVO_TEST_JACK=1
-xvfb-run -a ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+# A display whose number the server picks itself (xvfb-run -a guesses a free one,
+# and two runs starting together can guess the same).
+bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

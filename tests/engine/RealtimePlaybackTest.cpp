@@ -2,9 +2,54 @@
 #include "engine/plugins/LevelMeterPlugin.h"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <unistd.h>
 
 using namespace kalvo::engine;
 using namespace kalvo::engine::test;
+
+namespace
+{
+/** A JACK client of the test's own that counts the server's process cycles: the
+    server's own measure of time, which a loaded machine slows for every client alike. */
+class CycleCounter
+{
+public:
+    CycleCounter()
+    {
+        const auto name = "kalvo_cycles_" + std::to_string (::getpid()); // renamed by the server if taken
+        client = jack_client_open (name.c_str(), JackNoStartServer, nullptr);
+
+        if (client != nullptr
+            && (jack_set_process_callback (client, &CycleCounter::process, this) != 0 || jack_activate (client) != 0))
+        {
+            jack_client_close (client);
+            client = nullptr;
+        }
+    }
+
+    ~CycleCounter()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isRunning() const noexcept { return client != nullptr; }
+    juce::int64 getCycles() const noexcept { return cycles.load(); }
+
+private:
+    static int process (jack_nframes_t, void* self)
+    {
+        static_cast<CycleCounter*> (self)->cycles.fetch_add (1);
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    std::atomic<juce::int64> cycles { 0 };
+};
+} // namespace
 
 // Opens the JACK server that the test script starts on its dummy driver
 // (48 kHz, 256-sample periods). One test, so that no two processes of this
@@ -25,16 +70,19 @@ TEST (RealtimePlayback, JackDevicePlaysAnEditAtTheDeviceRate)
     ASSERT_GT (rate, 0.0);
     ASSERT_GT (block, 0);
 
-    // The callback keeps pace with the device: blocks per second = rate / block size.
-    // The dummy server itself falls behind on a loaded machine, so only a callback
-    // that skips or doubles blocks is caught.
-    const auto firstCount = dm.getCallbackCount();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    juce::Thread::sleep (1000);
-    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    const auto expected = seconds * rate / block;
-    const auto counted = (double) (dm.getCallbackCount() - firstCount);
-    EXPECT_NEAR (counted, expected, expected * 0.35);
+    // The callback runs once for every cycle of the server, as the test's own client does:
+    // one that skips or doubles blocks is caught however slowly the server goes.
+    CycleCounter server;
+    ASSERT_TRUE (server.isRunning());
+    ASSERT_TRUE (waitFor ([&] { return server.getCycles() > 0 && dm.getCallbackCount() > 0; }));
+    constexpr juce::int64 cyclesToCount = 200;
+    const auto firstCallbacks = dm.getCallbackCount();
+    const auto firstCycles = server.getCycles();
+    ASSERT_TRUE (waitFor ([&] { return server.getCycles() >= firstCycles + cyclesToCount; }));
+    const auto callbacks = dm.getCallbackCount() - firstCallbacks;
+    const auto cycles = server.getCycles() - firstCycles;
+    // The two counts are read a moment apart, each of them once a cycle.
+    EXPECT_NEAR ((double) callbacks, (double) cycles, 2.0);
 
     auto edit = Edit::createEmpty (*engine);
     auto* master = edit->insertNewAudioTrack();

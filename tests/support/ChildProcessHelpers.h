@@ -63,7 +63,7 @@ struct PrivateNetworkRun
     run there too), with the environment variable set to "1", so that UDP
     peers in the run can bind any address without a packet leaving it. */
 PrivateNetworkRun runSelfInPrivateNetwork (const juce::String& gtestFilter, const char* variable,
-                                           const juce::String& networkSetUp = {}, int timeoutMs = 60000);
+                                           const juce::String& networkSetUp = {}, int timeoutMs = childProcessWaitMs);
 
 /** Whether this process is such a run (the variable is set). */
 bool isInsidePrivateNetwork (const char* variable);
