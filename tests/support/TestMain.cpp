@@ -1,3 +1,4 @@
+#include "base/MessageThread.h"
 #include "support/ChildProcessHelpers.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,10 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // A call that its header keeps to the message thread fails the test that made it elsewhere.
+    kalvo::setMessageThreadViolationHandler ([] (const char* function)
+                                             { ADD_FAILURE() << function << " was called off the message thread"; });
 
     const auto scratch = makeScratchFolder();
     useSettingsFoldersIn (scratch + "/Process");

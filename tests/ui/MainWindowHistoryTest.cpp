@@ -1,7 +1,8 @@
 #include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
 
-#include "composition/GroupNode.h"
-#include "composition/NodeFactory.h"
+#include "composition/nodes/GroupNode.h"
+#include "composition/nodes/NodeFactory.h"
 #include "support/HostileXml.h"
 
 using namespace kalvo;
@@ -74,9 +75,9 @@ public:
         pattern = add (patternId);
         humanize = add (humanizeId);
         synth = add (quadrelId);
-        main->addWiredConnection (pattern, 0, humanize, 0);
-        main->addWiredConnection (humanize, 0, synth, 0);
-        main->pushUndoSnapshot();
+        main->getGraph().addWiredConnection (pattern, 0, humanize, 0);
+        main->getGraph().addWiredConnection (humanize, 0, synth, 0);
+        main->getUndo().pushUndoSnapshot();
     }
 
     void select (std::initializer_list<CompositionNode*> nodes)
@@ -92,38 +93,40 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
     const ActionCase cases[] = {
         { "add",
           [] (MainWindowTest&, MainComponent& m) {
-              m.addCatalogueItem (NodeCatalogue::rhythm, { 10, 10 }, {});
+              m.getNodeAdding().addCatalogueItem (NodeCatalogue::rhythm, { 10, 10 }, {});
           } },
         { "connect",
           [this] (MainWindowTest&, MainComponent& m)
           {
               auto* other = m.getProject().addNode (NodeFactory::getDefault().createNew (NodeType::pattern));
               m.getCanvas().addNodeComponent (other);
-              m.addWiredConnection (other, 0, synth, 0);
-              m.pushUndoSnapshot();
+              m.getGraph().addWiredConnection (other, 0, synth, 0);
+              m.getUndo().pushUndoSnapshot();
           } },
         { "disconnect",
           [this] (MainWindowTest&, MainComponent& m)
           {
               m.getCanvas().removeConnection (m.getCanvas().findNodeComponent (pattern),
                                               m.getCanvas().findNodeComponent (humanize), 0, 0);
-              m.nodesDisconnected (pattern, humanize, 0, 0);
+              m.getConnections().nodesDisconnected (pattern, humanize, 0, 0);
           } },
-        { "delete with bridging", [this] (MainWindowTest&, MainComponent& m) { m.deleteNodes (humanize); } },
+        { "delete with bridging",
+          [this] (MainWindowTest&, MainComponent& m) { m.getNodeDeletion().deleteNode (humanize); } },
         { "group",
           [this] (MainWindowTest&, MainComponent& m)
           {
               select ({ humanize, synth });
-              m.groupSelection();
+              m.getGroups().groupSelection();
           } },
         { "paste",
           [this] (MainWindowTest&, MainComponent& m)
           {
               select ({ pattern, humanize });
-              m.copySelection();
-              m.pasteFromClipboard();
+              m.getClipboard().copySelection();
+              m.getClipboard().pasteFromClipboard();
           } },
-        { "replace", [this] (MainWindowTest&, MainComponent& m) { m.replaceNode (pattern, 5002, {}); } },
+        { "replace",
+          [this] (MainWindowTest&, MainComponent& m) { m.getNodeReplacement().replaceNode (pattern, 5002, {}); } },
         { "delete of two on the canvas",
           [this] (MainWindowTest&, MainComponent& m)
           {
@@ -134,7 +137,7 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
           [this] (MainWindowTest&, MainComponent& m)
           {
               select ({ pattern, humanize });
-              m.cutSelection();
+              m.getClipboard().cutSelection();
           } },
     };
 
@@ -146,22 +149,22 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
 
         const auto before = projectText (project());
         const auto heardBefore = heardText (project());
-        const auto steps = main->getHistory().getCurrentIndex();
+        const auto steps = main->getUndo().getHistory().getCurrentIndex();
         c.act (*this, *main);
         const auto after = projectText (project());
         const auto heardAfter = heardText (project());
         ASSERT_NE (after, before) << c.name;
         ASSERT_TRUE (heardBefore.contains (" notes -> ") && heardBefore.contains (" on a track with its plug-in"))
             << heardBefore;
-        EXPECT_EQ (main->getHistory().getCurrentIndex(), steps + 1) << c.name << ": one step";
+        EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1) << c.name << ": one step";
 
-        main->undo();
+        main->getUndo().undo();
         EXPECT_EQ (projectText (project()), before) << c.name << " undone";
         EXPECT_EQ (heardText (project()), heardBefore) << c.name << " undone";
-        EXPECT_NE (main->getMixerNode(), nullptr) << c.name;
+        EXPECT_NE (main->getGraph().getMixerNode(), nullptr) << c.name;
         EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size()) << c.name;
 
-        main->redo();
+        main->getUndo().redo();
         EXPECT_EQ (projectText (project()), after) << c.name << " redone";
         EXPECT_EQ (heardText (project()), heardAfter) << c.name << " redone";
     }
@@ -170,12 +173,12 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
 TEST_F (MainWindowHistory, UngroupUndoesBackToTheGroup)
 {
     select ({ humanize, synth });
-    main->groupSelection();
+    main->getGroups().groupSelection();
     const auto grouped = projectText (project());
-    main->ungroupSelection();
+    main->getGroups().ungroupSelection();
     ASSERT_NE (projectText (project()), grouped);
 
-    main->undo();
+    main->getUndo().undo();
     EXPECT_EQ (projectText (project()), grouped);
     const auto groups = std::count_if (project().getNodes().begin(), project().getNodes().end(),
                                        [] (auto& n) { return n->getType() == NodeType::group; });
@@ -188,9 +191,9 @@ TEST_F (MainWindowHistory, AFailedRestoreKeepsTheProjectAndSaysSo)
     juce::ValueTree newer ("KalvoProject");
     newer.setProperty ("schemaVersion", 99, nullptr);
 
-    EXPECT_FALSE (main->restoreSnapshot (newer));
+    EXPECT_FALSE (main->getUndo().restoreSnapshot (newer));
     EXPECT_EQ (projectText (project()), before);
-    EXPECT_NE (main->getMixerNode(), nullptr);
+    EXPECT_NE (main->getGraph().getMixerNode(), nullptr);
     EXPECT_TRUE (main->getStatus().startsWith ("Undo failed: "));
     EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
 }
@@ -205,61 +208,61 @@ protected:
 
 TEST_F (MainWindowFiles, SavedProjectsLoadBackWithTheirGraph)
 {
-    ASSERT_TRUE (main->saveProjectAs (file));
-    EXPECT_FALSE (main->getHistory().hasUnsavedChanges());
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
+    EXPECT_FALSE (main->getUndo().getHistory().hasUnsavedChanges());
     const auto saved = graphText (project());
 
-    main->addCatalogueItem (patternId, { 0, 0 }, {});
-    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+    main->getNodeAdding().addCatalogueItem (patternId, { 0, 0 }, {});
+    EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
 
     auto other = std::make_unique<MainComponent> (file);
-    other->openProjectFile (file);
+    other->getProjectFiles().openProjectFile (file);
     EXPECT_EQ (other->getStatus(), "Loaded: " + file.getFileName());
-    EXPECT_EQ (other->getCurrentProjectFile(), file);
+    EXPECT_EQ (other->getProjectFiles().getCurrentProjectFile(), file);
     EXPECT_EQ (graphText (other->getProject()), saved);
     EXPECT_EQ (other->getCanvas().getCables().size(), 3u); // pattern, humanize, synth -> Mixer
-    EXPECT_FALSE (other->canUndo());
+    EXPECT_FALSE (other->getUndo().canUndo());
 }
 
 TEST_F (MainWindowFiles, RefusedAndFailedLoadsLeaveTheOpenProjectFileAndHistory)
 {
-    ASSERT_TRUE (main->saveProjectAs (file));
-    main->addCatalogueItem (patternId, { 0, 0 }, {});
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
+    main->getNodeAdding().addCatalogueItem (patternId, { 0, 0 }, {});
     const auto open = projectText (project());
-    const auto steps = main->getHistory().getNumSnapshots();
+    const auto steps = main->getUndo().getHistory().getNumSnapshots();
 
     juce::TemporaryFile newerTemp (".klv"), brokenTemp (".klv"), goodTemp (".klv");
     newerTemp.getFile().replaceWithText ("<KalvoProject schemaVersion=\"5\"/>");
     brokenTemp.getFile().replaceWithText ("<NotKalvo/>");
     ASSERT_TRUE (file.copyFileTo (goodTemp.getFile()));
 
-    EXPECT_FALSE (main->loadProject (newerTemp.getFile()));
+    EXPECT_FALSE (main->getProjectFiles().loadProject (newerTemp.getFile()));
     EXPECT_EQ (main->getStatus(),
                newerTemp.getFile().getFileName() + " was saved by a newer version of Kalvo - update Kalvo to open it");
-    EXPECT_FALSE (main->loadProject (brokenTemp.getFile()));
+    EXPECT_FALSE (main->getProjectFiles().loadProject (brokenTemp.getFile()));
     EXPECT_EQ (main->getStatus(), "Not a loadable Kalvo project: " + brokenTemp.getFile().getFileName());
     EXPECT_EQ (projectText (project()), open);
 
     // The document passes the check; the load itself fails and leaves the project cleared.
-    main->projectLoader = [this] (const juce::File&, juce::String* reason)
+    main->getProjectFiles().projectLoader = [this] (const juce::File&, juce::String* reason)
     {
         project().resetAfterFailedLoad();
         *reason = "broken";
         return false;
     };
-    EXPECT_FALSE (main->loadProject (goodTemp.getFile()));
+    EXPECT_FALSE (main->getProjectFiles().loadProject (goodTemp.getFile()));
     EXPECT_EQ (main->getStatus(), "Failed to load project");
     EXPECT_EQ (projectText (project()), open);
-    EXPECT_EQ (main->getCurrentProjectFile(), file);
-    EXPECT_EQ (main->getHistory().getNumSnapshots(), steps);
-    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+    EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), file);
+    EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps);
+    EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
     EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
     EXPECT_EQ (canvas().getCables().size(), 3u);
 }
 
 TEST_F (MainWindowFiles, AFileTheXmlParserCannotSafelyReadIsRefusedAndTheProjectStays)
 {
-    ASSERT_TRUE (main->saveProjectAs (file));
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
     const auto open = projectText (project());
 
     // A newer schema would be named in the status line if the file were read.
@@ -269,9 +272,87 @@ TEST_F (MainWindowFiles, AFileTheXmlParserCannotSafelyReadIsRefusedAndTheProject
         juce::TemporaryFile hostile (".klv");
         ASSERT_TRUE (hostile.getFile().replaceWithText (document.text));
 
-        EXPECT_FALSE (main->loadProject (hostile.getFile()));
+        EXPECT_FALSE (main->getProjectFiles().loadProject (hostile.getFile()));
         EXPECT_EQ (main->getStatus(), "Not a loadable Kalvo project: " + hostile.getFile().getFileName());
         EXPECT_EQ (projectText (project()), open);
-        EXPECT_EQ (main->getCurrentProjectFile(), file);
+        EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), file);
+    }
+}
+
+TEST_F (MainWindowFiles, TheUnsavedChangesQuestionOffersSaveDiscardAndCancel)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+    ignoreXErrorsAsTheApplicationDoes();
+
+    juce::TemporaryFile chosenTemp (".klv");
+    const auto chosen = chosenTemp.getFile();
+    juce::TemporaryFile blockerTemp;
+    ASSERT_TRUE (blockerTemp.getFile().replaceWithText ("not a folder"));
+    const auto unwritable = blockerTemp.getFile().getChildFile ("project.klv");
+
+    struct Case
+    {
+        const char* name;
+        bool titled;
+        const char* button;
+        juce::File choice; // what the save dialog gives (none: cancelled)
+        bool goesOn;
+        bool savedToFile, savedToChoice;
+    };
+
+    const Case cases[] = {
+        { "save", true, "Save", {}, true, true, false },
+        { "discard", true, "Discard", {}, true, false, false },
+        { "cancel", true, "Cancel", {}, false, false, false },
+        { "save as", false, "Save As...", chosen, true, false, true },
+        { "save as cancelled", false, "Save As...", {}, false, false, false },
+        { "save as failing", false, "Save As...", unwritable, false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        main = std::make_unique<MainComponent> (juce::File());
+        file.deleteFile();
+        chosen.deleteFile();
+        int asked = 0;
+        main->getDialogs().getDialogSettings().chooseProjectFileToSave =
+            [&] (std::function<void (const juce::File&)> done)
+        {
+            ++asked;
+            done (c.choice);
+        };
+
+        if (c.titled)
+        {
+            ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
+        }
+        const auto before = file.loadFileAsString();
+        main->getNodeAdding().addCatalogueItem (patternId, { 0, 0 }, {});
+        ASSERT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
+
+        int wentOn = 0;
+        main->getProjectFiles().promptToSaveIfDirty ([&wentOn] { ++wentOn; });
+        auto* alert = findAlert ("Unsaved changes");
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (buttonTexts (*alert), juce::StringArray ({ c.titled ? "Save" : "Save As...", "Discard", "Cancel" }));
+        savePng (alert->createComponentSnapshot (alert->getLocalBounds()),
+                 c.titled ? "unsaved-changes" : "unsaved-changes-untitled");
+
+        findButton (*alert, c.button)->triggerClick();
+        ASSERT_TRUE (pumpUntil ([] { return findAlert ("Unsaved changes") == nullptr; }));
+        pumpMessages (50);
+
+        EXPECT_EQ (wentOn, c.goesOn ? 1 : 0);
+        EXPECT_EQ (asked, juce::String (c.button) == "Save As..." ? 1 : 0);
+        EXPECT_EQ (file.loadFileAsString() != before, c.savedToFile);
+        EXPECT_EQ (chosen.existsAsFile(), c.savedToChoice);
+        const auto expectSaved = c.savedToFile || c.savedToChoice;
+        EXPECT_EQ (main->getUndo().getHistory().hasUnsavedChanges(), ! expectSaved);
+        if (c.savedToChoice)
+        {
+            EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), chosen);
+        }
     }
 }
