@@ -25,18 +25,6 @@ std::map<int, juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
     return items;
 }
 
-/** The application's look while a window test runs; no menu stays open after it. */
-struct ScopedApplicationLook
-{
-    ScopedApplicationLook() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
-    ~ScopedApplicationLook()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    }
-    KalvoLookAndFeel lookAndFeel;
-};
-
 /** The popup window that a menu bar opened: the newest showing desktop component other than the main one. */
 juce::Component* findOpenPopup (const juce::Component& main)
 {

@@ -107,7 +107,8 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
     EXPECT_EQ (groupPanel->getNode()->getType(), NodeType::group);
     EXPECT_EQ (groupPanel->getNameLabel().getText(), groupPanel->getNode()->name);
 
-    // As a person sees it: the header in the surface colour, the name written in it.
+    // As a person sees it, in the application's look: the header in the surface colour, the name written in it.
+    const ScopedApplicationLook look;
     const auto image = main->createComponentSnapshot (main->getLocalBounds());
     savePng (image, "main-window-editor-panel");
     const auto header = main->getLocalArea (&host().getViewport(), host().getViewport().getLocalBounds())
