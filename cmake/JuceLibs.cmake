@@ -54,5 +54,7 @@ target_compile_definitions(juce_libs INTERFACE
   $<TARGET_PROPERTY:juce_libs,COMPILE_DEFINITIONS>)
 target_include_directories(juce_libs INTERFACE
   $<TARGET_PROPERTY:juce_libs,INCLUDE_DIRECTORIES>)
-# JUCE's own sources are not ours to warn about.
-target_compile_options(juce_libs PRIVATE -w)
+# JUCE's own sources are not ours to warn about. Their debug information is
+# line tables only (enough for backtraces and sanitizer reports): full
+# information makes its largest module a third slower to compile.
+target_compile_options(juce_libs PRIVATE -w $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)

@@ -19,7 +19,8 @@ exec 3>&-
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
 trap 'exit 143' TERM INT
 
-for _ in $(seq 200); do
+# Up to a minute: a loaded machine can take seconds to start it.
+for _ in $(seq 1200); do
     [ -s "$dir/display" ] && break
     kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.05

@@ -13,10 +13,12 @@ mkdir -p "$(dirname "$log")"
 
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="$name"
-jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
+# Clients may take 10 s to answer the server (500 ms by default): a loaded
+# machine is slow to open, activate and close them.
+jackd --no-realtime -t 10000 -n "$name" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
 pid=$!
 
-if ! jack_wait --wait --timeout 10 >/dev/null 2>&1 || ! kill -0 "$pid" 2>/dev/null; then
+if ! jack_wait --wait --timeout 60 >/dev/null 2>&1 || ! kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     echo "The JACK server did not start, so the real-time tests cannot run. Its log ($log):" >&2
     cat "$log" >&2

@@ -1,6 +1,8 @@
 #include "KalvoApplication.h"
 #include "base/AppDataDirectory.h"
+#include "base/BoundedXml.h"
 #include "platform/CrashHandler.h"
+#include "platform/LaunchLock.h"
 #include "base/FactoryResources.h"
 #include "base/Logger.h"
 #include "base/PurgeOldFiles.h"
@@ -149,8 +151,7 @@ bool KalvoApplication::runWorkerModeIfRequested (const juce::String& commandLine
 bool KalvoApplication::handOverToRunningInstance (const juce::String& commandLine)
 {
     // Only one launch at a time decides whether it is the running instance.
-    juce::InterProcessLock launchLock ("KalvoLaunch");
-    const bool locked = launchLock.enter (launchLockTimeoutMs);
+    kalvo::LaunchLock launchLock (kalvo::LaunchLock::getDefaultLockFile(), launchLockTimeoutMs);
 
     const auto socketFile = kalvo::SecondLaunchChannel::getDefaultSocketFile();
     if (kalvo::SecondLaunchChannel::sendToRunningInstance (socketFile, commandLine))
@@ -164,8 +165,7 @@ bool KalvoApplication::handOverToRunningInstance (const juce::String& commandLin
         { juce::MessageManager::callAsync ([this, received] { anotherInstanceStarted (received); }); });
     const bool listening = secondLaunchChannel->startListening (socketFile);
 
-    if (locked)
-        launchLock.exit();
+    launchLock.release();
 
     if (! listening)
         secondLaunchChannel.reset();
@@ -201,6 +201,7 @@ void KalvoApplication::initialise (const juce::String& commandLine)
     options.folderName = kalvo::getAppDataDirectory().getFullPathName();
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
+    kalvo::BoundedXml::setAsideIfRefused (options.getDefaultFile());
     properties = std::make_unique<juce::ApplicationProperties>();
     properties->setStorageParameters (options);
 

@@ -1,5 +1,7 @@
 #include "base/BoundedXml.h"
 
+#include "base/Logger.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -200,6 +202,24 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limit
     }
 
     return parse (textOf (bytes.getData(), bytes.getSize()), limits, reason);
+}
+
+bool setAsideIfRefused (const juce::File& file, const Limits& limits)
+{
+    if (! file.existsAsFile())
+        return true;
+
+    juce::String reason;
+
+    if (parseFile (file, limits, reason) != nullptr)
+        return true;
+
+    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
+    const auto outcome = aside.deleteFile() && file.moveFileTo (aside) ? "it was kept as " + aside.getFileName()
+                                                                       : juce::String ("it could not be moved aside");
+    KALVO_LOG_WARN ("%s is not read (%s); %s", file.getFullPathName().toRawUTF8(), reason.toRawUTF8(),
+                    outcome.toRawUTF8());
+    return false;
 }
 
 } // namespace kalvo::BoundedXml

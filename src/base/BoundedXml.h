@@ -43,6 +43,12 @@ juce::String textOf (const void* data, size_t numBytes);
 /** Reads and parses a file; null with the reason (missing, too large,
     unreadable, refused or not XML). */
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File&, const Limits&, juce::String& reason);
+
+/** For a file that a JUCE class reads itself (juce::PropertiesFile): when it
+    exists and is refused, it is renamed with ".unreadable" added (replacing an
+    earlier one) and the reason logged, so that the class starts afresh instead
+    of reading it. Returns whether the file was left where it is. */
+bool setAsideIfRefused (const juce::File&, const Limits& = {});
 } // namespace BoundedXml
 
 } // namespace kalvo

@@ -4,12 +4,40 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <cstring>
+
 namespace kalvo::ContentAddressedFile
 {
 
 namespace
 {
 constexpr int folderDigits = 16; // of the hash: 64 bits tell contents apart well enough
+constexpr int compareChunkBytes = 1 << 16;
+
+bool holdsSameBytes (const juce::File& file, juce::InputStream& content)
+{
+    // The size first: it tells most other files apart without reading them.
+    if (! file.existsAsFile() || file.getSize() != content.getTotalLength())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    juce::HeapBlock<char> a (compareChunkBytes), b (compareChunkBytes);
+
+    for (;;)
+    {
+        const auto n = content.read (a, compareChunkBytes);
+
+        if (n <= 0)
+            return n == 0 && in.isExhausted();
+
+        if (in.read (b, n) != n || std::memcmp (a, b, (size_t) n) != 0)
+            return false;
+    }
+}
 }
 
 juce::String hashOf (const void* data, size_t numBytes)
@@ -21,6 +49,18 @@ juce::String hashOfFile (const juce::File& file)
 {
     juce::FileInputStream in (file);
     return in.openedOk() ? juce::SHA256 (in).toHexString().toLowerCase() : juce::String();
+}
+
+bool holdsBytes (const juce::File& file, const void* data, size_t numBytes)
+{
+    juce::MemoryInputStream content (data, numBytes, false);
+    return holdsSameBytes (file, content);
+}
+
+bool holdsContentOf (const juce::File& file, const juce::File& source)
+{
+    juce::FileInputStream content (source);
+    return content.openedOk() && holdsSameBytes (file, content);
 }
 
 juce::File folderFor (const juce::File& baseFolder, const juce::String& hash)
@@ -48,7 +88,7 @@ juce::File writeBytes (const juce::MemoryBlock& bytes, const juce::String& fileN
     const auto target =
         folderFor (baseFolder, hashOf (bytes.getData(), bytes.getSize())).getChildFile (makePlainFileName (fileName));
 
-    if (target.existsAsFile() && target.getSize() == (juce::int64) bytes.getSize())
+    if (holdsBytes (target, bytes.getData(), bytes.getSize()))
         return target;
 
     return writeFileAtomically (target, bytes.getData(), bytes.getSize()) ? target : juce::File();

@@ -17,6 +17,12 @@ juce::String hashOf (const void* data, size_t numBytes);
 /** The same for a file's content; empty when it cannot be read. */
 juce::String hashOfFile (const juce::File& file);
 
+/** Whether the file exists and holds exactly these bytes; it is read to tell, since a
+    file in a content's folder may have been damaged or replaced since it was written. */
+bool holdsBytes (const juce::File& file, const void* data, size_t numBytes);
+/** The same for the content of another file. */
+bool holdsContentOf (const juce::File& file, const juce::File& source);
+
 /** The sub-folder of the base folder for content of that hash. */
 juce::File folderFor (const juce::File& baseFolder, const juce::String& hash);
 
@@ -24,8 +30,9 @@ juce::File folderFor (const juce::File& baseFolder, const juce::String& hash);
 juce::String makePlainFileName (const juce::String& name);
 
 /** Writes the bytes as the named file in their content's sub-folder of the
-    base folder, through writeFileAtomically; an existing copy there (same
-    size) is reused. An empty file when there are no bytes or the write fails. */
+    base folder, through writeFileAtomically; an existing copy there that holds
+    the same content is reused, any other file of that name replaced. An empty
+    file when there are no bytes or the write fails. */
 juce::File writeBytes (const juce::MemoryBlock& bytes, const juce::String& fileName, const juce::File& baseFolder);
 } // namespace ContentAddressedFile
 

@@ -42,6 +42,7 @@ struct State
     juce::File contentDirectory, chosenDirectory;
     juce::StringArray probedPaths;
     std::map<int, std::vector<FactoryFile>> fileCache;
+    std::uint64_t listingGeneration = 0;
     bool missingReported = false;
 };
 
@@ -230,6 +231,13 @@ const std::vector<FactoryFile>& listFiles (Kind kind)
     return s.fileCache.emplace ((int) kind, scanKind (s.contentDirectory, kind)).first->second;
 }
 
+std::uint64_t getListingGeneration()
+{
+    auto& s = state();
+    std::lock_guard<std::recursive_mutex> lock (s.lock);
+    return s.listingGeneration;
+}
+
 FactoryFile findFile (Kind kind, const juce::String& name)
 {
     for (const auto& record : listFiles (kind))
@@ -272,6 +280,7 @@ bool chooseContentFolder (const juce::File& folder)
         s.resolved = false;
         s.contentDirectory = juce::File();
         s.fileCache.clear();
+        ++s.listingGeneration;
     }
 
     KALVO_LOG_INFO ("Factory content folder chosen: %s (takes effect at the next launch)",
@@ -318,6 +327,7 @@ void resetForTesting()
     s.chosenDirectory = juce::File();
     s.probedPaths.clear();
     s.fileCache.clear();
+    ++s.listingGeneration;
     s.missingReported = false;
 }
 

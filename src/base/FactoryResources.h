@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace kalvo
@@ -45,6 +46,10 @@ juce::String getExtension (Kind kind);
     The reference stays valid until a folder choice; callers that keep entries copy them.
     Any thread. */
 const std::vector<FactoryFile>& listFiles (Kind kind);
+
+/** Counts the times the listings were dropped (a folder choice, a reset): a cache built
+    from them is out of date once it changes. Any thread. */
+std::uint64_t getListingGeneration();
 
 /** The first file of the kind whose name (without extension) matches exactly, or an empty record. */
 FactoryFile findFile (Kind kind, const juce::String& name);

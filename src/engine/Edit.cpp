@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "base/AtomicFileWrite.h"
+#include "base/BoundedXml.h"
 #include "base/Logger.h"
 
 #include <limits>
@@ -107,11 +108,12 @@ std::unique_ptr<Edit> Edit::createFromState (Engine& engine, const juce::ValueTr
 
 std::unique_ptr<Edit> Edit::createFromXml (Engine& engine, const juce::String& xmlText, juce::String& error, Role role)
 {
-    auto xml = juce::parseXML (xmlText);
+    juce::String reason;
+    auto xml = BoundedXml::parse (xmlText, {}, reason);
 
     if (xml == nullptr)
     {
-        error = "The edit is not readable XML";
+        error = "The edit cannot be read: " + reason;
         return {};
     }
 
@@ -126,7 +128,16 @@ std::unique_ptr<Edit> Edit::loadFromFile (Engine& engine, const juce::File& file
         return {};
     }
 
-    return createFromXml (engine, file.loadFileAsString(), error, role);
+    juce::String reason;
+    auto xml = BoundedXml::parseFile (file, {}, reason);
+
+    if (xml == nullptr)
+    {
+        error = "The edit " + file.getFullPathName() + " cannot be read: " + reason;
+        return {};
+    }
+
+    return createFromState (engine, juce::ValueTree::fromXml (*xml), error, role);
 }
 
 juce::ValueTree Edit::getState()

@@ -1,5 +1,7 @@
 #include "engine/PropertyStorage.h"
 
+#include "base/BoundedXml.h"
+
 namespace kalvo::engine
 {
 
@@ -33,8 +35,9 @@ juce::PropertiesFile& PropertyStorage::getPropertiesFile()
         juce::PropertiesFile::Options options;
         options.millisecondsBeforeSaving = settingsSaveDelayMs;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
-        propertiesFile =
-            std::make_unique<juce::PropertiesFile> (getAppPrefsFolder().getChildFile ("Settings.xml"), options);
+        const auto file = getAppPrefsFolder().getChildFile ("Settings.xml");
+        BoundedXml::setAsideIfRefused (file);
+        propertiesFile = std::make_unique<juce::PropertiesFile> (file, options);
     }
 
     return *propertiesFile;

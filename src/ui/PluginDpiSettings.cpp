@@ -1,6 +1,7 @@
 #include "ui/PluginDpiSettings.h"
 
 #include "base/AppDataDirectory.h"
+#include "base/BoundedXml.h"
 
 namespace kalvo
 {
@@ -41,6 +42,7 @@ juce::PropertiesFile* PluginDpiSettings::getProperties()
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         options.millisecondsBeforeSaving = -1;
+        BoundedXml::setAsideIfRefused (getFile());
         properties() = std::make_unique<juce::PropertiesFile> (getFile(), options);
     }
 

@@ -1,4 +1,5 @@
 #include "support/ChildProcessHelpers.h"
+#include "support/TestChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -37,46 +38,35 @@ protected:
         command.addArray (args);
         return command;
     }
-
-    // The log file's name ends with the process id.
-    int runningProcessId() const
-    {
-        auto files = logs.findChildFiles (juce::File::findFiles, false, "kalvo_*.log");
-        return files.isEmpty()
-                   ? 0
-                   : files[0].getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false).getIntValue();
-    }
 };
 }
 
 TEST_F (KalvoProcessTest, StartsLogsForwardsASecondLaunchAndShutsDownOnQuitRequest)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if (! haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
     crashes.getChildFile ("crash_42_1700000000.txt").replaceWithText ("Kalvo 1.3.2\n");
     const auto song = home.getChildFile ("Second Song.klv");
     song.replaceWithText ("<KalvoProject/>");
 
-    juce::ChildProcess app;
-    ASSERT_TRUE (app.start (kalvo(), 0));
+    TestChildProcess app;
+    ASSERT_TRUE (app.start (kalvo()));
     ASSERT_TRUE (logContains ("Main window created")) << log();
     EXPECT_TRUE (log().contains ("Initializing Kalvo application"));
     EXPECT_TRUE (log().contains ("The previous run crashed - report: " + crashes.getFullPathName()
                                  + "/crash_42_1700000000.txt"));
     EXPECT_TRUE (crashes.getChildFile ("crash_42_1700000000.reported.txt").existsAsFile());
 
-    juce::ChildProcess second;
-    ASSERT_TRUE (second.start (kalvo ({ song.getFullPathName() }), 0));
-    ASSERT_TRUE (second.waitForProcessToFinish (childProcessWaitMs));
-    EXPECT_EQ (second.getExitCode(), 0u);
+    TestChildProcess second;
+    ASSERT_TRUE (second.start (kalvo ({ song.getFullPathName() })));
+    ASSERT_TRUE (second.waitForExit (childProcessWaitMs));
+    EXPECT_EQ (second.getExitCode(), 0);
     EXPECT_TRUE (logContains ("Opening project from command line: " + song.getFullPathName())) << log();
 
-    const int pid = runningProcessId();
-    ASSERT_GT (pid, 0);
-    ASSERT_EQ (::kill (pid, SIGTERM), 0);
-    ASSERT_TRUE (app.waitForProcessToFinish (childProcessWaitMs));
-    EXPECT_EQ (app.getExitCode(), 0u);
+    ASSERT_TRUE (app.signal (SIGTERM));
+    ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
+    EXPECT_EQ (app.getExitCode(), 0);
 
     const auto text = log();
     const auto shuttingDown = text.indexOf ("Shutting down Kalvo");
@@ -92,11 +82,11 @@ TEST_F (KalvoProcessTest, TheWorkerSelfTestProvesTheBinaryStarts)
     for (const auto& args : { juce::StringArray { "--scan-worker-selftest" },
                               juce::StringArray { "PluginScan", "--scan-worker-selftest" } })
     {
-        juce::ChildProcess worker;
-        ASSERT_TRUE (worker.start (kalvo (args), juce::ChildProcess::wantStdOut));
-        const auto output = worker.readAllProcessOutput();
-        ASSERT_TRUE (worker.waitForProcessToFinish (childProcessWaitMs));
-        EXPECT_EQ (worker.getExitCode(), 0u);
+        TestChildProcess worker;
+        ASSERT_TRUE (worker.start (kalvo (args), TestChildProcess::Output::standardOutput));
+        const auto output = worker.readAll (childProcessWaitMs);
+        ASSERT_TRUE (worker.waitForExit (childProcessWaitMs));
+        EXPECT_EQ (worker.getExitCode(), 0);
         EXPECT_TRUE (output.contains ("the worker binary starts and runs")) << output;
     }
 
@@ -108,10 +98,10 @@ TEST_F (KalvoProcessTest, TheWorkerSelfTestProvesTheBinaryStarts)
 TEST_F (KalvoProcessTest, AWorkerThatCannotConnectEndsWithExitCodeOne)
 {
     ScopedEnvironmentVariable noConnect ("KALVO_SCAN_FAKE_NO_CONNECT", "1");
-    juce::ChildProcess worker;
-    ASSERT_TRUE (worker.start (kalvo ({ "--PluginScan:nopipe" }), 0));
-    ASSERT_TRUE (worker.waitForProcessToFinish (childProcessWaitMs));
-    EXPECT_EQ (worker.getExitCode(), 1u);
+    TestChildProcess worker;
+    ASSERT_TRUE (worker.start (kalvo ({ "--PluginScan:nopipe" })));
+    ASSERT_TRUE (worker.waitForExit (childProcessWaitMs));
+    EXPECT_EQ (worker.getExitCode(), 1);
 
     const auto workerLog = logs.getChildFile ("scan-worker.log").loadFileAsString();
     EXPECT_TRUE (workerLog.contains ("starting, command line: --PluginScan:nopipe")) << workerLog;
@@ -128,7 +118,7 @@ TEST_F (KalvoProcessTest, TheScanDiagnosticPrintsWhatItFoundAndAnswersWithItsExi
     struct Case
     {
         juce::StringArray args;
-        unsigned exitCode;
+        int exitCode;
         const char* printed;
     };
 
@@ -147,10 +137,10 @@ TEST_F (KalvoProcessTest, TheScanDiagnosticPrintsWhatItFoundAndAnswersWithItsExi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.args.joinIntoString (" "));
-        juce::ChildProcess diagnostic;
-        ASSERT_TRUE (diagnostic.start (kalvo (c.args), juce::ChildProcess::wantStdOut));
-        const auto output = diagnostic.readAllProcessOutput();
-        ASSERT_TRUE (diagnostic.waitForProcessToFinish (childProcessWaitMs));
+        TestChildProcess diagnostic;
+        ASSERT_TRUE (diagnostic.start (kalvo (c.args), TestChildProcess::Output::standardOutput));
+        const auto output = diagnostic.readAll (childProcessWaitMs);
+        ASSERT_TRUE (diagnostic.waitForExit (childProcessWaitMs));
         EXPECT_EQ (diagnostic.getExitCode(), c.exitCode);
         EXPECT_TRUE (output.startsWith ("Kalvo scan diagnostic: ")) << output;
         EXPECT_TRUE (output.contains (c.printed)) << output;
@@ -159,27 +149,25 @@ TEST_F (KalvoProcessTest, TheScanDiagnosticPrintsWhatItFoundAndAnswersWithItsExi
 
 TEST_F (KalvoProcessTest, TheScanHelperWindowRunsWithoutAudioAndQuitsOnRequest)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if (! haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
-    juce::ChildProcess helper;
-    ASSERT_TRUE (helper.start (kalvo ({ "--plugin-scan-helper" }), 0));
+    TestChildProcess helper;
+    ASSERT_TRUE (helper.start (kalvo ({ "--plugin-scan-helper" })));
     ASSERT_TRUE (logContains ("Plugin scan helper window created")) << log();
     EXPECT_TRUE (log().contains ("Initializing Kalvo application"));
     EXPECT_FALSE (log().contains ("Audio device")); // its engine opens no device
     EXPECT_FALSE (log().contains ("Main window created"));
 
-    const int pid = runningProcessId();
-    ASSERT_GT (pid, 0);
-    ASSERT_EQ (::kill (pid, SIGTERM), 0);
-    ASSERT_TRUE (helper.waitForProcessToFinish (childProcessWaitMs));
-    EXPECT_EQ (helper.getExitCode(), 0u);
+    ASSERT_TRUE (helper.signal (SIGTERM));
+    ASSERT_TRUE (helper.waitForExit (childProcessWaitMs));
+    EXPECT_EQ (helper.getExitCode(), 0);
     EXPECT_TRUE (log().contains ("Shutdown complete"));
 }
 
 TEST_F (KalvoProcessTest, UnwritableLogFolderIsReportedAndStartUpGoesOn)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if (! haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
     const auto blocker = home.getChildFile ("not-a-folder");
@@ -187,27 +175,16 @@ TEST_F (KalvoProcessTest, UnwritableLogFolderIsReportedAndStartUpGoesOn)
     ScopedEnvironmentVariable badLogs ("KALVO_LOG_DIR", blocker.getChildFile ("Logs").getFullPathName());
 
     // The helper mode brings up every service; its window then keeps it running.
-    juce::ChildProcess helper;
-    ASSERT_TRUE (helper.start (kalvo ({ "--plugin-scan-helper" }), juce::ChildProcess::wantStdErr));
-    juce::String output;
+    TestChildProcess helper;
+    ASSERT_TRUE (helper.start (kalvo ({ "--plugin-scan-helper" }), TestChildProcess::Output::standardError));
+    ASSERT_TRUE (helper.readUntil ("Session log cannot be written to", childProcessWaitMs)) << helper.getOutput();
+    EXPECT_TRUE (helper.getOutput().contains ("[Logger] Failed to open log file: ")) << helper.getOutput();
 
-    // One byte at a time: a read waits until it has all it asked for.
-    while (! output.contains ("Session log cannot be written to"))
-    {
-        char c = 0;
-        ASSERT_EQ (helper.readProcessOutput (&c, 1), 1) << output;
-        output += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
-    }
-
-    EXPECT_TRUE (output.contains ("[Logger] Failed to open log file: ")) << output;
+    // Without a log to tell how far it got: until it watches for quit signals, one would end it at once.
+    ASSERT_TRUE (waitUntil ([&] { return helper.catchesSignal (SIGTERM); }, childProcessWaitMs));
     ASSERT_TRUE (helper.isRunning());
 
-    juce::ChildProcess pidOf;
-    ASSERT_TRUE (pidOf.start ({ "pgrep", "-n", "-f", getBinary ("Kalvo").getFullPathName() + " --plugin-scan-helper" },
-                              juce::ChildProcess::wantStdOut));
-    const auto pid = pidOf.readAllProcessOutput().trim().getIntValue();
-    ASSERT_GT (pid, 0);
-    ASSERT_EQ (::kill (pid, SIGTERM), 0);
-    ASSERT_TRUE (helper.waitForProcessToFinish (childProcessWaitMs));
-    EXPECT_EQ (helper.getExitCode(), 0u);
+    ASSERT_TRUE (helper.signal (SIGTERM));
+    ASSERT_TRUE (helper.waitForExit (childProcessWaitMs));
+    EXPECT_EQ (helper.getExitCode(), 0);
 }

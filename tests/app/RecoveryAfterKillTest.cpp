@@ -1,4 +1,5 @@
 #include "support/ChildProcessHelpers.h"
+#include "support/TestChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
 
     struct Run
     {
-        juce::ChildProcess process;
+        TestChildProcess process;
         juce::File logs;
 
         juce::String log() const { return readLogs (logs); }
@@ -36,16 +37,10 @@ protected:
             return waitUntil ([&] { return log().contains (text); }, childProcessWaitMs);
         }
 
-        // The log file's name ends with the process id.
         void kill()
         {
-            const auto files = logs.findChildFiles (juce::File::findFiles, false, "kalvo_*.log");
-            ASSERT_FALSE (files.isEmpty());
-            const auto pid =
-                files[0].getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false).getIntValue();
-            ASSERT_GT (pid, 0);
-            ASSERT_EQ (::kill (pid, SIGKILL), 0);
-            ASSERT_TRUE (process.waitForProcessToFinish (childProcessWaitMs));
+            ASSERT_TRUE (process.signal (SIGKILL));
+            ASSERT_TRUE (process.waitForExit (childProcessWaitMs));
         }
     };
 
@@ -54,7 +49,7 @@ protected:
         auto run = std::make_unique<Run>();
         run->logs = home.getChildFile ("logs" + juce::String (++runs));
         ScopedEnvironmentVariable logVariable ("KALVO_LOG_DIR", run->logs.getFullPathName());
-        EXPECT_TRUE (run->process.start (juce::StringArray { getBinary ("Kalvo").getFullPathName() }, 0));
+        EXPECT_TRUE (run->process.start ({ getBinary ("Kalvo").getFullPathName() }));
         return run;
     }
 };
@@ -62,7 +57,7 @@ protected:
 
 TEST_F (RecoveryAfterKillTest, AKilledSessionIsOfferedAtTheNextStartAndItsGraphComesBack)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if (! haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
     const auto patch = home.getChildFile ("riff.klpatch");

@@ -100,7 +100,7 @@ TEST (AudioThreadAllocation, BuiltInInstrumentsAllocateNothingWhilePlaying)
     }
 
     player.join();
-    EXPECT_TRUE (engine::test::waitFor ([&] { return counter.blocks.load() >= armedAt + 200; }, 5000));
+    EXPECT_TRUE (engine::test::waitFor ([&] { return counter.blocks.load() >= armedAt + 200; }));
     AllocationCounter::arm (false);
 
     EXPECT_EQ (AllocationCounter::getAllocations(), 0);

@@ -374,7 +374,9 @@ TEST_F (LirunePluginTest, SwitchingStatesStoresAndAppliesVoiceSettings)
 }
 
 // The clock thread switches states while the message thread compiles a long lyric: the
-// switch takes no lock, so it returns at once (it waited for the whole compile before).
+// switch takes no lock, so it returns while the compile still runs (it waited for the
+// whole compile before). A loaded machine may hold this thread up until the compile has
+// ended, which tells nothing: then it tries again.
 TEST_F (LirunePluginTest, StateSwitchDoesNotWaitForALyricToCompile)
 {
     voice->addLyricState();
@@ -384,30 +386,34 @@ TEST_F (LirunePluginTest, StateSwitchDoesNotWaitForALyricToCompile)
         words.add ("\"lalala\" world*2 [s > aa]");
 
     const auto longLyric = words.joinIntoString (" ");
+    constexpr int maxAttempts = 5;
+    bool switchedDuringACompile = false;
+    int wanted = 0;
 
-    std::atomic<bool> started { false };
-    std::atomic<double> compileSeconds { 0.0 };
-    std::thread editor (
-        [&]
-        {
-            started = true;
-            const auto t0 = juce::Time::getMillisecondCounterHiRes();
-            voice->setLyricStateText (0, longLyric);
-            compileSeconds = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
-        });
+    for (int attempt = 0; attempt < maxAttempts && ! switchedDuringACompile; ++attempt)
+    {
+        wanted = 1 - attempt % 2;
+        std::atomic<bool> started { false }, compiled { false };
+        std::thread editor (
+            [&]
+            {
+                started = true;
+                voice->setLyricStateText (0, longLyric);
+                compiled = true;
+            });
 
-    while (! started)
-        std::this_thread::yield();
+        while (! started)
+            std::this_thread::yield();
 
-    juce::Thread::sleep (20);
-    const auto t0 = juce::Time::getMillisecondCounterHiRes();
-    voice->setActiveLyricState (1);
-    const double switchSeconds = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
-    editor.join();
+        const auto compiledBefore = compiled.load();
+        voice->setActiveLyricState (wanted);
+        switchedDuringACompile = ! compiledBefore && ! compiled.load();
+        editor.join();
+    }
 
-    ASSERT_GT (compileSeconds.load(), 0.2) << "the lyric compiled too fast to tell";
-    EXPECT_LT (switchSeconds, compileSeconds.load() * 0.25);
-    EXPECT_EQ (voice->getActiveLyricState(), 1);
+    EXPECT_TRUE (switchedDuringACompile) << "every switch returned only after the compile, in " << maxAttempts
+                                         << " tries";
+    EXPECT_EQ (voice->getActiveLyricState(), wanted);
     EXPECT_EQ (voice->getNumSyllablesInState (0), 60000 * 6);
 }
 

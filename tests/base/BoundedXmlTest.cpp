@@ -1,4 +1,5 @@
 #include "base/BoundedXml.h"
+#include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,33 @@ TEST (BoundedXml, FilesAreReadWithTheirByteOrderMarkAndOnlyBelowTheSizeLimit)
     EXPECT_NE (BoundedXml::parseFile (temp.getFile(), {}, reason), nullptr);
     EXPECT_EQ (BoundedXml::parseFile (temp.getFile().getSiblingFile ("none.xml"), {}, reason), nullptr);
     EXPECT_TRUE (reason.contains ("does not exist"));
+}
+
+TEST (BoundedXml, AFileAJuceClassWouldReadItselfIsSetAsideOnlyWhenRefused)
+{
+    juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto file = folder.getFile().getChildFile ("Settings.xml");
+    const auto aside = folder.getFile().getChildFile ("Settings.xml.unreadable");
+
+    EXPECT_TRUE (BoundedXml::setAsideIfRefused (file)) << "no file";
+
+    const juce::String good ("<PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>");
+    ASSERT_TRUE (file.replaceWithText (good));
+    EXPECT_TRUE (BoundedXml::setAsideIfRefused (file));
+    EXPECT_EQ (file.loadFileAsString(), good);
+    EXPECT_FALSE (aside.exists());
+
+    for (const auto& document : test::hostileXmlDocuments ("PROPERTIES"))
+    {
+        SCOPED_TRACE (document.name);
+        ASSERT_TRUE (file.replaceWithText (document.text));
+        EXPECT_FALSE (BoundedXml::setAsideIfRefused (file));
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (aside.loadFileAsString(), document.text) << "kept, replacing the one before";
+    }
+
+    folder.getFile().deleteRecursively();
 }
 
 TEST (BoundedXml, BytesBecomeTextWithoutTheirMarkAndNothingIsReadPastTheEnd)

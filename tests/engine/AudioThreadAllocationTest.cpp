@@ -98,7 +98,7 @@ TEST (AudioThreadAllocation, SteadyPlaybackWithLiveMidiAllocatesNothing)
             }
         });
 
-    EXPECT_TRUE (waitFor ([&] { return counter.blocks.load() >= armedAt + 200; }, 5000));
+    EXPECT_TRUE (waitFor ([&] { return counter.blocks.load() >= armedAt + 200; }));
     injector.join();
     AllocationCounter::arm (false);
 

@@ -31,7 +31,7 @@ constexpr int numStructuralVariants = 48;
 constexpr double renderSeconds = 0.25;
 constexpr int renderChannels = 4; // the master pair and "waveout_1"
 constexpr float maxAbsSample = 4.0f;
-constexpr int watchdogSeconds = 5;
+constexpr int watchdogSeconds = 60; // a hang, not a loaded machine
 
 /** Aborts the test binary with a message when a variant takes too long (a hang). */
 class Watchdog

@@ -1,4 +1,6 @@
+#include "support/ChildProcessHelpers.h"
 #include "support/EngineTestHelpers.h"
+#include "support/HostileXml.h"
 
 #include "engine/plugins/AuxSendPlugin.h"
 
@@ -65,6 +67,26 @@ TEST (Edit, CorruptOrForeignXmlGivesAnErrorText)
     ASSERT_NE (loaded, nullptr);
     EXPECT_EQ (loaded->getAudioTracks()[0]->pluginList.size(), 0);
     EXPECT_TRUE (loaded->toXmlString().contains ("nosuch"));
+}
+
+TEST (Edit, AnEditFileTheXmlParserCannotSafelyReadIsRefusedWithItsReason)
+{
+    auto engine = makeTestEngine();
+
+    for (const auto& document : kalvo::test::hostileXmlDocuments ("EDIT"))
+    {
+        SCOPED_TRACE (document.name);
+        juce::TemporaryFile temp (".xml");
+        ASSERT_TRUE (temp.getFile().replaceWithText (document.text));
+
+        auto error = std::make_shared<juce::String>();
+        auto loaded = std::make_shared<bool> (true);
+        ASSERT_TRUE (kalvo::test::returnsWithin (kalvo::test::childProcessWaitMs,
+                                                 [&engine = *engine, file = temp.getFile(), error, loaded]
+                                                 { *loaded = Edit::loadFromFile (engine, file, *error) != nullptr; }));
+        EXPECT_FALSE (*loaded);
+        EXPECT_TRUE (error->contains (document.reason)) << *error;
+    }
 }
 
 TEST (Edit, DeletingATrackReroutesWhatFedIt)

@@ -7,8 +7,6 @@ using namespace kalvo::test;
 
 namespace
 {
-bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
-
 /** A desktop window around an editor, as the plug-in window gives it. */
 struct EditorWindow : public juce::DocumentWindow
 {

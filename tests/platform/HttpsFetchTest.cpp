@@ -10,7 +10,7 @@ using kalvo::test::LocalHttpServer;
 
 namespace
 {
-constexpr int timeoutMs = 3000;
+constexpr int timeoutMs = kalvo::test::conditionWaitMs; // answered at once; a loaded machine may stall
 
 juce::String sessionLog()
 {

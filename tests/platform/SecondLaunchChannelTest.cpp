@@ -49,7 +49,7 @@ TEST (SecondLaunchChannel, RunningInstanceReceivesEachCommandLine)
     for (const juce::String& line : { juce::String ("\"/home/me/My Song.klv\""), juce::String() })
         EXPECT_TRUE (SecondLaunchChannel::sendToRunningInstance (socket, line));
 
-    ASSERT_TRUE (kalvo::test::waitUntil ([&] { return received.count() == 2; }, 2000));
+    ASSERT_TRUE (kalvo::test::waitUntil ([&] { return received.count() == 2; }, kalvo::test::conditionWaitMs));
     EXPECT_EQ (received.lines[0], "\"/home/me/My Song.klv\"");
     EXPECT_EQ (received.lines[1], "");
 
@@ -72,7 +72,7 @@ TEST (SecondLaunchChannel, StaleSocketOfACrashedInstanceIsReplaced)
     SecondLaunchChannel channel (received.callback());
     ASSERT_TRUE (channel.startListening (socket));
     EXPECT_TRUE (SecondLaunchChannel::sendToRunningInstance (socket, "again"));
-    EXPECT_TRUE (kalvo::test::waitUntil ([&] { return received.count() == 1; }, 2000));
+    EXPECT_TRUE (kalvo::test::waitUntil ([&] { return received.count() == 1; }, kalvo::test::conditionWaitMs));
     channel.stopListening();
     folder.getFile().deleteRecursively();
 }

@@ -1,6 +1,9 @@
 #include "support/ChildProcessHelpers.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 namespace kalvo::test
 {
@@ -36,12 +39,31 @@ bool waitUntil (std::function<bool()> condition, int timeoutMs)
     }
 }
 
+bool returnsWithin (int timeoutMs, std::function<void()> work)
+{
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    std::thread (
+        [work = std::move (work), done]
+        {
+            work();
+            done->store (true);
+        })
+        .detach();
+    return waitUntil ([done] { return done->load(); }, timeoutMs);
+}
+
 juce::String readLogs (const juce::File& folder)
 {
     juce::String text;
     for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "kalvo_*.log"))
         text << f.loadFileAsString();
     return text;
+}
+
+bool haveDisplay()
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    return display.isNotEmpty() && display != noDisplayName;
 }
 
 juce::File getBinary (const juce::String& name) { return juce::File (KALVO_TEST_BIN_DIR).getChildFile (name); }
@@ -60,7 +82,8 @@ PrivateNetworkRun runSelfInPrivateNetwork (const juce::String& gtestFilter, cons
     const auto runs = [] (const juce::StringArray& command)
     {
         juce::ChildProcess process;
-        return process.start (command) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+        return process.start (command) && process.waitForProcessToFinish (childProcessWaitMs)
+               && process.getExitCode() == 0;
     };
 
     run.permitted = runs ({ "unshare", "--net", "--map-root-user", "true" });

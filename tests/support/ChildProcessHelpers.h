@@ -23,11 +23,28 @@ private:
     sanitized builds side by side can take many seconds; a passing test does not wait it out. */
 constexpr int childProcessWaitMs = 120000;
 
+/** How long a test waits for a condition that a passing run meets at once or soon (a
+    message posted, a block rendered, a peer answering). A passing test never waits it out;
+    a loaded machine running sanitized builds side by side can stall for seconds. */
+constexpr int conditionWaitMs = 60000;
+
 /** Polls condition every 20 ms until it holds or timeoutMs has passed. */
 bool waitUntil (std::function<bool()> condition, int timeoutMs);
 
+/** Runs work on a thread of its own and waits up to timeoutMs for it to return, so that
+    a hang fails the test instead of stopping the whole run. A thread that never returns
+    is left to the end of the process: work must own what it uses. */
+bool returnsWithin (int timeoutMs, std::function<void()> work);
+
 /** The text of every "kalvo_*.log" file in folder, joined. */
 juce::String readLogs (const juce::File& folder);
+
+/** Whether the test was given a display to open windows on. Without one, the test main points
+    DISPLAY at no display at all, since JUCE would otherwise open ":0.0", whoever's that is. */
+bool haveDisplay();
+
+/** The DISPLAY value of a test run without a display: no X server has that name. */
+constexpr const char* noDisplayName = "none";
 
 /** The built helper or application executable of that name. */
 juce::File getBinary (const juce::String& name);
@@ -46,7 +63,7 @@ struct PrivateNetworkRun
     run there too), with the environment variable set to "1", so that UDP
     peers in the run can bind any address without a packet leaving it. */
 PrivateNetworkRun runSelfInPrivateNetwork (const juce::String& gtestFilter, const char* variable,
-                                           const juce::String& networkSetUp = {}, int timeoutMs = 60000);
+                                           const juce::String& networkSetUp = {}, int timeoutMs = childProcessWaitMs);
 
 /** Whether this process is such a run (the variable is set). */
 bool isInsidePrivateNetwork (const char* variable);

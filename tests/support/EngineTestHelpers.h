@@ -5,6 +5,7 @@
 #include "engine/Renderer.h"
 #include "engine/plugins/ToneGeneratorPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "support/ChildProcessHelpers.h"
 
 namespace kalvo::engine::test
 {
@@ -34,7 +35,7 @@ inline std::unique_ptr<Engine> makeTestEngine (std::unique_ptr<EngineBehaviour> 
 
 /** Waits (without the message loop) until a condition holds; false on time-out. */
 template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = 3000)
+bool waitFor (Condition condition, int timeoutMs = kalvo::test::conditionWaitMs)
 {
     auto start = juce::Time::getMillisecondCounterHiRes();
 

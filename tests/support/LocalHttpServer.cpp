@@ -1,5 +1,7 @@
 #include "support/LocalHttpServer.h"
 
+#include "support/ChildProcessHelpers.h"
+
 #include <mutex>
 
 namespace kalvo::test
@@ -65,7 +67,7 @@ void LocalHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
     // The request line and headers, then as much body as Content-Length says.
     while (! head.contains ("\r\n\r\n"))
     {
-        if (socket->waitUntilReady (true, 2000) != 1)
+        if (socket->waitUntilReady (true, conditionWaitMs) != 1)
             return;
 
         const auto n = socket->read (buffer, sizeof (buffer), false);
@@ -91,7 +93,7 @@ void LocalHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
             contentLength = line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
 
     auto body = head.fromFirstOccurrenceOf ("\r\n\r\n", false, false);
-    while (body.getNumBytesAsUTF8() < (size_t) contentLength && socket->waitUntilReady (true, 2000) == 1)
+    while (body.getNumBytesAsUTF8() < (size_t) contentLength && socket->waitUntilReady (true, conditionWaitMs) == 1)
     {
         const auto n = socket->read (buffer, sizeof (buffer), false);
         if (n <= 0)

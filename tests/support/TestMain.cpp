@@ -1,16 +1,75 @@
 #include "base/MessageThread.h"
+#include "support/ChildProcessHelpers.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
-// Every test executable gets a JUCE message manager on the main thread, and
-// its session log and crash reports go to a folder of its own.
+namespace
+{
+/** A new folder of the test process's own under TMPDIR (or /tmp); never one a run before left. */
+std::string makeScratchFolder()
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/kalvo-tests-XXXXXX";
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("kalvo tests: cannot make a scratch folder");
+        std::exit (2);
+    }
+
+    return pattern;
+}
+
+void setFolder (const char* variable, const std::string& folder)
+{
+    juce::File (folder).createDirectory();
+    ::setenv (variable, folder.c_str(), 1);
+}
+
+void useSettingsFoldersIn (const std::string& folder)
+{
+    setFolder ("HOME", folder + "/Home");
+    setFolder ("XDG_CONFIG_HOME", folder + "/Config");
+    setFolder ("XDG_DATA_HOME", folder + "/Data");
+    setFolder ("XDG_CACHE_HOME", folder + "/Cache");
+}
+
+/** Every test starts with no settings, as when it runs alone: run with the others in
+    one process, it would otherwise read what the tests before it saved (preferences,
+    shortcuts, recent files). The folders stay until the end, since what a test left
+    running may still write there. */
+class FreshSettingsForEachTest : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit FreshSettingsForEachTest (std::string folder) : root (std::move (folder)) {}
+
+    void OnTestStart (const ::testing::TestInfo&) override
+    {
+        useSettingsFoldersIn (root + "/" + std::to_string (++tests));
+    }
+
+private:
+    const std::string root;
+    int tests = 0;
+};
+}
+
+// Every test executable gets a JUCE message manager on the main thread and a
+// scratch folder of its own, which stands in for everything a test could
+// otherwise share with the user or with the tests running beside it: the home
+// and settings folders (the engine's known plug-ins, the preferences, recent and
+// recovery files, the second-launch socket; fresh for every test), the session
+// log and crash reports, and the temporary folder, so that a file a test names
+// there is its own.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -19,17 +78,24 @@ int main (int argc, char** argv)
     kalvo::setMessageThreadViolationHandler ([] (const char* function)
                                              { ADD_FAILURE() << function << " was called off the message thread"; });
 
-    const std::string scratch = "/tmp/kalvo-tests-" + std::to_string (::getpid());
-    ::setenv ("KALVO_LOG_DIR", (scratch + "/Logs").c_str(), 0);
-    ::setenv ("KALVO_CRASH_REPORT_DIR", (scratch + "/Crashes").c_str(), 0);
-    // Settings (the engine's known plug-ins, the preferences, recent and recovery
-    // files) stay out of the user's folder and out of the other tests' way. JUCE
-    // finds the application data folder through the home folder.
-    ::setenv ("XDG_CONFIG_HOME", (scratch + "/Config").c_str(), 0);
-    juce::File (scratch + "/Home").createDirectory();
-    ::setenv ("HOME", (scratch + "/Home").c_str(), 1);
+    const auto scratch = makeScratchFolder();
+    useSettingsFoldersIn (scratch + "/Process");
+    ::testing::UnitTest::GetInstance()->listeners().Append (new FreshSettingsForEachTest (scratch + "/Tests"));
+    setFolder ("TMPDIR", scratch + "/Temp");
+    ::setenv ("KALVO_LOG_DIR", (scratch + "/Logs").c_str(), 1);
+    ::setenv ("KALVO_CRASH_REPORT_DIR", (scratch + "/Crashes").c_str(), 1);
+
+    // Settings of the user's that would point a test at their own files.
+    for (auto* variable : { "KALVO_RESOURCES_DIR", "KALVO_SAMPLE_STORE_DIR", "CLAP_PATH" })
+        ::unsetenv (variable);
+
     // The update check at start-up reads a manifest that is not there, never the network.
-    ::setenv ("KALVO_UPDATE_MANIFEST_URL", ("file://" + scratch + "/no-update-manifest.json").c_str(), 0);
+    ::setenv ("KALVO_UPDATE_MANIFEST_URL", ("file://" + scratch + "/no-update-manifest.json").c_str(), 1);
+
+    // Without a display JUCE would open ":0.0", which may be another session's;
+    // a name without a colon is no display at all.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        ::setenv ("DISPLAY", kalvo::test::noDisplayName, 1);
 
     // An application installs JUCE's lenient X error handlers; a test binary is none,
     // and Xlib's default handler would end it on the first harmless error (such as

@@ -78,7 +78,7 @@ TEST (FileDialogs, AnItemThatCannotBeReadShowsTheBoxAndCallsNothing)
             pumpMessages (10);
             return findTopLevelWindowNamed ("Couldn't open file") != nullptr;
         },
-        3000);
+        conditionWaitMs);
     EXPECT_FALSE (called);
 
     auto* box = findTopLevelWindowNamed ("Couldn't open file");
@@ -102,7 +102,7 @@ TEST (FileDialogs, AnImportErrorNamesTheFile)
             pumpMessages (10);
             return findTopLevelWindowNamed ("Couldn't import song.mid") != nullptr;
         },
-        3000);
+        conditionWaitMs);
     auto* box = findTopLevelWindowNamed ("Couldn't import song.mid");
     ASSERT_NE (box, nullptr);
     delete box;

@@ -3,6 +3,7 @@
 
 #include "composition/nodes/GroupNode.h"
 #include "composition/nodes/NodeFactory.h"
+#include "support/HostileXml.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -126,6 +127,18 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
           } },
         { "replace",
           [this] (MainWindowTest&, MainComponent& m) { m.getNodeReplacement().replaceNode (pattern, 5002, {}); } },
+        { "delete of two on the canvas",
+          [this] (MainWindowTest&, MainComponent& m)
+          {
+              select ({ pattern, humanize });
+              ASSERT_TRUE (m.getCanvas().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+          } },
+        { "cut of two",
+          [this] (MainWindowTest&, MainComponent& m)
+          {
+              select ({ pattern, humanize });
+              m.getClipboard().cutSelection();
+          } },
     };
 
     for (const auto& c : cases)
@@ -245,6 +258,25 @@ TEST_F (MainWindowFiles, RefusedAndFailedLoadsLeaveTheOpenProjectFileAndHistory)
     EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
     EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
     EXPECT_EQ (canvas().getCables().size(), 3u);
+}
+
+TEST_F (MainWindowFiles, AFileTheXmlParserCannotSafelyReadIsRefusedAndTheProjectStays)
+{
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
+    const auto open = projectText (project());
+
+    // A newer schema would be named in the status line if the file were read.
+    for (const auto& document : hostileXmlDocuments ("KalvoProject", "schemaVersion=\"99\""))
+    {
+        SCOPED_TRACE (document.name);
+        juce::TemporaryFile hostile (".klv");
+        ASSERT_TRUE (hostile.getFile().replaceWithText (document.text));
+
+        EXPECT_FALSE (main->getProjectFiles().loadProject (hostile.getFile()));
+        EXPECT_EQ (main->getStatus(), "Not a loadable Kalvo project: " + hostile.getFile().getFileName());
+        EXPECT_EQ (projectText (project()), open);
+        EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), file);
+    }
 }
 
 TEST_F (MainWindowFiles, TheUnsavedChangesQuestionOffersSaveDiscardAndCancel)

@@ -173,7 +173,7 @@ struct UserSession
                 pump (10);
                 return std::max (client.getAndClearAudioLevel (0), client.getAndClearAudioLevel (1)) > -40.0f;
             },
-            4000);
+            conditionWaitMs);
 
         screenshot (moved ? "playing" : "silent");
         press (juce::KeyPress (juce::KeyPress::spaceKey));

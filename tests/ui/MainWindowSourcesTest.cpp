@@ -190,18 +190,19 @@ TEST_F (MainWindowTest, DoubleClickingAPluginThatHasNotLoadedChecksAgainThenSays
 
     pump (600); // past the timer's one report of a device that did not start, where there is none
 
+    const auto askedMs = juce::Time::getMillisecondCounterHiRes();
     main->getNodeContextMenu().nodeDoubleClicked (node);
-    EXPECT_EQ (main->getStatus(), "Loading Faraway 1...");
-    pump (1200); // two checks: still waiting
     EXPECT_EQ (main->getStatus(), "Loading Faraway 1...");
     EXPECT_TRUE (waitUntil (
         [&]
         {
             pump (20);
-            return main->getStatus() == expected;
+            return main->getStatus() != "Loading Faraway 1...";
         },
-        3000))
-        << main->getStatus();
+        conditionWaitMs));
+    EXPECT_EQ (main->getStatus(), expected);
+    // Its checks come half a second apart: it waited for several before giving up.
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - askedMs, 2000.0);
 
     // A node deleted while it is waited for: the checks end quietly.
     main->getNodeContextMenu().nodeDoubleClicked (node);

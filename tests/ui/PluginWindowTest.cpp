@@ -188,7 +188,7 @@ TEST_F (HostedPluginWindow, AShieldedPluginsWindowIsHiddenAndShownAgainNotRebuil
             pumpMessages (10);
             return window->getDpiButton().getTooltip().startsWith ("DPI setting saved");
         },
-        3000));
+        conditionWaitMs));
     EXPECT_EQ (plugin->windowState.pluginWindow.get(), window);
     EXPECT_FALSE (PluginDpiSettings::isDpiAware (plugin->getPluginDescription()));
     EXPECT_TRUE (window->getDpiButton().getTooltip().startsWith ("DPI setting saved"));
@@ -212,7 +212,7 @@ TEST_F (HostedPluginWindow, TogglingDpiReopensANormalWindowAndMovesAreRemembered
             pumpMessages (10);
             return window->isAlwaysOnTop();
         },
-        3000));
+        conditionWaitMs));
 
     // The window closes at once and a new one opens a moment later.
     juce::Component::SafePointer<juce::Component> old (window);

@@ -57,8 +57,6 @@ inline void ignoreXErrorsAsTheApplicationDoes()
     juce::ignoreUnused (installed);
 }
 
-inline bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
-
 inline void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -153,7 +151,7 @@ inline juce::StringArray buttonTexts (juce::Component& parent)
 
 /** Pumps the message loop until the condition holds or the limit passes. */
 template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 30000)
+bool pumpUntil (Condition condition, int timeoutMs = conditionWaitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition() && juce::Time::getMillisecondCounter() < end)

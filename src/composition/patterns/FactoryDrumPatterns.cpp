@@ -1,5 +1,6 @@
 #include "composition/patterns/FactoryDrumPatterns.h"
 
+#include "base/FactoryListCache.h"
 #include "composition/io/MidiImporter.h"
 #include "composition/patterns/Rhythm.h"
 
@@ -85,8 +86,9 @@ std::vector<DrumPatternInfo> buildFactoryDrumPatternList (const std::vector<reso
 
 const std::vector<DrumPatternInfo>& getFactoryDrumPatterns()
 {
-    static const auto entries = buildFactoryDrumPatternList (resources::listFiles (resources::Kind::drumMidi));
-    return entries;
+    static FactoryListCache<DrumPatternInfo> entries (
+        [] { return buildFactoryDrumPatternList (resources::listFiles (resources::Kind::drumMidi)); });
+    return entries.get();
 }
 
 bool loadFactoryDrumPattern (const DrumPatternInfo& entry, Rhythm& rhythm)

@@ -38,8 +38,8 @@ juce::String drumKitName (int kit);
     neither exist nor have built-in bytes are skipped. */
 std::vector<DrumPatternInfo> buildFactoryDrumPatternList (const std::vector<resources::FactoryFile>& files);
 
-/** The process-wide list of the "drum_midi" files, built on first use and never
-    rebuilt. Any thread. */
+/** The process-wide list of the "drum_midi" files, built on first use and again once
+    the factory listings change (a content folder chosen); entries stay valid. Any thread. */
 const std::vector<DrumPatternInfo>& getFactoryDrumPatterns();
 
 /** Fills the rhythm's active state from the entry and names the rhythm after it.

@@ -1,5 +1,6 @@
 #include "composition/patterns/FactoryMidiClips.h"
 
+#include "base/FactoryListCache.h"
 #include "composition/io/MidiImporter.h"
 #include "composition/patterns/Pattern.h"
 
@@ -79,8 +80,9 @@ std::vector<FactoryMidiClip> buildFactoryMidiClipList (const std::vector<resourc
 
 const std::vector<FactoryMidiClip>& getFactoryMidiClips()
 {
-    static const auto clips = buildFactoryMidiClipList (resources::listFiles (resources::Kind::patternMidi));
-    return clips;
+    static FactoryListCache<FactoryMidiClip> clips (
+        [] { return buildFactoryMidiClipList (resources::listFiles (resources::Kind::patternMidi)); });
+    return clips.get();
 }
 
 bool loadFactoryMidiClip (const FactoryMidiClip& clip, Pattern& target)

@@ -36,8 +36,8 @@ struct FactoryMidiClip
     name (by code points). Files without a file or built-in bytes are skipped. */
 std::vector<FactoryMidiClip> buildFactoryMidiClipList (const std::vector<resources::FactoryFile>& files);
 
-/** The process-wide catalogue of the "pattern_midi" files, built on first use
-    and never rebuilt. Any thread. */
+/** The process-wide catalogue of the "pattern_midi" files, built on first use and
+    again once the factory listings change (a content folder chosen); entries stay valid. Any thread. */
 const std::vector<FactoryMidiClip>& getFactoryMidiClips();
 
 /** Replaces the target's notes with the clip's, sets its length (whole bars)

@@ -1,5 +1,6 @@
 #include "composition/sampling/WaveLibrary.h"
 
+#include "base/FactoryListCache.h"
 #include "base/FactoryResources.h"
 
 #include <algorithm>
@@ -21,19 +22,20 @@ juce::String getWaveDisplayName (const juce::String& id)
 
 const std::vector<WaveLibraryEntry>& getWaveLibrary()
 {
-    static const std::vector<WaveLibraryEntry> library = []
-    {
-        std::vector<WaveLibraryEntry> entries;
+    static FactoryListCache<WaveLibraryEntry> library (
+        []
+        {
+            std::vector<WaveLibraryEntry> entries;
 
-        for (const auto& f : resources::listFiles (resources::Kind::waves))
-            entries.push_back ({ f.name, getWaveDisplayName (f.name), f.file, f.builtInData, f.builtInSize });
+            for (const auto& f : resources::listFiles (resources::Kind::waves))
+                entries.push_back ({ f.name, getWaveDisplayName (f.name), f.file, f.builtInData, f.builtInSize });
 
-        std::sort (entries.begin(), entries.end(),
-                   [] (const WaveLibraryEntry& a, const WaveLibraryEntry& b) { return a.id.compare (b.id) < 0; });
-        return entries;
-    }();
+            std::sort (entries.begin(), entries.end(),
+                       [] (const WaveLibraryEntry& a, const WaveLibraryEntry& b) { return a.id.compare (b.id) < 0; });
+            return entries;
+        });
 
-    return library;
+    return library.get();
 }
 
 const WaveLibraryEntry* findWaveLibraryEntry (const juce::String& id)

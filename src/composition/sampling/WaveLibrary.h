@@ -18,7 +18,8 @@ struct WaveLibraryEntry
     int size = 0;
 };
 
-/** The factory waves sorted by id, built once on first use. Any thread after the first call. */
+/** The factory waves sorted by id, built on first use and again once the factory listings
+    change (a content folder chosen); entries stay valid. Any thread. */
 const std::vector<WaveLibraryEntry>& getWaveLibrary();
 
 /** The name shown for a factory wave id: its leading number picks a name, else "Wave " + id. */

@@ -2,6 +2,7 @@
 
 #include "base/AppDataDirectory.h"
 #include "base/AtomicFileWrite.h"
+#include "base/BoundedXml.h"
 #include "base/Logger.h"
 #include "engine/MidiDeviceBackend.h"
 
@@ -43,7 +44,6 @@ MidiInputManager::MidiInputManager (const juce::File& file) : settingsFile (file
 
 MidiInputManager::~MidiInputManager()
 {
-    alive->store (false);
     stopTimer();
     keyboardState.removeListener (this);
 
@@ -51,6 +51,7 @@ MidiInputManager::~MidiInputManager()
         input.port->stop();
 
     openInputs.clear();
+    cancelPendingUpdate();
 }
 
 void MidiInputManager::addListener (Listener* listener)
@@ -202,47 +203,73 @@ void MidiInputManager::handleIncomingMidiMessage (const juce::String& deviceIden
             if (auto* tap = noteTap.load())
                 tap->noteArrived (data[1], isNoteOn ? (float) data[2] / 127.0f : 0.0f, isNoteOn);
 
-            deliver (Kind::note, data[1], data[2], isNoteOn, channel, deviceIdentifier);
+            queue (Kind::note, data[1], data[2], isNoteOn, channel, deviceIdentifier);
         }
     }
     else if (status == 0xb0)
     {
         if (message.getRawDataSize() >= 3)
-            deliver (Kind::controller, data[1], data[2], false, channel, deviceIdentifier);
+            queue (Kind::controller, data[1], data[2], false, channel, deviceIdentifier);
     }
     else if (status == 0xe0)
     {
         if (message.getRawDataSize() >= 3)
-            deliver (Kind::pitchWheel, data[1] + 128 * data[2], 0, false, channel, deviceIdentifier);
+            queue (Kind::pitchWheel, data[1] + 128 * data[2], 0, false, channel, deviceIdentifier);
     }
     else if (status == 0xd0)
     {
-        deliver (Kind::channelPressure, data[1], 0, false, channel, deviceIdentifier);
+        queue (Kind::channelPressure, data[1], 0, false, channel, deviceIdentifier);
     }
 }
 
-void MidiInputManager::deliver (Kind kind, int first, int second, bool isNoteOn, int channel,
-                                const juce::String& identifier)
+void MidiInputManager::queue (Kind kind, int first, int second, bool isNoteOn, int channel,
+                              const juce::String& identifier) noexcept
 {
-    juce::MessageManager::callAsync (
-        [this, flag = alive, kind, first, second, isNoteOn, channel, identifier]
+    const auto queued = deliveries.push (
+        [&] (Delivery& cell)
         {
-            if (! flag->load())
-                return;
-
-            for (auto* l : listeners)
-            {
-                switch (kind)
-                {
-                    case Kind::note:
-                        l->midiNoteReceived (first, (float) second / 127.0f, isNoteOn, channel, identifier);
-                        break;
-                    case Kind::controller: l->midiControllerReceived (first, second, channel, identifier); break;
-                    case Kind::pitchWheel: l->midiPitchWheelReceived (first, channel, identifier); break;
-                    case Kind::channelPressure: l->midiChannelPressureReceived (first, channel, identifier); break;
-                }
-            }
+            cell.kind = kind;
+            cell.first = first;
+            cell.second = second;
+            cell.isNoteOn = isNoteOn;
+            cell.channel = channel;
+            cell.identifier = identifier;
         });
+
+    if (! queued)
+        droppedDeliveries.fetch_add (1);
+
+    // Its message is made once, with the manager; posting it again allocates nothing.
+    triggerAsyncUpdate();
+}
+
+void MidiInputManager::deliverQueuedMessages()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    while (auto* cell = deliveries.front())
+    {
+        // Moved out, so that the cell's reference to the device's text is released here, not on its thread.
+        const auto d = std::move (*cell);
+        deliveries.pop();
+
+        for (auto* l : listeners)
+        {
+            switch (d.kind)
+            {
+                case Kind::note:
+                    l->midiNoteReceived (d.first, (float) d.second / 127.0f, d.isNoteOn, d.channel, d.identifier);
+                    break;
+                case Kind::controller: l->midiControllerReceived (d.first, d.second, d.channel, d.identifier); break;
+                case Kind::pitchWheel: l->midiPitchWheelReceived (d.first, d.channel, d.identifier); break;
+                case Kind::channelPressure: l->midiChannelPressureReceived (d.first, d.channel, d.identifier); break;
+            }
+        }
+    }
+
+    if (const auto dropped = droppedDeliveries.exchange (0); dropped > 0)
+        KALVO_LOG_WARN ("MIDI input: %d device messages arrived faster than they could be handled and were dropped",
+                        dropped);
 }
 
 void MidiInputManager::handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity)
@@ -294,10 +321,15 @@ void MidiInputManager::loadSettings()
     if (! settingsFile.existsAsFile())
         return;
 
-    const auto xml = juce::parseXML (settingsFile);
+    juce::String reason;
+    const auto xml = BoundedXml::parseFile (settingsFile, {}, reason);
 
     if (xml == nullptr)
+    {
+        KALVO_LOG_WARN ("MIDI settings in %s are not read: %s", settingsFile.getFullPathName().toRawUTF8(),
+                        reason.toRawUTF8());
         return;
+    }
 
     const auto tree = juce::ValueTree::fromXml (*xml);
     const auto octave = (double) tree.getProperty (ids::baseOctave, defaultBaseOctave);

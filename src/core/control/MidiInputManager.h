@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/BoundedMultiProducerRing.h"
 #include "engine/MidiInputPort.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -27,16 +28,19 @@ namespace kalvo
     that it opens again at the next start once it is back.
 
     Threads: device messages arrive on the devices' input threads, which only
-    update the keyboard state and post to the message thread (a shared alive
-    flag drops posts that outlive the manager). Everything else, the listener
-    callbacks included, runs on the message thread.
+    update the keyboard state and queue the message in a lock-free ring without
+    allocating; the message thread drains it. Messages still queued when the
+    manager goes are dropped. Everything else, the listener callbacks included,
+    runs on the message thread.
 */
-class MidiInputManager : private juce::MidiKeyboardState::Listener, private juce::Timer
+class MidiInputManager : private juce::MidiKeyboardState::Listener, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     static constexpr int defaultBaseOctave = 3, minBaseOctave = 0, maxBaseOctave = 8;
     static constexpr float defaultQwertyVelocity = 0.8f;
     static constexpr int devicePollIntervalMs = 2000;
+    /** Device messages waiting for the message thread; more are dropped (and logged). */
+    static constexpr std::size_t deliveryQueueCapacity = 1024;
     static constexpr const char* settingsFileName = "midi_settings.xml";
 
     class Listener
@@ -103,8 +107,11 @@ public:
     /** The timer's work: devices that went away are closed (and stay listed). */
     void pollDevices();
 
-    /** A device's input thread: classifies the message and posts it to the listeners. */
+    /** A device's input thread: classifies the message and queues it for the listeners. Never allocates. */
     void handleIncomingMidiMessage (const juce::String& deviceIdentifier, const juce::MidiMessage& message);
+
+    /** Message thread: hands every queued device message to the listeners, in order of arrival. */
+    void deliverQueuedMessages();
 
 private:
     struct OpenInput
@@ -121,8 +128,17 @@ private:
         channelPressure
     };
 
+    struct Delivery
+    {
+        Kind kind = Kind::note;
+        int first = 0, second = 0, channel = 0;
+        bool isNoteOn = false;
+        juce::String identifier; // shares the device's text: copying it only counts a reference
+    };
+
     bool openDevice (const juce::String& identifier);
-    void deliver (Kind kind, int first, int second, bool isNoteOn, int channel, const juce::String& identifier);
+    void queue (Kind kind, int first, int second, bool isNoteOn, int channel, const juce::String& identifier) noexcept;
+    void handleAsyncUpdate() override { deliverQueuedMessages(); }
     juce::StringArray readAvailableIdentifiers() const;
 
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
@@ -137,7 +153,8 @@ private:
     juce::StringArray wantedDevices; // the devices the settings list, in order
     juce::Array<Listener*> listeners;
     std::atomic<NoteTap*> noteTap { nullptr };
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    BoundedMultiProducerRing<Delivery, deliveryQueueCapacity> deliveries;
+    std::atomic<int> droppedDeliveries { 0 };
     juce::StringArray knownDeviceIds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInputManager)

@@ -121,8 +121,7 @@ bool storeSampleBytes (const void* data, size_t numBytes, const juce::String& ex
     if (file == juce::File())
         return false;
 
-    if (! (file.existsAsFile() && file.getSize() == (juce::int64) numBytes)
-        && ! writeFileAtomically (file, data, numBytes))
+    if (! ContentAddressedFile::holdsBytes (file, data, numBytes) && ! writeFileAtomically (file, data, numBytes))
         return false;
 
     ref = candidate;
@@ -161,7 +160,7 @@ bool importSampleFile (const juce::File& source, StoredSampleRef& ref)
     if (file == juce::File())
         return false;
 
-    if (! (file.existsAsFile() && file.getSize() == size) && ! copyFileAtomically (source, file))
+    if (! ContentAddressedFile::holdsContentOf (file, source) && ! copyFileAtomically (source, file))
         return false;
 
     {

@@ -1,5 +1,6 @@
 #include "core/scan/ScanCoordinator.h"
 
+#include "base/BoundedXml.h"
 #include "base/Logger.h"
 
 #include <algorithm>
@@ -102,19 +103,13 @@ std::unique_ptr<juce::XmlElement> ScanCoordinator::parseWorkerMessage (const voi
         return {};
     }
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
-    auto body = text.trimStart();
+    juce::String reason;
+    auto xml = BoundedXml::parse (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), {}, reason);
 
-    if (body.startsWith ("<?xml"))
-        body = body.fromFirstOccurrenceOf ("?>", false, false);
+    if (xml == nullptr)
+        KALVO_LOG_WARN ("[scan] dropped a worker message: %s", reason.toRawUTF8());
 
-    if (body.contains ("<?"))
-    {
-        KALVO_LOG_WARN ("[scan] dropped a worker message holding a processing instruction");
-        return {};
-    }
-
-    return juce::parseXML (text);
+    return xml;
 }
 
 void ScanCoordinator::handleMessageFromWorker (const juce::MemoryBlock& message)

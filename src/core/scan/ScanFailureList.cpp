@@ -1,5 +1,8 @@
 #include "core/scan/ScanFailureList.h"
 
+#include "base/BoundedXml.h"
+#include "base/Logger.h"
+
 namespace kalvo
 {
 
@@ -91,10 +94,17 @@ void ScanFailureList::releaseChangedFiles (juce::KnownPluginList& list)
 
 void ScanFailureList::load()
 {
-    if (storage == juce::File())
+    if (storage == juce::File() || ! storage.existsAsFile())
         return;
 
-    if (auto xml = juce::parseXMLIfTagMatches (storage, "ScanFailures"))
+    juce::String reason;
+    const auto xml = BoundedXml::parseFile (storage, {}, reason);
+
+    if (xml == nullptr)
+        KALVO_LOG_WARN ("[scan] the stored scan failures in %s are not read: %s", storage.getFullPathName().toRawUTF8(),
+                        reason.toRawUTF8());
+
+    if (xml != nullptr && xml->hasTagName ("ScanFailures"))
     {
         for (auto* e : xml->getChildWithTagNameIterator ("File"))
         {

@@ -348,8 +348,10 @@ bool NodeCanvas::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    // Backspace without a binding of its own does what Delete is bound to.
     if (command.isEmpty() && key == juce::KeyPress::backspaceKey)
-        command = deleteNodeCommand;
+        command = commandForKey ? commandForKey (juce::KeyPress (juce::KeyPress::deleteKey))
+                                : juce::String (deleteNodeCommand);
 
     if (command == "exitGroupView" && currentGroupId.isNotEmpty())
     {
@@ -368,6 +370,9 @@ bool NodeCanvas::keyPressed (const juce::KeyPress& key)
     {
         const auto copy = selection;
 
+        // One Delete is one undo step.
+        callListeners (listeners, [] (Listener& l) { l.beginGesture(); });
+
         for (auto* c : copy)
         {
             const auto stillHere = std::any_of (nodeComponents.begin(), nodeComponents.end(),
@@ -379,6 +384,8 @@ bool NodeCanvas::keyPressed (const juce::KeyPress& key)
                 callListeners (listeners, [node] (Listener& l) { l.deleteNodes (node); });
             }
         }
+
+        callListeners (listeners, [] (Listener& l) { l.endGesture(); });
         return true;
     }
 

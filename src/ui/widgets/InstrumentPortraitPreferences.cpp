@@ -2,6 +2,7 @@
 #include "base/AppDataDirectory.h"
 #include "base/Logger.h"
 #include "base/AtomicFileWrite.h"
+#include "base/BoundedXml.h"
 
 namespace kalvo
 {
@@ -63,10 +64,15 @@ std::unique_ptr<juce::XmlElement> InstrumentPortraitPreferences::readFile() cons
     if (! file.existsAsFile())
         return {};
 
-    auto xml = juce::parseXML (file);
+    juce::String reason;
+    auto xml = BoundedXml::parseFile (file, {}, reason);
 
     if (xml == nullptr || ! xml->hasTagName (rootName))
+    {
+        KALVO_LOG_WARN ("Instrument portraits: %s is not read: %s", file.getFullPathName().toRawUTF8(),
+                        (xml == nullptr ? reason : juce::String ("it holds no portrait settings")).toRawUTF8());
         return {};
+    }
 
     return xml;
 }

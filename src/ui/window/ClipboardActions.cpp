@@ -93,7 +93,6 @@ void ClipboardActions::copySelection()
 
 void ClipboardActions::cutSelection()
 {
-    auto& project = graph.getProject();
     const auto selected = graph.getSelectedNodes();
     if (selected.empty())
         return;
@@ -111,9 +110,7 @@ void ClipboardActions::cutSelection()
         if (! CanvasGraph::isMixer (n))
             ids.push_back (n->getId());
 
-    for (const auto& id : ids)
-        if (auto* n = project.findNode (id))
-            deletion.deleteNode (n);
+    deletion.deleteNodesInOneStep (ids);
 }
 
 void ClipboardActions::pasteFromClipboard()

@@ -121,7 +121,11 @@ void NodeDeletion::deleteSelectedNodes()
         if (component != nullptr && component->getNode() != nullptr)
             ids.push_back (component->getNode()->getId());
 
-    // One Delete is one undo step.
+    deleteNodesInOneStep (ids);
+}
+
+void NodeDeletion::deleteNodesInOneStep (const std::vector<juce::Uuid>& ids)
+{
     undo.beginGesture();
     for (const auto& id : ids)
         if (auto* node = project.findNode (id))

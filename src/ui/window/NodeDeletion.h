@@ -14,7 +14,7 @@ class UndoController;
     deleted one is connected to every node it fed, where their port types
     match (a plug-in feeding the Mixer takes a Mixer channel). A Group goes
     with its children; the Mixer is never deleted. Each deletion is an undo
-    step, and deleting the selection is one.
+    step, and deleting the selection (or cutting it) is one.
 
     It takes the canvas's deletion requests. Message thread only. */
 class NodeDeletion : public NodeCanvas::Listener
@@ -28,6 +28,8 @@ public:
     void deleteNode (CompositionNode* node);
     /** The selection's nodes one by one, from their ids taken first; one undo step. */
     void deleteSelectedNodes();
+    /** The nodes of these ids still there, as one undo step. */
+    void deleteNodesInOneStep (const std::vector<juce::Uuid>& ids);
 
     // NodeCanvas::Listener
     void deleteNodes (CompositionNode* node) override { deleteNode (node); }

@@ -1,6 +1,7 @@
 #include "ui/window/ProjectFiles.h"
 
 #include "base/AtomicFileWrite.h"
+#include "base/BoundedXml.h"
 #include "base/FactoryResources.h"
 #include "base/Logger.h"
 #include "composition/plugins/MixerNode.h"
@@ -175,9 +176,10 @@ bool ProjectFiles::loadProjectFrom (const juce::File& file, const juce::File& pr
 
     if (! readProjectDocument (file, checked, &refusal))
     {
-        juce::XmlDocument document (file);
-        const auto outer = document.getDocumentElementIfTagMatches ("KalvoProject");
-        const auto newer = outer != nullptr && outer->getIntAttribute ("schemaVersion", 0) > currentSchemaVersion;
+        juce::String unreadable;
+        const auto outer = BoundedXml::parseFile (file, {}, unreadable);
+        const auto newer = outer != nullptr && outer->hasTagName ("KalvoProject")
+                           && outer->getIntAttribute ("schemaVersion", 0) > currentSchemaVersion;
         status.setStatus (newer
                               ? file.getFileName() + " was saved by a newer version of Kalvo - update Kalvo to open it"
                               : "Not a loadable Kalvo project: " + file.getFileName());

@@ -280,7 +280,7 @@ TEST (MasteringChainPluginAllocation, SteadyPlaybackThroughTheChainAllocatesNoth
         juce::Thread::sleep (2);
     }
 
-    EXPECT_TRUE (waitFor ([&] { return counter.blocks.load() >= armedAt + 200; }, 5000));
+    EXPECT_TRUE (waitFor ([&] { return counter.blocks.load() >= armedAt + 200; }));
     AllocationCounter::arm (false);
 
     EXPECT_EQ (AllocationCounter::getAllocations(), 0);

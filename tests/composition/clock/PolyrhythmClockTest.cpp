@@ -1,5 +1,6 @@
 #include "TestNode.h"
 #include "support/AllocationCounter.h"
+#include "support/ChildProcessHelpers.h"
 
 #include "composition/clock/PolyrhythmClock.h"
 
@@ -423,7 +424,8 @@ TEST (PolyrhythmClock, TimerThreadAdvancesNodesUntilStopped)
 
     clock.assignNodeToLane (&node, 0);
     clock.start();
-    EXPECT_EQ (advanced.get_future().wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    EXPECT_EQ (advanced.get_future().wait_for (std::chrono::milliseconds (kalvo::test::conditionWaitMs)),
+               std::future_status::ready);
     clock.stop();
 
     EXPECT_FALSE (clock.isRunning());

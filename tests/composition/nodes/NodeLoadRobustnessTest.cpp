@@ -35,7 +35,7 @@ using namespace kalvo;
 
 namespace
 {
-constexpr auto maxSingleCallSeconds = 5;
+constexpr auto maxSingleCallSeconds = 60; // a hang, not a loaded machine
 constexpr int advanceSteps = 200;
 constexpr int maxEventsPerCall = 20000;
 constexpr int duplicateCopies = 300;

@@ -1,3 +1,4 @@
+#include "base/FactoryResources.h"
 #include "composition/sampling/SampleImport.h"
 #include "composition/sampling/Waveform.h"
 #include "support/AudioFileTestHelpers.h"
@@ -209,4 +210,41 @@ TEST (WaveLibrary, IdsNameTheFactoryWaves)
     w.presetWaveId = "no such wave";
     EXPECT_FALSE (w.restorePresetWave());
     EXPECT_FALSE (w.audioFile.exists());
+}
+
+TEST (WaveLibrary, AContentFolderChosenWhileRunningIsListedAtOnce)
+{
+    TempFolder temp;
+    const auto makeContent = [&temp] (const juce::String& name, const juce::StringArray& waves)
+    {
+        const auto content = temp.folder.getChildFile (name);
+
+        for (const auto& wave : waves)
+        {
+            const auto file = content.getChildFile ("waves").getChildFile (wave + ".wav");
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText ("RIFF");
+        }
+
+        return content;
+    };
+
+    const auto ids = []
+    {
+        juce::StringArray result;
+        for (const auto& entry : getWaveLibrary())
+            result.add (entry.id);
+        return result.joinIntoString (",");
+    };
+
+    ASSERT_TRUE (resources::chooseContentFolder (makeContent ("first", { "01" })));
+    EXPECT_EQ (ids(), "01");
+    const auto* kept = findWaveLibraryEntry ("01");
+    ASSERT_NE (kept, nullptr);
+
+    ASSERT_TRUE (resources::chooseContentFolder (makeContent ("second", { "01", "02", "03" })));
+    EXPECT_EQ (ids(), "01,02,03");
+    EXPECT_EQ (kept->id, "01") << "an entry taken before stays readable";
+
+    resources::resetForTesting();
 }

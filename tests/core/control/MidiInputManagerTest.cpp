@@ -1,7 +1,12 @@
 #include "core/control/MidiInputManager.h"
+#include "support/AllocationCounter.h"
+#include "support/ChildProcessHelpers.h"
 #include "support/FakeMidiDevices.h"
+#include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace kalvo
 {
@@ -91,6 +96,69 @@ TEST_F (MidiInputManagerTest, DeviceMessagesReachTheListenersOnceWithTheirChanne
                "cp 40 3 [usb-1]");
 }
 
+TEST_F (MidiInputManagerTest, DeviceThreadsHandMessagesOverWithoutAllocatingAndAFloodIsCutAtTheQueue)
+{
+    MidiInputManager manager (settings);
+    manager.addListener (&recorder);
+
+    struct Case
+    {
+        const char* name;
+        int messages;
+        int delivered;
+    };
+
+    constexpr auto capacity = (int) MidiInputManager::deliveryQueueCapacity;
+    const Case cases[] = { { "a few", 40, 40 }, { "more than the queue holds", capacity + 50, capacity } };
+    const juce::String device ("usb-1");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        recorder.received.clear();
+        std::vector<juce::MidiMessage> played;
+
+        for (int i = 0; i < c.messages; ++i)
+            played.push_back (i % 2 == 0 ? juce::MidiMessage::controllerEvent (1, 7, i % 128)
+                                         : juce::MidiMessage::noteOn (2, i % 128, (juce::uint8) 100));
+
+        std::int64_t allocations = -1;
+        std::thread deviceThread (
+            [&]
+            {
+                test::AllocationCounter::reset();
+                test::AllocationCounter::setCountingOnThisThread (true);
+                test::AllocationCounter::arm (true);
+
+                for (const auto& m : played)
+                    manager.handleIncomingMidiMessage (device, m);
+
+                test::AllocationCounter::arm (false);
+                test::AllocationCounter::setCountingOnThisThread (false);
+                allocations = test::AllocationCounter::getAllocations();
+            });
+        deviceThread.join();
+
+        EXPECT_EQ (allocations, 0);
+        EXPECT_TRUE (recorder.received.isEmpty()) << "handed to the message thread";
+
+        ASSERT_TRUE (test::waitUntil (
+            [&]
+            {
+                runMessageLoop();
+                return recorder.received.size() >= c.delivered;
+            },
+            test::childProcessWaitMs));
+        runMessageLoop();
+        ASSERT_EQ (recorder.received.size(), c.delivered);
+        EXPECT_EQ (recorder.received[0], "cc 7 0 1 [usb-1]");
+        EXPECT_EQ (recorder.received[1], "note 1 0.79 on 2 [usb-1]");
+        EXPECT_EQ (recorder.received[c.delivered - 1],
+                   c.delivered % 2 == 0 ? "note " + juce::String ((c.delivered - 1) % 128) + " 0.79 on 2 [usb-1]"
+                                        : "cc 7 " + juce::String ((c.delivered - 1) % 128) + " 1 [usb-1]");
+    }
+}
+
 TEST_F (MidiInputManagerTest, TheComputerKeyboardPlaysOnChannelOneWithoutADevice)
 {
     MidiInputManager manager (settings);
@@ -174,6 +242,24 @@ TEST_F (MidiInputManagerTest, OctaveAndVelocityAreClampedFromSettersAndFromTheFi
 
     manager.setQwertyVelocity (-1.0f);
     EXPECT_FLOAT_EQ (manager.getQwertyVelocity(), 0.0f);
+}
+
+TEST_F (MidiInputManagerTest, ASettingsFileTheXmlParserCannotSafelyReadLeavesTheDefaults)
+{
+    for (const auto& document : test::hostileXmlDocuments ("MidiSettings", "baseOctave=\"7\" qwertyVelocity=\"0.2\""))
+    {
+        SCOPED_TRACE (document.name);
+        writeSettings (document.text);
+        auto read = std::make_shared<std::pair<int, float>>();
+        ASSERT_TRUE (test::returnsWithin (test::childProcessWaitMs,
+                                          [file = settings, read]
+                                          {
+                                              MidiInputManager manager (file);
+                                              *read = { manager.getBaseOctave(), manager.getQwertyVelocity() };
+                                          }));
+        EXPECT_EQ (read->first, MidiInputManager::defaultBaseOctave);
+        EXPECT_EQ (read->second, MidiInputManager::defaultQwertyVelocity);
+    }
 }
 
 TEST_F (MidiInputManagerTest, AnUnpluggedDeviceClosesAndTheOthersKeepTheirPlace)

@@ -24,7 +24,7 @@ bool insideNamespace() { return test::isInsidePrivateNetwork (namespaceVariable)
 
 void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
 
-bool pumpUntil (std::function<bool()> condition, int timeoutMs = 3000)
+bool pumpUntil (std::function<bool()> condition, int timeoutMs = test::conditionWaitMs)
 {
     return test::waitUntil (
         [&]
@@ -57,7 +57,8 @@ bool oscsend (int port, const juce::String& address, const juce::String& types =
     command.addArray (values);
 
     juce::ChildProcess process;
-    return process.start (command) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+    return process.start (command) && process.waitForProcessToFinish (test::childProcessWaitMs)
+           && process.getExitCode() == 0;
 }
 
 /** liblo's oscdump on a port, its lines written to a file as they arrive. */
@@ -75,7 +76,7 @@ public:
         output.deleteFile();
         started = process.start (juce::StringArray {
             "sh", "-c", "exec oscdump -L " + juce::String (port) + " > '" + output.getFullPathName() + "'" });
-        started = started && test::waitUntil ([this] { return isBound ("00000000", port); }, 3000);
+        started = started && test::waitUntil ([this] { return isBound ("00000000", port); }, test::conditionWaitMs);
     }
 
     ~OscDump()
@@ -220,7 +221,7 @@ TEST (OscPeers, AnOutputNodesNotesArriveWithTheirAddressArgumentsAndTiming)
     // oscdump stamps arrivals with the NTP time: seconds since 1900.
     const auto startSeconds = juce::Time::currentTimeMillis() / 1000.0 + 2208988800.0;
     project.play();
-    const auto arrived = pumpUntil ([&] { return dump.lines().size() >= 4; }, 4000);
+    const auto arrived = pumpUntil ([&] { return dump.lines().size() >= 4; });
     project.stop();
     ASSERT_TRUE (arrived) << dump.lines().size();
 

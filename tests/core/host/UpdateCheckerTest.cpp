@@ -139,10 +139,15 @@ TEST (UpdateChecker, TheCallbackRunsOnceOnTheMessageThread)
             received = r;
         });
 
-    for (int i = 0; i < 100 && calls == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (test::waitUntil (
+        [&]
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            return calls > 0;
+        },
+        test::conditionWaitMs));
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // a second call would come now
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (onMessageThread);
     EXPECT_TRUE (received.updateAvailable);

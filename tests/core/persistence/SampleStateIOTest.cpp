@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kalvo
 {
 namespace
@@ -60,6 +62,41 @@ TEST_F (SampleStoreTest, StoringBytes)
     ASSERT_TRUE (SampleStateIO::storeSampleBytes ("abc", 3, ".wav", again));
     EXPECT_EQ (again.hash, ref.hash);
     EXPECT_EQ (stored.getLastModificationTime(), written); // already there: nothing written
+}
+
+TEST_F (SampleStoreTest, AStoredCopyThatNoLongerHoldsItsContentIsWrittenAgain)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (StoredSampleRef&)> store;
+    };
+
+    int sources = 0;
+    const Case cases[] = {
+        { "stored bytes",
+          [] (StoredSampleRef& ref) { return SampleStateIO::storeSampleBytes ("hat!", 4, ".wav", ref); } },
+        { "an imported file",
+          [&] (StoredSampleRef& ref)
+          {
+              // Another source file each time, so that the import does not remember it.
+              return SampleStateIO::importSampleFile (writeSource ("hat" + juce::String (++sources) + ".wav", "hat!"),
+                                                      ref);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StoredSampleRef first, second;
+        ASSERT_TRUE (c.store (first));
+        const auto stored = SampleStateIO::storedSampleFile (first);
+        ASSERT_TRUE (stored.replaceWithText ("rot!")); // the same size
+
+        ASSERT_TRUE (c.store (second));
+        EXPECT_EQ (second.hash, first.hash);
+        EXPECT_EQ (stored.loadFileAsString(), "hat!");
+    }
 }
 
 TEST_F (SampleStoreTest, AFileWithoutExtensionIsStoredAsWav)

@@ -49,21 +49,24 @@ TEST (KalvoProjectLinkPeers, AgreeOnTempoAndStartStop)
         ASSERT_EQ (project->getLinkMode(), 1);
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return a.getLinkPeerCount() == 1 && b.getLinkPeerCount() == 1; }, 5000))
+    ASSERT_TRUE (
+        pumpUntil ([&] { return a.getLinkPeerCount() == 1 && b.getLinkPeerCount() == 1; }, test::conditionWaitMs))
         << "peers: " << a.getLinkPeerCount() << ", " << b.getLinkPeerCount();
-    EXPECT_GE (listener.changes, 2); // the mode change and the new peer
+    // The mode change and the new peer; the listener hears of the peer a moment after Link counts it.
+    EXPECT_TRUE (pumpUntil ([&] { return listener.changes >= 2; }, test::conditionWaitMs)) << listener.changes;
 
     a.setTempo (133.0);
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (b.getTempo() - 133.0) < 0.01; }, 3000)) << b.getTempo();
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (b.getTempo() - 133.0) < 0.01; }, test::conditionWaitMs))
+        << b.getTempo();
     EXPECT_NEAR (b.getClock().getBpm(), 133.0, 0.01);
     EXPECT_NEAR (a.getTempo(), 133.0, 0.01);
 
     // With start/stop sync, play only asks Link; both follow the session.
     a.play();
-    EXPECT_TRUE (pumpUntil ([&] { return a.isPlaying() && b.isPlaying(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return a.isPlaying() && b.isPlaying(); }, test::conditionWaitMs));
 
     b.stop();
-    EXPECT_TRUE (pumpUntil ([&] { return ! a.isPlaying() && ! b.isPlaying(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! a.isPlaying() && ! b.isPlaying(); }, test::conditionWaitMs));
 
     b.removeLinkListener (&listener);
     a.setLinkMode (0);
@@ -78,7 +81,7 @@ TEST (KalvoProjectLink, TwoPeersInAPrivateNetwork)
 
     // Loopback up, with a route for Link's multicast.
     const juce::String network = "ip route add 224.0.0.0/4 dev lo";
-    const auto run = test::runSelfInPrivateNetwork ("KalvoProjectLinkPeers.*", namespaceVariable, network, 30000);
+    const auto run = test::runSelfInPrivateNetwork ("KalvoProjectLinkPeers.*", namespaceVariable, network);
 
     // Only a machine that cannot make a private network namespace skips; where
     // one can be made, the network set-up inside it must work too.

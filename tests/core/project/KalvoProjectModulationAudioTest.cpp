@@ -238,12 +238,12 @@ TEST (KalvoProjectModulationAudio, PlayingWithRoutesOnPluginParametersAllocatesN
 
     project.setTempo (240.0);
     project.startPlayback();
-    ASSERT_TRUE (engine::test::waitFor ([&] { return counter.blocks.load() >= 40; }, 5000));
+    ASSERT_TRUE (engine::test::waitFor ([&] { return counter.blocks.load() >= 40; }));
 
     test::AllocationCounter::reset();
     test::AllocationCounter::arm (true);
     const auto armedAt = counter.blocks.load();
-    EXPECT_TRUE (engine::test::waitFor ([&] { return counter.blocks.load() >= armedAt + 300; }, 10000));
+    EXPECT_TRUE (engine::test::waitFor ([&] { return counter.blocks.load() >= armedAt + 300; }));
     test::AllocationCounter::arm (false);
 
     EXPECT_EQ (test::AllocationCounter::getAllocations(), 0);

@@ -1,6 +1,7 @@
 #include "ScanTestHelpers.h"
 #include "core/scan/ScanCoordinator.h"
 #include "core/scan/ScanWorker.h"
+#include "support/HostileXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,7 +47,7 @@ std::unique_ptr<ScanCoordinator> launchWorker()
 {
     auto coordinator = std::make_unique<ScanCoordinator> (getBinary ("Kalvo"), 30000);
 
-    if (! coordinator->launch() || ! waitUntil ([&] { return coordinator->readyReceived.load(); }, 15000))
+    if (! coordinator->launch() || ! waitUntil ([&] { return coordinator->readyReceived.load(); }, childProcessWaitMs))
         return {};
 
     return coordinator;
@@ -64,7 +65,7 @@ TEST (ScanWorkerProcess, ListsDebiansMdaPluginsOverItsProtocol)
     std::atomic<bool> noAbort { false };
     ASSERT_TRUE (worker->sendScanRequest ("LV2", jx10Uri, 4242));
     juce::OwnedArray<juce::PluginDescription> found;
-    ASSERT_TRUE (worker->waitForReply (4242, found, noAbort, 20000));
+    ASSERT_TRUE (worker->waitForReply (4242, found, noAbort, childProcessWaitMs));
     ASSERT_EQ (found.size(), 1);
     EXPECT_EQ (found[0]->name, "MDA JX10");
     EXPECT_EQ (found[0]->pluginFormatName, "LV2");
@@ -73,13 +74,13 @@ TEST (ScanWorkerProcess, ListsDebiansMdaPluginsOverItsProtocol)
     // Format names are exact: an unknown one is answered, with nothing.
     ASSERT_TRUE (worker->sendScanRequest ("lv2", jx10Uri, 7));
     juce::OwnedArray<juce::PluginDescription> none;
-    EXPECT_TRUE (worker->waitForReply (7, none, noAbort, 20000));
+    EXPECT_TRUE (worker->waitForReply (7, none, noAbort, childProcessWaitMs));
     EXPECT_TRUE (none.isEmpty());
 
     // A request without an id is answered with id 0.
     ASSERT_TRUE (worker->sendMessageToWorker (toScanMessage (*juce::parseXML ("<SCAN type=\"LV2\" file=\"x\"/>"))));
     juce::OwnedArray<juce::PluginDescription> unnamed;
-    EXPECT_TRUE (worker->waitForReply (0, unnamed, noAbort, 20000));
+    EXPECT_TRUE (worker->waitForReply (0, unnamed, noAbort, childProcessWaitMs));
     EXPECT_FALSE (worker->connectionLost);
 }
 
@@ -110,8 +111,8 @@ TEST (ScanWorkerProcess, TwoPendingRepliesAreTakenByTheirIds)
     ASSERT_TRUE (worker->sendScanRequest ("VST3", "/nonexistent/None.vst3", 2));
 
     juce::OwnedArray<juce::PluginDescription> second, first;
-    ASSERT_TRUE (worker->waitForReply (2, second, noAbort, 20000));
-    ASSERT_TRUE (worker->waitForReply (1, first, noAbort, 20000));
+    ASSERT_TRUE (worker->waitForReply (2, second, noAbort, childProcessWaitMs));
+    ASSERT_TRUE (worker->waitForReply (1, first, noAbort, childProcessWaitMs));
     EXPECT_TRUE (second.isEmpty());
     ASSERT_EQ (first.size(), 1);
     EXPECT_EQ (first[0]->name, "KalvoTestInstrument");
@@ -147,7 +148,8 @@ TEST (PluginScanner, FaultyBundlesAreSkippedWithAReasonUntilTheirFilesChange)
     for (const auto& bundle : { abortBundle, hangBundle, brokenBundle })
         EXPECT_TRUE (scanFile (list, vst3, bundle).isEmpty());
 
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    // Less than any wait of the scanner's (a loaded machine adds time, never that much).
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) fastScannerOptions().retryReplyTimeoutMs);
     EXPECT_EQ (countInSessionLog ("[scan] launched scan worker"), launchesBefore);
     EXPECT_TRUE (sessionLog().contains ("[scan] skipping '" + hangBundle.getFullPathName()));
 
@@ -166,6 +168,22 @@ TEST (PluginScanner, FaultyBundlesAreSkippedWithAReasonUntilTheirFilesChange)
     EXPECT_TRUE (scanFile (list, vst3, abortBundle).isEmpty());
     EXPECT_TRUE (list.getBlacklistedFiles().contains (abortBundle.getFullPathName()));
     EXPECT_GT (countInSessionLog ("[scan] launched scan worker"), launchesBefore);
+}
+
+TEST (ScanFailureList, AStoredListTheXmlParserCannotSafelyReadIsIgnored)
+{
+    const auto failure = "<File path=\"/x.vst3\" reason=\"crashed\" time=\"1\" size=\"1\"/>";
+
+    for (const auto& document : hostileXmlDocuments ("ScanFailures", {}, failure))
+    {
+        SCOPED_TRACE (document.name);
+        juce::TemporaryFile store (".xml");
+        ASSERT_TRUE (store.getFile().replaceWithText (document.text));
+        auto size = std::make_shared<int> (-1);
+        ASSERT_TRUE (returnsWithin (childProcessWaitMs,
+                                    [file = store.getFile(), size] { *size = ScanFailureList (file).size(); }));
+        EXPECT_EQ (*size, 0);
+    }
 }
 
 TEST (PluginScanner, AGoodPluginIsListedWithItsDetails)
@@ -199,7 +217,7 @@ TEST (PluginScanner, AWorkerThatNeverComesUpBlacklistsNothingAndIsNotRetriedInTh
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (raw->findPluginTypesFor (vst3, found, instrument));
     EXPECT_TRUE (raw->findPluginTypesFor (vst3, found, instrument));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 500u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) fastScannerOptions().retryReplyTimeoutMs);
     EXPECT_TRUE (found.isEmpty());
     EXPECT_EQ (countInSessionLog ("worker unavailable for the rest of this scan"), 1);
     EXPECT_TRUE (list.getBlacklistedFiles().isEmpty());

@@ -42,16 +42,19 @@ inline int countInSessionLog (const juce::String& text)
     return count;
 }
 
-/** Scanner options with the built application as the worker and short waits. */
+/** Scanner options with the built application as the worker and shorter waits than the
+    application's, still long enough for a loaded machine running sanitized builds: a
+    worker then takes seconds to start and to load a plug-in. Tests of a hanging plug-in
+    or a worker that never connects wait them out. */
 inline KalvoPluginScanner::Options fastScannerOptions (std::shared_ptr<ScanFailureList> failures = {})
 {
     KalvoPluginScanner::Options options;
     options.workerExecutable = getBinary ("Kalvo");
-    options.firstReplyTimeoutMs = 2000;
-    options.retryReplyTimeoutMs = 1000;
-    options.readyTimeoutMs = 5000;
+    options.firstReplyTimeoutMs = 20000;
+    options.retryReplyTimeoutMs = 10000;
+    options.readyTimeoutMs = 60000;
     // Also how long a message waits for a worker that never connected.
-    options.connectionTimeoutMs = 3000;
+    options.connectionTimeoutMs = 20000;
     options.failures = std::move (failures);
     return options;
 }

@@ -20,7 +20,7 @@ struct GestureFixture : public ::testing::Test
 
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        if (! test::haveDisplay())
             GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
         test::ignoreXErrorsAsTheApplicationDoes();

@@ -83,7 +83,7 @@ TEST_F (SelectionFixture, DeleteAsksForEverySelectedNode)
     rig.listener.events.clear();
 
     EXPECT_TRUE (rig.canvas.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
-    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "delete A", "delete C" }));
+    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "begin", "delete A", "delete C", "end" })) << "one undo step";
 
     rig.canvas.clearSelection();
     EXPECT_FALSE (rig.canvas.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey))) << "nothing selected";
@@ -92,6 +92,44 @@ TEST_F (SelectionFixture, DeleteAsksForEverySelectedNode)
     rig.listener.events.clear();
     EXPECT_TRUE (rig.canvas.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
     EXPECT_EQ (rig.listener.events, juce::StringArray { "delete B" });
+}
+
+TEST (CanvasKeys, BackspaceWithoutABindingOfItsOwnDoesWhatDeleteIsBoundTo)
+{
+    struct Case
+    {
+        const char* name;
+        const char* deleteCommand;
+        const char* backspaceCommand;
+        bool used;
+        const char* events;
+    };
+
+    const Case cases[] = {
+        { "Delete deletes", "deleteNode", "", true, "delete A" },
+        { "Delete rebound", "toggleMinimap", "", true, "" },
+        { "Delete unbound", "", "", false, "" },
+        { "Backspace bound itself", "deleteNode", "toggleMinimap", true, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        test::CanvasRig rig { [&c] (const juce::KeyPress& key) -> juce::String
+                              {
+                                  if (key == juce::KeyPress::deleteKey)
+                                      return c.deleteCommand;
+                                  return key == juce::KeyPress::backspaceKey ? c.backspaceCommand : "";
+                              } };
+        auto& a = rig.add (std::make_unique<GenericNode> (NodeType::pattern), 0, 0, "A");
+        rig.canvas.selectOnly (&rig.card (a));
+        rig.listener.events.clear();
+        const auto minimapShown = rig.canvas.isMinimapVisible();
+
+        EXPECT_EQ (rig.canvas.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)), c.used);
+        EXPECT_EQ (rig.listener.events.joinIntoString (","), c.events);
+        EXPECT_EQ (rig.canvas.isMinimapVisible() != minimapShown, juce::String (c.events).isEmpty() && c.used);
+    }
 }
 
 TEST_F (SelectionFixture, CanvasKeysRunTheirCommandsAndLeaveTheRest)

@@ -39,13 +39,14 @@ struct SampleCardFixture : public ::testing::Test
 
     static void waitForThumbnail (SampleSourceNode& node, NodeComponent& card)
     {
-        for (int i = 0; i < 250 && ! node.getThumbnail().isFullyLoaded(); ++i)
-        {
-            pumpMessages (20);
-            card.refreshFromNode();
-        }
-
-        ASSERT_TRUE (node.getThumbnail().isFullyLoaded());
+        ASSERT_TRUE (waitUntil (
+            [&]
+            {
+                pumpMessages (20);
+                card.refreshFromNode();
+                return node.getThumbnail().isFullyLoaded();
+            },
+            conditionWaitMs));
         card.refreshFromNode();
     }
 

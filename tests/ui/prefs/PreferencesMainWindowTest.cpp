@@ -221,7 +221,7 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
                 test::pumpMessages (50);
                 return recovery.existsAsFile();
             },
-            5000));
+            test::conditionWaitMs));
         EXPECT_TRUE (recovery.loadFileAsString().contains ("Unsaved Riff"));
         kept = keepRecoveryFolder();
     }
@@ -253,7 +253,7 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
             test::pumpMessages (20);
             return hasNode (*main, "Unsaved Riff");
         },
-        3000));
+        test::conditionWaitMs));
 
     EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), song);
     EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());

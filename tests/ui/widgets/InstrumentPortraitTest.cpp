@@ -1,3 +1,5 @@
+#include "support/ChildProcessHelpers.h"
+#include "support/HostileXml.h"
 #include "ui/widgets/InstrumentPortrait.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,21 @@ TEST_F (PortraitFixture, AFileWithAnotherRootIsIgnoredAndReplacedOnTheNextWrite)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("InstrumentPortraits"));
     EXPECT_FALSE (xml->hasAttribute ("quadrel"));
+}
+
+TEST_F (PortraitFixture, AFileTheXmlParserCannotSafelyReadIsIgnored)
+{
+    file.getParentDirectory().createDirectory();
+
+    for (const auto& document : test::hostileXmlDocuments ("InstrumentPortraits", "quadrel=\"0\""))
+    {
+        SCOPED_TRACE (document.name);
+        ASSERT_TRUE (file.replaceWithText (document.text));
+        auto visible = std::make_shared<bool> (false);
+        ASSERT_TRUE (test::returnsWithin (test::childProcessWaitMs, [f = file, visible]
+                                          { *visible = InstrumentPortraitPreferences (f).isVisible ("quadrel"); }));
+        EXPECT_TRUE (*visible);
+    }
 }
 
 TEST_F (PortraitFixture, ValuesStartingWithYesOrTrueReadAsVisible)

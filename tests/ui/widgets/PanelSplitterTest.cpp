@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace kalvo;
 
 namespace
@@ -47,25 +49,44 @@ TEST (PaintDiagnosticsCollector, StartsEmptyAndMeasuresTrackedPaints)
     EXPECT_EQ (empty.longestMicroseconds, 0.0);
     EXPECT_EQ (empty.slowest, nullptr);
 
-    TimedComponent fast, slow, untracked;
-    slow.sleepMs = 60; // far above what a loaded machine adds to the fast paint
+    // A paint is measured from its own start to its end: a loaded machine only adds time.
+    TimedComponent slow, untracked;
+    slow.sleepMs = 60;
 
-    for (auto* c : { &fast, &slow, &untracked })
+    for (auto* c : { &slow, &untracked })
         c->setSize (10, 10);
 
-    collector.track (&fast);
     collector.track (&slow);
     collector.track (&slow);
 
-    for (auto* c : { &fast, &slow, &untracked })
+    for (auto* c : { &slow, &untracked })
         c->createComponentSnapshot (c->getLocalBounds());
 
     const auto stats = collector.takeResults();
-    EXPECT_EQ (stats.paints, 2);
+    EXPECT_EQ (stats.paints, 1);
     EXPECT_EQ (stats.slowest, &slow);
     EXPECT_GE (stats.longestMicroseconds, 55000.0);
     EXPECT_GE (stats.totalMicroseconds, stats.longestMicroseconds);
     EXPECT_EQ (collector.takeResults().paints, 0);
+}
+
+TEST (PaintDiagnosticsCollector, TheLongestPaintNamesTheSlowestComponent)
+{
+    PaintDiagnosticsCollector collector;
+    TimedComponent a, b;
+    collector.track (&a);
+    collector.track (&b);
+
+    const std::pair<juce::Component*, double> paints[] = { { &a, 0.010 }, { &b, 0.030 }, { &a, 0.020 } };
+
+    for (const auto& [component, seconds] : paints)
+        collector.notePaint (component, seconds);
+
+    const auto stats = collector.takeResults();
+    EXPECT_EQ (stats.paints, 3);
+    EXPECT_EQ (stats.slowest, &b);
+    EXPECT_DOUBLE_EQ (stats.longestMicroseconds, 30000.0);
+    EXPECT_DOUBLE_EQ (stats.totalMicroseconds, 60000.0);
 }
 
 TEST (PaintDiagnosticsCollector, ForgetsADeletedSlowestComponent)

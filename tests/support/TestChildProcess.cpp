@@ -1,0 +1,195 @@
+#include "support/TestChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kalvo::test
+{
+
+TestChildProcess::~TestChildProcess()
+{
+    if (pid > 0 && ! reaped)
+    {
+        ::kill (pid, SIGKILL);
+        reap (true);
+    }
+
+    if (readFd >= 0)
+        ::close (readFd);
+}
+
+bool TestChildProcess::start (const juce::StringArray& command, Output wanted)
+{
+    if (pid > 0 || command.isEmpty())
+        return false;
+
+    int pipeFds[2] = { -1, -1 };
+
+    if (wanted != Output::none && ::pipe2 (pipeFds, O_CLOEXEC) != 0)
+        return false;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    const auto route = [&] (int fd, bool toPipe)
+    {
+        if (toPipe)
+            posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], fd);
+        else
+            posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", O_WRONLY, 0);
+    };
+
+    route (STDOUT_FILENO, wanted == Output::standardOutput || wanted == Output::both);
+    route (STDERR_FILENO, wanted == Output::standardError || wanted == Output::both);
+
+    std::vector<std::string> args;
+    for (const auto& a : command)
+        args.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    pid_t child = 0;
+    const auto result = ::posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (pipeFds[1] >= 0)
+        ::close (pipeFds[1]);
+
+    if (result != 0)
+    {
+        if (pipeFds[0] >= 0)
+            ::close (pipeFds[0]);
+        return false;
+    }
+
+    pid = child;
+    readFd = pipeFds[0];
+    return true;
+}
+
+bool TestChildProcess::signal (int signalNumber)
+{
+    // Once reaped, the id may already belong to another process.
+    return pid > 0 && ! reap (false) && ::kill (pid, signalNumber) == 0;
+}
+
+bool TestChildProcess::catchesSignal (int signalNumber)
+{
+    if (pid <= 0 || reap (false))
+        return false;
+
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+    const auto caught =
+        status.fromFirstOccurrenceOf ("SigCgt:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    const auto mask = (juce::uint64) caught.trim().getHexValue64();
+    return signalNumber > 0 && ((mask >> (signalNumber - 1)) & 1) != 0;
+}
+
+bool TestChildProcess::reap (bool block)
+{
+    if (pid <= 0 || reaped)
+        return reaped;
+
+    int status = 0;
+    pid_t done = 0;
+
+    do
+        done = ::waitpid (pid, &status, block ? 0 : WNOHANG);
+    while (done < 0 && errno == EINTR);
+
+    if (done != pid)
+        return false;
+
+    reaped = true;
+
+    if (WIFEXITED (status))
+        exitCode = WEXITSTATUS (status);
+    else if (WIFSIGNALED (status))
+        terminatingSignal = WTERMSIG (status);
+
+    return true;
+}
+
+bool TestChildProcess::isRunning() { return pid > 0 && ! reap (false); }
+
+bool TestChildProcess::waitForExit (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! reap (false))
+    {
+        if (pid <= 0 || juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        // Drains the pipe meanwhile, so that a child writing much never blocks on it.
+        if (! readSome (20))
+            juce::Thread::sleep (5);
+    }
+
+    return true;
+}
+
+bool TestChildProcess::readSome (int waitMs)
+{
+    if (readFd < 0)
+        return false;
+
+    pollfd p { readFd, POLLIN, 0 };
+
+    if (::poll (&p, 1, waitMs) <= 0)
+        return true;
+
+    char buffer[4096];
+    const auto n = ::read (readFd, buffer, sizeof (buffer));
+
+    if (n <= 0)
+    {
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            return true;
+
+        ::close (readFd);
+        readFd = -1;
+        return false;
+    }
+
+    bytes.append (buffer, (size_t) n);
+    output = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    return true;
+}
+
+bool TestChildProcess::readUntil (const juce::String& text, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! output.contains (text))
+        if (! readSome (20) || juce::Time::getMillisecondCounterHiRes() > end)
+            return output.contains (text);
+
+    return true;
+}
+
+juce::String TestChildProcess::readAll (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (readSome (20) && juce::Time::getMillisecondCounterHiRes() <= end)
+    {
+    }
+
+    return output;
+}
+
+} // namespace kalvo::test

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+namespace kalvo::test
+{
+
+/** A process the test starts itself. Unlike juce::ChildProcess it tells its
+    process id, so that a test signals only the process it started, never one
+    found by name. Standard input reads nothing; the output asked for is read
+    through one pipe, anything else is discarded. It inherits the test's
+    environment as it is at start(). The destructor kills a child still running
+    and reaps it.
+*/
+class TestChildProcess
+{
+public:
+    enum class Output
+    {
+        none,
+        standardOutput,
+        standardError,
+        both
+    };
+
+    TestChildProcess() = default;
+    ~TestChildProcess();
+
+    /** Starts command[0] (looked up in PATH when it has no slash) with the rest as its arguments. */
+    bool start (const juce::StringArray& command, Output output = Output::none);
+
+    /** The child's process id; 0 before start. */
+    pid_t getProcessId() const noexcept { return pid; }
+
+    /** Sends the signal to the child, unless it has already been reaped. */
+    bool signal (int signalNumber);
+    /** Whether the child has a handler of its own for the signal now (its status in /proc says so). */
+    bool catchesSignal (int signalNumber);
+
+    /** Reads the output until it holds text, it ends or timeoutMs pass; whether it holds text. */
+    bool readUntil (const juce::String& text, int timeoutMs);
+    /** Reads the output until the child closes it or timeoutMs pass. */
+    juce::String readAll (int timeoutMs);
+    /** Everything read so far. */
+    const juce::String& getOutput() const noexcept { return output; }
+
+    /** Waits for the child to end; false when it still runs after timeoutMs. */
+    bool waitForExit (int timeoutMs);
+    bool isRunning();
+    /** The exit code once it ended by itself; -1 while it runs or when a signal ended it. */
+    int getExitCode() const noexcept { return exitCode; }
+    /** The signal that ended it, or 0. */
+    int getTerminatingSignal() const noexcept { return terminatingSignal; }
+
+private:
+    bool reap (bool block);
+    /** Reads what is there, waiting at most waitMs for something; false at the end of the output. */
+    bool readSome (int waitMs);
+
+    pid_t pid = 0;
+    bool reaped = false;
+    int exitCode = -1, terminatingSignal = 0;
+    int readFd = -1;
+    juce::MemoryBlock bytes;
+    juce::String output;
+
+    JUCE_DECLARE_NON_COPYABLE (TestChildProcess)
+};
+
+} // namespace kalvo::test
