@@ -1,5 +1,6 @@
 #include "ui/MainComponent.h"
 
+#include "base/BoundedXml.h"
 #include "base/Logger.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
@@ -319,9 +320,11 @@ bool MainComponent::loadProjectFrom (const juce::File& file, const juce::File& p
 
     if (! readProjectDocument (file, checked, &refusal))
     {
-        juce::XmlDocument document (file);
-        const auto outer = document.getDocumentElementIfTagMatches ("KalvoProject");
-        const auto newer = outer != nullptr && outer->getIntAttribute ("schemaVersion", 0) > currentSchemaVersion;
+        // Only what the file says it is: the refused document is never parsed whole.
+        juce::String ignored;
+        const auto outer = BoundedXml::parseOuterElement (file, ignored);
+        const auto newer = outer != nullptr && outer->hasTagName ("KalvoProject")
+                           && outer->getIntAttribute ("schemaVersion", 0) > currentSchemaVersion;
         setStatus (newer ? file.getFileName() + " was saved by a newer version of Kalvo - update Kalvo to open it"
                          : "Not a loadable Kalvo project: " + file.getFileName());
         KALVO_LOG_ERROR ("Refusing to load: %s", file.getFullPathName().toRawUTF8());

@@ -1,53 +1,6 @@
-#include "support/ChildProcessHelpers.h"
-
-#include <gtest/gtest.h>
-
-#include <csignal>
+#include "KalvoProcessTest.h"
 
 using namespace kalvo::test;
-
-namespace
-{
-// The real application with a private home, log folder and crash folder.
-class KalvoProcessTest : public ::testing::Test
-{
-protected:
-    juce::TemporaryFile tempHome;
-    juce::File home = tempHome.getFile();
-    juce::File logs = home.getChildFile ("logs");
-    juce::File crashes = home.getChildFile ("crashes");
-    ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
-    ScopedEnvironmentVariable configVariable { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName() };
-    ScopedEnvironmentVariable logVariable { "KALVO_LOG_DIR", logs.getFullPathName() };
-    ScopedEnvironmentVariable crashVariable { "KALVO_CRASH_REPORT_DIR", crashes.getFullPathName() };
-
-    void SetUp() override { crashes.createDirectory(); }
-    void TearDown() override { home.deleteRecursively(); }
-
-    juce::String log() const { return readLogs (logs); }
-
-    bool logContains (const juce::String& text, int timeoutMs = childProcessWaitMs) const
-    {
-        return waitUntil ([&] { return log().contains (text); }, timeoutMs);
-    }
-
-    static juce::StringArray kalvo (const juce::StringArray& args = {})
-    {
-        juce::StringArray command { getBinary ("Kalvo").getFullPathName() };
-        command.addArray (args);
-        return command;
-    }
-
-    // The log file's name ends with the process id.
-    int runningProcessId() const
-    {
-        auto files = logs.findChildFiles (juce::File::findFiles, false, "kalvo_*.log");
-        return files.isEmpty()
-                   ? 0
-                   : files[0].getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false).getIntValue();
-    }
-};
-}
 
 TEST_F (KalvoProcessTest, StartsLogsForwardsASecondLaunchAndShutsDownOnQuitRequest)
 {

@@ -1,0 +1,124 @@
+#include "KalvoProcessTest.h"
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace kalvo::test;
+
+namespace
+{
+/** Nested far deeper than any stack takes when parsed recursively. */
+juce::String deepProject()
+{
+    return "<KalvoProject schemaVersion=\"4\"><Nodes>" + juce::String::repeatedString ("<a>", 300000)
+           + juce::String::repeatedString ("</a>", 300000) + "</Nodes></KalvoProject>";
+}
+
+juce::String withExternalDtd (const juce::String& path)
+{
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE KalvoProject SYSTEM \"" + path
+           + "\">\n<KalvoProject schemaVersion=\"4\"><Nodes/></KalvoProject>";
+}
+
+juce::File makePipe (const juce::File& file)
+{
+    ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
+    return file;
+}
+
+struct LaunchSetUp
+{
+    juce::StringArray args;
+    std::vector<std::pair<const char*, juce::String>> environment;
+};
+
+/** What a launch is given and what its log must say once it has dealt with it. */
+struct Launch
+{
+    const char* name;
+    /** Writes the hostile file into the home folder and says how to launch with it. */
+    std::function<LaunchSetUp (const juce::File& home)> prepare;
+    /** The log line that says the input was handled; "%s" stands for the home folder. */
+    const char* logged;
+};
+
+void PrintTo (const Launch& launch, std::ostream* os) { *os << launch.name; }
+
+LaunchSetUp openOnTheCommandLine (const juce::File& file, const juce::String& text)
+{
+    file.replaceWithText (text);
+    return { { file.getFullPathName() }, {} };
+}
+
+const Launch launches[] = {
+    { "deeply nested project",
+      [] (const juce::File& home) { return openOnTheCommandLine (home.getChildFile ("deep.klv"), deepProject()); },
+      "Refusing to load: %s/deep.klv" },
+    { "project whose DTD names an endless device",
+      [] (const juce::File& home)
+      { return openOnTheCommandLine (home.getChildFile ("zero.klv"), withExternalDtd ("/dev/zero")); },
+      "Refusing to load: %s/zero.klv" },
+    { "project whose DTD names a pipe",
+      [] (const juce::File& home)
+      {
+          const auto pipe = makePipe (home.getChildFile ("pipe"));
+          return openOnTheCommandLine (home.getChildFile ("piped.klv"), withExternalDtd (pipe.getFullPathName()));
+      },
+      "Refusing to load: %s/piped.klv" },
+    { "project that is a pipe",
+      [] (const juce::File& home) {
+          return LaunchSetUp { { makePipe (home.getChildFile ("fifo.klv")).getFullPathName() }, {} };
+      },
+      "Refusing to load: %s/fifo.klv" },
+    { "recovery file nested too deeply",
+      [] (const juce::File& home)
+      {
+          const auto recovery = home.getChildFile (".config/Kalvo/recovery/untitled.klv.recovery");
+          recovery.getParentDirectory().createDirectory();
+          recovery.replaceWithText (deepProject());
+          return LaunchSetUp { {}, { { "KALVO_RECOVERY_ANSWER", "recover" } } };
+      },
+      "The recovery file could not be loaded; kept as %s/.config/Kalvo/recovery/untitled.klv.recovery.damaged" },
+};
+
+class HostileInput : public KalvoProcessTest, public ::testing::WithParamInterface<Launch>
+{
+};
+} // namespace
+
+TEST_P (HostileInput, TheApplicationHandlesItAndStaysUsable)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    const auto temporary = home.getChildFile ("tmp");
+    ASSERT_TRUE (temporary.createDirectory());
+    const auto& launch = GetParam();
+    const auto setUp = launch.prepare (home);
+
+    std::vector<std::unique_ptr<ScopedEnvironmentVariable>> environment;
+    environment.push_back (std::make_unique<ScopedEnvironmentVariable> ("TMPDIR", temporary.getFullPathName()));
+    for (const auto& [name, value] : setUp.environment)
+        environment.push_back (std::make_unique<ScopedEnvironmentVariable> (name, value));
+
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (kalvo (setUp.args), 0));
+    const auto expected = juce::String (launch.logged).replace ("%s", home.getFullPathName());
+    ASSERT_TRUE (logContains (expected)) << log();
+    ASSERT_TRUE (app.isRunning()) << log();
+
+    // Nothing huge was written on the way.
+    for (const auto& f : temporary.findChildFiles (juce::File::findFiles, true))
+        EXPECT_LT (f.getSize(), 64 * 1024 * 1024) << f.getFullPathName();
+
+    expectAnswersThenEnd (app);
+}
+
+INSTANTIATE_TEST_SUITE_P (Launches, HostileInput, ::testing::ValuesIn (launches),
+                          [] (const ::testing::TestParamInfo<Launch>& info)
+                          {
+                              auto name = juce::String (info.param.name)
+                                              .retainCharacters (
+                                                  "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+                              return name.replaceCharacter (' ', '_').toStdString();
+                          });

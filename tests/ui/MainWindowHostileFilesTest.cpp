@@ -1,0 +1,145 @@
+#include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
+
+#include "core/prefs/RecoveryFiles.h"
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+/** Nested far deeper than any stack takes when parsed recursively. */
+juce::String deepProject (int schemaVersion)
+{
+    return "<?xml version=\"1.0\"?>\n<KalvoProject schemaVersion=\"" + juce::String (schemaVersion) + "\"><Nodes>"
+           + juce::String::repeatedString ("<a>", 300000) + juce::String::repeatedString ("</a>", 300000)
+           + "</Nodes></KalvoProject>";
+}
+
+juce::String withExternalDtd (const juce::String& path)
+{
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE KalvoProject SYSTEM \"" + path
+           + "\">\n<KalvoProject schemaVersion=\"4\"><Nodes/></KalvoProject>";
+}
+
+/** A project file made as someone who wants Kalvo to crash or hang would make it. */
+struct HostileProject
+{
+    const char* name;
+    std::function<void (const juce::File& target, const juce::File& scratch)> write;
+    bool newerVersion = false;
+};
+
+std::vector<HostileProject> hostileProjects()
+{
+    const auto text = [] (std::function<juce::String (const juce::File&)> make)
+    { return [make] (const juce::File& f, const juce::File& scratch) { f.replaceWithText (make (scratch)); }; };
+    const auto pipe = [] (const juce::File& scratch)
+    {
+        const auto fifo = scratch.getChildFile ("pipe");
+        ::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600);
+        return fifo;
+    };
+
+    return {
+        { "nested too deeply", text ([] (const juce::File&) { return deepProject (4); }) },
+        { "newer and nested too deeply", text ([] (const juce::File&) { return deepProject (5); }), true },
+        { "external DTD naming an endless device",
+          text ([] (const juce::File&) { return withExternalDtd ("/dev/zero"); }) },
+        { "external DTD naming a pipe",
+          text ([pipe] (const juce::File& scratch) { return withExternalDtd (pipe (scratch).getFullPathName()); }) },
+        { "the project is a pipe",
+          [] (const juce::File& f, const juce::File&) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); } },
+        { "the project is an endless device",
+          [] (const juce::File& f, const juce::File&) { juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+    };
+}
+
+class MainWindowHostileFiles : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE (scratch.createDirectory());
+        add (NodeCatalogue::pattern);
+        main->pushUndoSnapshot();
+        ASSERT_TRUE (main->saveProjectAs (mine)); // nothing unsaved: the command line opens without asking
+        before = project().saveToState().toXmlString();
+        snapshots = main->getHistory().getNumSnapshots();
+    }
+
+    void TearDown() override { scratch.deleteRecursively(); }
+
+    /** A fresh scratch folder for each case, with the hostile file under the name given. */
+    juce::File prepare (const HostileProject& c, const juce::String& name = "Downloaded Song.klv")
+    {
+        const auto folder = scratch.getChildFile (juce::String (++cases));
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name);
+        c.write (file, folder);
+        return file;
+    }
+
+    void expectUntouched()
+    {
+        EXPECT_EQ (project().saveToState().toXmlString(), before);
+        EXPECT_EQ (main->getHistory().getNumSnapshots(), snapshots);
+        EXPECT_EQ (main->getCurrentProjectFile(), mine);
+        EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
+    }
+
+    juce::File scratch = juce::File::createTempFile ("kalvo_hostile");
+    juce::File mine = scratch.getChildFile ("Mine.klv");
+    juce::String before;
+    int snapshots = 0, cases = 0;
+};
+} // namespace
+
+TEST_F (MainWindowHostileFiles, HostileProjectsAreRefusedOnEveryOpenPathWithoutCrashOrHang)
+{
+    struct Path
+    {
+        const char* name;
+        std::function<void (MainComponent&, const juce::File&)> open;
+    };
+    const Path paths[] = {
+        { "open", [] (MainComponent& m, const juce::File& f) { EXPECT_FALSE (m.loadProject (f)); } },
+        { "command line", [] (MainComponent& m, const juce::File& f) { m.openProjectFile (f); } },
+    };
+
+    for (const auto& c : hostileProjects())
+        for (const auto& path : paths)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + path.name);
+            const auto file = prepare (c);
+            main->setStatus ({});
+            path.open (*main, file);
+
+            EXPECT_EQ (main->getStatus(),
+                       c.newerVersion
+                           ? file.getFileName() + " was saved by a newer version of Kalvo - update Kalvo to open it"
+                           : "Not a loadable Kalvo project: " + file.getFileName());
+            expectUntouched();
+        }
+}
+
+TEST_F (MainWindowHostileFiles, AHostileRecoveryFileIsKeptAsideAndTheProjectStays)
+{
+    for (const auto& c : hostileProjects())
+    {
+        SCOPED_TRACE (c.name);
+        const auto recovery = prepare (c, RecoveryFiles::untitledName);
+        main->setStatus ({});
+
+        EXPECT_FALSE (main->recoverProject ({ recovery, {}, juce::Time::getCurrentTime() }));
+        EXPECT_EQ (main->getStatus(), "The unsaved changes could not be recovered");
+        EXPECT_FALSE (recovery.exists());
+        EXPECT_TRUE (recovery.getSiblingFile (recovery.getFileName() + ".damaged").exists());
+        expectUntouched();
+    }
+}
+
