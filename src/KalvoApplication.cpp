@@ -227,10 +227,7 @@ void KalvoApplication::initialise (const juce::String& commandLine)
 
     if (auto* component = getMainComponent())
     {
-        component->offerRecoveryAtStart();
-
-        if (! launchFile.existsAsFile())
-            component->showWelcomeIfNeeded();
+        component->showStartUpDialogs (launchFile.existsAsFile());
 
         // Test setting: a patch imported right after start stands for the user's first edit.
         const auto patch = juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_IMPORT_PATCH", {});

@@ -262,8 +262,12 @@ public:
     void deleteRecoveryFile();
     /** Writes the recovery file now; false when that failed. */
     bool writeRecoveryFile();
-    /** At start-up: offers what a run that did not close left in the recovery folder. */
-    void offerRecoveryAtStart();
+    /** At start-up: offers what a run that did not close left in the recovery folder;
+        unlessRecovered runs once the offer is declined (or there is none, or it failed). */
+    void offerRecoveryAtStart (std::function<void()> unlessRecovered = {});
+    /** The start-up's modal dialogs one after another: the recovery offer, then,
+        unless the changes were recovered or a project is being opened, the welcome. */
+    void showStartUpDialogs (bool openingAProject);
     /** Brings the graph of a recovery file back as unsaved changes of its project. */
     bool recoverProject (const RecoveryFiles::Pending& pending);
 

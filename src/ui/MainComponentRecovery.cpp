@@ -73,22 +73,42 @@ void MainComponent::writeRecoveryFileIfDue()
         recoverySchedule.markWritten (changes - 1);
 }
 
-void MainComponent::offerRecoveryAtStart()
+void MainComponent::showStartUpDialogs (bool openingAProject)
+{
+    // One modal at a time: the welcome only after the offer was declined, never over a recovery.
+    offerRecoveryAtStart (
+        [safe = juce::WeakReference<MainComponent> (this), openingAProject]
+        {
+            if (safe != nullptr && ! openingAProject)
+                safe->showWelcomeIfNeeded();
+        });
+}
+
+void MainComponent::offerRecoveryAtStart (std::function<void()> unlessRecovered)
 {
     const RecoveryFiles folder (getPreferencesFolder().getChildFile (RecoveryFiles::folderName));
     const auto pending = folder.findPending (portablePaths);
     const auto* newest = pending.empty() ? nullptr : &pending.front();
     const auto answer =
         RecoveryOffer::answerFromSetting (juce::SystemStats::getEnvironmentVariable (answerSetting, {}));
+    const auto notRecovered = [unlessRecovered]
+    {
+        if (unlessRecovered != nullptr)
+            unlessRecovered();
+    };
 
     switch (RecoveryOffer::decide (newest, answer))
     {
-        case RecoveryOffer::Choice::none: return;
+        case RecoveryOffer::Choice::none: notRecovered(); return;
         case RecoveryOffer::Choice::discard:
             KALVO_LOG_INFO ("Discarding the recovery file %s", newest->recoveryFile.getFullPathName().toRawUTF8());
             RecoveryFiles::discard (newest->recoveryFile);
+            notRecovered();
             return;
-        case RecoveryOffer::Choice::recover: recoverProject (*newest); return;
+        case RecoveryOffer::Choice::recover:
+            if (! recoverProject (*newest))
+                notRecovered();
+            return;
         case RecoveryOffer::Choice::ask: break;
     }
 
@@ -102,22 +122,27 @@ void MainComponent::offerRecoveryAtStart()
                        .withAssociatedComponent (this);
 
     offeredRecoveryFile = newest->recoveryFile;
-    juce::AlertWindow::showAsync (options,
-                                  [safe = juce::WeakReference<MainComponent> (this), offered = *newest] (int result)
-                                  {
-                                      if (safe == nullptr)
-                                          return;
-                                      safe->offeredRecoveryFile = juce::File();
-                                      if (result == 1)
-                                          safe->promptToSaveIfDirty (
-                                              [safe, offered]
-                                              {
-                                                  if (safe != nullptr)
-                                                      safe->recoverProject (offered);
-                                              });
-                                      else
-                                          RecoveryFiles::discard (offered.recoveryFile);
-                                  });
+    juce::AlertWindow::showAsync (
+        options,
+        [safe = juce::WeakReference<MainComponent> (this), offered = *newest, notRecovered] (int result)
+        {
+            if (safe == nullptr)
+                return;
+            safe->offeredRecoveryFile = juce::File();
+            if (result == 1)
+            {
+                safe->promptToSaveIfDirty (
+                    [safe, offered, notRecovered]
+                    {
+                        if (safe != nullptr && ! safe->recoverProject (offered))
+                            notRecovered();
+                    });
+                return;
+            }
+
+            RecoveryFiles::discard (offered.recoveryFile);
+            notRecovered();
+        });
 }
 
 bool MainComponent::recoverProject (const RecoveryFiles::Pending& pending)
