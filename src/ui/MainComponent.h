@@ -166,6 +166,9 @@ public:
     /** usePalette false: the catalogue as a menu at the mouse; true: the palette in mode (0 add, 1 find). */
     void showCanvasNodePicker (juce::Point<float> position, bool usePalette, int mode);
     void openNodePalette (int mode);
+    /** A toolbar selector's menu (0 modules, 1 instruments, 2 effects); the last two end with
+        "Scan for Plugins...", which opens the plug-in list. Ids as addFromSelector takes them. */
+    juce::PopupMenu buildSelectorMenu (int which) const;
     NodePalette* findOpenPalette() const;
     /** What a catalogue id adds, at a graph position, with the picker's plug-in lists. */
     void addCatalogueItem (int id, juce::Point<float> position, const CataloguePluginLists& lists);

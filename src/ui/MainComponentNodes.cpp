@@ -162,16 +162,14 @@ void MainComponent::showCanvasNodePicker (juce::Point<float> position, bool useP
         });
 }
 
-void MainComponent::showNodeMenu (int which)
+juce::PopupMenu MainComponent::buildSelectorMenu (int which) const
 {
     // The toolbar's selectors: the catalogue's module, instrument or effect part.
     const auto known = knownPlugins();
-    const auto lists = NodeCatalogue::collectPluginLists (known);
-    const auto catalogue = NodeCatalogue::build (catalogueOptions(), known, lists);
-    auto menu = std::make_shared<juce::PopupMenu>();
-    int index = 0;
+    const auto catalogue = NodeCatalogue::build (catalogueOptions(), known, NodeCatalogue::collectPluginLists (known));
+    juce::PopupMenu menu;
 
-    for (juce::PopupMenu::MenuItemIterator it (catalogue); it.next(); ++index)
+    for (juce::PopupMenu::MenuItemIterator it (catalogue); it.next();)
     {
         const auto& item = it.getItem();
         if (item.subMenu == nullptr)
@@ -184,11 +182,25 @@ void MainComponent::showNodeMenu (int which)
             continue;
 
         if (which == 0)
-            menu->addSubMenu (item.text, *item.subMenu);
+            menu.addSubMenu (item.text, *item.subMenu);
         else
             for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next();)
-                menu->addItem (sub.getItem());
+                menu.addItem (sub.getItem());
     }
+
+    if (which != 0)
+    {
+        menu.addSeparator();
+        menu.addItem (NodeCatalogue::scanForPlugins, "Scan for Plugins...");
+    }
+
+    return menu;
+}
+
+void MainComponent::showNodeMenu (int which)
+{
+    const auto lists = collectPluginLists();
+    auto menu = std::make_shared<juce::PopupMenu> (buildSelectorMenu (which));
 
     juce::Component* target = which == 1   ? (juce::Component*) &instrumentsButton
                               : which == 2 ? (juce::Component*) &effectsButton
@@ -309,6 +321,12 @@ void MainComponent::addCatalogueItem (int id, juce::Point<float> position, const
     if (id == NodeCatalogue::groupSelection)
     {
         groupSelection();
+        return;
+    }
+
+    if (id == NodeCatalogue::scanForPlugins)
+    {
+        openPluginScanner();
         return;
     }
 
