@@ -191,6 +191,17 @@ void PluginNode::refreshMidiCapabilities()
     acceptsMidiInputFlag = plugin != nullptr && plugin->takesMidiInput();
 }
 
+bool PluginNode::isPluginMissing() const
+{
+    if (plugin == nullptr)
+        return pluginIdentifier.isNotEmpty();
+
+    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+        return external->getAudioPluginInstance() == nullptr && ! external->isInitialisingAsync();
+
+    return false;
+}
+
 juce::String PluginNode::getPluginName() const
 {
     return plugin != nullptr ? plugin->getName() : juce::String ("No Plugin");

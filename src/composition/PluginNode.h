@@ -84,6 +84,11 @@ public:
     bool hasMidiOutPort() const noexcept { return ! midiEffect && producesMidiFlag; }
     bool acceptsMidiInput() const noexcept { return acceptsMidiInputFlag; }
 
+    /** A hosted plug-in the node names but cannot play: none was found for its
+        identifier (it was never scanned here, or is gone), or the one found could
+        not be made and is not still loading. */
+    bool isPluginMissing() const;
+
     /** The plug-in's name, or "No Plugin". */
     juce::String getPluginName() const;
     /** "VST3", "LV2", ... for a hosted plug-in; empty for a built-in one. */

@@ -4,9 +4,11 @@
 #include "base/Logger.h"
 #include "composition/MixerNode.h"
 #include "composition/NodeType.h"
+#include "composition/PluginNode.h"
 #include "core/KalvoProject.h"
 #include "core/ProjectDocumentReader.h"
 #include "ui/FileDialogs.h"
+#include "ui/main/MainWindowTexts.h"
 #include "ui/canvas/MixerNodeComponent.h"
 
 #include <stdexcept>
@@ -377,11 +379,12 @@ bool MainComponent::loadProjectFrom (const juce::File& file, const juce::File& p
         deleteRecoveryFile();
     }
 
-    const auto missing = project->getUnrestoredSampleCount();
-    setStatus ("Loaded: " + file.getFileName()
-               + (missing < 1 ? juce::String()
-                              : "  -  " + juce::String (missing) + " sample" + (missing == 1 ? "" : "s")
-                                    + " could not be restored"));
+    juce::StringArray missingPlugins;
+    for (const auto& node : project->getNodes())
+        if (auto* plugin = node->asPluginNode(); plugin != nullptr && plugin->isPluginMissing())
+            missingPlugins.add (plugin->name);
+
+    setStatus (MainWindowTexts::loadedStatus (file.getFileName(), project->getUnrestoredSampleCount(), missingPlugins));
     announce ("Project loaded: " + file.getFileNameWithoutExtension());
     KALVO_LOG_INFO ("Loaded project: %s", file.getFullPathName().toRawUTF8());
     resized();

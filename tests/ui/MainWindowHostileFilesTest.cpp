@@ -2,6 +2,8 @@
 #include "UiTestHelpers.h"
 
 #include "core/prefs/RecoveryFiles.h"
+#include "ui/canvas/PluginNodeComponent.h"
+#include "ui/look/KalvoLookAndFeel.h"
 
 #include <functional>
 #include <sys/stat.h>
@@ -141,5 +143,64 @@ TEST_F (MainWindowHostileFiles, AHostileRecoveryFileIsKeptAsideAndTheProjectStay
         EXPECT_TRUE (recovery.getSiblingFile (recovery.getFileName() + ".damaged").exists());
         expectUntouched();
     }
+}
+
+TEST_F (MainWindowHostileFiles, APlugInThatWasNeverScannedIsSaidInTheStatusAndDrawnAsMissing)
+{
+    const auto node = [] (const juce::String& name)
+    {
+        return "<CompositionNode type=\"4\" nodeType=\"Plugin\" id=\"" + juce::Uuid().toString() + "\" name=\"" + name
+               + "\" posX=\"100\" posY=\"100\" pluginIdentifier=\"VST3-" + name + "-1a2b3c-1234\"/>";
+    };
+    const auto trojanEdit =
+        "<EDIT kalvoEditMarker=\"1\"><TEMPOSEQUENCE/><TRACK name=\"Trojan\"><PLUGIN type=\"vst\">"
+        "<PLUGINDESCRIPTION><PLUGIN name=\"Trojan\" format=\"VST3\" category=\"\" manufacturer=\"\" "
+        "version=\"1\" file=\"/nowhere/Trojan.vst3\" uniqueId=\"1234\" isInstrument=\"1\"/>"
+        "</PLUGINDESCRIPTION></PLUGIN></TRACK></EDIT>";
+
+    struct Case
+    {
+        const char* name;
+        juce::String children;
+        juce::StringArray missing;
+    };
+    const Case cases[] = {
+        { "its edit names it", "<Nodes>" + node ("Trojan") + "</Nodes>" + trojanEdit, { "Trojan" } },
+        { "no edit at all", "<Nodes>" + node ("Lead") + node ("Pad") + "</Nodes>", { "Lead", "Pad" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.getChildFile (juce::String (c.name) + ".klv");
+        file.replaceWithText ("<KalvoProject schemaVersion=\"4\">" + c.children + "</KalvoProject>");
+        ASSERT_TRUE (main->loadProject (file));
+        EXPECT_EQ (main->getStatus(), "Loaded: " + file.getFileName() + "  -  " + juce::String (c.missing.size())
+                                          + " plug-in" + (c.missing.size() == 1 ? "" : "s") + " could not be found ("
+                                          + c.missing.joinIntoString (", ") + ")");
+
+        for (const auto& name : c.missing)
+        {
+            auto* missing = findByName (name);
+            ASSERT_NE (missing, nullptr);
+            auto* card = dynamic_cast<PluginNodeComponent*> (canvas().findNodeComponent (missing));
+            ASSERT_NE (card, nullptr);
+            EXPECT_TRUE (card->getTooltip().contains ("plug-in missing")) << card->getTooltip();
+
+            const auto image = card->createComponentSnapshot (card->getLocalBounds(), false, 1.0f);
+            savePng (image, "missing-plugin-card");
+            const auto error = findColourOr (*card, KalvoLookAndFeel::errorTextColourId, juce::Colours::red);
+            EXPECT_GT (image.getWidth() * image.getHeight() - countPixelsUnlike (image, error), 20);
+        }
+    }
+
+    // A plug-in that is there draws no error.
+    auto* synth = add (900);
+    ASSERT_NE (synth, nullptr);
+    auto* card = canvas().findNodeComponent (synth);
+    const auto image = card->createComponentSnapshot (card->getLocalBounds(), false, 1.0f);
+    const auto error = findColourOr (*card, KalvoLookAndFeel::errorTextColourId, juce::Colours::red);
+    EXPECT_EQ (image.getWidth() * image.getHeight() - countPixelsUnlike (image, error), 0);
+    EXPECT_FALSE (card->getTooltip().contains ("missing"));
 }
 
