@@ -6,6 +6,7 @@
 #include "composition/GroupOutputNode.h"
 #include "composition/NodeType.h"
 #include "core/KalvoProject.h"
+#include "core/ProjectDocumentReader.h"
 #include "ui/main/NodeClipboard.h"
 
 #include <set>
@@ -128,6 +129,14 @@ void MainComponent::pasteFromClipboard()
 
     if (! nodes.isValid())
         return;
+
+    // A project beyond its bounds would not open again once saved.
+    if (const auto tooLarge = ProjectDocumentReader::checkNodeCounts (nodes, (int) project->getNodes().size());
+        tooLarge.isNotEmpty())
+    {
+        setStatus ("Paste refused: " + tooLarge);
+        return;
+    }
 
     const auto created = createNodesFromXml (nodes);
 

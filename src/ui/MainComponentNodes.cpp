@@ -451,6 +451,15 @@ std::vector<CompositionNode*> MainComponent::createNodesFromXml (const juce::Val
     canvas->clearSelection();
     std::map<juce::String, CompositionNode*> createdById;
 
+    // One edit: the routes, the playback graph and the canvas's cables are redone once, at the end.
+    const KalvoProject::ScopedGraphBatch graphBatch (*project);
+    const NodeCanvas::ScopedBulkChange canvasBatch (*canvas);
+
+    juce::StringArray existingNames;
+    for (const auto& node : project->getNodes())
+        existingNames.add (node->name);
+    UniqueNameMaker names (existingNames);
+
     for (const auto& child : nodes)
     {
         auto copy = child.createCopy();
@@ -460,7 +469,7 @@ std::vector<CompositionNode*> MainComponent::createNodesFromXml (const juce::Val
         copy.setProperty (posYProperty, (float) copy.getProperty (posYProperty, 100.0f) + 40.0f, nullptr);
 
         const auto name = copy.getProperty (nameProperty, "Node").toString();
-        copy.setProperty (nameProperty, makeUniqueNodeName (nameBaseOf (name)), nullptr);
+        copy.setProperty (nameProperty, names.next (nameBaseOf (name)), nullptr);
         copy.removeProperty (displayNameProperty, nullptr);
         PatchModulationMerge::remapIdProperty (copy, groupIdProperty, idMap);
 

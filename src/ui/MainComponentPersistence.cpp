@@ -131,21 +131,19 @@ bool MainComponent::restoreSnapshot (const juce::ValueTree& tree)
 //==============================================================================
 void MainComponent::rebuildCanvasFromProject()
 {
+    std::vector<CompositionNode*> nodes;
     for (const auto& node : project->getNodes())
-        canvas->addNodeComponent (node.get());
+        nodes.push_back (node.get());
 
     mixerNode = project->findMixerNode();
-    if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas->findNodeComponent (mixerNode)))
-        component->updateSize();
+    canvas->addNodesWithCables (nodes);
 
-    for (const auto& node : project->getNodes())
-        for (const auto& c : node->outputConnections)
-        {
-            auto* from = canvas->findNodeComponent (node.get());
-            auto* to = canvas->findNodeComponent (project->findNode (c.targetId));
-            if (from != nullptr && to != nullptr)
-                canvas->addConnection (from, to, c.targetPort, c.sourcePort);
-        }
+    // The Mixer grows to its channels; its cables follow their ports.
+    if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas->findNodeComponent (mixerNode)))
+    {
+        component->updateSize();
+        canvas->updateCableHighlights();
+    }
 
     canvas->refreshGroupVisibility();
     syncMasterKeyControls();

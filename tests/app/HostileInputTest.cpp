@@ -26,6 +26,26 @@ juce::File makePipe (const juce::File& file)
     return file;
 }
 
+juce::String project (const juce::String& nodes, const juce::String& rest = {})
+{
+    return "<KalvoProject schemaVersion=\"4\"><Nodes>" + nodes + "</Nodes>" + rest + "</KalvoProject>";
+}
+
+/** 9,999 Patterns each wired to the Mixer: the most a project may hold. */
+juce::String projectAtTheNodeCap()
+{
+    const auto mixer = juce::Uuid().toString();
+    juce::MemoryOutputStream nodes;
+    nodes << "<CompositionNode type=\"5\" nodeType=\"Mixer\" id=\"" << mixer << "\" name=\"Mixer\"/>";
+
+    for (int i = 0; i < 9999; ++i)
+        nodes << "<CompositionNode type=\"0\" id=\"" << juce::Uuid().toString() << "\" name=\"P" << i << "\" posX=\""
+              << 200 * (i % 100) << "\" posY=\"" << 120 * (i / 100) << "\"><Connections><Output targetId=\"" << mixer
+              << "\" sourcePort=\"0\" targetPort=\"" << i << "\"/></Connections></CompositionNode>";
+
+    return project (nodes.toString());
+}
+
 struct LaunchSetUp
 {
     juce::StringArray args;
@@ -50,6 +70,12 @@ LaunchSetUp openOnTheCommandLine (const juce::File& file, const juce::String& te
     return { { file.getFullPathName() }, {} };
 }
 
+LaunchSetUp importAfterStart (const juce::File& patch, const juce::String& text)
+{
+    patch.replaceWithText (text);
+    return { {}, { { "KALVO_TEST_IMPORT_PATCH", patch.getFullPathName() } } };
+}
+
 const Launch launches[] = {
     { "deeply nested project",
       [] (const juce::File& home) { return openOnTheCommandLine (home.getChildFile ("deep.klv"), deepProject()); },
@@ -70,6 +96,19 @@ const Launch launches[] = {
           return LaunchSetUp { { makePipe (home.getChildFile ("fifo.klv")).getFullPathName() }, {} };
       },
       "Refusing to load: %s/fifo.klv" },
+    { "project of 10,000 nodes",
+      [] (const juce::File& home)
+      { return openOnTheCommandLine (home.getChildFile ("wide.klv"), projectAtTheNodeCap()); },
+      "Loaded project: %s/wide.klv" },
+    { "patch of 100,000 nodes",
+      [] (const juce::File& home)
+      {
+          return importAfterStart (home.getChildFile ("wide.klpatch"),
+                                   "<KalvoPatch><Nodes>"
+                                       + juce::String::repeatedString ("<CompositionNode type=\"0\"/>", 100000)
+                                       + "</Nodes></KalvoPatch>");
+      },
+      "Refusing the patch %s/wide.klpatch: with its 100000 nodes the project would hold" },
     { "recovery file nested too deeply",
       [] (const juce::File& home)
       {
