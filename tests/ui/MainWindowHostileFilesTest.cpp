@@ -2,6 +2,7 @@
 #include "UiTestHelpers.h"
 
 #include "core/prefs/RecoveryFiles.h"
+#include "support/SmallDisk.h"
 #include "ui/canvas/PluginNodeComponent.h"
 #include "ui/look/KalvoLookAndFeel.h"
 
@@ -204,3 +205,30 @@ TEST_F (MainWindowHostileFiles, APlugInThatWasNeverScannedIsSaidInTheStatusAndDr
     EXPECT_FALSE (card->getTooltip().contains ("missing"));
 }
 
+TEST_F (MainWindowHostileFiles, ASaveOntoAFullDiskSaysSoAndKeepsTheSavedProject)
+{
+    const auto disk = smallDiskFolder();
+
+    if (disk.isEmpty())
+        return runOnASmallDisk ("MainWindowHostileFiles.ASaveOntoAFullDisk*", 512);
+
+    const auto target = juce::File (disk).getChildFile ("Song.klv");
+    ASSERT_TRUE (main->saveProjectAs (target));
+    const auto saved = target.loadFileAsString();
+
+    // Other files take the rest of the disk, as they do when a user's disk fills up.
+    {
+        juce::FileOutputStream filler (juce::File (disk).getChildFile ("other files"));
+        const juce::MemoryBlock chunk (4096, true);
+        while (filler.write (chunk.getData(), chunk.getSize()) && filler.getPosition() < 1024 * 1024)
+            filler.flush();
+    }
+    add (NodeCatalogue::pattern);
+
+    EXPECT_FALSE (main->saveProjectAs (target));
+    EXPECT_TRUE (main->getStatus().startsWith ("Failed to save project: Could not save " + target.getFullPathName()
+                                               + ": the disk holding " + disk + " is full"))
+        << main->getStatus();
+    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+    EXPECT_EQ (target.loadFileAsString(), saved);
+}
