@@ -8,6 +8,7 @@
 #include "composition/PortType.h"
 #include "base/ContentAddressedFile.h"
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "composition/SongMidiInputQueue.h"
@@ -240,13 +241,16 @@ void PluginNode::setBypassed (bool shouldBeBypassed)
 
 void PluginNode::setCustomSample (int slot, const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return;
-
     juce::MemoryBlock bytes;
+    juce::String reason;
 
-    if (! file.loadFileAsData (bytes))
+    // Kept inside the project: no larger than a project can carry.
+    if (! RegularFile::readAll (file, maxCustomSampleBytes, bytes, reason))
+    {
+        KALVO_LOG_WARN ("%s: the sample %s is not kept: %s", name.toRawUTF8(), file.getFullPathName().toRawUTF8(),
+                        reason.toRawUTF8());
         return;
+    }
 
     const auto encoded = bytes.toBase64Encoding();
 

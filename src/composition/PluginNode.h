@@ -109,8 +109,11 @@ public:
     void setBypassed (bool shouldBeBypassed);
     bool isBypassed() const noexcept { return bypassed; }
 
-    /** Stores a file's bytes for a sampler slot; a missing or unreadable file changes nothing. */
+    /** Stores a file's bytes for a sampler slot; a missing or unreadable file, one that
+        is no regular file or one above maxCustomSampleBytes changes nothing. */
     void setCustomSample (int slot, const juce::File& file);
+    /** Embedded as text, such a sample still leaves the project within the size it may have. */
+    static constexpr juce::int64 maxCustomSampleBytes = (juce::int64) 128 * 1024 * 1024;
 
     /** A file name that stays inside whatever folder it is joined to. */
     static juce::String makeSafeSampleFileName (const juce::String& name);

@@ -4,6 +4,7 @@
 #include "base/AtomicFileWrite.h"
 #include "base/ContentAddressedFile.h"
 #include "base/Logger.h"
+#include "engine/AudioFileDecoder.h"
 
 #include <map>
 
@@ -131,8 +132,14 @@ bool storeSampleBytes (const void* data, size_t numBytes, const juce::String& ex
 
 bool importSampleFile (const juce::File& source, StoredSampleRef& ref)
 {
-    if (! source.existsAsFile())
+    // Checked before hashing: a pipe would block the hash, a device never end it.
+    if (const auto refusal = engine::AudioFileDecoder::checkFile (source); refusal.isNotEmpty())
+    {
+        if (source.exists())
+            KALVO_LOG_WARN ("Sample store: %s", refusal.toRawUTF8());
+
         return false;
+    }
 
     const auto size = source.getSize();
     const auto modified = source.getLastModificationTime().toMilliseconds();

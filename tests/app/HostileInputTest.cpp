@@ -31,6 +31,12 @@ juce::String project (const juce::String& nodes, const juce::String& rest = {})
     return "<KalvoProject schemaVersion=\"4\"><Nodes>" + nodes + "</Nodes>" + rest + "</KalvoProject>";
 }
 
+juce::String waveformNode (const juce::File& audio)
+{
+    return "<CompositionNode type=\"7\" nodeType=\"Waveform\" id=\"" + juce::Uuid().toString()
+           + "\" name=\"Downloaded Loop\" audioFile=\"" + audio.getFullPathName() + "\"/>";
+}
+
 /** 9,999 Patterns each wired to the Mixer: the most a project may hold. */
 juce::String projectAtTheNodeCap()
 {
@@ -96,6 +102,21 @@ const Launch launches[] = {
           return LaunchSetUp { { makePipe (home.getChildFile ("fifo.klv")).getFullPathName() }, {} };
       },
       "Refusing to load: %s/fifo.klv" },
+    { "project whose Waveform plays a pipe",
+      [] (const juce::File& home)
+      {
+          const auto pipe = makePipe (home.getChildFile ("loop.wav"));
+          return openOnTheCommandLine (home.getChildFile ("loop.klv"), project (waveformNode (pipe)));
+      },
+      "Loaded project: %s/loop.klv" },
+    { "project whose Waveform plays an endless device",
+      [] (const juce::File& home)
+      {
+          const auto zero = home.getChildFile ("zero.wav");
+          juce::File ("/dev/zero").createSymbolicLink (zero, true);
+          return openOnTheCommandLine (home.getChildFile ("endless.klv"), project (waveformNode (zero)));
+      },
+      "Loaded project: %s/endless.klv" },
     { "project of 10,000 nodes",
       [] (const juce::File& home)
       { return openOnTheCommandLine (home.getChildFile ("wide.klv"), projectAtTheNodeCap()); },
