@@ -3,6 +3,7 @@
 #include "base/AppDataDirectory.h"
 #include "base/AtomicFileWrite.h"
 #include "base/ContentAddressedFile.h"
+#include "base/EmbeddedData.h"
 #include "base/Logger.h"
 #include "engine/AudioFileDecoder.h"
 
@@ -244,10 +245,19 @@ juce::File materialiseSample (const juce::ValueTree& state, const juce::File& ta
     if (ref.isEmpty() || ! storedSampleFile (ref).existsAsFile())
     {
         juce::MemoryBlock bytes;
+        juce::String reason;
         const auto legacy = state[embeddedAudio].toString();
 
-        if (legacy.isEmpty() || ! bytes.fromBase64Encoding (legacy) || bytes.getSize() == 0)
+        if (legacy.isEmpty())
             return {};
+
+        if (! EmbeddedData::decode (legacy, bytes, reason) || bytes.getSize() == 0)
+        {
+            KALVO_LOG_WARN ("Sample store: the embedded audio '%s' is not restored: %s",
+                            state[embeddedAudioName].toString().toRawUTF8(),
+                            reason.isNotEmpty() ? reason.toRawUTF8() : "it is empty");
+            return {};
+        }
 
         if (! storeSampleBytes (bytes.getData(), bytes.getSize(),
                                 legacyExtensionOf (state[embeddedAudioFileName].toString()), ref))

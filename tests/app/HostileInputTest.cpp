@@ -37,6 +37,15 @@ juce::String waveformNode (const juce::File& audio)
            + "\" name=\"Downloaded Loop\" audioFile=\"" + audio.getFullPathName() + "\"/>";
 }
 
+/** A drum sampler node whose one custom sample claims the size given. */
+juce::String patchClaiming (const juce::String& size)
+{
+    return "<KalvoPatch><Nodes><CompositionNode type=\"4\" nodeType=\"Plugin\" id=\"" + juce::Uuid().toString()
+           + "\" name=\"Kit\" pluginIdentifier=\"sampler\" internalType=\"marzel\"><CustomSamples><Sample slot=\"0\" "
+             "name=\"kick.wav\" data=\""
+           + size + ".AAAA\"/></CustomSamples></CompositionNode></Nodes></KalvoPatch>";
+}
+
 /** 9,999 Patterns each wired to the Mixer: the most a project may hold. */
 juce::String projectAtTheNodeCap()
 {
@@ -121,6 +130,14 @@ const Launch launches[] = {
       [] (const juce::File& home)
       { return openOnTheCommandLine (home.getChildFile ("wide.klv"), projectAtTheNodeCap()); },
       "Loaded project: %s/wide.klv" },
+    { "patch claiming a negative sample size",
+      [] (const juce::File& home)
+      { return importAfterStart (home.getChildFile ("negative.klpatch"), patchClaiming ("-1")); },
+      "could not be decoded: it claims a negative size (-1 bytes)" },
+    { "patch claiming a gigabyte sample",
+      [] (const juce::File& home)
+      { return importAfterStart (home.getChildFile ("huge.klpatch"), patchClaiming ("1073741824")); },
+      "could not be decoded: it claims 1073741824 bytes, but its text holds at most 3" },
     { "patch of 100,000 nodes",
       [] (const juce::File& home)
       {
