@@ -2,6 +2,7 @@
 
 #include "core/DialogScale.h"
 #include "core/KalvoPluginScanner.h"
+#include "core/ScanListTableModel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -84,6 +85,7 @@ juce::DialogWindow* KalvoEngine::showPluginList()
         std::make_unique<juce::PluginListComponent> (plugins.pluginFormatManager, plugins.knownPluginList, pedal,
                                                      &engine.getPropertyStorage().getPropertiesFile(), true);
     list->setSize (pluginListWidth, pluginListHeight);
+    ScanListTableModel::install (*list, plugins.knownPluginList, scanFailures);
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Plugins";
