@@ -183,7 +183,10 @@ void KalvoApplication::initialise (const juce::String& commandLine)
     KALVO_LOG_INFO ("Initializing Kalvo application");
 
     kalvo::CrashHandler::install();
-    kalvo::CrashHandler::checkPreviousRun();
+
+    // The main window offers the reports, so only it marks them as seen.
+    if (! helperMode)
+        kalvo::CrashHandler::checkPreviousRun();
 
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     for (auto* name : scratchFolders)

@@ -164,3 +164,32 @@ TEST_F (KalvoProcessTest, UnwritableLogFolderIsReportedAndStartUpGoesOn)
     ASSERT_TRUE (helper.waitForProcessToFinish (childProcessWaitMs));
     EXPECT_EQ (helper.getExitCode(), 0u);
 }
+
+TEST_F (KalvoProcessTest, OnlyTheMainApplicationMarksACrashReportAsSeen)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    const auto report = crashes.getChildFile ("crash_77_1700000000.txt");
+    const auto marked = crashes.getChildFile ("crash_77_1700000000.reported.txt");
+    report.replaceWithText ("Kalvo 1.3.2\n");
+
+    {
+        juce::ChildProcess helper;
+        ASSERT_TRUE (helper.start (kalvo ({ "--plugin-scan-helper" }), 0));
+        ASSERT_TRUE (logContains ("Plugin scan helper window created")) << log();
+        quitAndExpectCleanShutdown (helper);
+    }
+
+    EXPECT_TRUE (report.existsAsFile());
+    EXPECT_FALSE (marked.exists());
+    EXPECT_FALSE (log().contains ("The previous run crashed"));
+    logs.deleteRecursively();
+
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (kalvo(), 0));
+    ASSERT_TRUE (logContains ("The previous run crashed - report: " + report.getFullPathName())) << log();
+    EXPECT_TRUE (marked.existsAsFile());
+    ASSERT_TRUE (logContains ("Main window created")) << log();
+    quitAndExpectCleanShutdown (app);
+}
