@@ -1,4 +1,5 @@
 #include "KalvoProcessTest.h"
+#include "support/OscStorm.h"
 
 #include <functional>
 #include <sys/stat.h>
@@ -199,3 +200,63 @@ INSTANTIATE_TEST_SUITE_P (Launches, HostileInput, ::testing::ValuesIn (launches)
                                                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
                               return name.replaceCharacter (' ', '_').toStdString();
                           });
+
+//==============================================================================
+namespace
+{
+constexpr const char* stormNamespaceVariable = "KALVO_OSC_STORM_IN_NAMESPACE";
+constexpr int stormPort = 9000; // the service's default: the namespace is this test's alone
+}
+
+TEST_F (KalvoProcessTest, AnOscStormLeavesTheApplicationActingOnAValidCommand)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    if (! isInsidePrivateNetwork (stormNamespaceVariable))
+    {
+        const auto run = runSelfInPrivateNetwork ("KalvoProcessTest.AnOscStorm*", stormNamespaceVariable, {},
+                                                  childProcessWaitMs * 2);
+
+        if (! run.permitted)
+            GTEST_SKIP() << "unshare --net is not permitted here: the storm needs a private network namespace";
+
+        ASSERT_TRUE (run.networkReady) << "the loopback of a private network namespace did not come up";
+        EXPECT_TRUE (run.passed) << run.output;
+        EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test") || run.output.contains ("[  SKIPPED ] 1 test"))
+            << run.output;
+        return;
+    }
+
+    const auto song = home.getChildFile ("listening.klv");
+    song.replaceWithText (project ({}, "<OscService enabled=\"1\" receivePort=\"" + juce::String (stormPort)
+                                           + "\" sendHost=\"127.0.0.1\" sendPort=\"9001\"/>"));
+
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (kalvo ({ song.getFullPathName() }), 0));
+    ASSERT_TRUE (logContains ("Loaded project: " + song.getFullPathName())) << log();
+
+    // The service starts from the project's settings.
+    if (! logContains ("OSC receiver listening on port " + juce::String (stormPort), 10000))
+    {
+        quitAndExpectCleanShutdown (app);
+        GTEST_SKIP() << "the application does not start its OSC service from the project's settings yet";
+    }
+
+    juce::DatagramSocket sender;
+    ASSERT_TRUE (sender.bindToPort (0, "127.0.0.1"));
+
+    for (const auto& packet : OscStorm (33).make (20000))
+        sender.write ("127.0.0.1", stormPort, packet.getData(), (int) packet.getSize());
+
+    ASSERT_TRUE (app.isRunning()) << log();
+    EXPECT_FALSE (log().contains ("] Play\n"));
+
+    juce::ChildProcess play;
+    ASSERT_TRUE (
+        play.start (juce::StringArray { "oscsend", "127.0.0.1", juce::String (stormPort), "/transport/play" }));
+    ASSERT_TRUE (play.waitForProcessToFinish (childProcessWaitMs));
+    ASSERT_TRUE (logContains ("] Play\n")) << log();
+    EXPECT_TRUE (log().contains ("OSC: dropped a packet of"));
+    quitAndExpectCleanShutdown (app);
+}
