@@ -136,13 +136,14 @@ void MainComponent::rebuildCanvasFromProject()
         nodes.push_back (node.get());
 
     mixerNode = project->findMixerNode();
-    canvas->addNodesWithCables (nodes);
 
-    // The Mixer grows to its channels; its cables follow their ports.
-    if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas->findNodeComponent (mixerNode)))
     {
-        component->updateSize();
-        canvas->updateCableHighlights();
+        // The Mixer grows to its channels first: one pass over the cables then sees its ports.
+        const NodeCanvas::ScopedBulkChange oneCablePass (*canvas);
+        canvas->addNodesWithCables (nodes);
+
+        if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas->findNodeComponent (mixerNode)))
+            component->updateSize();
     }
 
     canvas->refreshGroupVisibility();

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace kalvo
@@ -327,6 +328,7 @@ private:
     KalvoProject* const project;
     CommandForKey commandForKey;
     std::vector<std::unique_ptr<NodeComponent>> nodeComponents;
+    std::unordered_map<const CompositionNode*, NodeComponent*> cardsByNode; // the cards above, by their node
     std::vector<std::unique_ptr<ConnectionComponent>> cables;
     NodeComponent* primarySelection = nullptr;
     std::vector<NodeComponent*> selection;

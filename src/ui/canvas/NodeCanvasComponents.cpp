@@ -27,6 +27,7 @@ NodeComponent* NodeCanvas::createCard (CompositionNode* node)
     addAndMakeVisible (c);
     c.moved();
     nodeComponents.push_back (std::move (component));
+    cardsByNode[node] = &c;
 
     if (node->groupId.isNotEmpty() && node->groupId != currentGroupId)
         c.setVisible (false);
@@ -192,14 +193,8 @@ void NodeCanvas::addNodeComponentInFreeSpace (CompositionNode* node)
 
 NodeComponent* NodeCanvas::findNodeComponent (const CompositionNode* node) const
 {
-    if (node == nullptr)
-        return nullptr;
-
-    for (const auto& c : nodeComponents)
-        if (c->getNode() == node)
-            return c.get();
-
-    return nullptr;
+    const auto found = node != nullptr ? cardsByNode.find (node) : cardsByNode.end();
+    return found != cardsByNode.end() ? found->second : nullptr;
 }
 
 NodeComponent* NodeCanvas::findNodeAt (juce::Point<float> point) const
@@ -238,6 +233,7 @@ void NodeCanvas::removeNodeComponent (CompositionNode* node)
     deleteCablesTouching (c);
     c->removeListener (this);
     removeChildComponent (c);
+    cardsByNode.erase (node);
     nodeComponents.erase (std::remove_if (nodeComponents.begin(), nodeComponents.end(),
                                           [c] (const auto& owned) { return owned.get() == c; }),
                           nodeComponents.end());
@@ -262,6 +258,7 @@ void NodeCanvas::clear()
     }
 
     nodeComponents.clear();
+    cardsByNode.clear();
     refreshZoomPill();
     minimap->repaint();
     repaint();
