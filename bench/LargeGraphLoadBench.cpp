@@ -4,8 +4,11 @@
 // open project; a patch far beyond the cap is refused. Prints each time against
 // its goal. Runs with its own settings folder; start a JACK server first
 // (scripts/start-jack.sh) to run with a device.
-#include "core/KalvoProject.h"
+#include "core/project/KalvoProject.h"
 #include "ui/MainComponent.h"
+#include "ui/canvas/NodeCanvas.h"
+#include "ui/window/PatchImport.h"
+#include "ui/window/ProjectFiles.h"
 
 #include <chrono>
 #include <cstdio>
@@ -100,7 +103,7 @@ int main()
         projectFile.replaceWithText (makeProject());
 
         auto start = nowMs();
-        const auto loaded = main->loadProject (projectFile);
+        const auto loaded = main->getProjectFiles().loadProject (projectFile);
         const auto loadMs = nowMs() - start;
         const auto interactiveMs = untilInteractiveMs();
         std::printf ("%s: %d nodes, %d cables\n", loaded ? "loaded" : "NOT LOADED",
@@ -112,7 +115,7 @@ int main()
         const auto patchFile = home.getChildFile ("wide.klpatch");
         patchFile.replaceWithText (makePatch (patchNodes));
         start = nowMs();
-        const auto imported = main->importPatchFile (patchFile);
+        const auto imported = main->getPatchImport().importPatchFile (patchFile);
         const auto importMs = nowMs() - start + untilInteractiveMs();
         std::printf ("imported %d nodes\n", imported);
         report ("import a 9,998-node patch (until interactive)", importMs, openGoalMs);
@@ -120,7 +123,7 @@ int main()
         main = makeWindow();
         patchFile.replaceWithText (makePatch (oversizedPatchNodes));
         start = nowMs();
-        const auto refused = main->importPatchFile (patchFile) == 0;
+        const auto refused = main->getPatchImport().importPatchFile (patchFile) == 0;
         const auto refuseMs = nowMs() - start;
         std::printf ("%s: %s\n", refused ? "refused" : "NOT REFUSED", main->getStatus().toRawUTF8());
         report ("refuse a 100,000-node patch", refuseMs, 1000.0);

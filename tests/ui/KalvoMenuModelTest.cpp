@@ -1,7 +1,7 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
-#include "core/KalvoEngine.h"
+#include "core/host/KalvoEngine.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/commands/MenuContents.h"
 #include "ui/commands/MenuTooltipWindow.h"
@@ -25,18 +25,6 @@ std::map<int, juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
             items[it.getItem().itemID] = it.getItem();
     return items;
 }
-
-/** The application's look while a window test runs; no menu stays open after it. */
-struct ScopedApplicationLook
-{
-    ScopedApplicationLook() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
-    ~ScopedApplicationLook()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    }
-    KalvoLookAndFeel lookAndFeel;
-};
 
 /** The popup window that a menu bar opened: the newest showing desktop component other than the main one. */
 juce::Component* findOpenPopup (const juce::Component& main)
@@ -121,7 +109,7 @@ TEST_F (MainWindowTest, MenuItemsRunTheirActionsAndFollowTheSelection)
     model->menuItemSelected (MenuContents::deleteSelection, 1);
     EXPECT_EQ (project().findNode (firstId), nullptr);
     EXPECT_EQ (project().findNode (secondId), nullptr);
-    EXPECT_NE (main->getMixerNode(), nullptr);
+    EXPECT_NE (main->getGraph().getMixerNode(), nullptr);
 
     model->menuItemSelected (MenuContents::undo, 1);
     EXPECT_NE (project().findNode (firstId), nullptr);
@@ -174,8 +162,8 @@ TEST_F (MainWindowTest, KeysGoThroughTheShortcutMapAndFollowARebinding)
 
     // QWERTY note input takes plain letters: C no longer connects.
     shortcuts.setQwertyMode (true);
-    EXPECT_EQ (main->getCommandForKeyPress (juce::KeyPress ('c')), "");
-    EXPECT_EQ (main->getCommandForKeyPress (juce::KeyPress ('c', ctrl, 0)), "copy");
+    EXPECT_EQ (main->getCommands().getCommandForKeyPress (juce::KeyPress ('c')), "");
+    EXPECT_EQ (main->getCommands().getCommandForKeyPress (juce::KeyPress ('c', ctrl, 0)), "copy");
 }
 
 /** The main window on the desktop with the application's look, its menu bar showing. */
@@ -271,10 +259,10 @@ TEST_F (MainWindowTest, ThePluginMenuItemAndTheToolbarSelectorsOpenThePluginList
     {
         return [which] (MainComponent& m)
         {
-            const auto items = itemsOf (m.buildSelectorMenu (which));
+            const auto items = itemsOf (m.getNodePicker().buildSelectorMenu (which));
             ASSERT_EQ (items.count (NodeCatalogue::scanForPlugins), 1u);
             EXPECT_EQ (items.at (NodeCatalogue::scanForPlugins).text, "Scan for Plugins...");
-            m.addFromSelector (NodeCatalogue::scanForPlugins, {}, juce::Uuid::null());
+            m.getNodeAdding().addFromSelector (NodeCatalogue::scanForPlugins, {}, juce::Uuid::null());
         };
     };
     const Case cases[] = {
@@ -283,7 +271,7 @@ TEST_F (MainWindowTest, ThePluginMenuItemAndTheToolbarSelectorsOpenThePluginList
         { "Effects > Scan for Plugins...", fromSelector (2) },
     };
 
-    EXPECT_EQ (itemsOf (main->buildSelectorMenu (0)).count (NodeCatalogue::scanForPlugins), 0u);
+    EXPECT_EQ (itemsOf (main->getNodePicker().buildSelectorMenu (0)).count (NodeCatalogue::scanForPlugins), 0u);
     const auto nodes = project().getNodes().size();
 
     for (const auto& c : cases)

@@ -69,10 +69,11 @@ protected:
         MainWindowTest::SetUp();
         ASSERT_TRUE (scratch.createDirectory());
         add (NodeCatalogue::pattern);
-        main->pushUndoSnapshot();
-        ASSERT_TRUE (main->saveProjectAs (mine)); // nothing unsaved: the command line opens without asking
+        main->getUndo().pushUndoSnapshot();
+        ASSERT_TRUE (
+            main->getProjectFiles().saveProjectAs (mine)); // nothing unsaved: the command line opens without asking
         before = project().saveToState().toXmlString();
-        snapshots = main->getHistory().getNumSnapshots();
+        snapshots = main->getUndo().getHistory().getNumSnapshots();
     }
 
     void TearDown() override { scratch.deleteRecursively(); }
@@ -90,8 +91,8 @@ protected:
     void expectUntouched()
     {
         EXPECT_EQ (project().saveToState().toXmlString(), before);
-        EXPECT_EQ (main->getHistory().getNumSnapshots(), snapshots);
-        EXPECT_EQ (main->getCurrentProjectFile(), mine);
+        EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), snapshots);
+        EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), mine);
         EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
     }
 
@@ -110,8 +111,8 @@ TEST_F (MainWindowHostileFiles, HostileProjectsAreRefusedOnEveryOpenPathWithoutC
         std::function<void (MainComponent&, const juce::File&)> open;
     };
     const Path paths[] = {
-        { "open", [] (MainComponent& m, const juce::File& f) { EXPECT_FALSE (m.loadProject (f)); } },
-        { "command line", [] (MainComponent& m, const juce::File& f) { m.openProjectFile (f); } },
+        { "open", [] (MainComponent& m, const juce::File& f) { EXPECT_FALSE (m.getProjectFiles().loadProject (f)); } },
+        { "command line", [] (MainComponent& m, const juce::File& f) { m.getProjectFiles().openProjectFile (f); } },
     };
 
     for (const auto& c : hostileProjects())
@@ -119,7 +120,7 @@ TEST_F (MainWindowHostileFiles, HostileProjectsAreRefusedOnEveryOpenPathWithoutC
         {
             SCOPED_TRACE (juce::String (c.name) + ", " + path.name);
             const auto file = prepare (c);
-            main->setStatus ({});
+            main->getStatusStrip().setStatus ({});
             path.open (*main, file);
 
             EXPECT_EQ (main->getStatus(),
@@ -136,9 +137,9 @@ TEST_F (MainWindowHostileFiles, AHostileRecoveryFileIsKeptAsideAndTheProjectStay
     {
         SCOPED_TRACE (c.name);
         const auto recovery = prepare (c, RecoveryFiles::untitledName);
-        main->setStatus ({});
+        main->getStatusStrip().setStatus ({});
 
-        EXPECT_FALSE (main->recoverProject ({ recovery, {}, juce::Time::getCurrentTime() }));
+        EXPECT_FALSE (main->getRecovery().recoverProject ({ recovery, {}, juce::Time::getCurrentTime() }));
         EXPECT_EQ (main->getStatus(), "The unsaved changes could not be recovered");
         EXPECT_FALSE (recovery.exists());
         EXPECT_TRUE (recovery.getSiblingFile (recovery.getFileName() + ".damaged").exists());
@@ -175,7 +176,7 @@ TEST_F (MainWindowHostileFiles, APlugInThatWasNeverScannedIsSaidInTheStatusAndDr
         SCOPED_TRACE (c.name);
         const auto file = scratch.getChildFile (juce::String (c.name) + ".klv");
         file.replaceWithText ("<KalvoProject schemaVersion=\"4\">" + c.children + "</KalvoProject>");
-        ASSERT_TRUE (main->loadProject (file));
+        ASSERT_TRUE (main->getProjectFiles().loadProject (file));
         EXPECT_EQ (main->getStatus(), "Loaded: " + file.getFileName() + "  -  " + juce::String (c.missing.size())
                                           + " plug-in" + (c.missing.size() == 1 ? "" : "s") + " could not be found ("
                                           + c.missing.joinIntoString (", ") + ")");
@@ -213,7 +214,7 @@ TEST_F (MainWindowHostileFiles, ASaveOntoAFullDiskSaysSoAndKeepsTheSavedProject)
         return runOnASmallDisk ("MainWindowHostileFiles.ASaveOntoAFullDisk*", 512);
 
     const auto target = juce::File (disk).getChildFile ("Song.klv");
-    ASSERT_TRUE (main->saveProjectAs (target));
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (target));
     const auto saved = target.loadFileAsString();
 
     // Other files take the rest of the disk, as they do when a user's disk fills up.
@@ -225,10 +226,10 @@ TEST_F (MainWindowHostileFiles, ASaveOntoAFullDiskSaysSoAndKeepsTheSavedProject)
     }
     add (NodeCatalogue::pattern);
 
-    EXPECT_FALSE (main->saveProjectAs (target));
+    EXPECT_FALSE (main->getProjectFiles().saveProjectAs (target));
     EXPECT_TRUE (main->getStatus().startsWith ("Failed to save project: Could not save " + target.getFullPathName()
                                                + ": the disk holding " + disk + " is full"))
         << main->getStatus();
-    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+    EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
     EXPECT_EQ (target.loadFileAsString(), saved);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/ExtendedUIBehaviour.h"
+#include "core/host/ExtendedUIBehaviour.h"
 #include "engine/Edit.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "support/ChildProcessHelpers.h"
 #include "support/EngineTestHelpers.h"
 #include "ui/PluginWindow.h"
+#include "ui/look/KalvoLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,19 @@
 
 namespace kalvo::test
 {
+
+/** The application's look while a window test runs; no menu stays open after it. */
+struct ScopedApplicationLook
+{
+    ScopedApplicationLook() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~ScopedApplicationLook()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+    KalvoLookAndFeel lookAndFeel;
+};
+
 
 /** JUCE ignores X errors only in a standalone application; a bare X server lacks atoms its
     windows set (WM_PROTOCOLS among them), which would end a test binary. Do as the application does. */
