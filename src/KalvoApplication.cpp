@@ -189,7 +189,10 @@ void KalvoApplication::initialise (const juce::String& commandLine)
     KALVO_LOG_INFO ("Initializing Kalvo application");
 
     kalvo::CrashHandler::install();
-    kalvo::CrashHandler::checkPreviousRun();
+
+    // The main window offers the reports, so only it marks them as seen.
+    if (! helperMode)
+        kalvo::CrashHandler::checkPreviousRun();
 
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     for (auto* name : scratchFolders)
@@ -234,10 +237,7 @@ void KalvoApplication::initialise (const juce::String& commandLine)
 
     if (auto* component = getMainComponent())
     {
-        component->getRecovery().offerRecoveryAtStart();
-
-        if (! launchFile.existsAsFile())
-            component->getDialogs().showWelcomeIfNeeded();
+        component->showStartUpDialogs (launchFile.existsAsFile());
 
         // Test setting: a patch imported right after start stands for the user's first edit.
         const auto patch = juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_IMPORT_PATCH", {});

@@ -60,10 +60,24 @@ void flushFolderToDisk (const juce::File& folder)
     }
 }
 
-bool fail (const juce::File& target, AtomicWriteStep step, juce::String* failureReason)
+/** Why writing into the folder failed, in the user's terms: a full disk (no room
+    left for what was not written), else the system's own error, else nothing. */
+juce::String describeWriteFailure (const juce::File& folder, const juce::Result& status, juce::int64 unwrittenBytes)
 {
-    const auto text =
-        juce::String ("Could not save ") + target.getFullPathName() + ": failed to " + describeAtomicWriteStep (step);
+    const auto free = folder.getBytesFreeOnVolume();
+
+    if (status.getErrorMessage().containsIgnoreCase ("No space left")
+        || free < juce::jmax (unwrittenBytes, (juce::int64) writeBufferBytes))
+        return "the disk holding " + folder.getFullPathName() + " is full ("
+               + juce::File::descriptionOfSizeInBytes (free) + " free)";
+
+    return status.failed() ? status.getErrorMessage() : juce::String();
+}
+
+bool fail (const juce::File& target, AtomicWriteStep step, juce::String* failureReason, const juce::String& cause = {})
+{
+    const auto text = juce::String ("Could not save ") + target.getFullPathName() + ": "
+                      + (cause.isNotEmpty() ? cause : "failed to " + juce::String (describeAtomicWriteStep (step)));
 
     KALVO_LOG_WARN ("%s", text.toRawUTF8());
 
@@ -127,22 +141,39 @@ bool writeFileAtomically (const juce::File& target, const AtomicContentWriter& w
         const auto written = writeContent != nullptr && writeContent (stream);
         stream.reset();
 
-        if (faultInjectedAt (AtomicWriteStep::writeContent) || ! written)
+        if (faultInjectedAt (AtomicWriteStep::writeContent))
             return fail (target, AtomicWriteStep::writeContent, failureReason);
+
+        if (! written)
+            return fail (target, AtomicWriteStep::writeContent, failureReason,
+                         describeWriteFailure (folder, file->getStatus(), 0));
 
         file->flush();
 
-        if (faultInjectedAt (AtomicWriteStep::flushStream) || file->getStatus().failed())
+        if (faultInjectedAt (AtomicWriteStep::flushStream))
             return fail (target, AtomicWriteStep::flushStream, failureReason);
+
+        if (file->getStatus().failed())
+            return fail (target, AtomicWriteStep::flushStream, failureReason,
+                         describeWriteFailure (folder, file->getStatus(), 0));
     }
 
+    // Checked while the temporary file still takes its room, so a full disk reads as full.
     const auto& written = temporary.getFile();
 
-    if (faultInjectedAt (AtomicWriteStep::checkSize) || ! written.existsAsFile() || written.getSize() != extent)
+    if (faultInjectedAt (AtomicWriteStep::checkSize))
         return fail (target, AtomicWriteStep::checkSize, failureReason);
 
-    if (faultInjectedAt (AtomicWriteStep::syncToDisk) || ! flushFileToDisk (written))
+    if (! written.existsAsFile() || written.getSize() != extent)
+        return fail (target, AtomicWriteStep::checkSize, failureReason,
+                     describeWriteFailure (folder, juce::Result::ok(), extent - written.getSize()));
+
+    if (faultInjectedAt (AtomicWriteStep::syncToDisk))
         return fail (target, AtomicWriteStep::syncToDisk, failureReason);
+
+    if (! flushFileToDisk (written))
+        return fail (target, AtomicWriteStep::syncToDisk, failureReason,
+                     describeWriteFailure (folder, juce::Result::ok(), 0));
 
     if (faultInjectedAt (AtomicWriteStep::replaceTarget) || ! temporary.overwriteTargetFileWithTemporary())
         return fail (target, AtomicWriteStep::replaceTarget, failureReason);

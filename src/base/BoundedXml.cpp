@@ -1,6 +1,7 @@
 #include "base/BoundedXml.h"
 
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +40,35 @@ size_t skipPast (const char* text, size_t length, size_t from, const char* termi
             return i + n;
 
     return length;
+}
+
+/** The index of the ">" that ends the tag starting at from, outside quoted
+    attribute values; length when it never comes. */
+size_t findTagEnd (const char* text, size_t length, size_t from) noexcept
+{
+    char quote = 0;
+    auto j = from + 1;
+
+    for (; j < length; ++j)
+    {
+        const auto c = text[j];
+
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '>')
+        {
+            break;
+        }
+    }
+
+    return j;
 }
 }
 
@@ -110,27 +140,7 @@ bool checkShape (const char* text, size_t length, const Limits& limits, juce::St
             return false;
         }
 
-        char quote = 0;
-        auto j = i + 1;
-
-        for (; j < length; ++j)
-        {
-            const auto c = text[j];
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-        }
+        const auto j = findTagEnd (text, length, i);
 
         const auto selfClosing = j < length && j > i + 1 && text[j - 1] == '/';
 
@@ -179,27 +189,10 @@ juce::String textOf (const void* data, size_t numBytes)
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits, juce::String& reason)
 {
-    if (! file.existsAsFile())
-    {
-        reason = "the file does not exist";
-        return {};
-    }
-
-    const auto size = file.getSize();
-
-    if (size > limits.maxFileBytes)
-    {
-        reason = "the file is larger than " + juce::File::descriptionOfSizeInBytes (limits.maxFileBytes);
-        return {};
-    }
-
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes))
-    {
-        reason = "the file cannot be read";
+    if (! RegularFile::readAll (file, limits.maxFileBytes, bytes, reason))
         return {};
-    }
 
     return parse (textOf (bytes.getData(), bytes.getSize()), limits, reason);
 }
@@ -220,6 +213,55 @@ bool setAsideIfRefused (const juce::File& file, const Limits& limits)
     KALVO_LOG_WARN ("%s is not read (%s); %s", file.getFullPathName().toRawUTF8(), reason.toRawUTF8(),
                     outcome.toRawUTF8());
     return false;
+}
+
+std::unique_ptr<juce::XmlElement> parseOuterElement (const juce::File& file, juce::String& reason)
+{
+    juce::MemoryBlock bytes;
+
+    if (! RegularFile::readStart (file, maxOuterElementBytes, bytes, reason))
+        return {};
+
+    const auto text = textOf (bytes.getData(), bytes.getSize());
+    const auto* utf8 = text.toRawUTF8();
+    const auto length = std::strlen (utf8);
+    size_t i = startsWith (utf8, length, 0, "\xef\xbb\xbf") ? 3 : 0;
+
+    // Past the declaration, comments and white space to the first tag.
+    for (;;)
+    {
+        while (i < length && juce::CharacterFunctions::isWhitespace (utf8[i]))
+            ++i;
+
+        if (startsWith (utf8, length, i, "<?xml") && onlyWhitespaceBefore (utf8, i))
+            i = skipPast (utf8, length, i + 5, "?>");
+        else if (startsWith (utf8, length, i, "<!--"))
+            i = skipPast (utf8, length, i + 4, "-->");
+        else
+            break;
+    }
+
+    if (i >= length || utf8[i] != '<' || i + 1 >= length || ! juce::CharacterFunctions::isLetter (utf8[i + 1]))
+    {
+        reason = "it does not begin with an element";
+        return {};
+    }
+
+    const auto end = findTagEnd (utf8, length, i);
+
+    if (end >= length)
+    {
+        reason = "its first element does not end within " + juce::File::descriptionOfSizeInBytes (maxOuterElementBytes);
+        return {};
+    }
+
+    // The start tag alone, closed, is a whole document.
+    auto tag = juce::String::fromUTF8 (utf8 + i, (int) (end - i)).trimEnd();
+
+    if (tag.endsWithChar ('/'))
+        tag = tag.dropLastCharacters (1);
+
+    return parse (tag + "/>", {}, reason);
 }
 
 } // namespace kalvo::BoundedXml

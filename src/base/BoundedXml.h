@@ -40,8 +40,8 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits&
     that holds only a UTF-8 mark. Bytes beyond 2 GB are left out. */
 juce::String textOf (const void* data, size_t numBytes);
 
-/** Reads and parses a file; null with the reason (missing, too large,
-    unreadable, refused or not XML). */
+/** Reads and parses a file; null with the reason (missing, not a regular
+    file, too large, unreadable, refused or not XML). */
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File&, const Limits&, juce::String& reason);
 
 /** For a file that a JUCE class reads itself (juce::PropertiesFile): when it
@@ -49,6 +49,16 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File&, const Limits&, j
     earlier one) and the reason logged, so that the class starts afresh instead
     of reading it. Returns whether the file was left where it is. */
 bool setAsideIfRefused (const juce::File&, const Limits& = {});
+
+/** How much of a file parseOuterElement reads at most. */
+inline constexpr juce::int64 maxOuterElementBytes = 64 * 1024;
+
+/** The document element's name and attributes, without its content: only the
+    start of the file is read, up to the end of the first tag, so a file the
+    bounded parser refuses (too deep, too large, cut short) still tells what it
+    says it is. Null with the reason when no element begins the document (a
+    DOCTYPE before it is refused as parse refuses it). */
+std::unique_ptr<juce::XmlElement> parseOuterElement (const juce::File&, juce::String& reason);
 } // namespace BoundedXml
 
 } // namespace kalvo

@@ -1,5 +1,7 @@
 #include "engine/AudioFileDecoder.h"
 
+#include "base/RegularFile.h"
+
 #include <limits>
 #include <new>
 
@@ -125,17 +127,24 @@ AudioFileDecoder::Result AudioFileDecoder::decodeReader (juce::AudioFormatReader
     return result;
 }
 
+juce::String AudioFileDecoder::checkFile (const juce::File& file, const AudioFileLimits& limits)
+{
+    if (! file.exists())
+        return "'" + file.getFullPathName() + "' does not exist";
+
+    const auto reason = RegularFile::checkReadable (file, limits.maxFileBytes());
+    return reason.isEmpty() ? juce::String() : "'" + file.getFileName() + "' cannot be used: " + reason;
+}
+
 AudioFileDecoder::Result AudioFileDecoder::decodeFile (const juce::File& file, juce::AudioFormatManager& formats,
                                                        const AudioFileLimits& limits)
 {
     Result result;
     const auto name = file.getFileName();
+    result.error = checkFile (file, limits);
 
-    if (! file.existsAsFile())
-    {
-        result.error = "'" + file.getFullPathName() + "' does not exist";
+    if (result.error.isNotEmpty())
         return result;
-    }
 
     const auto size = file.getSize();
 

@@ -15,13 +15,19 @@ struct AudioFileLimits
     /** Decoded size: 512 MB of 32-bit samples, about 25 minutes of stereo at 44.1 kHz. */
     juce::int64 maxDecodedBytes = (juce::int64) 512 * 1024 * 1024;
     double minSampleRate = 1000.0, maxSampleRate = 768000.0;
+
+    /** The largest file that can decode within maxDecodedBytes: no format read here
+        stores a sample in more than 8 bytes, twice a decoded one, plus its headers. */
+    juce::int64 maxFileBytes() const noexcept { return 2 * maxDecodedBytes + headerAllowanceBytes; }
+
+    static constexpr juce::int64 headerAllowanceBytes = 1024 * 1024;
 };
 
 /** Decodes whole audio files (WAV, AIFF, FLAC, Ogg Vorbis, MP3) into memory as
     32-bit floats, refusing damaged and oversized ones with a reason: an empty
     file, a format no reader accepts, no audio, too many channels, an unusable
     sample rate, a header that promises more than the file holds, or more
-    decoded audio than the limit allows.
+    decoded audio than the limit allows. Only regular files are opened.
 
     Any thread except the audio thread: it reads files and allocates.
 */
@@ -41,6 +47,11 @@ public:
 
     /** The formats every decoder of the system reads. */
     static void registerFormats (juce::AudioFormatManager&);
+
+    /** Why the file is not opened at all, before anything reads it: it is no regular
+        file (a pipe would block the reader, a device never end) or it is larger than
+        any file the limits let decode. Empty when it may be opened. */
+    static juce::String checkFile (const juce::File&, const AudioFileLimits& = {});
 
     static Result decodeFile (const juce::File&, juce::AudioFormatManager&, const AudioFileLimits& = {});
 

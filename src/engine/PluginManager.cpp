@@ -1,6 +1,7 @@
 #include "engine/PluginManager.h"
 
 #include "engine/Engine.h"
+#include "engine/LV2ScanFormat.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/ExternalPlugin.h"
@@ -17,7 +18,9 @@ static const char* const knownPluginListKey = "knownPluginList";
 
 PluginManager::PluginManager (Engine& e) : engine (e)
 {
-    pluginFormatManager.addDefaultFormats();
+    // JUCE's default formats here, but an LV2 that tells a scan worker where to look.
+    pluginFormatManager.addFormat (new juce::VST3PluginFormat());
+    pluginFormatManager.addFormat (new LV2ScanFormat());
 
     if (auto xml = engine.getPropertyStorage().getXmlProperty (knownPluginListKey))
         knownPluginList.recreateFromXml (*xml);

@@ -1,6 +1,7 @@
 #include "mastering/AudioImport.h"
 
 #include "audio/mastering/LoudnessMeter.h"
+#include "base/RegularFile.h"
 #include "mastering/TruePeakEstimator.h"
 
 #include <cmath>
@@ -21,7 +22,8 @@ float toDb (double linear) noexcept
 
 std::unique_ptr<juce::AudioFormatReader> openAudioReader (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // A pipe would block the reader, a device never end; takes are regular files.
+    if (! RegularFile::isRegular (file))
         return {};
 
     juce::AudioFormatManager formats;

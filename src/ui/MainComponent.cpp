@@ -189,6 +189,7 @@ void MainComponent::wireControllers()
     undo->onHistoryChanged = [this] { updateWindowTitle(); };
     undo->onRestored = [this] { resized(); };
     adding->onGroupSelection = [this] { groups->groupSelection(); };
+    adding->onScanForPlugins = [this] { commands->openPluginScanner(); };
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };
     panelCallbacks->onBrowsePresets = [this] (const juce::Uuid&) { commands->togglePresetBrowser(); };
@@ -322,6 +323,17 @@ void MainComponent::updateWindowTitle()
 }
 
 void MainComponent::parentHierarchyChanged() { updateWindowTitle(); }
+
+void MainComponent::showStartUpDialogs (bool openingAProject)
+{
+    // One modal at a time: the welcome only after the offer was declined, never over a recovery.
+    recovery->offerRecoveryAtStart (
+        [safe = juce::Component::SafePointer<MainComponent> (this), openingAProject]
+        {
+            if (safe != nullptr && ! openingAProject)
+                safe->dialogs->showWelcomeIfNeeded();
+        });
+}
 
 //==============================================================================
 void MainComponent::resized()

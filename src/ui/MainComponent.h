@@ -83,6 +83,9 @@ public:
     void updateWindowTitle();
     /** The status line's text. */
     juce::String getStatus() const { return statusStrip.getStatus(); }
+    /** The start-up's modal dialogs one after another: the recovery offer, then,
+        unless the changes were recovered or a project is being opened, the welcome. */
+    void showStartUpDialogs (bool openingAProject);
 
     //==============================================================================
     // What the window is built of; each lives as long as this component.

@@ -3,6 +3,7 @@
 #include "core/host/ExtendedUIBehaviour.h"
 #include "core/host/KalvoEngine.h"
 #include "core/host/KalvoPropertyStorage.h"
+#include "ui/dialogs/ScanListTableModel.h"
 #include "ui/look/KalvoTheme.h"
 #include "hosting/CLAPPluginFormat.h"
 #include "ui/PluginWindow.h"
@@ -21,14 +22,15 @@ ScanHelperWindow::ScanHelperWindow (const juce::File& workerExecutable)
 
     auto& plugins = engine->getPluginManager();
     plugins.pluginFormatManager.addFormat (new juce::CLAPPluginFormat());
-    KalvoEngine::installPluginScanner (*engine, workerExecutable,
-                                       std::make_shared<ScanFailureList> (KalvoEngine::getScanFailuresFile (*engine)));
+    const auto failures = std::make_shared<ScanFailureList> (KalvoEngine::getScanFailuresFile (*engine));
+    KalvoEngine::installPluginScanner (*engine, workerExecutable, failures);
 
     const auto pedal =
         engine->getTemporaryFileManager().getTempDirectory().getChildFile (KalvoEngine::deadMansPedalFileName);
     auto* list = new juce::PluginListComponent (plugins.pluginFormatManager, plugins.knownPluginList, pedal,
                                                 &engine->getPropertyStorage().getPropertiesFile(), true);
     list->setSize (width, height);
+    ScanListTableModel::install (*list, plugins.knownPluginList, failures);
 
     setUsingNativeTitleBar (true);
     setResizable (true, true);

@@ -1,45 +1,7 @@
-#include "support/ChildProcessHelpers.h"
+#include "KalvoProcessTest.h"
 #include "support/TestChildProcess.h"
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-
 using namespace kalvo::test;
-
-namespace
-{
-// The real application with a private home, log folder and crash folder.
-class KalvoProcessTest : public ::testing::Test
-{
-protected:
-    juce::TemporaryFile tempHome;
-    juce::File home = tempHome.getFile();
-    juce::File logs = home.getChildFile ("logs");
-    juce::File crashes = home.getChildFile ("crashes");
-    ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
-    ScopedEnvironmentVariable configVariable { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName() };
-    ScopedEnvironmentVariable logVariable { "KALVO_LOG_DIR", logs.getFullPathName() };
-    ScopedEnvironmentVariable crashVariable { "KALVO_CRASH_REPORT_DIR", crashes.getFullPathName() };
-
-    void SetUp() override { crashes.createDirectory(); }
-    void TearDown() override { home.deleteRecursively(); }
-
-    juce::String log() const { return readLogs (logs); }
-
-    bool logContains (const juce::String& text, int timeoutMs = childProcessWaitMs) const
-    {
-        return waitUntil ([&] { return log().contains (text); }, timeoutMs);
-    }
-
-    static juce::StringArray kalvo (const juce::StringArray& args = {})
-    {
-        juce::StringArray command { getBinary ("Kalvo").getFullPathName() };
-        command.addArray (args);
-        return command;
-    }
-};
-}
 
 TEST_F (KalvoProcessTest, StartsLogsForwardsASecondLaunchAndShutsDownOnQuitRequest)
 {
@@ -187,4 +149,33 @@ TEST_F (KalvoProcessTest, UnwritableLogFolderIsReportedAndStartUpGoesOn)
     ASSERT_TRUE (helper.signal (SIGTERM));
     ASSERT_TRUE (helper.waitForExit (childProcessWaitMs));
     EXPECT_EQ (helper.getExitCode(), 0);
+}
+
+TEST_F (KalvoProcessTest, OnlyTheMainApplicationMarksACrashReportAsSeen)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    const auto report = crashes.getChildFile ("crash_77_1700000000.txt");
+    const auto marked = crashes.getChildFile ("crash_77_1700000000.reported.txt");
+    report.replaceWithText ("Kalvo 1.3.2\n");
+
+    {
+        juce::ChildProcess helper;
+        ASSERT_TRUE (helper.start (kalvo ({ "--plugin-scan-helper" }), 0));
+        ASSERT_TRUE (logContains ("Plugin scan helper window created")) << log();
+        quitAndExpectCleanShutdown (helper);
+    }
+
+    EXPECT_TRUE (report.existsAsFile());
+    EXPECT_FALSE (marked.exists());
+    EXPECT_FALSE (log().contains ("The previous run crashed"));
+    logs.deleteRecursively();
+
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (kalvo(), 0));
+    ASSERT_TRUE (logContains ("The previous run crashed - report: " + report.getFullPathName())) << log();
+    EXPECT_TRUE (marked.existsAsFile());
+    ASSERT_TRUE (logContains ("Main window created")) << log();
+    quitAndExpectCleanShutdown (app);
 }

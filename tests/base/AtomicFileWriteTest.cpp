@@ -1,4 +1,5 @@
 #include "base/AtomicFileWrite.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,39 @@ TEST_F (AtomicFileWriteTest, FlushToDiskNeedsAnExistingFile)
     EXPECT_FALSE (flushFileToDisk (file));
     file.replaceWithText ("<KalvoProject/>");
     EXPECT_TRUE (flushFileToDisk (file));
+}
+
+TEST (AtomicFileWriteOnAFullDisk, SaysTheDiskIsFullAndWhereAndKeepsThePreviousFile)
+{
+    const auto disk = test::smallDiskFolder();
+
+    if (disk.isEmpty())
+        return test::runOnASmallDisk ("AtomicFileWriteOnAFullDisk.*", 256);
+
+    const juce::File folder (disk);
+    const auto target = folder.getChildFile ("songs/project.klv");
+    const juce::String saved ("<KalvoProject/>");
+    ASSERT_TRUE (writeFileAtomically (target, saved.toRawUTF8(), saved.getNumBytesAsUTF8()));
+
+    struct Case
+    {
+        const char* name;
+        size_t bytes;
+    };
+
+    // Larger than the whole disk, and just larger than what is left of it.
+    for (const auto& c : { Case { "far too large", 1024 * 1024 }, Case { "just too large", 254 * 1024 } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryBlock content (c.bytes, true);
+        juce::String reason;
+        EXPECT_FALSE (writeFileAtomically (target, content.getData(), content.getSize(), &reason));
+        EXPECT_EQ (reason.upToFirstOccurrenceOf (" (", false, false),
+                   "Could not save " + target.getFullPathName() + ": the disk holding "
+                       + target.getParentDirectory().getFullPathName() + " is full");
+        EXPECT_EQ (target.loadFileAsString(), saved);
+        EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1);
+    }
 }
 
 } // namespace

@@ -146,5 +146,52 @@ TEST (BoundedXml, BytesBecomeTextWithoutTheirMarkAndNothingIsReadPastTheEnd)
     EXPECT_FALSE (reason.isEmpty());
 }
 
+TEST (BoundedXml, TheOuterElementIsReadFromTheStartOfAFileAlone)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* tag; // empty: refused
+        int version;
+    };
+    const auto deep = repeated ("<n>", 100000) + repeated ("</n>", 100000);
+    const Case cases[] = {
+        { "too deep for the parser",
+          "<?xml version=\"1.0\"?>\n<KalvoProject schemaVersion=\"5\">" + deep + "</KalvoProject>", "KalvoProject", 5 },
+        { "cut short", "<KalvoProject schemaVersion=\"7\"><Nodes><CompositionNode type=", "KalvoProject", 7 },
+        { "self-closing after a mark and a comment",
+          juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf <!-- a > b --> <KalvoProject schemaVersion=\"4\"/>")),
+          "KalvoProject", 4 },
+        { "a quoted > in an attribute", "<Root name=\"a > b\" schemaVersion=\"9\">", "Root", 9 },
+        { "external DTD", "<?xml version=\"1.0\"?><!DOCTYPE KalvoProject SYSTEM \"/dev/zero\"><KalvoProject/>", "", 0 },
+        { "a tag that never ends", "<KalvoProject name=\"" + repeated ("x", 70000) + "\">", "", 0 },
+        { "text", "no markup here", "", 0 },
+        { "empty", "", "", 0 },
+    };
+
+    juce::TemporaryFile temp (".klv");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (temp.getFile().replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()));
+        juce::String reason;
+        const auto outer = BoundedXml::parseOuterElement (temp.getFile(), reason);
+
+        if (juce::String (c.tag).isEmpty())
+        {
+            EXPECT_EQ (outer, nullptr);
+            EXPECT_TRUE (reason.isNotEmpty());
+            continue;
+        }
+
+        ASSERT_NE (outer, nullptr) << reason;
+        EXPECT_EQ (outer->getTagName(), c.tag);
+        EXPECT_EQ (outer->getIntAttribute ("schemaVersion"), c.version);
+        EXPECT_EQ (outer->getNumChildElements(), 0);
+    }
+}
+
 } // namespace
 } // namespace kalvo

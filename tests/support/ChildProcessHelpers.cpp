@@ -73,36 +73,69 @@ bool isInsidePrivateNetwork (const char* variable)
     return juce::SystemStats::getEnvironmentVariable (variable, {}).isNotEmpty();
 }
 
-PrivateNetworkRun runSelfInPrivateNetwork (const juce::String& gtestFilter, const char* variable,
-                                           const juce::String& networkSetUp, int timeoutMs)
+PrivateNamespaceRun runSelfInNamespaces (const juce::StringArray& unshareFlags, const juce::String& setUp,
+                                         const juce::String& gtestFilter, const char* variable,
+                                         const juce::String& value, int timeoutMs)
 {
-    PrivateNetworkRun run;
-    const auto network = "ip link set lo up" + (networkSetUp.isNotEmpty() ? " && " + networkSetUp : juce::String());
+    PrivateNamespaceRun run;
+    juce::StringArray unshare { "unshare" };
+    unshare.addArray (unshareFlags);
+    unshare.add ("--map-root-user");
 
-    const auto runs = [] (const juce::StringArray& command)
+    const auto runs = [&unshare] (const juce::StringArray& command)
     {
+        auto full = unshare;
+        full.addArray (command);
         juce::ChildProcess process;
-        return process.start (command) && process.waitForProcessToFinish (childProcessWaitMs)
-               && process.getExitCode() == 0;
+        return process.start (full) && process.waitForProcessToFinish (childProcessWaitMs) && process.getExitCode() == 0;
     };
 
-    run.permitted = runs ({ "unshare", "--net", "--map-root-user", "true" });
-    run.networkReady = run.permitted && runs ({ "unshare", "--net", "--map-root-user", "sh", "-c", network });
+    run.permitted = runs ({ "true" });
+    run.ready = run.permitted && (setUp.isEmpty() || runs ({ "sh", "-c", setUp }));
 
-    if (! run.networkReady)
+    if (! run.ready)
         return run;
 
-    const ScopedEnvironmentVariable inside (variable, "1");
+    const ScopedEnvironmentVariable inside (variable, value);
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    const auto command = network + " && exec \"$0\" --gtest_filter=" + gtestFilter;
+    const auto command =
+        (setUp.isNotEmpty() ? setUp + " && " : juce::String()) + "exec \"$0\" --gtest_filter=" + gtestFilter;
 
+    auto full = unshare;
+    full.addArray ({ "sh", "-c", command, self });
     juce::ChildProcess child;
 
-    if (! child.start (juce::StringArray { "unshare", "--net", "--map-root-user", "sh", "-c", command, self }))
+    if (! child.start (full))
         return run;
 
     run.output = child.readAllProcessOutput();
     run.passed = child.waitForProcessToFinish (timeoutMs) && child.getExitCode() == 0;
+    return run;
+}
+
+PrivateNetworkRun runSelfInPrivateNetwork (const juce::String& gtestFilter, const char* variable,
+                                           const juce::String& networkSetUp, int timeoutMs)
+{
+    const auto network = "ip link set lo up" + (networkSetUp.isNotEmpty() ? " && " + networkSetUp : juce::String());
+    const auto inside = runSelfInNamespaces ({ "--net" }, network, gtestFilter, variable, "1", timeoutMs);
+
+    PrivateNetworkRun run;
+    run.permitted = inside.permitted;
+    run.networkReady = inside.ready;
+    run.passed = inside.passed;
+    run.output = inside.output;
+    return run;
+}
+
+PrivateNamespaceRun runSelfWithASmallDisk (const juce::String& gtestFilter, const char* variable, int sizeKiB,
+                                           int timeoutMs)
+{
+    const auto folder = juce::File::createTempFile ("kalvo_small_disk");
+    folder.createDirectory();
+    const auto mount =
+        "mount -t tmpfs -o size=" + juce::String (sizeKiB) + "k kalvo_small_disk '" + folder.getFullPathName() + "'";
+    auto run = runSelfInNamespaces ({ "--mount" }, mount, gtestFilter, variable, folder.getFullPathName(), timeoutMs);
+    folder.deleteRecursively();
     return run;
 }
 

@@ -68,4 +68,26 @@ PrivateNetworkRun runSelfInPrivateNetwork (const juce::String& gtestFilter, cons
 /** Whether this process is such a run (the variable is set). */
 bool isInsidePrivateNetwork (const char* variable);
 
+/** What running the test executable again inside private namespaces gave. */
+struct PrivateNamespaceRun
+{
+    bool permitted = false; // this machine lets an unprivileged user make them
+    bool ready = false; // the set-up commands worked inside them
+    bool passed = false; // the run finished in time, exit code 0
+    juce::String output;
+};
+
+/** Runs this test executable again with the gtest filter inside new namespaces
+    (unshare's flags, "--map-root-user" added), after the shell commands setUp
+    have run there, with the environment variable set to value. */
+PrivateNamespaceRun runSelfInNamespaces (const juce::StringArray& unshareFlags, const juce::String& setUp,
+                                         const juce::String& gtestFilter, const char* variable,
+                                         const juce::String& value, int timeoutMs);
+
+/** Runs the tests of the filter again where a fresh folder is a disk of only
+    sizeKiB (a tmpfs in a private mount namespace); the variable holds its path.
+    The test there sees the disk fill as a user's full disk would. */
+PrivateNamespaceRun runSelfWithASmallDisk (const juce::String& gtestFilter, const char* variable, int sizeKiB,
+                                           int timeoutMs = 120000);
+
 } // namespace kalvo::test

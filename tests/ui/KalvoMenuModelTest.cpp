@@ -1,6 +1,7 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
+#include "core/host/KalvoEngine.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/commands/MenuContents.h"
 #include "ui/commands/MenuTooltipWindow.h"
@@ -242,4 +243,57 @@ TEST_F (MainWindowMenuBarTest, AMenuItemWhoseFeatureIsNotBuiltYetIsOffAndItsTool
     juce::TextButton button;
     button.setTooltip ("Something else");
     EXPECT_EQ (tips.getTipFor (button), "");
+}
+
+TEST_F (MainWindowTest, ThePluginMenuItemAndTheToolbarSelectorsOpenThePluginListThatScans)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (MainComponent&)> act;
+    };
+    const auto fromSelector = [] (int which)
+    {
+        return [which] (MainComponent& m)
+        {
+            const auto items = itemsOf (m.getNodePicker().buildSelectorMenu (which));
+            ASSERT_EQ (items.count (NodeCatalogue::scanForPlugins), 1u);
+            EXPECT_EQ (items.at (NodeCatalogue::scanForPlugins).text, "Scan for Plugins...");
+            m.getNodeAdding().addFromSelector (NodeCatalogue::scanForPlugins, {}, juce::Uuid::null());
+        };
+    };
+    const Case cases[] = {
+        { "File > Plugin Settings...", [] (MainComponent& m) { m.getMenuModel()->menuItemSelected (46, 0); } },
+        { "Instruments > Scan for Plugins...", fromSelector (1) },
+        { "Effects > Scan for Plugins...", fromSelector (2) },
+    };
+
+    EXPECT_EQ (itemsOf (main->getNodePicker().buildSelectorMenu (0)).count (NodeCatalogue::scanForPlugins), 0u);
+    const auto nodes = project().getNodes().size();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.act (*main);
+        juce::Component::SafePointer<juce::DialogWindow> dialog (findDialog ("Plugins"));
+        ASSERT_NE (dialog, nullptr);
+
+        // The list over the engine's own known plug-ins, whose scanner is the out-of-process one.
+        juce::PluginListComponent* list = nullptr;
+        for (auto* content = dialog->getContentComponent(); content != nullptr && list == nullptr;
+             content = content->getNumChildComponents() > 0 ? content->getChildComponent (0) : nullptr)
+            list = dynamic_cast<juce::PluginListComponent*> (content);
+        ASSERT_NE (list, nullptr);
+        auto& known = main->getEngineHost().getEngine().getPluginManager().knownPluginList;
+        ASSERT_NE (list->getTableListBox().getModel(), nullptr);
+        EXPECT_EQ (list->getTableListBox().getModel()->getNumRows(),
+                   known.getNumTypes() + known.getBlacklistedFiles().size());
+        EXPECT_FALSE (main->getStatus().contains ("not available")) << main->getStatus();
+        delete dialog.getComponent();
+    }
+
+    EXPECT_EQ (project().getNodes().size(), nodes);
 }

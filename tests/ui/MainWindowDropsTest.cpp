@@ -15,6 +15,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <sys/stat.h>
+
 using namespace kalvo;
 using namespace kalvo::test;
 
@@ -270,6 +272,59 @@ TEST_F (MainWindowDropTest, ARexLoopKeepsItsOwnSlicesOnEmptyCanvasAndOnASlicer)
     drop ({ rex.getFullPathName() }, canvas().findNodeComponent (slicer)->getBounds().getCentre());
     EXPECT_EQ (main->getStatus(), "Reloaded slicer audio: Break");
     EXPECT_EQ (slicer->getSliceMarkers(), rexSlices);
+}
+
+TEST_F (MainWindowDropTest, APipeOrADeviceDroppedAsAFileIsRefusedWithoutWaitingForIt)
+{
+    // A pipe blocks whoever opens it until a writer comes; /dev/zero never ends.
+    const auto pipe = [this] (const char* name)
+    {
+        const auto file = folder.getChildFile (name);
+        ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
+        return file;
+    };
+    const auto endless = [this] (const char* name)
+    {
+        const auto file = folder.getChildFile (name);
+        juce::File ("/dev/zero").createSymbolicLink (file, true);
+        return file;
+    };
+
+    struct Case
+    {
+        juce::File file;
+        const char* status;
+    };
+    const Case cases[] = {
+        { pipe ("Loop.wav"), "Failed to load audio: Loop.wav" },
+        { endless ("Endless.flac"), "Failed to load audio: Endless.flac" },
+        { pipe ("Riff.mid"), "Failed to import MIDI: Riff.mid" },
+        { endless ("Endless.mid"), "Failed to import MIDI: Endless.mid" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto before = project().getNodes().size();
+        drop ({ c.file.getFullPathName() }, { 300, 200 });
+        pumpMessages (50);
+
+        EXPECT_EQ (project().getNodes().size(), before);
+        EXPECT_EQ (main->getStatus(), c.status);
+        closeAlertBoxes();
+    }
+
+    // Onto a Waveform that has audio: it keeps it.
+    drop ({ writeWav ("Kept.wav").getFullPathName() }, { 300, 200 });
+    auto* waveform = dynamic_cast<Waveform*> (newestOfType (NodeType::waveform));
+    ASSERT_NE (waveform, nullptr);
+    const auto kept = waveform->audioFile;
+    auto* card = canvas().findNodeComponent (waveform);
+    ASSERT_NE (card, nullptr);
+    drop ({ pipe ("Other.wav").getFullPathName() }, card->getBounds().getCentre());
+    pumpMessages (50);
+    closeAlertBoxes();
+    EXPECT_EQ (waveform->audioFile, kept);
 }
 
 TEST_F (MainWindowDropTest, ADropIsSeenOnTheCanvas)

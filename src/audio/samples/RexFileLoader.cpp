@@ -1,6 +1,7 @@
 #include "audio/samples/RexFileLoader.h"
 
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "engine/AudioFileDecoder.h"
 
 namespace kalvo
@@ -60,17 +61,21 @@ std::optional<RexLoop> RexFileLoader::load (const juce::File& file, double outpu
     if (! isReady())
         return fail (error, "REX SDK not initialized");
 
-    if (! file.existsAsFile())
+    if (! file.exists())
         return fail (error, "file not found: " + file.getFullPathName());
 
-    if (file.getSize() > maxFileBytes)
+    if (RegularFile::isRegular (file) && file.getSize() > maxFileBytes)
         return fail (error, "'" + file.getFileName() + "' is too large for a REX loop ("
                                 + juce::String (file.getSize() / (1024 * 1024)) + " MB; the limit is "
                                 + juce::String (maxFileBytes / (1024 * 1024)) + " MB)");
 
     juce::MemoryBlock bytes;
+    juce::String reason;
 
-    if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
+    if (! RegularFile::readAll (file, maxFileBytes, bytes, reason))
+        return fail (error, "'" + file.getFileName() + "' cannot be read: " + reason);
+
+    if (bytes.getSize() == 0)
         return fail (error, "failed to read file: " + file.getFullPathName());
 
     return loadFromMemory (bytes.getData(), bytes.getSize(), file.getFileName(), outputSampleRate, error);

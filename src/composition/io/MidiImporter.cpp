@@ -1,6 +1,7 @@
 #include "composition/io/MidiImporter.h"
 
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,8 @@ namespace kalvo
 namespace
 {
 constexpr double defaultBpm = 120.0;
+/** Far beyond any song: the largest factory clip is a few kilobytes. */
+constexpr juce::int64 maxMidiFileBytes = 64 * 1024 * 1024;
 constexpr double tempoToleranceBpm = 0.1;
 
 Note makeImportedNote (int key, double startBeats, double durationBeats, float velocity)
@@ -183,6 +186,13 @@ bool MidiImporter::importMidiFile (juce::MidiFile& file, Pattern& target, MidiIm
 
 bool MidiImporter::importFileIntoPattern (Pattern& target, const juce::File& file, MidiImportOptions options)
 {
+    // Opening a pipe would wait for a writer; a device would never end.
+    if (const auto refusal = RegularFile::checkReadable (file, maxMidiFileBytes); refusal.isNotEmpty())
+    {
+        KALVO_LOG_ERROR ("Failed to open MIDI file: %s (%s)", file.getFullPathName().toRawUTF8(), refusal.toRawUTF8());
+        return false;
+    }
+
     juce::FileInputStream input (file);
 
     if (! input.openedOk())

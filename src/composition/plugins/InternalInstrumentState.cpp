@@ -5,6 +5,7 @@
 #include "audio/presets/InternalPluginHelpers.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "base/ContentAddressedFile.h"
+#include "base/EmbeddedData.h"
 #include "base/Logger.h"
 #include "base/SavedValues.h"
 #include "composition/plugins/PluginNode.h"
@@ -87,10 +88,12 @@ void applyMarzelSamples (engine::SamplerPlugin& sampler, const std::vector<Plugi
     for (const auto& sample : custom)
     {
         juce::MemoryBlock bytes;
+        juce::String reason;
 
-        if (! bytes.fromBase64Encoding (sample.data))
+        if (! EmbeddedData::decode (sample.data, bytes, reason) || bytes.isEmpty())
         {
-            KALVO_LOG_WARN ("Drum sampler: the stored sample '%s' could not be decoded", sample.name.toRawUTF8());
+            KALVO_LOG_WARN ("Drum sampler: the stored sample '%s' could not be decoded: %s", sample.name.toRawUTF8(),
+                            bytes.isEmpty() && reason.isEmpty() ? "it is empty" : reason.toRawUTF8());
             continue;
         }
 

@@ -9,6 +9,7 @@
 #include "composition/nodes/PortType.h"
 #include "base/ContentAddressedFile.h"
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "composition/io/SongMidiInputQueue.h"
@@ -195,6 +196,17 @@ void PluginNode::refreshMidiCapabilities()
     acceptsMidiInputFlag.store (plugin != nullptr && plugin->takesMidiInput(), std::memory_order_relaxed);
 }
 
+bool PluginNode::isPluginMissing() const
+{
+    if (plugin == nullptr)
+        return pluginIdentifier.isNotEmpty();
+
+    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+        return external->getAudioPluginInstance() == nullptr && ! external->isInitialisingAsync();
+
+    return false;
+}
+
 juce::String PluginNode::getPluginName() const
 {
     return plugin != nullptr ? plugin->getName() : juce::String ("No Plugin");
@@ -233,13 +245,16 @@ void PluginNode::setBypassed (bool shouldBeBypassed)
 
 void PluginNode::setCustomSample (int slot, const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return;
-
     juce::MemoryBlock bytes;
+    juce::String reason;
 
-    if (! file.loadFileAsData (bytes))
+    // Kept inside the project: no larger than a project can carry.
+    if (! RegularFile::readAll (file, maxCustomSampleBytes, bytes, reason))
+    {
+        KALVO_LOG_WARN ("%s: the sample %s is not kept: %s", name.toRawUTF8(), file.getFullPathName().toRawUTF8(),
+                        reason.toRawUTF8());
         return;
+    }
 
     const auto encoded = bytes.toBase64Encoding();
 

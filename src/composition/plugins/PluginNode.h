@@ -85,6 +85,11 @@ public:
     bool hasMidiOutPort() const noexcept { return ! midiEffect && producesMidi(); }
     bool acceptsMidiInput() const noexcept { return acceptsMidiInputFlag.load (std::memory_order_relaxed); }
 
+    /** A hosted plug-in the node names but cannot play: none was found for its
+        identifier (it was never scanned here, or is gone), or the one found could
+        not be made and is not still loading. */
+    bool isPluginMissing() const;
+
     /** The plug-in's name, or "No Plugin". */
     juce::String getPluginName() const;
     /** "VST3", "LV2", ... for a hosted plug-in; empty for a built-in one. */
@@ -105,8 +110,11 @@ public:
     void setBypassed (bool shouldBeBypassed);
     bool isBypassed() const noexcept { return bypassed; }
 
-    /** Stores a file's bytes for a sampler slot; a missing or unreadable file changes nothing. */
+    /** Stores a file's bytes for a sampler slot; a missing or unreadable file, one that
+        is no regular file or one above maxCustomSampleBytes changes nothing. */
     void setCustomSample (int slot, const juce::File& file);
+    /** Embedded as text, such a sample still leaves the project within the size it may have. */
+    static constexpr juce::int64 maxCustomSampleBytes = (juce::int64) 128 * 1024 * 1024;
 
     /** A file name that stays inside whatever folder it is joined to. */
     static juce::String makeSafeSampleFileName (const juce::String& name);

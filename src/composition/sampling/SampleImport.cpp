@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "composition/nodes/CompositionNode.h"
+#include "engine/AudioFileDecoder.h"
 
 namespace kalvo
 {
@@ -65,10 +66,17 @@ juce::File SampleImport::chooseDestination (const juce::File& folder, const juce
 juce::File SampleImport::importFile (const CompositionNode& node, const juce::File& source,
                                      const juce::String& logPrefix, juce::String& error)
 {
-    if (! source.existsAsFile())
+    if (! source.exists())
     {
         error = "The file does not exist: " + source.getFullPathName();
         KALVO_LOG_WARN ("%s: source does not exist: %s", logPrefix.toRawUTF8(), source.getFullPathName().toRawUTF8());
+        return {};
+    }
+
+    if (const auto refusal = engine::AudioFileDecoder::checkFile (source); refusal.isNotEmpty())
+    {
+        error = refusal;
+        KALVO_LOG_WARN ("%s: %s", logPrefix.toRawUTF8(), refusal.toRawUTF8());
         return {};
     }
 

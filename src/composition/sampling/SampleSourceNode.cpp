@@ -1,5 +1,6 @@
 #include "composition/sampling/SampleSourceNode.h"
 
+#include "base/Logger.h"
 #include "composition/nodes/NodeTreeIds.h"
 #include "engine/AudioFileDecoder.h"
 
@@ -71,10 +72,17 @@ juce::File SampleSourceNode::loadSampleSource (const juce::ValueTree& tree)
 
     const auto path = tree.getProperty (SampleSourceIds::audioFile).toString();
 
-    if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
-        return juce::File (path);
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
+        return {};
 
-    return {};
+    // A pipe there would block the load for ever, a device would never end.
+    if (const auto refusal = engine::AudioFileDecoder::checkFile (juce::File (path)); refusal.isNotEmpty())
+    {
+        KALVO_LOG_WARN ("%s '%s': its audio file is not used: %s", typeName, name.toRawUTF8(), refusal.toRawUTF8());
+        return {};
+    }
+
+    return juce::File (path);
 }
 
 } // namespace kalvo

@@ -101,6 +101,8 @@ public:
     static juce::File getScanFailuresFile (engine::Engine&);
 
     ScanFailureList& getScanFailures() noexcept { return *scanFailures; }
+    /** The same, for what keeps it beyond this (the plug-in list's table). */
+    std::shared_ptr<ScanFailureList> shareScanFailures() const { return scanFailures; }
 
     /** The colours the UI layer's engine dialogs (ui/dialogs/EngineDialogs.h) draw with. */
     const DialogColours& getDialogColours() const noexcept { return dialogColours; }

@@ -1,14 +1,13 @@
 #include "core/persistence/EditEmbedding.h"
 
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "core/project/KalvoProject.h"
 #include "core/persistence/ProjectTreeIds.h"
 #include "core/persistence/SampleStateIO.h"
 #include "engine/Engine.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"
-
-#include <sys/stat.h>
 
 namespace kalvo
 {
@@ -37,11 +36,7 @@ void forEachSamplerSound (juce::ValueTree editState, Function&& function)
 }
 
 /** Devices and pipes would block or never end when a plug-in reads them. */
-bool isOtherThanARegularFile (const juce::File& file)
-{
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode);
-}
+bool isOtherThanARegularFile (const juce::File& file) { return file.exists() && ! RegularFile::isRegular (file); }
 
 juce::String lastPathComponent (const juce::String& path)
 {

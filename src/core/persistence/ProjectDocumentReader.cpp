@@ -24,20 +24,13 @@ bool refuse (const juce::String& text, juce::String* refusal)
 
 bool checkCounts (const juce::ValueTree& root, const juce::String& documentName, juce::String* refusal)
 {
-    const auto nodes = root.getChildWithName (ProjectTreeIds::nodes);
+    const auto problem = checkNodeCounts (root.getChildWithName (ProjectTreeIds::nodes));
 
-    if (nodes.getNumChildren() > maxNodes)
-        return refuse (formatMessage ("Refusing to load project %s: it holds %d nodes, more than %d",
-                                      documentName.toRawUTF8(), nodes.getNumChildren(), maxNodes),
-                       refusal);
+    if (problem.isEmpty())
+        return true;
 
-    for (const auto& node : nodes)
-        if (node.getChildWithName (connectionsTag).getNumChildren() > maxConnectionsPerNode)
-            return refuse (formatMessage ("Refusing to load project %s: a node holds more than %d connections",
-                                          documentName.toRawUTF8(), maxConnectionsPerNode),
-                           refusal);
-
-    return true;
+    return refuse (formatMessage ("Refusing to load project %s: %s", documentName.toRawUTF8(), problem.toRawUTF8()),
+                   refusal);
 }
 
 bool checkAndMigrate (std::unique_ptr<juce::XmlElement> xml, const juce::String& documentName,
@@ -78,6 +71,22 @@ bool checkAndMigrate (std::unique_ptr<juce::XmlElement> xml, const juce::String&
     tree = root;
     return true;
 }
+}
+
+juce::String checkNodeCounts (const juce::ValueTree& nodes, int nodesAlreadyThere)
+{
+    const auto total = nodesAlreadyThere + nodes.getNumChildren();
+
+    if (total > maxNodes)
+        return nodesAlreadyThere > 0 ? formatMessage ("with its %d nodes the project would hold %d, more than %d",
+                                                      nodes.getNumChildren(), total, maxNodes)
+                                     : formatMessage ("it holds %d nodes, more than %d", total, maxNodes);
+
+    for (const auto& node : nodes)
+        if (node.getChildWithName (connectionsTag).getNumChildren() > maxConnectionsPerNode)
+            return formatMessage ("a node holds more than %d connections", maxConnectionsPerNode);
+
+    return {};
 }
 
 bool read (const juce::File& file, juce::ValueTree& tree, juce::String* refusal)

@@ -19,6 +19,11 @@ namespace ProjectDocumentReader
 inline constexpr int maxNodes = 10000;
 inline constexpr int maxConnectionsPerNode = 4096;
 
+/** Why a tree of saved nodes is refused, empty when it is not: more than
+    maxNodes nodes together with the nodesAlreadyThere it joins, or a node with
+    more than maxConnectionsPerNode outputs. Projects, patches and pastes alike. */
+juce::String checkNodeCounts (const juce::ValueTree& nodes, int nodesAlreadyThere = 0);
+
 /** Parses, checks and migrates; on success the migrated tree is assigned to tree. */
 bool read (const juce::File& file, juce::ValueTree& tree, juce::String* refusal = nullptr);
 

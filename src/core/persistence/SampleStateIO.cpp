@@ -3,7 +3,9 @@
 #include "base/AppDataDirectory.h"
 #include "base/AtomicFileWrite.h"
 #include "base/ContentAddressedFile.h"
+#include "base/EmbeddedData.h"
 #include "base/Logger.h"
+#include "engine/AudioFileDecoder.h"
 
 #include <map>
 
@@ -130,8 +132,14 @@ bool storeSampleBytes (const void* data, size_t numBytes, const juce::String& ex
 
 bool importSampleFile (const juce::File& source, StoredSampleRef& ref)
 {
-    if (! source.existsAsFile())
+    // Checked before hashing: a pipe would block the hash, a device never end it.
+    if (const auto refusal = engine::AudioFileDecoder::checkFile (source); refusal.isNotEmpty())
+    {
+        if (source.exists())
+            KALVO_LOG_WARN ("Sample store: %s", refusal.toRawUTF8());
+
         return false;
+    }
 
     const auto size = source.getSize();
     const auto modified = source.getLastModificationTime().toMilliseconds();
@@ -236,10 +244,19 @@ juce::File materialiseSample (const juce::ValueTree& state, const juce::File& ta
     if (ref.isEmpty() || ! storedSampleFile (ref).existsAsFile())
     {
         juce::MemoryBlock bytes;
+        juce::String reason;
         const auto legacy = state[embeddedAudio].toString();
 
-        if (legacy.isEmpty() || ! bytes.fromBase64Encoding (legacy) || bytes.getSize() == 0)
+        if (legacy.isEmpty())
             return {};
+
+        if (! EmbeddedData::decode (legacy, bytes, reason) || bytes.getSize() == 0)
+        {
+            KALVO_LOG_WARN ("Sample store: the embedded audio '%s' is not restored: %s",
+                            state[embeddedAudioName].toString().toRawUTF8(),
+                            reason.isNotEmpty() ? reason.toRawUTF8() : "it is empty");
+            return {};
+        }
 
         if (! storeSampleBytes (bytes.getData(), bytes.getSize(),
                                 legacyExtensionOf (state[embeddedAudioFileName].toString()), ref))

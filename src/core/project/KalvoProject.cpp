@@ -613,6 +613,25 @@ CompositionNode* KalvoProject::findNodeForTrack (const engine::AudioTrack* track
 //==============================================================================
 void KalvoProject::rebuildRouteCache() { noteRouter.refresh(); }
 
+KalvoProject::ScopedGraphBatch::ScopedGraphBatch (KalvoProject& p)
+    : project (p), wasBatching (p.batchRewiring), routesWereDeferred (p.routesDeferred)
+{
+    project.batchRewiring = true;
+    project.routesDeferred = true;
+}
+
+KalvoProject::ScopedGraphBatch::~ScopedGraphBatch()
+{
+    project.batchRewiring = wasBatching;
+    project.routesDeferred = routesWereDeferred;
+
+    if (! routesWereDeferred)
+        project.routesChanged();
+
+    if (! wasBatching)
+        project.rebuildPlaybackGraph();
+}
+
 const RouteEntry* KalvoProject::findRouteEntry (const CompositionNode* node) const
 {
     return noteRouter.findEntry (node);

@@ -316,6 +316,22 @@ public:
     /** While set, rebuildPlaybackGraph waits: the reconnection rebuilds once at its end. */
     void setBatchRewiring (bool shouldBatch) noexcept { batchRewiring = shouldBatch; }
     bool isBatchRewiring() const noexcept { return batchRewiring; }
+
+    /** Many nodes and connections added as one edit (a patch, a paste): while the
+        outermost one lives, neither the route table nor the playback graph is
+        rebuilt per node; both are rebuilt once when it goes. Message thread. */
+    class ScopedGraphBatch
+    {
+    public:
+        explicit ScopedGraphBatch (KalvoProject&);
+        ~ScopedGraphBatch();
+
+    private:
+        KalvoProject& project;
+        const bool wasBatching, routesWereDeferred;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedGraphBatch)
+    };
     /** The next rebuild is the first after a load. */
     void markReconnectedAfterLoad() noexcept { rebuildScheduler.markReconnectedAfterLoad(); }
     /** A node binding changed: the granular bindings and the route table follow. */
@@ -575,8 +591,12 @@ private:
     void followLinkTempo (double bpm);
     /** Moves the edit and the clock by the phase difference Link found. */
     void followLinkPosition (double beatAdjustment);
-    /** Makes the route table follow the graph; after every graph change. */
-    void routesChanged() { noteRouter.refresh(); }
+    /** Makes the route table follow the graph; after every graph change (a graph batch defers it). */
+    void routesChanged()
+    {
+        if (! routesDeferred)
+            noteRouter.refresh();
+    }
     void applyPendingPluginGainPan();
     /** A sample node's track with its plug-in at index 0, replacing the node's old tracks; muted. */
     engine::AudioTrack* makeSampleNodeTrack (CompositionNode& node, const char* pluginType);
@@ -613,7 +633,7 @@ private:
     SavedCanvasView canvasView;
     std::atomic<int> canvasViewRevision { 0 };
     int unrestoredSampleCount = 0;
-    bool batchRewiring = false;
+    bool batchRewiring = false, routesDeferred = false;
 
     std::atomic<double> baseTempo { 120.0 };
     std::atomic<double> editTempo { 120.0 }; // read on the clock thread

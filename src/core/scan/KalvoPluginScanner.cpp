@@ -1,6 +1,7 @@
 #include "core/scan/KalvoPluginScanner.h"
 
 #include "base/Logger.h"
+#include "engine/LV2ScanFormat.h"
 
 namespace kalvo
 {
@@ -67,9 +68,7 @@ bool KalvoPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
         && fileNamePart (fileOrIdentifier).containsIgnoreCase ("WaveShell"))
         return scanWaveShellInProcess (format, fileOrIdentifier, result);
 
-    if (formatName.containsIgnoreCase ("LV2"))
-        return scanLv2InProcess (format, fileOrIdentifier, result);
-
+    // LV2 too: a bundle whose ports lilv cannot read takes down the process that reads them.
     return scanOutOfProcess (format, fileOrIdentifier, result);
 }
 
@@ -90,36 +89,6 @@ bool KalvoPluginScanner::scanWaveShellInProcess (juce::AudioPluginFormat& format
     {
         KALVO_LOG_ERROR ("[scan] WaveShell scan threw for '%s'", text (path));
     }
-
-    return true;
-}
-
-bool KalvoPluginScanner::scanLv2InProcess (juce::AudioPluginFormat& format, const juce::String& file,
-                                           juce::OwnedArray<juce::PluginDescription>& result)
-{
-    if (exchangeOnce (lv2LocationsLogged))
-        KALVO_LOG_INFO ("[LV2] in-process scan active; default search locations: %s",
-                        text (format.getDefaultLocationsToSearch().toString()));
-
-    try
-    {
-        format.findAllTypesForFile (result, file);
-    }
-    catch (const std::exception& e)
-    {
-        KALVO_LOG_ERROR ("[LV2] in-process scan threw for '%s': %s", text (file), e.what());
-    }
-    catch (...)
-    {
-        KALVO_LOG_ERROR ("[LV2] in-process scan threw (unknown) for '%s'", text (file));
-    }
-
-    setPluginCategoryFromType (result);
-
-    if (! result.isEmpty())
-        KALVO_LOG_INFO ("[LV2] in-process scan '%s' -> %d type(s)", text (file), result.size());
-    else
-        KALVO_LOG_WARN ("[LV2] in-process scan found NO types for '%s'", text (file));
 
     return true;
 }
@@ -150,11 +119,14 @@ bool KalvoPluginScanner::scanOutOfProcess (juce::AudioPluginFormat& format, cons
 
     const std::lock_guard<std::mutex> sl (workerLock);
 
-    switch (scanWithWorker (format, file, result))
+    juce::String refusal;
+
+    switch (scanWithWorker (format, file, result, refusal))
     {
         case Outcome::answered:
             if (result.isEmpty())
-                recordFailure (file, "it offers no plug-in (its factory is missing or broken)");
+                recordFailure (file, refusal.isNotEmpty() ? refusal
+                                                          : "it offers no plug-in (its factory is missing or broken)");
             else if (options.failures != nullptr)
                 options.failures->forget (file);
             return true;
@@ -162,20 +134,29 @@ bool KalvoPluginScanner::scanOutOfProcess (juce::AudioPluginFormat& format, cons
         case Outcome::crashed: recordFailure (file, "it crashed the scan worker"); return false;
 
         case Outcome::hung:
-            recordFailure (file, "it did not answer the scan worker within "
-                                     + juce::String ((options.firstReplyTimeoutMs + options.retryReplyTimeoutMs) / 1000)
-                                     + " s (it hangs)");
-            return true;
+            // Without a list to keep it, a hanging file is simply tried again by the next scan.
+            if (options.failures != nullptr)
+            {
+                recordFailure (file,
+                               "it did not answer the scan worker within "
+                                   + juce::String ((options.firstReplyTimeoutMs + options.retryReplyTimeoutMs) / 1000)
+                                   + " s (it hangs)");
+                return true;
+            }
+            break;
 
-        case Outcome::notCompleted: break;
+        case Outcome::interrupted: break;
+        case Outcome::notCompleted: return true;
     }
 
+    KALVO_LOG_WARN ("[scan] '%s' did not complete (no crash); left un-blacklisted for retry", text (file));
     return true;
 }
 
 KalvoPluginScanner::Outcome KalvoPluginScanner::scanWithWorker (juce::AudioPluginFormat& format,
                                                                 const juce::String& file,
-                                                                juce::OwnedArray<juce::PluginDescription>& result)
+                                                                juce::OwnedArray<juce::PluginDescription>& result,
+                                                                juce::String& refusal)
 {
     if (workerUnavailable)
     {
@@ -205,17 +186,22 @@ KalvoPluginScanner::Outcome KalvoPluginScanner::scanWithWorker (juce::AudioPlugi
     auto aborted = [this] { return abortRequested.load() || shouldExit(); };
     auto timedOut = false;
 
+    // An LV2 plug-in's bundle may lie in a folder the worker would not look in by itself.
+    juce::String searchPath;
+    if (auto* lv2 = dynamic_cast<engine::LV2ScanFormat*> (&format))
+        searchPath = lv2->getSearchedLocations().toString();
+
     if (! aborted() && coordinator->waitUntilReady (abortRequested)
-        && coordinator->sendScanRequest (format.getName(), file, requestId) && ! aborted())
+        && coordinator->sendScanRequest (format.getName(), file, requestId, searchPath) && ! aborted())
     {
-        if (coordinator->waitForReply (requestId, result, abortRequested, options.firstReplyTimeoutMs))
+        if (coordinator->waitForReply (requestId, result, abortRequested, options.firstReplyTimeoutMs, &refusal))
             return Outcome::answered;
 
         if (! coordinator->connectionLost && ! aborted())
         {
             KALVO_LOG_INFO ("[scan] first timeout on '%s'; retrying (may be Defender delay)", text (file));
 
-            if (coordinator->waitForReply (requestId, result, abortRequested, options.retryReplyTimeoutMs))
+            if (coordinator->waitForReply (requestId, result, abortRequested, options.retryReplyTimeoutMs, &refusal))
                 return Outcome::answered;
 
             timedOut = ! coordinator->connectionLost && ! aborted();
@@ -245,8 +231,7 @@ KalvoPluginScanner::Outcome KalvoPluginScanner::scanWithWorker (juce::AudioPlugi
         return Outcome::crashed;
     }
 
-    KALVO_LOG_WARN ("[scan] '%s' did not complete (no crash); left un-blacklisted for retry", text (file));
-    return timedOut ? Outcome::hung : Outcome::notCompleted;
+    return timedOut ? Outcome::hung : Outcome::interrupted;
 }
 
 void KalvoPluginScanner::scanFinished()
@@ -257,7 +242,6 @@ void KalvoPluginScanner::scanFinished()
     }
 
     abortRequested = false;
-    lv2LocationsLogged = false;
     workerUnavailable = false;
     workerUnavailableLogged = false;
     launchProbeLogged = false;

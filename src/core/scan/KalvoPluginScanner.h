@@ -12,11 +12,12 @@
 namespace kalvo
 {
 
-/** The known-plug-in list's scanner: VST3 and CLAP files are scanned in a separate
-    worker process, so that a plug-in that crashes or hangs while it is scanned
-    never takes Kalvo down. A crash blacklists the file; a worker that never came
-    up is an environmental fault and blacklists nothing. LV2 (and VST3 "WaveShell"
-    files, when asked) are scanned in this process.
+/** The known-plug-in list's scanner: VST3, LV2 and CLAP plug-ins are scanned in a
+    separate worker process, so that a plug-in that crashes or hangs while it is
+    scanned (or an LV2 bundle whose description lilv cannot read) never takes
+    Kalvo down. A crash blacklists the file; a worker that never came up is an
+    environmental fault and blacklists nothing. VST3 "WaveShell" files, when
+    asked, are scanned in this process.
 
     A file that crashed or hung the worker, or offered no plug-in, is skipped with
     its reason by later scans until the file changes (ScanFailureList).
@@ -56,8 +57,6 @@ public:
 
     bool scanOutOfProcess (juce::AudioPluginFormat&, const juce::String& fileOrIdentifier,
                            juce::OwnedArray<juce::PluginDescription>& result);
-    bool scanLv2InProcess (juce::AudioPluginFormat&, const juce::String& fileOrIdentifier,
-                           juce::OwnedArray<juce::PluginDescription>& result);
     void logLaunchProbe();
 
     /** Raised by the engine's scan-abort callback. */
@@ -72,19 +71,20 @@ private:
     {
         answered,
         crashed,
-        hung,
-        notCompleted
+        hung, // no reply in either wait
+        interrupted, // aborted, or the request could not be sent
+        notCompleted // no worker to ask; already logged
     };
 
+    /** refusal: the worker's reason when it answered without scanning the file. */
     Outcome scanWithWorker (juce::AudioPluginFormat&, const juce::String& fileOrIdentifier,
-                            juce::OwnedArray<juce::PluginDescription>& result);
+                            juce::OwnedArray<juce::PluginDescription>& result, juce::String& refusal);
     void recordFailure (const juce::String& file, const juce::String& reason);
 
     Options options;
     std::unique_ptr<ScanCoordinator> coordinator;
     std::mutex workerLock;
-    std::atomic<bool> lv2LocationsLogged { false }, workerUnavailable { false }, workerUnavailableLogged { false },
-        launchProbeLogged { false };
+    std::atomic<bool> workerUnavailable { false }, workerUnavailableLogged { false }, launchProbeLogged { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoPluginScanner)
 };

@@ -5,6 +5,7 @@
 #include "core/scan/ScanCoordinator.h"
 #include "core/scan/ScanWorker.h"
 #include "hosting/CLAPPluginFormat.h"
+#include "hosting/Lv2DescriptionCheck.h"
 
 #include <cstdlib>
 #include <thread>
@@ -191,9 +192,37 @@ void KalvoScanChildProcess::scanOne (const juce::XmlElement& request)
     juce::XmlElement found ("FOUND");
     found.setAttribute ("id", id);
 
-    if (auto* format = findFormat (type))
+    auto* format = findFormat (type);
+
+    // An LV2 description lilv cannot read safely is refused before JUCE has lilv read it;
+    // the folders the coordinator searched are searched here too.
+    if (format != nullptr && type.containsIgnoreCase ("LV2"))
+    {
+        auto locations = format->getDefaultLocationsToSearch();
+        const juce::FileSearchPath searched (request.getStringAttribute ("searchPath"));
+
+        for (int i = 0; i < searched.getNumPaths(); ++i)
+            locations.addIfNotAlreadyThere (searched[i]);
+
+        if (const auto unsafe = Lv2DescriptionCheck::findUnsafePorts (file, locations); unsafe.isNotEmpty())
+        {
+            KALVO_LOG_ERROR ("[Kalvo] Plugin scan worker refused %s: %s", file.toRawUTF8(), unsafe.toRawUTF8());
+            found.setAttribute ("reason", unsafe);
+            format = nullptr;
+        }
+    }
+
+    if (format != nullptr)
     {
         juce::OwnedArray<juce::PluginDescription> types;
+
+        // Its world takes the bundles of those folders once.
+        if (const auto searched = request.getStringAttribute ("searchPath");
+            searched.isNotEmpty() && searched != searchedLv2Locations)
+        {
+            format->searchPathsForPlugins (juce::FileSearchPath (searched), true, false);
+            searchedLv2Locations = searched;
+        }
 
         try
         {
@@ -215,7 +244,7 @@ void KalvoScanChildProcess::scanOne (const juce::XmlElement& request)
         for (auto* d : types)
             found.addChildElement (d->createXml().release());
     }
-    else
+    else if (! found.hasAttribute ("reason"))
     {
         KALVO_LOG_ERROR ("[Kalvo] Plugin scan worker has no format registered named '%s' (id='%s')", type.toRawUTF8(),
                          file.toRawUTF8());

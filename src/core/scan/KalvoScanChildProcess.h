@@ -63,6 +63,7 @@ private:
     juce::CriticalSection pendingLock;
     BackgroundScanner backgroundScanner { *this };
     std::atomic<bool> connectionLost { false }, formatsInitialised { false };
+    juce::String searchedLv2Locations; // the folders the LV2 format has read, as a coordinator gave them
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoScanChildProcess)
 };

@@ -2,6 +2,7 @@
 
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
+#include "platform/ChildProcesses.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,6 +14,8 @@ namespace
 {
 constexpr int probeTimeoutMs = 5000, probeSleepMs = 20, probeChunkBytes = 1024, waitSliceMs = 50;
 constexpr juce::uint32 alivenessCheckMs = 250;
+/** How long a worker told to go may take to quit before it is killed. */
+constexpr int workerExitGraceMs = 2000;
 } // namespace
 
 juce::MemoryBlock toScanMessage (const juce::XmlElement& element)
@@ -31,6 +34,13 @@ ScanCoordinator::ScanCoordinator (const juce::File& workerExecutable, int timeou
 
 ScanCoordinator::~ScanCoordinator()
 {
+    // Told to go, then waited for: a worker stuck in a plug-in is killed, and none is left a zombie.
+    killWorkerProcess();
+
+    if (workerProcessId > 0)
+        KALVO_LOG_INFO ("[scan] scan worker %d %s", workerProcessId,
+                        ChildProcesses::endAndReap (workerProcessId, workerExitGraceMs).toRawUTF8());
+
     const juce::ScopedLock sl (repliesLock);
     replies.clear();
 }
@@ -51,7 +61,13 @@ bool ScanCoordinator::launch()
         return false;
     }
 
+    // The library keeps the worker's process to itself: its id is the child that the launch added.
+    const auto childrenBefore = ChildProcesses::list();
     launched = launchWorkerProcess (executable, commandLineId, connectionTimeoutMs, 0);
+
+    if (const auto started = ChildProcesses::startedBetween (childrenBefore, ChildProcesses::list());
+        started.size() == 1)
+        workerProcessId = started.front();
 
     if (launched)
         KALVO_LOG_INFO ("[scan] launched scan worker: %s (regular file: %s, %lld bytes)",
@@ -83,12 +99,16 @@ bool ScanCoordinator::waitUntilReady (const std::atomic<bool>& abortFlag)
     return true;
 }
 
-bool ScanCoordinator::sendScanRequest (const juce::String& formatName, const juce::String& file, int requestId)
+bool ScanCoordinator::sendScanRequest (const juce::String& formatName, const juce::String& file, int requestId,
+                                       const juce::String& searchPath)
 {
     juce::XmlElement scan ("SCAN");
     scan.setAttribute ("id", requestId);
     scan.setAttribute ("type", formatName);
     scan.setAttribute ("file", file);
+
+    if (searchPath.isNotEmpty())
+        scan.setAttribute ("searchPath", searchPath);
     return sendMessageToWorker (toScanMessage (scan));
 }
 
@@ -103,8 +123,20 @@ std::unique_ptr<juce::XmlElement> ScanCoordinator::parseWorkerMessage (const voi
         return {};
     }
 
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
+    auto body = text.trimStart();
+
+    if (body.startsWith ("<?xml"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+
+    if (body.contains ("<?"))
+    {
+        KALVO_LOG_WARN ("[scan] dropped a worker message holding a processing instruction");
+        return {};
+    }
+
     juce::String reason;
-    auto xml = BoundedXml::parse (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), {}, reason);
+    auto xml = BoundedXml::parse (text, {}, reason);
 
     if (xml == nullptr)
         KALVO_LOG_WARN ("[scan] dropped a worker message: %s", reason.toRawUTF8());
@@ -142,7 +174,7 @@ void ScanCoordinator::handleConnectionLost()
 }
 
 bool ScanCoordinator::waitForReply (int requestId, juce::OwnedArray<juce::PluginDescription>& result,
-                                    const std::atomic<bool>& abortFlag, int timeoutMs)
+                                    const std::atomic<bool>& abortFlag, int timeoutMs, juce::String* refusal)
 {
     const auto start = juce::Time::getMillisecondCounter();
     auto lastCheck = start;
@@ -159,6 +191,10 @@ bool ScanCoordinator::waitForReply (int requestId, juce::OwnedArray<juce::Plugin
 
                 std::unique_ptr<juce::XmlElement> reply (replies.removeAndReturn (i));
                 readFoundReply (*reply, result);
+
+                if (refusal != nullptr)
+                    *refusal = reply->getStringAttribute ("reason");
+
                 return true;
             }
         }

@@ -14,7 +14,8 @@ namespace kalvo
     Threads: launch, send and wait run on the scanning thread; the reply and
     connection-lost handlers run on the connection's own thread and only touch
     the reply list (under its lock), the flags and the event. Deleting the
-    coordinator ends its worker.
+    coordinator ends its worker and waits for it (killing one that does not
+    quit), so no worker lingers or stays behind as a zombie.
 */
 class ScanCoordinator : public juce::ChildProcessCoordinator
 {
@@ -28,18 +29,25 @@ public:
     /** Starts the worker once; true when it is running. */
     bool launch();
 
+    /** The worker's process id once launched; 0 when it could not be told. */
+    int getWorkerProcessId() const noexcept { return workerProcessId; }
+
     /** Waits until the worker said "READY"; false when the connection was lost, the
         abort flag was raised, or the ready time-out passed (the worker then counts as lost). */
     bool waitUntilReady (const std::atomic<bool>& abortFlag);
 
-    /** Sends one "SCAN" element for the file; false when it could not be sent. */
-    bool sendScanRequest (const juce::String& formatName, const juce::String& fileOrIdentifier, int requestId);
+    /** Sends one "SCAN" element for the file; false when it could not be sent. searchPath
+        (an LV2 plug-in's, in juce::FileSearchPath's text form) goes with it when not empty. */
+    bool sendScanRequest (const juce::String& formatName, const juce::String& fileOrIdentifier, int requestId,
+                          const juce::String& searchPath = {});
 
-    /** Waits for the "FOUND" of this request and loads its descriptions into result.
+    /** Waits for the "FOUND" of this request and loads its descriptions into result;
+        refusal, when given, receives the worker's reason for refusing the file (its
+        "reason" attribute), empty when it gave none.
         False on time-out (timeoutMs > 0), a lost connection, or the abort flag. A
         worker that has not said "READY" within the ready time-out is taken as lost. */
     bool waitForReply (int requestId, juce::OwnedArray<juce::PluginDescription>& result,
-                       const std::atomic<bool>& abortFlag, int timeoutMs);
+                       const std::atomic<bool>& abortFlag, int timeoutMs, juce::String* refusal = nullptr);
 
     /** A message from the worker as XML, or null when it does not read. The worker
         writes with JUCE's XML writer, which escapes every character outside plain
@@ -73,6 +81,7 @@ private:
 
     const juce::File executable;
     const int connectionTimeoutMs, readyTimeoutMs;
+    int workerProcessId = 0;
     juce::OwnedArray<juce::XmlElement> replies;
     juce::CriticalSection repliesLock;
     juce::WaitableEvent replyArrived;

@@ -49,6 +49,24 @@ juce::String ScanFailureList::findUnchangedFailure (const juce::String& fileOrId
     return it->second.reason;
 }
 
+juce::String ScanFailureList::findReason (const juce::String& fileOrIdentifier) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto it = failures.find (fileOrIdentifier);
+    return it != failures.end() ? it->second.reason : juce::String();
+}
+
+juce::StringArray ScanFailureList::getFiles() const
+{
+    const juce::ScopedLock sl (lock);
+    juce::StringArray files;
+
+    for (const auto& entry : failures)
+        files.add (entry.first);
+
+    return files;
+}
+
 void ScanFailureList::recordFailure (const juce::String& fileOrIdentifier, const juce::String& reason)
 {
     const juce::ScopedLock sl (lock);

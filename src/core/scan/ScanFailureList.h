@@ -20,6 +20,12 @@ public:
     /** The reason the file failed before when it has not changed since; empty otherwise. */
     juce::String findUnchangedFailure (const juce::String& fileOrIdentifier) const;
 
+    /** The reason kept for the file, whether or not it changed since; empty when none is kept. */
+    juce::String findReason (const juce::String& fileOrIdentifier) const;
+
+    /** The files whose failure is kept, in path order. */
+    juce::StringArray getFiles() const;
+
     void recordFailure (const juce::String& fileOrIdentifier, const juce::String& reason);
     void forget (const juce::String& fileOrIdentifier);
 

@@ -1,5 +1,7 @@
 #include "engine/dsp/SamplerSound.h"
 
+#include "engine/AudioFileDecoder.h"
+
 namespace kalvo::engine
 {
 
@@ -14,6 +16,12 @@ SamplerSound::Ptr SamplerSound::loadFromFile (const juce::File& file, juce::Audi
     if (! file.existsAsFile())
     {
         error = "Sample file not found: " + file.getFullPathName();
+        return {};
+    }
+
+    if (const auto refusal = AudioFileDecoder::checkFile (file); refusal.isNotEmpty())
+    {
+        error = refusal;
         return {};
     }
 

@@ -3,6 +3,7 @@
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 #include "engine/plugins/ExternalPluginEditor.h"
+#include "base/EmbeddedData.h"
 #include "base/Logger.h"
 
 namespace kalvo::engine
@@ -132,8 +133,11 @@ void ExternalPlugin::restoreInstanceState()
         return;
 
     juce::MemoryBlock block;
+    juce::String reason;
 
-    if (block.fromBase64Encoding (chunk) && block.getSize() > 0)
+    if (! EmbeddedData::decode (chunk, block, reason))
+        KALVO_LOG_WARN ("%s: its saved state is not restored: %s", description.name.toRawUTF8(), reason.toRawUTF8());
+    else if (block.getSize() > 0)
         instance->setStateInformation (block.getData(), (int) block.getSize());
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace kalvo
@@ -170,6 +171,24 @@ public:
     void addNodeComponent (CompositionNode*);
     /** The same for a node just added: its card (and the node) moves into free space near where it was put. */
     void addNodeComponentInFreeSpace (CompositionNode*);
+    /** While one lives, cards and cables added one by one (a patch, a paste) wait for
+        one pass over the overlays and cables, and one announcement, when the last goes. */
+    class ScopedBulkChange
+    {
+    public:
+        explicit ScopedBulkChange (NodeCanvas&);
+        ~ScopedBulkChange();
+
+    private:
+        NodeCanvas& canvas;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedBulkChange)
+    };
+
+    /** Cards for the nodes, in order, then a cable for each output connection one
+        of them records to another of them: a whole graph at once, with one pass
+        over the cables at the end (a load, an undo, a patch). */
+    void addNodesWithCables (const std::vector<CompositionNode*>& nodes);
     NodeComponent* findNodeComponent (const CompositionNode*) const;
     /** The first visible card whose drawn bounds, grown by 8 pixels, hold the canvas pixel. */
     NodeComponent* findNodeAt (juce::Point<float>) const;
@@ -294,6 +313,11 @@ private:
     CompositionNode* findTerminalOfGroup (const CompositionNode& group, int terminalType) const;
     void replaceSidechainSources (CompositionNode& target);
 
+    /** The card alone, placed and shown (hidden outside the current group). */
+    NodeComponent* createCard (CompositionNode*);
+    void bringOverlaysToFront();
+    void announceAdded (const juce::String& what);
+
     struct SavedMixerChannel;
     SavedMixerChannel saveMixerChannel (NodeComponent* destination, int port) const;
     static void restoreMixerChannel (const SavedMixerChannel&);
@@ -304,6 +328,7 @@ private:
     KalvoProject* const project;
     CommandForKey commandForKey;
     std::vector<std::unique_ptr<NodeComponent>> nodeComponents;
+    std::unordered_map<const CompositionNode*, NodeComponent*> cardsByNode; // the cards above, by their node
     std::vector<std::unique_ptr<ConnectionComponent>> cables;
     NodeComponent* primarySelection = nullptr;
     std::vector<NodeComponent*> selection;
@@ -332,6 +357,7 @@ private:
     bool minimapVisible = true;
     std::unique_ptr<ZoomPill> zoomPill;
     int paintedThemeId = -1;
+    int bulkDepth = 0, addedInBulk = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodeCanvas)
 };

@@ -8,37 +8,114 @@
 #include "core/project/KalvoProject.h"
 
 #include <algorithm>
+#include <map>
 
 namespace kalvo
 {
+
+NodeComponent* NodeCanvas::createCard (CompositionNode* node)
+{
+    auto component = createNodeComponent (node, project);
+
+    if (component == nullptr)
+        return nullptr;
+
+    auto& c = *component;
+    const auto at = view.worldToCanvas ({ node->posX, node->posY });
+    c.setTopLeftPosition ((int) at.x, (int) at.y);
+    c.addListener (this);
+    addAndMakeVisible (c);
+    c.moved();
+    nodeComponents.push_back (std::move (component));
+    cardsByNode[node] = &c;
+
+    if (node->groupId.isNotEmpty() && node->groupId != currentGroupId)
+        c.setVisible (false);
+
+    return &c;
+}
+
+void NodeCanvas::bringOverlaysToFront()
+{
+    minimap->toFront (false);
+    minimap->repaint();
+    zoomPill->toFront (false);
+}
+
+void NodeCanvas::announceAdded (const juce::String& what)
+{
+    if (auto* handler = getAccessibilityHandler())
+        handler->postAnnouncement (what + " added", juce::AccessibilityHandler::AnnouncementPriority::medium);
+}
 
 void NodeCanvas::addNodeComponent (CompositionNode* node)
 {
     if (node == nullptr)
         return;
 
-    if (auto component = createNodeComponent (node, project))
+    const auto* card = createCard (node);
+
+    if (bulkDepth > 0)
     {
-        auto& c = *component;
-        const auto at = view.worldToCanvas ({ node->posX, node->posY });
-        c.setTopLeftPosition ((int) at.x, (int) at.y);
-        c.addListener (this);
-        addAndMakeVisible (c);
-        c.moved();
-        nodeComponents.push_back (std::move (component));
-
-        minimap->toFront (false);
-        minimap->repaint();
-        zoomPill->toFront (false);
-
-        if (node->groupId.isNotEmpty() && node->groupId != currentGroupId)
-            c.setVisible (false);
+        addedInBulk += card != nullptr ? 1 : 0;
+        return;
     }
 
-    const auto shown = node->displayName.isNotEmpty() ? node->displayName : node->name;
+    if (card != nullptr)
+        bringOverlaysToFront();
 
-    if (auto* handler = getAccessibilityHandler())
-        handler->postAnnouncement (shown + " added", juce::AccessibilityHandler::AnnouncementPriority::medium);
+    announceAdded (node->displayName.isNotEmpty() ? node->displayName : node->name);
+}
+
+NodeCanvas::ScopedBulkChange::ScopedBulkChange (NodeCanvas& c) : canvas (c) { ++canvas.bulkDepth; }
+
+NodeCanvas::ScopedBulkChange::~ScopedBulkChange()
+{
+    if (--canvas.bulkDepth > 0)
+        return;
+
+    canvas.bringOverlaysToFront();
+    canvas.updateCableHighlights();
+
+    if (canvas.addedInBulk > 0)
+        canvas.announceAdded (juce::String (canvas.addedInBulk) + " nodes");
+
+    canvas.addedInBulk = 0;
+}
+
+void NodeCanvas::addNodesWithCables (const std::vector<CompositionNode*>& nodes)
+{
+    std::map<juce::Uuid, NodeComponent*> cards;
+
+    for (auto* node : nodes)
+        if (node != nullptr)
+            if (auto* card = createCard (node))
+                cards[node->getId()] = card;
+
+    for (auto* node : nodes)
+    {
+        const auto source = node != nullptr ? cards.find (node->getId()) : cards.end();
+
+        if (source == cards.end())
+            continue;
+
+        for (const auto& c : node->outputConnections)
+            if (const auto target = cards.find (c.targetId); target != cards.end())
+                makeCable (source->second, c.sourcePort, target->second, c.targetPort,
+                           node->getOutputPortType (c.sourcePort), true);
+    }
+
+    if (bulkDepth > 0)
+    {
+        addedInBulk += (int) cards.size();
+        return;
+    }
+
+    bringOverlaysToFront();
+    updateCableHighlights();
+
+    if (! cards.empty())
+        announceAdded (juce::String ((int) cards.size()) + " nodes");
 }
 
 juce::Rectangle<float> NodeCanvas::worldBoundsOf (const NodeComponent& c)
@@ -116,14 +193,8 @@ void NodeCanvas::addNodeComponentInFreeSpace (CompositionNode* node)
 
 NodeComponent* NodeCanvas::findNodeComponent (const CompositionNode* node) const
 {
-    if (node == nullptr)
-        return nullptr;
-
-    for (const auto& c : nodeComponents)
-        if (c->getNode() == node)
-            return c.get();
-
-    return nullptr;
+    const auto found = node != nullptr ? cardsByNode.find (node) : cardsByNode.end();
+    return found != cardsByNode.end() ? found->second : nullptr;
 }
 
 NodeComponent* NodeCanvas::findNodeAt (juce::Point<float> point) const
@@ -162,6 +233,7 @@ void NodeCanvas::removeNodeComponent (CompositionNode* node)
     deleteCablesTouching (c);
     c->removeListener (this);
     removeChildComponent (c);
+    cardsByNode.erase (node);
     nodeComponents.erase (std::remove_if (nodeComponents.begin(), nodeComponents.end(),
                                           [c] (const auto& owned) { return owned.get() == c; }),
                           nodeComponents.end());
@@ -186,6 +258,7 @@ void NodeCanvas::clear()
     }
 
     nodeComponents.clear();
+    cardsByNode.clear();
     refreshZoomPill();
     minimap->repaint();
     repaint();

@@ -180,7 +180,9 @@ void NodeCanvas::addConnection (NodeComponent* source, NodeComponent* target, in
 
     const auto type = source->getNode() != nullptr ? source->getNode()->getOutputPortType (sourcePort) : 0;
     makeCable (source, sourcePort, target, targetPort, type, true);
-    updateCableHighlights();
+
+    if (bulkDepth == 0)
+        updateCableHighlights();
 }
 
 void NodeCanvas::addCablesForConnections (CompositionNode* node)

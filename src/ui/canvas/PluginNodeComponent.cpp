@@ -90,6 +90,10 @@ juce::Colour PluginNodeComponent::getOutputPortColour (int port) const
 
 juce::Colour PluginNodeComponent::getNodeColour() const
 {
+    // Greyed as a switched-off node is, so the card reads as not playing.
+    if (pluginNode != nullptr && pluginNode->isPluginMissing())
+        return KalvoTheme::nodeTypeColour (NodeType::plugin).withSaturation (0.15f).darker (0.4f);
+
     if (pluginNode != nullptr && pluginNode->midiEffect)
         return KalvoTheme::midiPort();
 
@@ -120,10 +124,32 @@ void PluginNodeComponent::refreshFromNode()
     }
 }
 
+void PluginNodeComponent::paintMissingPlugin (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (findColourOr (*this, KalvoLookAndFeel::errorTextColourId, juce::Colours::red));
+    g.setFont (KalvoLookAndFeel::getUiFont (9.0f, 2));
+    g.drawText ("PLUG-IN MISSING", area.removeFromTop (juce::jmin (area.getHeight(), 15.0f)),
+                juce::Justification::centredLeft, true);
+
+    g.setColour (findColourOr (*this, KalvoLookAndFeel::dimTextColourId,
+                               findColour (juce::Label::textColourId).withAlpha (0.65f)));
+    g.setFont (KalvoLookAndFeel::getUiFont (12.0f, 1));
+    g.drawText (pluginNode->name, area.removeFromTop (juce::jmin (area.getHeight(), 16.0f)),
+                juce::Justification::centredLeft, true);
+    g.drawText ("Not in the plug-in list", area.removeFromTop (juce::jmin (area.getHeight(), 14.0f)),
+                juce::Justification::centredLeft, true);
+}
+
 void PluginNodeComponent::paintBody (juce::Graphics& g, juce::Rectangle<float> body)
 {
     if (pluginNode == nullptr)
         return;
+
+    if (pluginNode->isPluginMissing())
+    {
+        paintMissingPlugin (g, body.reduced (4.0f, 3.0f));
+        return;
+    }
 
     static const std::pair<const char*, const char*> builtInKinds[] = { { "tabora", "WAVETABLE" },
                                                                         { "quadrel", "4 OSCILLATORS" },
@@ -175,6 +201,9 @@ juce::String PluginNodeComponent::getTooltip()
         return NodeComponent::getTooltip();
 
     const auto title = getTitle();
+
+    if (pluginNode->isPluginMissing())
+        return title + "  (plug-in missing: it is not among the scanned plug-ins, so the node stays silent)";
 
     if (getHoveredOutput() >= 0)
     {

@@ -7,7 +7,8 @@ namespace kalvo
 
 /** A plug-in card: instrument, audio effect or MIDI effect, its name and
     format, its extra output pairs (kept while patched even when the plug-in
-    no longer offers them), its sidechain and MIDI inputs. */
+    no longer offers them), its sidechain and MIDI inputs; greyed with
+    "PLUG-IN MISSING" when its hosted plug-in could not be found. */
 class PluginNodeComponent : public NodeComponent
 {
 public:
@@ -33,6 +34,8 @@ public:
 private:
     int firstExtraPort() const;
     bool hasSidechainAndMidiShape() const;
+    /** A node whose hosted plug-in could not be found says so in place of its kind. */
+    void paintMissingPlugin (juce::Graphics&, juce::Rectangle<float> area);
 
     int activityCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/host/KalvoEngine.h"
 #include "ui/dialogs/DialogScale.h"
+#include "ui/dialogs/ScanListTableModel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -54,6 +55,7 @@ juce::DialogWindow* showPluginList (KalvoEngine& host)
         std::make_unique<juce::PluginListComponent> (plugins.pluginFormatManager, plugins.knownPluginList, pedal,
                                                      &engine.getPropertyStorage().getPropertiesFile(), true);
     list->setSize (pluginListWidth, pluginListHeight);
+    ScanListTableModel::install (*list, plugins.knownPluginList, host.shareScanFailures());
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Plugins";

@@ -28,4 +28,20 @@ juce::String MainWindowTexts::audioInitFailedStatus (const juce::String& reason)
     return "Audio init failed (" + reason + ")  -  open File > Audio Settings";
 }
 
+juce::String MainWindowTexts::loadedStatus (const juce::String& fileName, int unrestoredSamples,
+                                            const juce::StringArray& missingPlugins)
+{
+    auto text = "Loaded: " + fileName;
+
+    if (unrestoredSamples >= 1)
+        text << "  -  " << unrestoredSamples << " sample" << (unrestoredSamples == 1 ? "" : "s")
+             << " could not be restored";
+
+    if (! missingPlugins.isEmpty())
+        text << "  -  " << missingPlugins.size() << " plug-in" << (missingPlugins.size() == 1 ? "" : "s")
+             << " could not be found (" << missingPlugins.joinIntoString (", ") << ")";
+
+    return text;
+}
+
 } // namespace kalvo

@@ -6,7 +6,8 @@ namespace kalvo
 {
 
 /** The texts the main window's 2 Hz timer shows: the window title, the CPU
-    readout and the one-time report of a failed audio start. Pure functions. */
+    readout and the one-time report of a failed audio start; and the status of
+    a loaded project. Pure functions. */
 struct MainWindowTexts
 {
     /** "Kalvo v1.3.2", then " - " and the file's name without extension when it
@@ -18,6 +19,11 @@ struct MainWindowTexts
 
     /** The status text of a failed audio start, with the engine host's reason. */
     static juce::String audioInitFailedStatus (const juce::String& reason);
+
+    /** "Loaded: song.klv", then "  -  2 samples could not be restored" and
+        "  -  1 plug-in could not be found (Name)" for what the load could not bring back. */
+    static juce::String loadedStatus (const juce::String& fileName, int unrestoredSamples,
+                                      const juce::StringArray& missingPlugins);
 };
 
 } // namespace kalvo

@@ -28,7 +28,8 @@ struct CataloguePluginLists
 
 /** Everything a user can add to the graph, as a tree of menus with catalogue ids:
     1..65 built-in node types, 900..904 built-in instruments, 910..917 built-in
-    effects, 1000 + k and 2000 + k plug-ins, 9000 "Group Selection".
+    effects, 1000 + k and 2000 + k plug-ins, 9000 "Group Selection" (9100 "Scan for
+    Plugins..." belongs to the toolbar's selectors).
     Only kinds the application can build are listed. Message thread. */
 class NodeCatalogue
 {
@@ -56,7 +57,8 @@ public:
         firstEffect = 910,
         instrumentPlugins = 1000,
         effectPlugins = 2000,
-        groupSelection = 9000
+        groupSelection = 9000,
+        scanForPlugins = 9100 // the toolbar selectors' last item
     };
 
     struct Options

@@ -21,6 +21,41 @@ juce::String makeUniqueName (const juce::String& base, const juce::StringArray& 
     return base + " " + juce::String (number);
 }
 
+UniqueNameMaker::UniqueNameMaker (const juce::StringArray& existingNames)
+    : names (existingNames.begin(), existingNames.end())
+{
+}
+
+juce::String UniqueNameMaker::next (const juce::String& base)
+{
+    auto counted = prefixCounts.find (base);
+
+    if (counted == prefixCounts.end())
+    {
+        int count = 0;
+
+        for (const auto& name : names)
+            if (name.startsWith (base))
+                ++count;
+
+        counted = prefixCounts.emplace (base, count).first;
+    }
+
+    auto number = counted->second + 1;
+
+    while (names.count (base + " " + juce::String (number)) > 0)
+        ++number;
+
+    const auto made = base + " " + juce::String (number);
+    names.insert (made);
+
+    for (auto& [prefix, count] : prefixCounts)
+        if (made.startsWith (prefix))
+            ++count;
+
+    return made;
+}
+
 juce::String nameBaseOf (const juce::String& name)
 {
     auto base = name.trimEnd();

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+#include <set>
+
 namespace kalvo
 {
 
@@ -11,6 +14,22 @@ class CompositionNode;
     above the count of names that begin with the base and moves on past any
     name that exists, so a deletion never leads to a repeated name. */
 juce::String makeUniqueName (const juce::String& base, const juce::StringArray& existingNames);
+
+/** makeUniqueName for many new nodes at once (a patch, a paste): each name it
+    gives counts as existing for the next, as if the node were already there,
+    without going over every name again for each one. */
+class UniqueNameMaker
+{
+public:
+    explicit UniqueNameMaker (const juce::StringArray& existingNames);
+
+    juce::String next (const juce::String& base);
+
+private:
+    std::set<juce::String> names;
+    /** For each base asked for: how many names begin with it. */
+    std::map<juce::String, int> prefixCounts;
+};
 
 /** The base a copied name is numbered from: trailing blanks, then trailing
     digits, then trailing blanks dropped ("Pattern 3" -> "Pattern", "Lead 1 2"

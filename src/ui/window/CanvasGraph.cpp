@@ -245,21 +245,20 @@ void CanvasGraph::updateRoutingAfterConnect (CompositionNode*, CompositionNode* 
 //==============================================================================
 void CanvasGraph::rebuildCanvasFromProject()
 {
+    std::vector<CompositionNode*> nodes;
     for (const auto& node : project.getNodes())
-        canvas.addNodeComponent (node.get());
+        nodes.push_back (node.get());
 
     mixerNode = project.findMixerNode();
-    if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas.findNodeComponent (mixerNode)))
-        component->updateSize();
 
-    for (const auto& node : project.getNodes())
-        for (const auto& c : node->outputConnections)
-        {
-            auto* from = canvas.findNodeComponent (node.get());
-            auto* to = canvas.findNodeComponent (project.findNode (c.targetId));
-            if (from != nullptr && to != nullptr)
-                canvas.addConnection (from, to, c.targetPort, c.sourcePort);
-        }
+    {
+        // The Mixer grows to its channels first: one pass over the cables then sees its ports.
+        const NodeCanvas::ScopedBulkChange oneCablePass (canvas);
+        canvas.addNodesWithCables (nodes);
+
+        if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas.findNodeComponent (mixerNode)))
+            component->updateSize();
+    }
 
     canvas.refreshGroupVisibility();
 

@@ -2,6 +2,7 @@
 
 #include "composition/nodes/GroupNode.h"
 #include "composition/nodes/NodeType.h"
+#include "core/persistence/ProjectDocumentReader.h"
 #include "core/project/KalvoProject.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/main/NodeClipboard.h"
@@ -120,6 +121,15 @@ void ClipboardActions::pasteFromClipboard()
 
     if (! nodes.isValid())
         return;
+
+    // A project beyond its bounds would not open again once saved.
+    if (const auto tooLarge =
+            ProjectDocumentReader::checkNodeCounts (nodes, (int) graph.getProject().getNodes().size());
+        tooLarge.isNotEmpty())
+    {
+        status.setStatus ("Paste refused: " + tooLarge);
+        return;
+    }
 
     const auto created = adding.createNodesFromXml (nodes);
 

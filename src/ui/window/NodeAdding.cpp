@@ -1,5 +1,6 @@
 #include "ui/window/NodeAdding.h"
 
+#include "ui/canvas/NodeCanvas.h"
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/StatusSink.h"
 #include "ui/window/UndoController.h"
@@ -138,6 +139,13 @@ void NodeAdding::addCatalogueItem (int id, juce::Point<float> position, const Ca
         return;
     }
 
+    if (id == NodeCatalogue::scanForPlugins)
+    {
+        if (onScanForPlugins)
+            onScanForPlugins();
+        return;
+    }
+
     if (const auto* kind = NodeCatalogue::findBuiltInKind (id))
     {
         auto node = makeBuiltInNode (*kind);
@@ -255,6 +263,15 @@ std::vector<CompositionNode*> NodeAdding::createNodesFromXml (const juce::ValueT
     canvas.clearSelection();
     std::map<juce::String, CompositionNode*> createdById;
 
+    // One edit: the routes, the playback graph and the canvas's cables are redone once, at the end.
+    const KalvoProject::ScopedGraphBatch graphBatch (project);
+    const NodeCanvas::ScopedBulkChange canvasBatch (canvas);
+
+    juce::StringArray existingNames;
+    for (const auto& node : project.getNodes())
+        existingNames.add (node->name);
+    UniqueNameMaker names (existingNames);
+
     for (const auto& child : nodes)
     {
         auto copy = child.createCopy();
@@ -264,7 +281,7 @@ std::vector<CompositionNode*> NodeAdding::createNodesFromXml (const juce::ValueT
         copy.setProperty (posYProperty, (float) copy.getProperty (posYProperty, 100.0f) + 40.0f, nullptr);
 
         const auto name = copy.getProperty (nameProperty, "Node").toString();
-        copy.setProperty (nameProperty, graph.makeUniqueNodeName (nameBaseOf (name)), nullptr);
+        copy.setProperty (nameProperty, names.next (nameBaseOf (name)), nullptr);
         copy.removeProperty (displayNameProperty, nullptr);
         PatchModulationMerge::remapIdProperty (copy, groupIdProperty, idMap);
 

@@ -34,6 +34,8 @@ public:
 
     /** The catalogue's "Group Selection". */
     std::function<void()> onGroupSelection;
+    /** The toolbar selectors' "Scan for Plugins...". */
+    std::function<void()> onScanForPlugins;
 
     /** The plug-ins the engine knows, as the catalogue lists them. */
     juce::Array<juce::PluginDescription> knownPlugins() const;

@@ -108,16 +108,14 @@ void NodePicker::showCanvasNodePicker (juce::Point<float> position, bool usePale
         });
 }
 
-void NodePicker::showSelectorMenu (int which, juce::Component& target)
+juce::PopupMenu NodePicker::buildSelectorMenu (int which) const
 {
     // The toolbar's selectors: the catalogue's module, instrument or effect part.
     const auto known = adding.knownPlugins();
-    const auto lists = NodeCatalogue::collectPluginLists (known);
-    const auto catalogue = NodeCatalogue::build (catalogueOptions(), known, lists);
-    auto menu = std::make_shared<juce::PopupMenu>();
-    int index = 0;
+    const auto catalogue = NodeCatalogue::build (catalogueOptions(), known, NodeCatalogue::collectPluginLists (known));
+    juce::PopupMenu menu;
 
-    for (juce::PopupMenu::MenuItemIterator it (catalogue); it.next(); ++index)
+    for (juce::PopupMenu::MenuItemIterator it (catalogue); it.next();)
     {
         const auto& item = it.getItem();
         if (item.subMenu == nullptr)
@@ -130,12 +128,25 @@ void NodePicker::showSelectorMenu (int which, juce::Component& target)
             continue;
 
         if (which == 0)
-            menu->addSubMenu (item.text, *item.subMenu);
+            menu.addSubMenu (item.text, *item.subMenu);
         else
             for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next();)
-                menu->addItem (sub.getItem());
+                menu.addItem (sub.getItem());
     }
 
+    if (which != 0)
+    {
+        menu.addSeparator();
+        menu.addItem (NodeCatalogue::scanForPlugins, "Scan for Plugins...");
+    }
+
+    return menu;
+}
+
+void NodePicker::showSelectorMenu (int which, juce::Component& target)
+{
+    const auto lists = adding.collectPluginLists();
+    auto menu = std::make_shared<juce::PopupMenu> (buildSelectorMenu (which));
     auto* selected = canvas.getPrimarySelection();
     const auto selectedId =
         selected != nullptr && selected->getNode() != nullptr ? selected->getNode()->getId() : juce::Uuid::null();

@@ -37,7 +37,10 @@ public:
     /** The palette in a mode, or the open one switched to it. */
     void openNodePalette (int mode);
     NodePalette* findOpenPalette() const;
-    /** A toolbar selector's menu at its button: 0 modules, 1 instruments, 2 effects. */
+    /** A toolbar selector's menu (0 modules, 1 instruments, 2 effects); the last two end with
+        "Scan for Plugins...", which opens the plug-in list. Ids as NodeAdding::addFromSelector takes them. */
+    juce::PopupMenu buildSelectorMenu (int which) const;
+    /** That menu at the selector's button. */
     void showSelectorMenu (int which, juce::Component& target);
 
     // NodeCanvas::Listener

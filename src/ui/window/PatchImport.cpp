@@ -2,6 +2,7 @@
 
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
+#include "core/persistence/ProjectDocumentReader.h"
 #include "core/project/KalvoProject.h"
 #include "ui/FileDialogs.h"
 #include "ui/main/PatchModulationMerge.h"
@@ -56,8 +57,43 @@ int PatchImport::importPatchFile (const juce::File& file)
         return 0;
     }
 
+    // A project could not hold more, and one saved beyond its bounds would not open again.
+    if (const auto tooLarge = ProjectDocumentReader::checkNodeCounts (nodes, (int) project.getNodes().size());
+        tooLarge.isNotEmpty())
+    {
+        KALVO_LOG_WARN ("Refusing the patch %s: %s", file.getFullPathName().toRawUTF8(), tooLarge.toRawUTF8());
+        status.setStatus ("Patch refused: " + tooLarge);
+        return 0;
+    }
+
+    // Outside data: whatever it makes go wrong leaves the project as it was.
+    const auto before = project.saveToStateWithEdit();
     std::map<juce::String, juce::String> idMap;
-    const auto created = adding.createNodesFromXml (nodes, &idMap);
+    std::vector<CompositionNode*> created;
+    juce::String failure;
+
+    try
+    {
+        created = adding.createNodesFromXml (nodes, &idMap);
+        importPatchModulation (patch.getChildWithName ("Modulation"), idMap);
+    }
+    catch (const std::exception& e)
+    {
+        failure = e.what();
+    }
+    catch (...)
+    {
+        failure = "unknown error";
+    }
+
+    if (failure.isNotEmpty())
+    {
+        KALVO_LOG_ERROR ("Importing the patch %s failed (%s); the project stays as it was",
+                         file.getFullPathName().toRawUTF8(), failure.toRawUTF8());
+        undo.restoreSnapshot (before);
+        status.setStatus ("Patch import failed: " + failure);
+        return 0;
+    }
 
     if (created.empty())
     {
@@ -65,7 +101,6 @@ int PatchImport::importPatchFile (const juce::File& file)
         return 0;
     }
 
-    importPatchModulation (patch.getChildWithName ("Modulation"), idMap);
     undo.pushUndoSnapshot();
     status.setStatus ("Imported " + juce::String ((int) created.size()) + " nodes from patch");
     return (int) created.size();

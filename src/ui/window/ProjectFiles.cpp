@@ -6,11 +6,13 @@
 #include "base/Logger.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
 #include "core/project/KalvoProject.h"
 #include "core/persistence/ProjectDocumentReader.h"
 #include "core/project/ProjectRandomiser.h"
 #include "ui/FileDialogs.h"
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/main/MainWindowTexts.h"
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/ProjectRestore.h"
 #include "ui/window/RecentProjects.h"
@@ -176,8 +178,9 @@ bool ProjectFiles::loadProjectFrom (const juce::File& file, const juce::File& pr
 
     if (! readProjectDocument (file, checked, &refusal))
     {
-        juce::String unreadable;
-        const auto outer = BoundedXml::parseFile (file, {}, unreadable);
+        // Only what the file says it is: the refused document is never parsed whole.
+        juce::String ignored;
+        const auto outer = BoundedXml::parseOuterElement (file, ignored);
         const auto newer = outer != nullptr && outer->hasTagName ("KalvoProject")
                            && outer->getIntAttribute ("schemaVersion", 0) > currentSchemaVersion;
         status.setStatus (newer
@@ -232,11 +235,13 @@ bool ProjectFiles::loadProjectFrom (const juce::File& file, const juce::File& pr
         recoveryObsolete();
     }
 
-    const auto missing = project.getUnrestoredSampleCount();
-    status.setStatus ("Loaded: " + file.getFileName()
-                      + (missing < 1 ? juce::String()
-                                     : "  -  " + juce::String (missing) + " sample" + (missing == 1 ? "" : "s")
-                                           + " could not be restored"));
+    juce::StringArray missingPlugins;
+    for (const auto& node : project.getNodes())
+        if (auto* plugin = node->asPluginNode(); plugin != nullptr && plugin->isPluginMissing())
+            missingPlugins.add (plugin->name);
+
+    status.setStatus (
+        MainWindowTexts::loadedStatus (file.getFileName(), project.getUnrestoredSampleCount(), missingPlugins));
     status.announce ("Project loaded: " + file.getFileNameWithoutExtension());
     KALVO_LOG_INFO ("Loaded project: %s", file.getFullPathName().toRawUTF8());
     if (wiring.layout)

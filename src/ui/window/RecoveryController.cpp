@@ -81,22 +81,31 @@ void RecoveryController::writeRecoveryFileIfDue()
         recoverySchedule.markWritten (changes - 1);
 }
 
-void RecoveryController::offerRecoveryAtStart()
+void RecoveryController::offerRecoveryAtStart (std::function<void()> unlessRecovered)
 {
     const RecoveryFiles folder (getFolder());
     const auto pending = folder.findPending (recent.getPortablePaths());
     const auto* newest = pending.empty() ? nullptr : &pending.front();
     const auto answer =
         RecoveryOffer::answerFromSetting (juce::SystemStats::getEnvironmentVariable (answerSetting, {}));
+    const auto notRecovered = [unlessRecovered]
+    {
+        if (unlessRecovered != nullptr)
+            unlessRecovered();
+    };
 
     switch (RecoveryOffer::decide (newest, answer))
     {
-        case RecoveryOffer::Choice::none: return;
+        case RecoveryOffer::Choice::none: notRecovered(); return;
         case RecoveryOffer::Choice::discard:
             KALVO_LOG_INFO ("Discarding the recovery file %s", newest->recoveryFile.getFullPathName().toRawUTF8());
             RecoveryFiles::discard (newest->recoveryFile);
+            notRecovered();
             return;
-        case RecoveryOffer::Choice::recover: recoverProject (*newest); return;
+        case RecoveryOffer::Choice::recover:
+            if (! recoverProject (*newest))
+                notRecovered();
+            return;
         case RecoveryOffer::Choice::ask: break;
     }
 
@@ -112,20 +121,24 @@ void RecoveryController::offerRecoveryAtStart()
     offeredRecoveryFile = newest->recoveryFile;
     juce::AlertWindow::showAsync (
         options,
-        [safe = juce::WeakReference<RecoveryController> (this), offered = *newest] (int result)
+        [safe = juce::WeakReference<RecoveryController> (this), offered = *newest, notRecovered] (int result)
         {
             if (safe == nullptr)
                 return;
             safe->offeredRecoveryFile = juce::File();
             if (result == 1)
+            {
                 safe->files.promptToSaveIfDirty (
-                    [safe, offered]
+                    [safe, offered, notRecovered]
                     {
-                        if (safe != nullptr)
-                            safe->recoverProject (offered);
+                        if (safe != nullptr && ! safe->recoverProject (offered))
+                            notRecovered();
                     });
-            else
-                RecoveryFiles::discard (offered.recoveryFile);
+                return;
+            }
+
+            RecoveryFiles::discard (offered.recoveryFile);
+            notRecovered();
         });
 }
 

@@ -37,8 +37,9 @@ public:
     bool writeRecoveryFile();
     /** The window's timer: writes when the schedule says it is due. */
     void writeRecoveryFileIfDue();
-    /** At start-up: offers what a run that did not close left in the recovery folder. */
-    void offerRecoveryAtStart();
+    /** At start-up: offers what a run that did not close left in the recovery folder;
+        unlessRecovered runs once the offer is declined (or there is none, or it failed). */
+    void offerRecoveryAtStart (std::function<void()> unlessRecovered = {});
     /** Brings the graph of a recovery file back as unsaved changes of its project. */
     bool recoverProject (const RecoveryFiles::Pending& pending);
 

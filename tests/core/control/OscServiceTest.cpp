@@ -3,6 +3,7 @@
 #include "core/control/OscCommand.h"
 #include "core/control/OscService.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/OscStorm.h"
 #include "support/ProjectTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +333,42 @@ TEST (OscPeers, TheReceiverListensOnTheLoopbackUnlessAskedOtherwise)
     EXPECT_FALSE (isBound ("00000000", port));
 }
 
+TEST (OscPeers, AStormOfHostileDatagramsLeavesTheServiceAnsweringAValidCommand)
+{
+    if (! insideNamespace())
+        GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
+
+    test::ManualClockProject p;
+    OscService service;
+    RecordingListener listener;
+    service.addListener (&listener);
+    service.setProject (p.project.get());
+    service.setReceivePort (findFreeUdpPort());
+    service.setEnabled (true);
+    ASSERT_TRUE (service.isReceiverBound());
+    p.project->setTempo (120.0);
+
+    juce::DatagramSocket sender;
+    ASSERT_TRUE (sender.bindToPort (0, "127.0.0.1"));
+    int sent = 0;
+
+    for (const auto& packet : test::OscStorm (33).make (20000))
+    {
+        sent += sender.write ("127.0.0.1", service.getReceivePort(), packet.getData(), (int) packet.getSize()) > 0;
+
+        // The valid ones among them are handled on this thread as they come.
+        if (sent % 500 == 0)
+            pumpMessages();
+    }
+
+    ASSERT_GT (sent, 19000);
+    ASSERT_TRUE (oscsend (service.getReceivePort(), "/transport/tempo", "f", { "133" }));
+    EXPECT_TRUE (pumpUntil ([&] { return p.project->getTempo() == 133.0; }, 60000)) << p.project->getTempo();
+    EXPECT_TRUE (service.isReceiverBound());
+    EXPECT_GT (service.getMalformedPackets(), 0);
+    EXPECT_TRUE (std::isfinite (p.project->getTempo()));
+}
+
 TEST (OscService, TalksToRealPeersInAPrivateNetwork)
 {
     if (insideNamespace())
@@ -344,7 +381,7 @@ TEST (OscService, TalksToRealPeersInAPrivateNetwork)
 
     ASSERT_TRUE (run.networkReady) << "the loopback of a private network namespace did not come up";
     EXPECT_TRUE (run.passed) << run.output;
-    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 4 tests")) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 5 tests")) << run.output;
 }
 
 //==============================================================================

@@ -283,5 +283,78 @@ TEST_F (ProjectLoadRobustnessTest, AProjectCannotLoadAPluginBinaryOfItsChoosing)
     EXPECT_TRUE (logText().contains ("is not among the known plug-ins"));
 }
 
+TEST_F (ProjectLoadRobustnessTest, EmbeddedDataThatLiesAboutItsSizeIsNeitherAllocatedNorWritten)
+{
+    const auto marzel = [] (const juce::String& data)
+    {
+        return nodeXml (4, "nodeType=\"Plugin\" pluginIdentifier=\"sampler\" internalType=\"marzel\"",
+                        "<CustomSamples><Sample slot=\"0\" name=\"kick.wav\" data=\"" + data + "\"/></CustomSamples>");
+    };
+    const auto edit = "<EDIT kalvoEditMarker=\"1\"><TEMPOSEQUENCE/><TRACK name=\"Marzel\"><PLUGIN type=\"sampler\"/>"
+                      "</TRACK></EDIT>";
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "a sample of negative size", project ("", "<Nodes>" + marzel ("-1.AAAA") + "</Nodes>" + edit),
+          "could not be decoded: it claims a negative size (-1 bytes)" },
+        { "a gigabyte in four digits", project ("", "<Nodes>" + marzel ("1073741824.AAAA") + "</Nodes>" + edit),
+          "could not be decoded: it claims 1073741824 bytes, but its text holds at most 3" },
+        { "embedded audio of 2 GB",
+          project ("",
+                   "<Nodes>"
+                       + nodeXml (8, "nodeType=\"Slicer\" embeddedAudio=\"2147483647.UklGRg\" "
+                                     "embeddedAudioName=\"loop\" audioFile=\"/nowhere/loop.wav\" sampleExt=\".wav\" "
+                                     "sampleHash=\""
+                                         + juce::String::repeatedString ("ab", 32) + "\"")
+                       + "</Nodes>"),
+          "the embedded audio 'loop' is not restored: it claims 2147483647 bytes" },
+    };
+
+    const auto samples =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvo_marzel_samples");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.replaceWithText (c.text);
+        juce::String reason;
+        ASSERT_TRUE (open.project->loadFromFile (file, &reason)) << reason;
+        open.project->reconnectNodesAfterLoad();
+        EXPECT_TRUE (logText().contains (c.logged));
+
+        for (const auto& f : samples.findChildFiles (juce::File::findFiles, true))
+            EXPECT_LT (f.getSize(), 1024 * 1024) << f.getFullPathName();
+    }
+}
+
+TEST_F (ProjectLoadRobustnessTest, AHostedPluginsStateThatLiesAboutItsSizeIsLeftOut)
+{
+    ManualClockProject source;
+
+    if (! test::addKnownLv2Plugin (*source.engine, "MDA JX10"))
+        GTEST_SKIP() << "mda-lv2 is not installed";
+
+    ASSERT_NE (source.project->loadPluginAsNode ("MDA JX10", "LV2"), nullptr);
+    ASSERT_TRUE (source.project->saveToFile (file));
+
+    // The saved state's size, made far larger than the text that follows it.
+    auto text = file.loadFileAsString();
+    const auto at = text.indexOf ("state=\"");
+    ASSERT_GE (at, 0);
+    const auto dot = text.indexOfChar (at, '.');
+    text = text.substring (0, at) + "state=\"999999999" + text.substring (dot);
+    file.replaceWithText (text);
+
+    ASSERT_TRUE (test::addKnownLv2Plugin (*open.engine, "MDA JX10"));
+    ASSERT_TRUE (open.project->loadFromFile (file));
+    open.project->reconnectNodesAfterLoad();
+    EXPECT_TRUE (logText().contains ("MDA JX10: its saved state is not restored: it claims 999999999 bytes"));
+}
+
 } // namespace
 } // namespace kalvo

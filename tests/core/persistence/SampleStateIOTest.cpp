@@ -1,12 +1,17 @@
 #include "core/persistence/SampleStateIO.h"
 
 #include "base/ContentAddressedFile.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/sampling/Waveform.h"
+#include "engine/AudioFileDecoder.h"
 
 #include "support/ChildProcessHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace kalvo
 {
@@ -233,6 +238,43 @@ TEST_F (SampleStoreTest, AnEmptyStoreVariableUsesTheDefaultFolder)
     const auto folder = SampleStateIO::getSampleStoreDirectory();
     EXPECT_EQ (folder.getFileName(), SampleStateIO::storeFolderName);
     EXPECT_TRUE (folder.isAChildOf (root));
+}
+
+TEST_F (SampleStoreTest, OnlyRegularFilesOfAUsableSizeAreHashedOrNamedByANode)
+{
+    const auto sources = root.getChildFile ("sources");
+    sources.createDirectory();
+    const auto pipe = sources.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto endless = sources.getChildFile ("endless.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, true));
+
+    // Sparse: larger than any file that can decode, without taking the disk.
+    const auto huge = sources.getChildFile ("huge.wav");
+    {
+        juce::FileOutputStream out (huge);
+        ASSERT_TRUE (out.setPosition (engine::AudioFileLimits().maxFileBytes()));
+        out.writeByte (0);
+    }
+
+    for (const auto& file : { pipe, endless, sources, huge })
+    {
+        SCOPED_TRACE (file.getFileName());
+        StoredSampleRef ref;
+        EXPECT_FALSE (SampleStateIO::importSampleFile (file, ref));
+        EXPECT_TRUE (ref.hash.isEmpty());
+
+        // A saved sample node that names it plays nothing rather than reading it.
+        const auto node = NodeFactory::getDefault()
+                              .create (juce::ValueTree ("CompositionNode", { { "type", (int) NodeType::waveform },
+                                                                             { "id", juce::Uuid().toString() },
+                                                                             { "audioFile", file.getFullPathName() } }))
+                              .node;
+        ASSERT_NE (node, nullptr);
+        EXPECT_EQ (dynamic_cast<Waveform&> (*node).audioFile, juce::File());
+    }
+
+    EXPECT_TRUE (store.findChildFiles (juce::File::findFiles, true).isEmpty());
 }
 
 } // namespace

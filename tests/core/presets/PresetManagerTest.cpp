@@ -4,6 +4,7 @@
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/presets/InternalPluginHelpers.h"
 #include "audio/tabora/TaboraPlugin.h"
+#include "base/Logger.h"
 #include "core/host/KalvoEngine.h"
 #include "core/presets/PresetManager.h"
 
@@ -382,5 +383,48 @@ TEST_F (PresetManagerTest, NodeTypeNames)
     EXPECT_EQ (PresetManager::getNodeTypeName (test::makeTransformer ("Strum").get()), "Transformer/Strum");
 }
 
+} // namespace
+} // namespace kalvo
+
+namespace kalvo
+{
+namespace
+{
+TEST_F (PresetManagerTest, ADrumSamplerPresetWhoseSampleLiesAboutItsSizeAppliesWithoutIt)
+{
+    ManualClockProject p;
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+    auto* kit = dynamic_cast<PluginNode*> (p.project->loadInternalPluginAsNode ("marzel"));
+    ASSERT_NE (kit, nullptr);
+    kit->setCustomSample (0, test::writeSineWav (root.getChildFile ("kick.wav"), 60.0, 0.1));
+
+    PresetInfo meta;
+    meta.name = "Kit";
+    juce::File saved;
+    ASSERT_TRUE (manager.savePreset (*kit, meta, &saved).wasOk());
+    const auto text = saved.loadFileAsString();
+    const auto data = text.indexOf ("data=\"");
+    ASSERT_GE (data, 0);
+    const auto rest = text.substring (text.indexOfChar (data, '.'));
+
+    struct Case
+    {
+        const char* size;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "-1", "it claims a negative size (-1 bytes)" },
+        { "1073741824", "it claims 1073741824 bytes, but its text holds at most" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.size);
+        saved.replaceWithText (text.substring (0, data) + "data=\"" + c.size + rest);
+        EXPECT_TRUE (manager.applyPresetToNode (PresetManager::readPresetInfo (saved), kit).wasOk());
+        Logger::instance().flush();
+        EXPECT_TRUE (Logger::instance().getLogFile().loadFileAsString().contains (c.logged));
+    }
+}
 } // namespace
 } // namespace kalvo

@@ -2,6 +2,7 @@
 #include "core/scan/ScanCoordinator.h"
 #include "core/scan/ScanWorker.h"
 #include "support/HostileXml.h"
+#include "platform/ChildProcesses.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -239,7 +240,7 @@ TEST (PluginScanner, WaveShellFilesAreScannedInThisProcessOnlyWhenAsked)
         { "VST3", "/plugins/WaveShell1-VST3 14.0.vst3", false, false },
         { "VST", "/plugins/WaveShell1-VST 14.0.so", true, false },
         { "VST3", "/WaveShell/Other.vst3", true, false },
-        { "LV2", "urn:some:plugin", false, true },
+        { "LV2", "urn:some:plugin", true, false }, // LV2 goes to the worker too
     };
 
     for (const auto& c : cases)
@@ -331,6 +332,9 @@ TEST (ScanCoordinator, AWorkerMessageTheXmlParserCannotSafelyReadIsDroppedUnpars
         { "<FOUND id=\"7\"><PLUGIN name=\"G\xc3\xa4in\"/></FOUND>", false },
         { std::string ("<FOUND id=\"7\"/>\0", 16), false },
         { "", false },
+        // A worker running plug-in code may send what would exhaust a parser's stack or name a file.
+        { "<FOUND id=\"7\">" + juce::String::repeatedString ("<a>", 200000).toStdString() + "</FOUND>", false },
+        { "<!DOCTYPE FOUND SYSTEM \"/dev/zero\"><FOUND id=\"7\"/>", false },
     };
 
     for (const auto& c : cases)
@@ -378,5 +382,146 @@ TEST (ScanCoordinator, AFoundReplyKeepsOnlyTheDescriptionsThatRead)
             names.add ("'" + d->name + "'");
 
         EXPECT_EQ (names.joinIntoString (", "), juce::String (c.names));
+    }
+}
+
+namespace
+{
+/** What this process's session log gained while the call ran. */
+juce::String logDuring (const std::function<void()>& call)
+{
+    const auto ownLog = []
+    {
+        Logger::instance().flush();
+        return Logger::instance().getLogFile().loadFileAsString();
+    };
+    const auto before = ownLog().length();
+    call();
+    return ownLog().substring (before);
+}
+
+/** The children of this process that a scan left behind, running or as zombies. */
+std::vector<int> leftOverChildren (const std::vector<int>& before)
+{
+    return ChildProcesses::startedBetween (before, ChildProcesses::list());
+}
+
+/** An LV2 bundle of one plug-in with one audio output port of the given index. */
+void writeLv2Bundle (const juce::File& folder, const juce::String& uri, const juce::String& portIndex)
+{
+    folder.createDirectory();
+    folder.getChildFile ("manifest.ttl")
+        .replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                          "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n<"
+                          + uri + "> a lv2:Plugin ; lv2:binary <none.so> ; rdfs:seeAlso <plugin.ttl> .\n");
+    folder.getChildFile ("plugin.ttl")
+        .replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                          "@prefix doap: <http://usefulinc.com/ns/doap#> .\n<"
+                          + uri
+                          + "> a lv2:Plugin ; doap:name \"Broken\" ;\n  lv2:port [ a lv2:OutputPort , "
+                            "lv2:AudioPort ; lv2:index "
+                          + portIndex
+                          + " ; lv2:symbol \"out\" ; "
+                            "lv2:name \"Out\" ] .\n");
+}
+} // namespace
+
+TEST (PluginScanner, AnLv2BundleWhosePortsLilvCannotReadIsAListedFailureWithItsReason)
+{
+    // The worker finds LV2 bundles in the user's own folder too.
+    juce::TemporaryFile tempHome;
+    const auto home = tempHome.getFile();
+    ScopedEnvironmentVariable homeVariable ("HOME", home.getFullPathName());
+
+    struct Case
+    {
+        const char* index;
+        const char* reason;
+    };
+    // lilv would size its port table by these: 4 GB of entries for -7, more for the other.
+    const Case cases[] = {
+        { "-7", "it gives a port the index -7" },
+        { "99999999999", "it gives a port the index 99999999999" },
+        { "1", "" },
+    };
+
+    auto failures = std::make_shared<ScanFailureList>();
+    juce::KnownPluginList list;
+    list.setCustomScanner (std::make_unique<KalvoPluginScanner> (fastScannerOptions (failures)));
+    RecordingFormat lv2 ("LV2");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index);
+        const auto uri = "urn:kalvo:test:port" + juce::String (c.index).retainCharacters ("0123456789");
+        writeLv2Bundle (home.getChildFile (".lv2").getChildFile (uri.fromLastOccurrenceOf (":", false, false) + ".lv2"),
+                        uri, c.index);
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        list.scanAndAddFile (uri, true, found, lv2);
+        list.scanFinished();
+        EXPECT_TRUE (lv2.scanned.isEmpty()); // never read in this process
+
+        if (juce::String (c.reason).isEmpty())
+        {
+            // A sound index is read as any other description is.
+            EXPECT_FALSE (failures->findReason (uri).contains ("port"));
+            continue;
+        }
+
+        EXPECT_TRUE (found.isEmpty());
+        EXPECT_TRUE (failures->findReason (uri).startsWith (c.reason)) << failures->findReason (uri);
+        EXPECT_FALSE (list.getBlacklistedFiles().contains (uri)); // the worker answered: nothing crashed
+    }
+
+    EXPECT_TRUE (sessionLog().contains ("[scan] 'urn:kalvo:test:port7' is skipped by later scans until the file "
+                                        "changes: it gives a port the index -7"));
+    home.deleteRecursively();
+}
+
+TEST (PluginScanner, EveryWorkerEndsAndIsWaitedForWhateverThePluginDid)
+{
+    juce::VST3PluginFormat vst3;
+    const auto before = ChildProcesses::list();
+
+    for (const auto& bundle : { getTestVst3Bundle ("KalvoTestAbort"), getTestVst3Bundle ("KalvoTestHang"),
+                                getTestVst3Bundle ("KalvoTestBrokenFactory"), getTestInstrumentVst3() })
+    {
+        SCOPED_TRACE (bundle.getFileName());
+        juce::KnownPluginList list;
+        list.setCustomScanner (std::make_unique<KalvoPluginScanner> (fastScannerOptions()));
+
+        const auto log = logDuring ([&] { scanFile (list, vst3, bundle); });
+        EXPECT_EQ (leftOverChildren (before), std::vector<int>());
+        EXPECT_TRUE (log.contains ("[scan] scan worker ")) << log;
+    }
+}
+
+TEST (PluginScanner, AHangingPluginIsLoggedAsWhatHappensToIt)
+{
+    juce::VST3PluginFormat vst3;
+    const auto hang = getTestVst3Bundle ("KalvoTestHang").getFullPathName();
+
+    struct Case
+    {
+        bool keepsFailures;
+        const char* said;
+        const char* notSaid;
+    };
+    const Case cases[] = {
+        { true, "is skipped by later scans until the file changes", "left un-blacklisted for retry" },
+        { false, "did not complete (no crash); left un-blacklisted for retry", "skipped by later scans" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.said);
+        juce::KnownPluginList list;
+        list.setCustomScanner (std::make_unique<KalvoPluginScanner> (
+            fastScannerOptions (c.keepsFailures ? std::make_shared<ScanFailureList>() : nullptr)));
+
+        const auto log = logDuring ([&] { scanFile (list, vst3, juce::File (hang)); });
+        EXPECT_TRUE (log.contains ("'" + hang + "' " + c.said)) << log;
+        EXPECT_FALSE (log.contains (c.notSaid)) << log;
     }
 }

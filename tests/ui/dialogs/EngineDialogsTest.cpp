@@ -4,6 +4,7 @@
 #include "core/host/KalvoEngine.h"
 #include "ui/dialogs/EngineDialogs.h"
 #include "ui/dialogs/ScaledDialogContent.h"
+#include "ui/dialogs/ScanListTableModel.h"
 #include "support/FakeAudioDevice.h"
 #include "ui/ScanHelperWindow.h"
 
@@ -92,4 +93,48 @@ TEST_F (PrivateHome, TheScanHelperWindowHasItsOwnEngineWithoutAudioDevices)
     const auto formats = engine.getPluginManager().pluginFormatManager.getFormats();
     EXPECT_TRUE (std::any_of (formats.begin(), formats.end(), [] (auto* f) { return f->getName() == "CLAP"; }));
     EXPECT_NE (engine.getPluginManager().scanAbortCallback, nullptr);
+}
+
+TEST_F (PrivateHome, ThePluginsDialogSaysWhyEachFailedFileIsSkipped)
+{
+    auto host = makeEngineHost();
+    auto& known = host->getEngine().getPluginManager().knownPluginList;
+    juce::VST3PluginFormat vst3;
+    const auto vst3Folder = juce::File (KALVO_TEST_PLUGIN_DIR).getChildFile ("vst3");
+    const auto crashing = vst3Folder.getChildFile ("KalvoTestAbort.vst3").getFullPathName();
+    const auto empty = vst3Folder.getChildFile ("KalvoTestBrokenFactory.vst3").getFullPathName();
+
+    for (const auto& file : { crashing, empty })
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        known.scanAndAddFile (file, true, found, vst3);
+        known.scanFinished();
+        EXPECT_TRUE (found.isEmpty()) << file;
+    }
+
+    juce::Component::SafePointer<juce::DialogWindow> dialog (showPluginList (*host));
+    ASSERT_NE (dialog, nullptr);
+    auto* content = dialog->getContentComponent();
+    auto* list = dynamic_cast<juce::PluginListComponent*> (content);
+    if (auto* wrapper = dynamic_cast<ScaledDialogContent*> (content))
+        list = dynamic_cast<juce::PluginListComponent*> (wrapper->getContent());
+    ASSERT_NE (list, nullptr);
+    auto* model = dynamic_cast<ScanListTableModel*> (list->getTableListBox().getModel());
+    ASSERT_NE (model, nullptr);
+
+    std::map<juce::String, juce::String> shown;
+    for (int row = 0; row < model->getNumRows(); ++row)
+        shown[model->getCellText (row, ScanListTableModel::nameColumn)] =
+            model->getCellText (row, ScanListTableModel::descriptionColumn);
+
+    EXPECT_EQ (shown[crashing], "Skipped: it crashed the scan worker");
+    EXPECT_EQ (shown[empty], "Skipped: it offers no plug-in (its factory is missing or broken)");
+
+    // What a person sees: the rows in the failure colour, with the reason, not the library's words.
+    auto& table = list->getTableListBox();
+    table.setSize (800, 400);
+    const auto image = table.createComponentSnapshot (table.getLocalBounds(), false, 1.0f);
+    savePng (image, "plugin-list-failures");
+    EXPECT_GT (image.getWidth() * image.getHeight() - countPixelsUnlike (image, juce::Colours::red), 50);
+    delete dialog.getComponent();
 }

@@ -48,3 +48,26 @@ TEST (MainWindowTexts, AFailedAudioStartSaysWhyAndWhereToGo)
     EXPECT_EQ (MainWindowTexts::audioInitFailedStatus ("all backends failed"),
                "Audio init failed (all backends failed)  -  open File > Audio Settings");
 }
+
+TEST (MainWindowTexts, TheLoadedStatusSaysWhatCouldNotBeBroughtBack)
+{
+    struct Case
+    {
+        int samples;
+        juce::StringArray plugins;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { 0, {}, "Loaded: song.klv" },
+        { 1, {}, "Loaded: song.klv  -  1 sample could not be restored" },
+        { 3, {}, "Loaded: song.klv  -  3 samples could not be restored" },
+        { 0, { "Lead Synth" }, "Loaded: song.klv  -  1 plug-in could not be found (Lead Synth)" },
+        { 2,
+          { "Lead Synth", "Verb" },
+          "Loaded: song.klv  -  2 samples could not be restored  -  2 plug-ins could not be found (Lead Synth, Verb)" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (MainWindowTexts::loadedStatus ("song.klv", c.samples, c.plugins), c.status);
+}

@@ -38,3 +38,32 @@ TEST (NodeNaming, TheBaseOfACopiedNameDropsItsNumber)
     for (const auto& [name, base] : cases)
         EXPECT_EQ (nameBaseOf (name), base) << name;
 }
+
+TEST (NodeNaming, ManyNamesInARowAreTheNamesOneAtATimeWouldGet)
+{
+    struct Case
+    {
+        juce::StringArray existing;
+        juce::StringArray bases;
+    };
+    const Case cases[] = {
+        { {}, { "Pattern", "Pattern", "Pattern" } },
+        { { "Pattern 2", "Pattern 5", "Mixer" }, { "Pattern", "Pattern", "Pattern", "Pattern" } },
+        { { "Lead", "Lead 1" }, { "Lead", "Lead 1", "Lead", "Lead 1" } }, // a base that begins another
+        { { "Pad 3" }, { "Pad", "Rhythm", "Pad", "Rhythm", "Pa" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.existing.joinIntoString (", "));
+        UniqueNameMaker maker (c.existing);
+        auto oneAtATime = c.existing;
+
+        for (const auto& base : c.bases)
+        {
+            const auto expected = makeUniqueName (base, oneAtATime);
+            EXPECT_EQ (maker.next (base), expected) << base;
+            oneAtATime.add (expected);
+        }
+    }
+}

@@ -283,3 +283,68 @@ TEST_F (PreferencesMainWindowTest, ADiscardedOfferRemovesTheRecoveryFile)
     EXPECT_FALSE (hasNode (*main, "Throwaway"));
     EXPECT_FALSE (recoveryFolder.getChildFile ("untitled.klv.recovery").exists());
 }
+
+TEST_F (PreferencesMainWindowTest, TheRecoveryOfferComesBeforeTheWelcomeWhichOnlyFollowsADecline)
+{
+    struct Case
+    {
+        const char* name;
+        bool leftARecoveryFile;
+        const char* clicked; // on the offer
+        bool welcomed;
+    };
+    const Case cases[] = {
+        { "nothing to recover", false, nullptr, true },
+        { "offer declined", true, "Discard", true },
+        { "changes recovered", true, "Recover", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        recoveryFolder.deleteRecursively();
+        dataFolder.getChildFile ("preferences.xml").deleteFile();
+
+        if (c.leftARecoveryFile)
+        {
+            juce::File kept;
+            {
+                auto main = start();
+                ASSERT_EQ (main->getPatchImport().importPatchFile (writePatch ("Left Behind")), 1);
+                ASSERT_TRUE (main->getRecovery().writeRecoveryFile());
+                kept = keepRecoveryFolder();
+            }
+            ASSERT_TRUE (kept.copyDirectoryTo (recoveryFolder));
+            kept.deleteRecursively();
+        }
+
+        auto main = start();
+        main->showStartUpDialogs (false);
+
+        if (c.clicked != nullptr)
+        {
+            // The offer is the one modal window; the welcome waits behind nothing.
+            auto* offer = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            ASSERT_NE (offer, nullptr);
+            EXPECT_EQ (offer->getName(), "Recover unsaved changes");
+            test::pumpMessages (100);
+            EXPECT_EQ (test::findDialog ("Welcome"), nullptr);
+            auto* button = test::findButton (*offer, c.clicked);
+            ASSERT_NE (button, nullptr);
+            button->triggerClick();
+        }
+
+        if (c.welcomed)
+        {
+            ASSERT_TRUE (test::pumpUntil ([] { return test::findDialog ("Welcome") != nullptr; }));
+            EXPECT_TRUE (test::findDialog ("Welcome")->isCurrentlyModal());
+            delete test::findDialog ("Welcome");
+        }
+        else
+        {
+            ASSERT_TRUE (test::pumpUntil ([&] { return hasNode (*main, "Left Behind"); }));
+            test::pumpMessages (200);
+            EXPECT_EQ (test::findDialog ("Welcome"), nullptr);
+        }
+    }
+}
