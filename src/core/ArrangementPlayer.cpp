@@ -218,7 +218,7 @@ void ArrangementPlayer::enterSection (int index, int startBar)
     // A section's scene is recalled here once the scene manager is part of the project.
 
     if (section->randomSeed != 0)
-        project.setRandomSeed (section->randomSeed);
+        project.setRandomSeed ((std::uint64_t) section->randomSeed);
 
     if (conductor.enabled)
     {
@@ -296,12 +296,12 @@ int ArrangementPlayer::nextSection (int current)
             }
 
             case ArrangementSection::followJump:
-                if (const auto* target = arrangement.getSection (section->followTarget))
+                if (const auto target = arrangement.findSectionById (section->followTarget); target >= 0)
                 {
-                    if (! target->muted)
-                        return section->followTarget;
+                    if (! arrangement.sections[(size_t) target].muted)
+                        return target;
 
-                    return findPlayableSection (section->followTarget + 1);
+                    return findPlayableSection (target + 1);
                 }
                 break;
 

@@ -3,7 +3,7 @@
 #include "base/Logger.h"
 #include "core/KalvoProject.h"
 #include "core/ProjectTreeIds.h"
-#include "core/SampleStateIO.h"
+#include "base/SampleStateIO.h"
 #include "engine/Engine.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"

@@ -8,7 +8,7 @@
 #include "core/KalvoProject.h"
 #include "core/ProjectMigrations.h"
 #include "core/ProjectTreeIds.h"
-#include "core/SampleStateIO.h"
+#include "base/SampleStateIO.h"
 #include "platform/MTSManager.h"
 
 #include <set>

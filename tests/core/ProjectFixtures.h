@@ -12,7 +12,7 @@
 #include "composition/PluginNode.h"
 #include "composition/Rhythm.h"
 #include "composition/Sequencer.h"
-#include "core/SampleStateIO.h"
+#include "base/SampleStateIO.h"
 #include "engine/plugins/DelayPlugin.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
