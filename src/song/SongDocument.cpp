@@ -1,6 +1,7 @@
 #include "song/SongDocument.h"
 
 #include "base/Logger.h"
+#include "base/SavedValues.h"
 #include "song/ClipAutomation.h"
 #include "song/SongAudioReference.h"
 #include "song/SongTime.h"
@@ -132,9 +133,7 @@ SongPart readPart (const juce::ValueTree& tree)
     p.id = SongUuid::readProperty (tree, ids::id);
     p.endpointNodeId = SongUuid::readProperty (tree, ids::endpointNodeId);
     p.name = tree.getProperty (ids::name, p.name).toString();
-    const auto port = (double) tree.getProperty (ids::endpointPort, 0.0);
-    p.endpointPort =
-        std::isfinite (port) ? (int) juce::jlimit (-1.0, (double) SongPart::maxEndpointPort + 1.0, port) : 0;
+    p.endpointPort = SavedValues::readInt (tree, ids::endpointPort, 0);
     p.colour = readColour (tree, ids::colour);
     p.muted = (bool) tree.getProperty (ids::muted, false);
     p.solo = (bool) tree.getProperty (ids::solo, false);
@@ -157,8 +156,8 @@ SongClip readClip (const juce::ValueTree& tree, const std::map<juce::String, Per
     c.live = (bool) tree.getProperty (ids::live, false);
     c.muted = (bool) tree.getProperty (ids::muted, false);
 
-    const auto status = (double) tree.getProperty (ids::status, 0.0);
-    c.status = (SongClipStatus) (int) (std::isfinite (status) ? juce::jlimit (0.0, 4.0, status) : 0.0);
+    c.status = (SongClipStatus) SavedValues::readInt (tree, ids::status, 0, (int) SongClipStatus::preparing,
+                                                      (int) SongClipStatus::updateFailed);
     c.diagnostic = tree[ids::diagnostic].toString();
 
     if (const auto text = tree[ids::performanceId].toString(); text.isNotEmpty())
@@ -321,8 +320,7 @@ juce::String SongDocument::fromValueTree (SongDocument& target, const juce::Valu
     d.enabled = (bool) tree.getProperty (ids::enabled, false);
     d.tempo = (double) tree.getProperty (ids::tempo, defaultTempoBpm);
     d.endBeat = (double) tree.getProperty (ids::endBeat, 0.0);
-    const auto bars = (double) tree.getProperty (ids::beatsPerBar, 4.0);
-    d.beatsPerBar = std::isfinite (bars) ? (int) juce::jlimit (0.0, (double) maxBeatsPerBar + 1.0, bars) : 4;
+    d.beatsPerBar = SavedValues::readInt (tree, ids::beatsPerBar, 4);
     d.loopEnabled = (bool) tree.getProperty (ids::loopEnabled, false);
     d.loopStartBeat = (double) tree.getProperty (ids::loopStartBeat, 0.0);
     d.loopEndBeat = (double) tree.getProperty (ids::loopEndBeat, defaultSpanBeats);
