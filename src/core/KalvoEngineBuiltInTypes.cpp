@@ -13,6 +13,7 @@
 #include "audio/samples/TapewalkPlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
+#include "song/SongAutomationPlugin.h"
 
 namespace kalvo
 {
@@ -42,6 +43,7 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     plugins.createBuiltInType<MixerChannelPlugin>();
     plugins.createBuiltInType<MasteringChainPlugin>();
     plugins.createBuiltInType<RecordingCapturePlugin>();
+    plugins.createBuiltInType<song::SongAutomationPlugin>();
     plugins.createBuiltInType<TapewalkPlugin>();
 }
 

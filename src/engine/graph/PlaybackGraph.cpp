@@ -774,6 +774,7 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
     rc.isPlaying = block.isPlaying;
     rc.isRendering = options.isRendering;
     rc.bpm = blockBpm;
+    rc.editBeatStart = startBeat;
 
     for (auto& ps : step.plugins)
     {
