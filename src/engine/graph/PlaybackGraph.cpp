@@ -65,7 +65,7 @@ PlaybackGraph::PluginStep PlaybackGraph::makePluginStep (Plugin& p, const Plugin
     p.addGraphUser();
 
     for (auto* param : p.getAutomatableParameters())
-        if (param->hasAutomation())
+        if (edit.isReadingAutomation() && param->hasAutomation())
             ps.automation.push_back ({ param, param->getCurve().getPoints(),
                                        param->getCurve().getTimeBase() == AutomationCurve::TimeBase::beats });
 
