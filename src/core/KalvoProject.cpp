@@ -463,6 +463,7 @@ void KalvoProject::clear()
     masterKeyScale = "Major";
     projectDetails.clear();
     arrangementPlayer.clear();
+    songDocumentStore.clear();
     treeIO.forgetCarriedState();
 
     outputRouting.forgetTracks();
@@ -482,6 +483,7 @@ void KalvoProject::resetAfterFailedLoad()
     modulation.setTempoDriftRange (0.0f, 0.0f);
     releaseCurrentEdit (false);
     createDefaultEdit();
+    songDocumentStore.clear();
     treeIO.forgetCarriedState();
     ++changeCounter;
 }

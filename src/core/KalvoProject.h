@@ -17,6 +17,7 @@
 #include "core/PluginNodeFactory.h"
 #include "core/ProjectFile.h"
 #include "core/ProjectReconnection.h"
+#include "core/ProjectSongAccess.h"
 #include "core/ProjectTreeIO.h"
 #include "core/SavedCanvasView.h"
 #include "core/ProjectModulation.h"
@@ -25,6 +26,7 @@
 #include "core/Sidechains.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
+#include "song/SongDocumentStore.h"
 
 #include <juce_events/juce_events.h>
 
@@ -83,8 +85,9 @@ class GranularPlugin;
     MidiTaps (plug-ins' MIDI back into the graph), OutputPairSplits (extra output
     pairs on split tracks), Sidechains and MidiEffectHost (where MIDI effects play),
     ProjectModulation (the modulation matrix and its targets), ProjectTreeIO
-    (the saved tree), ProjectFile (".klv" files) and ProjectReconnection (the
-    pass that binds a restored graph to the edit).
+    (the saved tree), ProjectFile (".klv" files), ProjectReconnection (the
+    pass that binds a restored graph to the edit), song::SongDocumentStore (the
+    song document) and ProjectSongAccess (what the song parameter bridge reaches).
 
     The scene manager, song controller, MIDI CC bindings and OSC service join
     the project as they are built; the places that will call them are marked
@@ -514,6 +517,13 @@ public:
     void setConductorTargetEnergy (float e) noexcept { arrangementPlayer.setConductorTargetEnergy (e); }
 
     //==============================================================================
+    // Song: the project's song document as the file keeps it, and the project
+    // as the song parameter bridge reaches it (message thread).
+    song::SongDocumentStore& getSongDocumentStore() noexcept { return songDocumentStore; }
+    song::SongDocument& getSongDocument() noexcept { return songDocumentStore.getDocument(); }
+    song::SongProjectAccess& getSongAccess() noexcept { return songAccess; }
+
+    //==============================================================================
     // Modulation: the matrix, its targets and the tempo modulators (ProjectModulation)
     ProjectModulation& getModulation() noexcept { return modulation; }
     ModulationMatrix& getModulationMatrix() noexcept { return modulation.getMatrix(); }
@@ -624,6 +634,8 @@ private:
     ProjectTreeIO treeIO { *this };
     ProjectFile projectFile { *this };
     ProjectReconnection reconnection { *this };
+    song::SongDocumentStore songDocumentStore;
+    ProjectSongAccess songAccess { *this };
 
     struct CallbackTimer : public juce::Timer
     {

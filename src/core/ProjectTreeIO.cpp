@@ -53,10 +53,16 @@ constexpr float minCanvasZoom = 0.01f, maxCanvasZoom = 100.0f;
 constexpr float maxHarmonicRhythmBars = 1024.0f;
 constexpr int maxProgressionTemplate = 1024;
 
-/** Children written in this order; until their part of Kalvo joins the
-    project they are carried from the last restored tree. */
-const juce::Identifier carriedChildOrder[] = { "MidiCCBindings", "SceneManager", "SongArrangement", "SongDocument",
-                                               "OscService" };
+/** Children written in this order after the modulation matrix. The legacy
+    arrangement and the song document are the project's; the others are carried
+    from the last restored tree until their part of Kalvo joins the project. */
+const juce::Identifier childOrder[] = { "MidiCCBindings", "SceneManager", "SongArrangement", "SongDocument",
+                                        "OscService" };
+
+bool isCarried (const juce::Identifier& name)
+{
+    return name != ProjectTreeIds::songArrangement && name != ProjectTreeIds::songDocument;
+}
 
 /** A sample node's audio goes into the sample store beside its path. */
 juce::ValueTree withStoredAudio (juce::ValueTree state, const juce::String& displayName)
@@ -82,12 +88,6 @@ juce::ValueTree withMaterialisedAudio (const juce::ValueTree& state, const juce:
     auto copy = state.createCopy();
     copy.setProperty (ids::audioFile, file.getFullPathName(), nullptr);
     return copy;
-}
-
-/** Children a tree without them leaves as they were (the rest is reset). */
-bool keptWhenAbsent (const juce::Identifier& name)
-{
-    return name != ProjectTreeIds::songArrangement && name != ProjectTreeIds::songDocument;
 }
 
 /** Settings carried the same way: a tree without them has their defaults. */
@@ -193,10 +193,17 @@ juce::ValueTree ProjectTreeIO::save() const
     root.appendChild (nodesTree, nullptr);
     project.getModulation().appendMatrixState (root);
 
-    for (const auto& name : carriedChildOrder)
-        for (const auto& child : carriedChildren)
-            if (child.hasType (name))
-                root.appendChild (child.createCopy(), nullptr);
+    for (const auto& name : childOrder)
+    {
+        if (name == ProjectTreeIds::songArrangement)
+            root.appendChild (project.getArrangement().toValueTree(), nullptr);
+        else if (name == ProjectTreeIds::songDocument)
+            root.appendChild (project.getSongDocumentStore().save(), nullptr);
+        else
+            for (const auto& child : carriedChildren)
+                if (child.hasType (name))
+                    root.appendChild (child.createCopy(), nullptr);
+    }
 
     return root;
 }
@@ -233,14 +240,23 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     // (plug-in parameters join when the reconnection binds the plug-ins).
     project.getModulation().restoreFromProjectTree (tree);
 
-    // MIDI CC bindings, the scenes, the song document and the OSC settings are
-    // read here as those parts join the project; until then their children are carried.
+    // MIDI CC bindings, the scenes and the OSC settings are read here as those
+    // parts join the project; until then their children are carried.
     carry (tree);
 
     restoredEditState = EditEmbedding::findEmbeddedState (tree);
 
-    if (! tree.getChildWithName (ProjectTreeIds::songArrangement).isValid())
-        project.getArrangement().clear();
+    {
+        // The clock reads the arrangement on every step.
+        const juce::ScopedLock sl (project.getGraphLock());
+
+        if (const auto arrangement = tree.getChildWithName (ProjectTreeIds::songArrangement); arrangement.isValid())
+            project.getArrangement().fromValueTree (arrangement);
+        else
+            project.getArrangement().clear();
+    }
+
+    restoreSongDocument (tree.getChildWithName (ProjectTreeIds::songDocument));
 
     project.resetArrangementState();
     project.refreshPlaybackEnd();
@@ -366,21 +382,36 @@ void ProjectTreeIO::restoreNodes (const juce::ValueTree& nodesTree)
     project.replaceAllNodes (std::move (restored));
 }
 
+void ProjectTreeIO::restoreSongDocument (const juce::ValueTree& storedSong)
+{
+    const auto error = project.getSongDocumentStore().restore (storedSong);
+
+    if (error.isEmpty())
+        return;
+
+    // The stored song stays in the file as it is: saving writes it back unread.
+    KALVO_LOG_ERROR ("The project's song could not be read (%s); it is kept as stored", error.toRawUTF8());
+
+    if (project.statusCallback)
+        project.statusCallback ("The song could not be read (" + error + "); it is kept unchanged");
+}
+
 void ProjectTreeIO::carry (const juce::ValueTree& tree)
 {
-    for (const auto& name : carriedChildOrder)
+    for (const auto& name : childOrder)
     {
+        if (! isCarried (name))
+            continue;
+
         const auto child = tree.getChildWithName (name);
 
-        if (! child.isValid() && keptWhenAbsent (name))
+        if (! child.isValid())
             continue;
 
         carriedChildren.erase (std::remove_if (carriedChildren.begin(), carriedChildren.end(),
                                                [&name] (const juce::ValueTree& c) { return c.hasType (name); }),
                                carriedChildren.end());
-
-        if (child.isValid())
-            carriedChildren.push_back (child.createCopy());
+        carriedChildren.push_back (child.createCopy());
     }
 }
 

@@ -12,11 +12,14 @@ class KalvoProject;
 /** The project's saved form: the "KalvoProject" tree of project files and
     undo snapshots, written from the project and restored into it in place.
 
+    The legacy arrangement and the song document are read into the project
+    and written from it; a song that cannot be read is reported (log and
+    status line) and kept as stored, so that a save does not replace it.
+
     Settings and children that belong to parts of Kalvo not in the project yet
-    (MIDI CC bindings, scenes, the song documents, OSC,
-    the metronome, tuning files) are kept as the tree brought them and written
-    back unchanged, so a save never loses what a file held; each part takes its
-    own entry over as it joins the project.
+    (MIDI CC bindings, scenes, OSC, the metronome, tuning files) are kept as
+    the tree brought them and written back unchanged, so a save never loses
+    what a file held; each part takes its own entry over as it joins the project.
 
     Threads: message thread. The node list is replaced under the graph lock in
     one step, so a clock tick sees either the old graph or the new one; the
@@ -48,6 +51,7 @@ private:
     void readSettings (const juce::ValueTree& tree);
     void restoreNodes (const juce::ValueTree& nodesTree);
     void carry (const juce::ValueTree& tree);
+    void restoreSongDocument (const juce::ValueTree& storedSong);
 
     KalvoProject& project;
     juce::NamedValueSet carriedAttributes;
