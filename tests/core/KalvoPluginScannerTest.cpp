@@ -329,3 +329,36 @@ TEST (ScanCoordinator, AWorkerMessageTheXmlParserCannotSafelyReadIsDroppedUnpars
         }
     }
 }
+
+TEST (ScanCoordinator, AFoundReplyKeepsOnlyTheDescriptionsThatRead)
+{
+    struct Case
+    {
+        const char* reply;
+        const char* names; // of the descriptions kept, in order
+    };
+    const Case cases[] = {
+        { "<FOUND id=\"7\"><PLUGIN name=\"Gain\" format=\"VST3\"/></FOUND>", "'Gain'" },
+        { "<FOUND id=\"7\"><PLUGIN name=\"A\"/><PLUGN name=\"B\"/><PLUGIN name=\"C\"/></FOUND>", "'A', 'C'" },
+        { "<FOUND id=\"7\">half a PLUGIN name=<PLUGIN name=\"A\"/></FOUND>", "'A'" },
+        { "<FOUND id=\"7\"><FOUND><PLUGIN name=\"Nested\"/></FOUND></FOUND>", "" },
+        { "<FOUND id=\"7\"/>", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reply);
+        const std::string bytes (c.reply);
+        const auto xml = ScanCoordinator::parseWorkerMessage (bytes.data(), bytes.size());
+        ASSERT_NE (xml, nullptr);
+
+        juce::OwnedArray<juce::PluginDescription> list;
+        ScanCoordinator::readFoundReply (*xml, list);
+        juce::StringArray names;
+
+        for (const auto* d : list)
+            names.add ("'" + d->name + "'");
+
+        EXPECT_EQ (names.joinIntoString (", "), juce::String (c.names));
+    }
+}

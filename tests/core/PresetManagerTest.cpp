@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace kalvo
 {
@@ -269,6 +270,47 @@ TEST_F (PresetManagerTest, ABuiltInInstrumentPresetSoundsInTheNodeItIsAppliedTo)
 
         EXPECT_EQ (target->getPlugin(), plugin) << c.type; // the same live plug-in, now with the preset's sound
         EXPECT_TRUE (livePatch (*target).isEquivalentTo (livePatch (*source))) << c.type;
+    }
+}
+
+TEST_F (PresetManagerTest, APluginNodeKeepsItsOwnOutputPairsThroughAPreset)
+{
+    ManualClockProject p;
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+
+    using Pairs = std::map<int, int>;
+    struct Case
+    {
+        const char* name;
+        Pairs node, preset;
+    };
+    const Case cases[] = {
+        { "both routed", { { 1, 2 } }, { { 1, 3 }, { 2, 4 } } },
+        { "only the preset's node routed", {}, { { 1, 3 } } },
+        { "only this node routed", { { 2, 1 } }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* source = dynamic_cast<PluginNode*> (p.project->loadInternalPluginAsNode ("dromko"));
+        auto* target = dynamic_cast<PluginNode*> (p.project->loadInternalPluginAsNode ("dromko"));
+        ASSERT_TRUE (source != nullptr && target != nullptr);
+
+        for (const auto& [pair, bus] : c.preset)
+            p.project->setNodeOutputRouting (source, pair, bus);
+
+        for (const auto& [pair, bus] : c.node)
+            p.project->setNodeOutputRouting (target, pair, bus);
+
+        PresetInfo meta;
+        meta.name = "Routed kit";
+        juce::File saved;
+        ASSERT_TRUE (manager.savePreset (*source, meta, &saved).wasOk());
+        ASSERT_TRUE (manager.applyPresetToNode (PresetManager::readPresetInfo (saved), target).wasOk());
+
+        EXPECT_EQ (target->pairOutputs, c.node);
+        EXPECT_EQ (source->pairOutputs, c.preset);
     }
 }
 

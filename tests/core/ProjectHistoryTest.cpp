@@ -77,6 +77,47 @@ TEST (ProjectHistory, TheSavedMarkFollowsUndoAndRedo)
     EXPECT_EQ (h.getSavedIndex(), -1);
 }
 
+TEST (ProjectHistory, APushAfterUndoKeepsTheSavedMarkUnlessItWasInTheDroppedTail)
+{
+    struct Case
+    {
+        int snapshots, savedAt, undoTo;
+        int savedAfterPush; // -1: the saved snapshot was dropped
+    };
+    const Case cases[] = {
+        { 2, 0, 0, 0 }, // back at the saved state, then a new edit
+        { 3, 1, 1, 1 }, { 3, 0, 1, 0 }, { 3, 2, 1, -1 }, { 3, 2, 0, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.snapshots << " snapshots, saved at " << c.savedAt << ", undo to "
+                                         << c.undoTo);
+        ProjectHistory h;
+
+        for (int i = 0; i < c.snapshots; ++i)
+        {
+            h.push (tree (i));
+
+            if (i == c.savedAt)
+                h.markSaved();
+        }
+
+        while (h.getCurrentIndex() > c.undoTo)
+            h.undo();
+
+        h.push (tree (100));
+        EXPECT_EQ (h.getSavedIndex(), c.savedAfterPush);
+        EXPECT_TRUE (h.hasUnsavedChanges());
+
+        while (h.getCurrentIndex() > juce::jmax (0, c.savedAt))
+            h.undo();
+
+        // Undoing the new edit returns to the file on disk only when it is still there.
+        EXPECT_EQ (h.hasUnsavedChanges(), c.savedAfterPush < 0);
+    }
+}
+
 TEST (ProjectHistory, AGestureBecomesOneStep)
 {
     ProjectHistory h;
