@@ -25,7 +25,7 @@ bool isModulationParameterId (const juce::String& id)
 }
 
 SongAutomationPreparation::SongAutomationPreparation (SongProjectAccess& p, std::function<void()> done)
-    : project (p), onFinished (std::move (done))
+    : project (p), projectToken (p.getAliveToken()), onFinished (std::move (done))
 {
 }
 
@@ -33,7 +33,7 @@ SongAutomationPreparation::~SongAutomationPreparation() { shutdown(); }
 
 void SongAutomationPreparation::prepare (const SongDocument& document, const std::vector<ParameterAddress>& targets)
 {
-    if (project.getAliveToken().expired())
+    if (projectToken.expired())
     {
         lastError = SongParameterBridge::projectGoneText;
         return;

@@ -53,6 +53,8 @@ private:
     void finished (juce::uint64 jobGeneration, const juce::String& error, ControlStreamMap streams);
 
     SongProjectAccess& project;
+    /** Checked before every use of the project, whose access object dies with it. */
+    std::weak_ptr<int> projectToken;
     std::function<void()> onFinished;
 
     juce::ValueTree modulationSnapshot, modulationLanes;

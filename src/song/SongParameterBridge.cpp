@@ -44,7 +44,8 @@ struct SongParameterBridge::Impl
     {
     }
 
-    bool projectAlive() const { return ! project.getAliveToken().expired(); }
+    /** Every use of the project checks this first: the access object dies with the project. */
+    bool projectAlive() const { return ! projectToken.expired(); }
 
     RuntimeParameterOverridePtr overrideFor (const ParameterAddress& canonical)
     {
@@ -184,6 +185,9 @@ struct SongParameterBridge::Impl
 
             if (plugin == nullptr)
                 return juce::Result::fail (pluginCreationText);
+
+            if (dynamic_cast<SongAutomationPlugin*> (plugin.get()) == nullptr)
+                return juce::Result::fail (wrongPluginText); // never put on the track
 
             track.pluginList.insertPlugin (plugin, 0);
         }
@@ -354,6 +358,9 @@ struct SongParameterBridge::Impl
         registration.clear();
         preparation.forgetResult();
 
+        if (! projectAlive())
+            return;
+
         if (auto* edit = project.getEdit())
             NativeAutomation::restorePersisted (*edit);
 
@@ -414,6 +421,7 @@ struct SongParameterBridge::Impl
 
     SongParameterBridge& bridge;
     SongProjectAccess& project;
+    const std::weak_ptr<int> projectToken = project.getAliveToken();
     SongParameterRegistry& registry;
     SongTargetRegistration registration;
     SongAutomationPreparation preparation;
@@ -467,6 +475,9 @@ void SongParameterBridge::clearOverrides() { impl->clearOverrides(); }
 
 juce::Array<engine::AudioTrack*> SongParameterBridge::getTargetTracks (const ParameterAddress& address) const
 {
+    if (! impl->projectAlive())
+        return {};
+
     return impl->registration.findTargetTracks (address.withoutOccurrence().toKey());
 }
 
