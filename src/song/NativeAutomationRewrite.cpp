@@ -2,6 +2,7 @@
 
 #include "engine/Edit.h"
 #include "song/ParameterState.h"
+#include "song/SongAutomationLane.h"
 #include "song/SongDocument.h"
 
 #include <algorithm>
@@ -22,15 +23,6 @@ constexpr double duplicateBeats = 1.0e-11;
 constexpr double minSegmentBeats = 1.0e-7;
 constexpr double straightTolerance = 1.0e-4;
 constexpr size_t fingerprintBytes = 256;
-
-std::optional<float> lastCovering (const std::vector<AutomationEnvelope>& envelopes, double beat)
-{
-    for (auto e = envelopes.rbegin(); e != envelopes.rend(); ++e)
-        if (const auto v = e->valueIfCovering (beat))
-            return v;
-
-    return std::nullopt;
-}
 
 juce::MemoryBlock fingerprintOf (const AutomationTarget& target, const SongDocument& document, juce::uint64 generation)
 {
@@ -185,8 +177,9 @@ void write (NativeParameterTarget& native, const AutomationTarget& target, const
     const auto valueAt = [&] (double beat)
     {
         const auto modulation = target.controlStream != nullptr ? target.controlStream->valueAt (beat) : 0.0f;
-        const auto state = evaluateParameterState (binding, target.baseValue, lastCovering (target.clipEnvelopes, beat),
-                                                   lastCovering (target.songEnvelopes, beat), std::nullopt, modulation);
+        const auto state =
+            evaluateParameterState (binding, target.baseValue, lastCoveringValue (target.clipEnvelopes, beat),
+                                    lastCoveringValue (target.songEnvelopes, beat), std::nullopt, modulation);
         return native.convertToNative (state.finalValue);
     };
 

@@ -1,34 +1,12 @@
 #include "song/ParameterRuntimePlan.h"
 
+#include "song/SongAutomationLane.h"
 #include "song/SongTime.h"
 
 #include <cmath>
 
 namespace kalvo::song
 {
-
-namespace
-{
-/** The last covering envelope's value, when finite. */
-bool lastCovering (const std::vector<AutomationEnvelope>& envelopes, double beat, float& value) noexcept
-{
-    for (auto e = envelopes.rbegin(); e != envelopes.rend(); ++e)
-    {
-        if (const auto v = e->valueIfCovering (beat))
-        {
-            if (std::isfinite (*v))
-            {
-                value = *v;
-                return true;
-            }
-
-            return false;
-        }
-    }
-
-    return false;
-}
-}
 
 void ParameterRuntimePlan::apply (double beat) const noexcept
 {
@@ -39,10 +17,12 @@ void ParameterRuntimePlan::apply (double beat) const noexcept
         if (binding == nullptr || ! binding->alive.load (std::memory_order_acquire))
             continue;
 
-        float v = 0.0f;
+        auto value = lastCoveringValue (target.songEnvelopes, beat);
 
-        if (! lastCovering (target.songEnvelopes, beat, v) && ! lastCovering (target.clipEnvelopes, beat, v))
-            v = binding->convertTo0to1 (target.baseValue);
+        if (! value.has_value())
+            value = lastCoveringValue (target.clipEnvelopes, beat);
+
+        auto v = value.has_value() ? *value : binding->convertTo0to1 (target.baseValue);
 
         if (target.runtimeOverride != nullptr)
             if (const auto held = target.runtimeOverride->get())

@@ -12,14 +12,15 @@ const juce::Identifier idProperty ("id");
 const juce::Identifier nameProperty ("name");
 const juce::Identifier enabledProperty ("enabled");
 
-std::optional<float> lastCovering (const std::vector<AutomationEnvelope>& envelopes, double beat) noexcept
+}
+
+std::optional<float> lastCoveringValue (const std::vector<AutomationEnvelope>& envelopes, double beat) noexcept
 {
     for (auto e = envelopes.rbegin(); e != envelopes.rend(); ++e)
         if (const auto v = e->valueIfCovering (beat))
             return v;
 
     return std::nullopt;
-}
 }
 
 const juce::Identifier SongAutomationLane::treeType ("SongAutomationLane");
@@ -29,7 +30,7 @@ std::optional<float> SongAutomationLane::valueAt (double beat) const noexcept
     if (! enabled)
         return std::nullopt;
 
-    return lastCovering (envelopes, beat);
+    return lastCoveringValue (envelopes, beat);
 }
 
 juce::ValueTree SongAutomationLane::toValueTree() const
@@ -78,7 +79,7 @@ std::optional<float> automationValueAt (const SongAutomationLanes& lanes, const 
 {
     for (auto lane = lanes.rbegin(); lane != lanes.rend(); ++lane)
         if (lane->enabled && lane->address == address)
-            if (const auto v = lastCovering (lane->envelopes, beat))
+            if (const auto v = lastCoveringValue (lane->envelopes, beat))
                 return v;
 
     return std::nullopt;

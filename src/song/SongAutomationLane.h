@@ -36,6 +36,9 @@ struct SongAutomationLane
 
 using SongAutomationLanes = std::vector<SongAutomationLane>;
 
+/** The value of the last enabled envelope of the list covering the beat, or nothing. */
+std::optional<float> lastCoveringValue (const std::vector<AutomationEnvelope>&, double beat) noexcept;
+
 /** The value of an address at a beat: the lanes with exactly that address are
     tried from the last, enabled ones only, each from its last envelope. */
 std::optional<float> automationValueAt (const SongAutomationLanes&, const ParameterAddress&, double beat) noexcept;
