@@ -44,7 +44,6 @@ void AutomatableParameter::curveHasChanged()
         plugin->state.appendChild (curveState, nullptr);
 
     plugin->edit.invalidatePlaybackGraph();
-    plugin->edit.restartPlayback();
 }
 
 AutomatableParameter::~AutomatableParameter() { detachFromCurrentValue(); }

@@ -82,7 +82,8 @@ public:
 
     /** After the curve or its saved form changed: the curve reads its state
         again, the state is attached to the plug-in's when the curve has points,
-        and the edit rebuilds its playback graph so that the curve plays. */
+        and the edit's playback graph is marked for a rebuild (changes of many
+        curves are rebuilt once; Edit::restartPlayback rebuilds at once). */
     void curveHasChanged();
 
     /** Written by the playback graph while automation plays; does not touch the state. */

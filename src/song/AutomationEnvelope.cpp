@@ -58,7 +58,7 @@ float interpolateAutomationPoints (const AutomationPoint& p0, const AutomationPo
 
     if (p0.interpolation == AutomationInterpolation::curve)
     {
-        const auto k = std::pow (2.0f, 4.0f * p0.curve);
+        const auto k = std::exp2 (4.0f * p0.curve);
 
         if (p0.curveStart <= 0.0f && p0.curveEnd >= 1.0f)
         {
@@ -99,6 +99,31 @@ float AutomationEnvelope::valueAt (double x) const noexcept
 
     const auto next = firstAfter (points, x);
     return interpolateAutomationPoints (*(next - 1), *next, x);
+}
+
+float AutomationEnvelope::valueAt (double x, size_t& segment) const noexcept
+{
+    if (points.size() < 3)
+        return valueAt (x);
+
+    if (std::isnan (x) || x <= points.front().beat)
+        return points.front().value;
+
+    if (x >= points.back().beat)
+        return points.back().value;
+
+    const auto inside = [this, x] (size_t i)
+    { return i + 1 < points.size() && points[i].beat <= x && x < points[i + 1].beat; };
+
+    if (! inside (segment))
+    {
+        if (inside (segment + 1))
+            ++segment;
+        else
+            segment = (size_t) (firstAfter (points, x) - points.begin()) - 1;
+    }
+
+    return interpolateAutomationPoints (points[segment], points[segment + 1], x);
 }
 
 std::optional<float> AutomationEnvelope::valueIfCovering (double beat) const noexcept

@@ -31,6 +31,9 @@ struct AutomationEnvelope
         (and for NaN), the last after the last, 0 without points. At a point's
         exact beat the segment that starts there applies. */
     float valueAt (double offset) const noexcept;
+    /** The same, starting from the segment a hint names and leaving the
+        segment found in it: one step while offsets move forward. */
+    float valueAt (double offset, size_t& segmentHint) const noexcept;
 
     /** The value at a song beat when the envelope is enabled, has points and
         covers the beat; nothing otherwise. */

@@ -15,11 +15,10 @@ const juce::Identifier ownerIdProperty ("ownerId");
 const juce::Identifier parameterIdProperty ("parameterId");
 const juce::Identifier valueProperty ("value");
 
-bool isFor (const SongParameterRegistry& registry, const ParameterAddress& address, const juce::Uuid& owner,
-            const juce::String& parameter)
+/** The owner and parameter of an address, aliases resolved, as one key. */
+juce::String canonicalKey (const SongParameterRegistry& registry, const ParameterAddress& address)
 {
-    const auto resolved = registry.resolve (address);
-    return resolved.ownerId == owner && resolved.parameterId == parameter;
+    return registry.resolve (address).withoutOccurrence().toKey();
 }
 
 /** A constant step envelope over a clip. */
@@ -67,9 +66,56 @@ void placeRecipeEnvelope (std::vector<AutomationEnvelope>& out, const Automation
 }
 }
 
-AutomationTarget buildAutomationTarget (const SongDocument& document, const SongParameterRegistry& registry,
-                                        const ParameterBindingPtr& binding, RuntimeParameterOverridePtr runtimeOverride,
-                                        ControlStreamPtr controlStream)
+AutomationTargetBuilder::AutomationTargetBuilder (const SongDocument& d, const SongParameterRegistry& r)
+    : document (d), registry (r)
+{
+    for (const auto& clip : document.clips)
+    {
+        const auto* part = document.findPart (clip.partId);
+        const auto* recipe = document.findRecipe (clip.recipeId);
+
+        if (recipe == nullptr || part == nullptr || clip.muted || clip.live)
+            continue;
+
+        for (const auto& captured : recipe->graph.getChildWithName (songRuntimeParametersType))
+        {
+            const ParameterAddress address { SongUuid::fromDigits (captured[ownerIdProperty].toString()),
+                                             captured[parameterIdProperty].toString() };
+            entries[address.toKey()].captured.push_back ({ &clip, captured[valueProperty] });
+        }
+
+        for (const auto& lane : recipe->automation)
+            if (lane.enabled)
+                for (const auto& e : lane.envelopes)
+                    entries[canonicalKey (registry, lane.address)].recipeEnvelopes.push_back (
+                        { &clip, &e, recipe->lengthBeats });
+    }
+
+    for (const auto& lane : document.automation)
+    {
+        if (! lane.enabled)
+            continue;
+
+        auto& entry = entries[canonicalKey (registry, lane.address)];
+
+        if (lane.address.occurrenceId.isNull())
+            entry.songLanes.push_back (&lane);
+        else
+            entry.clipLanes.push_back (&lane);
+    }
+}
+
+AutomationTargetBuilder::~AutomationTargetBuilder() = default;
+
+const AutomationTargetBuilder::Entries* AutomationTargetBuilder::find (const ParameterAddress& canonical) const
+{
+    const auto found = entries.find (canonical.toKey());
+    return found != entries.end() ? &found->second : nullptr;
+}
+
+AutomationTarget AutomationTargetBuilder::build (const ParameterBindingPtr& binding,
+                                                 RuntimeParameterOverridePtr runtimeOverride,
+                                                 ControlStreamPtr controlStream) const
 {
     AutomationTarget target;
     target.binding = binding;
@@ -80,64 +126,80 @@ AutomationTarget buildAutomationTarget (const SongDocument& document, const Song
         return target;
 
     target.baseValue = binding->cachedValue.load();
-    const auto canonical = registry.resolve (binding->spec.address);
-    const auto& owner = canonical.ownerId;
-    const auto& parameter = canonical.parameterId;
+    const auto canonical = registry.resolve (binding->spec.address).withoutOccurrence();
+    const auto* entry = find (canonical);
+
+    if (entry == nullptr)
+        return target;
 
     const auto plays = [&] (const SongClip& clip)
     {
         const auto* part = document.findPart (clip.partId);
-        return ! clip.muted && ! clip.live && part != nullptr && part->endpointNodeId == owner;
+        return ! clip.muted && ! clip.live && part != nullptr && part->endpointNodeId == canonical.ownerId;
     };
 
     if (! binding->spec.primaryMixControl)
     {
+        // Per clip in document order: its captured values, then its recipe's lanes.
+        size_t captured = 0, placed = 0;
+
         for (const auto& clip : document.clips)
         {
-            const auto* recipe = document.findRecipe (clip.recipeId);
+            const auto has = [&clip] (const auto& list, size_t index)
+            { return index < list.size() && list[index].clip == &clip; };
 
-            if (recipe == nullptr || ! plays (clip))
+            if (! has (entry->captured, captured) && ! has (entry->recipeEnvelopes, placed))
                 continue;
 
-            for (const auto& captured : recipe->graph.getChildWithName (songRuntimeParametersType))
-            {
-                if (SongUuid::fromDigits (captured[ownerIdProperty].toString()) != owner
-                    || captured[parameterIdProperty].toString() != parameter)
-                    continue;
+            const auto playing = plays (clip);
 
-                const auto value = (float) (double) captured.getProperty (valueProperty, target.baseValue);
-                target.clipEnvelopes.push_back (constantOver (clip, binding->convertTo0to1 (value)));
-            }
+            for (; has (entry->captured, captured); ++captured)
+                if (playing)
+                    target.clipEnvelopes.push_back (constantOver (
+                        clip, binding->convertTo0to1 (entry->captured[captured].value.isVoid()
+                                                          ? target.baseValue
+                                                          : (float) (double) entry->captured[captured].value)));
 
-            for (const auto& lane : recipe->automation)
-                if (lane.enabled && isFor (registry, lane.address, owner, parameter))
-                    for (const auto& e : lane.envelopes)
-                        placeRecipeEnvelope (target.clipEnvelopes, e, clip, recipe->lengthBeats);
+            for (; has (entry->recipeEnvelopes, placed); ++placed)
+                if (playing)
+                    placeRecipeEnvelope (target.clipEnvelopes, *entry->recipeEnvelopes[placed].envelope, clip,
+                                         entry->recipeEnvelopes[placed].recipeLength);
         }
     }
+
+    // Song lanes in document order: clip-bound ones cut to their clip, song-level ones whole.
+    size_t clipLane = 0, songLane = 0;
 
     for (const auto& lane : document.automation)
     {
-        if (! lane.enabled || ! isFor (registry, lane.address, owner, parameter))
-            continue;
-
-        if (lane.address.occurrenceId.isNull())
+        if (clipLane < entry->clipLanes.size() && entry->clipLanes[clipLane] == &lane)
         {
-            target.songEnvelopes.insert (target.songEnvelopes.end(), lane.envelopes.begin(), lane.envelopes.end());
-            continue;
+            ++clipLane;
+            const auto* clip = document.findClip (lane.address.occurrenceId);
+
+            if (clip == nullptr || ! plays (*clip))
+                continue;
+
+            for (const auto& e : lane.envelopes)
+                if (auto piece = e.slice (clip->startBeat, clip->getEndBeat()); piece.lengthBeats > 0.0)
+                    target.clipEnvelopes.push_back (std::move (piece));
         }
-
-        const auto* clip = document.findClip (lane.address.occurrenceId);
-
-        if (clip == nullptr || ! plays (*clip))
-            continue;
-
-        for (const auto& e : lane.envelopes)
-            if (auto piece = e.slice (clip->startBeat, clip->getEndBeat()); piece.lengthBeats > 0.0)
-                target.clipEnvelopes.push_back (std::move (piece));
+        else if (songLane < entry->songLanes.size() && entry->songLanes[songLane] == &lane)
+        {
+            ++songLane;
+            target.songEnvelopes.insert (target.songEnvelopes.end(), lane.envelopes.begin(), lane.envelopes.end());
+        }
     }
 
     return target;
+}
+
+AutomationTarget buildAutomationTarget (const SongDocument& document, const SongParameterRegistry& registry,
+                                        const ParameterBindingPtr& binding, RuntimeParameterOverridePtr runtimeOverride,
+                                        ControlStreamPtr controlStream)
+{
+    return AutomationTargetBuilder (document, registry)
+        .build (binding, std::move (runtimeOverride), std::move (controlStream));
 }
 
 } // namespace kalvo::song

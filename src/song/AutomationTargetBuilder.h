@@ -1,15 +1,19 @@
 #pragma once
 
 #include "song/ParameterRuntimePlan.h"
+#include "song/SongAutomationLane.h"
+
+#include <map>
 
 namespace kalvo::song
 {
 
 class SongDocument;
 class SongParameterRegistry;
+struct SongClip;
 
-/** Builds the plan target of one binding from a song document, by the owner O
-    and parameter id P of its (resolved) address:
+/** Builds the plan targets of bindings from a song document, by the owner O
+    and parameter id P of each binding's (resolved) address:
 
     - clip envelopes, only for values that are not primary mix controls: for
       every clip that plays (not muted, not live) on a part whose endpoint is
@@ -20,7 +24,54 @@ class SongParameterRegistry;
     - song envelopes: every envelope of the enabled song-level lanes of (O, P).
 
     baseValue is the binding's cached value. Lane addresses are resolved
-    through the registry's aliases. Message thread (reads the document). */
+    through the registry's aliases. The builder indexes the document's lanes,
+    recipes and clips once, so that building the targets of every binding of
+    a large song costs one pass over the song. Message thread; the document
+    and registry must not change while the builder is used.
+*/
+class AutomationTargetBuilder
+{
+public:
+    AutomationTargetBuilder (const SongDocument&, const SongParameterRegistry&);
+    ~AutomationTargetBuilder();
+
+    AutomationTarget build (const ParameterBindingPtr&, RuntimeParameterOverridePtr, ControlStreamPtr) const;
+
+    /** Whether the song has anything for a canonical address key (owner and
+        parameter, aliases resolved, null occurrence): without it and without a
+        control stream, a target has no content. */
+    bool hasEntries (const juce::String& canonicalKey) const { return entries.count (canonicalKey) != 0; }
+
+private:
+    struct Placed
+    {
+        const SongClip* clip = nullptr;
+        const AutomationEnvelope* envelope = nullptr;
+        double recipeLength = 0.0;
+    };
+
+    struct Captured
+    {
+        const SongClip* clip = nullptr;
+        juce::var value;
+    };
+
+    /** What one canonical (owner, parameter) key gets, in document order. */
+    struct Entries
+    {
+        std::vector<Captured> captured;
+        std::vector<Placed> recipeEnvelopes;
+        std::vector<const SongAutomationLane*> clipLanes, songLanes;
+    };
+
+    const Entries* find (const ParameterAddress& canonical) const;
+
+    const SongDocument& document;
+    const SongParameterRegistry& registry;
+    std::map<juce::String, Entries> entries;
+};
+
+/** One binding's target (see AutomationTargetBuilder). */
 AutomationTarget buildAutomationTarget (const SongDocument&, const SongParameterRegistry&, const ParameterBindingPtr&,
                                         RuntimeParameterOverridePtr, ControlStreamPtr);
 

@@ -24,6 +24,8 @@ struct DeterministicControlStream
     /** 0 when empty or for NaN; the first value up to the first point, the last
         from the last point; linear in between (binary search, no allocation). */
     float valueAt (double beat) const noexcept;
+    /** The same, starting from the segment a hint names and leaving the one found in it. */
+    float valueAt (double beat, size_t& segmentHint) const noexcept;
 };
 
 using ControlStreamPtr = std::shared_ptr<const DeterministicControlStream>;

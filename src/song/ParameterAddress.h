@@ -19,6 +19,15 @@ namespace kalvo::song
 */
 struct ParameterAddress
 {
+    ParameterAddress() = default;
+    /** Song level unless an occurrence is given. (Note that a juce::Uuid made
+        with {} is a new random id, not the null one.) */
+    ParameterAddress (const juce::Uuid& owner, const juce::String& parameter,
+                      const juce::Uuid& occurrence = juce::Uuid::null())
+        : ownerId (owner), parameterId (parameter), occurrenceId (occurrence)
+    {
+    }
+
     juce::Uuid ownerId = juce::Uuid::null();
     juce::String parameterId;
     juce::Uuid occurrenceId = juce::Uuid::null();

@@ -1,5 +1,6 @@
 #include "song/ParameterRuntimePlan.h"
 
+#include "song/EnvelopeTimeline.h"
 #include "song/SongAutomationLane.h"
 #include "song/SongTime.h"
 
@@ -8,19 +9,55 @@
 namespace kalvo::song
 {
 
+struct ParameterRuntimePlan::Cursor
+{
+    EnvelopeTimeline song, clip;
+    size_t streamSegment = 0;
+};
+
+ParameterRuntimePlan::ParameterRuntimePlan() = default;
+ParameterRuntimePlan::ParameterRuntimePlan (std::vector<AutomationTarget> t) : targets (std::move (t)) {}
+ParameterRuntimePlan::~ParameterRuntimePlan() = default;
+
+void ParameterRuntimePlan::prepareForPlayback()
+{
+    cursors.clear();
+    cursors.reserve (targets.size());
+
+    for (const auto& target : targets)
+        cursors.push_back ({ EnvelopeTimeline (target.songEnvelopes), EnvelopeTimeline (target.clipEnvelopes), 0 });
+}
+
 void ParameterRuntimePlan::apply (double beat) const noexcept
 {
-    for (const auto& target : targets)
+    const auto prepared = cursors.size() == targets.size();
+
+    for (size_t i = 0; i < targets.size(); ++i)
     {
+        const auto& target = targets[i];
         const auto* binding = target.binding.get();
 
         if (binding == nullptr || ! binding->alive.load (std::memory_order_acquire))
             continue;
 
-        auto value = lastCoveringValue (target.songEnvelopes, beat);
+        std::optional<float> value;
+        size_t unpreparedSegment = 0;
+        auto& streamSegment = prepared ? cursors[i].streamSegment : unpreparedSegment;
 
-        if (! value.has_value())
-            value = lastCoveringValue (target.clipEnvelopes, beat);
+        if (prepared)
+        {
+            value = cursors[i].song.valueAt (beat);
+
+            if (! value.has_value())
+                value = cursors[i].clip.valueAt (beat);
+        }
+        else
+        {
+            value = lastCoveringValue (target.songEnvelopes, beat);
+
+            if (! value.has_value())
+                value = lastCoveringValue (target.clipEnvelopes, beat);
+        }
 
         auto v = value.has_value() ? *value : binding->convertTo0to1 (target.baseValue);
 
@@ -31,7 +68,7 @@ void ParameterRuntimePlan::apply (double beat) const noexcept
         auto m = 0.0f;
 
         if (target.controlStream != nullptr && ! target.controlStream->points.empty() && std::isfinite (beat))
-            m = target.controlStream->valueAt (beat);
+            m = target.controlStream->valueAt (beat, streamSegment);
 
         m += target.modulationOffset;
 

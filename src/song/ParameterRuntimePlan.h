@@ -38,14 +38,35 @@ struct AutomationTarget
 };
 
 /** The automated targets of one track, evaluated in list order. Immutable once
-    published (only the shared overrides change their values). */
+    published (only the shared overrides change their values, and the
+    playback cursors below).
+
+    prepareForPlayback (message thread, after the targets are filled and
+    before the plan is published) works out which envelope wins where, so that
+    apply finds each value in a step or two while beats move forward; a plan
+    that was not prepared is evaluated by searching, with the same result.
+*/
 struct ParameterRuntimePlan
 {
+    ParameterRuntimePlan();
+    ParameterRuntimePlan (std::vector<AutomationTarget>);
+    ~ParameterRuntimePlan();
+    /** Not copied: the cursors point into this plan's own targets. */
+    ParameterRuntimePlan (const ParameterRuntimePlan&) = delete;
+    ParameterRuntimePlan& operator= (const ParameterRuntimePlan&) = delete;
+
     std::vector<AutomationTarget> targets;
 
-    /** Audio thread: sets every live target to its value at the beat through
-        its binding. No allocation, no lock. */
+    /** Message thread: builds the playback cursors of the targets. */
+    void prepareForPlayback();
+
+    /** Audio thread, one thread at a time per plan: sets every live target to
+        its value at the beat through its binding. No allocation, no lock. */
     void apply (double beat) const noexcept;
+
+private:
+    struct Cursor;
+    mutable std::vector<Cursor> cursors;
 };
 
 using ParameterRuntimePlanPtr = std::shared_ptr<const ParameterRuntimePlan>;

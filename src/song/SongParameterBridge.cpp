@@ -21,11 +21,13 @@ namespace
 {
 constexpr size_t fingerprintBytes = 256;
 
+void writeUuid (juce::OutputStream& out, const juce::Uuid& id) { out.write (id.getRawData(), 16); }
+
 void writeLaneFingerprint (juce::OutputStream& out, const SongAutomationLane& lane)
 {
-    out.writeString (lane.id.toString());
+    writeUuid (out, lane.id);
     out.writeString (lane.address.parameterId);
-    out.writeString (lane.address.occurrenceId.toString());
+    writeUuid (out, lane.address.occurrenceId);
     out.writeBool (lane.enabled);
     writeEnvelopeFingerprint (out, lane.envelopes);
 }
@@ -49,7 +51,12 @@ struct SongParameterBridge::Impl
 
     RuntimeParameterOverridePtr overrideFor (const ParameterAddress& canonical)
     {
-        auto& entry = overrides[canonical.withoutOccurrence().toKey()];
+        return overrideFor (canonical.withoutOccurrence().toKey());
+    }
+
+    RuntimeParameterOverridePtr overrideFor (const juce::String& canonicalKey)
+    {
+        auto& entry = overrides[canonicalKey];
 
         if (entry == nullptr)
             entry = std::make_shared<RuntimeParameterOverride>();
@@ -57,13 +64,23 @@ struct SongParameterBridge::Impl
         return entry;
     }
 
-    AutomationTarget buildTarget (const SongDocument& document, const ParameterBindingPtr& binding)
+    /** The target of a binding, or nothing when the song gives it no content. */
+    std::optional<AutomationTarget> buildTarget (const AutomationTargetBuilder& builder,
+                                                 const ParameterBindingPtr& binding)
     {
-        const auto canonical = registry.resolve (binding->spec.address).withoutOccurrence();
+        const auto key = registry.resolve (binding->spec.address).withoutOccurrence().toKey();
         const auto& streams = preparation.getControlStreams();
-        const auto stream = streams.find (canonical.toKey());
-        return buildAutomationTarget (document, registry, binding, overrideFor (canonical),
-                                      stream != streams.end() ? stream->second : nullptr);
+        const auto stream = streams.find (key);
+
+        if (stream == streams.end() && ! builder.hasEntries (key))
+            return std::nullopt;
+
+        auto target = builder.build (binding, overrideFor (key), stream != streams.end() ? stream->second : nullptr);
+
+        if (! target.hasContent())
+            return std::nullopt;
+
+        return target;
     }
 
     std::vector<ParameterAddress> mixControlAddresses() const
@@ -89,17 +106,17 @@ struct SongParameterBridge::Impl
 
         for (const auto& part : document.parts)
         {
-            out.writeString (part.id.toString());
-            out.writeString (part.endpointNodeId.toString());
+            writeUuid (out, part.id);
+            writeUuid (out, part.endpointNodeId);
         }
 
         out.writeInt64 ((juce::int64) document.clips.size());
 
         for (const auto& clip : document.clips)
         {
-            out.writeString (clip.id.toString());
-            out.writeString (clip.partId.toString());
-            out.writeString (clip.recipeId.toString());
+            writeUuid (out, clip.id);
+            writeUuid (out, clip.partId);
+            writeUuid (out, clip.recipeId);
             out.writeDouble (clip.startBeat);
             out.writeDouble (clip.lengthBeats);
             out.writeDouble (clip.sourceOffsetBeats);
@@ -112,7 +129,7 @@ struct SongParameterBridge::Impl
 
         for (const auto& recipe : document.recipes)
         {
-            out.writeString (recipe.id.toString());
+            writeUuid (out, recipe.id);
             out.writeDouble (recipe.lengthBeats);
             recipe.graph.getChildWithName (songRuntimeParametersType).writeToStream (out);
             out.writeInt64 ((juce::int64) recipe.automation.size());
@@ -130,9 +147,9 @@ struct SongParameterBridge::Impl
 
         for (const auto& binding : registry.getBindings())
         {
-            out.writeString (binding->spec.address.ownerId.toString());
+            writeUuid (out, binding->spec.address.ownerId);
             out.writeString (binding->spec.address.parameterId);
-            out.writeString (binding->spec.address.occurrenceId.toString());
+            writeUuid (out, binding->spec.address.occurrenceId);
             out.writeBool (binding->alive.load());
             out.writeFloat (binding->cachedValue.load());
         }
@@ -226,16 +243,17 @@ struct SongParameterBridge::Impl
         }
 
         auto* edit = project.getEdit();
+        const AutomationTargetBuilder builder (document, registry);
 
         for (auto& native : registration.getNativeTargets())
         {
             if (native.binding == nullptr || ! native.binding->alive.load() || ! native.isParameterCurrent())
                 continue;
 
-            const auto target = buildTarget (document, native.binding);
+            const auto target = buildTarget (builder, native.binding);
 
-            if (target.hasContent() && edit != nullptr)
-                NativeAutomation::write (native, target, document, preparation.getGeneration(), *edit);
+            if (target.has_value() && edit != nullptr)
+                NativeAutomation::write (native, *target, document, preparation.getGeneration(), *edit);
             else if (native.backedUp)
                 NativeAutomation::restore (native);
         }
@@ -253,9 +271,9 @@ struct SongParameterBridge::Impl
             if (! registration.hasTargetTracks (key))
                 continue;
 
-            auto target = buildTarget (document, binding);
+            const auto target = buildTarget (builder, binding);
 
-            if (! target.hasContent())
+            if (! target.has_value())
                 continue;
 
             for (auto* track : registration.findTargetTracks (key))
@@ -266,7 +284,7 @@ struct SongParameterBridge::Impl
                 if (found == plans.end())
                     found = plans.insert (plans.end(), { track, std::make_shared<ParameterRuntimePlan>() });
 
-                found->second->targets.push_back (target);
+                found->second->targets.push_back (*target);
             }
         }
 
@@ -292,6 +310,7 @@ struct SongParameterBridge::Impl
                 return result;
             }
 
+            plan->prepareForPlayback();
             plugin->setPlan (plan);
             plugin->setActive (document.enabled);
             retainedPlans.push_back (plan);
@@ -310,6 +329,7 @@ struct SongParameterBridge::Impl
             }
 
             edit->setReadingAutomation (true);
+            edit->restartPlayback(); // the rewritten curves play from the next block on
         }
 
         activationFingerprint = std::move (fingerprint);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "song/NativeParameterTarget.h"
 #include "song/SongParameterRegistry.h"
 
 #include <juce_core/juce_core.h>
@@ -19,7 +20,6 @@ namespace kalvo::song
 
 class SongDocument;
 class SongProjectAccess;
-struct NativeParameterTarget;
 
 /** Knows where every automatable value of the open project lives and plays
     song automation into it.

@@ -32,28 +32,30 @@ ParameterBindingPtr SongParameterRegistry::registerBinding (const SongParameterS
 void SongParameterRegistry::addAlias (const ParameterAddress& from, const ParameterAddress& to)
 {
     const auto source = from.withoutOccurrence(), target = to.withoutOccurrence();
+    const auto key = source.toKey();
 
-    for (auto& alias : aliases)
+    if (const auto found = aliasIndex.find (key); found != aliasIndex.end())
     {
-        if (alias.first == source)
-        {
-            alias.second = target;
-            return;
-        }
+        aliases[found->second].second = target;
+        return;
     }
 
+    aliasIndex.emplace (key, aliases.size());
     aliases.emplace_back (source, target);
 }
 
 ParameterAddress SongParameterRegistry::resolve (const ParameterAddress& address) const
 {
-    const auto plain = address.withoutOccurrence();
+    if (aliases.empty())
+        return address;
 
-    for (const auto& alias : aliases)
-        if (alias.first == plain)
-            return { alias.second.ownerId, alias.second.parameterId, address.occurrenceId };
+    const auto found = aliasIndex.find (address.withoutOccurrence().toKey());
 
-    return address;
+    if (found == aliasIndex.end())
+        return address;
+
+    const auto& target = aliases[found->second].second;
+    return { target.ownerId, target.parameterId, address.occurrenceId };
 }
 
 int SongParameterRegistry::indexOf (const ParameterAddress& address) const
@@ -124,6 +126,7 @@ void SongParameterRegistry::clear()
     bindings.clear();
     specs.clear();
     aliases.clear();
+    aliasIndex.clear();
     indexByKey.clear();
 }
 

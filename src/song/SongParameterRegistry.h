@@ -111,7 +111,7 @@ private:
     std::vector<ParameterBindingPtr> bindings;
     std::vector<SongParameterSpec> specs; // specs[i] is bindings[i]'s
     std::vector<std::pair<ParameterAddress, ParameterAddress>> aliases;
-    std::map<juce::String, size_t> indexByKey;
+    std::map<juce::String, size_t> indexByKey, aliasIndex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongParameterRegistry)
 };

@@ -193,7 +193,7 @@ void SongTargetRegistration::registerNodes()
 
         for (const auto& p : node.parameters)
         {
-            auto spec = makeParameterSpec ({ owner, p.id, {} }, p.name, group, p.minimum, p.maximum, p.getValue(),
+            auto spec = makeParameterSpec ({ owner, p.id }, p.name, group, p.minimum, p.maximum, p.getValue(),
                                            ParameterCategory::graphParameter);
             auto* volume = pluginNode != nullptr ? lastVolumePlugin (pluginNode->getTrack()) : nullptr;
 
@@ -217,7 +217,7 @@ void SongTargetRegistration::registerNodes()
 
             if (plugin != nullptr && plugin->getAutomatableParameterByID (p.id) != nullptr)
             {
-                registry.addAlias ({ owner, p.id, {} }, { owner, SongParameterIds::plugin (p.id), {} });
+                registry.addAlias ({ owner, p.id }, { owner, SongParameterIds::plugin (p.id) });
                 continue;
             }
 
@@ -240,12 +240,12 @@ void SongTargetRegistration::registerNodes()
                 const auto id = parameter->paramID;
 
                 if (pluginNode->internalType.isNotEmpty() && id != "gain" && id != "pan")
-                    registry.addAlias ({ owner, id, {} }, { owner, SongParameterIds::plugin (id), {} });
+                    registry.addAlias ({ owner, id }, { owner, SongParameterIds::plugin (id) });
 
                 const auto range = parameter->getValueRange();
-                auto spec = makeParameterSpec ({ owner, SongParameterIds::plugin (id), {} },
-                                               parameter->getParameterName(), group, range.start, range.end,
-                                               parameter->getCurrentExplicitValue(), ParameterCategory::mixControl);
+                auto spec = makeParameterSpec ({ owner, SongParameterIds::plugin (id) }, parameter->getParameterName(),
+                                               group, range.start, range.end, parameter->getCurrentExplicitValue(),
+                                               ParameterCategory::mixControl);
                 spec.range = range;
                 spec.unit = parameter->getLabel();
 
@@ -276,7 +276,7 @@ void SongTargetRegistration::registerNodes()
 
         if (node.getNumStates() > 1)
         {
-            auto spec = makeParameterSpec ({ owner, SongParameterIds::nodeState, {} }, "State", group, 0.0f,
+            auto spec = makeParameterSpec ({ owner, SongParameterIds::nodeState }, "State", group, 0.0f,
                                            (float) (node.getNumStates() - 1), (float) node.getActiveState(),
                                            ParameterCategory::songControl);
             spec.kind = ParameterValueKind::choice;
@@ -341,7 +341,7 @@ void SongTargetRegistration::registerMixer (MixerNode& mixer)
         const auto add = [&] (const juce::String& control, const juce::String& name, float minimum, float maximum,
                               float value, int kind, const juce::String& unit)
         {
-            auto spec = makeParameterSpec ({ owner, SongParameterIds::channel (channelId, control), {} }, name, group,
+            auto spec = makeParameterSpec ({ owner, SongParameterIds::channel (channelId, control) }, name, group,
                                            minimum, maximum, value, ParameterCategory::mixControl);
             spec.primaryMixControl = true;
             spec.kind = kind;
@@ -399,7 +399,7 @@ void SongTargetRegistration::registerMixer (MixerNode& mixer)
                     continue;
 
                 auto spec = makeParameterSpec (
-                    { owner, SongParameterIds::channel (channelId, SongParameterIds::busSend (bus)), {} },
+                    { owner, SongParameterIds::channel (channelId, SongParameterIds::busSend (bus)) },
                     "Bus " + juce::String (bus + 1) + " send", group, 0.0f, 1.0f,
                     bus == 0 ? state.bfx1Send : state.bfx2Send, ParameterCategory::mixControl);
                 spec.primaryMixControl = true;
@@ -416,7 +416,7 @@ void SongTargetRegistration::registerMixer (MixerNode& mixer)
             continue;
 
         auto spec =
-            makeParameterSpec ({ owner, SongParameterIds::busReturnVolume (bus), {} }, "Volume",
+            makeParameterSpec ({ owner, SongParameterIds::busReturnVolume (bus) }, "Volume",
                                "Mixer / Bus " + juce::String (bus + 1), MixerNode::minVolumeDb, MixerNode::maxVolumeDb,
                                mixer.getBusReturn (bus).volumeDb, ParameterCategory::mixControl);
         spec.unit = "dB";
@@ -441,7 +441,7 @@ void SongTargetRegistration::registerMixer (MixerNode& mixer)
     for (size_t j = 0; j < table.size(); ++j)
     {
         const auto& entry = table[j];
-        auto spec = makeParameterSpec ({ owner, SongParameterIds::mastering (entry.id), {} }, entry.name, "Mastering",
+        auto spec = makeParameterSpec ({ owner, SongParameterIds::mastering (entry.id) }, entry.name, "Mastering",
                                        entry.minimum, entry.maximum, entry.get (state), ParameterCategory::mixControl);
         spec.unit = entry.unit;
         spec.primaryMixControl = true;

@@ -122,28 +122,28 @@ TEST_F (SongParameterBridgeTest, EveryFamilyIsRegisteredUnderItsAddress)
     EXPECT_EQ (volume->unit, "dB");
     EXPECT_EQ (volume->group, "Mixer / Channel 1");
     EXPECT_EQ (spec (channel (1, ids::muted))->kind, song::ParameterValueKind::toggle);
-    EXPECT_NE (spec ({ mixer->getId(), ids::channel (mixer->getChannelId (0), ids::busSend (1)), {} }), nullptr);
-    EXPECT_NE (spec ({ mixer->getId(), ids::busReturnVolume (1), {} }), nullptr);
-    EXPECT_NE (spec ({ mixer->getId(), ids::mastering ("inputGainDb"), {} }), nullptr);
+    EXPECT_NE (spec ({ mixer->getId(), ids::channel (mixer->getChannelId (0), ids::busSend (1)) }), nullptr);
+    EXPECT_NE (spec ({ mixer->getId(), ids::busReturnVolume (1) }), nullptr);
+    EXPECT_NE (spec ({ mixer->getId(), ids::mastering ("inputGainDb") }), nullptr);
     EXPECT_EQ (bridge.getTargetTracks (channel (0, ids::volumeDb)).size(), 1);
     EXPECT_EQ (bridge.getTargetTracks (channel (0, ids::volumeDb))[0], synthTrack());
 
     // Node gain plays through the track's volume plug-in; plug-in parameters natively.
-    EXPECT_EQ (spec ({ synth->getId(), "gain", {} })->category, song::ParameterCategory::mixControl);
+    EXPECT_EQ (spec ({ synth->getId(), "gain" })->category, song::ParameterCategory::mixControl);
     const auto* level = spec (pluginParameter ("masterLevel"));
     ASSERT_NE (level, nullptr);
     EXPECT_EQ (level->unit, "dB");
     // A built-in instrument's own parameter id stands for its plug-in parameter.
-    EXPECT_EQ (registry.findBinding ({ synth->getId(), "masterLevel", {} }),
+    EXPECT_EQ (registry.findBinding ({ synth->getId(), "masterLevel" }),
                registry.findBinding (pluginParameter ("masterLevel")));
     EXPECT_GT (bridge.getNativeTargets().size(), 10u);
 
     // A node with one state gets no state switch; with two it does, not automatable.
-    EXPECT_EQ (spec ({ pattern->getId(), ids::nodeState, {} }), nullptr);
+    EXPECT_EQ (spec ({ pattern->getId(), ids::nodeState }), nullptr);
     pattern->addState();
     bridge.refresh();
-    ASSERT_NE (spec ({ pattern->getId(), ids::nodeState, {} }), nullptr);
-    EXPECT_FALSE (spec ({ pattern->getId(), ids::nodeState, {} })->automatable);
+    ASSERT_NE (spec ({ pattern->getId(), ids::nodeState }), nullptr);
+    EXPECT_FALSE (spec ({ pattern->getId(), ids::nodeState })->automatable);
 }
 
 TEST_F (SongParameterBridgeTest, AProjectWithoutAMixerHasNoMixParameters)
@@ -229,12 +229,12 @@ TEST_F (SongParameterBridgeTest, PlugInParametersPlayThroughTheirRewrittenCurves
     EXPECT_TRUE (synth->getPlugin()->state.getChildWithName (song::NativeAutomation::backupType).isValid());
 
     // A held value bypasses the curve and sets the parameter; letting go un-bypasses it.
-    bridge.applyLiveValue ({ synth->getId(), "masterLevel", {} }, -6.0f); // through the alias
+    bridge.applyLiveValue ({ synth->getId(), "masterLevel" }, -6.0f); // through the alias
     EXPECT_TRUE (level->getCurve().isBypassed());
     EXPECT_NEAR (level->getCurrentExplicitValue(), -6.0f, 1.0e-4f);
-    bridge.applyLiveValue ({ synth->getId(), "masterLevel", {} }, std::nullopt);
+    bridge.applyLiveValue ({ synth->getId(), "masterLevel" }, std::nullopt);
     EXPECT_FALSE (level->getCurve().isBypassed());
-    bridge.applyLiveValue ({ synth->getId(), "masterLevel", {} }, -12.0f);
+    bridge.applyLiveValue ({ synth->getId(), "masterLevel" }, -12.0f);
     bridge.clearOverrides();
     EXPECT_FALSE (level->getCurve().isBypassed());
 
@@ -279,7 +279,7 @@ TEST_F (SongParameterBridgeTest, ALiveOverrideWinsWhileHeldAndLetsGoToTheCurve)
     }
 
     // An unregistered address is ignored.
-    bridge.applyLiveValue ({ juce::Uuid(), "nothing", {} }, 1.0f);
+    bridge.applyLiveValue ({ juce::Uuid(), "nothing" }, 1.0f);
 }
 
 TEST_F (SongParameterBridgeTest, TheActivationRebuildsExactlyWhenThePlanWould)

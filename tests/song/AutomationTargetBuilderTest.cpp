@@ -24,8 +24,7 @@ struct TargetFixture : public ::testing::Test
         document.parts[0].endpointNodeId = node;
         SongRecipe recipe;
         recipe.lengthBeats = 4.0;
-        recipe.automation = { lane ({ node, "cutoff", {} },
-                                    { envelope (0.0, 4.0, { { 0.0, 0.0f }, { 4.0, 1.0f } }) }) };
+        recipe.automation = { lane ({ node, "cutoff" }, { envelope (0.0, 4.0, { { 0.0, 0.0f }, { 4.0, 1.0f } }) }) };
         document.recipes = { recipe };
 
         SongClip clip;
@@ -90,7 +89,7 @@ TEST_F (TargetFixture, CapturedValuesAndClipLanesComeWithTheClipAndSongLanesOnTo
     document.recipes[0].graph.appendChild (captured, nullptr);
     document.automation = { lane ({ node, "cutoff", document.clips[0].id },
                                   { envelope (0.0, 100.0, { { 0.0, 0.3f } }) }),
-                            lane ({ node, "cutoff", {} }, { envelope (12.0, 1.0, { { 0.0, 0.9f } }) }) };
+                            lane ({ node, "cutoff" }, { envelope (12.0, 1.0, { { 0.0, 0.9f } }) }) };
     document.automation[1].address.occurrenceId = juce::Uuid::null();
 
     auto target = build();
@@ -125,7 +124,7 @@ TEST_F (TargetFixture, PrimaryMixControlsTakeSongLanesOnly)
 TEST_F (TargetFixture, LanesOfAnAliasPlayTheTarget)
 {
     document.recipes[0].automation[0].address.parameterId = "filter";
-    registry.addAlias ({ node, "filter", {} }, { node, "cutoff", {} });
+    registry.addAlias ({ node, "filter" }, { node, "cutoff" });
     EXPECT_EQ (build().clipEnvelopes.size(), 3u);
 }
 

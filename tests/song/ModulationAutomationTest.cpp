@@ -86,8 +86,8 @@ TEST (DetachedModulationAutomation, LanesDriveTheMatrixOnceAChange)
     const juce::Uuid clip, otherClip;
 
     DetachedModulationAutomation automation (f.matrix);
-    SongAutomationLanes song { lane ({ routeId, "bypassed", {} }, { envelope (0.0, 4.0, { { 0.0, 0.6f } }),
-                                                                    envelope (4.0, 4.0, { { 0.0, 0.4f } }) }),
+    SongAutomationLanes song { lane ({ routeId, "bypassed" }, { envelope (0.0, 4.0, { { 0.0, 0.6f } }),
+                                                                envelope (4.0, 4.0, { { 0.0, 0.4f } }) }),
                                lane ({ lfo->id, "source:frequency", otherClip },
                                      { envelope (0.0, 8.0, { { 0.0, 1.0f } }) }) };
     SongAutomationLanes clipLanes { lane ({ lfo->id, "source:frequency", clip },

@@ -91,6 +91,51 @@ TEST (ParameterRuntimePlan, DisabledEnvelopesLetEarlierOnesShowThrough)
     EXPECT_EQ (r.applied.at (0), -60.0f);
 }
 
+TEST (ParameterRuntimePlan, PreparedCursorsGiveWhatSearchingGives)
+{
+    // Overlapping, disabled and empty envelopes of both kinds, and a stream.
+    auto stream = std::make_shared<DeterministicControlStream>();
+
+    for (int i = 0; i <= 400; ++i)
+        stream->points.push_back ({ i * 0.05, 0.2f * (float) std::sin (i * 0.3) });
+
+    AutomationTarget target;
+    target.baseValue = -30.0f;
+    target.songEnvelopes = { envelope (4.0, 6.0, { { 0.0, 0.1f }, { 1.0, 0.9f }, { 3.0, 0.4f }, { 6.0, 0.7f } },
+                                       AutomationInterpolation::curve, 0.4f),
+                             envelope (5.0, 1.0, { { 0.0, 0.3f } }), envelope (8.0, 4.0, {}),
+                             envelope (9.0, 2.0, { { 0.0, 0.95f }, { 2.0, 0.05f } }) };
+    target.songEnvelopes[3].enabled = false;
+    target.clipEnvelopes = { envelope (0.0, 20.0, { { 0.0, 0.5f }, { 10.0, 0.2f }, { 20.0, 0.8f } }),
+                             envelope (2.0, 1.5, { { 0.0, 0.0f }, { 1.5, 1.0f } }, AutomationInterpolation::step) };
+    target.controlStream = stream;
+
+    RecordingBinding searching, prepared;
+    ParameterRuntimePlan plain, fast;
+    target.binding = searching.binding;
+    plain.targets = { target };
+    target.binding = prepared.binding;
+    fast.targets = { target };
+    fast.prepareForPlayback();
+
+    // Forward in small and large steps, then jumps back and out of range.
+    std::vector<double> beats;
+
+    for (double b = -1.0; b < 22.0; b += 0.0371)
+        beats.push_back (b);
+
+    for (const auto b : { 15.0, 3.0, 9.5, 9.5, 4.0, 5.0, 10.0, 2.0, 3.5, 25.0, -2.0, 1.0e9, 0.0 })
+        beats.push_back (b);
+
+    for (const auto b : beats)
+    {
+        plain.apply (b);
+        fast.apply (b);
+        ASSERT_EQ (searching.applied.size(), prepared.applied.size());
+        EXPECT_FLOAT_EQ (prepared.applied.back(), searching.applied.back()) << b;
+    }
+}
+
 TEST (DeterministicControlStream, InterpolatesAndHoldsTheEnds)
 {
     DeterministicControlStream s;

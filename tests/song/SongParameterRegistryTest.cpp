@@ -133,12 +133,12 @@ TEST (SongParameterRegistry, RegistrationReplacesEqualAddressesInPlace)
     // A clip's occurrence finds the parameter registered without one.
     EXPECT_EQ (registry.findBinding ({ node, "a", clip }), second);
     EXPECT_EQ (registry.findSpec ({ node, "a", clip })->name, "A again");
-    EXPECT_EQ (registry.findSpec ({ node, "c", {} }), nullptr);
+    EXPECT_EQ (registry.findSpec ({ node, "c" }), nullptr);
 
     registry.clear();
     EXPECT_FALSE (second->alive.load());
     EXPECT_TRUE (registry.isEmpty());
-    EXPECT_EQ (registry.findBinding ({ node, "a", {} }), nullptr);
+    EXPECT_EQ (registry.findBinding ({ node, "a" }), nullptr);
 }
 
 TEST (SongParameterRegistry, AliasesResolveOneStepKeepingTheOccurrence)
@@ -146,12 +146,12 @@ TEST (SongParameterRegistry, AliasesResolveOneStepKeepingTheOccurrence)
     SongParameterRegistry registry;
     const auto target = registry.registerBinding (spec ("plugin:cutoff"));
     registry.addAlias ({ node, "cutoff", clip }, { node, "plugin:cutoff", clip });
-    registry.addAlias ({ node, "plugin:cutoff", {} }, { node, "elsewhere", {} }); // not chained
+    registry.addAlias ({ node, "plugin:cutoff" }, { node, "elsewhere" }); // not chained
 
     EXPECT_EQ (registry.findBinding ({ node, "cutoff", juce::Uuid::null() }), target); // not on to "elsewhere"
     EXPECT_EQ (registry.findBinding ({ node, "plugin:cutoff", juce::Uuid::null() }), nullptr);
 
-    registry.addAlias ({ node, "plugin:cutoff", {} }, { node, "plugin:cutoff", {} }); // replaces the target
+    registry.addAlias ({ node, "plugin:cutoff" }, { node, "plugin:cutoff" }); // replaces the target
     EXPECT_EQ (registry.findBinding ({ node, "plugin:cutoff", juce::Uuid::null() }), target);
 
     std::vector<std::tuple<ParameterAddress, int, float, int>> gestures;
@@ -167,8 +167,8 @@ TEST (SongParameterRegistry, AliasesResolveOneStepKeepingTheOccurrence)
 
     std::vector<ParameterAddress> changed;
     registry.onValueChanged = [&] (const ParameterAddress& a) { changed.push_back (a); };
-    registry.notifyValueChanged ({ node, "cutoff", {} });
-    registry.notifyValueChanged ({ node, "unknown", {} });
+    registry.notifyValueChanged ({ node, "cutoff" });
+    registry.notifyValueChanged ({ node, "unknown" });
     ASSERT_EQ (changed.size(), 1u);
     EXPECT_EQ (changed[0].parameterId, "plugin:cutoff");
 }
@@ -208,7 +208,7 @@ TEST (SongParameterRegistry, SnapshotHoldsLiveMixControlsOnly)
     EXPECT_EQ (primary[1].address.parameterId, "applied");
 
     registry.refreshCachedValues();
-    EXPECT_EQ (registry.findBinding ({ node, "graph", {} })->cachedValue.load(), 0.1f);
+    EXPECT_EQ (registry.findBinding ({ node, "graph" })->cachedValue.load(), 0.1f);
     EXPECT_EQ (dead->cachedValue.load(), 0.0f);
 }
 
