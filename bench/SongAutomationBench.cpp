@@ -6,10 +6,10 @@
 // synth-level lane per track, a clip with a recipe lane per track) with the
 // song parameter bridge: refreshing the registrations, then activating; goal
 // under 50 ms. Printed: mean, 99th percentile and worst.
-#include "composition/MixerNode.h"
-#include "composition/PluginNode.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
 #include "song/ParameterRuntimePlan.h"
 #include "song/SongDocument.h"
 #include "song/SongParameterBridge.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/KalvoProject.h"
+#include "core/project/KalvoProject.h"
 #include "base/SampleStateIO.h"
 #include "engine/Engine.h"
 

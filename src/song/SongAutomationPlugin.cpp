@@ -7,19 +7,24 @@ SongAutomationPlugin::SongAutomationPlugin (const engine::PluginCreationInfo& in
 
 SongAutomationPlugin::~SongAutomationPlugin() = default;
 
-void SongAutomationPlugin::setPlan (ParameterRuntimePlanPtr plan) { plans.publish (std::move (plan)); }
+void SongAutomationPlugin::setPlan (ParameterRuntimePlanPtr plan)
+{
+    plans.publish (std::make_shared<const NumberedPlan> (NumberedPlan { ++plansPublished, std::move (plan) }));
+}
 
 void SongAutomationPlugin::applyToBuffer (const engine::PluginRenderContext& context) noexcept
 {
-    const auto* version = plans.acquire();
+    const auto* numbered = plans.acquire();
 
-    if (version == nullptr)
-        return;
+    if (numbered != nullptr)
+    {
+        if (active.load (std::memory_order_acquire) && numbered->plan != nullptr)
+            numbered->plan->apply (context.editBeatStart);
 
-    if (active.load (std::memory_order_acquire) && version->snapshot != nullptr)
-        version->snapshot->apply (context.editBeatStart);
+        lastUsedPlanNumber.store (numbered->number, std::memory_order_release);
+    }
 
-    plans.markUsed (version->id);
+    plans.release();
 }
 
 } // namespace kalvo::song

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/VersionedSnapshotExchange.h"
+#include "base/SnapshotExchange.h"
 #include "engine/Plugin.h"
 #include "song/ParameterRuntimePlan.h"
 
@@ -15,10 +15,11 @@ namespace kalvo::song
     the block's beat (ParameterRuntimePlan::apply). Type "kalvo_song_automation",
     registered as a built-in type by the engine host.
 
-    Plans are published by the message thread as numbered versions; the audio
-    thread only reads the newest and marks the one it used, and the message
-    thread frees versions it can no longer reach (releaseRetiredPlans), so no
-    block ever reads a freed plan and the audio thread frees nothing.
+    Plans are handed over through a SnapshotExchange: the audio thread reads
+    the newest plan and marks it while a block uses it; the message thread
+    keeps every plan until no block can reach it and frees it itself (on the
+    next setPlan or releaseRetiredPlans), so no block ever reads a freed plan
+    and the audio thread frees nothing.
 
     Threads: setPlan, releaseRetiredPlans and setActive on the message thread;
     applyToBuffer on the audio thread. No parameters of its own, no editor, no
@@ -38,20 +39,31 @@ public:
     void deinitialise() override {}
     void applyToBuffer (const engine::PluginRenderContext&) noexcept override;
 
-    /** Publishes a plan as a new version and frees retired ones. */
+    /** Publishes a plan (counted as the next version) and frees the retired ones it can. */
     void setPlan (ParameterRuntimePlanPtr plan);
-    /** Frees the versions the audio thread no longer uses; how many. */
-    int releaseRetiredPlans() { return plans.releaseRetired(); }
+    /** Frees the plans no block uses any more; true when only the current one is left. */
+    bool releaseRetiredPlans() { return plans.releaseRetired(); }
 
     /** Whether blocks apply the plan (set from the song's enabled flag). Any thread. */
     void setActive (bool shouldBeActive) noexcept { active.store (shouldBeActive, std::memory_order_release); }
     bool isActive() const noexcept { return active.load (std::memory_order_acquire); }
 
-    juce::int64 getLastUsedVersionId() const noexcept { return plans.getLastUsedVersionId(); }
-    int getNumPlanVersions() const noexcept { return plans.getNumVersions(); }
+    /** How many plans were published, and how many are still held (message thread). */
+    juce::int64 getNumPlansPublished() const noexcept { return plansPublished; }
+    int getNumPlansHeld() const { return plans.getNumHeld(); }
+    /** The number (1, 2, ...) of the plan the audio thread used last; 0 before the first. Any thread. */
+    juce::int64 getLastUsedPlanNumber() const noexcept { return lastUsedPlanNumber.load (std::memory_order_acquire); }
 
 private:
-    VersionedSnapshotExchange<ParameterRuntimePlan> plans;
+    struct NumberedPlan
+    {
+        juce::int64 number = 0;
+        ParameterRuntimePlanPtr plan;
+    };
+
+    SnapshotExchange<NumberedPlan> plans;
+    juce::int64 plansPublished = 0;
+    std::atomic<juce::int64> lastUsedPlanNumber { 0 };
     std::atomic<bool> active { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongAutomationPlugin)

@@ -1,6 +1,6 @@
 #include "song/SongParameterBridge.h"
 
-#include "audio/MasteringChainPlugin.h"
+#include "audio/mastering/MasteringChainPlugin.h"
 #include "engine/AudioTrack.h"
 #include "engine/Edit.h"
 #include "song/AutomationTargetBuilder.h"

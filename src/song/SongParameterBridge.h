@@ -35,7 +35,9 @@ class SongProjectAccess;
     win over the song while it is held. release puts everything back; reset
     also forgets every registration and removes the plug-ins.
 
-    The song controller owns one bridge next to its registry.
+    The song controller owns one bridge next to its registry; the registry and
+    the project access object must outlive the bridge (the bridge notices a
+    project that went away through its alive token and then does nothing).
 
     Threads: message thread. The preparation worker renders on copies and
     posts its result back to the message thread; installed callbacks run on

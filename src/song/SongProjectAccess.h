@@ -1,6 +1,6 @@
 #pragma once
 
-#include "composition/Connection.h"
+#include "composition/nodes/Connection.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,10 +1,10 @@
 #include "song/SongTargetRegistration.h"
 
-#include "audio/MasteringChainPlugin.h"
+#include "audio/mastering/MasteringChainPlugin.h"
 #include "audio/MixerChannelPlugin.h"
 #include "audio/mastering/MasteringParameterTable.h"
-#include "composition/MixerNode.h"
-#include "composition/PluginNode.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/plugins/PluginNode.h"
 #include "composition/modulation/ModulationMatrix.h"
 #include "engine/AudioTrack.h"
 #include "engine/Edit.h"

@@ -1,6 +1,6 @@
-#include "core/ProjectFixtures.h"
+#include "ProjectFixtures.h"
 
-#include "core/ProjectHistory.h"
+#include "core/project/ProjectHistory.h"
 #include "song/SongDocument.h"
 #include "song/SongTime.h"
 

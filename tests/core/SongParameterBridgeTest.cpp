@@ -1,14 +1,14 @@
 #include "support/ProjectTestHelpers.h"
 
-#include "audio/MasteringChainPlugin.h"
+#include "audio/mastering/MasteringChainPlugin.h"
 #include "audio/MixerChannelPlugin.h"
 #include "audio/UtilityPlugin.h"
-#include "composition/MixerNode.h"
-#include "composition/Pattern.h"
-#include "composition/PluginNode.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/ModulationMatrix.h"
-#include "core/KalvoEngine.h"
+#include "core/host/KalvoEngine.h"
 #include "song/NativeAutomationRewrite.h"
 #include "song/NativeParameterTarget.h"
 #include "song/SongAutomationPlugin.h"
@@ -177,9 +177,9 @@ TEST_F (SongParameterBridgeTest, ASongLaneOfAChannelPlaysThroughTheTracksPlugIn)
     EXPECT_NEAR (channelGain (0), juce::Decibels::decibelsToGain (-20.0f), 1.0e-4f);
 
     // Unchanged song and registry: nothing is touched.
-    const auto versions = plugin->getNumPlanVersions();
+    const auto versions = plugin->getNumPlansPublished();
     ASSERT_TRUE (bridge.activate (document).wasOk());
-    EXPECT_EQ (plugin->getNumPlanVersions(), versions);
+    EXPECT_EQ (plugin->getNumPlansPublished(), versions);
 
     // Release puts the base value back; the plug-in stays, inactive.
     bridge.release();
@@ -314,23 +314,23 @@ TEST_F (SongParameterBridgeTest, TheActivationRebuildsExactlyWhenThePlanWould)
     for (const auto& c : cases)
     {
         ASSERT_TRUE (bridge.activate (document).wasOk()) << c.name;
-        const auto versions = plugin->getNumPlanVersions();
+        const auto versions = plugin->getNumPlansPublished();
         plugin->setActive (false);
         auto changed = document;
         c.change (changed);
         ASSERT_TRUE (bridge.activate (changed).wasOk()) << c.name;
-        const auto rebuilt = plugin->getNumPlanVersions() > versions || (changed.automation[0].enabled == false);
+        const auto rebuilt = plugin->getNumPlansPublished() > versions || (changed.automation[0].enabled == false);
         EXPECT_EQ (rebuilt, c.rebuilds) << c.name;
         EXPECT_EQ (plugin->isActive(), c.rebuilds && changed.enabled && changed.automation[0].enabled) << c.name;
     }
 
     // A refreshed cached value changes the base of the plans.
     ASSERT_TRUE (bridge.activate (document).wasOk());
-    const auto versions = plugin->getNumPlanVersions();
+    const auto versions = plugin->getNumPlansPublished();
     mixer->setChannelVolumeDb (0, -3.0f);
     registry.refreshCachedValues();
     ASSERT_TRUE (bridge.activate (document).wasOk());
-    EXPECT_GT (plugin->getNumPlanVersions(), versions);
+    EXPECT_GT (plugin->getNumPlansPublished(), versions);
 }
 
 TEST_F (SongParameterBridgeTest, ModulationIsRenderedOnTheWorkerBeforeTheSongPlays)

@@ -58,35 +58,58 @@ TEST_F (SongAutomationPluginTest, IsCreatedByItsTypeWithItsName)
     EXPECT_EQ (p->getPluginType(), "kalvo_song_automation");
     EXPECT_FALSE (p->isActive());
     renderBlock (*p, 0.0); // nothing to play yet
-    EXPECT_EQ (p->getLastUsedVersionId(), 0);
+    EXPECT_EQ (p->getLastUsedPlanNumber(), 0);
 }
 
-TEST_F (SongAutomationPluginTest, RetiredVersionsAreFreedOnceTheAudioThreadMovedPast)
+TEST_F (SongAutomationPluginTest, APlanIsKeptWhileABlockUsesItAndFreedAfter)
 {
     auto p = makePlugin();
-    std::weak_ptr<const ParameterRuntimePlan> first, second;
+    p->setActive (true);
+    std::atomic<bool> inside { false }, finish { false };
+    std::weak_ptr<const ParameterRuntimePlan> inBlock, skipped;
 
     {
-        auto a = makePlan (0.1f), b = makePlan (0.2f);
-        first = a;
-        second = b;
+        // The first plan's target holds its block until told to finish.
+        auto a = std::make_shared<ParameterRuntimePlan>();
+        auto binding = std::make_shared<ParameterBinding> (SongParameterSpec { { juce::Uuid(), "held" } });
+        binding->applyValue = [&] (float)
+        {
+            inside = true;
+
+            while (! finish.load())
+                std::this_thread::yield();
+        };
+        a->targets.push_back ({ binding, 0.0f, {}, {}, {}, 0.0f, {} });
+        inBlock = a;
         p->setPlan (a);
+    }
+
+    std::thread audio ([&] { renderBlock (*p, 0.0); });
+    ASSERT_TRUE (engine::test::waitFor ([&] { return inside.load(); }, 10000));
+    EXPECT_EQ (p->getNumPlansPublished(), 1);
+
+    {
+        auto b = makePlan (0.2f);
+        skipped = b;
         p->setPlan (b);
         p->setPlan (makePlan (0.3f));
     }
 
-    // The audio thread stalled: all three stay.
-    EXPECT_EQ (p->getNumPlanVersions(), 3);
-    EXPECT_EQ (p->releaseRetiredPlans(), 0);
+    EXPECT_FALSE (inBlock.expired()); // its block still reads it
+    EXPECT_TRUE (skipped.expired()); // never read: freed at once
 
-    // An inactive plug-in still marks the version it saw, without applying it.
+    finish = true;
+    audio.join();
+    EXPECT_EQ (p->getLastUsedPlanNumber(), 1);
+    EXPECT_TRUE (p->releaseRetiredPlans());
+    EXPECT_TRUE (inBlock.expired());
+    EXPECT_EQ (p->getNumPlansHeld(), 1);
+
+    // An inactive plug-in still moves to the newest plan, without applying it.
+    p->setActive (false);
     renderBlock (*p, 0.0);
     EXPECT_EQ (lastApplied.load(), -1.0f);
-    EXPECT_EQ (p->getLastUsedVersionId(), 3);
-    EXPECT_EQ (p->releaseRetiredPlans(), 2);
-    EXPECT_EQ (p->getNumPlanVersions(), 1);
-    EXPECT_TRUE (first.expired());
-    EXPECT_TRUE (second.expired());
+    EXPECT_EQ (p->getLastUsedPlanNumber(), 3);
 
     p->setActive (true);
     renderBlock (*p, 0.0);
@@ -136,7 +159,7 @@ TEST_F (SongAutomationPluginTest, TheAudioThreadAllocatesNothingWhilePlansAreSwa
     EXPECT_EQ (AllocationCounter::getAllocations(), 0);
     EXPECT_EQ (AllocationCounter::getFrees(), 0);
     EXPECT_GT (blocks.load(), 20);
-    EXPECT_EQ (p->getNumPlanVersions(), 1); // once a block used the newest, the rest is freed
+    EXPECT_EQ (p->getNumPlansHeld(), 1); // once a block used the newest, the rest is freed
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ExtendedUIBehaviour.h"
+#include "core/host/ExtendedUIBehaviour.h"
 #include "engine/Edit.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "support/ChildProcessHelpers.h"
