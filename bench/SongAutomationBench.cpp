@@ -10,10 +10,10 @@
 #include "composition/plugins/PluginNode.h"
 #include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
-#include "song/ParameterRuntimePlan.h"
-#include "song/SongDocument.h"
-#include "song/SongParameterBridge.h"
-#include "song/SongParameterIds.h"
+#include "song/playback/ParameterRuntimePlan.h"
+#include "song/document/SongDocument.h"
+#include "song/bridge/SongParameterBridge.h"
+#include "song/parameters/SongParameterIds.h"
 
 #include <algorithm>
 #include <atomic>

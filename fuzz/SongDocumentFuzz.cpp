@@ -6,8 +6,8 @@
 // a few edits on it must keep the invariants. Nothing may crash or hang.
 #include "base/BoundedXml.h"
 #include "base/SampleStateIO.h"
-#include "song/SongDocument.h"
-#include "song/SongTime.h"
+#include "song/document/SongDocument.h"
+#include "song/document/SongTime.h"
 
 #include <cstdlib>
 #include <set>

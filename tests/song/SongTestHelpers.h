@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/SampleStateIO.h"
-#include "song/AutomationEnvelope.h"
-#include "song/SongAutomationLane.h"
+#include "song/automation/AutomationEnvelope.h"
+#include "song/automation/SongAutomationLane.h"
 
 #include "support/ChildProcessHelpers.h"
 

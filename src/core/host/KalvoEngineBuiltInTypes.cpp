@@ -13,7 +13,7 @@
 #include "audio/samples/TapewalkPlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
-#include "song/SongAutomationPlugin.h"
+#include "song/playback/SongAutomationPlugin.h"
 
 namespace kalvo
 {

@@ -26,7 +26,7 @@
 #include "core/routing/Sidechains.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
-#include "song/SongDocumentStore.h"
+#include "song/document/SongDocumentStore.h"
 
 #include <juce_events/juce_events.h>
 

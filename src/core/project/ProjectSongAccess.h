@@ -1,6 +1,6 @@
 #pragma once
 
-#include "song/SongProjectAccess.h"
+#include "song/bridge/SongProjectAccess.h"
 
 namespace kalvo
 {
