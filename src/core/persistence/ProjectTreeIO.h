@@ -14,12 +14,14 @@ class KalvoProject;
 
     The legacy arrangement and the song document are read into the project
     and written from it; a song that cannot be read is reported (log and
-    status line) and kept as stored, so that a save does not replace it.
-
-    Settings and children that belong to parts of Kalvo not in the project yet
-    (MIDI CC bindings, scenes, OSC, the metronome, tuning files) are kept as
-    the tree brought them and written back unchanged, so a save never loses
-    what a file held; each part takes its own entry over as it joins the project.
+    status line) and kept as stored, so that a save does not replace it. The
+    MIDI CC bindings and the OSC settings are read into and written from
+    their live owners while those are attached; children that belong to parts
+    of Kalvo not in the project yet (scenes), and those two while detached,
+    are kept as the tree brought them and written back unchanged, so a save
+    never loses what a file held. The metronome's switch
+    and gain and, in MTS master mode, the scale and keyboard-map files are
+    applied to the live objects.
 
     Threads: message thread. The node list is replaced under the graph lock in
     one step, so a clock tick sees either the old graph or the new one; the
@@ -50,11 +52,12 @@ public:
 private:
     void readSettings (const juce::ValueTree& tree);
     void restoreNodes (const juce::ValueTree& nodesTree);
+    /** The child a live owner writes (arrangement, song, MIDI CC bindings, OSC), invalid when none is attached. */
+    juce::ValueTree liveChild (const juce::Identifier& name) const;
     void carry (const juce::ValueTree& tree);
     void restoreSongDocument (const juce::ValueTree& storedSong);
 
     KalvoProject& project;
-    juce::NamedValueSet carriedAttributes;
     std::vector<juce::ValueTree> carriedChildren;
     juce::ValueTree restoredEditState;
 
