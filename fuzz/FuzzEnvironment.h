@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/project/KalvoProject.h"
-#include "core/persistence/SampleStateIO.h"
+#include "base/SampleStateIO.h"
 #include "engine/Engine.h"
 
 #include <juce_events/juce_events.h>

@@ -1,5 +1,8 @@
 #include "engine/AutomatableParameter.h"
 
+#include "engine/Edit.h"
+#include "engine/Plugin.h"
+
 namespace kalvo::engine
 {
 
@@ -10,6 +13,37 @@ AutomatableParameter::AutomatableParameter (Plugin* owner, const juce::String& i
       defaultValue (range.snapToLegalValue (defValue)), label (unitLabel), currentValue (defaultValue),
       explicitValue (defaultValue)
 {
+    if (plugin != nullptr)
+    {
+        // A stored curve of this parameter comes back with the plug-in.
+        for (const auto& child : plugin->state)
+        {
+            if (child.hasType (AutomationCurve::stateType) && child[paramIdProperty].toString() == paramID)
+            {
+                curve.setState (child);
+                break;
+            }
+        }
+    }
+
+    curve.getState().setProperty (paramIdProperty, paramID, nullptr);
+}
+
+const juce::Identifier AutomatableParameter::paramIdProperty ("paramID");
+
+void AutomatableParameter::curveHasChanged()
+{
+    curve.reloadFromState();
+
+    if (plugin == nullptr)
+        return;
+
+    auto& curveState = curve.getState();
+
+    if (curve.getNumPoints() > 0 && ! curveState.getParent().isValid())
+        plugin->state.appendChild (curveState, nullptr);
+
+    plugin->edit.invalidatePlaybackGraph();
 }
 
 AutomatableParameter::~AutomatableParameter() { detachFromCurrentValue(); }

@@ -76,8 +76,21 @@ public:
     AutomationCurve& getCurve() noexcept { return curve; }
     bool hasAutomation() const noexcept { return curve.isActive(); }
 
+    /** The curve's saved form (see AutomationCurve): a child of the plug-in's
+        state once the curve has points, without a parent before. */
+    juce::ValueTree& getCurveState() noexcept { return curve.getState(); }
+
+    /** After the curve or its saved form changed: the curve reads its state
+        again, the state is attached to the plug-in's when the curve has points,
+        and the edit's playback graph is marked for a rebuild (changes of many
+        curves are rebuilt once; Edit::restartPlayback rebuilds at once). */
+    void curveHasChanged();
+
     /** Written by the playback graph while automation plays; does not touch the state. */
     void setAutomatedValue (float value) noexcept;
+
+    /** The curve state's property naming its parameter. */
+    static const juce::Identifier paramIdProperty;
 
     struct Listener
     {

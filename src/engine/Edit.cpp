@@ -348,6 +348,23 @@ void Edit::restartPlayback()
 
 EditItemID Edit::createNewItemID() { return { nextID++ }; }
 
+void Edit::setReadingAutomation (bool shouldRead)
+{
+    if (readingAutomation == shouldRead)
+        return;
+
+    readingAutomation = shouldRead;
+
+    // Without automation every parameter plays what the user set.
+    if (! shouldRead)
+        for (auto* plugin : getAllPlugins())
+            for (auto* parameter : plugin->getAutomatableParameters())
+                parameter->setAutomatedValue (parameter->getCurrentExplicitValue());
+
+    invalidatePlaybackGraph();
+    restartPlayback();
+}
+
 void Edit::invalidatePlaybackGraph()
 {
     changedSinceSaved = true;

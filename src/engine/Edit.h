@@ -93,6 +93,12 @@ public:
     /** Live MIDI sounds while the transport is stopped. */
     bool playInStopEnabled = true;
 
+    /** Whether parameters follow their automation curves (on by default); the
+        playback graph is rebuilt when it changes, and switching it off puts
+        every parameter back at its explicit value. Message thread. */
+    void setReadingAutomation (bool shouldRead);
+    bool isReadingAutomation() const noexcept { return readingAutomation; }
+
     //==============================================================================
     EditItemID createNewItemID();
     void invalidatePlaybackGraph();
@@ -111,6 +117,7 @@ public:
 
 private:
     Role role;
+    bool readingAutomation = true;
     juce::int64 nextID = 1;
     bool changedSinceSaved = false;
     juce::OwnedArray<AudioTrack> tracks;

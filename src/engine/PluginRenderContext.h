@@ -39,6 +39,9 @@ struct PluginRenderContext
 
     /** The edit tempo at the block start. */
     double bpm = 120.0;
+
+    /** The edit time of the block start in beats, along the edit's tempo sequence. */
+    double editBeatStart = 0.0;
 };
 
 } // namespace kalvo::engine

@@ -12,7 +12,7 @@
 #include "composition/plugins/PluginNode.h"
 #include "composition/patterns/Rhythm.h"
 #include "composition/patterns/Sequencer.h"
-#include "core/persistence/SampleStateIO.h"
+#include "base/SampleStateIO.h"
 #include "engine/plugins/DelayPlugin.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"

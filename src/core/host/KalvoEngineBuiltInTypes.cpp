@@ -15,6 +15,7 @@
 #include "engine/plugins/MidiTapPlugin.h"
 #include "song/playback/SongMidiOutputPlugin.h"
 #include "song/playback/SongPlaybackPlugin.h"
+#include "song/playback/SongAutomationPlugin.h"
 
 namespace kalvo
 {
@@ -46,6 +47,7 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     plugins.createBuiltInType<RecordingCapturePlugin>();
     plugins.createBuiltInType<song::SongPlaybackPlugin>();
     plugins.createBuiltInType<song::SongMidiOutputPlugin>();
+    plugins.createBuiltInType<song::SongAutomationPlugin>();
     plugins.createBuiltInType<TapewalkPlugin>();
 }
 

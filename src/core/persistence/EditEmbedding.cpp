@@ -4,7 +4,7 @@
 #include "base/RegularFile.h"
 #include "core/project/KalvoProject.h"
 #include "core/persistence/ProjectTreeIds.h"
-#include "core/persistence/SampleStateIO.h"
+#include "base/SampleStateIO.h"
 #include "engine/Engine.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"

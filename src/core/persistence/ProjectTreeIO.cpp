@@ -8,7 +8,7 @@
 #include "core/project/KalvoProject.h"
 #include "core/persistence/ProjectMigrations.h"
 #include "core/persistence/ProjectTreeIds.h"
-#include "core/persistence/SampleStateIO.h"
+#include "base/SampleStateIO.h"
 #include "core/control/MidiCCBindingManager.h"
 #include "core/control/OscService.h"
 #include "platform/MTSManager.h"
@@ -57,13 +57,18 @@ constexpr int maxProgressionTemplate = 1024;
 
 const juce::Identifier midiCCBindingsTree ("MidiCCBindings"), oscServiceTree ("OscService");
 
-/** Children written in this order. The scenes come from the project's scene
-    manager; the MIDI CC bindings and the OSC settings from their live owners
-    while those are attached to the project; every other child (and those two
-    while detached) is carried from the last restored tree until its part of
-    Kalvo joins the project. */
-const juce::Identifier carriedChildOrder[] = { midiCCBindingsTree, ProjectTreeIds::sceneManager, "SongArrangement",
-                                               "SongDocument", oscServiceTree };
+/** Children written in this order after the modulation matrix. The scenes,
+    the legacy arrangement and the song document are the project's; the MIDI CC bindings
+    and the OSC settings come from their live owners while those are attached
+    to the project; every other child (and those two while detached) is
+    carried from the last restored tree until its part of Kalvo joins the project. */
+const juce::Identifier childOrder[] = { midiCCBindingsTree, ProjectTreeIds::sceneManager, "SongArrangement", "SongDocument",
+                                        oscServiceTree };
+
+bool isProjectChild (const juce::Identifier& name)
+{
+    return name == ProjectTreeIds::songArrangement || name == ProjectTreeIds::songDocument;
+}
 
 /** A sample node's audio goes into the sample store beside its path. */
 juce::ValueTree withStoredAudio (juce::ValueTree state, const juce::String& displayName)
@@ -90,13 +95,6 @@ juce::ValueTree withMaterialisedAudio (const juce::ValueTree& state, const juce:
     copy.setProperty (ids::audioFile, file.getFullPathName(), nullptr);
     return copy;
 }
-
-/** Children a tree without them leaves as they were (the rest is reset). */
-bool keptWhenAbsent (const juce::Identifier& name)
-{
-    return name != ProjectTreeIds::songArrangement && name != ProjectTreeIds::songDocument;
-}
-
 
 /** A setting within its range; a damaged one (not a number, infinite, out of
     range) reads as the fallback or the nearest bound, with a warning. */
@@ -209,7 +207,7 @@ juce::ValueTree ProjectTreeIO::save() const
     root.appendChild (nodesTree, nullptr);
     project.getModulation().appendMatrixState (root);
 
-    for (const auto& name : carriedChildOrder)
+    for (const auto& name : childOrder)
     {
         if (const auto live = liveChild (name); live.isValid())
         {
@@ -262,7 +260,7 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     // (plug-in parameters join when the reconnection binds the plug-ins).
     project.getModulation().restoreFromProjectTree (tree);
 
-    // The song document is carried until it joins the project.
+    // Children whose parts of Kalvo are not built yet are carried as they are.
     carry (tree);
 
     // A missing child leaves the scenes as they are.
@@ -271,8 +269,17 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
 
     restoredEditState = EditEmbedding::findEmbeddedState (tree);
 
-    if (! tree.getChildWithName (ProjectTreeIds::songArrangement).isValid())
-        project.getArrangement().clear();
+    {
+        // The clock reads the arrangement on every step.
+        const juce::ScopedLock sl (project.getGraphLock());
+
+        if (const auto arrangement = tree.getChildWithName (ProjectTreeIds::songArrangement); arrangement.isValid())
+            project.getArrangement().fromValueTree (arrangement);
+        else
+            project.getArrangement().clear();
+    }
+
+    restoreSongDocument (tree.getChildWithName (ProjectTreeIds::songDocument));
 
     project.resetArrangementState();
     project.refreshPlaybackEnd();
@@ -301,6 +308,12 @@ juce::ValueTree ProjectTreeIO::liveChild (const juce::Identifier& name) const
     if (name == oscServiceTree)
         if (const auto* osc = project.getOscService())
             return osc->toValueTree();
+
+    if (name == ProjectTreeIds::songArrangement)
+        return project.getArrangement().toValueTree();
+
+    if (name == ProjectTreeIds::songDocument)
+        return project.getSongDocumentStore().save();
 
     return {};
 }
@@ -419,24 +432,36 @@ void ProjectTreeIO::restoreNodes (const juce::ValueTree& nodesTree)
     project.replaceAllNodes (std::move (restored));
 }
 
+void ProjectTreeIO::restoreSongDocument (const juce::ValueTree& storedSong)
+{
+    const auto error = project.getSongDocumentStore().restore (storedSong);
+
+    if (error.isEmpty())
+        return;
+
+    // The stored song stays in the file as it is: saving writes it back unread.
+    KALVO_LOG_ERROR ("The project's song could not be read (%s); it is kept as stored", error.toRawUTF8());
+
+    if (project.statusCallback)
+        project.statusCallback ("The song could not be read (" + error + "); it is kept unchanged");
+}
+
 void ProjectTreeIO::carry (const juce::ValueTree& tree)
 {
-    for (const auto& name : carriedChildOrder)
+    for (const auto& name : childOrder)
     {
-        if (liveChild (name).isValid())
+        if (isProjectChild (name) || liveChild (name).isValid())
             continue; // its owner keeps it
 
         const auto child = tree.getChildWithName (name);
 
-        if (! child.isValid() && keptWhenAbsent (name))
+        if (! child.isValid())
             continue;
 
         carriedChildren.erase (std::remove_if (carriedChildren.begin(), carriedChildren.end(),
                                                [&name] (const juce::ValueTree& c) { return c.hasType (name); }),
                                carriedChildren.end());
-
-        if (child.isValid())
-            carriedChildren.push_back (child.createCopy());
+        carriedChildren.push_back (child.createCopy());
     }
 }
 

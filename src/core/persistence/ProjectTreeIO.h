@@ -12,11 +12,14 @@ class KalvoProject;
 /** The project's saved form: the "KalvoProject" tree of project files and
     undo snapshots, written from the project and restored into it in place.
 
-    The MIDI CC bindings and the OSC settings are read into and written from
+    The legacy arrangement and the song document are read into the project
+    and written from it; a song that cannot be read is reported (log and
+    status line) and kept as stored, so that a save does not replace it. The
+    MIDI CC bindings and the OSC settings are read into and written from
     their live owners while those are attached; children that belong to parts
-    of Kalvo not in the project yet (scenes, the song documents), and those two
-    while detached, are kept as the tree brought them and written back
-    unchanged, so a save never loses what a file held. The metronome's switch
+    of Kalvo not in the project yet (scenes), and those two while detached,
+    are kept as the tree brought them and written back unchanged, so a save
+    never loses what a file held. The metronome's switch
     and gain and, in MTS master mode, the scale and keyboard-map files are
     applied to the live objects.
 
@@ -49,9 +52,10 @@ public:
 private:
     void readSettings (const juce::ValueTree& tree);
     void restoreNodes (const juce::ValueTree& nodesTree);
-    /** The child a live owner writes (MIDI CC bindings, OSC), invalid when none is attached. */
+    /** The child a live owner writes (arrangement, song, MIDI CC bindings, OSC), invalid when none is attached. */
     juce::ValueTree liveChild (const juce::Identifier& name) const;
     void carry (const juce::ValueTree& tree);
+    void restoreSongDocument (const juce::ValueTree& storedSong);
 
     KalvoProject& project;
     std::vector<juce::ValueTree> carriedChildren;

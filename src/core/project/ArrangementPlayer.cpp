@@ -219,7 +219,7 @@ void ArrangementPlayer::enterSection (int index, int startBar)
         project.getSceneManager().recallScene (section->sceneIndex, project, 0.0);
 
     if (section->randomSeed != 0)
-        project.setRandomSeed (section->randomSeed);
+        project.setRandomSeed ((std::uint64_t) section->randomSeed);
 
     if (conductor.enabled)
     {
@@ -299,12 +299,12 @@ int ArrangementPlayer::nextSection (int current)
             }
 
             case ArrangementSection::followJump:
-                if (const auto* target = arrangement.getSection (section->followTarget))
+                if (const auto target = arrangement.findSectionById (section->followTarget); target >= 0)
                 {
-                    if (! target->muted)
-                        return section->followTarget;
+                    if (! arrangement.sections[(size_t) target].muted)
+                        return target;
 
-                    return findPlayableSection (section->followTarget + 1);
+                    return findPlayableSection (target + 1);
                 }
                 break;
 

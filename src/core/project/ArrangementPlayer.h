@@ -1,7 +1,7 @@
 #pragma once
 
 #include "composition/generators/ConductorSettings.h"
-#include "song/SongArrangement.h"
+#include "song/document/SongArrangement.h"
 
 #include <juce_core/juce_core.h>
 

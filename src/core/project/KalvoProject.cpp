@@ -472,6 +472,7 @@ void KalvoProject::clear()
     masterKeyScale = "Major";
     projectDetails.clear();
     arrangementPlayer.clear();
+    songDocumentStore.clear();
     treeIO.forgetCarriedState();
 
     for (int slot = 0; slot < SceneManager::numSlots; ++slot)
@@ -494,6 +495,7 @@ void KalvoProject::resetAfterFailedLoad()
     modulation.setTempoDriftRange (0.0f, 0.0f);
     releaseCurrentEdit (false);
     createDefaultEdit();
+    songDocumentStore.clear();
     treeIO.forgetCarriedState();
     ++changeCounter;
 }

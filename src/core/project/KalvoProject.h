@@ -17,6 +17,7 @@
 #include "core/tracks/PluginNodeFactory.h"
 #include "core/persistence/ProjectFile.h"
 #include "core/project/ProjectReconnection.h"
+#include "core/project/ProjectSongAccess.h"
 #include "core/persistence/ProjectTreeIO.h"
 #include "core/persistence/SavedCanvasView.h"
 #include "core/project/ProjectModulation.h"
@@ -27,6 +28,7 @@
 #include "engine/Engine.h"
 #include "song/scenes/SceneHost.h"
 #include "song/scenes/SceneManager.h"
+#include "song/document/SongDocumentStore.h"
 
 #include <juce_events/juce_events.h>
 
@@ -85,8 +87,9 @@ class GranularPlugin;
     MidiTaps (plug-ins' MIDI back into the graph), OutputPairSplits (extra output
     pairs on split tracks), Sidechains and MidiEffectHost (where MIDI effects play),
     ProjectModulation (the modulation matrix and its targets), ProjectTreeIO
-    (the saved tree), ProjectFile (".klv" files) and ProjectReconnection (the
-    pass that binds a restored graph to the edit).
+    (the saved tree), ProjectFile (".klv" files), ProjectReconnection (the
+    pass that binds a restored graph to the edit), song::SongDocumentStore (the
+    song document) and ProjectSongAccess (what the song parameter bridge reaches).
 
     The project owns the SceneManager (the sixteen scenes) and is the
     SceneHost it acts on. The song controller, MIDI CC bindings and OSC
@@ -541,6 +544,12 @@ public:
     // host every scene operation takes.
     SceneManager& getSceneManager() noexcept { return sceneManager; }
 
+    // Song: the project's song document as the file keeps it, and the project
+    // as the song parameter bridge reaches it (message thread).
+    song::SongDocumentStore& getSongDocumentStore() noexcept { return songDocumentStore; }
+    song::SongDocument& getSongDocument() noexcept { return songDocumentStore.getDocument(); }
+    song::SongProjectAccess& getSongAccess() noexcept { return songAccess; }
+
     //==============================================================================
     // Modulation: the matrix, its targets and the tempo modulators (ProjectModulation)
     ProjectModulation& getModulation() noexcept { return modulation; }
@@ -657,6 +666,8 @@ private:
     ProjectFile projectFile { *this };
     ProjectReconnection reconnection { *this };
     SceneManager sceneManager;
+    song::SongDocumentStore songDocumentStore;
+    ProjectSongAccess songAccess { *this };
 
     struct CallbackTimer : public juce::Timer
     {

@@ -84,7 +84,7 @@ PlaybackGraph::PluginStep PlaybackGraph::makePluginStep (Plugin& p, const Plugin
     p.addGraphUser();
 
     for (auto* param : p.getAutomatableParameters())
-        if (param->hasAutomation())
+        if (edit.isReadingAutomation() && param->hasAutomation())
             ps.automation.push_back ({ param, param->getCurve().getPoints(),
                                        param->getCurve().getTimeBase() == AutomationCurve::TimeBase::beats });
 
@@ -794,6 +794,7 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
     rc.isRendering = options.isRendering;
     rc.bpm = blockBpm;
     rc.tempoMap = &tempoMap;
+    rc.editBeatStart = startBeat;
 
     for (auto& ps : step.plugins)
     {

@@ -342,12 +342,14 @@ TEST_F (ProjectFileTest, PartsNotInTheProjectYetAreKeptThroughASave)
     EXPECT_TRUE (again.getChildWithName ("SongDocument").isValid());
     EXPECT_EQ (again.indexOf (again.getChildWithName ("MidiCCBindings")), 1); // right after "Nodes"
 
-    // A tree without a song document has none; the scenes stay as they were.
+    // A tree without a song document gets the default song; the scenes stay as they were.
     auto without = p.project->saveToState();
     without.removeChild (without.getChildWithName ("SongDocument"), nullptr);
     without.removeChild (without.getChildWithName ("SceneManager"), nullptr);
     ASSERT_TRUE (p.project->restoreFromState (without));
-    EXPECT_FALSE (p.project->saveToState().getChildWithName ("SongDocument").isValid());
+    const auto song = p.project->saveToState().getChildWithName ("SongDocument");
+    EXPECT_EQ ((int) song["schemaVersion"], 1);
+    EXPECT_EQ (song.getChildWithName ("Clips").getNumChildren(), 0);
     EXPECT_TRUE (p.project->saveToState().getChildWithName ("SceneManager").isValid());
 
     p.project->clear();

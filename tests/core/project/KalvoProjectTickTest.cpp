@@ -118,7 +118,7 @@ TEST_F (KalvoProjectArrangement, JumpFollowsItsTargetOrTheSectionAfterAMutedOne)
     addSection (1, 1);
     addSection (2, 1);
     addSection (3, 1);
-    project().getArrangement().sections[0].followTarget = 2;
+    project().getArrangement().sections[0].followTarget = project().getArrangement().sections[2].id;
 
     EXPECT_EQ (project().nextArrangementSection (0), 2);
 

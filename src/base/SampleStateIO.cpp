@@ -1,4 +1,4 @@
-#include "core/persistence/SampleStateIO.h"
+#include "base/SampleStateIO.h"
 
 #include "base/AppDataDirectory.h"
 #include "base/AtomicFileWrite.h"

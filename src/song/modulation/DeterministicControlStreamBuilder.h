@@ -1,0 +1,63 @@
+#pragma once
+
+#include "song/modulation/DeterministicControlStream.h"
+#include "song/automation/SongAutomationLane.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kalvo::song
+{
+
+/** What one control-stream render works from: copies only, so that the
+    preparation worker touches no project object. */
+struct ControlStreamRequest
+{
+    /** The project's "ModulationMatrix" tree, snapshotted. */
+    juce::ValueTree matrixTree;
+    /** The song parameters that may be modulated. */
+    std::vector<ParameterAddress> targets;
+    /** The song's automation lanes (of modulation values among them). */
+    SongAutomationLanes lanes;
+    double tempoBpm = 120.0;
+    double lengthBeats = 0.0;
+    std::uint64_t seed = 0;
+    /** Set by the message thread when the render is abandoned. */
+    std::shared_ptr<std::atomic<bool>> cancelFlag;
+};
+
+/** Streams by ParameterAddress::toKey. */
+using ControlStreamMap = std::map<juce::String, ControlStreamPtr>;
+
+/** Renders the modulation that reaches song parameters over the whole song
+    into deterministic control streams: a private copy of the matrix is run
+    from beat 0 with the seed and the song tempo, following the song's
+    automation of modulation values, and every target an active route reaches
+    gets the sum of those routes as a thinned stream.
+
+    Refused, with the text as the result, when cancelled, when tempo is
+    modulated, when a needed source cannot replay offline (note-triggered
+    envelopes, followers, sidechains, MIDI, OSC, legacy automation) or when
+    the render would exceed its budget of points. The output is filled only on
+    success (empty result); nothing is published partly.
+
+    Threads: the preparation worker (any thread); the request is its own.
+*/
+juce::String buildDeterministicControlStream (const ControlStreamRequest&, ControlStreamMap& output);
+
+namespace ControlStreamTexts
+{
+inline constexpr const char* cancelled = "Automation preparation cancelled";
+inline constexpr const char* tempoModulated = "Capture tempo-modulated performance with Record to Song";
+inline constexpr const char* legacyAutomation =
+    "Legacy modulation automation must be captured or replaced with a Song automation lane";
+inline constexpr const char* overBudget =
+    "This song's modulation exceeds the control-stream budget; capture the affected parts first";
+/** "Capture is required for " + the source's name + " modulation to replay in a repeatable song". */
+juce::String captureRequired (const juce::String& sourceName);
+} // namespace ControlStreamTexts
+
+} // namespace kalvo::song
