@@ -1,5 +1,7 @@
 #include "engine/AutomatableParameter.h"
 
+#include "engine/Plugin.h"
+
 namespace kalvo::engine
 {
 
@@ -20,6 +22,9 @@ void AutomatableParameter::setDiscreteStates (const juce::StringArray& labels)
 
     if (! labels.isEmpty())
         valueRange = juce::NormalisableRange<float> (0.0f, (float) (labels.size() - 1), 1.0f);
+
+    if (plugin != nullptr)
+        plugin->parameterValueChanged();
 }
 
 void AutomatableParameter::setConversions (std::function<juce::String (float)> toText,
@@ -74,7 +79,7 @@ void AutomatableParameter::setParameter (float value, juce::NotificationType not
 {
     auto v = snapToLegalValue (value);
     explicitValue = v;
-    currentValue.store (v, std::memory_order_relaxed);
+    storeCurrentValue (v);
 
     if (attachedValue != nullptr && ! juce::approximatelyEqual (attachedValue->get(), v))
         *attachedValue = v;
@@ -91,7 +96,20 @@ void AutomatableParameter::setNormalisedParameter (float normalised, juce::Notif
 void AutomatableParameter::setAutomatedValue (float value) noexcept
 {
     if (std::isfinite (value))
-        currentValue.store (juce::jlimit (valueRange.start, valueRange.end, value), std::memory_order_relaxed);
+        storeCurrentValue (juce::jlimit (valueRange.start, valueRange.end, value));
+}
+
+void AutomatableParameter::setModulationOffset (float offset) noexcept
+{
+    if (modulationOffset.exchange (offset, std::memory_order_relaxed) != offset && plugin != nullptr)
+        plugin->parameterValueChanged();
+}
+
+void AutomatableParameter::storeCurrentValue (float v) noexcept
+{
+    // Automation writes the same value block after block: only a change moves the generation on.
+    if (currentValue.exchange (v, std::memory_order_relaxed) != v && plugin != nullptr)
+        plugin->parameterValueChanged();
 }
 
 void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& value)
@@ -103,7 +121,7 @@ void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& value
 
     auto v = snapToLegalValue (value.get());
     explicitValue = v;
-    currentValue.store (v, std::memory_order_relaxed);
+    storeCurrentValue (v);
 }
 
 void AutomatableParameter::detachFromCurrentValue()
@@ -127,7 +145,7 @@ void AutomatableParameter::valueTreePropertyChanged (juce::ValueTree& tree, cons
     if (! juce::approximatelyEqual (v, explicitValue.load (std::memory_order_relaxed)))
     {
         explicitValue = v;
-        currentValue.store (v, std::memory_order_relaxed);
+        storeCurrentValue (v);
         notifyListeners();
     }
 }
