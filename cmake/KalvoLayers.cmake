@@ -3,10 +3,13 @@
 # the same list and fails on an include that reaches upwards.
 set(KALVO_LAYERS base platform engine hosting audio composition song mastering core ui app)
 
-# kalvo_add_layer(<name> [DEPENDS <layer>...] [LIBRARIES <target>...])
+# kalvo_add_layer(<name> [RENDERS_AUDIO] [DEPENDS <layer>...] [LIBRARIES <target>...])
 # Builds every source of the calling folder (recursively) into kalvo_<name>.
+# RENDERS_AUDIO: the layer's sample loops are vectorised. At -O2 GCC leaves a
+# loop of unknown length scalar; its cost model of -O3 vectorises it, with the
+# same results (floating-point sums are never reordered without -ffast-math).
 function(kalvo_add_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "RENDERS_AUDIO" "" "DEPENDS;LIBRARIES" ${ARGN})
   list(FIND KALVO_LAYERS ${name} rank)
   if(rank LESS 0)
     message(FATAL_ERROR "Unknown layer '${name}'")
@@ -27,6 +30,9 @@ function(kalvo_add_layer name)
   if(compiled)
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC ${depTargets} ${ARG_LIBRARIES} PRIVATE kalvo_warnings)
+    if(ARG_RENDERS_AUDIO)
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>)
+    endif()
   else()
     # Headers only, so far.
     add_library(${target} INTERFACE ${sources})
