@@ -53,7 +53,8 @@ TEST (StereoGainRamp, AddingScaledGivesTheSamplesOfApplyingThenAdding)
     for (auto left : gainCases)
         for (auto right : gainCases)
         {
-            SCOPED_TRACE (testing::Message() << left.start << ">" << left.end << ", " << right.start << ">" << right.end);
+            SCOPED_TRACE (testing::Message()
+                          << left.start << ">" << left.end << ", " << right.start << ">" << right.end);
             const auto ramp = rampOf (left, right);
             const auto source = noise (1);
 

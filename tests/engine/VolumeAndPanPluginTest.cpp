@@ -45,11 +45,12 @@ TEST (VolumeAndPanPlugin, FollowsEveryWayItsParametersChange)
     };
 
     const Case cases[] = {
-        { "set", [=] (VolumeAndPanPlugin& f) { f.volParam->setParameter (halfPosition, juce::sendNotification); },
-          0.5f, 0.5f },
+        { "set", [=] (VolumeAndPanPlugin& f) { f.volParam->setParameter (halfPosition, juce::sendNotification); }, 0.5f,
+          0.5f },
         { "state", [=] (VolumeAndPanPlugin& f) { f.state.setProperty ("volume", halfPosition, nullptr); }, 0.5f, 0.5f },
         { "modulated",
-          [=] (VolumeAndPanPlugin& f) { f.volParam->setModulationOffset (halfPosition - f.volParam->getCurrentValue()); },
+          [=] (VolumeAndPanPlugin& f)
+          { f.volParam->setModulationOffset (halfPosition - f.volParam->getCurrentValue()); },
           0.5f, 0.5f },
         { "automated", [=] (VolumeAndPanPlugin& f) { f.volParam->setAutomatedValue (halfPosition); }, 0.5f, 0.5f },
         { "panned", [] (VolumeAndPanPlugin& f) { f.setPan (0.5f); }, 0.5f, 1.0f },

@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace kalvo::engine
@@ -53,8 +53,8 @@ struct StereoGainRamp
         a volume the graph has not applied yet): the samples of applying this ramp in
         place and then AudioBuffer::addFrom or addFromWithRamp with the second gain. */
     void addSideThenScaled (int side, juce::AudioBuffer<float>& dest, int destChannel,
-                            const juce::AudioBuffer<float>& source, int sourceChannel, int startSample,
-                            int numSamples, float secondStart, float secondEnd) const noexcept
+                            const juce::AudioBuffer<float>& source, int sourceChannel, int startSample, int numSamples,
+                            float secondStart, float secondEnd) const noexcept
     {
         const bool secondSteady = secondStart == secondEnd;
 
