@@ -4,6 +4,8 @@
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 
+#include <utility>
+
 namespace kalvo::engine
 {
 
@@ -68,7 +70,9 @@ void TransportControl::ensureContextAllocated (bool alwaysReallocate)
 
     if (alwaysReallocate || rebuildPending)
     {
-        if (inhibitors > 0)
+        if (batches > 0)
+            batchedRebuild = true;
+        else if (inhibitors > 0)
             rebuildPending = true;
         else
             rebuild();
@@ -105,6 +109,7 @@ void TransportControl::freePlaybackContext()
 
     stoppedPosition = context->getPosition();
     rebuildPending = false;
+    batchedRebuild = false;
 
     if (edit.isRendering())
         context.reset();
@@ -127,6 +132,14 @@ void TransportControl::handleAsyncUpdate()
 {
     if (context != nullptr && rebuildPending && inhibitors == 0)
         rebuild();
+}
+
+TransportControl::RebuildBatch::RebuildBatch (TransportControl& t) : transport (t) { ++transport.batches; }
+
+TransportControl::RebuildBatch::~RebuildBatch()
+{
+    if (--transport.batches == 0 && std::exchange (transport.batchedRebuild, false) && transport.context != nullptr)
+        transport.ensureContextAllocated (true);
 }
 
 TransportControl::ReallocationInhibitor::ReallocationInhibitor (TransportControl& t) : transport (t)

@@ -1,6 +1,8 @@
 #include "engine/dsp/FourOscVoice.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace kalvo::engine
 {
@@ -13,6 +15,18 @@ constexpr int filterUpdateIntervalSamples = 16;
 inline double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
 }
 
+double FourOscVoice::PitchToHz::get (double pitch) noexcept
+{
+    // Compared bit for bit, so the result is always what noteToHz gives.
+    if (std::memcmp (&pitch, &lastPitch, sizeof (pitch)) != 0)
+    {
+        lastPitch = pitch;
+        lastHz = noteToHz (pitch);
+    }
+
+    return lastHz;
+}
+
 void FourOscVoice::prepare (double newRate) noexcept
 {
     sampleRate = newRate;
@@ -23,6 +37,7 @@ void FourOscVoice::prepare (double newRate) noexcept
     ampEnvelope.setSampleRate (newRate);
     filterEnvelope.setSampleRate (newRate);
     fadeStep = (float) (1.0 / juce::jmax (1.0, fadeOutSeconds * newRate));
+    coefficientsCutoffNote = std::numeric_limits<float>::quiet_NaN(); // set again at the new rate
     reset();
 }
 
@@ -156,7 +171,7 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
             continue;
 
         anyOscillator = true;
-        const double hz = noteToHz ((double) note + bend + o.semitoneOffset);
+        const double hz = pitchToHz[(size_t) i].get ((double) note + bend + o.semitoneOffset);
         osc.renderAdding (mix, numSamples, hz, o.pulseWidth, o.gainStart,
                           (o.gainEnd - o.gainStart) / (float) numSamples);
     }
@@ -174,7 +189,14 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
             {
                 const float cutoffNote =
                     baseCutoffNote + settings.filterAmount * filterLevel * filterEnvelopeRangeSemitones;
-                filter.setCoefficients (sampleRate, (float) noteToHz (cutoffNote), settings.filterResonance);
+
+                // A held cutoff (the envelope at its sustain) makes the very same coefficients.
+                if (cutoffNote != coefficientsCutoffNote || settings.filterResonance != coefficientsResonance)
+                {
+                    filter.setCoefficients (sampleRate, (float) noteToHz (cutoffNote), settings.filterResonance);
+                    coefficientsCutoffNote = cutoffNote;
+                    coefficientsResonance = settings.filterResonance;
+                }
             }
 
             mix[s] = filter.processSample (settings.filterType, mix[s]);

@@ -5,6 +5,7 @@
 #include "engine/dsp/StateVariableFilter.h"
 
 #include <array>
+#include <limits>
 
 namespace kalvo::engine
 {
@@ -77,8 +78,18 @@ public:
 private:
     void beginNote (int newNote, float newVelocity, int newChannel, bool restartOscillators) noexcept;
 
+    /** An oscillator's pitch (a note number) in Hz, worked out again only when it moves. */
+    struct PitchToHz
+    {
+        double get (double pitch) noexcept;
+        double lastPitch = std::numeric_limits<double>::quiet_NaN(), lastHz = 0.0;
+    };
+
     double sampleRate = 44100.0;
     std::array<PolyBlepOscillator, numOscillators> oscillators;
+    std::array<PitchToHz, numOscillators> pitchToHz;
+    // What the filter's coefficients were last set for (NaN: not yet).
+    float coefficientsCutoffNote = std::numeric_limits<float>::quiet_NaN(), coefficientsResonance = 0.0f;
     StateVariableFilter filter;
     AdsrEnvelope ampEnvelope, filterEnvelope;
 
