@@ -6,10 +6,10 @@
 // per block of notes (between the blocks, and on its own for as long again) and the
 // audio thread's cost per block, each as a fraction of the real time they stand for.
 //   kalvo_projectplayback_bench [patterns [seconds]]
-#include "composition/MixerNode.h"
-#include "composition/Pattern.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/patterns/Pattern.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
 #include "engine/Renderer.h"
 
 #include "BenchSupport.h"

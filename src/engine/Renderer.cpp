@@ -1,6 +1,7 @@
 #include "engine/Renderer.h"
 
 #include "base/AtomicFileWrite.h"
+#include "base/MessageThread.h"
 #include "base/Logger.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
@@ -14,6 +15,8 @@ static constexpr double retireWaitMs = 2000.0;
 juce::String Renderer::render (Edit& edit, const Parameters& params,
                                const std::function<bool (const juce::AudioBuffer<float>&, int)>& sink)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (params.sampleRate < 8000.0 || params.sampleRate > 384000.0)
         return "Unsupported sample rate: " + juce::String (params.sampleRate);
     if (params.blockSize < 16 || params.blockSize > 16384)

@@ -1,11 +1,11 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "composition/MixerNode.h"
-#include "core/AudioTakeRecording.h"
-#include "core/ControlInputs.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "core/recording/AudioTakeRecording.h"
+#include "core/control/ControlInputs.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
 #include "platform/CrashHandler.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/PluginWindow.h"
@@ -63,8 +63,10 @@ MainComponent::MainComponent (const juce::File& launchFile)
     if (! openingLaunchFile)
         applyFreshSessionDefaults();
 
+    // The fresh session's Mixer has its card already: one card per node.
     for (const auto& node : project->getNodes())
-        canvas->addNodeComponent (node.get());
+        if (canvas->findNodeComponent (node.get()) == nullptr)
+            canvas->addNodeComponent (node.get());
 
     setWantsKeyboardFocus (true);
     setSize (getInitialSize().getWidth(), getInitialSize().getHeight());

@@ -2,8 +2,9 @@
 
 #include "base/Logger.h"
 #include "base/FactoryResources.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
+#include "core/host/KalvoEngine.h"
+#include "ui/dialogs/EngineDialogs.h"
+#include "core/project/KalvoProject.h"
 #include "platform/MTSManager.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/commands/MenuContents.h"
@@ -225,7 +226,7 @@ void MainComponent::zoomOutAroundCentre()
 
 void MainComponent::zoomCanvasToFit() { canvas->zoomToFit(); }
 
-void MainComponent::openAudioSettings() { engineHost->showAudioSettings(); }
+void MainComponent::openAudioSettings() { showAudioSettings (*engineHost); }
 
 void MainComponent::showLogsFolder()
 {
@@ -259,7 +260,8 @@ void MainComponent::exportSelection() { notAvailableYet ("Export Selection"); }
 void MainComponent::showSongStructureDialog() { notAvailableYet ("Generate Song Structure"); }
 void MainComponent::showMidiSettings() { notAvailableYet ("MIDI Settings"); }
 void MainComponent::showOscSettings() { notAvailableYet ("OSC Settings"); }
-void MainComponent::showPluginSettings() { notAvailableYet ("Plugin Settings"); }
+// Until the plug-in settings panel lands, the plug-in list (where plug-ins are scanned) stands in.
+void MainComponent::showPluginSettings() { openPluginScanner(); }
 void MainComponent::showShortcutSettings() { notAvailableYet ("Keyboard Shortcuts"); }
 void MainComponent::setMtsMode (int mode) { setTuningMode (mode); }
 void MainComponent::resetMtsTuning() { resetTuningTo12Tet(); }

@@ -1,27 +1,27 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "composition/AudioInputNode.h"
-#include "composition/FactoryDrumPatterns.h"
-#include "composition/FactoryMidiClips.h"
-#include "composition/Generator.h"
-#include "composition/Granular.h"
-#include "composition/GroupNode.h"
-#include "composition/InternalInstrumentState.h"
-#include "composition/LibraryWaves.h"
-#include "composition/MidiOutputNode.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeFactory.h"
-#include "composition/NodeType.h"
-#include "composition/Pattern.h"
-#include "composition/PluginNode.h"
-#include "composition/Rhythm.h"
-#include "composition/Sequencer.h"
-#include "composition/Slicer.h"
-#include "composition/Transformer.h"
-#include "composition/Waveform.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
+#include "composition/io/AudioInputNode.h"
+#include "composition/patterns/FactoryDrumPatterns.h"
+#include "composition/patterns/FactoryMidiClips.h"
+#include "composition/generators/Generator.h"
+#include "composition/sampling/Granular.h"
+#include "composition/nodes/GroupNode.h"
+#include "composition/plugins/InternalInstrumentState.h"
+#include "composition/sampling/LibraryWaves.h"
+#include "composition/io/MidiOutputNode.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/patterns/Rhythm.h"
+#include "composition/patterns/Sequencer.h"
+#include "composition/sampling/Slicer.h"
+#include "composition/transformers/Transformer.h"
+#include "composition/sampling/Waveform.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
 #include "engine/Edit.h"
 #include "ui/main/NodeNaming.h"
 #include "ui/main/NodePalette.h"
@@ -151,6 +151,15 @@ void MainComponent::showCanvasNodePicker (juce::Point<float> position, bool useP
     box.setArrowSize (0.0f);
     box.setCentrePosition (w / 2, h / 2);
     raw->getSearchBox().grabKeyboardFocus();
+
+    // A click that opened the palette ends after it opened, and a window still
+    // coming to the front takes the request late: the search field asks once more.
+    juce::MessageManager::callAsync (
+        [search = juce::Component::SafePointer<juce::TextEditor> (&raw->getSearchBox())]
+        {
+            if (search != nullptr && search->isShowing() && ! search->hasKeyboardFocus (false))
+                search->grabKeyboardFocus();
+        });
 }
 
 void MainComponent::showNodeMenu (int which)
@@ -323,7 +332,7 @@ void MainComponent::addCatalogueItem (int id, juce::Point<float> position, const
         }
 
         auto* raw = node.get();
-        canvas->addNodeComponent (raw);
+        canvas->addNodeComponentInFreeSpace (raw);
         if (project->addNode (std::move (node)) == nullptr)
         {
             canvas->removeNodeComponent (raw);
@@ -398,7 +407,7 @@ void MainComponent::addCatalogueItem (int id, juce::Point<float> position, const
     added->posX = position.x;
     added->posY = position.y;
     assignNodeToCurrentGroup (added);
-    canvas->addNodeComponent (added);
+    canvas->addNodeComponentInFreeSpace (added);
     wireToSelectorTarget (added);
 
     if (instrument)

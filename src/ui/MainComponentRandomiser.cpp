@@ -1,8 +1,8 @@
 #include "ui/MainComponent.h"
 
-#include "composition/MixerNode.h"
-#include "core/KalvoProject.h"
-#include "core/ProjectRandomiser.h"
+#include "composition/plugins/MixerNode.h"
+#include "core/project/KalvoProject.h"
+#include "core/project/ProjectRandomiser.h"
 
 namespace kalvo
 {
@@ -30,9 +30,11 @@ void MainComponent::buildRandomProject (juce::Random& random)
         randomiser.build();
     }
 
-    // The canvas shows what the randomiser built: components, then cables.
+    // The canvas shows what the randomiser built: components, then cables; a
+    // long chain that reached another card (the Mixer) moves clear of it.
     canvas->clear();
     rebuildCanvasFromProject();
+    canvas->spreadOverlappingCards();
     restoreCanvasViewport (5);
 
     currentProjectFile = juce::File();

@@ -153,6 +153,33 @@ TEST_F (DromkoPluginTest, TuneLevelAndPanFollowTheirParameters)
     EXPECT_GT (right.getMagnitude (1, 0, right.getNumSamples()), 0.2f);
 }
 
+TEST_F (DromkoPluginTest, AHitIsAsLoudAsItsVelocity)
+{
+    makeSquare (0); // the kick: |output| is the envelope times the gains
+    struct Case
+    {
+        int note;
+        float velocity;
+    };
+    const Case cases[] = { { 36, 0.5f }, { 36, 0.25f }, { 36, 0.1f }, { 38, 0.5f }, { 38, 0.2f } };
+
+    const auto levelOf = [this] (int note, float velocity)
+    {
+        silence();
+        const auto out = renderPlugin (*drums, 0.1, { noteOn (0.0, note, velocity) });
+        return engine::audiotest::rms (out, 0, 0, out.getNumSamples());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "note " << c.note << " velocity " << c.velocity);
+        const auto hard = levelOf (c.note, 1.0f);
+        ASSERT_GT (hard, 0.01f);
+        const float sent = (float) juce::MidiMessage::floatValueToMidiByte (c.velocity) / 127.0f;
+        EXPECT_NEAR (levelOf (c.note, c.velocity) / hard, sent, 0.02f);
+    }
+}
+
 TEST_F (DromkoPluginTest, HitsLandAtTheirOwnSample)
 {
     makeSquare (1);

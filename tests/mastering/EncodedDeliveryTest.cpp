@@ -51,6 +51,34 @@ MasteringState transparentState()
     s.globalBypassed = true;
     return s;
 }
+
+/** A codec whose decode is its input raised by a set gain per attempt (the last one
+    repeats), that notes the sample peak of each input it is given. */
+struct OvershootingCodec : public MasteringCodec
+{
+    explicit OvershootingCodec (std::vector<float> gainsDb) : overshootsDb (std::move (gainsDb)) {}
+
+    juce::String getName() const override { return "Overshoot"; }
+
+    juce::String encodeAndDecode (const MasteringTake& source, const juce::File& encodedFile,
+                                  const juce::File& decodedFile, int, const CancelFlag*) override
+    {
+        const auto input = readWhole (juce::File (source.file));
+        inputPeaks.push_back (input.getMagnitude (0, input.getNumSamples()));
+        const auto gain =
+            juce::Decibels::decibelsToGain (overshootsDb[std::min (inputPeaks.size(), overshootsDb.size()) - 1]);
+
+        if (! encodedFile.replaceWithText ("encoded")
+            || ! writeAudioFile (decodedFile, source.sampleRate, source.channels, source.frames,
+                                 [&] (int c, juce::int64 i) { return gain * input.getSample (c, (int) i); }))
+            return "could not write";
+
+        return {};
+    }
+
+    std::vector<float> overshootsDb;
+    std::vector<float> inputPeaks;
+};
 } // namespace
 
 TEST_F (EncodedFixture, TheMp3AtEachBitrateDecodesElsewhereToTheSourceLengthUnderTheCeiling)
@@ -103,6 +131,54 @@ TEST_F (EncodedFixture, DecodedOversAreTrimmedAwayOrMarkedWhenTheCeilingIsNotReq
     EXPECT_LT (trimmed.preEncodeTrimDb, 0.0f);
     EXPECT_TRUE (trimmed.note.contains (" Pre-encode trim: -")) << trimmed.note;
     EXPECT_LE (trimmed.measurement.loudness.truePeakDb, -1.0f + 0.1f);
+}
+
+TEST_F (EncodedFixture, TheReportedPreEncodeTrimIsTheSumOfEveryTrim)
+{
+    const auto take = makeTake ("take.wav", 44100.0, 44100, sineWave (1000.0, 44100.0, 0.5f));
+    struct Case
+    {
+        std::vector<float> overshootsDb;
+        int trims;
+        bool delivered;
+    };
+    const Case cases[] = {
+        { { 0.0f }, 0, true },
+        { { 8.0f, 0.0f }, 1, true },
+        { { 8.0f, 10.0f, 0.0f }, 2, true },
+        { { 8.0f, 10.0f, 12.0f, 0.0f }, 3, true },
+        { { 8.0f, 10.0f, 12.0f, 14.0f }, 3, false }, // still over after the last trim
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.trims);
+        OvershootingCodec overshooting (c.overshootsDb);
+        CodecDeliverySettings settings;
+        settings.file = scratch / "master.mp3";
+        const auto report = deliverEncoded (take, transparentState(), settings, overshooting, nullptr);
+
+        ASSERT_EQ (overshooting.inputPeaks.size(), (size_t) c.trims + 1);
+        const auto appliedDb = juce::Decibels::gainToDecibels (overshooting.inputPeaks.back())
+                               - juce::Decibels::gainToDecibels (overshooting.inputPeaks.front());
+        EXPECT_NEAR (report.preEncodeTrimDb, appliedDb, 0.01f);
+
+        if (c.delivered)
+        {
+            ASSERT_EQ (report.error, "");
+            EXPECT_TRUE (report.ceilingPassed);
+
+            if (c.trims > 0)
+            {
+                EXPECT_TRUE (report.note.endsWith (" Pre-encode trim: " + juce::String (appliedDb, 2) + " dB."))
+                    << report.note;
+            }
+        }
+        else
+        {
+            EXPECT_EQ (report.error, "The encoded delivery could not meet the decoded true-peak ceiling.");
+        }
+    }
 }
 
 TEST_F (EncodedFixture, RetainedAuditionsAreKeptOnlyWhenAsked)

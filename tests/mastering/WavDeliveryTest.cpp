@@ -114,6 +114,49 @@ TEST_F (DeliveryFixture, EveryFormatReadsBackBitExactWithoutDither)
     EXPECT_EQ (stageFilesLeft(), 0);
 }
 
+TEST_F (DeliveryFixture, FullScaleQuantisesToTheLargestCodeOfItsSign)
+{
+    struct Case
+    {
+        int format, bits;
+        std::vector<float> values;
+        std::vector<int> codes;
+    };
+    const std::vector<float> values { 1.0f, -1.0f, 1.5f, -1.5f, 0.5f, -0.5f, 0.0f };
+    const Case cases[] = {
+        { pcm16, 16, values, { 32767, -32768, 32767, -32768, 16384, -16384, 0 } },
+        { pcm24, 24, values, { 8388607, -8388608, 8388607, -8388608, 4194304, -4194304, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bits);
+        const auto file = scratch / ("full-" + juce::String (c.bits) + ".wav");
+        const int count = (int) c.values.size();
+        juce::AudioBuffer<float> block (1, count);
+
+        for (int i = 0; i < count; ++i)
+            block.setSample (0, i, c.values[(size_t) i]);
+
+        {
+            auto writer = createWavWriter (file, 48000.0, 1, c.format);
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writeQuantised (*writer, block, count, c.format));
+        }
+
+        auto reader = openAudioReader (file);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->lengthInSamples, count);
+        std::vector<int> read ((size_t) count);
+        int* channels[] = { read.data() };
+        ASSERT_TRUE (reader->read (channels, 1, 0, count, false));
+
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ (read[(size_t) i] >> (32 - c.bits), c.codes[(size_t) i])
+                << c.values[(size_t) i]; // left-justified
+    }
+}
+
 TEST_F (DeliveryFixture, DitherIsReproducibleAndOnlyForIntegerFormats)
 {
     const auto take = makeTake ("take.wav", 48000.0, 2, 30000, sineWave (440.0, 48000.0, 0.25f));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "composition/PluginNode.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/project/KalvoProject.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "support/EngineTestHelpers.h"
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace kalvo
@@ -91,10 +92,32 @@ TEST_F (MatrixFixture, RouteSettersClampDepthAndRate)
     ASSERT_NE (matrix.findRoute (id), nullptr);
     EXPECT_EQ (matrix.findRoute (id)->depth, 1.0f);
 
-    matrix.setRouteRateMultiplier (id, 10.0f);
-    EXPECT_EQ (matrix.findRoute (id)->rateMultiplier, 4.0f);
-    matrix.setRouteRateMultiplier (id, 0.1f);
-    EXPECT_EQ (matrix.findRoute (id)->rateMultiplier, 0.25f);
+    struct Case
+    {
+        bool depth; // else the rate multiplier
+        float value, expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { true, -0.25f, -0.25f }, { true, 2.5f, 1.0f },  { true, -3.0f, -1.0f },
+        { true, nan, -1.0f },     { true, 0.5f, 0.5f },  { false, 10.0f, 4.0f },
+        { false, 0.1f, 0.25f },   { false, 2.0f, 2.0f }, { false, nan, 2.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.depth ? "depth " : "rate ") << c.value);
+        const auto edits = matrix.getEditCount();
+
+        if (c.depth)
+            matrix.setRouteDepth (id, c.value);
+        else
+            matrix.setRouteRateMultiplier (id, c.value);
+
+        const auto* route = matrix.findRoute (id);
+        EXPECT_EQ (c.depth ? route->depth : route->rateMultiplier, c.expected); // what is not a number keeps the last
+        EXPECT_GT (matrix.getEditCount(), edits);
+    }
 
     const auto count = matrix.getEditCount();
     matrix.setRouteDepth (juce::Uuid(), 0.5f); // no such route

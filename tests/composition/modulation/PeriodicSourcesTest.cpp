@@ -196,6 +196,41 @@ TEST (StepSequencerSource, StepAndFractionComeFromTheBeat)
     EXPECT_EQ (seq.getCurrentStep(), 0);
 }
 
+TEST (StepSequencerSource, SmoothingGlidesFromTheLastStepBackToTheFirst)
+{
+    struct Case
+    {
+        int numSteps;
+        double beat;
+        float rateMultiplier, expected;
+    };
+    // Steps 0.2, 0.4, 0.6, 0.8 (one step alone: 0.2), one step per beat.
+    const Case cases[] = {
+        { 4, 0.5, 1.0f, 0.3f }, // between the first two
+        { 4, 2.25, 1.0f, 0.65f }, // a quarter of the way from the third to the fourth
+        { 4, 3.5, 1.0f, 0.5f }, // halfway from the last back to the first
+        { 4, 3.75, 1.0f, 0.35f }, // three quarters of that way
+        { 4, 7.5, 1.0f, 0.5f }, // the second loop alike
+        { 4, 1.75, 2.0f, 0.5f }, // read at 3.5 steps
+        { 4, 3.5, 0.5f, 0.55f }, // read at 1.75 steps
+        { 1, 0.5, 1.0f, 0.2f }, // nothing to glide to
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.numSteps << " steps at beat " << c.beat << " x" << c.rateMultiplier);
+        StepSequencerSource seq (c.numSteps);
+
+        for (int i = 0; i < c.numSteps; ++i)
+            seq.setStep (i, 0.2f * (float) (i + 1));
+
+        seq.smooth = true;
+        seq.beatPosition = c.beat;
+        seq.advance (0.0);
+        EXPECT_NEAR (seq.getValueAtRate (c.rateMultiplier), c.expected, 1.0e-5f);
+    }
+}
+
 TEST (StepSequencerSource, SyncedToSixteenthsPlaysFourStepsPerBeatAtAnyTempo)
 {
     StepSequencerSource seq (16);
