@@ -56,8 +56,8 @@ ThreadTimes threadTimesOf (int pid)
 {
     ThreadTimes times;
 
-    for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task")
-                                .findChildFiles (juce::File::findDirectories, false))
+    for (const auto& task :
+         juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
     {
         juce::String name;
         const auto seconds = cpuSecondsOf (task.getChildFile ("stat"), &name);

@@ -31,9 +31,9 @@ TEST (FourOscVoice, SteadyGroupRendersEachVoiceAsOnItsOwn)
 {
     const float bends[17] = { 0.0f, 0.0f, 1.5f, -3.0f, 0.25f };
 
-    for (int type : { (int) StateVariableFilter::off, (int) StateVariableFilter::lowPass,
-                      (int) StateVariableFilter::highPass, (int) StateVariableFilter::bandPass,
-                      (int) StateVariableFilter::notch })
+    for (int type :
+         { (int) StateVariableFilter::off, (int) StateVariableFilter::lowPass, (int) StateVariableFilter::highPass,
+           (int) StateVariableFilter::bandPass, (int) StateVariableFilter::notch })
     {
         for (int numVoices : { 1, 3, maxVoices })
         {
@@ -71,8 +71,8 @@ TEST (FourOscVoice, SteadyGroupRendersEachVoiceAsOnItsOwn)
                 for (int v = 0; v < numVoices; ++v)
                     for (int s = 0; s < n; ++s)
                         ASSERT_EQ (actual[v][s], expected[v][s])
-                            << "filter " << type << ", " << numVoices << " voices, voice " << v << ", block "
-                            << block << ", sample " << s;
+                            << "filter " << type << ", " << numVoices << " voices, voice " << v << ", block " << block
+                            << ", sample " << s;
             }
         }
     }

@@ -3,7 +3,7 @@
 #include "engine/dsp/StateVariableFilter.h"
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace kalvo::engine
