@@ -17,6 +17,8 @@
 #include "engine/plugins/ToneGeneratorPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,16 +30,12 @@ using namespace kalvo::engine;
 
 namespace
 {
-struct BenchStorage : public PropertyStorage
-{
-    BenchStorage() : PropertyStorage ("KalvoBench"), folder (juce::File::createTempFile ("kalvo_bench"))
-    {
-        folder.createDirectory();
-    }
-    ~BenchStorage() override { folder.deleteRecursively(); }
-    juce::File getAppPrefsFolder() override { return folder; }
-    juce::File folder;
-};
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int runs = 3;
+
+/** The noise every block-copy source plays. */
+juce::AudioBuffer<float> makeNoiseBlock (int numSamples) { return kalvo::bench::whiteNoise (1, numSamples, 0.05f); }
 
 /** Copies a prepared block of noise into the track: signal at almost no cost. */
 struct BlockSourcePlugin : public Plugin
@@ -47,13 +45,7 @@ struct BlockSourcePlugin : public Plugin
 
     juce::String getName() const override { return "Block Source"; }
     juce::String getPluginType() override { return xmlTypeName; }
-    void initialise (const PluginInitialisationInfo& info) override
-    {
-        noise.setSize (1, info.blockSizeSamples);
-        juce::Random random (1);
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample (0, i, (random.nextFloat() - 0.5f) * 0.1f);
-    }
+    void initialise (const PluginInitialisationInfo& info) override { noise = makeNoiseBlock (info.blockSizeSamples); }
     void deinitialise() override {}
     void applyToBuffer (const PluginRenderContext& rc) noexcept override
     {
@@ -71,7 +63,7 @@ enum class Source
     none
 };
 
-void buildEdit (Edit& edit, Source source)
+void buildEdit (Edit& edit, Source source, int numTracks)
 {
     auto* master = edit.insertNewAudioTrack();
     master->setName ("~Master");
@@ -85,7 +77,7 @@ void buildEdit (Edit& edit, Source source)
         ret->getOutput().setOutputToTrack (master);
     }
 
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < numTracks; ++i)
     {
         auto* t = edit.insertNewAudioTrack();
 
@@ -93,7 +85,7 @@ void buildEdit (Edit& edit, Source source)
         {
             auto tone = edit.getPluginCache().createNewPlugin (ToneGeneratorPlugin::xmlTypeName, {});
             dynamic_cast<ToneGeneratorPlugin*> (tone.get())
-                ->frequencyParam->setParameter (100.0f + i * 10.0f, juce::dontSendNotification);
+                ->frequencyParam->setParameter (100.0f + (float) (i % 64) * 10.0f, juce::dontSendNotification);
             t->pluginList.insertPlugin (tone, 0);
         }
         else if (source == Source::block)
@@ -110,12 +102,18 @@ void buildEdit (Edit& edit, Source source)
     }
 }
 
-void run (Source source, double seconds, bool withMeterClients)
+/** Block costs of one run, in % of the block's duration. */
+struct Figures
 {
-    Engine engine (std::make_unique<BenchStorage>(), std::make_unique<UIBehaviour>());
+    double mean = 0.0, p99 = 0.0, speed = 0.0;
+};
+
+Figures run (Source source, int numTracks, double seconds, bool withMeterClients)
+{
+    Engine engine (std::make_unique<kalvo::bench::TemporaryStorage>(), std::make_unique<UIBehaviour>());
     engine.getPluginManager().createBuiltInType<BlockSourcePlugin>();
     auto edit = Edit::createEmpty (engine);
-    buildEdit (*edit, source);
+    buildEdit (*edit, source, numTracks);
 
     std::vector<std::unique_ptr<LevelMeasurer::Client>> meterClients;
 
@@ -124,61 +122,128 @@ void run (Source source, double seconds, bool withMeterClients)
             track->getLevelMeterPlugin()->measurer.addClient (
                 *meterClients.emplace_back (std::make_unique<LevelMeasurer::Client>()));
 
-    constexpr double rate = 48000.0;
-    constexpr int block = 256;
     Renderer::Parameters params;
     params.sampleRate = rate;
-    params.blockSize = block;
+    params.blockSize = blockSize;
     params.time = { 0.0, seconds };
 
+    // The mean comes from the thread's CPU time over the whole render; each block's
+    // own reading (which adds a clock call to every block) gives the 99th percentile.
     std::vector<double> costs;
-    costs.reserve ((size_t) (seconds * rate / block) + 2);
-    auto last = juce::Time::getMillisecondCounterHiRes();
-    auto start = last;
+    costs.reserve ((size_t) (seconds * rate / blockSize) + 2);
+    auto last = kalvo::bench::threadCpuSeconds();
+    const auto start = last;
 
     auto error = Renderer::render (*edit, params,
                                    [&] (const juce::AudioBuffer<float>&, int)
                                    {
-                                       auto now = juce::Time::getMillisecondCounterHiRes();
+                                       const auto now = kalvo::bench::threadCpuSeconds();
                                        costs.push_back (now - last);
                                        last = now;
                                        return true;
                                    });
 
-    auto total = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const auto total = kalvo::bench::threadCpuSeconds() - start;
 
     for (size_t i = 0; i < meterClients.size(); ++i)
         edit->getAudioTracks()[(int) i]->getLevelMeterPlugin()->measurer.removeClient (*meterClients[i]);
 
-    if (error.isNotEmpty())
+    if (error.isNotEmpty() || costs.empty())
     {
         std::printf ("render failed: %s\n", error.toRawUTF8());
-        return;
+        return {};
     }
 
-    const double blockMs = 1000.0 * block / rate;
-    double mean = 0.0;
-    for (auto c : costs)
-        mean += c;
-    mean /= (double) costs.size();
-    std::sort (costs.begin(), costs.end());
-    auto p99 = costs[(size_t) (0.99 * (double) (costs.size() - 1))];
+    const double blockSeconds = blockSize / rate;
+    return { 100.0 * total / (double) costs.size() / blockSeconds,
+             100.0 * kalvo::bench::percentile (costs, 0.99) / blockSeconds, seconds / total };
+}
 
-    std::printf ("%s: 64 tracks + 2 returns + master, %g s at 48 kHz, 256-sample blocks%s\n",
-                 source == Source::tone    ? "sine tone sources"
-                 : source == Source::block ? "engine overhead (block-copy sources, audio flowing)"
-                                           : "engine only, silent (no sources)",
-                 seconds, withMeterClients ? ", meters read" : "");
-    std::printf ("  offline speed      %.1f x real time\n", seconds / total);
-    std::printf ("  mean block cost    %.3f %% of the block's duration\n", 100.0 * mean / blockMs);
-    std::printf ("  99th pct block     %.3f %% of the block's duration\n", 100.0 * p99 / blockMs);
+/** The floor: each track's block copied in, its gain applied and added into the master. */
+double runFloor (int numTracks, double seconds)
+{
+    const auto noise = makeNoiseBlock (blockSize);
+    std::vector<juce::AudioBuffer<float>> tracks ((size_t) numTracks, juce::AudioBuffer<float> (2, blockSize));
+    juce::AudioBuffer<float> master (2, blockSize);
+    const auto gain = juce::Decibels::decibelsToGain (-30.0f);
+    const auto numBlocks = (int) (seconds * rate / blockSize);
+    const auto start = kalvo::bench::threadCpuSeconds();
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        master.clear();
+
+        for (auto& track : tracks)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* samples = track.getWritePointer (c);
+                juce::FloatVectorOperations::copy (samples, noise.getReadPointer (0), blockSize);
+                juce::FloatVectorOperations::multiply (samples, gain, blockSize);
+                juce::FloatVectorOperations::add (master.getWritePointer (c), samples, blockSize);
+            }
+        }
+
+        // Keeps the compiler from dropping the mix.
+        juce::ignoreUnused (*static_cast<volatile float*> (master.getWritePointer (0)));
+    }
+
+    const auto total = kalvo::bench::threadCpuSeconds() - start;
+    return 100.0 * total / numBlocks / (blockSize / rate);
+}
+
+const char* describe (Source source)
+{
+    return source == Source::tone    ? "sine tone sources"
+           : source == Source::block ? "engine overhead (block-copy sources, audio flowing)"
+                                     : "engine only, silent (no sources)";
+}
+
+void printCase (Source source, int numTracks, double seconds, bool withMeterClients)
+{
+    // Each run of the engine is followed by one of its floor, so both meet the same load.
+    std::vector<Figures> figures;
+    std::vector<double> floors;
+
+    for (int i = 0; i < runs; ++i)
+    {
+        figures.push_back (run (source, numTracks, seconds, withMeterClients));
+
+        if (source == Source::block)
+            floors.push_back (runFloor (numTracks, seconds));
+    }
+
+    auto spreadOf = [&figures] (double Figures::*member)
+    {
+        std::vector<double> values;
+        for (const auto& f : figures)
+            values.push_back (f.*member);
+        return kalvo::bench::spreadOf (values);
+    };
+
+    const auto mean = spreadOf (&Figures::mean), p99 = spreadOf (&Figures::p99), speed = spreadOf (&Figures::speed);
+    std::printf ("%s: %d tracks + 2 returns + master, %g s at 48 kHz, 256-sample blocks%s (min / median of %d)\n",
+                 describe (source), numTracks, seconds, withMeterClients ? ", meters read" : "", runs);
+    std::printf ("  offline speed      %.1f x real time (median)\n", speed.median);
+    std::printf ("  mean block cost    %.3f / %.3f %% of the block's duration\n", mean.min, mean.median);
+    std::printf ("  99th pct block     %.3f / %.3f %% of the block's duration\n", p99.min, p99.median);
+    std::printf ("  per track          %.3f us of CPU per block (median)\n",
+                 mean.median / 100.0 * blockSize / rate * 1.0e6 / numTracks);
+
+    if (source != Source::block)
+        return;
+
+    const auto floor = kalvo::bench::spreadOf (floors);
+    std::printf ("  floor (copy, gain, sum into the master) %.3f / %.3f %%: the engine costs %.2f / %.2f x its floor\n",
+                 floor.min, floor.median, mean.min / floor.min, mean.median / floor.median);
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     double seconds = 60.0;
-    bool withMeterClients = false;
+    int numTracks = 64;
+    bool withMeterClients = false, scaling = false;
     std::vector<Source> cases { Source::tone, Source::block, Source::none };
 
     for (int i = 1; i < argc; ++i)
@@ -187,9 +252,17 @@ int main (int argc, char** argv)
         {
             withMeterClients = true;
         }
+        else if (std::strcmp (argv[i], "--scaling") == 0)
+        {
+            scaling = true;
+        }
         else if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
         {
             seconds = std::atof (argv[++i]);
+        }
+        else if (std::strcmp (argv[i], "--tracks") == 0 && i + 1 < argc)
+        {
+            numTracks = std::atoi (argv[++i]);
         }
         else if (std::strcmp (argv[i], "--case") == 0 && i + 1 < argc)
         {
@@ -209,7 +282,8 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::printf ("usage: %s [--seconds S] [--case tone|block|none] [--meters]\n", argv[0]);
+            std::printf ("usage: %s [--seconds S] [--case tone|block|none] [--tracks N] [--scaling] [--meters]\n",
+                         argv[0]);
             return 1;
         }
     }
@@ -220,10 +294,25 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    if (numTracks < 1 || numTracks > 1024)
+    {
+        std::printf ("--tracks must be 1 to 1024\n");
+        return 1;
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
+    kalvo::bench::pinToCurrentCore();
+
+    if (scaling)
+    {
+        for (int tracks : { 16, 64, 256 })
+            printCase (Source::block, tracks, seconds, withMeterClients);
+
+        return 0;
+    }
 
     for (auto source : cases)
-        run (source, seconds, withMeterClients);
+        printCase (source, numTracks, seconds, withMeterClients);
 
     return 0;
 }

@@ -1,8 +1,11 @@
-// Audio-thread cost of the built-in instruments beside the stock four-oscillator
-// synth and the hosted LV2 "MDA JX10" (Debian's mda-lv2), in one run: each
-// plays a held 16-note chord (the drum synth its eight drums, struck again every
-// half second) for 10 s of 48 kHz stereo in 256-sample blocks. Printed as a share
-// of one core, in all and per sounding voice.
+// Audio-thread cost of the built-in instruments beside the hosted LV2 "MDA JX10"
+// (Debian's mda-lv2), in one run: each plays a held 16-note chord (the drum synth
+// its eight drums, struck again every half second) for 10 s of 48 kHz stereo in
+// 256-sample blocks, on this thread's CPU time, pinned to one core. Each case runs
+// three times in turn with the others, so all meet the same load; printed as the
+// min and median share of one core, in all and per sounding voice, and per voice
+// beside the JX10's (goals: at most 1x the JX10 per voice for the four-oscillator
+// synth, Tabora and Dromko; Morphscape and Lirune under 3 % of a core in all).
 #include "audio/dromko/DromkoPlugin.h"
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/presets/InternalPluginHelpers.h"
@@ -11,6 +14,8 @@
 #include "engine/Engine.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
+
+#include "BenchSupport.h"
 
 #include <cstdio>
 #include <functional>
@@ -23,30 +28,22 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr double seconds = 10.0;
 constexpr double goalShare = 0.03;
-
-struct BenchStorage : public engine::PropertyStorage
-{
-    BenchStorage() : PropertyStorage ("KalvoInstrumentBench"), folder (juce::File::createTempFile ("kalvo_inst_bench"))
-    {
-        folder.createDirectory();
-    }
-    ~BenchStorage() override { folder.deleteRecursively(); }
-    juce::File getAppPrefsFolder() override { return folder; }
-    juce::File folder;
-};
+constexpr int runs = 3;
 
 struct Result
 {
     double share = 0.0; // seconds of processing per second of audio
     int voices = 0;
-    float lastSecondDb = -100.0f; // RMS of the last second: every instrument still sounds
+    float lastSecondDb = -100.0f; // RMS of the last second: every instrument still sounds, none clips
 };
 
-/** Renders the plug-in; midiForBlock fills each block's MIDI. */
-Result measure (engine::Plugin& plugin, const std::function<void (int block, engine::MidiMessageArray&)>& midiForBlock,
-                const std::function<int()>& soundingVoices)
+using MidiForBlock = std::function<void (int block, engine::MidiMessageArray&)>;
+
+/** Renders the plug-in once from a reset; midiForBlock fills each block's MIDI. */
+Result measure (engine::Plugin& plugin, const MidiForBlock& midiForBlock, const std::function<int()>& soundingVoices)
 {
     plugin.baseClassInitialise ({ sampleRate, blockSize, 0.0 });
+    plugin.reset();
     juce::AudioBuffer<float> block (2, blockSize);
     engine::MidiMessageArray midi;
     const int numBlocks = (int) (seconds * sampleRate / blockSize);
@@ -67,9 +64,9 @@ Result measure (engine::Plugin& plugin, const std::function<void (int block, eng
         rc.bufferForMidiMessages = &midi;
         rc.isPlaying = true;
 
-        const auto start = juce::Time::getHighResolutionTicks();
+        const auto start = bench::threadCpuSeconds();
         plugin.applyToBuffer (rc);
-        busy += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+        busy += bench::threadCpuSeconds() - start;
 
         if (b == numBlocks / 2)
             voices = soundingVoices();
@@ -78,6 +75,16 @@ Result measure (engine::Plugin& plugin, const std::function<void (int block, eng
             for (int i = 0; i < blockSize; ++i)
                 sumOfSquares += (double) block.getSample (0, i) * block.getSample (0, i);
     }
+
+    // The chord ends, so the next run starts from silence.
+    midi.clear();
+    for (int channel = 1; channel <= 16; ++channel)
+        midi.addMidiMessage (juce::MidiMessage::allNotesOff (channel), 0.0);
+    engine::PluginRenderContext rc;
+    rc.destBuffer = &block;
+    rc.bufferNumSamples = blockSize;
+    rc.bufferForMidiMessages = &midi;
+    plugin.applyToBuffer (rc);
 
     const double rms = std::sqrt (sumOfSquares / ((numBlocks - lastSecondFrom) * blockSize));
     return { busy / seconds, voices, juce::Decibels::gainToDecibels ((float) rms, -100.0f) };
@@ -90,20 +97,25 @@ void chordAtStart (int block, engine::MidiMessageArray& midi)
             midi.addMidiMessage (juce::MidiMessage::noteOn (1, 40 + i * 3, 0.8f), 0.0);
 }
 
-void report (const char* name, const Result& r, bool hasGoal)
+struct Case
 {
-    const double perVoice = r.voices > 0 ? r.share / r.voices : 0.0;
-    std::printf ("%-34s %7.3f %% of one core, %2d voices, %6.4f %% per voice, last second %6.1f dBFS RMS%s\n", name,
-                 r.share * 100.0, r.voices, perVoice * 100.0, r.lastSecondDb,
-                 hasGoal ? (r.share < goalShare ? "   (goal < 3 %: ok)" : "   (goal < 3 %: OVER)") : "");
-}
+    const char* name;
+    engine::Plugin* plugin;
+    MidiForBlock midi;
+    std::function<int()> voices;
+    bool shareGoal = false, perVoiceGoal = false;
+    std::vector<Result> results {};
 
-}
+    double perVoice (const Result& r) const { return r.voices > 0 ? r.share / r.voices : 0.0; }
+};
+} // namespace
 
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    engine::Engine engine (std::make_unique<BenchStorage>(), std::make_unique<engine::UIBehaviour>());
+    bench::pinToCurrentCore();
+    engine::Engine engine (std::make_unique<bench::TemporaryStorage> ("KalvoInstrumentBench"),
+                           std::make_unique<engine::UIBehaviour>());
     auto& types = engine.getPluginManager();
     types.createBuiltInType<TaboraPlugin>();
     types.createBuiltInType<LirunePlugin>();
@@ -111,82 +123,105 @@ int main()
     auto edit = engine::Edit::createEmpty (engine);
     auto& cache = edit->getPluginCache();
 
-    std::vector<std::pair<const char*, Result>> perVoice;
+    auto taboraDefault = cache.createNewPlugin (TaboraPlugin::xmlTypeName, {});
+    auto* tabora = dynamic_cast<TaboraPlugin*> (taboraDefault.get());
 
-    {
-        auto p = cache.createNewPlugin (TaboraPlugin::xmlTypeName, {});
-        auto* synth = dynamic_cast<TaboraPlugin*> (p.get());
-        auto r = measure (*synth, chordAtStart, [synth] { return synth->getNumActiveVoices(); });
-        report ("tabora (defaults)", r, true);
+    // Two oscillators of two unison copies each, LFO, chorus and reverb.
+    auto morphscapePlugin = cache.createNewPlugin (TaboraPlugin::xmlTypeName, {});
+    auto* morphscape = dynamic_cast<TaboraPlugin*> (morphscapePlugin.get());
+    InternalPluginHelpers::applyTaboraPreset (*morphscape, 0);
 
-        // Two oscillators of two unison copies each, LFO, chorus and reverb.
-        InternalPluginHelpers::applyTaboraPreset (*synth, 0);
-        synth->reset();
-        r = measure (*synth, chordAtStart, [synth] { return synth->getNumActiveVoices(); });
-        report ("tabora (Morphscape)", r, true);
-        perVoice.emplace_back ("tabora", r);
-    }
+    auto liruneVoice = cache.createNewPlugin (LirunePlugin::xmlTypeName, {});
+    auto* lirune = dynamic_cast<LirunePlugin*> (liruneVoice.get());
+    lirune->setLyricStateText (0, "\"lalala\" [aa > ow] sing");
 
-    {
-        auto p = cache.createNewPlugin (LirunePlugin::xmlTypeName, {});
-        auto* voice = dynamic_cast<LirunePlugin*> (p.get());
-        voice->setLyricStateText (0, "\"lalala\" [aa > ow] sing");
-        auto r = measure (*voice, chordAtStart, [voice] { return voice->getNumActiveVoices(); });
-        report ("lirune", r, true);
-        perVoice.emplace_back ("lirune", r);
-    }
+    auto drumsPlugin = cache.createNewPlugin (DromkoPlugin::xmlTypeName, {});
+    auto* drums = dynamic_cast<DromkoPlugin*> (drumsPlugin.get());
+    InternalPluginHelpers::loadDefaultDromkoKit (*drums);
+    const int everyHalfSecond = (int) (0.5 * sampleRate / blockSize);
 
-    {
-        auto p = cache.createNewPlugin (DromkoPlugin::xmlTypeName, {});
-        auto* drums = dynamic_cast<DromkoPlugin*> (p.get());
-        InternalPluginHelpers::loadDefaultDromkoKit (*drums);
-        const int everyHalfSecond = (int) (0.5 * sampleRate / blockSize);
-        auto r = measure (
-            *drums,
-            [everyHalfSecond] (int block, engine::MidiMessageArray& midi)
-            {
-                if (block % everyHalfSecond == 0)
-                    for (int note : DromkoPlugin::channelNotes)
-                        midi.addMidiMessage (juce::MidiMessage::noteOn (10, note, 1.0f), 0.0);
-            },
-            [] { return DromkoPlugin::numChannels; });
-        report ("dromko (all eight drums)", r, true);
-        perVoice.emplace_back ("dromko", r);
-    }
+    // A saw and a square through the low pass, each 18 dB down, so sixteen voices stay below full scale.
+    auto fourOscPlugin = cache.createNewPlugin (engine::FourOscPlugin::xmlTypeName, {});
+    auto* fourOsc = dynamic_cast<engine::FourOscPlugin*> (fourOscPlugin.get());
+    fourOsc->voicesValue = 16;
+    fourOsc->oscParams[1]->waveShapeValue = engine::PolyBlepOscillator::square;
+    fourOsc->filterTypeValue = engine::StateVariableFilter::lowPass;
+    fourOsc->getAutomatableParameterByID ("ampSustain")->setParameter (100.0f, juce::dontSendNotification);
+    for (const auto* id : { "level1", "level2" })
+        fourOsc->getAutomatableParameterByID (id)->setParameter (-18.0f, juce::dontSendNotification);
 
-    {
-        auto p = cache.createNewPlugin (engine::FourOscPlugin::xmlTypeName, {});
-        auto* synth = dynamic_cast<engine::FourOscPlugin*> (p.get());
-        synth->voicesValue = 16;
-        synth->oscParams[1]->waveShapeValue = engine::PolyBlepOscillator::square;
-        synth->filterTypeValue = engine::StateVariableFilter::lowPass;
-        synth->getAutomatableParameterByID ("ampSustain")->setParameter (100.0f, juce::dontSendNotification);
-        auto r = measure (*synth, chordAtStart, [synth] { return synth->getNumActiveVoices(); });
-        report ("4osc (two oscillators, low pass)", r, false);
-    }
+    std::vector<Case> cases;
+    cases.push_back ({ "4osc (saw and square, low pass)", fourOsc, chordAtStart,
+                       [fourOsc] { return fourOsc->getNumActiveVoices(); }, false, true });
+    cases.push_back (
+        { "tabora (defaults)", tabora, chordAtStart, [tabora] { return tabora->getNumActiveVoices(); }, false, true });
+    cases.push_back ({ "tabora (Morphscape)", morphscape, chordAtStart,
+                       [morphscape] { return morphscape->getNumActiveVoices(); }, true, false });
+    cases.push_back (
+        { "lirune", lirune, chordAtStart, [lirune] { return lirune->getNumActiveVoices(); }, true, false });
+    cases.push_back ({ "dromko (all eight drums)", drums,
+                       [everyHalfSecond] (int block, engine::MidiMessageArray& midi)
+                       {
+                           if (block % everyHalfSecond == 0)
+                               for (int note : DromkoPlugin::channelNotes)
+                                   midi.addMidiMessage (juce::MidiMessage::noteOn (10, note, 1.0f), 0.0);
+                       },
+                       [] { return DromkoPlugin::numChannels; }, false, true });
 
     types.scanAndAddFile ("LV2", "http://drobilla.net/plugins/mda/JX10");
+    engine::Plugin::Ptr jx10Plugin;
 
     if (auto description = types.findDescription ("MDA JX10"))
     {
-        auto p = cache.createNewPlugin (engine::ExternalPlugin::xmlTypeName, *description);
-        auto* jx10 = dynamic_cast<engine::ExternalPlugin*> (p.get());
+        jx10Plugin = cache.createNewPlugin (engine::ExternalPlugin::xmlTypeName, *description);
+        auto* jx10 = dynamic_cast<engine::ExternalPlugin*> (jx10Plugin.get());
 
+        // The JX10 plays at most eight voices; its share is divided by those.
         if (jx10 != nullptr && jx10->getAudioPluginInstance() != nullptr)
-        {
-            // The JX10 plays at most eight voices; its share is divided by those.
-            auto r = measure (*jx10, chordAtStart, [] { return 8; });
-            report ("MDA JX10 (LV2, hosted)", r, false);
+            cases.push_back ({ "MDA JX10 (LV2, hosted)", jx10, chordAtStart, [] { return 8; } });
+    }
 
-            for (const auto& [name, own] : perVoice)
-                std::printf ("%-8s per voice: %5.2f x the JX10's\n", name,
-                             (own.share / juce::jmax (1, own.voices)) / (r.share / r.voices));
-        }
-    }
-    else
+    for (int run = 0; run < runs; ++run)
+        for (auto& c : cases)
+            c.results.push_back (measure (*c.plugin, c.midi, c.voices));
+
+    const Case* jx10 = cases.back().plugin == jx10Plugin.get() ? &cases.back() : nullptr;
+    std::printf ("48 kHz stereo, 256-sample blocks, %g s a run; min / median of %d runs\n", seconds, runs);
+
+    for (const auto& c : cases)
     {
-        std::printf ("MDA JX10 not found (install mda-lv2 to compare)\n");
+        std::vector<double> shares, perVoice, ratios;
+
+        for (size_t i = 0; i < c.results.size(); ++i)
+        {
+            shares.push_back (100.0 * c.results[i].share);
+            perVoice.push_back (100.0 * c.perVoice (c.results[i]));
+
+            // Beside the JX10's run in the same round.
+            if (jx10 != nullptr && jx10 != &c)
+                ratios.push_back (c.perVoice (c.results[i]) / jx10->perVoice (jx10->results[i]));
+        }
+
+        const auto share = bench::spreadOf (shares), voice = bench::spreadOf (perVoice),
+                   ratio = bench::spreadOf (ratios);
+        const auto& last = c.results.back();
+        std::printf ("%-32s %6.3f / %6.3f %% of one core, %2d voices, %6.4f / %6.4f %% per voice, last second %6.1f "
+                     "dBFS RMS",
+                     c.name, share.min, share.median, last.voices, voice.min, voice.median, last.lastSecondDb);
+
+        if (! ratios.empty())
+            std::printf (", per voice %5.2f / %5.2f x the JX10's", ratio.min, ratio.median);
+
+        if (c.shareGoal)
+            std::printf ("   (goal < 3 %% in all: %s)", share.median < 100.0 * goalShare ? "ok" : "OVER");
+        if (c.perVoiceGoal && ! ratios.empty())
+            std::printf ("   (goal <= 1x the JX10: %s)", ratio.median <= 1.0 ? "ok" : "OVER");
+
+        std::printf ("\n");
     }
+
+    if (jx10 == nullptr)
+        std::printf ("MDA JX10 not found (install mda-lv2 to compare)\n");
 
     return 0;
 }

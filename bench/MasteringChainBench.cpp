@@ -5,8 +5,9 @@
 #include "audio/mastering/LoudnessMeter.h"
 #include "audio/mastering/MasteringEngine.h"
 
+#include "BenchSupport.h"
+
 #include <cstdio>
-#include <ctime>
 
 using namespace kalvo::mastering;
 
@@ -16,30 +17,11 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double seconds = 20.0;
 
-juce::AudioBuffer<float> noise (int samples)
-{
-    juce::AudioBuffer<float> b (2, samples);
-    juce::Random random (1);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-    return b;
-}
-
-/** CPU time of the calling thread, in seconds: the share of a core it used,
-    however busy the rest of the machine is. */
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
-
 /** Seconds of processing per second of audio. */
 template <typename Process>
 double measure (Process&& process)
 {
-    const auto input = noise (blockSize * 64);
+    const auto input = kalvo::bench::whiteNoise (2, blockSize * 64, 0.3f);
     juce::AudioBuffer<float> block (2, blockSize);
     const int numBlocks = (int) (seconds * sampleRate / blockSize);
     double busy = 0.0;
@@ -49,9 +31,9 @@ double measure (Process&& process)
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, input, ch, (b % 64) * blockSize, blockSize);
 
-        const auto start = threadSeconds();
+        const auto start = kalvo::bench::threadCpuSeconds();
         process (block);
-        busy += threadSeconds() - start;
+        busy += kalvo::bench::threadCpuSeconds() - start;
     }
 
     return busy / seconds;

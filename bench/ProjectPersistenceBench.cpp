@@ -1,10 +1,12 @@
-// A project of 200 nodes, 64 of them plug-in nodes (4osc, the drum sampler,
-// stock effects and, when mda-lv2 is installed, the LV2 "MDA JX10"), with
-// patterns, rhythms, generators, transformer chains and sequencers wired into
-// them. Times saving it to a ".klv" file, loading it into a running project
-// (file load and reconnection) and taking one undo snapshot, and prints each
-// against its goal. Start a JACK server first (scripts/start-jack.sh) to load
-// into an engine whose device runs.
+// A project of 200 nodes (or the first argument), a third of them plug-in nodes
+// (4osc, the drum sampler, stock effects and, when mda-lv2 is installed, the LV2
+// "MDA JX10"), with patterns, rhythms, generators, transformer chains and
+// sequencers wired into them, in an engine with the built-in plug-in types. Times
+// saving it to a ".klv" file, loading it into a running project (file load and
+// reconnection) and taking one undo snapshot, and prints each against its goal
+// (loading 256 nodes: under 1 s). Start a JACK server first (scripts/start-jack.sh)
+// to load into an engine whose device runs.
+//   kalvo_projectpersistence_bench [nodes]
 #include "composition/generators/Generator.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeFactory.h"
@@ -13,6 +15,7 @@
 #include "composition/plugins/PluginNode.h"
 #include "composition/patterns/Rhythm.h"
 #include "composition/patterns/Sequencer.h"
+#include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
 #include "core/project/ProjectHistory.h"
 #include "engine/plugins/SamplerPlugin.h"
@@ -28,9 +31,10 @@
 
 namespace
 {
-constexpr int totalNodes = 200;
-constexpr int pluginNodes = 64;
-constexpr double saveGoalMs = 100.0, loadGoalMs = 500.0, snapshotGoalMs = 20.0;
+int totalNodes = 200;
+int pluginNodes = 64;
+constexpr double saveGoalMs = 100.0, snapshotGoalMs = 20.0;
+double loadGoalMs = 500.0;
 constexpr int saveRuns = 20, loadRuns = 5, snapshotRuns = 50;
 
 struct BenchStorage : public kalvo::engine::PropertyStorage
@@ -195,12 +199,20 @@ bool buildProject (kalvo::KalvoProject& project, const juce::File& tone, bool ha
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    if (argc > 1)
+    {
+        totalNodes = juce::jlimit (10, 10000, std::atoi (argv[1]));
+        pluginNodes = totalNodes * 64 / 200;
+        loadGoalMs = totalNodes <= 200 ? 500.0 : 1000.0 * totalNodes / 256.0;
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     auto storage = std::make_unique<BenchStorage>();
     const auto folder = storage->folder;
     kalvo::engine::Engine engine (std::move (storage), std::make_unique<kalvo::engine::UIBehaviour>());
+    kalvo::KalvoEngine::registerBuiltInPluginTypes (engine);
 
     // Keep the bench's samples out of the user's sample store.
     setenv ("KALVO_SAMPLE_STORE_DIR", folder.getChildFile ("store").getFullPathName().toRawUTF8(), 1);

@@ -1,38 +1,32 @@
-// A project of 32 Patterns, each into its own FourOsc node, all into the Mixer,
-// played for 20 s at 120 BPM and rendered at 48 kHz in 10 ms blocks. The render
-// drives the clock before each block, so each part is timed on its own. Prints
-// the clock's cost per block of notes and the audio thread's cost per block, each
-// as a fraction of the real time they stand for.
+// A project of N Patterns (32, or the first argument), each into its own FourOsc
+// node, all into the Mixer, played for 20 s at 120 BPM and rendered at 48 kHz in
+// 10 ms blocks. The render drives the clock before each block, so each part is
+// timed on its own, in this thread's CPU time, pinned to one core. Prints the time
+// building the project, one more edit and a load of it take, then the clock's cost
+// per block of notes (between the blocks, and on its own for as long again) and the
+// audio thread's cost per block, each as a fraction of the real time they stand for.
+//   kalvo_projectplayback_bench [patterns [seconds]]
 #include "composition/plugins/MixerNode.h"
 #include "composition/patterns/Pattern.h"
+#include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
 #include "engine/Renderer.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
 namespace
 {
-constexpr int numVoices = 32;
-constexpr double seconds = 20.0;
+int numVoices = 32;
+double seconds = 20.0;
 constexpr double sampleRate = 48000.0;
 constexpr int blockMs = 10;
 constexpr int blockSize = 480;
-
-struct BenchStorage : public kalvo::engine::PropertyStorage
-{
-    BenchStorage() : PropertyStorage ("KalvoBench"), folder (juce::File::createTempFile ("kalvo_project_bench"))
-    {
-        folder.createDirectory();
-    }
-
-    ~BenchStorage() override { folder.deleteRecursively(); }
-    juce::File getAppPrefsFolder() override { return folder; }
-    juce::File folder;
-};
 
 /** Mean, 99th percentile and worst of the times, as fractions of the real time they stand for. */
 void printLoad (const char* what, std::vector<double> times, double realSeconds)
@@ -53,11 +47,7 @@ void printLoad (const char* what, std::vector<double> times, double realSeconds)
                  times.back() / realSeconds);
 }
 
-double nowSeconds()
-{
-    using namespace std::chrono;
-    return duration<double> (steady_clock::now().time_since_epoch()).count();
-}
+double nowSeconds() { return kalvo::bench::threadCpuSeconds(); }
 
 std::unique_ptr<kalvo::Pattern> makePattern (int voice)
 {
@@ -78,11 +68,19 @@ std::unique_ptr<kalvo::Pattern> makePattern (int voice)
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    if (argc > 1)
+        numVoices = juce::jlimit (1, 1024, std::atoi (argv[1]));
+    if (argc > 2)
+        seconds = juce::jlimit (1.0, 600.0, std::atof (argv[2]));
 
-    kalvo::engine::Engine engine (std::make_unique<BenchStorage>(), std::make_unique<kalvo::engine::UIBehaviour>());
+    juce::ScopedJuceInitialiser_GUI juce;
+    kalvo::bench::pinToCurrentCore();
+
+    kalvo::engine::Engine engine (std::make_unique<kalvo::bench::TemporaryStorage>(),
+                                  std::make_unique<kalvo::engine::UIBehaviour>());
+    kalvo::KalvoEngine::registerBuiltInPluginTypes (engine);
 
     auto nowMs = std::make_shared<std::atomic<juce::int64>> (1000);
     kalvo::KalvoProject::ClockOptions options;
@@ -90,21 +88,93 @@ int main()
     options.timeSource = [nowMs] { return nowMs->load(); };
     kalvo::KalvoProject project (engine, options);
 
+    const auto buildStart = nowSeconds();
+    const auto buildWallStart = juce::Time::getMillisecondCounterHiRes();
     auto* mixer = project.addNode (std::make_unique<kalvo::MixerNode>());
+
+    // One pair more: the cost of each step of an edit in a project of this size.
+    struct StepTimes
+    {
+        double addPattern = 0.0, addSynth = 0.0, connectIntoSynth = 0.0, connectIntoMixer = 0.0;
+    };
+
+
+    const auto addPair = [&] (int voice, StepTimes& times)
+    {
+        auto t = nowSeconds();
+        auto* pattern = project.addNode (makePattern (voice));
+        times.addPattern = nowSeconds() - t;
+
+        t = nowSeconds();
+        auto* synth = project.loadInternalPluginAsNode ("quadrel");
+        times.addSynth = nowSeconds() - t;
+
+        if (synth == nullptr)
+            return false;
+
+        t = nowSeconds();
+        project.connectNodes (pattern, 0, synth, 0);
+        times.connectIntoSynth = nowSeconds() - t;
+
+
+        t = nowSeconds();
+        project.connectNodes (synth, 0, mixer, voice % kalvo::MixerNode::maxChannels);
+        times.connectIntoMixer = nowSeconds() - t;
+        return true;
+    };
+
+    StepTimes times;
 
     for (int voice = 0; voice < numVoices; ++voice)
     {
-        auto* pattern = project.addNode (makePattern (voice));
-        auto* synth = project.loadInternalPluginAsNode ("quadrel");
-
-        if (synth == nullptr)
+        if (! addPair (voice, times))
         {
             std::printf ("could not create a FourOsc node\n");
             return 1;
         }
+    }
 
-        project.connectNodes (pattern, 0, synth, 0);
-        project.connectNodes (synth, 0, mixer, voice % kalvo::MixerNode::maxChannels);
+    std::printf ("building the project: %.3f s (CPU), %.3f s (wall)\n", nowSeconds() - buildStart,
+                 (juce::Time::getMillisecondCounterHiRes() - buildWallStart) / 1000.0);
+
+    // The median of three more pairs, each step on its own.
+    std::vector<StepTimes> more (3);
+
+    for (int i = 0; i < 3; ++i)
+        addPair (numVoices + i, more[(size_t) i]);
+
+    const auto medianOf = [&more] (double StepTimes::*member)
+    {
+        std::vector<double> values;
+        for (const auto& m : more)
+            values.push_back (1000.0 * (m.*member));
+        return kalvo::bench::spreadOf (values).median;
+    };
+
+    std::printf ("then one more pair (median of 3, goal under 20 ms each): add a Pattern %.2f ms, add a FourOsc %.2f "
+                 "ms, connect them %.2f ms, connect the FourOsc to the Mixer %.2f ms\n",
+                 medianOf (&StepTimes::addPattern), medianOf (&StepTimes::addSynth),
+                 medianOf (&StepTimes::connectIntoSynth), medianOf (&StepTimes::connectIntoMixer));
+    numVoices += 3;
+
+    // Saved and loaded into a second project: a load of a project of this size (goal for
+    // 256 nodes: under 1 s).
+    {
+        const auto file = juce::File::createTempFile ("kalvo_playback_bench.klv");
+        juce::String failure;
+        project.saveToFile (file, &failure);
+        kalvo::KalvoProject loaded (engine, options);
+        const auto t = nowSeconds();
+        const auto wall = juce::Time::getMillisecondCounterHiRes();
+
+        if (loaded.loadFromFile (file, &failure))
+            loaded.reconnectNodesAfterLoad();
+
+        std::printf ("loading the saved project (%d nodes): %.3f s (CPU), %.3f s (wall)%s\n",
+                     (int) loaded.getNodes().size(), nowSeconds() - t,
+                     (juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0,
+                     failure.isEmpty() ? "" : failure.toRawUTF8());
+        file.deleteFile();
     }
 
     project.startPlayback();
@@ -135,6 +205,17 @@ int main()
                                                             return true;
                                                         });
 
+    // The clock on its own for as long again, as its own thread runs it in the application
+    // (beside the render above, the audio of every block empties its caches).
+    std::vector<double> clockAloneTimes;
+
+    for (double t = seconds; t < 2.0 * seconds; t += blockMs / 1000.0)
+    {
+        const auto t0 = nowSeconds();
+        project.advanceClockForRender (t + blockMs / 1000.0);
+        clockAloneTimes.push_back (nowSeconds() - t0);
+    }
+
     project.stopPlayback();
 
     if (error.isNotEmpty())
@@ -145,7 +226,8 @@ int main()
 
     std::printf ("%d Patterns into %d FourOsc nodes into the Mixer, %.0f s at %.0f Hz, %d-sample blocks\n", numVoices,
                  numVoices, seconds, sampleRate, blockSize);
-    printLoad ("clock, per 10 ms of notes (1 ms steps)", clockTimes, blockMs / 1000.0);
+    printLoad ("clock, per 10 ms of notes (1 ms steps), between blocks", clockTimes, blockMs / 1000.0);
+    printLoad ("clock on its own (goal for 512 Patterns: under 0.05)", clockAloneTimes, blockMs / 1000.0);
     printLoad ("audio thread, per 10 ms block", blockTimes, blockSize / sampleRate);
     return 0;
 }

@@ -5,7 +5,8 @@
 // two bus returns and a master track, at 48 kHz in 256-sample blocks. The same
 // tracks without the node plug-ins run first as the baseline. Prints the block
 // cost as a fraction of real time: the engine's overhead with every track
-// plug-in in place.
+// plug-in in place, on this thread's CPU time, pinned to one core, as the min
+// and median of 3 runs of each (run in turn, so that both meet the same load).
 //
 // Options: --seconds S renders S seconds instead of 10 (recording capture holds
 // the whole render: 64 x S x 2 channels of floats).
@@ -19,6 +20,8 @@
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include "BenchSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,17 +37,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256, numTracks = 64;
 
-struct BenchStorage : public engine::PropertyStorage
-{
-    BenchStorage() : engine::PropertyStorage ("KalvoBench"), folder (juce::File::createTempFile ("kalvo_bench"))
-    {
-        folder.createDirectory();
-    }
-    ~BenchStorage() override { folder.deleteRecursively(); }
-    juce::File getAppPrefsFolder() override { return folder; }
-    juce::File folder;
-};
-
 /** Copies a prepared block of noise into the track: signal at almost no cost. */
 struct BlockSourcePlugin : public engine::Plugin
 {
@@ -55,10 +47,7 @@ struct BlockSourcePlugin : public engine::Plugin
     juce::String getPluginType() override { return xmlTypeName; }
     void initialise (const engine::PluginInitialisationInfo& info) override
     {
-        noise.setSize (1, info.blockSizeSamples);
-        juce::Random random (1);
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample (0, i, (random.nextFloat() - 0.5f) * 0.1f);
+        noise = bench::whiteNoise (1, info.blockSizeSamples, 0.05f);
     }
     void deinitialise() override {}
     void applyToBuffer (const engine::PluginRenderContext& rc) noexcept override
@@ -130,7 +119,7 @@ void buildEdit (engine::Edit& edit, bool withTrackPlugins, double seconds)
 /** The mean and 99th-percentile block cost in % of the block's duration. */
 std::pair<double, double> run (bool withTrackPlugins, double seconds)
 {
-    engine::Engine engine (std::make_unique<BenchStorage>(), std::make_unique<engine::UIBehaviour>());
+    engine::Engine engine (std::make_unique<bench::TemporaryStorage>(), std::make_unique<engine::UIBehaviour>());
     auto& plugins = engine.getPluginManager();
     plugins.createBuiltInType<BlockSourcePlugin>();
     plugins.createBuiltInType<MixerChannelPlugin>();
@@ -145,18 +134,21 @@ std::pair<double, double> run (bool withTrackPlugins, double seconds)
     params.blockSize = blockSize;
     params.time = { 0.0, seconds };
 
+    // The mean from the thread's CPU time over the render, the 99th percentile from each block's.
     std::vector<double> costs;
     costs.reserve ((size_t) (seconds * rate / blockSize) + 2);
-    auto last = juce::Time::getMillisecondCounterHiRes();
+    auto last = bench::threadCpuSeconds();
+    const auto start = last;
 
     auto error = engine::Renderer::render (*edit, params,
                                            [&] (const juce::AudioBuffer<float>&, int)
                                            {
-                                               auto now = juce::Time::getMillisecondCounterHiRes();
+                                               const auto now = bench::threadCpuSeconds();
                                                costs.push_back (now - last);
                                                last = now;
                                                return true;
                                            });
+    const auto total = bench::threadCpuSeconds() - start;
 
     if (error.isNotEmpty() || costs.empty())
     {
@@ -164,14 +156,9 @@ std::pair<double, double> run (bool withTrackPlugins, double seconds)
         return { -1.0, -1.0 };
     }
 
-    const double blockMs = 1000.0 * blockSize / rate;
-    double mean = 0.0;
-    for (auto c : costs)
-        mean += c;
-    mean /= (double) costs.size();
-    std::sort (costs.begin(), costs.end());
-    const auto p99 = costs[(size_t) (0.99 * (double) (costs.size() - 1))];
-    return { 100.0 * mean / blockMs, 100.0 * p99 / blockMs };
+    const double blockSeconds = blockSize / rate;
+    return { 100.0 * total / (double) costs.size() / blockSeconds,
+             100.0 * bench::percentile (costs, 0.99) / blockSeconds };
 }
 } // namespace
 
@@ -199,16 +186,33 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    bench::pinToCurrentCore();
 
-    std::printf ("64 block-copy tracks + 2 returns + master, %g s at 48 kHz, 256-sample blocks\n", seconds);
-    const auto [bareMean, bareP99] = run (false, seconds);
-    std::printf ("  bare tracks (volume-and-pan, meter)    mean %.3f %%   99th pct %.3f %% of real time\n", bareMean,
-                 bareP99);
-    const auto [fullMean, fullP99] = run (true, seconds);
+    std::vector<double> bareMeans, bareP99s, fullMeans, fullP99s, added;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto [bareMean, bareP99] = run (false, seconds);
+        const auto [fullMean, fullP99] = run (true, seconds);
+        bareMeans.push_back (bareMean);
+        bareP99s.push_back (bareP99);
+        fullMeans.push_back (fullMean);
+        fullP99s.push_back (fullP99);
+        added.push_back (fullMean - bareMean);
+    }
+
+    const auto bareMean = bench::spreadOf (bareMeans), bareP99 = bench::spreadOf (bareP99s),
+               fullMean = bench::spreadOf (fullMeans), fullP99 = bench::spreadOf (fullP99s),
+               extra = bench::spreadOf (added);
+    std::printf ("64 block-copy tracks + 2 returns + master, %g s at 48 kHz, 256-sample blocks (min / median of 3)\n",
+                 seconds);
+    std::printf (
+        "  bare tracks (volume-and-pan, meter)    mean %.3f / %.3f %%   99th pct %.3f / %.3f %% of real time\n",
+        bareMean.min, bareMean.median, bareP99.min, bareP99.median);
     std::printf ("  + 2 sends, mixer channel, utility,\n"
-                 "    spectrum and recording capture       mean %.3f %%   99th pct %.3f %% of real time\n",
-                 fullMean, fullP99);
-    std::printf ("  the track plug-ins add                 %.3f %% of real time (goal: all under 2 %%)\n",
-                 fullMean - bareMean);
+                 "    spectrum and recording capture       mean %.3f / %.3f %%   99th pct %.3f / %.3f %% of real time"
+                 " (goal: under 1.5 %%)\n",
+                 fullMean.min, fullMean.median, fullP99.min, fullP99.median);
+    std::printf ("  the track plug-ins add                 %.3f / %.3f %% of real time\n", extra.min, extra.median);
     return 0;
 }

@@ -15,13 +15,16 @@ function(kalvo_include_root name folder)
   file(CREATE_LINK ${folder} ${KALVO_INCLUDE_ROOT}/${name}/${name} SYMBOLIC)
 endfunction()
 
-# kalvo_add_layer(<name> [DEPENDS <layer>...] [LIBRARIES <target>...])
+# kalvo_add_layer(<name> [RENDERS_AUDIO] [DEPENDS <layer>...] [LIBRARIES <target>...])
 # Builds every source of the calling folder (recursively) into kalvo_<name>.
 # DEPENDS names every layer the layer sees, the layers its own dependencies see
 # included: a layer's headers are compiled into the layers above it, so their
 # includes must resolve there too.
+# RENDERS_AUDIO: the layer's sample loops are vectorised. At -O2 GCC leaves a
+# loop of unknown length scalar; its cost model of -O3 vectorises it, with the
+# same results (floating-point sums are never reordered without -ffast-math).
 function(kalvo_add_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "RENDERS_AUDIO" "" "DEPENDS;LIBRARIES" ${ARGN})
   list(FIND KALVO_LAYERS ${name} rank)
   if(rank LESS 0)
     message(FATAL_ERROR "Unknown layer '${name}'")
@@ -52,6 +55,9 @@ function(kalvo_add_layer name)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${KALVO_INCLUDE_ROOT}/${name})
     target_link_libraries(${target} PUBLIC ${depTargets} ${ARG_LIBRARIES} PRIVATE kalvo_warnings)
+    if(ARG_RENDERS_AUDIO)
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>)
+    endif()
   else()
     # Headers only, so far.
     add_library(${target} INTERFACE ${sources})

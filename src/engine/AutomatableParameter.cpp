@@ -54,6 +54,9 @@ void AutomatableParameter::setDiscreteStates (const juce::StringArray& labels)
 
     if (! labels.isEmpty())
         valueRange = juce::NormalisableRange<float> (0.0f, (float) (labels.size() - 1), 1.0f);
+
+    if (plugin != nullptr)
+        plugin->parameterValueChanged();
 }
 
 void AutomatableParameter::setConversions (std::function<juce::String (float)> toText,
@@ -108,7 +111,7 @@ void AutomatableParameter::setParameter (float value, juce::NotificationType not
 {
     auto v = snapToLegalValue (value);
     explicitValue = v;
-    currentValue.store (v, std::memory_order_relaxed);
+    storeCurrentValue (v);
 
     if (attachedValue != nullptr && ! juce::approximatelyEqual (attachedValue->get(), v))
         *attachedValue = v;
@@ -125,7 +128,20 @@ void AutomatableParameter::setNormalisedParameter (float normalised, juce::Notif
 void AutomatableParameter::setAutomatedValue (float value) noexcept
 {
     if (std::isfinite (value))
-        currentValue.store (juce::jlimit (valueRange.start, valueRange.end, value), std::memory_order_relaxed);
+        storeCurrentValue (juce::jlimit (valueRange.start, valueRange.end, value));
+}
+
+void AutomatableParameter::setModulationOffset (float offset) noexcept
+{
+    if (modulationOffset.exchange (offset, std::memory_order_relaxed) != offset && plugin != nullptr)
+        plugin->parameterValueChanged();
+}
+
+void AutomatableParameter::storeCurrentValue (float v) noexcept
+{
+    // Automation writes the same value block after block: only a change moves the generation on.
+    if (currentValue.exchange (v, std::memory_order_relaxed) != v && plugin != nullptr)
+        plugin->parameterValueChanged();
 }
 
 void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& value)
@@ -137,7 +153,7 @@ void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& value
 
     auto v = snapToLegalValue (value.get());
     explicitValue = v;
-    currentValue.store (v, std::memory_order_relaxed);
+    storeCurrentValue (v);
 }
 
 void AutomatableParameter::detachFromCurrentValue()
@@ -161,7 +177,7 @@ void AutomatableParameter::valueTreePropertyChanged (juce::ValueTree& tree, cons
     if (! juce::approximatelyEqual (v, explicitValue.load (std::memory_order_relaxed)))
     {
         explicitValue = v;
-        currentValue.store (v, std::memory_order_relaxed);
+        storeCurrentValue (v);
         notifyListeners();
     }
 }

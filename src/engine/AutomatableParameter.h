@@ -69,7 +69,7 @@ public:
     void detachFromCurrentValue();
 
     /** An offset added by modulation, in the parameter's units. Any thread. */
-    void setModulationOffset (float offset) noexcept { modulationOffset.store (offset, std::memory_order_relaxed); }
+    void setModulationOffset (float offset) noexcept;
     float getModulationOffset() const noexcept { return modulationOffset.load (std::memory_order_relaxed); }
 
     /** Automation (message thread); the graph copies active curves when it is built. */
@@ -118,6 +118,8 @@ private:
     AutomationCurve curve;
     juce::Array<Listener*> listeners;
     void notifyListeners();
+    /** Every write of currentValue goes through here, so the plug-in's parameter generation follows it. */
+    void storeCurrentValue (float) noexcept;
 
     float snapToLegalValue (float v) const noexcept;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

@@ -12,7 +12,7 @@ bool LiveMidiQueue::push (const juce::MidiMessage& message, DueTime due, juce::u
     if (size <= 0 || size > maxMessageBytes)
         return false;
 
-    return ring.push (
+    const auto queued = ring.push (
         [&] (Entry& entry)
         {
             entry.due = due;
@@ -20,16 +20,25 @@ bool LiveMidiQueue::push (const juce::MidiMessage& message, DueTime due, juce::u
             entry.numBytes = size;
             std::memcpy (entry.data, message.getRawData(), (size_t) size);
         });
+
+    if (queued)
+        pushed.store (true, std::memory_order_release);
+
+    return queued;
 }
 
 void LiveMidiQueue::collect() noexcept
 {
-    while (numHeld < maxHeld)
-    {
-        auto* entry = ring.front();
+    pushed.exchange (false, std::memory_order_acquire);
 
-        if (entry == nullptr)
+    while (auto* entry = ring.front())
+    {
+        if (numHeld == maxHeld)
+        {
+            // No room: what stays in the ring is looked at again next time.
+            pushed.store (true, std::memory_order_relaxed);
             return;
+        }
 
         held[(size_t) numHeld++] = *entry;
         ring.pop();
@@ -38,6 +47,8 @@ void LiveMidiQueue::collect() noexcept
 
 void LiveMidiQueue::discardAll() noexcept
 {
+    pushed.store (false, std::memory_order_relaxed);
+
     while (ring.front() != nullptr)
         ring.pop();
 

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 #include <limits>
 
 namespace kalvo::engine
@@ -48,6 +49,9 @@ public:
     //==============================================================================
     // The consumer, audio thread only
 
+    /** Whether anything may wait, held or pushed: a track with no MIDI costs one look. */
+    bool hasPending() const noexcept { return numHeld > 0 || pushed.load (std::memory_order_relaxed); }
+
     /** Moves what producers pushed into the held store, as far as it has room. */
     void collect() noexcept;
 
@@ -76,9 +80,12 @@ public:
     void discardAll() noexcept;
 
 private:
+    // The first line holds what an idle look reads. A producer raises `pushed` after its
+    // push; collect lowers it before it drains the ring.
+    std::atomic<bool> pushed { false };
+    int numHeld = 0;
     BoundedMultiProducerRing<Entry, capacity> ring;
     std::array<Entry, maxHeld> held {};
-    int numHeld = 0;
 };
 
 } // namespace kalvo::engine

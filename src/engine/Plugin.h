@@ -129,6 +129,15 @@ public:
     AutomatableParameter::Ptr getAutomatableParameter (int index) const { return parameters[index]; }
     AutomatableParameter::Ptr getAutomatableParameterByID (const juce::String& paramID) const;
 
+    /** Moves on whenever one of the plug-in's parameters changes its value or modulation
+        (any thread): an audio thread that finds it where it was may keep what it worked
+        out from them. */
+    juce::uint32 getParameterGeneration() const noexcept
+    {
+        return parameterGeneration.load (std::memory_order_acquire);
+    }
+    void parameterValueChanged() noexcept { parameterGeneration.fetch_add (1, std::memory_order_release); }
+
     //==============================================================================
     /** Graph bookkeeping (message thread): initialises once for a rate and block size. */
     void baseClassInitialise (const PluginInitialisationInfo&);
@@ -165,6 +174,7 @@ private:
     RackType* ownerRack = nullptr;
     juce::CachedValue<bool> enabled;
     std::atomic<bool> enabledFlag { true };
+    std::atomic<juce::uint32> parameterGeneration { 0 };
     juce::ReferenceCountedArray<AutomatableParameter> parameters;
     bool initialised = false;
     bool changedFlag = false;

@@ -5,6 +5,8 @@
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 
+#include <utility>
+
 namespace kalvo::engine
 {
 
@@ -85,7 +87,9 @@ void TransportControl::ensureContextAllocated (bool alwaysReallocate)
 
     if (alwaysReallocate || rebuildPending)
     {
-        if (inhibitors > 0)
+        if (batches > 0)
+            batchedRebuild = true;
+        else if (inhibitors > 0)
             rebuildPending = true;
         else
             rebuild();
@@ -126,6 +130,7 @@ void TransportControl::freePlaybackContext()
 
     stoppedPosition = context->getPosition();
     rebuildPending = false;
+    batchedRebuild = false;
 
     if (edit.isRendering())
         context.reset();
@@ -150,6 +155,14 @@ void TransportControl::handleAsyncUpdate()
 {
     if (context != nullptr && rebuildPending && inhibitors == 0)
         rebuild();
+}
+
+TransportControl::RebuildBatch::RebuildBatch (TransportControl& t) : transport (t) { ++transport.batches; }
+
+TransportControl::RebuildBatch::~RebuildBatch()
+{
+    if (--transport.batches == 0 && std::exchange (transport.batchedRebuild, false) && transport.context != nullptr)
+        transport.ensureContextAllocated (true);
 }
 
 TransportControl::ReallocationInhibitor::ReallocationInhibitor (TransportControl& t) : transport (t)

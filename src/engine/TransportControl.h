@@ -64,6 +64,17 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ReallocationInhibitor)
     };
 
+    /** Gathers the rebuilds an edit of many steps asks for into one: while a batch lives,
+        ensureContextAllocated (true) only notes the request, and the last batch to go
+        rebuilds once, before it returns, if any step asked. Message thread. */
+    struct RebuildBatch
+    {
+        explicit RebuildBatch (TransportControl&);
+        ~RebuildBatch();
+        TransportControl& transport;
+        JUCE_DECLARE_NON_COPYABLE (RebuildBatch)
+    };
+
     /** Device rate and block size changed (called by the device manager). */
     void deviceFormatChanged (double sampleRate, int blockSize);
 
@@ -73,7 +84,9 @@ private:
     std::atomic<double> loopStart { 0.0 }, loopEnd { 0.0 }, speedRatio { 1.0 };
     double stoppedPosition = 0.0;
     int inhibitors = 0;
+    int batches = 0;
     bool rebuildPending = false;
+    bool batchedRebuild = false;
 
     void handleAsyncUpdate() override;
     void rebuild();

@@ -40,3 +40,30 @@ TEST (LevelMeasurer, AClientRemovedWhileBlocksRunIsNeverWrittenAfterwards)
     running = false;
     audio.join();
 }
+
+TEST (LevelMeasurer, MeasuresOnlyWhileAClientReadsAndCountsEachClientOnce)
+{
+    LevelMeasurer measurer;
+    juce::AudioBuffer<float> loud (2, 64), quiet (2, 64);
+    loud.clear();
+    quiet.clear();
+    loud.setSample (0, 3, 0.5f);
+    quiet.setSample (0, 3, 0.25f);
+
+    measurer.processBuffer (loud, 0, 64);
+    EXPECT_FALSE (measurer.hasClients());
+
+    LevelMeasurer::Client client;
+    measurer.addClient (client);
+    measurer.addClient (client);
+    EXPECT_TRUE (measurer.hasClients());
+
+    // The loud block played before the client came: it sees the quiet one only.
+    measurer.processBuffer (quiet, 0, 64);
+    EXPECT_NEAR (client.getAndClearAudioLevel (0), -12.04f, 0.01f);
+
+    measurer.removeClient (client);
+    EXPECT_FALSE (measurer.hasClients());
+    measurer.processBuffer (loud, 0, 64);
+    EXPECT_FLOAT_EQ (client.getAudioLevel (0), LevelMeasurer::floorDb);
+}

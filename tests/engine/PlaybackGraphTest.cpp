@@ -1,8 +1,12 @@
 #include "support/EngineTestHelpers.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "support/MidiRecorderPlugin.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kalvo::engine;
 using namespace kalvo::engine::test;
@@ -81,6 +85,71 @@ TEST_F (PlaybackGraphTest, ParallelPathsStayAlignedAroundALatentPlugin)
 
     // Both halves arrive 100 samples late, together: a clean full-scale sine.
     EXPECT_LT (maxErrorAgainstSine (out, 0, 1.0f, 1000.0, 48000.0, LatentPlugin::latencySamples), 1.0e-4f);
+}
+
+// The graph applies a fader where it sums the track; whatever reads the track's
+// audio after the fader must hear it faded all the same.
+TEST_F (PlaybackGraphTest, TheFaderReachesEveryReaderOfItsTrack)
+{
+    const float half = 0.5f; // the fader's -6.02 dB
+    const auto latency = LatentPlugin::latencySamples;
+
+    struct Case
+    {
+        const char* reader;
+        std::function<void (Edit&, AudioTrack& source)> wire;
+        float gain;
+        int delay;
+    };
+
+    const Case cases[] = {
+        { "the main output", [] (Edit&, AudioTrack&) {}, half, 0 },
+        { "another track it plays through",
+          [] (Edit& e, AudioTrack& source) { source.getOutput().setOutputToTrack (e.insertNewAudioTrack()); }, half,
+          0 },
+        { "a send after the fader",
+          [] (Edit& e, AudioTrack& source)
+          {
+              auto* muted = e.insertNewAudioTrack();
+              muted->setMute (true);
+              source.getOutput().setOutputToTrack (muted);
+              auto ret = e.getPluginCache().createNewPlugin (AuxReturnPlugin::xmlTypeName, {});
+              dynamic_cast<AuxReturnPlugin*> (ret.get())->setBusNumber (0);
+              e.insertNewAudioTrack()->pluginList.insertPlugin (ret, 0);
+              auto send = e.getPluginCache().createNewPlugin (AuxSendPlugin::xmlTypeName, {});
+              dynamic_cast<AuxSendPlugin*> (send.get())->setBusNumber (0);
+              dynamic_cast<AuxSendPlugin*> (send.get())->setGainDb (-6.0206f);
+              source.pluginList.insertPlugin (send, source.pluginList.size() - 1);
+          },
+          half * half, 0 },
+        { "a plug-in after the fader",
+          [] (Edit& e, AudioTrack& source)
+          {
+              source.pluginList.insertPlugin (e.getPluginCache().createNewPlugin (LatentPlugin::xmlTypeName, {}),
+                                              source.pluginList.size() - 1);
+          },
+          half, latency },
+        { "an output delayed to meet a latent parallel path",
+          [] (Edit& e, AudioTrack&)
+          {
+              e.insertNewAudioTrack()->pluginList.insertPlugin (
+                  e.getPluginCache().createNewPlugin (LatentPlugin::xmlTypeName, {}), 0);
+          },
+          half, latency },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reader);
+        auto caseEdit = Edit::createEmpty (*engine);
+        auto* source = addToneTrack (*caseEdit, 1000.0f);
+        source->getVolumePlugin()->setVolumeDb (-6.0206f);
+        c.wire (*caseEdit, *source);
+
+        auto out = renderEdit (*caseEdit, 0.05);
+
+        EXPECT_LT (maxErrorAgainstSine (out, 0, c.gain, 1000.0, 48000.0, c.delay), 1.0e-4f);
+    }
 }
 
 TEST_F (PlaybackGraphTest, LiveMidiPlaysAtItsDueTimePlusTheReportedLatency)

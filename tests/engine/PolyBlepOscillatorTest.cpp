@@ -96,3 +96,33 @@ TEST (PolyBlepOscillator, OffIsSilentAndNoiseIsNot)
     EXPECT_GT (noisePeak, 0.5f);
     EXPECT_LE (noisePeak, 1.0f);
 }
+
+// A block of the sine is worked out by rotation rather than a sine per sample: it
+// stays within 1e-6 of the exact wave, from block to block, at any frequency and phase.
+TEST (PolyBlepOscillator, ABlockOfSineStaysWithinAMillionthOfTheExactWave)
+{
+    for (double hz : { 20.0, 261.63, 4186.0, 19000.0 })
+        for (int blockLength : { 1, 7, 32 })
+        {
+            PolyBlepOscillator block, exact;
+            for (auto* o : { &block, &exact })
+            {
+                o->setSampleRate (rate);
+                o->setShape (PolyBlepOscillator::sine);
+                o->reset (0.3);
+            }
+
+            float worst = 0.0f;
+
+            for (int done = 0; done < 48000; done += blockLength)
+            {
+                float out[32] = {};
+                block.renderAdding (out, blockLength, hz, 0.5f, 1.0f, 0.0f);
+
+                for (int i = 0; i < blockLength; ++i)
+                    worst = juce::jmax (worst, std::abs (out[i] - exact.renderSample (hz, 0.5f)));
+            }
+
+            EXPECT_LT (worst, 1.0e-6f) << hz << " Hz in blocks of " << blockLength;
+        }
+}

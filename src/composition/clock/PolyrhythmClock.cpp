@@ -12,6 +12,9 @@ namespace kalvo
 namespace
 {
 constexpr size_t reservedLanes = 16;
+// Nodes advanced under one hold of the lane lock: the message thread waits at most this many
+// advances, and the lock is not taken and given back for every node.
+constexpr size_t nodesPerLockHold = 16;
 
 juce::int64 monotonicMilliseconds()
 {
@@ -389,20 +392,27 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBea
     for (size_t laneIndex = 0; laneIndex < tickWork.size(); ++laneIndex)
     {
         const auto& work = tickWork[laneIndex];
+        const auto& nodes = *work.nodes;
 
-        for (auto* node : *work.nodes)
+        for (size_t first = 0; first < nodes.size(); first += nodesPerLockHold)
         {
             const juce::ScopedLock lanesLocked (laneLock);
 
-            // A lane was added meanwhile: the snapshots no longer match the lanes.
-            if (laneRevision != revision || laneIndex >= lanes.size())
-                return;
+            for (auto i = first; i < std::min (nodes.size(), first + nodesPerLockHold); ++i)
+            {
+                // A lane was added meanwhile (an advance may add one): the snapshots no longer match.
+                if (laneRevision != revision || laneIndex >= lanes.size())
+                    return;
 
-            // The node may have been removed (and deleted) since the snapshot was taken.
-            const auto& live = lanes[laneIndex].nodes;
+                // A node may have been removed (and deleted) since the snapshot was taken. Every
+                // change of a lane makes it a new snapshot, and this step holds the old one (so its
+                // address is not reused): while the lane still has this snapshot, all its nodes are live.
+                const auto& lane = lanes[laneIndex];
 
-            if (std::find (live.begin(), live.end(), node) != live.end())
-                node->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);
+                if (lane.snapshot == work.nodes
+                    || std::find (lane.nodes.begin(), lane.nodes.end(), nodes[i]) != lane.nodes.end())
+                    nodes[i]->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);
+            }
         }
     }
 }

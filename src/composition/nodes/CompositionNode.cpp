@@ -302,8 +302,10 @@ NodeParameter* CompositionNode::setParameterModulation (const juce::String& para
 
 void CompositionNode::clearParameterModulation()
 {
+    // Runs for every node on every clock step: a parameter nobody modulates is only read.
     for (auto& p : parameters)
-        p.setModulationOffset (0.0f);
+        if (p.getModulationOffset() != 0.0f)
+            p.setModulationOffset (0.0f);
 }
 
 float CompositionNode::getParameterValue (const juce::String& parameterId, float fallback) const

@@ -48,7 +48,11 @@ void NodeParameter::setValue (float v) noexcept { value.store (sanitise (v), std
 
 void NodeParameter::setModulationOffset (float offset) noexcept
 {
-    modulationOffset.store (std::isnan (offset) ? 0.0f : offset, std::memory_order_relaxed);
+    const auto stored = std::isnan (offset) ? 0.0f : offset;
+    modulationOffset.store (stored, std::memory_order_relaxed);
+
+    if (stored != 0.0f)
+        offsetGeneration.fetch_add (1, std::memory_order_release);
 }
 
 float NodeParameter::getEffectiveValue() const noexcept

@@ -44,9 +44,14 @@ struct NodeParameter
     /** v clamped to minimum..maximum, or the default when v is NaN. */
     float sanitise (float v) const noexcept;
 
+    /** Moves on whenever any parameter anywhere is given an offset other than 0 (any
+        thread): a pass that clears every node's offsets may skip while it stands still. */
+    static juce::uint32 getOffsetGeneration() noexcept { return offsetGeneration.load (std::memory_order_acquire); }
+
 private:
     std::atomic<float> value { 0.5f };
     std::atomic<float> modulationOffset { 0.0f };
+    static inline std::atomic<juce::uint32> offsetGeneration { 0 };
 };
 
 } // namespace kalvo

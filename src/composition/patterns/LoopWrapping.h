@@ -56,6 +56,10 @@ inline double wrapIntoLength (double start, double length) noexcept
     if (! (length > 0.0))
         return start;
 
+    // What fmod gives for a start already inside, without its cost (a clock step asks for every note).
+    if (start >= 0.0 && start < length)
+        return start;
+
     const auto p = std::fmod (start, length);
     return p < 0.0 ? p + length : p;
 }

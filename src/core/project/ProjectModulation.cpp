@@ -220,8 +220,14 @@ bool ProjectModulation::isTempoDriftActive() const
 //==============================================================================
 void ProjectModulation::captureAndAdvance (double elapsedSeconds, double beat, double bpm, bool recordAutomation)
 {
-    for (auto& node : project.getNodes())
-        node->clearParameterModulation();
+    // Every node on every step, unless no parameter was given an offset since the last pass.
+    if (const auto generation = NodeParameter::getOffsetGeneration(); generation != clearedOffsetGeneration)
+    {
+        for (auto& node : project.getNodes())
+            node->clearParameterModulation();
+
+        clearedOffsetGeneration = generation;
+    }
 
     // Routed node and plug-in targets take their base from what they stand for.
     for (const auto& target : matrix.getBoundTargets())

@@ -135,6 +135,7 @@ private:
     std::atomic<bool> tempoModulationActive { false };
     std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
     GranularBindings granularBindings;
+    juce::uint32 clearedOffsetGeneration = 0; // under the graph lock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectModulation)
 };

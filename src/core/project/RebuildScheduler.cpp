@@ -118,8 +118,12 @@ bool RebuildScheduler::waitForLoadingPlugins (bool& forced)
     return false;
 }
 
-void RebuildScheduler::logPluginDiagnostics() const
+void RebuildScheduler::logPluginDiagnostics()
 {
+    // A rebuild follows every edit: a project of hundreds of plug-in nodes would
+    // otherwise write hundreds of lines each time.
+    std::map<juce::String, juce::String> current;
+
     for (auto& node : project.getNodes())
     {
         auto* plugin = node->asPluginNode();
@@ -131,7 +135,7 @@ void RebuildScheduler::logPluginDiagnostics() const
         auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin->getPlugin());
         auto* instance = external != nullptr ? external->getAudioPluginInstance() : nullptr;
 
-        KALVO_LOG_INFO (
+        auto lines = juce::String::formatted (
             "  Plugin '%s': track=%s, hasInstance=%s, enabled=%s, isSynth=%s, muted=%s, output='%s'",
             plugin->name.toRawUTF8(), track != nullptr ? track->getName().toRawUTF8() : "null",
             yesNo (instance != nullptr), yesNo (plugin->getPlugin() != nullptr && plugin->getPlugin()->isEnabled()),
@@ -139,11 +143,21 @@ void RebuildScheduler::logPluginDiagnostics() const
             track != nullptr ? track->getOutput().getDescriptiveOutputName().toRawUTF8() : "n/a");
 
         if (instance != nullptr)
-            KALVO_LOG_INFO (
-                "    Plugin instance: acceptsMidi=%s, producesMidi=%s, outCh=%d, sampleRate=%.0f, latency=%d",
+            lines << juce::String::formatted (
+                "\n    Plugin instance: acceptsMidi=%s, producesMidi=%s, outCh=%d, sampleRate=%.0f, latency=%d",
                 yesNo (instance->acceptsMidi()), yesNo (instance->producesMidi()),
                 instance->getTotalNumOutputChannels(), instance->getSampleRate(), instance->getLatencySamples());
+
+        const auto& id = node->idString;
+        const auto previous = loggedDiagnostics.find (id);
+
+        if (previous == loggedDiagnostics.end() || previous->second != lines)
+            KALVO_LOG_INFO ("%s", lines.toRawUTF8());
+
+        current[id] = std::move (lines);
     }
+
+    loggedDiagnostics = std::move (current);
 }
 
 } // namespace kalvo

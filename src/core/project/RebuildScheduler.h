@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <map>
+
 namespace kalvo
 {
 
@@ -43,13 +45,15 @@ private:
     void timerCallback() override;
     /** True while the rebuild waits for plug-ins still loading; forced once it gave up. */
     bool waitForLoadingPlugins (bool& forced);
-    void logPluginDiagnostics() const;
+    /** Logs each plug-in node's state when it differs from what the last rebuild logged. */
+    void logPluginDiagnostics();
 
     KalvoProject& project;
     OutputRouting& outputRouting;
     int pollCount = 0;
     Wait wait = Wait::none;
     bool reconnectedAfterLoad = false;
+    std::map<juce::String, juce::String> loggedDiagnostics; // node id -> its last lines
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RebuildScheduler)
 };

@@ -194,9 +194,8 @@ void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
     if (edit == nullptr)
         return;
 
+    // Called for every Mixer input whenever one is wired: only an insertion is worth a log line.
     project.ensureBusReturnTracks();
-    KALVO_LOG_INFO ("insertBusSendPlugins called for node '%s' (type=%d)",
-                    node != nullptr ? node->name.toRawUTF8() : "null", node != nullptr ? (int) node->getType() : -1);
 
     auto* track = project.findTrackForNode (node);
 
@@ -381,6 +380,8 @@ void NodeTrackPlugins::syncMixerChannels()
     if (mixer == nullptr || project.getEdit() == nullptr)
         return;
 
+    // Each channel's sends may ask for a rebuild: one is enough.
+    const engine::TransportControl::RebuildBatch oneRebuild (project.getEdit()->getTransport());
     bool anySolo = false;
 
     for (const auto& c : mixer->inputConnections)
@@ -472,6 +473,8 @@ void NodeTrackPlugins::applyMixerSettings()
     if (mixer == nullptr || project.getEdit() == nullptr)
         return;
 
+    // Each channel's sends may ask for a rebuild: one is enough.
+    const engine::TransportControl::RebuildBatch oneRebuild (project.getEdit()->getTransport());
     bool anySolo = false;
 
     for (const auto& c : mixer->inputConnections)

@@ -1,6 +1,10 @@
 #include "engine/dsp/FourOscVoice.h"
 
+#include "engine/dsp/StateVariableFilterQuad.h"
+
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace kalvo::engine
 {
@@ -13,6 +17,18 @@ constexpr int filterUpdateIntervalSamples = 16;
 inline double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
 }
 
+double FourOscVoice::PitchToHz::get (double pitch) noexcept
+{
+    // Compared bit for bit, so the result is always what noteToHz gives.
+    if (std::memcmp (&pitch, &lastPitch, sizeof (pitch)) != 0)
+    {
+        lastPitch = pitch;
+        lastHz = noteToHz (pitch);
+    }
+
+    return lastHz;
+}
+
 void FourOscVoice::prepare (double newRate) noexcept
 {
     sampleRate = newRate;
@@ -23,6 +39,7 @@ void FourOscVoice::prepare (double newRate) noexcept
     ampEnvelope.setSampleRate (newRate);
     filterEnvelope.setSampleRate (newRate);
     fadeStep = (float) (1.0 / juce::jmax (1.0, fadeOutSeconds * newRate));
+    coefficientsCutoffNote = std::numeric_limits<float>::quiet_NaN(); // set again at the new rate
     reset();
 }
 
@@ -131,19 +148,12 @@ void FourOscVoice::stopQuickly() noexcept
     goIdleAfterFade = true;
 }
 
-bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, int numSamples) noexcept
+bool FourOscVoice::renderOscillators (const Settings& settings, float* mix, int numSamples) noexcept
 {
-    if (! active)
-        return false;
-
-    jassert (numSamples <= maxSubBlockSamples);
-
     ampEnvelope.setParameters (settings.ampEnvelope);
     filterEnvelope.setParameters (settings.filterEnvelope);
 
-    const float bend = settings.channelBendSemitones != nullptr ? settings.channelBendSemitones[channel] : 0.0f;
-
-    float mix[maxSubBlockSamples] = {};
+    const float bend = bendOf (settings);
     bool anyOscillator = false;
 
     for (int i = 0; i < numOscillators; ++i)
@@ -156,13 +166,39 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
             continue;
 
         anyOscillator = true;
-        const double hz = noteToHz ((double) note + bend + o.semitoneOffset);
+        const double hz = pitchToHz[(size_t) i].get ((double) note + bend + o.semitoneOffset);
         osc.renderAdding (mix, numSamples, hz, o.pulseWidth, o.gainStart,
                           (o.gainEnd - o.gainStart) / (float) numSamples);
     }
 
+    return anyOscillator;
+}
+
+void FourOscVoice::updateFilterCoefficients (const Settings& settings, float baseCutoffNote, float filterLevel) noexcept
+{
+    const float cutoffNote = baseCutoffNote + settings.filterAmount * filterLevel * filterEnvelopeRangeSemitones;
+
+    // A held cutoff (the envelope at its sustain) makes the very same coefficients.
+    if (cutoffNote != coefficientsCutoffNote || settings.filterResonance != coefficientsResonance)
+    {
+        filter.setCoefficients (sampleRate, (float) noteToHz (cutoffNote), settings.filterResonance);
+        coefficientsCutoffNote = cutoffNote;
+        coefficientsResonance = settings.filterResonance;
+    }
+}
+
+bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, int numSamples) noexcept
+{
+    if (! active)
+        return false;
+
+    jassert (numSamples <= maxSubBlockSamples);
+
+    float mix[maxSubBlockSamples] = {};
+    // The cutoff follows the bend of the channel the sub-block began on, even when a waiting note starts in it.
+    const float baseCutoffNote = settings.filterNote + bendOf (settings);
+    const bool anyOscillator = renderOscillators (settings, mix, numSamples);
     const bool filtered = settings.filterType != StateVariableFilter::off;
-    const float baseCutoffNote = settings.filterNote + bend;
 
     for (int s = 0; s < numSamples; ++s)
     {
@@ -171,11 +207,7 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
         if (filtered)
         {
             if (s % filterUpdateIntervalSamples == 0)
-            {
-                const float cutoffNote =
-                    baseCutoffNote + settings.filterAmount * filterLevel * filterEnvelopeRangeSemitones;
-                filter.setCoefficients (sampleRate, (float) noteToHz (cutoffNote), settings.filterResonance);
-            }
+                updateFilterCoefficients (settings, baseCutoffNote, filterLevel);
 
             mix[s] = filter.processSample (settings.filterType, mix[s]);
         }
@@ -223,6 +255,74 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
 
     filter.snapToZero();
     return true;
+}
+
+void FourOscVoice::renderSteadyGroup (FourOscVoice* const* group, int numVoices, const Settings& settings,
+                                      float* const* outputs, int numSamples) noexcept
+{
+    constexpr int lanes = StateVariableFilterQuad::numLanes;
+    jassert (numVoices >= 1 && numVoices <= lanes && numSamples <= maxSubBlockSamples);
+
+    // Interleaved by sample: frame s holds lane v at s * lanes + v.
+    float mix[maxSubBlockSamples * lanes] = {}, gains[maxSubBlockSamples * lanes] = {};
+    StateVariableFilter::Coefficients coefficients[2][lanes];
+    bool anyOscillator = false;
+    const bool filtered = settings.filterType != StateVariableFilter::off;
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *group[v];
+        jassert (voice.isSteady());
+        float own[maxSubBlockSamples] = {};
+        const float baseCutoffNote = settings.filterNote + voice.bendOf (settings);
+        anyOscillator = voice.renderOscillators (settings, own, numSamples) || anyOscillator;
+
+        for (int s = 0; s < numSamples; ++s)
+        {
+            mix[s * lanes + v] = own[s];
+
+            // Both envelopes step as the single-voice loop steps them; neither can end here.
+            const float filterLevel = voice.filterEnvelope.getNextSample();
+            gains[s * lanes + v] = voice.ampEnvelope.getNextSample() * voice.velocity;
+
+            if (filtered && s % filterUpdateIntervalSamples == 0)
+            {
+                voice.updateFilterCoefficients (settings, baseCutoffNote, filterLevel);
+                coefficients[s / filterUpdateIntervalSamples][v] = voice.filter.getCoefficients();
+            }
+        }
+    }
+
+    if (filtered)
+    {
+        StateVariableFilter* filters[lanes] {};
+
+        for (int v = 0; v < numVoices; ++v)
+            filters[v] = &group[v]->filter;
+
+        for (int v = numVoices; v < lanes; ++v)
+            coefficients[0][v] = coefficients[1][v] = {};
+
+        StateVariableFilterQuad quad;
+        quad.load (filters, numVoices);
+
+        for (int from = 0; from < numSamples; from += filterUpdateIntervalSamples)
+            quad.process (settings.filterType, group[0]->filter.isBandPassUnitGain(),
+                          coefficients[from / filterUpdateIntervalSamples], mix + from * lanes,
+                          juce::jmin (filterUpdateIntervalSamples, numSamples - from));
+
+        quad.store();
+    }
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto* output = outputs[v];
+
+        for (int s = 0; s < numSamples; ++s)
+            output[s] += anyOscillator ? mix[s * lanes + v] * gains[s * lanes + v] : 0.0f;
+
+        group[v]->filter.snapToZero();
+    }
 }
 
 } // namespace kalvo::engine

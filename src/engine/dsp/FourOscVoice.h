@@ -5,6 +5,7 @@
 #include "engine/dsp/StateVariableFilter.h"
 
 #include <array>
+#include <limits>
 
 namespace kalvo::engine
 {
@@ -74,11 +75,42 @@ public:
         the voice finished during this call. */
     bool renderNextSubBlock (const Settings&, float* output, int numSamples) noexcept;
 
+    /** Sounding, neither fading out nor releasing: nothing can end or restart it within
+        a sub-block, so it may be rendered in step with others (renderSteadyGroup). */
+    bool isSteady() const noexcept
+    {
+        return active && ! fadingOut && ampEnvelope.isActive() && ! ampEnvelope.isReleasing();
+    }
+
+    /** Renders a sub-block of up to four steady voices at once, their filters side by
+        side; each voice adds into its own output. The samples are those of
+        renderNextSubBlock for each voice on its own. */
+    static void renderSteadyGroup (FourOscVoice* const* voices, int numVoices, const Settings&, float* const* outputs,
+                                   int numSamples) noexcept;
+
 private:
+    /** Sets the envelopes' parameters and adds the oscillators into mix; whether any sounds. */
+    bool renderOscillators (const Settings&, float* mix, int numSamples) noexcept;
+    void updateFilterCoefficients (const Settings&, float baseCutoffNote, float filterLevel) noexcept;
+    float bendOf (const Settings& s) const noexcept
+    {
+        return s.channelBendSemitones != nullptr ? s.channelBendSemitones[channel] : 0.0f;
+    }
+
     void beginNote (int newNote, float newVelocity, int newChannel, bool restartOscillators) noexcept;
+
+    /** An oscillator's pitch (a note number) in Hz, worked out again only when it moves. */
+    struct PitchToHz
+    {
+        double get (double pitch) noexcept;
+        double lastPitch = std::numeric_limits<double>::quiet_NaN(), lastHz = 0.0;
+    };
 
     double sampleRate = 44100.0;
     std::array<PolyBlepOscillator, numOscillators> oscillators;
+    std::array<PitchToHz, numOscillators> pitchToHz;
+    // What the filter's coefficients were last set for (NaN: not yet).
+    float coefficientsCutoffNote = std::numeric_limits<float>::quiet_NaN(), coefficientsResonance = 0.0f;
     StateVariableFilter filter;
     AdsrEnvelope ampEnvelope, filterEnvelope;
 

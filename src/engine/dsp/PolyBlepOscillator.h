@@ -41,7 +41,8 @@ public:
         pulseWidth (0.01..0.99) shapes the square; its DC is removed. */
     float renderSample (double frequencyHz, float pulseWidth) noexcept;
 
-    /** Adds numSamples at a fixed frequency, the gain ramping from gainStart by gainStep per sample. */
+    /** Adds numSamples at a fixed frequency, the gain ramping from gainStart by gainStep per sample.
+        The sine is within 1e-6 of renderSample's; the other shapes give its very samples. */
     void renderAdding (float* output, int numSamples, double frequencyHz, float pulseWidth, float gainStart,
                        float gainStep) noexcept;
 
@@ -183,6 +184,33 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
                            + 4.0 * dt * (polyblep::ramp (polyblep::wrap (t + 0.5), dt) - polyblep::ramp (t, dt));
                 });
             break;
+
+        case sine:
+        {
+            // A rotation by one sample's angle per sample instead of a sine per sample. It
+            // starts from the exact sine and cosine of the phase, so its rounding stays within
+            // a few 1e-15 over a block and never builds up from one block to the next.
+            constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+            const auto stepCos = std::cos (twoPi * dt), stepSin = std::sin (twoPi * dt);
+            auto sinNow = std::sin (twoPi * phase), cosNow = std::cos (twoPi * phase);
+            double t = phase;
+
+            for (int s = 0; s < numSamples; ++s)
+            {
+                gain += gainStep;
+                output[s] += gain * (float) sinNow;
+                const auto nextSin = sinNow * stepCos + cosNow * stepSin;
+                cosNow = cosNow * stepCos - sinNow * stepSin;
+                sinNow = nextSin;
+                t += dt;
+
+                if (t >= 1.0)
+                    t -= 1.0;
+            }
+
+            phase = t;
+            break;
+        }
 
         case off: break;
 

@@ -54,6 +54,29 @@ public:
         return a + amountOfB * (outputFor (typeB, x, v1, v2) - a);
     }
 
+    /** What one sample is worked out from, for running several filters side by side
+        (StateVariableFilterQuad) with the very arithmetic of processSample. */
+    struct Coefficients
+    {
+        float g = 0.0f, k = 1.4142f, a1 = 1.0f;
+    };
+
+    Coefficients getCoefficients() const noexcept { return { g, k, a1 }; }
+    void setCoefficients (const Coefficients& c) noexcept
+    {
+        g = c.g;
+        k = c.k;
+        a1 = c.a1;
+    }
+    bool isBandPassUnitGain() const noexcept { return normaliseBandPass; }
+    float getState1() const noexcept { return ic1; }
+    float getState2() const noexcept { return ic2; }
+    void setState (float state1, float state2) noexcept
+    {
+        ic1 = state1;
+        ic2 = state2;
+    }
+
     /** Clears tiny state values so an idle filter does not run on denormals, and a
         state that is no longer finite so that a NaN or infinity does not stay for good. */
     void snapToZero() noexcept

@@ -4,7 +4,9 @@
 #include "engine/Engine.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/RackInstance.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 #include "base/Logger.h"
 
 #include <cstring>
@@ -453,6 +455,15 @@ void PlaybackGraph::build()
                 }
             }
 
+            else if (dynamic_cast<VolumeAndPanPlugin*> (p) != nullptr)
+            {
+                ps.kind = StepKind::volume;
+            }
+            else if (dynamic_cast<LevelMeterPlugin*> (p) != nullptr)
+            {
+                ps.kind = StepKind::meter;
+            }
+
             ps.sidechainTrack = sidechainStepFor (*p, trackIndex);
             step.plugins.push_back (std::move (ps));
         }
@@ -664,7 +675,11 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
         if (step.outputKind != OutputKind::device || ! step.audible)
             continue;
 
-        step.outputDelay.process (step.buffer, 0, numSamples);
+        if (step.outputDelay.getDelay() > 0)
+        {
+            applyPendingGain (step, numSamples);
+            step.outputDelay.process (step.buffer, 0, numSamples);
+        }
 
         // A cleared buffer holds +0.0 only, which would leave the device mix as it is.
         if (step.buffer.hasBeenCleared())
@@ -674,9 +689,34 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
         {
             auto channel = step.outputChannel + c;
 
-            if (channel < numOutputChannels && outputs[channel] != nullptr)
+            if (channel >= numOutputChannels || outputs[channel] == nullptr)
+                continue;
+
+            if (step.outputGainPending)
+                step.outputGain.addSide (c, outputs[channel], step.buffer.getReadPointer (c), numSamples);
+            else
                 juce::FloatVectorOperations::add (outputs[channel], step.buffer.getReadPointer (c), numSamples);
         }
+    }
+}
+
+void PlaybackGraph::applyPendingGain (TrackStep& step, int numSamples) noexcept
+{
+    if (step.outputGainPending)
+    {
+        step.outputGain.applyTo (step.buffer, 0, numSamples);
+        step.outputGainPending = false;
+    }
+}
+
+void PlaybackGraph::addTrackOutput (TrackStep& source, juce::AudioBuffer<float>& dest, int numSamples) noexcept
+{
+    for (int c = 0; c < numTrackChannels; ++c)
+    {
+        if (source.outputGainPending)
+            source.outputGain.addSide (c, dest, c, source.buffer, c, numSamples);
+        else
+            dest.addFrom (c, 0, source.buffer, c, 0, numSamples);
     }
 }
 
@@ -687,6 +727,9 @@ void PlaybackGraph::drainLiveMidi (TrackStep& step, const BlockState& block, int
     // What waits for a later block does not outlive a stop.
     if (block.justStopped)
         queue.discardHeld();
+
+    if (! queue.hasPending())
+        return;
 
     queue.collect();
 
@@ -737,6 +780,7 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
 {
     step.buffer.clear (0, numSamples);
     step.midi.clear();
+    step.outputGainPending = false;
 
     if (step.wasPlaying && block.justStopped)
         for (int channel = 1; channel <= 16; ++channel)
@@ -746,7 +790,7 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
 
     if (block.isPlaying || options.playInStop)
         drainLiveMidi (step, block, numSamples);
-    else
+    else if (step.shared->liveMidi.hasPending())
         step.shared->liveMidi.discardAll();
 
     if (step.inputChannel >= 0)
@@ -763,11 +807,11 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
 
         if (feed.delay.getDelay() == 0)
         {
-            for (int c = 0; c < numTrackChannels; ++c)
-                step.buffer.addFrom (c, 0, source.buffer, c, 0, numSamples);
-
+            addTrackOutput (source, step.buffer, numSamples);
             continue;
         }
+
+        applyPendingGain (source, numSamples);
 
         for (int c = 0; c < numTrackChannels; ++c)
             feed.scratch.copyFrom (c, 0, source.buffer, c, 0, numSamples);
@@ -803,7 +847,7 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
         if (block.resetPlugins)
             plugin.reset();
 
-        if (block.isPlaying)
+        if (block.isPlaying && ! ps.automation.empty())
             applyAutomation (ps, block, startBeat);
 
         if (! plugin.isEnabled())
@@ -811,14 +855,32 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
 
         switch (ps.kind)
         {
+            case StepKind::volume:
+                // The gain is applied where the track is summed, unless a later step needs it first.
+                applyPendingGain (step, numSamples);
+                step.outputGain = static_cast<VolumeAndPanPlugin&> (plugin).takeBlockGains (numTrackChannels);
+                step.outputGainPending = true;
+                break;
+
+            case StepKind::meter:
+                if (static_cast<LevelMeterPlugin&> (plugin).measurer.hasClients())
+                {
+                    applyPendingGain (step, numSamples);
+                    renderPlugin (ps, rc, numSamples);
+                }
+                break;
+
             case StepKind::auxSend:
                 if (ps.busIndex >= 0 && audible && ps.delay.getDelay() == 0)
                 {
-                    static_cast<AuxSendPlugin&> (plugin).sendToBus (step.buffer, 0, numSamples,
-                                                                    busBuffers[(size_t) ps.busIndex]);
+                    static_cast<AuxSendPlugin&> (plugin).sendToBus (
+                        step.buffer, 0, numSamples, busBuffers[(size_t) ps.busIndex],
+                        step.outputGainPending ? &step.outputGain : nullptr);
                 }
                 else if (ps.busIndex >= 0)
                 {
+                    applyPendingGain (step, numSamples);
+
                     for (int c = 0; c < numTrackChannels; ++c)
                         ps.scratch.copyFrom (c, 0, step.buffer, c, 0, numSamples);
 
@@ -832,6 +894,8 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
                 break;
 
             case StepKind::auxReturn:
+                applyPendingGain (step, numSamples);
+
                 if (ps.busIndex >= 0 && ps.delay.getDelay() == 0)
                 {
                     static_cast<AuxReturnPlugin&> (plugin).returnFromBus (step.buffer, 0, numSamples,
@@ -847,9 +911,15 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
                 }
                 break;
 
-            case StepKind::rackInstance: renderRackInstance (step, ps, rc, block, numSamples); break;
+            case StepKind::rackInstance:
+                applyPendingGain (step, numSamples);
+                renderRackInstance (step, ps, rc, block, numSamples);
+                break;
 
-            case StepKind::plugin: renderPlugin (ps, rc, numSamples); break;
+            case StepKind::plugin:
+                applyPendingGain (step, numSamples);
+                renderPlugin (ps, rc, numSamples);
+                break;
         }
 
         // A silenced track still runs its chain (voices keep their note-offs) but passes nothing on.
@@ -873,6 +943,7 @@ void PlaybackGraph::renderPlugin (PluginStep& ps, PluginRenderContext& rc, int n
     {
         auto& source = steps[(size_t) ps.sidechainTrack];
         const bool sourceAudible = source.audible;
+        applyPendingGain (source, numSamples);
 
         if (sourceAudible && ps.delay.getDelay() == 0)
         {

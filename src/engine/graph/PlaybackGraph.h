@@ -3,6 +3,7 @@
 #include "engine/AudioTrack.h"
 #include "engine/RackType.h"
 #include "engine/TempoSequence.h"
+#include "engine/dsp/StereoGainRamp.h"
 #include "engine/graph/DelayLine.h"
 #include "engine/graph/WaveClipPlayer.h"
 
@@ -87,7 +88,9 @@ private:
         plugin,
         auxSend,
         auxReturn,
-        rackInstance
+        rackInstance,
+        volume,
+        meter
     };
 
     /** How a rack instance meets its rack: pins as channels (-1 for none), levels,
@@ -158,6 +161,9 @@ private:
         int inputLatency = 0, outputLatency = 0;
         bool wasPlaying = false;
         bool audible = true; // this block's mute/solo state
+        /** This block's volume, when it is applied where the buffer is summed rather than in place. */
+        StereoGainRamp outputGain;
+        bool outputGainPending = false;
     };
 
     Edit& edit;
@@ -181,6 +187,10 @@ private:
     PluginStep makePluginStep (Plugin&, const PluginInitialisationInfo&);
     void applyAutomation (PluginStep&, const BlockState&, double startBeat) noexcept;
     void renderPlugin (PluginStep&, PluginRenderContext&, int numSamples) noexcept;
+    /** Applies a gain that waited, in place, for a reader that needs the track's final samples. */
+    static void applyPendingGain (TrackStep&, int numSamples) noexcept;
+    /** Adds a track's output into a buffer (its pending gain applied on the way). */
+    static void addTrackOutput (TrackStep& source, juce::AudioBuffer<float>& dest, int numSamples) noexcept;
     void renderRackInstance (TrackStep&, PluginStep&, const PluginRenderContext&, const BlockState&,
                              int numSamples) noexcept;
     void runRack (RackStep&, const PluginRenderContext&, const BlockState&, int numSamples) noexcept;

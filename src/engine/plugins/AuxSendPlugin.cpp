@@ -28,24 +28,32 @@ void AuxSendPlugin::initialise (const PluginInitialisationInfo&) { reset(); }
 
 float AuxSendPlugin::currentGain() noexcept
 {
-    return gainFromDb.get (gainParam->getCurrentModulatedValue(),
-                           [] (float dB) { return juce::Decibels::decibelsToGain (dB, minGainDb); });
+    return targetGain.get (*this,
+                           [this]
+                           {
+                               return gainFromDb.get (gainParam->getCurrentModulatedValue(), [] (float dB)
+                                                      { return juce::Decibels::decibelsToGain (dB, minGainDb); });
+                           });
 }
 
 void AuxSendPlugin::reset() noexcept { lastGain = currentGain(); }
 
 void AuxSendPlugin::sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
-                               juce::AudioBuffer<float>& bus) noexcept
+                               juce::AudioBuffer<float>& bus, const StereoGainRamp* sourceGain) noexcept
 {
     auto gain = currentGain();
     auto channels = juce::jmin (source.getNumChannels(), bus.getNumChannels());
+    // A change too small to hear is taken at once.
+    const auto startGain = juce::approximatelyEqual (gain, lastGain) ? gain : lastGain;
 
     for (int c = 0; c < channels; ++c)
     {
-        if (juce::approximatelyEqual (gain, lastGain))
+        if (sourceGain != nullptr)
+            sourceGain->addSideThenScaled (juce::jmin (c, 1), bus, c, source, c, start, numSamples, startGain, gain);
+        else if (startGain == gain)
             bus.addFrom (c, start, source, c, start, numSamples, gain);
         else
-            bus.addFromWithRamp (c, start, source.getReadPointer (c, start), numSamples, lastGain, gain);
+            bus.addFromWithRamp (c, start, source.getReadPointer (c, start), numSamples, startGain, gain);
     }
 
     lastGain = gain;

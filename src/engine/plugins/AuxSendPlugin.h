@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/Plugin.h"
+#include "engine/DerivedParameterCache.h"
 #include "engine/dsp/CachedConversion.h"
+#include "engine/dsp/StereoGainRamp.h"
 
 namespace kalvo::engine
 {
@@ -29,9 +31,10 @@ public:
     float getGainDb() const { return gainParam->getCurrentValue(); }
     void setGainDb (float dB) { gainParam->setParameter (dB, juce::sendNotification); }
 
-    /** Audio thread: adds source x gain into the bus. */
-    void sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
-                    juce::AudioBuffer<float>& bus) noexcept;
+    /** Audio thread: adds source x gain into the bus; with a sourceGain, the source is
+        taken as scaled by it first (a track volume not yet applied to the buffer). */
+    void sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples, juce::AudioBuffer<float>& bus,
+                    const StereoGainRamp* sourceGain = nullptr) noexcept;
 
     /** Stable id: "gain" (dB). */
     AutomatableParameter::Ptr gainParam;
@@ -40,6 +43,7 @@ public:
 
 private:
     CachedConversion gainFromDb;
+    DerivedParameterCache<float> targetGain;
     float currentGain() noexcept;
     float lastGain = 0.0f;
 };

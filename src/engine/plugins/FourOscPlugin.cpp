@@ -1,5 +1,7 @@
 #include "engine/plugins/FourOscPlugin.h"
 
+#include "engine/dsp/StateVariableFilterQuad.h"
+
 namespace kalvo::engine
 {
 
@@ -322,11 +324,7 @@ void FourOscPlugin::renderVoices (juce::AudioBuffer<float>& buffer, int start, i
         voiceSettings.filterAmount = amountSmoother.skip (n);
         voiceSettings.channelBendSemitones = pitchBend.getBendSemitones();
 
-        std::fill (mixBuffer, mixBuffer + n, 0.0f);
-
-        for (int v = 0; v < (int) voices.size(); ++v)
-            if (voices[(size_t) v].isActive() && ! voices[(size_t) v].renderNextSubBlock (voiceSettings, mixBuffer, n))
-                allocator.voiceFinished (v);
+        renderVoiceSubBlock (n);
 
         const float masterStart = masterGainSmoother.getCurrentValue();
         masterGainSmoother.skip (n);
@@ -345,6 +343,60 @@ void FourOscPlugin::renderVoices (juce::AudioBuffer<float>& buffer, int start, i
         }
 
         done += n;
+    }
+}
+
+void FourOscPlugin::renderVoiceSubBlock (int n) noexcept
+{
+    constexpr int groupSize = StateVariableFilterQuad::numLanes;
+
+    // Steady voices go in groups, their filters side by side; the others on their own.
+    // Each adds into its own line, and the lines are summed in voice order, as adding
+    // one voice after another into the mix would.
+    FourOscVoice* group[groupSize] {};
+    float* groupOutputs[groupSize] {};
+    int grouped = 0, sounding = 0;
+    int soundingVoices[VoiceAllocator::maxVoices] {};
+
+    for (int v = 0; v < (int) voices.size(); ++v)
+    {
+        auto& voice = voices[(size_t) v];
+
+        if (! voice.isActive())
+            continue;
+
+        auto* line = voiceLines[(size_t) v];
+        std::fill (line, line + n, 0.0f);
+        soundingVoices[sounding++] = v;
+
+        if (voice.isSteady())
+        {
+            group[grouped] = &voice;
+            groupOutputs[grouped] = line;
+
+            if (++grouped == groupSize)
+            {
+                FourOscVoice::renderSteadyGroup (group, grouped, voiceSettings, groupOutputs, n);
+                grouped = 0;
+            }
+        }
+        else if (! voice.renderNextSubBlock (voiceSettings, line, n))
+        {
+            allocator.voiceFinished (v);
+        }
+    }
+
+    if (grouped > 0)
+        FourOscVoice::renderSteadyGroup (group, grouped, voiceSettings, groupOutputs, n);
+
+    std::fill (mixBuffer, mixBuffer + n, 0.0f);
+
+    for (int i = 0; i < sounding; ++i)
+    {
+        const auto* line = voiceLines[(size_t) soundingVoices[i]];
+
+        for (int s = 0; s < n; ++s)
+            mixBuffer[s] += line[s];
     }
 }
 

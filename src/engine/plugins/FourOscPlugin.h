@@ -102,6 +102,9 @@ private:
     juce::SmoothedValue<float> filterNoteSmoother, resonanceSmoother, amountSmoother, masterGainSmoother;
     FourOscVoice::Settings voiceSettings;
     float mixBuffer[FourOscVoice::maxSubBlockSamples] = {};
+    float voiceLines[VoiceAllocator::maxVoices][FourOscVoice::maxSubBlockSamples] = {}; // each voice's part
+    /** Renders every sounding voice's next n samples (n <= the sub-block) into mixBuffer. */
+    void renderVoiceSubBlock (int n) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FourOscPlugin)
 };

@@ -37,7 +37,10 @@ void LevelMeasurer::addClient (Client& c)
     {
         Client* expected = nullptr;
         if (slot.compare_exchange_strong (expected, &c))
+        {
+            numClients.fetch_add (1);
             return;
+        }
     }
 }
 
@@ -46,7 +49,8 @@ void LevelMeasurer::removeClient (Client& c)
     for (auto& slot : clients)
     {
         auto* expected = &c;
-        slot.compare_exchange_strong (expected, nullptr);
+        if (slot.compare_exchange_strong (expected, nullptr))
+            numClients.fetch_sub (1);
     }
 
     // A block that loaded the client before it left its slot may still be writing to it.
@@ -58,11 +62,16 @@ void LevelMeasurer::removeClient (Client& c)
 
 void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
-    blocksEntered.fetch_add (1);
-    const juce::ScopeGuard leave { [this] { blocksLeft.fetch_add (1); } };
-
     auto channels = juce::jmin (maxChannels, buffer.getNumChannels());
     numChannels.store (channels, std::memory_order_relaxed);
+
+    // Without a client nothing is measured. A block that saw the last client leave need
+    // not enter: removeClient waits only for blocks that may still load the client.
+    if (! hasClients())
+        return;
+
+    blocksEntered.fetch_add (1);
+    const juce::ScopeGuard leave { [this] { blocksLeft.fetch_add (1); } };
 
     // Levels are measured once per block, and only when a client is there to read them.
     std::array<float, maxChannels> levelDb;

@@ -43,6 +43,9 @@ public:
         (a few microseconds); the audio thread itself never waits. */
     void removeClient (Client&);
 
+    /** Any thread: whether a client reads the levels (a meter nobody reads measures nothing). */
+    bool hasClients() const noexcept { return numClients.load (std::memory_order_relaxed) > 0; }
+
     /** Audio thread. */
     void processBuffer (const juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
     void clear() noexcept;
@@ -52,6 +55,7 @@ public:
 private:
     std::array<std::atomic<Client*>, maxClients> clients {};
     std::atomic<int> numChannels { 0 };
+    std::atomic<int> numClients { 0 };
     // processBuffer calls begun and ended: a remover waits until every call
     // begun before it has ended.
     std::atomic<juce::uint64> blocksEntered { 0 }, blocksLeft { 0 };

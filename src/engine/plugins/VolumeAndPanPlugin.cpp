@@ -49,45 +49,53 @@ void VolumeAndPanPlugin::setPan (float newPan)
     panParam->setParameter (juce::jlimit (-1.0f, 1.0f, newPan), juce::sendNotification);
 }
 
-void VolumeAndPanPlugin::targetGains (float& left, float& right) noexcept
+VolumeAndPanPlugin::SideGains VolumeAndPanPlugin::targetGains() noexcept
 {
-    auto gain = gainFromPosition.get (
-        volParam->getCurrentModulatedValue(),
-        [] (float position) { return juce::Decibels::decibelsToGain (volumeFaderPositionToDB (position), silenceDb); });
-    auto p = panParam->getCurrentModulatedValue();
-    left = gain * (p > 0.0f ? 1.0f - p : 1.0f);
-    right = gain * (p < 0.0f ? 1.0f + p : 1.0f);
+    return targets.get (
+        *this,
+        [this]
+        {
+            auto gain = gainFromPosition.get (
+                volParam->getCurrentModulatedValue(), [] (float position)
+                { return juce::Decibels::decibelsToGain (volumeFaderPositionToDB (position), silenceDb); });
+            auto p = panParam->getCurrentModulatedValue();
+            return SideGains { gain * (p > 0.0f ? 1.0f - p : 1.0f), gain * (p < 0.0f ? 1.0f + p : 1.0f) };
+        });
 }
 
-void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo&) { targetGains (lastGainL, lastGainR); }
+void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo&) { lastGains = targetGains(); }
 
-void VolumeAndPanPlugin::reset() noexcept { targetGains (lastGainL, lastGainR); }
+void VolumeAndPanPlugin::reset() noexcept { lastGains = targetGains(); }
+
+StereoGainRamp VolumeAndPanPlugin::takeBlockGains (int numChannels) noexcept
+{
+    auto target = targetGains();
+
+    if (numChannels == 1)
+        target.right = target.left;
+
+    StereoGainRamp ramp;
+    const float targets[2] = { target.left, target.right };
+    const float starts[2] = { lastGains.left, lastGains.right };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        // A change too small to hear is applied at once.
+        ramp.start[c] = juce::approximatelyEqual (starts[c], targets[c]) ? targets[c] : starts[c];
+        ramp.end[c] = targets[c];
+    }
+
+    lastGains = target;
+    return ramp;
+}
 
 void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
 {
     if (rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
         return;
 
-    float left, right;
-    targetGains (left, right);
-    auto& buffer = *rc.destBuffer;
-
-    if (buffer.getNumChannels() == 1)
-        right = left;
-
-    const float targets[2] = { left, right };
-    const float starts[2] = { lastGainL, lastGainR };
-
-    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-    {
-        if (juce::approximatelyEqual (starts[c], targets[c]))
-            buffer.applyGain (c, rc.bufferStartSample, rc.bufferNumSamples, targets[c]);
-        else
-            buffer.applyGainRamp (c, rc.bufferStartSample, rc.bufferNumSamples, starts[c], targets[c]);
-    }
-
-    lastGainL = left;
-    lastGainR = right;
+    takeBlockGains (rc.destBuffer->getNumChannels())
+        .applyTo (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples);
 }
 
 } // namespace kalvo::engine

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/Plugin.h"
+#include "engine/DerivedParameterCache.h"
 #include "engine/dsp/CachedConversion.h"
+#include "engine/dsp/StereoGainRamp.h"
 
 namespace kalvo::engine
 {
@@ -28,6 +30,11 @@ public:
     void reset() noexcept override;
     void applyToBuffer (const PluginRenderContext&) noexcept override;
 
+    /** Audio thread: the gains applyToBuffer would apply to this block of a buffer with
+        that many channels, the plug-in moving on as if it had applied them (the graph
+        applies them as it sums the track into its destination). */
+    StereoGainRamp takeBlockGains (int numChannels) noexcept;
+
     float getVolumeDb() const { return volumeFaderPositionToDB (volParam->getCurrentValue()); }
     void setVolumeDb (float dB);
     float getSliderPos() const { return volParam->getCurrentValue(); }
@@ -40,9 +47,15 @@ public:
     juce::CachedValue<float> volume, pan;
 
 private:
-    float lastGainL = 1.0f, lastGainR = 1.0f;
+    struct SideGains
+    {
+        float left = 1.0f, right = 1.0f;
+    };
+
+    SideGains lastGains;
     CachedConversion gainFromPosition;
-    void targetGains (float& left, float& right) noexcept;
+    DerivedParameterCache<SideGains> targets;
+    SideGains targetGains() noexcept;
 };
 
 } // namespace kalvo::engine

@@ -101,6 +101,31 @@ TEST (KalvoProjectModulation, ABipolarRouteAroundANodeParameterStaysInItsRange)
     EXPECT_NEAR (knob->effective(), juce::jlimit (0.0f, 1.0f, 0.2f + lfo->getValue()), 1.0e-6f);
 }
 
+// Steps skip clearing offsets while none was set; one set outside the matrix still
+// lasts only until the next step, the playing one and the idle one alike.
+TEST (KalvoProjectModulation, AnOffsetGivenOutsideARouteIsGoneAtTheNextStep)
+{
+    ManualClockProject p;
+    auto& project = *p.project;
+    auto* knob = addKnob (project);
+    project.startPlayback();
+    p.advanceMs (4);
+    ASSERT_FLOAT_EQ (knob->effective(), 0.8f);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        knob->setParameterModulation ("knob", -0.5f);
+        ASSERT_FLOAT_EQ (knob->effective(), 0.3f);
+        p.advanceMs (1);
+        EXPECT_FLOAT_EQ (knob->effective(), 0.8f) << "step " << i;
+    }
+
+    project.stopPlayback();
+    knob->setParameterModulation ("knob", 0.1f);
+    project.onIdleTick();
+    EXPECT_FLOAT_EQ (knob->effective(), 0.8f);
+}
+
 TEST (KalvoProjectModulation, ARouteOnAPluginParameterMovesTheEngineParameterNotItsSavedValue)
 {
     ManualClockProject p;

@@ -1,0 +1,202 @@
+// The application standing still: build/bin/Kalvo opened on a project of five
+// nodes (a Pattern, a Rhythm, a Generator, a Transpose and the Mixer) with the
+// transport stopped, measured over 30 s (or the first argument) as the share of
+// one core its process used, with each thread's part (goal: under 2 % in all).
+// Runs on the display it is given (under xvfb-run -a), in a home folder of its
+// own; it uses the JACK server that JACK_DEFAULT_SERVER names, if one runs.
+//   xvfb-run -a kalvo_appidle_bench [seconds]
+#include "composition/generators/Generator.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/patterns/Rhythm.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
+
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+/** user + system CPU seconds of a /proc stat file (of a process or one of its threads). */
+double cpuSecondsOf (const juce::File& statFile, juce::String* name = nullptr)
+{
+    const auto text = statFile.loadFileAsString();
+    const auto open = text.indexOfChar ('('), close = text.lastIndexOfChar (')');
+
+    if (open < 0 || close < open)
+        return -1.0;
+
+    if (name != nullptr)
+        *name = text.substring (open + 1, close);
+
+    const auto fields = juce::StringArray::fromTokens (text.substring (close + 2), " ", "");
+
+    // After the name: state is field 3 of the line, utime and stime are 14 and 15.
+    if (fields.size() < 13)
+        return -1.0;
+
+    const auto ticks = (double) sysconf (_SC_CLK_TCK);
+    return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / ticks;
+}
+
+struct ThreadTimes
+{
+    std::map<juce::String, double> seconds; // by "name (tid)"
+};
+
+ThreadTimes threadTimesOf (int pid)
+{
+    ThreadTimes times;
+
+    for (const auto& task :
+         juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        juce::String name;
+        const auto seconds = cpuSecondsOf (task.getChildFile ("stat"), &name);
+
+        if (seconds >= 0.0)
+            times.seconds[name + " (" + task.getFileName() + ")"] = seconds;
+    }
+
+    return times;
+}
+
+bool writeProject (const juce::File& file)
+{
+    kalvo::engine::Engine engine (std::make_unique<kalvo::bench::TemporaryStorage> ("KalvoIdleBench"),
+                                  std::make_unique<kalvo::engine::UIBehaviour>());
+    kalvo::KalvoEngine::registerBuiltInPluginTypes (engine);
+    kalvo::KalvoProject project (engine);
+
+    auto* pattern = project.addNode (std::make_unique<kalvo::Pattern>());
+    auto* rhythm = project.addNode (std::make_unique<kalvo::Rhythm>());
+    auto* generator = project.addNode (std::make_unique<kalvo::Generator>());
+    auto* transpose = project.addNode (
+        kalvo::NodeFactory::getDefault()
+            .create (juce::ValueTree ("CompositionNode", { { "type", (int) kalvo::NodeType::transformer },
+                                                           { "id", juce::Uuid().toString() },
+                                                           { "transformerType", "Transpose" } }))
+            .node);
+
+    if (pattern == nullptr || rhythm == nullptr || generator == nullptr || transpose == nullptr)
+        return false;
+
+    float x = 100.0f;
+    for (auto* node : { pattern, rhythm, generator, transpose })
+    {
+        node->posX = x;
+        node->posY = 200.0f;
+        x += 240.0f;
+    }
+
+    project.connectNodes (pattern, 0, transpose, 0);
+    juce::String failure;
+    return project.saveToFile (file, &failure) && failure.isEmpty();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const double seconds = argc > 1 ? juce::jlimit (1.0, 600.0, std::atof (argv[1])) : 30.0;
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        std::printf ("needs a display: run it under xvfb-run -a\n");
+        return 1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto app = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Kalvo");
+    const auto home = juce::File::createTempFile ("kalvo_idle_bench");
+    home.createDirectory();
+    const auto logs = home.getChildFile ("logs"), project = home.getChildFile ("idle.klv");
+
+    // The application's settings, logs and samples stay in the bench's own home.
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("KALVO_LOG_DIR", logs.getFullPathName().toRawUTF8(), 1);
+    setenv ("KALVO_CRASH_REPORT_DIR", home.getChildFile ("crashes").getFullPathName().toRawUTF8(), 1);
+    setenv ("KALVO_SAMPLE_STORE_DIR", home.getChildFile ("store").getFullPathName().toRawUTF8(), 1);
+
+    if (! app.existsAsFile() || ! writeProject (project))
+    {
+        std::printf ("could not find %s or write the project\n", app.getFullPathName().toRawUTF8());
+        home.deleteRecursively();
+        return 1;
+    }
+
+    juce::ChildProcess child;
+
+    if (! child.start (juce::StringArray { app.getFullPathName(), project.getFullPathName() }, 0))
+    {
+        std::printf ("could not start %s\n", app.getFullPathName().toRawUTF8());
+        home.deleteRecursively();
+        return 1;
+    }
+
+    // The process id is the end of its log file's name; it is ready once the project is loaded.
+    int pid = 0;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    while (pid == 0 && juce::Time::getMillisecondCounterHiRes() - started < 120000.0)
+    {
+        for (const auto& f : logs.findChildFiles (juce::File::findFiles, false, "kalvo_*.log"))
+            if (f.loadFileAsString().contains ("Loaded project: " + project.getFullPathName()))
+                pid = f.getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false).getIntValue();
+
+        juce::Thread::sleep (50);
+    }
+
+    if (pid <= 0)
+    {
+        std::printf ("the application did not load the project\n");
+        child.kill();
+        home.deleteRecursively();
+        return 1;
+    }
+
+    // What starting up leaves to do (fonts, first paints) settles first.
+    juce::Thread::sleep (3000);
+
+    const auto statFile = juce::File ("/proc/" + juce::String (pid) + "/stat");
+    const auto before = threadTimesOf (pid);
+    const auto cpuBefore = cpuSecondsOf (statFile);
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+    juce::Thread::sleep ((int) (seconds * 1000.0));
+    const auto cpuAfter = cpuSecondsOf (statFile);
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+    const auto after = threadTimesOf (pid);
+
+    std::printf ("Kalvo idle, five nodes, transport stopped, %.0f s: %.2f %% of one core (goal: under 2 %%)\n", wall,
+                 100.0 * (cpuAfter - cpuBefore) / wall);
+
+    std::vector<std::pair<double, juce::String>> threads;
+    for (const auto& [name, total] : after.seconds)
+    {
+        const auto it = before.seconds.find (name);
+        const auto used = total - (it != before.seconds.end() ? it->second : 0.0);
+
+        if (used > 0.0)
+            threads.emplace_back (used, name);
+    }
+
+    std::sort (threads.rbegin(), threads.rend());
+    for (const auto& [used, name] : threads)
+        std::printf ("  %-32s %6.2f %%\n", name.toRawUTF8(), 100.0 * used / wall);
+
+    ::kill (pid, SIGTERM);
+
+    if (! child.waitForProcessToFinish (60000))
+        child.kill();
+
+    home.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/dsp/StateVariableFilter.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kalvo::engine
+{
+
+/** Up to four StateVariableFilters of one type run side by side, one in each lane
+    of a vector: a filter's recursion waits on its last sample, so four independent
+    ones cost little more than one. Each lane does the very arithmetic of
+    StateVariableFilter::processSample, so each filter gives the same samples as on
+    its own. Audio thread.
+*/
+class StateVariableFilterQuad
+{
+public:
+    static constexpr int numLanes = 4;
+
+    /** Takes the filters' states (null lanes run on silence and are dropped). */
+    void load (StateVariableFilter* const* lanes, int numFilters) noexcept
+    {
+        for (int i = 0; i < numLanes; ++i)
+        {
+            filters[i] = i < numFilters ? lanes[i] : nullptr;
+            state1[i] = filters[i] != nullptr ? filters[i]->getState1() : 0.0f;
+            state2[i] = filters[i] != nullptr ? filters[i]->getState2() : 0.0f;
+        }
+    }
+
+    /** Gives the states back to the filters. */
+    void store() noexcept
+    {
+        for (int i = 0; i < numLanes; ++i)
+            if (filters[i] != nullptr)
+                filters[i]->setState (state1[i], state2[i]);
+    }
+
+    /** Filters interleaved samples in place (frame s of lane i at s * numLanes + i), each
+        lane with its coefficients; type and band-pass scaling are those of every lane. */
+    void process (int type, bool bandPassUnitGain, const StateVariableFilter::Coefficients* coefficients,
+                  float* interleaved, int numFrames) noexcept
+    {
+#if defined(__SSE2__)
+        const auto lane = [coefficients] (float StateVariableFilter::Coefficients::*member)
+        {
+            return _mm_setr_ps (coefficients[0].*member, coefficients[1].*member, coefficients[2].*member,
+                                coefficients[3].*member);
+        };
+
+        const auto g = lane (&StateVariableFilter::Coefficients::g), k = lane (&StateVariableFilter::Coefficients::k),
+                   a1 = lane (&StateVariableFilter::Coefficients::a1), two = _mm_set1_ps (2.0f);
+        auto ic1 = _mm_loadu_ps (state1), ic2 = _mm_loadu_ps (state2);
+
+        for (int s = 0; s < numFrames; ++s)
+        {
+            auto* frame = interleaved + s * numLanes;
+            const auto x = _mm_loadu_ps (frame);
+            const auto v3 = _mm_sub_ps (x, ic2);
+            const auto v1 = _mm_mul_ps (a1, _mm_add_ps (ic1, _mm_mul_ps (g, v3)));
+            const auto v2 = _mm_add_ps (ic2, _mm_mul_ps (g, v1));
+            ic1 = _mm_sub_ps (_mm_mul_ps (two, v1), ic1);
+            ic2 = _mm_sub_ps (_mm_mul_ps (two, v2), ic2);
+            __m128 y;
+
+            switch (type)
+            {
+                case StateVariableFilter::lowPass: y = v2; break;
+                case StateVariableFilter::highPass: y = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (k, v1)), v2); break;
+                case StateVariableFilter::bandPass: y = bandPassUnitGain ? _mm_mul_ps (k, v1) : v1; break;
+                case StateVariableFilter::notch: y = _mm_sub_ps (x, _mm_mul_ps (k, v1)); break;
+                default: y = x; break;
+            }
+
+            _mm_storeu_ps (frame, y);
+        }
+
+        _mm_storeu_ps (state1, ic1);
+        _mm_storeu_ps (state2, ic2);
+#else
+        for (int i = 0; i < numLanes; ++i)
+        {
+            StateVariableFilter one;
+            one.setBandPassUnitGain (bandPassUnitGain);
+            one.setCoefficients (coefficients[i]);
+            one.setState (state1[i], state2[i]);
+
+            for (int s = 0; s < numFrames; ++s)
+                interleaved[s * numLanes + i] = one.processSample (type, interleaved[s * numLanes + i]);
+
+            state1[i] = one.getState1();
+            state2[i] = one.getState2();
+        }
+#endif
+    }
+
+private:
+    StateVariableFilter* filters[numLanes] {};
+    float state1[numLanes] {}, state2[numLanes] {};
+};
+
+} // namespace kalvo::engine

@@ -1,0 +1,79 @@
+#include "engine/dsp/FourOscVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kalvo::engine;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int maxVoices = 4;
+
+FourOscVoice::Settings settingsFor (int filterType)
+{
+    FourOscVoice::Settings s;
+    s.oscillators[0] = { PolyBlepOscillator::saw, 0.5f, 0.5f, 0.0f, 0.5f };
+    s.oscillators[1] = { PolyBlepOscillator::square, 0.2f, 0.3f, 7.02f, 0.3f };
+    s.filterType = filterType;
+    s.filterNote = 60.0f;
+    s.filterResonance = 0.6f;
+    s.filterAmount = 0.5f; // the cutoff sweeps while the filter envelope attacks and decays
+    s.filterEnvelope = { 0.02f, 0.05f, 0.3f, 0.2f };
+    return s;
+}
+}
+
+// Voices rendered side by side give, sample for sample, what each gives on its own,
+// through every filter type, with a short last sub-block and channels bent apart.
+TEST (FourOscVoice, SteadyGroupRendersEachVoiceAsOnItsOwn)
+{
+    const float bends[17] = { 0.0f, 0.0f, 1.5f, -3.0f, 0.25f };
+
+    for (int type :
+         { (int) StateVariableFilter::off, (int) StateVariableFilter::lowPass, (int) StateVariableFilter::highPass,
+           (int) StateVariableFilter::bandPass, (int) StateVariableFilter::notch })
+    {
+        for (int numVoices : { 1, 3, maxVoices })
+        {
+            auto settings = settingsFor (type);
+            settings.channelBendSemitones = bends;
+
+            std::vector<FourOscVoice> alone ((size_t) numVoices), grouped;
+
+            for (int v = 0; v < numVoices; ++v)
+            {
+                alone[(size_t) v].prepare (rate);
+                alone[(size_t) v].start (48 + 5 * v, 0.5f + 0.1f * (float) v, 1 + v);
+            }
+
+            grouped = alone;
+
+            for (int block = 0; block < 120; ++block)
+            {
+                const int n = block % 7 == 6 ? 27 : FourOscVoice::maxSubBlockSamples;
+                float expected[maxVoices][FourOscVoice::maxSubBlockSamples] = {};
+                float actual[maxVoices][FourOscVoice::maxSubBlockSamples] = {};
+                FourOscVoice* group[maxVoices] {};
+                float* outputs[maxVoices] {};
+
+                for (int v = 0; v < numVoices; ++v)
+                {
+                    ASSERT_TRUE (grouped[(size_t) v].isSteady());
+                    ASSERT_TRUE (alone[(size_t) v].renderNextSubBlock (settings, expected[v], n));
+                    group[v] = &grouped[(size_t) v];
+                    outputs[v] = actual[v];
+                }
+
+                FourOscVoice::renderSteadyGroup (group, numVoices, settings, outputs, n);
+
+                for (int v = 0; v < numVoices; ++v)
+                    for (int s = 0; s < n; ++s)
+                        ASSERT_EQ (actual[v][s], expected[v][s])
+                            << "filter " << type << ", " << numVoices << " voices, voice " << v << ", block " << block
+                            << ", sample " << s;
+            }
+        }
+    }
+}
