@@ -5,7 +5,7 @@
 #include "base/ContentAddressedFile.h"
 #include "base/EmbeddedData.h"
 #include "base/Logger.h"
-#include "engine/AudioFileDecoder.h"
+#include "base/RegularFile.h"
 
 #include <map>
 
@@ -132,12 +132,12 @@ bool storeSampleBytes (const void* data, size_t numBytes, const juce::String& ex
 
 bool importSampleFile (const juce::File& source, StoredSampleRef& ref)
 {
-    // Checked before hashing: a pipe would block the hash, a device never end it.
-    if (const auto refusal = engine::AudioFileDecoder::checkFile (source); refusal.isNotEmpty())
-    {
-        if (source.exists())
-            KALVO_LOG_WARN ("Sample store: %s", refusal.toRawUTF8());
+    if (! source.exists())
+        return false;
 
+    if (const auto refusal = RegularFile::checkReadable (source, maxImportBytes); refusal.isNotEmpty())
+    {
+        KALVO_LOG_WARN ("Sample store: '%s' cannot be used: %s", source.getFileName().toRawUTF8(), refusal.toRawUTF8());
         return false;
     }
 

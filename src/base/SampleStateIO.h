@@ -45,7 +45,13 @@ juce::File storedSampleFile (const StoredSampleRef& ref);
 /** Stores bytes under their hash; false for no bytes or a failed write. */
 bool storeSampleBytes (const void* data, size_t numBytes, const juce::String& extension, StoredSampleRef& ref);
 
-/** Stores a file's content (once per path, size and modification time). */
+/** The largest file importSampleFile stores: the largest audio file the decoder
+    takes (512 MB decoded, at most 8 bytes a stored sample, plus headers). */
+inline constexpr juce::int64 maxImportBytes = (juce::int64) 2 * 512 * 1024 * 1024 + 1024 * 1024;
+
+/** Stores a file's content (once per path, size and modification time). Only a
+    regular file of at most maxImportBytes is read: a pipe would block the hash,
+    a device never end it. */
 bool importSampleFile (const juce::File& source, StoredSampleRef& ref);
 
 /** Imports the source and writes "sampleHash", "sampleExt", "embeddedAudioName"

@@ -1,10 +1,6 @@
 #include "base/SampleStateIO.h"
 
 #include "base/ContentAddressedFile.h"
-#include "composition/nodes/NodeFactory.h"
-#include "composition/nodes/NodeType.h"
-#include "composition/sampling/Waveform.h"
-#include "engine/AudioFileDecoder.h"
 
 #include "support/ChildProcessHelpers.h"
 
@@ -240,7 +236,7 @@ TEST_F (SampleStoreTest, AnEmptyStoreVariableUsesTheDefaultFolder)
     EXPECT_TRUE (folder.isAChildOf (root));
 }
 
-TEST_F (SampleStoreTest, OnlyRegularFilesOfAUsableSizeAreHashedOrNamedByANode)
+TEST_F (SampleStoreTest, OnlyRegularFilesOfAUsableSizeAreHashed)
 {
     const auto sources = root.getChildFile ("sources");
     sources.createDirectory();
@@ -253,7 +249,7 @@ TEST_F (SampleStoreTest, OnlyRegularFilesOfAUsableSizeAreHashedOrNamedByANode)
     const auto huge = sources.getChildFile ("huge.wav");
     {
         juce::FileOutputStream out (huge);
-        ASSERT_TRUE (out.setPosition (engine::AudioFileLimits().maxFileBytes()));
+        ASSERT_TRUE (out.setPosition (SampleStateIO::maxImportBytes));
         out.writeByte (0);
     }
 
@@ -263,15 +259,6 @@ TEST_F (SampleStoreTest, OnlyRegularFilesOfAUsableSizeAreHashedOrNamedByANode)
         StoredSampleRef ref;
         EXPECT_FALSE (SampleStateIO::importSampleFile (file, ref));
         EXPECT_TRUE (ref.hash.isEmpty());
-
-        // A saved sample node that names it plays nothing rather than reading it.
-        const auto node = NodeFactory::getDefault()
-                              .create (juce::ValueTree ("CompositionNode", { { "type", (int) NodeType::waveform },
-                                                                             { "id", juce::Uuid().toString() },
-                                                                             { "audioFile", file.getFullPathName() } }))
-                              .node;
-        ASSERT_NE (node, nullptr);
-        EXPECT_EQ (dynamic_cast<Waveform&> (*node).audioFile, juce::File());
     }
 
     EXPECT_TRUE (store.findChildFiles (juce::File::findFiles, true).isEmpty());

@@ -1,9 +1,14 @@
 #include "base/FactoryResources.h"
+#include "base/SampleStateIO.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeType.h"
 #include "composition/sampling/SampleImport.h"
 #include "composition/sampling/Waveform.h"
 #include "support/AudioFileTestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kalvo;
 
@@ -247,4 +252,35 @@ TEST (WaveLibrary, AContentFolderChosenWhileRunningIsListedAtOnce)
     EXPECT_EQ (kept->id, "01") << "an entry taken before stays readable";
 
     resources::resetForTesting();
+}
+
+TEST (Waveform, ASavedNodeNamingAPipeADeviceAFolderOrAHugeFilePlaysNothingRatherThanReadingIt)
+{
+    TempFolder temp;
+    const auto pipe = temp.folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto endless = temp.folder.getChildFile ("endless.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, true));
+    const auto folder = temp.folder.getChildFile ("folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // Sparse: larger than any file that can decode, without taking the disk.
+    const auto huge = temp.folder.getChildFile ("huge.wav");
+    {
+        juce::FileOutputStream out (huge);
+        ASSERT_TRUE (out.setPosition (SampleStateIO::maxImportBytes));
+        out.writeByte (0);
+    }
+
+    for (const auto& file : { pipe, endless, folder, huge })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto node = NodeFactory::getDefault()
+                              .create (juce::ValueTree ("CompositionNode", { { "type", (int) NodeType::waveform },
+                                                                             { "id", juce::Uuid().toString() },
+                                                                             { "audioFile", file.getFullPathName() } }))
+                              .node;
+        ASSERT_NE (node, nullptr);
+        EXPECT_EQ (dynamic_cast<Waveform&> (*node).audioFile, juce::File());
+    }
 }
