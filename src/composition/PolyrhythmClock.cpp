@@ -161,7 +161,7 @@ void PolyrhythmClock::startRunning()
     endStopPosted.store (false);
     lastTickMs.store (timeSource());
 
-    if (timerMode == TimerMode::highResolutionThread)
+    if (timerMode == TimerMode::highResolutionThread && ! drivenByOwner.load())
         startTimer (timerPeriodMs);
 }
 
