@@ -28,21 +28,26 @@ bool DecodedSampleNode::decode (juce::String& error)
 
     if (ok)
     {
-        decodedAudio = std::move (result.buffer);
-        audioSampleRate = result.sampleRate;
-        numChannels = decodedAudio->getNumChannels();
-    }
-    else
-    {
-        error = result.error;
-        decodedAudio = std::make_shared<const juce::AudioBuffer<float>>();
-        KALVO_LOG_WARN ("%s: cannot use the audio of %s: %s", typeName, audioFile.getFullPathName().toRawUTF8(),
-                        error.toRawUTF8());
+        takeDecodedAudio (std::move (result));
+        return true;
     }
 
-    audioDecoded (ok);
-    refreshThumbnail (ok ? audioFile : juce::File());
-    return ok;
+    error = result.error;
+    decodedAudio = std::make_shared<const juce::AudioBuffer<float>>();
+    KALVO_LOG_WARN ("%s: cannot use the audio of %s: %s", typeName, audioFile.getFullPathName().toRawUTF8(),
+                    error.toRawUTF8());
+    audioDecoded (false);
+    refreshThumbnail (juce::File());
+    return false;
+}
+
+void DecodedSampleNode::takeDecodedAudio (engine::AudioFileDecoder::Result result)
+{
+    decodedAudio = std::move (result.buffer);
+    audioSampleRate = result.sampleRate;
+    numChannels = decodedAudio->getNumChannels();
+    audioDecoded (true);
+    refreshThumbnail (audioFile);
 }
 
 void DecodedSampleNode::audioDecoded (bool)
@@ -62,8 +67,20 @@ std::optional<bool> DecodedSampleNode::importAndDecode (const juce::File& source
     if (! destination.existsAsFile())
         return std::nullopt;
 
+    // Decoded before anything changes: audio that cannot be used leaves the node as it was.
+    auto result = engine::AudioFileDecoder::decodeFile (destination, formatManager);
+
+    if (! result.wasOk())
+    {
+        error = result.error;
+        KALVO_LOG_WARN ("%s: cannot use the audio of %s: %s", logPrefix.toRawUTF8(),
+                        source.getFullPathName().toRawUTF8(), error.toRawUTF8());
+        return false;
+    }
+
     audioFile = destination;
-    return decode (error);
+    takeDecodedAudio (std::move (result));
+    return true;
 }
 
 void DecodedSampleNode::loadAudioData (const void* data, int size, const juce::String& name)

@@ -2,6 +2,7 @@
 
 #include "audio/samples/NodeAudioSnapshot.h"
 #include "composition/SampleSourceNode.h"
+#include "engine/AudioFileDecoder.h"
 
 #include <atomic>
 #include <memory>
@@ -35,13 +36,16 @@ public:
 protected:
     using SampleSourceNode::SampleSourceNode;
 
-    /** Copies the file into the waves folder, makes the copy audioFile and decodes it. Nothing
-        (the node unchanged) when the copy fails, else whether the decode succeeded; the reason
-        in error when the file is missing, unreadable or refused (too large, damaged). */
+    /** Copies the file into the waves folder and decodes the copy; only when that works does the
+        copy become audioFile with its audio. Nothing (the node unchanged) when the copy fails,
+        else whether the decode succeeded (false: the node unchanged too); the reason in error
+        when the file is missing, unreadable or refused (too large, damaged). */
     std::optional<bool> importAndDecode (const juce::File& source, const juce::String& logPrefix, juce::String& error);
     /** Decodes audioFile (empty audio when it is refused, with the reason in error), takes its
         rate and channels, calls audioDecoded and refreshes the thumbnail. */
     bool decode (juce::String& error);
+    /** Makes decoded audio the node's (of audioFile): rate, channels, snapshot and thumbnail. */
+    void takeDecodedAudio (engine::AudioFileDecoder::Result);
     /** After each decode; publishes a snapshot of the audio. */
     virtual void audioDecoded (bool ok);
 

@@ -31,7 +31,7 @@ bool Granular::loadAudioFile (const juce::File& source, juce::String* error)
     juce::String reason;
     const auto decoded = importAndDecode (source, "Granular::loadAudioFile", reason);
 
-    if (decoded.has_value())
+    if (decoded.value_or (false))
         presetWaveId.clear();
 
     if (error != nullptr)

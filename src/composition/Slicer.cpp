@@ -120,7 +120,7 @@ bool Slicer::loadAudioFile (const juce::File& source, juce::String* error)
     juce::String reason;
     const auto decoded = importAndDecode (source, "Slicer::loadAudioFile", reason);
 
-    if (decoded.has_value())
+    if (decoded.value_or (false))
     {
         presetWaveId.clear();
         setName (source.getFileNameWithoutExtension());

@@ -138,7 +138,7 @@ bool Waveform::readFileFacts()
 {
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (audioFile));
 
-    if (reader == nullptr || reader->sampleRate <= 0.0)
+    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0 || reader->lengthInSamples <= 0)
         return false;
 
     lengthInSeconds = (double) reader->lengthInSamples / reader->sampleRate;
@@ -148,27 +148,32 @@ bool Waveform::readFileFacts()
     return true;
 }
 
-void Waveform::loadAudioFile (const juce::File& source)
+bool Waveform::loadAudioFile (const juce::File& source)
 {
     juce::String error;
     const auto destination = SampleImport::importFile (*this, source, "loadAudioFile", error);
 
     if (! destination.existsAsFile())
-        return;
+        return false;
 
+    // Read before anything changes: a file without readable audio leaves the node as it was.
+    const auto previous = audioFile;
     audioFile = destination;
-    KALVO_LOG_INFO ("loadAudioFile: src=%s dst=%s dstSize=%lld", source.getFullPathName().toRawUTF8(),
-                    destination.getFullPathName().toRawUTF8(), (long long) destination.getSize());
 
-    if (readFileFacts())
-        KALVO_LOG_INFO ("loadAudioFile: lengthSec=%.3f channels=%d sampleRate=%.0f lengthBeats=%.1f", lengthInSeconds,
-                        numChannels, audioSampleRate, length);
-    else
-        KALVO_LOG_WARN ("loadAudioFile: failed to create reader for %s", destination.getFullPathName().toRawUTF8());
+    if (! readFileFacts())
+    {
+        audioFile = previous;
+        KALVO_LOG_WARN ("loadAudioFile: no readable audio in %s", source.getFullPathName().toRawUTF8());
+        return false;
+    }
 
+    KALVO_LOG_INFO ("loadAudioFile: src=%s dst=%s lengthSec=%.3f channels=%d sampleRate=%.0f lengthBeats=%.1f",
+                    source.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8(), lengthInSeconds,
+                    numChannels, audioSampleRate, length);
     refreshThumbnail (destination);
     presetWaveId.clear();
     setName (source.getFileNameWithoutExtension());
+    return true;
 }
 
 void Waveform::loadAudioData (const void* data, int size, const juce::String& newName)

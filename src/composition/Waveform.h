@@ -36,8 +36,9 @@ public:
     void loadState (const juce::ValueTree&) override;
 
     //==============================================================================
-    /** Copies a user's file into the waves folder and reads its facts; failures are logged. */
-    void loadAudioFile (const juce::File& source);
+    /** Copies a user's file into the waves folder and reads its facts. False (logged, the node
+        as it was) when the file is missing or holds no readable audio. */
+    bool loadAudioFile (const juce::File& source);
     /** Writes bytes as name + ".wav" into the waves folder and reads them; nothing for no data. */
     void loadAudioData (const void* data, int size, const juce::String& newName) override;
     /** A node with a random library wave; a plain node for an empty library; null when the

@@ -126,6 +126,22 @@ void launchOpenDialog (const juce::String& title, const juce::File& initialFolde
                           });
 }
 
+void launchSaveDialog (const juce::String& title, const juce::File& initialFolder, const juce::String& filePatterns,
+                       std::function<void (const juce::File&)> callback)
+{
+    auto chooser =
+        std::make_shared<juce::FileChooser> (title, startFolderFor (initialFolder), filePatterns, true, false, nullptr);
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    chooser->launchAsync (flags,
+                          [chooser, callback = std::move (callback)] (const juce::FileChooser& fc)
+                          {
+                              if (callback)
+                                  callback (fc.getResult());
+                          });
+}
+
 void showImportError (const juce::String& name, const juce::String& message)
 {
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()

@@ -2,12 +2,17 @@
 
 #include "ui/MainComponent.h"
 #include "ui/commands/MenuContents.h"
+#include "ui/commands/MenuTooltipWindow.h"
 #include "ui/widgets/InstrumentPortraitPreferences.h"
 
 namespace kalvo
 {
 
-KalvoMenuModel::KalvoMenuModel (MainComponent& o) : owner (o), portraits (InstrumentPortraitPreferences::instance()) {}
+KalvoMenuModel::KalvoMenuModel (MainComponent& o)
+    : owner (o), portraits (InstrumentPortraitPreferences::instance()),
+      menuTooltips (std::make_unique<MenuTooltipWindow>())
+{
+}
 
 KalvoMenuModel::~KalvoMenuModel() = default;
 

@@ -9,6 +9,7 @@ namespace kalvo
 
 class InstrumentPortraitPreferences;
 class MainComponent;
+class MenuTooltipWindow;
 
 /** The main window's menu bar: "File", "Edit", "View" and "Help", each built
     afresh from the main component when opened (MenuContents), and the action
@@ -26,12 +27,15 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     InstrumentPortraitPreferences& getPortraitPreferences() noexcept { return *portraits; }
+    /** Shows why a disabled item is off while the pointer rests on it. */
+    MenuTooltipWindow& getMenuTooltips() noexcept { return *menuTooltips; }
 
 private:
     void runFixedItem (int menuItemID);
 
     MainComponent& owner;
     std::shared_ptr<InstrumentPortraitPreferences> portraits;
+    std::unique_ptr<MenuTooltipWindow> menuTooltips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoMenuModel)
 };

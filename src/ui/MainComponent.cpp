@@ -63,8 +63,10 @@ MainComponent::MainComponent (const juce::File& launchFile)
     if (! openingLaunchFile)
         applyFreshSessionDefaults();
 
+    // The fresh session's Mixer has its card already: one card per node.
     for (const auto& node : project->getNodes())
-        canvas->addNodeComponent (node.get());
+        if (canvas->findNodeComponent (node.get()) == nullptr)
+            canvas->addNodeComponent (node.get());
 
     setWantsKeyboardFocus (true);
     setSize (getInitialSize().getWidth(), getInitialSize().getHeight());

@@ -73,7 +73,9 @@ public:
     /** Asks about unsaved changes, then loads the file; reports failures itself. */
     void openProjectFile (const juce::File& file);
 
-    /** Runs continuation (at most once) when the current project may be let go. */
+    /** Runs continuation (at most once) when the current project may be let go: at
+        once without unsaved changes, else after the user chose Discard, or Save (Save
+        As... for a project without a file) and the save succeeded. */
     void promptToSaveIfDirty (std::function<void()> continuation);
 
     //==============================================================================
@@ -140,6 +142,10 @@ public:
     void saveProject();
     /** Asks for a ".klv" file and saves to it. */
     void saveProjectWithChooser();
+    /** The same, then afterSaved once the project was written (never when the user cancels or the save fails). */
+    void saveProjectWithChooser (std::function<void()> afterSaved);
+    /** Saves to the current file (or asks for one), then afterSaved once it was written. */
+    void saveProjectThen (std::function<void()> afterSaved);
     bool saveProjectAs (const juce::File& file);
     /** Asks for a ".klpatch" file and imports it. */
     void importPatch();
@@ -215,6 +221,8 @@ public:
         6000 + k instrument plug-ins, 7000 + k effect plug-ins). The new node is
         made first: when it cannot be made the old one stays and the status says so. */
     bool replaceNode (CompositionNode* node, int replaceId, const CataloguePluginLists& lists);
+    /** A node's context menu (connect, delete, bypass, cable insertion, output, replacement); empty without its card. */
+    juce::PopupMenu buildNodeContextMenu (const CompositionNode& node) const;
     /** The "Output" submenu of a node's context menu: the device output pairs its
         audio (and each extra pair of a plug-in) can go to; empty with one pair. */
     juce::PopupMenu buildOutputMenu (const CompositionNode& node) const;
@@ -270,7 +278,9 @@ public:
     void createWaveformFromFile (const juce::File& file, juce::Point<float> position);
     /** A Slicer with the file's audio (or REX loop) and its slices, wired to the Mixer. */
     void createSlicerFromFile (const juce::File& file, juce::Point<float> position);
+    /** The node plays the file instead; a file without usable audio changes nothing and is reported. */
     void reloadWaveformAudio (const juce::File& file, CompositionNode* waveform);
+    /** The same for a Slicer: new audio sliced at its transients, a REX loop with its own slices. */
     void reloadSlicerAudio (const juce::File& file, CompositionNode* slicer);
     /** The preset onto the selected node (of its own kind only), as one undo step. */
     void applyPresetToSelectedNode (const PresetInfo& preset);
@@ -447,6 +457,8 @@ private:
     void setupCanvas();
     void setupDropHandlers();
     void addDroppedNode (CompositionNode* node);
+    /** Playback as it was, the status line, the log and the import warning box. */
+    void reportFailedReload (const juce::File& file, bool wasPlaying, const juce::String& reason = {});
     void setupToolbarAndMasterKeyControls();
     void layoutToolbar (juce::Rectangle<int> inner);
     void showToolbarOverflowMenu();

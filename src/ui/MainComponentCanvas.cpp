@@ -264,6 +264,48 @@ juce::PopupMenu MainComponent::buildOutputMenu (const CompositionNode& node) con
     return menu;
 }
 
+juce::PopupMenu MainComponent::buildNodeContextMenu (const CompositionNode& node) const
+{
+    juce::PopupMenu menu;
+    auto* component = canvas->findNodeComponent (&node);
+    if (component == nullptr)
+        return menu;
+
+    menu.addItem (1, "Connect");
+    // The project's one Mixer stays: it is never offered for deletion.
+    if (! isMixer (&node))
+        menu.addItem (2, "Delete");
+    menu.addItem (3, "Disconnect");
+
+    const auto* plugin = node.asPluginNode();
+    const auto* transformer = dynamic_cast<const Transformer*> (&node);
+
+    if (transformer != nullptr || (plugin != nullptr && plugin->effect))
+        menu.addItem (10, "Bypass", true, transformer != nullptr ? ! transformer->enabled : plugin->isBypassed());
+
+    if (auto* cable = canvas->findCableUnderNode (component);
+        cable != nullptr && canvas->planCableInsertion (component, cable).possible)
+        menu.addItem (11, "Insert into Cable");
+
+    if (canvas->getConnectionsOf (component).singleTypeChain)
+        menu.addItem (12, "Remove from Chain");
+
+    if (auto output = buildOutputMenu (node); output.getNumItems() > 0)
+    {
+        menu.addSeparator();
+        menu.addSubMenu ("Output", output);
+    }
+
+    auto replace = buildReplaceMenu (node);
+    if (replace.getNumItems() > 0)
+    {
+        menu.addSeparator();
+        menu.addSubMenu ("Replace with...", replace);
+    }
+
+    return menu;
+}
+
 void MainComponent::nodeContextMenuRequested (CompositionNode* node)
 {
     if (node == nullptr)
@@ -273,37 +315,7 @@ void MainComponent::nodeContextMenuRequested (CompositionNode* node)
     if (component == nullptr)
         return;
 
-    auto menu = std::make_shared<juce::PopupMenu>();
-    menu->addItem (1, "Connect");
-    menu->addItem (2, "Delete");
-    menu->addItem (3, "Disconnect");
-
-    auto* plugin = node->asPluginNode();
-    auto* transformer = dynamic_cast<Transformer*> (node);
-
-    if (transformer != nullptr || (plugin != nullptr && plugin->effect))
-        menu->addItem (10, "Bypass", true, transformer != nullptr ? ! transformer->enabled : plugin->isBypassed());
-
-    if (auto* cable = canvas->findCableUnderNode (component);
-        cable != nullptr && canvas->planCableInsertion (component, cable).possible)
-        menu->addItem (11, "Insert into Cable");
-
-    if (canvas->getConnectionsOf (component).singleTypeChain)
-        menu->addItem (12, "Remove from Chain");
-
-    if (auto output = buildOutputMenu (*node); output.getNumItems() > 0)
-    {
-        menu->addSeparator();
-        menu->addSubMenu ("Output", output);
-    }
-
-    auto replace = buildReplaceMenu (*node);
-    if (replace.getNumItems() > 0)
-    {
-        menu->addSeparator();
-        menu->addSubMenu ("Replace with...", replace);
-    }
-
+    auto menu = std::make_shared<juce::PopupMenu> (buildNodeContextMenu (*node));
     const auto lists = std::make_shared<CataloguePluginLists> (collectPluginLists());
 
     menu->showMenuAsync (

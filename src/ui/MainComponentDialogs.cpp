@@ -38,20 +38,36 @@ juce::DialogWindow* launchAppDialog (juce::Component* parent, std::unique_ptr<ju
     options.componentToCentreAround = parent;
     return launchDialog (options);
 }
+
+void showBuiltInManual (juce::Component* parent)
+{
+    const auto manual = DocManual::parse (DocManual::loadBuiltInText());
+    if (manual.titles.isEmpty())
+        return;
+
+    launchAppDialog (parent, std::make_unique<DocContentComponent> (manual.titles, manual.bodies),
+                     "Kalvo Documentation", KalvoTheme::surface(), true);
+}
 } // namespace
 
 //==============================================================================
 void MainComponent::showDocumentation()
 {
-    if (dialogSettings.openUrl && dialogSettings.openUrl (juce::URL (dialogSettings.documentationUrl)))
+    if (! dialogSettings.openUrl)
+    {
+        showBuiltInManual (this);
         return;
+    }
 
-    const auto manual = DocManual::parse (DocManual::loadBuiltInText());
-    if (manual.titles.isEmpty())
-        return;
+    dialogSettings.openUrl (juce::URL (dialogSettings.documentationUrl),
+                            [safe = juce::WeakReference<MainComponent> (this)] (bool opened)
+                            {
+                                if (opened || safe == nullptr)
+                                    return;
 
-    launchAppDialog (this, std::make_unique<DocContentComponent> (manual.titles, manual.bodies), "Kalvo Documentation",
-                     KalvoTheme::surface(), true);
+                                KALVO_LOG_INFO ("No browser took the documentation page; showing the built-in manual");
+                                showBuiltInManual (safe.get());
+                            });
 }
 
 void MainComponent::startUpdateCheck (bool interactive)
@@ -111,8 +127,17 @@ void MainComponent::handleUpdateCheckResult (const UpdateChecker::Result& result
 
 void MainComponent::openDownloadPage()
 {
-    if (dialogSettings.openUrl)
-        dialogSettings.openUrl (juce::URL (dialogSettings.downloadUrl));
+    if (! dialogSettings.openUrl)
+        return;
+
+    const auto address = dialogSettings.downloadUrl;
+    dialogSettings.openUrl (juce::URL (address),
+                            [safe = juce::WeakReference<MainComponent> (this), address] (bool opened)
+                            {
+                                if (! opened && safe != nullptr)
+                                    safe->setStatus ("No web browser could be started - the download page is "
+                                                     + address);
+                            });
 }
 
 void MainComponent::showAboutDialog()

@@ -57,7 +57,7 @@ void MainComponent::importMidiFileAt (const juce::File& file, juce::Point<float>
     pattern->posX = position.x;
     pattern->posY = position.y;
     auto* raw = pattern.get();
-    canvas->addNodeComponent (raw);
+    canvas->addNodeComponentInFreeSpace (raw);
 
     if (project->addNode (std::move (pattern)) == nullptr)
     {
@@ -89,7 +89,7 @@ void MainComponent::createWaveformFromFile (const juce::File& file, juce::Point<
     waveform->posX = position.x;
     waveform->posY = position.y;
     auto* raw = waveform.get();
-    canvas->addNodeComponent (raw);
+    canvas->addNodeComponentInFreeSpace (raw);
 
     if (project->addNode (std::move (waveform)) == nullptr)
     {
@@ -123,7 +123,7 @@ void MainComponent::createSlicerFromFile (const juce::File& file, juce::Point<fl
     slicer->posX = position.x;
     slicer->posY = position.y;
     auto* raw = slicer.get();
-    canvas->addNodeComponent (raw);
+    canvas->addNodeComponentInFreeSpace (raw);
 
     if (project->addNode (std::move (slicer)) == nullptr)
     {
@@ -147,8 +147,15 @@ void MainComponent::reloadWaveformAudio (const juce::File& file, CompositionNode
     // Clock and audio threads stay off the tracks that are about to go.
     const auto wasPlaying = project->isPlaying();
     project->stop();
+
+    // A file without usable audio leaves the node, its tracks and the history as they were.
+    if (! waveform->loadAudioFile (file))
+    {
+        reportFailedReload (file, wasPlaying);
+        return;
+    }
+
     project->removeWaveformTracks (*waveform);
-    waveform->loadAudioFile (file);
     waveform->snapLengthToTempo (project->getTempo());
     project->wireUpWaveform (waveform);
     project->updateWaveformRouting (waveform);
@@ -174,12 +181,19 @@ void MainComponent::reloadSlicerAudio (const juce::File& file, CompositionNode* 
     project->stop();
 
     juce::String error;
-    const auto loaded = isRexLoop (file) ? slicer->loadRexFile (file, &error) : slicer->loadAudioFile (file, &error);
+    const auto rex = isRexLoop (file);
+    const auto loaded = rex ? slicer->loadRexFile (file, &error) : slicer->loadAudioFile (file, &error);
 
     if (! loaded)
-        KALVO_LOG_WARN ("Slicer reload failed: %s (%s)", file.getFullPathName().toRawUTF8(), error.toRawUTF8());
+    {
+        reportFailedReload (file, wasPlaying, error);
+        return;
+    }
 
-    slicer->applyTransientDetection();
+    // As on empty canvas: a REX loop keeps its own slices, other audio is sliced at its transients.
+    if (! rex)
+        slicer->applyTransientDetection();
+
     // The slicer's track is made again around the new audio.
     project->wireUpSlicer (slicer);
     project->updateSlicerRouting (slicer);
@@ -191,8 +205,18 @@ void MainComponent::reloadSlicerAudio (const juce::File& file, CompositionNode* 
         component->refreshFromNode();
 
     pushUndoSnapshot();
-    setStatus (loaded ? "Reloaded slicer audio: " + file.getFileNameWithoutExtension()
-                      : "Failed to load audio: " + file.getFileName());
+    setStatus ("Reloaded slicer audio: " + file.getFileNameWithoutExtension());
+}
+
+void MainComponent::reportFailedReload (const juce::File& file, bool wasPlaying, const juce::String& reason)
+{
+    if (wasPlaying)
+        project->play();
+
+    KALVO_LOG_WARN ("Audio reload refused: %s (%s)", file.getFullPathName().toRawUTF8(),
+                    reason.isNotEmpty() ? reason.toRawUTF8() : "no readable audio");
+    setStatus ("Failed to load audio: " + file.getFileName());
+    dialogs::showImportError (file.getFileName(), reason.isNotEmpty() ? reason : juce::String (audioImportMessage));
 }
 
 //==============================================================================

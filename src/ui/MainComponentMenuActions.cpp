@@ -259,7 +259,8 @@ void MainComponent::exportSelection() { notAvailableYet ("Export Selection"); }
 void MainComponent::showSongStructureDialog() { notAvailableYet ("Generate Song Structure"); }
 void MainComponent::showMidiSettings() { notAvailableYet ("MIDI Settings"); }
 void MainComponent::showOscSettings() { notAvailableYet ("OSC Settings"); }
-void MainComponent::showPluginSettings() { notAvailableYet ("Plugin Settings"); }
+// Until the plug-in settings panel lands, the plug-in list (where plug-ins are scanned) stands in.
+void MainComponent::showPluginSettings() { openPluginScanner(); }
 void MainComponent::showShortcutSettings() { notAvailableYet ("Keyboard Shortcuts"); }
 void MainComponent::setMtsMode (int mode) { setTuningMode (mode); }
 void MainComponent::resetMtsTuning() { resetTuningTo12Tet(); }

@@ -151,6 +151,15 @@ void MainComponent::showCanvasNodePicker (juce::Point<float> position, bool useP
     box.setArrowSize (0.0f);
     box.setCentrePosition (w / 2, h / 2);
     raw->getSearchBox().grabKeyboardFocus();
+
+    // A click that opened the palette ends after it opened, and a window still
+    // coming to the front takes the request late: the search field asks once more.
+    juce::MessageManager::callAsync (
+        [search = juce::Component::SafePointer<juce::TextEditor> (&raw->getSearchBox())]
+        {
+            if (search != nullptr && search->isShowing() && ! search->hasKeyboardFocus (false))
+                search->grabKeyboardFocus();
+        });
 }
 
 void MainComponent::showNodeMenu (int which)
@@ -323,7 +332,7 @@ void MainComponent::addCatalogueItem (int id, juce::Point<float> position, const
         }
 
         auto* raw = node.get();
-        canvas->addNodeComponent (raw);
+        canvas->addNodeComponentInFreeSpace (raw);
         if (project->addNode (std::move (node)) == nullptr)
         {
             canvas->removeNodeComponent (raw);
@@ -398,7 +407,7 @@ void MainComponent::addCatalogueItem (int id, juce::Point<float> position, const
     added->posX = position.x;
     added->posY = position.y;
     assignNodeToCurrentGroup (added);
-    canvas->addNodeComponent (added);
+    canvas->addNodeComponentInFreeSpace (added);
     wireToSelectorTarget (added);
 
     if (instrument)

@@ -208,20 +208,43 @@ void MainComponent::promptToSaveIfDirty (std::function<void()> continuation)
         return;
     }
 
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::NoIcon)
-                       .withTitle ("Unsaved changes")
-                       .withMessage ("The project has unsaved changes. Discard them?")
-                       .withButton ("Discard")
-                       .withButton ("Cancel")
-                       .withAssociatedComponent (this);
+    // Save (or Save As... for a project that has no file yet), Discard, Cancel.
+    const auto untitled = currentProjectFile == juce::File();
+    auto options =
+        juce::MessageBoxOptions()
+            .withIconType (juce::MessageBoxIconType::NoIcon)
+            .withTitle ("Unsaved changes")
+            .withMessage (untitled ? juce::String ("Save this new project before going on?")
+                                   : "Save the changes to " + currentProjectFile.getFileName() + " before going on?")
+            .withButton (untitled ? "Save As..." : "Save")
+            .withButton ("Discard")
+            .withButton ("Cancel")
+            .withAssociatedComponent (this);
 
     juce::AlertWindow::showAsync (options,
                                   [safe = juce::WeakReference<MainComponent> (this), continuation] (int result)
                                   {
-                                      if (result == 1 && safe != nullptr)
+                                      if (safe == nullptr)
+                                          return;
+
+                                      if (result == 2)
                                           continuation();
+                                      else if (result == 1)
+                                          safe->saveProjectThen (continuation);
                                   });
+}
+
+void MainComponent::saveProjectThen (std::function<void()> afterSaved)
+{
+    if (currentProjectFile != juce::File())
+    {
+        // A failed save keeps the project open; the status says why.
+        if (saveProjectAs (currentProjectFile) && afterSaved)
+            afterSaved();
+        return;
+    }
+
+    saveProjectWithChooser (std::move (afterSaved));
 }
 
 void MainComponent::newProject()
@@ -383,28 +406,21 @@ bool MainComponent::saveProjectAs (const juce::File& file)
     return true;
 }
 
-void MainComponent::saveProject()
+void MainComponent::saveProject() { saveProjectThen ({}); }
+
+void MainComponent::saveProjectWithChooser() { saveProjectWithChooser ({}); }
+
+void MainComponent::saveProjectWithChooser (std::function<void()> afterSaved)
 {
-    if (currentProjectFile != juce::File())
-    {
-        saveProjectAs (currentProjectFile);
+    if (! dialogSettings.chooseProjectFileToSave)
         return;
-    }
 
-    saveProjectWithChooser();
-}
-
-void MainComponent::saveProjectWithChooser()
-{
-    auto chooser = std::make_shared<juce::FileChooser> (
-        "Save Kalvo Project", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.klv");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe = juce::WeakReference<MainComponent> (this), chooser] (const juce::FileChooser& fc)
-                          {
-                              if (safe != nullptr && fc.getResult() != juce::File())
-                                  safe->saveProjectAs (fc.getResult());
-                          });
+    dialogSettings.chooseProjectFileToSave (
+        [safe = juce::WeakReference<MainComponent> (this), afterSaved = std::move (afterSaved)] (const juce::File& file)
+        {
+            if (safe != nullptr && file != juce::File() && safe->saveProjectAs (file) && afterSaved)
+                afterSaved();
+        });
 }
 
 } // namespace kalvo

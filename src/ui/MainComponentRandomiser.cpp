@@ -30,9 +30,11 @@ void MainComponent::buildRandomProject (juce::Random& random)
         randomiser.build();
     }
 
-    // The canvas shows what the randomiser built: components, then cables.
+    // The canvas shows what the randomiser built: components, then cables; a
+    // long chain that reached another card (the Mixer) moves clear of it.
     canvas->clear();
     rebuildCanvasFromProject();
+    canvas->spreadOverlappingCards();
     restoreCanvasViewport (5);
 
     currentProjectFile = juce::File();

@@ -3,6 +3,8 @@
 
 #include "ui/KalvoMenuModel.h"
 #include "ui/commands/MenuContents.h"
+#include "ui/commands/MenuTooltipWindow.h"
+#include "ui/commands/TooltipMenuItem.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
@@ -42,6 +44,47 @@ juce::Component* findOpenPopup (const juce::Component& main)
     for (int i = desktop.getNumComponents(); --i >= 0;)
         if (auto* c = desktop.getComponent (i); c != &main && c->isShowing())
             return c;
+    return nullptr;
+}
+/** Opens a menu of the bar and returns its popup window, or null. A popup stays open only while
+    the application has the focus, and a loaded machine can close it before it is seen: take the
+    focus, open the menu, and open it again if it closed. */
+juce::Component* openMenuFromTheBar (MainComponent& main, int index)
+{
+    auto& bar = main.getMenuBar();
+    juce::Component* popup = nullptr;
+    for (int attempt = 0; attempt < 5 && popup == nullptr; ++attempt)
+    {
+        bar.showMenu (-1);
+        main.toFront (true);
+        for (int wait = 0; wait < 30 && ! juce::Process::isForegroundProcess(); ++wait)
+        {
+            pumpMessages (100);
+            main.toFront (true);
+        }
+        main.grabKeyboardFocus();
+        pumpMessages (100);
+        bar.showMenu (index);
+        for (int wait = 0; wait < 200 && popup == nullptr; ++wait)
+        {
+            pumpMessages (10);
+            popup = findOpenPopup (main);
+        }
+    }
+    return popup;
+}
+
+/** The first child of that class inside c, at any depth, whose title is the text. */
+template <typename Type>
+Type* findTitled (juce::Component& c, const juce::String& title)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* t = dynamic_cast<Type*> (child); t != nullptr && t->getTitle() == title)
+            return t;
+        if (auto* inner = findTitled<Type> (*child, title))
+            return inner;
+    }
     return nullptr;
 }
 } // namespace
@@ -134,17 +177,31 @@ TEST_F (MainWindowTest, KeysGoThroughTheShortcutMapAndFollowARebinding)
     EXPECT_EQ (main->getCommandForKeyPress (juce::KeyPress ('c', ctrl, 0)), "copy");
 }
 
-TEST_F (MainWindowTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAction)
+/** The main window on the desktop with the application's look, its menu bar showing. */
+class MainWindowMenuBarTest : public MainWindowTest
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs a display (xvfb-run)";
+public:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs a display (xvfb-run)";
 
-    ignoreXErrorsAsTheApplicationDoes();
-    ScopedApplicationLook look;
-    main->setBounds (0, 0, 1200, 800);
-    main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    main->setVisible (true);
-    pumpMessages (200);
+        MainWindowTest::SetUp();
+        ignoreXErrorsAsTheApplicationDoes();
+        look = std::make_unique<ScopedApplicationLook>();
+        main->setBounds (0, 0, 1200, 800);
+        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main->setVisible (true);
+        pumpMessages (200);
+    }
+
+    void TearDown() override { look.reset(); }
+
+    std::unique_ptr<ScopedApplicationLook> look;
+};
+
+TEST_F (MainWindowMenuBarTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAction)
+{
 
     auto& bar = main->getMenuBar();
     EXPECT_TRUE (bar.isShowing());
@@ -164,27 +221,7 @@ TEST_F (MainWindowTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAc
     auto* pattern = add (NodeCatalogue::pattern);
     ASSERT_NE (pattern, nullptr);
     const auto id = pattern->getId();
-    // A popup stays open only while the application has the focus, and a loaded machine can
-    // close it before it is seen: take the focus, open the menu, and open it again if it closed.
-    juce::Component* popup = nullptr;
-    for (int attempt = 0; attempt < 5 && popup == nullptr; ++attempt)
-    {
-        bar.showMenu (-1);
-        main->toFront (true);
-        for (int wait = 0; wait < 30 && ! juce::Process::isForegroundProcess(); ++wait)
-        {
-            pumpMessages (100);
-            main->toFront (true);
-        }
-        main->grabKeyboardFocus();
-        pumpMessages (100);
-        bar.showMenu (1);
-        for (int wait = 0; wait < 200 && popup == nullptr; ++wait)
-        {
-            pumpMessages (10);
-            popup = findOpenPopup (*main);
-        }
-    }
+    auto* popup = openMenuFromTheBar (*main, 1);
     ASSERT_NE (popup, nullptr);
     savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-edit-menu");
     popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
@@ -193,4 +230,30 @@ TEST_F (MainWindowTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAc
         pumpMessages (100);
 
     EXPECT_EQ (project().findNode (id), nullptr);
+}
+
+TEST_F (MainWindowMenuBarTest, AMenuItemWhoseFeatureIsNotBuiltYetIsOffAndItsTooltipSaysWhy)
+{
+
+    auto* popup = openMenuFromTheBar (*main, 0);
+    ASSERT_NE (popup, nullptr);
+    auto* exportItem = findTitled<TooltipMenuItem> (*popup, "Export Audio...");
+    ASSERT_NE (exportItem, nullptr);
+    ASSERT_NE (exportItem->getItem(), nullptr);
+    EXPECT_FALSE (exportItem->getItem()->isEnabled);
+    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Save"), nullptr) << "built items are plain";
+
+    // The pointer rests on the item: the menus' tooltip window shows why it is off.
+    auto& tips = main->getMenuModel()->getMenuTooltips();
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (
+        exportItem->getScreenBounds().getCentre().toFloat());
+    ASSERT_TRUE (pumpUntil ([&tips] { return tips.isVisible(); }));
+    EXPECT_EQ (tips.getTipFor (*exportItem), "Exporting audio files is not built yet.");
+    savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-file-menu-not-built-yet");
+    savePng (tips.createComponentSnapshot (tips.getLocalBounds()), "main-window-not-built-yet-tooltip");
+
+    // Other tooltips are the main window's own: the menus' window stays out of them.
+    juce::TextButton button;
+    button.setTooltip ("Something else");
+    EXPECT_EQ (tips.getTipFor (button), "");
 }

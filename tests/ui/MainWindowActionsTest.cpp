@@ -1,8 +1,11 @@
 #include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
 
 #include "composition/AudioInputNode.h"
 #include "composition/GroupNode.h"
+#include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/main/NodeClipboard.h"
+#include "ui/main/NodePalette.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -524,4 +527,123 @@ TEST_F (MainWindowTest, TheOutputMenuIsAbsentWhileTheDeviceOffersOnePair)
     ASSERT_FALSE (project().hasMultipleOutputs());
     EXPECT_EQ (main->buildOutputMenu (*synth).getNumItems(), 0);
     EXPECT_EQ (main->buildOutputMenu (mixer()).getNumItems(), 0);
+}
+
+namespace
+{
+/** Every pair of shown cards that cover each other, by name. */
+juce::StringArray overlappingCards (NodeCanvas& canvas)
+{
+    juce::StringArray pairs;
+    const auto& cards = canvas.getNodeComponents();
+    const auto boundsOf = [] (const NodeComponent& c) {
+        return juce::Rectangle<float> (c.getNode()->posX, c.getNode()->posY, (float) c.getWidth(),
+                                       (float) c.getHeight());
+    };
+
+    for (size_t i = 0; i < cards.size(); ++i)
+        for (size_t j = i + 1; j < cards.size(); ++j)
+            if (cards[i]->isVisible() && cards[j]->isVisible()
+                && boundsOf (*cards[i]).intersects (boundsOf (*cards[j])))
+                pairs.add (cards[i]->getNode()->name + " / " + cards[j]->getNode()->name);
+
+    return pairs;
+}
+} // namespace
+
+TEST_F (MainWindowTest, NewNodesLandInFreeSpaceNearWhereTheyWereAskedFor)
+{
+    const juce::Point<float> wanted { 300.0f, 300.0f };
+    // A fresh window: one card for each node, the Mixer's among them.
+    ASSERT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
+    ASSERT_NE (add (NodeCatalogue::pattern, wanted), nullptr);
+
+    // Each of these once covered the Pattern when asked for at the same place.
+    const int kinds[] = { NodeCatalogue::firstInstrument, NodeCatalogue::liveCode, NodeCatalogue::waveform,
+                          NodeCatalogue::slicer,          NodeCatalogue::rhythm,   NodeCatalogue::firstEffect,
+                          NodeCatalogue::granular,        NodeCatalogue::sequencer };
+
+    for (const auto kind : kinds)
+    {
+        auto* node = add (kind, wanted);
+        ASSERT_NE (node, nullptr) << kind;
+        auto* card = canvas().findNodeComponent (node);
+        ASSERT_NE (card, nullptr) << node->name;
+        EXPECT_TRUE (overlappingCards (canvas()).isEmpty())
+            << node->name << ": " << overlappingCards (canvas()).joinIntoString (", ");
+        EXPECT_LT (juce::Point<float> (node->posX, node->posY).getDistanceFrom (wanted), 500.0f) << node->name;
+        // The card stands where its node says.
+        const auto at = canvas().getViewOffset() + juce::Point<float> (node->posX, node->posY) * canvas().getZoom();
+        EXPECT_EQ (card->getPosition(), juce::Point<int> ((int) at.x, (int) at.y)) << node->name;
+    }
+
+    // A place that is free stays as asked.
+    auto* far = add (NodeCatalogue::pattern, { 300.0f, 2000.0f });
+    ASSERT_NE (far, nullptr);
+    EXPECT_EQ (juce::Point<float> (far->posX, far->posY), juce::Point<float> (300.0f, 2000.0f));
+}
+
+TEST_F (MainWindowTest, ARandomisedProjectHasNoCardOnTopOfAnother)
+{
+    for (const auto seed : { 1, 2, 3, 5, 8, 13, 21, 34 })
+    {
+        juce::Random random (seed);
+        main->buildRandomProject (random);
+        EXPECT_TRUE (overlappingCards (canvas()).isEmpty())
+            << "seed " << seed << ": " << overlappingCards (canvas()).joinIntoString (", ");
+        EXPECT_FALSE (main->getHistory().hasUnsavedChanges()) << "the moved places are the project's own";
+    }
+}
+
+TEST_F (MainWindowTest, TheAddButtonOpensThePaletteWithItsSearchFieldReadyForTyping)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
+    ignoreXErrorsAsTheApplicationDoes();
+    main->setBounds (0, 0, 1200, 800);
+    main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    main->setVisible (true);
+    main->toFront (true);
+    pumpMessages (200);
+    auto* peer = main->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // A click as the window gets it: press and release over "+ Add".
+    auto& addButton = canvas().getZoomPill().getButton (NodeCanvas::ZoomPill::addButton);
+    const auto at = main->getLocalPoint (&addButton, addButton.getLocalBounds().getCentre()).toFloat();
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now);
+    peer->handleMouseEvent (mouse, at, juce::ModifierKeys(), 1.0f, 0.0f, now + 80);
+
+    ASSERT_TRUE (pumpUntil ([this] { return main->findOpenPalette() != nullptr; }));
+    auto& search = main->findOpenPalette()->getSearchBox();
+    ASSERT_TRUE (pumpUntil ([&search] { return search.hasKeyboardFocus (false); }));
+
+    // Typing goes straight into the search field.
+    for (const auto c : juce::String ("arp"))
+        peer->handleKeyPress (juce::KeyPress (c, 0, c));
+    EXPECT_EQ (search.getText(), "arp");
+    savePng (main->createComponentSnapshot (main->getLocalBounds()), "main-window-palette-from-add-button");
+}
+
+TEST_F (MainWindowTest, TheMixersContextMenuOffersNoDelete)
+{
+    auto* pattern = add (NodeCatalogue::pattern);
+    ASSERT_NE (pattern, nullptr);
+
+    const auto itemTexts = [this] (const CompositionNode& node)
+    {
+        juce::StringArray texts;
+        const auto menu = main->buildNodeContextMenu (node);
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            texts.add (it.getItem().text);
+        return texts;
+    };
+
+    EXPECT_TRUE (itemTexts (*pattern).contains ("Delete"));
+    const auto mixerItems = itemTexts (mixer());
+    EXPECT_FALSE (mixerItems.contains ("Delete")) << mixerItems.joinIntoString (", ");
+    EXPECT_TRUE (mixerItems.contains ("Connect"));
 }

@@ -2,12 +2,15 @@
 #include "UiTestHelpers.h"
 
 #include "audio/MixerChannelPlugin.h"
+#include "audio/samples/RexFileLoader.h"
 #include "composition/Generator.h"
 #include "composition/Pattern.h"
+#include "composition/Slicer.h"
 #include "composition/Waveform.h"
 #include "core/PresetManager.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
+#include "support/FakeRexLibrary.h"
 #include "ui/look/KalvoTheme.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -199,6 +202,83 @@ TEST_F (MainWindowDropTest, AnUnreadableFileAddsNothingAndSaysWhy)
         EXPECT_EQ (main->getStatus(), c.status);
         EXPECT_EQ (closeAlertBoxes(), juce::String ("Couldn't import ") + c.name);
     }
+}
+
+TEST_F (MainWindowDropTest, AFileWithoutAudioDroppedOnASampleCardChangesNothingAndSaysSo)
+{
+    const auto broken = folder.getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("this is not what the name says"));
+
+    for (const auto typeId : { NodeCatalogue::waveform, NodeCatalogue::slicer })
+    {
+        auto* node = add (typeId);
+        ASSERT_NE (node, nullptr);
+        auto* source = dynamic_cast<SampleSourceNode*> (node);
+        ASSERT_NE (source, nullptr);
+        SCOPED_TRACE (node->name);
+        if (typeId == NodeCatalogue::slicer)
+        {
+            drop ({ writeWav ("Sliced.wav").getFullPathName() },
+                  canvas().findNodeComponent (node)->getBounds().getCentre());
+        }
+        ASSERT_GT (source->numChannels, 0);
+        main->pushUndoSnapshot();
+
+        const auto name = node->name;
+        const auto file = source->audioFile;
+        const auto state = node->saveState().toXmlString();
+        const auto steps = main->getHistory().getCurrentIndex();
+        auto* waveform = dynamic_cast<Waveform*> (node);
+        const auto tracks = waveform != nullptr ? project().getWaveformTracks (*waveform).size() : 0;
+
+        drop ({ broken.getFullPathName() }, canvas().findNodeComponent (node)->getBounds().getCentre());
+        pumpMessages (50);
+
+        EXPECT_EQ (main->getStatus(), "Failed to load audio: broken.wav");
+        EXPECT_EQ (closeAlertBoxes(), "Couldn't import broken.wav");
+        EXPECT_EQ (node->name, name);
+        EXPECT_EQ (source->audioFile, file);
+        EXPECT_EQ (node->saveState().toXmlString(), state) << "audio, slices and settings as they were";
+        EXPECT_EQ (main->getHistory().getCurrentIndex(), steps) << "no undo step for nothing";
+        if (auto* slicer = dynamic_cast<Slicer*> (node))
+        {
+            EXPECT_GT (slicer->getAudioBuffer().getNumSamples(), 0) << "the audio stays";
+        }
+        else
+        {
+            EXPECT_EQ (project().getWaveformTracks (*waveform).size(), tracks);
+        }
+    }
+}
+
+TEST_F (MainWindowDropTest, ARexLoopKeepsItsOwnSlicesOnEmptyCanvasAndOnASlicer)
+{
+    struct FakeRexSdk
+    {
+        test::FakeRexLibrary library;
+        FakeRexSdk() { RexFileLoader::initialiseSdk (library); }
+        ~FakeRexSdk() { RexFileLoader::shutdownSdk(); }
+    } sdk;
+    ASSERT_TRUE (RexFileLoader::isReady());
+
+    test::FakeRexLoop loop;
+    loop.sliceLengths = { 11025, 22050, 5512, 5513 };
+    const auto rex = folder.getChildFile ("Break.RX2");
+    ASSERT_TRUE (rex.replaceWithData (loop.toBytes().getData(), loop.toBytes().getSize()));
+
+    // On empty canvas: a Slicer with the loop's slices.
+    drop ({ rex.getFullPathName() }, { 300, 500 });
+    auto* fromCanvas = dynamic_cast<Slicer*> (newestOfType (NodeType::slicer));
+    ASSERT_NE (fromCanvas, nullptr) << main->getStatus();
+    const auto rexSlices = fromCanvas->getSliceMarkers();
+    ASSERT_EQ (rexSlices.size(), loop.sliceLengths.size());
+
+    // On a Slicer that holds other audio: the same slices, not its transients.
+    auto* slicer = dynamic_cast<Slicer*> (add (NodeCatalogue::slicer));
+    ASSERT_NE (slicer, nullptr);
+    drop ({ rex.getFullPathName() }, canvas().findNodeComponent (slicer)->getBounds().getCentre());
+    EXPECT_EQ (main->getStatus(), "Reloaded slicer audio: Break");
+    EXPECT_EQ (slicer->getSliceMarkers(), rexSlices);
 }
 
 TEST_F (MainWindowDropTest, ADropIsSeenOnTheCanvas)

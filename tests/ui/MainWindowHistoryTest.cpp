@@ -1,4 +1,5 @@
 #include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
 
 #include "composition/GroupNode.h"
 #include "composition/NodeFactory.h"
@@ -242,4 +243,81 @@ TEST_F (MainWindowFiles, RefusedAndFailedLoadsLeaveTheOpenProjectFileAndHistory)
     EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
     EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
     EXPECT_EQ (canvas().getCables().size(), 3u);
+}
+
+TEST_F (MainWindowFiles, TheUnsavedChangesQuestionOffersSaveDiscardAndCancel)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+    ignoreXErrorsAsTheApplicationDoes();
+
+    juce::TemporaryFile chosenTemp (".klv");
+    const auto chosen = chosenTemp.getFile();
+    juce::TemporaryFile blockerTemp;
+    ASSERT_TRUE (blockerTemp.getFile().replaceWithText ("not a folder"));
+    const auto unwritable = blockerTemp.getFile().getChildFile ("project.klv");
+
+    struct Case
+    {
+        const char* name;
+        bool titled;
+        const char* button;
+        juce::File choice; // what the save dialog gives (none: cancelled)
+        bool goesOn;
+        bool savedToFile, savedToChoice;
+    };
+
+    const Case cases[] = {
+        { "save", true, "Save", {}, true, true, false },
+        { "discard", true, "Discard", {}, true, false, false },
+        { "cancel", true, "Cancel", {}, false, false, false },
+        { "save as", false, "Save As...", chosen, true, false, true },
+        { "save as cancelled", false, "Save As...", {}, false, false, false },
+        { "save as failing", false, "Save As...", unwritable, false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        main = std::make_unique<MainComponent> (juce::File());
+        file.deleteFile();
+        chosen.deleteFile();
+        int asked = 0;
+        main->getDialogSettings().chooseProjectFileToSave = [&] (std::function<void (const juce::File&)> done)
+        {
+            ++asked;
+            done (c.choice);
+        };
+
+        if (c.titled)
+        {
+            ASSERT_TRUE (main->saveProjectAs (file));
+        }
+        const auto before = file.loadFileAsString();
+        main->addCatalogueItem (patternId, { 0, 0 }, {});
+        ASSERT_TRUE (main->getHistory().hasUnsavedChanges());
+
+        int wentOn = 0;
+        main->promptToSaveIfDirty ([&wentOn] { ++wentOn; });
+        auto* alert = findAlert ("Unsaved changes");
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (buttonTexts (*alert), juce::StringArray ({ c.titled ? "Save" : "Save As...", "Discard", "Cancel" }));
+        savePng (alert->createComponentSnapshot (alert->getLocalBounds()),
+                 c.titled ? "unsaved-changes" : "unsaved-changes-untitled");
+
+        findButton (*alert, c.button)->triggerClick();
+        ASSERT_TRUE (pumpUntil ([] { return findAlert ("Unsaved changes") == nullptr; }));
+        pumpMessages (50);
+
+        EXPECT_EQ (wentOn, c.goesOn ? 1 : 0);
+        EXPECT_EQ (asked, juce::String (c.button) == "Save As..." ? 1 : 0);
+        EXPECT_EQ (file.loadFileAsString() != before, c.savedToFile);
+        EXPECT_EQ (chosen.existsAsFile(), c.savedToChoice);
+        const auto expectSaved = c.savedToFile || c.savedToChoice;
+        EXPECT_EQ (main->getHistory().hasUnsavedChanges(), ! expectSaved);
+        if (c.savedToChoice)
+        {
+            EXPECT_EQ (main->getCurrentProjectFile(), chosen);
+        }
+    }
 }

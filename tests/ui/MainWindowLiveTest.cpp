@@ -33,6 +33,16 @@ TEST_F (MainWindowTest, TheComputerKeyboardShowsItsStripAndItsOctaveControls)
     savePng (image, "main-window-computer-keyboard");
     EXPECT_GT (countPixelsUnlike (image, KalvoTheme::background()), image.getWidth() * 10) << "keys are drawn";
 
+    // Wide enough for the whole range: the keys fill the strip up to its right end.
+    auto& keys = strip->getKeyboard();
+    EXPECT_EQ (keys.getLowestVisibleKey(), ComputerKeyboardStrip::lowestKey);
+    const auto lastKeyEnd = keys.getKeyStartPosition (ComputerKeyboardStrip::highestKey) + keys.getKeyWidth();
+    EXPECT_NEAR (lastKeyEnd, (float) keys.getWidth(), 2.0f);
+    const auto rightEnd = image.getClippedImage (
+        { keys.getRight() - 12, keys.getY() + keys.getHeight() - 8, 8, 4 }); // the top key's lower half
+    EXPECT_EQ (countPixelsUnlike (rightEnd, KalvoTheme::background()), rightEnd.getWidth() * rightEnd.getHeight())
+        << "the top key reaches the right end";
+
     auto& midiInput = main->getControlInputs().getMidiInput();
     // Narrow enough that the keyboard scrolls to the base octave's C.
     main->setSize (700, 900);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dlfcn.h>
+#include <functional>
 
 namespace kalvo::test
 {
@@ -80,6 +82,69 @@ inline int countPixelsUnlike (const juce::Image& image, juce::Colour colour)
         }
 
     return count;
+}
+
+/** The visible desktop window of that kind and title (a dialog, an alert), or null. */
+template <typename WindowType>
+WindowType* findDesktopWindow (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<WindowType*> (desktop.getComponent (i)))
+            if (window->getName() == title && window->isVisible())
+                return window;
+    return nullptr;
+}
+
+inline juce::DialogWindow* findDialog (const juce::String& title)
+{
+    return findDesktopWindow<juce::DialogWindow> (title);
+}
+inline juce::AlertWindow* findAlert (const juce::String& title) { return findDesktopWindow<juce::AlertWindow> (title); }
+
+/** The first text button with that text inside parent, at any depth, or null. */
+inline juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* inner = findButton (*child, text))
+            return inner;
+    }
+    return nullptr;
+}
+
+/** The texts of parent's text buttons, left to right. */
+inline juce::StringArray buttonTexts (juce::Component& parent)
+{
+    std::vector<juce::TextButton*> buttons;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* b = dynamic_cast<juce::TextButton*> (child))
+                buttons.push_back (b);
+            collect (*child);
+        }
+    };
+    collect (parent);
+    std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+    juce::StringArray texts;
+    for (auto* b : buttons)
+        texts.add (b->getButtonText());
+    return texts;
+}
+
+/** Pumps the message loop until the condition holds or the limit passes. */
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs = 30000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (20);
+    return condition();
 }
 
 /** An engine whose plug-ins open Kalvo's plug-in windows. */

@@ -714,11 +714,29 @@ void queryNode (const PatternNode& node, double start, double length, double fro
 }
 
 //==============================================================================
+namespace
+{
+/** A 32-bit finaliser with full avalanche (each input bit flips each output bit
+    about half the time), so neighbouring cycles and times give unrelated values. */
+constexpr std::uint32_t mixBits (std::uint32_t h) noexcept
+{
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h;
+}
+} // namespace
+
 std::uint32_t chanceHash (std::int32_t seed, double time)
 {
+    // Seed and time are mixed apart before they meet: combined linearly, the
+    // cycle number (the seed) would move the value in steps, and a chance step
+    // would play or rest for dozens of cycles in a row.
     const auto s = (std::uint32_t) seed;
     const auto t = (std::uint32_t) (std::uint64_t) safe::truncateToInt64 (time * 10000.0);
-    return s ^ (0x9E3779B9u + (s << 6) + (s >> 2) + t);
+    return mixBits (mixBits (s + 0x9E3779B9u) ^ t);
 }
 
 float chanceValue (std::int32_t seed, double time) { return (float) (chanceHash (seed, time) % 10000u) / 10000.0f; }

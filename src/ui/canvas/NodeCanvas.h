@@ -108,6 +108,7 @@ public:
     static constexpr double maxFrameStepSeconds = 0.1;
     static constexpr float nodeHitMarginPixels = 8.0f;
     static constexpr float dropSpacingWorldUnits = 180.0f;
+    static constexpr float cardGapWorldUnits = 20.0f;
     static constexpr float wheelZoomStep = 0.1f;
     static constexpr int maxMixerChannels = 16;
 
@@ -167,6 +168,8 @@ public:
     // Node components and groups
     /** Creates the node's card; none for a Playhead or an unknown type. */
     void addNodeComponent (CompositionNode*);
+    /** The same for a node just added: its card (and the node) moves into free space near where it was put. */
+    void addNodeComponentInFreeSpace (CompositionNode*);
     NodeComponent* findNodeComponent (const CompositionNode*) const;
     /** The first visible card whose drawn bounds, grown by 8 pixels, hold the canvas pixel. */
     NodeComponent* findNodeAt (juce::Point<float>) const;
@@ -176,6 +179,11 @@ public:
     void clear();
     const std::vector<std::unique_ptr<NodeComponent>>& getNodeComponents() const noexcept { return nodeComponents; }
     void refreshGroupVisibility();
+    /** Moves the card's node to the free place nearest its position, at least
+        cardGapWorldUnits from every other card shown. */
+    void moveIntoFreeSpace (NodeComponent&);
+    /** Every card shown that covers one before it (in node order) moves into free space. */
+    void spreadOverlappingCards();
     void enterGroupView (const juce::String& groupId);
     void exitGroupView();
     const juce::String& getCurrentGroupId() const noexcept { return currentGroupId; }
@@ -272,6 +280,9 @@ private:
     void applyVisibilityRules();
     void rebuildGroupCables();
     void deleteCablesTouching (NodeComponent*);
+    /** The card's node moves to the free place nearest it among the given cards' world bounds. */
+    void placeClearOf (NodeComponent&, const std::vector<juce::Rectangle<float>>& others);
+    static juce::Rectangle<float> worldBoundsOf (const NodeComponent&);
     ConnectionComponent& makeCable (NodeComponent* source, int sourcePort, NodeComponent* target, int targetPort,
                                     int portType, bool listen);
 

@@ -1,4 +1,5 @@
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/canvas/FreeSpot.h"
 #include "ui/canvas/GroupNodeComponent.h"
 #include "ui/canvas/MinimapOverlay.h"
 #include "ui/canvas/NodeCanvasZoomPill.h"
@@ -38,6 +39,79 @@ void NodeCanvas::addNodeComponent (CompositionNode* node)
 
     if (auto* handler = getAccessibilityHandler())
         handler->postAnnouncement (shown + " added", juce::AccessibilityHandler::AnnouncementPriority::medium);
+}
+
+juce::Rectangle<float> NodeCanvas::worldBoundsOf (const NodeComponent& c)
+{
+    // Cards keep their natural size in world units; the zoom scales them on screen.
+    const auto* node = c.getNode();
+    return node == nullptr
+               ? juce::Rectangle<float>()
+               : juce::Rectangle<float> (node->posX, node->posY, (float) c.getWidth(), (float) c.getHeight());
+}
+
+void NodeCanvas::placeClearOf (NodeComponent& c, const std::vector<juce::Rectangle<float>>& others)
+{
+    auto* node = c.getNode();
+    if (node == nullptr)
+        return;
+
+    const auto spot = findFreeSpot ({ node->posX, node->posY }, { (float) c.getWidth(), (float) c.getHeight() }, others,
+                                    cardGapWorldUnits);
+    if (spot == juce::Point<float> (node->posX, node->posY))
+        return;
+
+    node->posX = spot.x;
+    node->posY = spot.y;
+    const auto at = view.worldToCanvas (spot);
+    c.setTopLeftPosition ((int) at.x, (int) at.y);
+    c.moved();
+}
+
+void NodeCanvas::moveIntoFreeSpace (NodeComponent& card)
+{
+    std::vector<juce::Rectangle<float>> others;
+    for (const auto& c : nodeComponents)
+        if (c.get() != &card && c->isVisible())
+            others.push_back (worldBoundsOf (*c));
+
+    // The overlays drawn over the canvas would hide a card put beneath them.
+    for (const auto* overlay :
+         { static_cast<juce::Component*> (minimap.get()), static_cast<juce::Component*> (zoomPill.get()) })
+        if (overlay != nullptr && overlay->isVisible() && ! overlay->getBounds().isEmpty())
+        {
+            const auto bounds = overlay->getBounds().toFloat();
+            others.push_back (juce::Rectangle<float>::leftTopRightBottom (
+                view.canvasToWorld (bounds.getTopLeft()).x, view.canvasToWorld (bounds.getTopLeft()).y,
+                view.canvasToWorld (bounds.getBottomRight()).x, view.canvasToWorld (bounds.getBottomRight()).y));
+        }
+
+    placeClearOf (card, others);
+    updateCableHighlights();
+}
+
+void NodeCanvas::spreadOverlappingCards()
+{
+    std::vector<juce::Rectangle<float>> placed;
+    for (const auto& c : nodeComponents)
+    {
+        if (! c->isVisible())
+            continue;
+
+        placeClearOf (*c, placed);
+        placed.push_back (worldBoundsOf (*c));
+    }
+
+    updateCableHighlights();
+    minimap->repaint();
+}
+
+void NodeCanvas::addNodeComponentInFreeSpace (CompositionNode* node)
+{
+    addNodeComponent (node);
+
+    if (auto* c = findNodeComponent (node))
+        moveIntoFreeSpace (*c);
 }
 
 NodeComponent* NodeCanvas::findNodeComponent (const CompositionNode* node) const

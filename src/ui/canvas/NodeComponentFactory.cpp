@@ -5,6 +5,7 @@
 #include "ui/canvas/GroupIONodeComponent.h"
 #include "ui/canvas/GroupNodeComponent.h"
 #include "ui/canvas/LinkAudioInputNodeComponent.h"
+#include "ui/canvas/LiveCodeNodeComponent.h"
 #include "ui/canvas/MidiCCOutNodeComponent.h"
 #include "ui/canvas/MidiInputNodeComponent.h"
 #include "ui/canvas/MidiOutputNodeComponent.h"
@@ -45,7 +46,7 @@ std::unique_ptr<NodeComponent> createNodeComponent (CompositionNode* node, Kalvo
         case NodeType::group: return std::make_unique<GroupNodeComponent> (node);
         case NodeType::groupInput:
         case NodeType::groupOutput: return std::make_unique<GroupIONodeComponent> (node);
-        case NodeType::liveCode: return std::make_unique<NodeComponent> (node);
+        case NodeType::liveCode: return std::make_unique<LiveCodeNodeComponent> (node);
         case NodeType::granular: return std::make_unique<GranularNodeComponent> (node);
         case NodeType::oscInput: return std::make_unique<OscInputNodeComponent> (node);
         case NodeType::oscOutput: return std::make_unique<OscOutputNodeComponent> (node);

@@ -1,6 +1,8 @@
 #include "ui/commands/MenuContents.h"
 
 #include "ui/commands/KeyboardShortcuts.h"
+#include "ui/commands/NotBuiltYet.h"
+#include "ui/commands/TooltipMenuItem.h"
 
 #include <algorithm>
 
@@ -46,6 +48,23 @@ void addSeparator (MenuItems& items)
 }
 
 bool isPlainNode (NodeType::Code type) { return type != NodeType::mixer && type != NodeType::group; }
+
+/** Items whose feature is not built yet are off and say why. */
+MenuItems withNotBuiltYetMarked (MenuItems items)
+{
+    for (auto& m : items)
+    {
+        if (const auto* action = m.kind == MenuItem::Kind::item ? NotBuiltYet::findMenuItem (m.id) : nullptr)
+        {
+            m.enabled = false;
+            m.tooltip = action->reason;
+        }
+
+        m.children = withNotBuiltYetMarked (std::move (m.children));
+    }
+
+    return items;
+}
 } // namespace
 
 const std::array<MenuContents::ScaleChoice, 9>& MenuContents::getScaleChoices()
@@ -87,10 +106,10 @@ MenuItems MenuContents::buildMenu (int barIndex, const MenuState& state)
 {
     switch (barIndex)
     {
-        case 0: return buildFileMenu (state);
-        case 1: return buildEditMenu (state);
-        case 2: return buildViewMenu (state);
-        case 3: return buildHelpMenu (state);
+        case 0: return withNotBuiltYetMarked (buildFileMenu (state));
+        case 1: return withNotBuiltYetMarked (buildEditMenu (state));
+        case 2: return withNotBuiltYetMarked (buildViewMenu (state));
+        case 3: return withNotBuiltYetMarked (buildHelpMenu (state));
         default: return {};
     }
 }
@@ -346,6 +365,8 @@ juce::PopupMenu MenuContents::toPopupMenu (const MenuItems& items, const Keyboar
             entry.isTicked = m.ticked;
             if (shortcuts != nullptr && m.command.isNotEmpty())
                 entry.shortcutKeyDescription = shortcuts->getKeyDescriptionForCommand (m.command);
+            if (m.tooltip.isNotEmpty())
+                entry.customComponent = new TooltipMenuItem (entry, m.tooltip);
             menu.addItem (std::move (entry));
         }
     }

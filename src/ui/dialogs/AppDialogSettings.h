@@ -2,12 +2,15 @@
 
 #include "base/Logger.h"
 #include "core/UpdateChecker.h"
+#include "platform/BrowserLauncher.h"
 #include "platform/CrashHandler.h"
+#include "ui/FileDialogs.h"
 #include "ui/dialogs/CrashReportText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace kalvo
 {
@@ -37,8 +40,19 @@ struct AppDialogSettings
     std::function<void (int)> loadDemoProject;
     /** Starts an update check whose callback runs on the message thread. */
     std::function<void (UpdateChecker::Callback)> checkForUpdates = UpdateChecker::checkAsync;
-    /** Opens an address in the system browser; false when it could not. */
-    std::function<bool (const juce::URL&)> openUrl = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+    /** Opens an address in the system browser, then says (later, on the message
+        thread) whether a browser took it. */
+    std::function<void (const juce::URL&, BrowserLauncher::Result)> openUrl =
+        [launcher = std::make_shared<BrowserLauncher>()] (const juce::URL& url, BrowserLauncher::Result done)
+    { launcher->open (url.toString (true), std::move (done)); };
+    /** Asks where to save the project; the callback gets the file, or no file when the user cancelled. */
+    std::function<void (std::function<void (const juce::File&)>)> chooseProjectFileToSave =
+        [] (std::function<void (const juce::File&)> chosen)
+    {
+        dialogs::launchSaveDialog ("Save Kalvo Project",
+                                   juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.klv",
+                                   std::move (chosen));
+    };
     /** The crash reports of earlier runs, newest first, and the folder their logs are in. */
     std::function<juce::Array<juce::File>()> previousCrashReports = CrashHandler::getPreviousCrashReports;
     /** The session logs' folder ("Logs" in the application folder unless KALVO_LOG_DIR moves it). */

@@ -27,6 +27,16 @@ WelcomeDialog::WelcomeDialog (const juce::StringArray& exampleNames)
     if (! exampleNames.isEmpty())
         exampleBox.setSelectedId (1, juce::dontSendNotification);
 
+    // Nothing to open: the list and its button are off and say why.
+    const auto haveExamples = ! exampleNames.isEmpty();
+    exampleBox.setEnabled (haveExamples);
+    openDemoButton.setEnabled (haveExamples);
+    if (! haveExamples)
+    {
+        exampleBox.setTextWhenNothingSelected ("No example projects installed");
+        openDemoButton.setTooltip ("No example projects are installed with Kalvo yet.");
+    }
+
     showOnStartupToggle.setToggleState (true, juce::dontSendNotification);
 
     openDemoButton.onClick = [this]

@@ -9,7 +9,17 @@ namespace kalvo
 namespace
 {
 constexpr int buttonWidth = 28, labelWidth = 40;
+constexpr float minKeyWidth = 16.0f; // below it the keyboard scrolls instead
+
+int countWhiteKeys (int first, int last)
+{
+    int count = 0;
+    for (int key = first; key <= last; ++key)
+        if (! juce::MidiMessage::isMidiNoteBlack (key))
+            ++count;
+    return count;
 }
+} // namespace
 
 ComputerKeyboardStrip::ComputerKeyboardStrip (MidiInputManager& manager)
     : midiInput (manager), keyboard (manager.getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard)
@@ -70,7 +80,14 @@ void ComputerKeyboardStrip::resized()
     octaveLabel.setBounds (controls.removeFromLeft (labelWidth));
     octaveUp.setBounds (controls);
     area.removeFromLeft (4);
+
+    // The keys share the whole width, so no blank is left after the top key; a
+    // strip too narrow for the whole range scrolls to the base octave instead.
+    // (A hair under the exact share, or rounding would make the range scroll.)
+    const auto share = (float) area.getWidth() / (float) countWhiteKeys (lowestKey, highestKey) - 0.01f;
+    keyboard.setKeyWidth (juce::jmax (minKeyWidth, share));
     keyboard.setBounds (area);
+    keyboard.setLowestVisibleKey (lowestVisibleKeyFor (midiInput.getBaseOctave()));
 }
 
 } // namespace kalvo

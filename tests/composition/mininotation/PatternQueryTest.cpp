@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 namespace kalvo::mininotation
 {
@@ -89,16 +91,17 @@ TEST (MiniNotationQuery, EachKindYieldsItsEvents)
         { "a(3,8,2)", 0, { { 0.125, 0.1125, 69 }, { 0.5, 0.1125, 69 }, { 0.75, 0.1125, 69 } } },
         { "a(<3 1>,4)", 1, { { 1.0, 0.225, 69 } } },
         // Maybe, Choice and Degrade decide by chanceValue (cycle, start): at cycle 0 the
-        // values at 0, 1/4, 1/2, 3/4 are 0.5769, 0.8269, 0.0769, 0.3269.
-        { "a?0.5 b?0.5 c?0.5 d?0.5", 0, { { 0.5, 0.225, 60 }, { 0.75, 0.225, 62 } } },
+        // values at 0, 1/4, 1/2, 3/4 are 0.3089, 0.6919, 0.0714, 0.2380; the choice among
+        // three takes chanceHash mod 3: 0, 1, 2, 1 at cycle 0 and 1, 1, 0, 0 at cycle 2.
+        { "a?0.5 b?0.5 c?0.5 d?0.5", 0, { { 0.0, 0.225, 69 }, { 0.5, 0.225, 60 }, { 0.75, 0.225, 62 } } },
         { "a?1 b?0", 0, { { 0.0, 0.45, 69 } } },
         { "a|b|c a|b|c a|b|c a|b|c",
           0,
-          { { 0.0, 0.225, 69 }, { 0.25, 0.225, 71 }, { 0.5, 0.225, 60 }, { 0.75, 0.225, 69 } } },
+          { { 0.0, 0.225, 69 }, { 0.25, 0.225, 71 }, { 0.5, 0.225, 60 }, { 0.75, 0.225, 71 } } },
         { "a|b|c a|b|c a|b|c a|b|c",
           2,
-          { { 2.0, 0.225, 71 }, { 2.25, 0.225, 60 }, { 2.5, 0.225, 69 }, { 2.75, 0.225, 71 } } },
-        { "degradeBy 0.5 \"a b c d\"", 0, { { 0.0, 0.225, 69 }, { 0.25, 0.225, 71 } } },
+          { { 2.0, 0.225, 71 }, { 2.25, 0.225, 71 }, { 2.5, 0.225, 69 }, { 2.75, 0.225, 69 } } },
+        { "degradeBy 0.5 \"a b c d\"", 0, { { 0.25, 0.225, 71 } } },
         { "degradeBy 0 \"a b\"", 0, { { 0.0, 0.45, 69 }, { 0.5, 0.45, 71 } } },
         { "degradeBy 1 \"a b\"", 0, {} },
         // Weight
@@ -121,9 +124,9 @@ TEST (MiniNotationQuery, EachKindYieldsItsEvents)
         { "{a b c}%4", 1, { { 1.0, 0.225, 71 }, { 1.25, 0.225, 60 }, { 1.5, 0.225, 69 }, { 1.75, 0.225, 71 } } },
         { "{a b, c d e}", 1, { { 1.0, 0.45, 69 }, { 1.0, 0.45, 64 }, { 1.5, 0.45, 71 }, { 1.5, 0.45, 60 } } },
         { "{a b c}%<2 4>", 1, { { 1.0, 0.225, 71 }, { 1.25, 0.225, 60 }, { 1.5, 0.225, 69 }, { 1.75, 0.225, 71 } } },
-        // Sometimes decides once per cycle by chanceValue (cycle, 0): 0.5769 at 0, 0.5832 at 1
-        { "sometimesBy 0.58 (fast 2) a", 0, { { 0.0, 0.45, 69 }, { 0.5, 0.45, 69 } } },
-        { "sometimesBy 0.58 (fast 2) a", 1, { { 1.0, 0.9, 69 } } },
+        // Sometimes decides once per cycle by chanceValue (cycle, 0): 0.3089 at 0, 0.4100 at 1
+        { "sometimesBy 0.35 (fast 2) a", 0, { { 0.0, 0.45, 69 }, { 0.5, 0.45, 69 } } },
+        { "sometimesBy 0.35 (fast 2) a", 1, { { 1.0, 0.9, 69 } } },
         // WhenMod: transformed when cycle mod 4 is at least 2
         { "whenmod 4 2 (fast 2) a", 1, { { 1.0, 0.9, 69 } } },
         { "whenmod 4 2 (fast 2) a", 2, { { 2.0, 0.45, 69 }, { 2.5, 0.45, 69 } } },
@@ -138,6 +141,69 @@ TEST (MiniNotationQuery, EachKindYieldsItsEvents)
     for (const auto& c : cases)
         expectEvents (c);
 }
+
+// A chance decision taken once per cycle comes out either way about as often,
+// and never sticks for long: over 1,000 cycles it holds in 40 to 60 % of them
+// with no run of more than 20 cycles the same way.
+TEST (MiniNotationQuery, ChanceDecisionsVaryFromCycleToCycle)
+{
+    struct Case
+    {
+        const char* text;
+        std::function<bool (const std::vector<PatternEvent>&)> holds;
+    };
+
+    const Case cases[] = {
+        { "0?", [] (const auto& events) { return ! events.empty(); } },
+        { "a? b?", [] (const auto& events) { return ! events.empty() && events.front().note == 69; } },
+        { "a|b", [] (const auto& events) { return events.size() == 1 && events.front().note == 69; } },
+        { "sometimesBy 0.5 (fast 2) a", [] (const auto& events) { return events.size() == 2; } },
+        { "degradeBy 0.5 \"a b\"", [] (const auto& events) { return ! events.empty() && events.front().note == 69; } },
+    };
+
+    constexpr int cycles = 1000, longestRunAllowed = 20;
+
+    for (const auto& c : cases)
+    {
+        const auto root = parsed (c.text);
+        int held = 0, run = 0, longestRun = 0;
+        bool previous = false;
+
+        for (int cycle = 0; cycle < cycles; ++cycle)
+        {
+            const auto now = c.holds (wholeCycle (*root, cycle));
+            held += now ? 1 : 0;
+            run = (cycle > 0 && now == previous) ? run + 1 : 1;
+            longestRun = std::max (longestRun, run);
+            previous = now;
+        }
+
+        EXPECT_GE (held, 400) << c.text;
+        EXPECT_LE (held, 600) << c.text;
+        EXPECT_LE (longestRun, longestRunAllowed) << c.text;
+    }
+}
+
+TEST (MiniNotationQuery, DegradingEightStepsByHalfKeepsADifferentNumberFromCycleToCycle)
+{
+    const auto root = parsed ("degradeBy 0.5 \"a*8\"");
+    std::array<int, 9> cyclesKeeping {};
+    int kept = 0;
+
+    for (int cycle = 0; cycle < 1000; ++cycle)
+    {
+        const auto n = wholeCycle (*root, cycle).size();
+        ++cyclesKeeping[std::min<size_t> (n, 8)];
+        kept += (int) n;
+    }
+
+    // Each step by itself: about half of the 8,000 are kept, and exactly four
+    // in about 27 % of cycles (as for eight coin tosses), not in nearly all.
+    EXPECT_NEAR (kept, 4000, 250);
+    EXPECT_LT (cyclesKeeping[4], 400);
+    EXPECT_GT (cyclesKeeping[2] + cyclesKeeping[6], 150);
+}
+
 
 TEST (MiniNotationQuery, TheWindowIncludesItsStartAndExcludesItsEnd)
 {

@@ -1,11 +1,14 @@
+#include "../UiTestHelpers.h"
 #include "CanvasTestSupport.h"
 #include "support/MouseEvents.h"
 #include "ui/canvas/GroupIONodeComponent.h"
 #include "ui/canvas/GroupNodeComponent.h"
+#include "ui/canvas/LiveCodeNodeComponent.h"
 #include "ui/canvas/MidiSplitterNodeComponent.h"
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/PluginNodeComponent.h"
 #include "ui/canvas/TransformerNodeComponent.h"
+#include "composition/LiveCode.h"
 #include "composition/MixerNode.h"
 #include "composition/Pattern.h"
 #include "composition/TransposeTransformer.h"
@@ -324,4 +327,70 @@ TEST (NodeCard, APatternsNotesStayInsideItsBody)
         EXPECT_EQ (inTitle, 0) << pitches.size() << " pitches";
         EXPECT_GT (inBody, 0) << pitches.size() << " pitches";
     }
+}
+
+TEST (NodeCard, ALiveCodeCardShowsItsCodeAndMarksCodeThatDoesNotParse)
+{
+    /** Pixels of the area whose nearest colour among the card's own is this one. */
+    const auto countNearest = [] (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    {
+        const juce::Colour palette[] = { KalvoTheme::codeBackground(), KalvoTheme::codeOutline(),
+                                         KalvoTheme::codeText(),       KalvoTheme::error(),
+                                         KalvoTheme::textDim(),        KalvoTheme::surface() };
+        const auto distance = [] (juce::Colour a, juce::Colour b)
+        {
+            return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                   + std::abs (a.getBlue() - b.getBlue());
+        };
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                const auto* nearest =
+                    std::min_element (std::begin (palette), std::end (palette),
+                                      [&] (auto a, auto b) { return distance (p, a) < distance (p, b); });
+                n += *nearest == colour ? 1 : 0;
+            }
+        return n;
+    };
+
+    struct Case
+    {
+        const char* code;
+        bool showsText, marked;
+    };
+
+    const Case cases[] = {
+        { "", false, false },
+        { "c4 e4 g4 <b4 d5>\n[c3 c3] ~ c3*2", true, false },
+        { "c4 e4 g4 [b4 d5 f5 a5", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        test::CanvasRig rig;
+        auto liveCode = std::make_unique<LiveCode>();
+        liveCode->setCode (c.code);
+        auto& node = rig.add (std::move (liveCode), 400, 300, "Live");
+        auto* card = dynamic_cast<LiveCodeNodeComponent*> (&rig.card (node));
+        ASSERT_NE (card, nullptr) << "a card of its own";
+        EXPECT_EQ (card->getShownCode(), juce::String (c.code));
+
+        const auto image = rig.canvas.createComponentSnapshot (card->getBoundsInParent());
+        test::savePng (image, juce::String ("card-live-code-") + (c.marked ? "error" : c.showsText ? "code" : "empty"));
+        // The body between the ports: the code panel with its outline.
+        const auto body = image.getBounds().withTrimmedTop ((int) NodeComponent::headerHeight).reduced (8, 0);
+        EXPECT_EQ (countNearest (image, body, KalvoTheme::codeText()) > 20, c.showsText) << "'" << c.code << "'";
+        EXPECT_EQ (countNearest (image, body, KalvoTheme::error()) > 100, c.marked) << "'" << c.code << "'";
+    }
+
+    // Edited text shows at the next frame.
+    test::CanvasRig rig;
+    auto& node = rig.add (std::make_unique<LiveCode>(), 400, 300, "Live");
+    auto* card = dynamic_cast<LiveCodeNodeComponent*> (&rig.card (node));
+    ASSERT_NE (card, nullptr);
+    node.setCode ("a b");
+    rig.canvas.tickFrame (1.0);
+    EXPECT_EQ (card->getShownCode(), "a b");
 }

@@ -7,7 +7,7 @@ namespace kalvo::test
 {
 namespace
 {
-/** The menu as lines: "id text [off] [ticked] {command}", "---" for separators, "> title" for submenus. */
+/** The menu as lines: "id text [off] [ticked] {command} (tooltip)", "---" for separators, "> title" for submenus. */
 juce::StringArray describe (const MenuItems& items, const juce::String& indent = {})
 {
     juce::StringArray lines;
@@ -27,6 +27,8 @@ juce::StringArray describe (const MenuItems& items, const juce::String& indent =
             line << " [ticked]";
         if (m.command.isNotEmpty())
             line << " {" << m.command << "}";
+        if (m.tooltip.isNotEmpty())
+            line << " (" << m.tooltip << ")";
         lines.add (line);
         lines.addArray (describe (m.children, indent + "  "));
     }
@@ -55,17 +57,17 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
         "---",
         "3 Save {saveProject}",
         "4 Save As... {saveProjectAs}",
-        "5 Export Audio... {exportAudio}",
+        "5 Export Audio... [off] {exportAudio} (Exporting audio files is not built yet.)",
         "---",
         "61 Project Details...",
         "62 Randomize Project",
-        "60 Generate Song Structure...",
+        "60 Generate Song Structure... [off] (The song-structure generator is not built yet.)",
         "63 Count-in before recording",
         "> Demo Projects",
         "---",
         "6 Audio Settings... {audioSettings}",
-        "31 MIDI Settings... {midiSettings}",
-        "44 OSC Settings... {oscSettings}",
+        "31 MIDI Settings... [off] {midiSettings} (The MIDI settings window is not built yet.)",
+        "44 OSC Settings... [off] {oscSettings} (The OSC settings window is not built yet.)",
         "> Microtuning Settings",
         "  35 Off [ticked]",
         "  36 Client (use external master)",
@@ -77,7 +79,7 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
         "  ---",
         "  100 Scale:  [off]",
         "46 Plugin Settings...",
-        "43 Keyboard Shortcuts...",
+        "43 Keyboard Shortcuts... [off] (The keyboard-shortcut editor is not built yet.)",
         "---",
         "7 Quit Kalvo",
     };
@@ -92,7 +94,7 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
         "14 Paste {paste}",
         "15 Delete [off] {deleteNode}",
         "---",
-        "16 Export Selection... [off]",
+        "16 Export Selection... [off] (Exporting the selection as a patch is not built yet.)",
         "17 Import Patch...",
         "---",
         "18 Group Selection [off] {groupNodes}",
@@ -101,11 +103,11 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
     EXPECT_EQ (describe (MenuContents::buildMenu (1, state)).joinIntoString ("\n"), edit.joinIntoString ("\n"));
 
     const juce::StringArray view {
-        "30 Show Modulation Matrix {toggleModPanel}",
+        "30 Show Modulation Matrix [off] {toggleModPanel} (The modulation panel is not built yet.)",
         "41 Hide Tooltips {toggleTooltips}",
         "42 Show Minimap {toggleMinimap}",
-        "45 Performance View {togglePerformance}",
-        "47 Arrangement View {toggleArrangement}",
+        "45 Performance View [off] {togglePerformance} (The performance view is not built yet.)",
+        "47 Arrangement View [off] {toggleArrangement} (The arrangement view is not built yet.)",
         "---",
         "32 Zoom In {zoomIn}",
         "33 Zoom Out {zoomOut}",

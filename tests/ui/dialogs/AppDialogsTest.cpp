@@ -19,39 +19,6 @@ using namespace kalvo::test;
 
 namespace
 {
-juce::DialogWindow* findDialog (const juce::String& title)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-            if (window->getName() == title && window->isVisible())
-                return window;
-    return nullptr;
-}
-
-juce::AlertWindow* findAlert (const juce::String& title)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (window->getName() == title && window->isVisible())
-                return window;
-    return nullptr;
-}
-
-juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::TextButton*> (child);
-            button != nullptr && button->getButtonText() == text)
-            return button;
-        if (auto* inner = findButton (*child, text))
-            return inner;
-    }
-    return nullptr;
-}
-
 /** Whether some pixel of the area is within a small distance of the colour. */
 bool hasPixelNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
 {
@@ -66,15 +33,6 @@ bool hasPixelNear (const juce::Image& image, juce::Rectangle<int> area, juce::Co
                 return true;
         }
     return false;
-}
-
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (20);
-    return condition();
 }
 
 juce::Image snapshot (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), false, 1.0f); }
@@ -96,10 +54,10 @@ public:
 
         auto& settings = main->getDialogSettings();
         settings.onChanged = [this] { ++savedPreferences; };
-        settings.openUrl = [this] (const juce::URL& url)
+        settings.openUrl = [this] (const juce::URL& url, BrowserLauncher::Result done)
         {
             openedUrls.add (url.toString (false));
-            return browserOpens;
+            done (browserOpens);
         };
         settings.checkForUpdates = [this] (UpdateChecker::Callback callback) { callback (nextUpdateResult); };
         settings.previousCrashReports = [this] { return crashReports; };
@@ -387,6 +345,23 @@ TEST_F (AppDialogsMainWindowTest, DocumentationFallsBackToTheBuiltInManual)
     EXPECT_GT (docs->getViewer().getBlocks().front().height, wideHeight);
 }
 
+TEST_F (AppDialogsMainWindowTest, F1WithoutAWorkingBrowserOpensTheBuiltInManualAndLeavesNoChildBehind)
+{
+    // A machine where the usual opener is missing and the next one fails.
+    auto launcher = std::make_shared<BrowserLauncher> (
+        std::vector<BrowserLauncher::Opener> { { "/nonexistent/kalvo-browser" }, { "sh", "-c", "exit 3", "sh" } });
+    main->getDialogSettings().openUrl = [launcher] (const juce::URL& url, BrowserLauncher::Result done)
+    { launcher->open (url.toString (true), std::move (done)); };
+
+    const auto f1 = main->getKeyboardShortcuts().getKeyForCommand ("showDocs");
+    EXPECT_EQ (f1, juce::KeyPress (juce::KeyPress::F1Key));
+    EXPECT_TRUE (main->keyPressed (f1));
+
+    ASSERT_TRUE (pumpUntil ([] { return findDialog ("Kalvo Documentation") != nullptr; }, 60000));
+    EXPECT_EQ (launcher->getNumUnreapedChildren(), 0);
+    savePng (snapshot (*findDialog ("Kalvo Documentation")->getContentComponent()), "documentation-without-browser");
+}
+
 TEST_F (AppDialogsMainWindowTest, ProjectDetailsAreSavedAsOneUndoStepAndCancelLeavesThemAlone)
 {
     project().projectDetails = "first";
@@ -550,7 +525,11 @@ TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensThe
     const auto numExamples = welcome->getExampleBox().getNumItems();
     if (numExamples > 1)
         welcome->getExampleBox().setSelectedId (2, juce::dontSendNotification);
-    welcome->getOpenDemoButton().triggerClick();
+    EXPECT_EQ (welcome->getOpenDemoButton().isEnabled(), numExamples > 0);
+    if (numExamples > 0)
+        welcome->getOpenDemoButton().triggerClick();
+    else
+        welcome->getStartEmptyButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([] { return findDialog ("Welcome") == nullptr; }));
     pumpMessages (50);
     if (numExamples > 0)
@@ -573,12 +552,15 @@ TEST (WelcomeDialog, ExampleNamesGetASpaceBeforeEachLaterCapital)
         EXPECT_EQ (WelcomeDialog::makeDisplayName (file), shown);
 }
 
-TEST (WelcomeDialog, WithoutExamplesOpenDemoOnlyCloses)
+TEST (WelcomeDialog, WithoutExamplesOpenDemoIsOffAndOnlyCloses)
 {
     WelcomeDialog welcome ({});
     bool called = false;
     welcome.onOpenExample = [&called] (int) { called = true; };
     EXPECT_EQ (welcome.getExampleBox().getNumItems(), 0);
+    EXPECT_FALSE (welcome.getOpenDemoButton().isEnabled()) << "nothing to open";
+    EXPECT_FALSE (welcome.getExampleBox().isEnabled());
+    EXPECT_TRUE (WelcomeDialog ({ "AmbientDrift" }).getOpenDemoButton().isEnabled());
     EXPECT_EQ (welcome.getWidth(), 420);
     EXPECT_EQ (welcome.getHeight(), 352);
     welcome.getOpenDemoButton().onClick();
