@@ -60,16 +60,16 @@ std::unique_ptr<juce::AudioFormatWriter> createAudioExportWriter (AudioExportFor
 
     // FLAC is lossless at every level; the codec's default (5) balances size and time.
     constexpr int defaultFlacLevel = 5;
-    const auto quality = isFlacExport (format) ? juce::jmin (defaultFlacLevel, audioFormat->getQualityOptions().size() - 1) : 0;
+    const auto quality =
+        isFlacExport (format) ? juce::jmin (defaultFlacLevel, audioFormat->getQualityOptions().size() - 1) : 0;
     const auto bits = getAudioExportBitDepth (format);
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
     // Float WAV goes out with an extensible format chunk (named channels), the form
     // that readers expect of a format other than plain PCM.
     if (format == AudioExportFormat::wav32Float)
-        writer.reset (audioFormat->createWriterFor (stream.get(), sampleRate,
-                                                    juce::AudioChannelSet::canonicalChannelSet (numChannels), bits, {},
-                                                    0));
+        writer.reset (audioFormat->createWriterFor (
+            stream.get(), sampleRate, juce::AudioChannelSet::canonicalChannelSet (numChannels), bits, {}, 0));
     else
         writer.reset (audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {},
                                                     juce::jmax (0, quality)));

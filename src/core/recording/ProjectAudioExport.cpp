@@ -30,7 +30,7 @@ double ProjectAudioExport::findSongLengthBeats (KalvoProject& p)
 }
 
 juce::Array<const engine::AudioTrack*> ProjectAudioExport::collectNodeTracks (KalvoProject& p,
-                                                                            const juce::Array<juce::Uuid>& ids)
+                                                                              const juce::Array<juce::Uuid>& ids)
 {
     juce::Array<const engine::AudioTrack*> tracks;
 

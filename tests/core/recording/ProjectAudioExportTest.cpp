@@ -30,49 +30,7 @@ struct ExportFolder
     int countFiles() const { return folder.getNumberOfChildFiles (juce::File::findFiles); }
 };
 
-/** Pattern -> four-oscillator synth -> Mixer, the pattern sounding short notes at the
-    given beats of its 4-beat loop. Returns the synth. */
-PluginNode* addVoice (KalvoProject& project, CompositionNode* mixer, std::initializer_list<double> beats, int pitch,
-                      int mixerPort)
-{
-    auto pattern = std::make_unique<Pattern>();
-    pattern->clearNotes();
-
-    for (auto beat : beats)
-    {
-        Note note;
-        note.start = beat;
-        note.duration = 0.25;
-        note.pitch = pitch;
-        note.velocity = 1.0f;
-        pattern->addNote (note);
-    }
-
-    auto* patternNode = project.addNode (std::move (pattern));
-    auto* synth = test::loadPlainQuadrel (project);
-
-    if (synth != nullptr)
-    {
-        project.connectNodes (patternNode, 0, synth, 0);
-        project.connectNodes (synth, 0, mixer, mixerPort);
-    }
-
-    return synth;
-}
-
-/** The project as the application runs it: its clock has a thread of its own. */
-struct LiveProject
-{
-    LiveProject() : engine (engine::test::makeTestEngine())
-    {
-        KalvoEngine::registerBuiltInPluginTypes (*engine);
-        project = std::make_unique<KalvoProject> (*engine);
-    }
-    ~LiveProject() { project.reset(); }
-
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<KalvoProject> project;
-};
+using LiveProject = test::LiveClockProject;
 
 AudioExportSettings settingsFor (const juce::File& target, AudioExportFormat format = AudioExportFormat::wav32Float,
                                  double sampleRate = testRate, double beats = 16.0)
@@ -150,13 +108,14 @@ TEST (ProjectAudioExport, FourBarsAtOneTwentyAreEightSecondsInEveryFormatAndSoxR
     LiveProject p;
     auto& project = *p.project;
     auto* mixer = project.addNode (std::make_unique<MixerNode>());
-    ASSERT_NE (addVoice (project, mixer, { 0.0, 2.0 }, 60, 0), nullptr);
+    ASSERT_NE (test::addPatternVoice (project, mixer, { 0.0, 2.0 }, 60, 0), nullptr);
     ExportFolder folder;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (getAudioExportFormatName (c.format));
-        const auto file = folder.file ("song " + juce::String ((int) c.format) + getAudioExportFileExtension (c.format));
+        const auto file =
+            folder.file ("song " + juce::String ((int) c.format) + getAudioExportFileExtension (c.format));
         juce::String error;
         ASSERT_TRUE (exportNow (project, settingsFor (file, c.format, c.sampleRate), &error)) << error;
 
@@ -195,13 +154,13 @@ TEST (ProjectAudioExport, OnsetsMatchTheOfflineRenderToTheSample)
     KalvoEngine::registerBuiltInPluginTypes (*reference.engine);
     {
         auto* mixer = reference.project->addNode (std::make_unique<MixerNode>());
-        ASSERT_NE (addVoice (*reference.project, mixer, beats, 57, 0), nullptr);
+        ASSERT_NE (test::addPatternVoice (*reference.project, mixer, beats, 57, 0), nullptr);
     }
     const auto expected = onsetSamples (test::renderProject (reference, 8.0));
 
     LiveProject p;
     auto* mixer = p.project->addNode (std::make_unique<MixerNode>());
-    ASSERT_NE (addVoice (*p.project, mixer, beats, 57, 0), nullptr);
+    ASSERT_NE (test::addPatternVoice (*p.project, mixer, beats, 57, 0), nullptr);
     ExportFolder folder;
     const auto file = folder.file ("take.wav");
     ASSERT_TRUE (exportNow (*p.project, settingsFor (file)));
@@ -242,7 +201,7 @@ TEST (ProjectAudioExport, ACancelledOrFailedExportLeavesNoFileAndKeepsTheOlderOn
 
     LiveProject p;
     auto* mixer = p.project->addNode (std::make_unique<MixerNode>());
-    ASSERT_NE (addVoice (*p.project, mixer, { 0.0 }, 60, 0), nullptr);
+    ASSERT_NE (test::addPatternVoice (*p.project, mixer, { 0.0 }, 60, 0), nullptr);
 
     for (const auto& c : cases)
     {
@@ -299,8 +258,8 @@ TEST (ProjectAudioExport, ASelectedNodeExportsOnlyItsOwnSound)
     auto& project = *p.project;
     auto* mixer = project.addNode (std::make_unique<MixerNode>());
     // The first synth plays at 0 s and 2 s, the second at 1 s and 3 s.
-    auto* first = addVoice (project, mixer, { 0.0 }, 60, 0);
-    auto* second = addVoice (project, mixer, { 2.0 }, 67, 1);
+    auto* first = test::addPatternVoice (project, mixer, { 0.0 }, 60, 0);
+    auto* second = test::addPatternVoice (project, mixer, { 2.0 }, 67, 1);
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
     ExportFolder folder;
@@ -346,7 +305,7 @@ TEST (ProjectAudioExport, TheMasteringChainShapesTheExportOnlyWhileItIsOn)
     LiveProject p;
     auto& project = *p.project;
     auto* mixer = project.addNode (std::make_unique<MixerNode>());
-    ASSERT_NE (addVoice (project, mixer, { 0.0, 1.0, 2.0, 3.0 }, 60, 0), nullptr);
+    ASSERT_NE (test::addPatternVoice (project, mixer, { 0.0, 1.0, 2.0, 3.0 }, 60, 0), nullptr);
     project.ensureMasterTrack();
     auto* chain = project.getMasteringChain();
     ASSERT_NE (chain, nullptr);
@@ -367,7 +326,8 @@ TEST (ProjectAudioExport, TheMasteringChainShapesTheExportOnlyWhileItIsOn)
     const auto off = exportedRms (false);
     const auto on = exportedRms (true);
     ASSERT_GT (off, 0.001f);
-    EXPECT_LT (juce::Decibels::gainToDecibels (on / off), -6.0f) << "the chain's input gain is heard only while it is on";
+    EXPECT_LT (juce::Decibels::gainToDecibels (on / off), -6.0f)
+        << "the chain's input gain is heard only while it is on";
 }
 
 TEST (ProjectAudioExport, TheMetronomeAndPlayRequestsStayOutOfTheExport)
