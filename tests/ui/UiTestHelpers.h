@@ -147,6 +147,29 @@ bool pumpUntil (Condition condition, int timeoutMs = 30000)
     return condition();
 }
 
+/** The window of the popup menu that is open (JUCE names it "menu"), or null. */
+inline juce::Component* findPopupMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
+            return c;
+    return nullptr;
+}
+
+/** Picks the open menu's item at that index (0 = first selectable item) with the arrow
+    keys and Return, as a person might; false when no menu is open. */
+inline bool pickPopupMenuItem (int index)
+{
+    auto* menu = findPopupMenuWindow();
+    if (menu == nullptr)
+        return false;
+    for (int i = 0; i <= index; ++i)
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    return true;
+}
+
 /** An engine whose plug-ins open Kalvo's plug-in windows. */
 inline std::unique_ptr<engine::Engine> makeWindowEngine()
 {
