@@ -5,12 +5,12 @@
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/widgets/PaintDiagnosticsCollector.h"
-#include "composition/Generator.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeType.h"
-#include "composition/Pattern.h"
-#include "composition/Rhythm.h"
-#include "composition/TransposeTransformer.h"
+#include "composition/generators/Generator.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/patterns/Rhythm.h"
+#include "composition/transformers/TransposeTransformer.h"
 
 #include <algorithm>
 #include <chrono>

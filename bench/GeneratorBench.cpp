@@ -1,6 +1,6 @@
 // Generator throughput on one core: notes generated per second of CPU time for
 // a busy rule set, driven in clock steps of 0.01 beat as in playback.
-#include "composition/Generator.h"
+#include "composition/generators/Generator.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,10 +6,10 @@
 // 125 ms with one fixed latency, and the gaps between onsets.
 //
 // Usage: kalvo_livemiditiming_bench [seconds]
-#include "composition/MixerNode.h"
-#include "composition/Pattern.h"
-#include "composition/PluginNode.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/project/KalvoProject.h"
 #include "engine/plugins/FourOscPlugin.h"
 
 #include <algorithm>

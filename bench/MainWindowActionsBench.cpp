@@ -4,8 +4,8 @@
 // snapshot. Prints the time per action against its goal. Runs with its own
 // settings folder; start a JACK server first (scripts/start-jack.sh) to run
 // with a device.
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
 #include "ui/MainComponent.h"
 #include "ui/main/NodeCatalogue.h"
 

@@ -5,7 +5,7 @@
 // bars of 4/4) at 120 BPM lasts 8 s and is played in 1 ms clock steps, each a
 // query of its 0.002-beat window plus the note output; the figure is that CPU
 // time as a share of the cycle's 8 s.
-#include "composition/LiveCode.h"
+#include "composition/generators/LiveCode.h"
 #include "composition/mininotation/ParseResult.h"
 #include "composition/mininotation/PatternQuery.h"
 

@@ -5,16 +5,16 @@
 // (file load and reconnection) and taking one undo snapshot, and prints each
 // against its goal. Start a JACK server first (scripts/start-jack.sh) to load
 // into an engine whose device runs.
-#include "composition/Generator.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeFactory.h"
-#include "composition/NodeType.h"
-#include "composition/Pattern.h"
-#include "composition/PluginNode.h"
-#include "composition/Rhythm.h"
-#include "composition/Sequencer.h"
-#include "core/KalvoProject.h"
-#include "core/ProjectHistory.h"
+#include "composition/generators/Generator.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/patterns/Rhythm.h"
+#include "composition/patterns/Sequencer.h"
+#include "core/project/KalvoProject.h"
+#include "core/project/ProjectHistory.h"
 #include "engine/plugins/SamplerPlugin.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -3,9 +3,9 @@
 // drives the clock before each block, so each part is timed on its own. Prints
 // the clock's cost per block of notes and the audio thread's cost per block, each
 // as a fraction of the real time they stand for.
-#include "composition/MixerNode.h"
-#include "composition/Pattern.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/patterns/Pattern.h"
+#include "core/project/KalvoProject.h"
 #include "engine/Renderer.h"
 
 #include <algorithm>

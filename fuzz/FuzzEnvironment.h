@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/KalvoProject.h"
-#include "core/SampleStateIO.h"
+#include "core/project/KalvoProject.h"
+#include "core/persistence/SampleStateIO.h"
 #include "engine/Engine.h"
 
 #include <juce_events/juce_events.h>

@@ -2,16 +2,16 @@
 //     kalvo_fuzz_seeds <project corpus folder> <preset corpus folder>
 #include "FuzzEnvironment.h"
 
-#include "composition/Generator.h"
-#include "composition/LiveCode.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeFactory.h"
-#include "composition/NodeType.h"
-#include "composition/Pattern.h"
-#include "composition/PluginNode.h"
-#include "composition/Rhythm.h"
-#include "composition/Sequencer.h"
-#include "core/PresetManager.h"
+#include "composition/generators/Generator.h"
+#include "composition/generators/LiveCode.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/patterns/Rhythm.h"
+#include "composition/patterns/Sequencer.h"
+#include "core/presets/PresetManager.h"
 #include "engine/plugins/SamplerPlugin.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,7 +1,7 @@
 // MIDI files come from the user's disk and from drops on the canvas. The input
 // is imported as a pattern: nothing may crash or hang, and every note it makes
 // must have a finite place and length within the pattern's length.
-#include "composition/MidiImporter.h"
+#include "composition/io/MidiImporter.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 // The module's sources come first: its packet writer lives in the file itself.
 #include <juce_osc/juce_osc.cpp>
 
-#include "core/OscCommand.h"
-#include "core/OscPacketReader.h"
+#include "core/control/OscCommand.h"
+#include "core/control/OscPacketReader.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,10 +4,10 @@
 #include "FuzzEnvironment.h"
 
 #include "base/BoundedXml.h"
-#include "composition/NodeFactory.h"
-#include "composition/Pattern.h"
-#include "composition/PluginNode.h"
-#include "core/PresetManager.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/presets/PresetManager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Random bytes as a message from the scan worker, which runs plug-in code and may be
 // corrupted by it. A crash, a sanitizer report or a hang is a finding.
 
-#include "core/ScanCoordinator.h"
+#include "core/scan/ScanCoordinator.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Random bytes as the update check's manifest: what a server, or anything on the way,
 // may send. A crash, a sanitizer report, a hang or a broken promise below is a finding.
 
-#include "core/UpdateChecker.h"
+#include "core/host/UpdateChecker.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "base/FactoryResources.h"
 #include "base/Logger.h"
 #include "base/PurgeOldFiles.h"
-#include "core/ScanWorker.h"
+#include "core/scan/ScanWorker.h"
 #include "platform/QuitSignalWatcher.h"
 #include "platform/SecondLaunchChannel.h"
 #include "ui/look/KalvoLookAndFeel.h"

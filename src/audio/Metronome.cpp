@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <thread>
 
 namespace kalvo
 {
@@ -38,13 +37,12 @@ void Metronome::prepare (double sampleRate) noexcept
     if (! (sampleRate > 0.0))
         return;
 
-    for (int expected = 0; ! pendingLock.compare_exchange_weak (expected, 1, std::memory_order_acquire); expected = 0)
-        std::this_thread::yield();
+    pendingLock.lock();
 
     makeClick (pendingAccent, sampleRate, accentHz, accentMs, accentGain);
     makeClick (pendingNormal, sampleRate, normalHz, normalMs, normalGain);
     pendingRate = sampleRate;
-    pendingLock.store (0, std::memory_order_release);
+    pendingLock.unlock();
     ready.store (true, std::memory_order_release);
 }
 
@@ -55,16 +53,14 @@ void Metronome::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 
     if (ready.load (std::memory_order_acquire))
     {
-        int expected = 0;
-
-        if (pendingLock.compare_exchange_strong (expected, 1, std::memory_order_acquire))
+        if (pendingLock.tryLock())
         {
             activeAccent = pendingAccent;
             activeNormal = pendingNormal;
             activeRate = pendingRate;
             playing = none;
             ready.store (false, std::memory_order_relaxed);
-            pendingLock.store (0, std::memory_order_release);
+            pendingLock.unlock();
         }
     }
 

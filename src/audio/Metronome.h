@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/TryLock.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -73,7 +75,7 @@ private:
     std::atomic<int> beatsPerBar { 4 };
     std::atomic<double> beatPosition { 0.0 }, tempo { 120.0 };
 
-    std::atomic<int> pendingLock { 0 };
+    TryLock pendingLock; // the clicks below; the audio thread only tries it
     Click pendingAccent, pendingNormal;
     double pendingRate = 0.0;
 

@@ -18,8 +18,10 @@ namespace kalvo
     lap on. Nothing allocates after construction and nothing blocks, so any
     thread may push, the audio thread included.
 
-    Cell is the payload type; it must be default-constructible and is written
-    in place by the producer's writer function.
+    Capacity: numCells cells (a power of two). Full: push returns false and the
+    item is the producer's to drop or count; nothing is overwritten. Cell is the
+    payload type; it must be default-constructible and is written in place by
+    the producer's writer function, read in place by the consumer.
 */
 template <typename Cell, std::size_t numCells>
 class BoundedMultiProducerRing

@@ -3,15 +3,15 @@
 namespace kalvo::engine
 {
 
-AudioFifo::AudioFifo (int numChannels, int numSamples) : fifo (numSamples + 1), buffer (numChannels, numSamples + 1)
+AudioFifo::AudioFifo (int numChannels, int numSamples) : fifo (numSamples), buffer (numChannels, fifo.getStorageSize())
 {
     buffer.clear();
 }
 
 void AudioFifo::setSize (int numChannels, int numSamples)
 {
-    fifo.setTotalSize (numSamples + 1);
-    buffer.setSize (numChannels, numSamples + 1);
+    fifo.setCapacity (numSamples);
+    buffer.setSize (numChannels, fifo.getStorageSize());
     buffer.clear();
 }
 
@@ -28,8 +28,8 @@ int AudioFifo::write (const juce::AudioBuffer<float>& source, int startSample, i
 
 int AudioFifo::write (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    auto scope = fifo.write (juce::jmin (numSamples, fifo.getFreeSpace()));
-    auto written = scope.blockSize1 + scope.blockSize2;
+    const auto scope = fifo.prepareToWrite (numSamples);
+    const auto written = scope.total();
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
@@ -37,26 +37,27 @@ int AudioFifo::write (const float* const* channels, int numChannels, int numSamp
 
         if (src == nullptr)
         {
-            if (scope.blockSize1 > 0)
-                buffer.clear (c, scope.startIndex1, scope.blockSize1);
-            if (scope.blockSize2 > 0)
-                buffer.clear (c, scope.startIndex2, scope.blockSize2);
+            if (scope.size1 > 0)
+                buffer.clear (c, scope.start1, scope.size1);
+            if (scope.size2 > 0)
+                buffer.clear (c, scope.start2, scope.size2);
             continue;
         }
 
-        if (scope.blockSize1 > 0)
-            buffer.copyFrom (c, scope.startIndex1, src, scope.blockSize1);
-        if (scope.blockSize2 > 0)
-            buffer.copyFrom (c, scope.startIndex2, src + scope.blockSize1, scope.blockSize2);
+        if (scope.size1 > 0)
+            buffer.copyFrom (c, scope.start1, src, scope.size1);
+        if (scope.size2 > 0)
+            buffer.copyFrom (c, scope.start2, src + scope.size1, scope.size2);
     }
 
+    fifo.finishedWrite (written);
     return written;
 }
 
 int AudioFifo::read (juce::AudioBuffer<float>& dest, int startSample, int numSamples) noexcept
 {
-    auto scope = fifo.read (juce::jmin (numSamples, fifo.getNumReady()));
-    auto count = scope.blockSize1 + scope.blockSize2;
+    const auto scope = fifo.prepareToRead (numSamples);
+    const auto count = scope.total();
 
     for (int c = 0; c < dest.getNumChannels(); ++c)
     {
@@ -66,19 +67,16 @@ int AudioFifo::read (juce::AudioBuffer<float>& dest, int startSample, int numSam
             continue;
         }
 
-        if (scope.blockSize1 > 0)
-            dest.copyFrom (c, startSample, buffer, c, scope.startIndex1, scope.blockSize1);
-        if (scope.blockSize2 > 0)
-            dest.copyFrom (c, startSample + scope.blockSize1, buffer, c, scope.startIndex2, scope.blockSize2);
+        if (scope.size1 > 0)
+            dest.copyFrom (c, startSample, buffer, c, scope.start1, scope.size1);
+        if (scope.size2 > 0)
+            dest.copyFrom (c, startSample + scope.size1, buffer, c, scope.start2, scope.size2);
     }
 
+    fifo.finishedRead (count);
     return count;
 }
 
-void AudioFifo::skip (int numSamples) noexcept
-{
-    auto scope = fifo.read (juce::jmin (numSamples, fifo.getNumReady()));
-    juce::ignoreUnused (scope);
-}
+void AudioFifo::skip (int numSamples) noexcept { fifo.finishedRead (fifo.prepareToRead (numSamples).total()); }
 
 } // namespace kalvo::engine

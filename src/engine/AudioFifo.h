@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/SingleProducerFifo.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace kalvo::engine
@@ -30,7 +32,7 @@ public:
     void skip (int numSamples) noexcept;
 
 private:
-    juce::AbstractFifo fifo;
+    SingleProducerFifo fifo;
     juce::AudioBuffer<float> buffer;
 };
 

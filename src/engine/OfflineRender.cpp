@@ -1,5 +1,7 @@
 #include "engine/OfflineRender.h"
 
+#include "base/MessageThread.h"
+
 #include "engine/Edit.h"
 #include "engine/EditPlaybackContext.h"
 #include "engine/Engine.h"
@@ -28,6 +30,7 @@ juce::String OfflineRender::checkParameters (const Parameters& p)
 
 OfflineRender::OfflineRender (Edit& e, const Parameters& p) : edit (e), params (p)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
     error = checkParameters (params);
 
     if (error.isNotEmpty())

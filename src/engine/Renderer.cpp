@@ -1,6 +1,7 @@
 #include "engine/Renderer.h"
 
 #include "base/AtomicFileWrite.h"
+#include "base/MessageThread.h"
 #include "base/Logger.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"

@@ -1,5 +1,6 @@
 #include "engine/TransportControl.h"
 
+#include "base/MessageThread.h"
 #include "engine/DeviceManager.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
@@ -17,14 +18,22 @@ TransportControl::~TransportControl()
 
 void TransportControl::play (bool)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     ensureContextAllocated();
     playing.store (true);
 }
 
-void TransportControl::stop (bool, bool, bool) { playing.store (false); }
+void TransportControl::stop (bool, bool, bool)
+{
+    KALVO_ASSERT_MESSAGE_THREAD;
+    playing.store (false);
+}
 
 void TransportControl::setPosition (double seconds)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (! std::isfinite (seconds))
         return;
 
@@ -42,19 +51,27 @@ double TransportControl::getPosition() const noexcept
 
 void TransportControl::setLoopRange (juce::Range<double> range)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     loopStart.store (juce::jmax (0.0, range.getStart()));
     loopEnd.store (juce::jmax (0.0, range.getEnd()));
 }
 
-void TransportControl::setLooping (bool shouldLoop) { looping.store (shouldLoop); }
+void TransportControl::setLooping (bool shouldLoop)
+{
+    KALVO_ASSERT_MESSAGE_THREAD;
+    looping.store (shouldLoop);
+}
 
-void TransportControl::setPlaybackSpeedRatio (double ratio)
+void TransportControl::setPlaybackSpeedRatio (double ratio) noexcept
 {
     speedRatio.store (std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0);
 }
 
 void TransportControl::ensureContextAllocated (bool alwaysReallocate)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (context == nullptr)
     {
         context = std::make_unique<EditPlaybackContext> (*this);
@@ -93,6 +110,8 @@ void TransportControl::rebuild()
 
 void TransportControl::deviceFormatChanged (double sampleRate, int blockSize)
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (context != nullptr && ! edit.isRendering()
         && (! juce::approximatelyEqual (sampleRate, context->getSampleRate()) || blockSize != context->getBlockSize()))
         context->rebuildGraph (sampleRate, blockSize);
@@ -100,6 +119,8 @@ void TransportControl::deviceFormatChanged (double sampleRate, int blockSize)
 
 void TransportControl::freePlaybackContext()
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (context == nullptr)
         return;
 
@@ -114,6 +135,8 @@ void TransportControl::freePlaybackContext()
 
 void TransportControl::markGraphDirty()
 {
+    KALVO_ASSERT_MESSAGE_THREAD;
+
     if (context == nullptr)
         return;
 

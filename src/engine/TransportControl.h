@@ -13,8 +13,8 @@ class Edit;
 class AudioTrack;
 
 /** Play, stop, position, looping and speed of one edit, and the life of its
-    playback context. Message thread, except the noexcept getters, which any
-    thread may call. */
+    playback context. Message thread (asserted), except the noexcept members,
+    which any thread may call. */
 class TransportControl : private juce::AsyncUpdater
 {
 public:
@@ -36,8 +36,9 @@ public:
     void setLooping (bool);
     bool isLooping() const noexcept { return looping.load (std::memory_order_relaxed); }
 
-    /** 1 is normal speed; values that are not finite or not positive mean 1. */
-    void setPlaybackSpeedRatio (double);
+    /** 1 is normal speed; values that are not finite or not positive mean 1. Any
+        thread: the project's clock follows its tempo with it on every tick. */
+    void setPlaybackSpeedRatio (double) noexcept;
     double getPlaybackSpeedRatio() const noexcept { return speedRatio.load (std::memory_order_relaxed); }
 
     /** Creates the playback context (attached to the audio device for edits that

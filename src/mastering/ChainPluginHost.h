@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/MasteringChainPlugin.h"
+#include "audio/mastering/MasteringChainPlugin.h"
 #include "mastering/MasteringChainHost.h"
 
 namespace kalvo::mastering

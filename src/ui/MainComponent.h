@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/DelayedCalls.h"
-#include "core/DialogOwner.h"
-#include "core/ProjectHistory.h"
+#include "ui/dialogs/DialogOwner.h"
+#include "core/project/ProjectHistory.h"
 #include "core/prefs/PortablePaths.h"
 #include "core/prefs/RecentFilesList.h"
 #include "core/prefs/RecoveryFiles.h"

@@ -1,11 +1,11 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "composition/GroupInputNode.h"
-#include "composition/GroupNode.h"
-#include "composition/GroupOutputNode.h"
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/GroupInputNode.h"
+#include "composition/nodes/GroupNode.h"
+#include "composition/nodes/GroupOutputNode.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
 #include "ui/main/NodeClipboard.h"
 
 #include <set>

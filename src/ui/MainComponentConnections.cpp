@@ -1,11 +1,11 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeType.h"
-#include "composition/PluginNode.h"
-#include "composition/PortType.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/nodes/PortType.h"
+#include "core/project/KalvoProject.h"
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/PluginNodeComponent.h"
 

@@ -1,14 +1,14 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "composition/MidiImporter.h"
-#include "composition/NodeType.h"
-#include "composition/Pattern.h"
-#include "composition/Slicer.h"
-#include "composition/Waveform.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
-#include "core/PresetManager.h"
+#include "composition/io/MidiImporter.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/sampling/Slicer.h"
+#include "composition/sampling/Waveform.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
+#include "core/presets/PresetManager.h"
 #include "ui/FileDialogs.h"
 
 namespace kalvo

@@ -1,7 +1,7 @@
 #include "ui/MainComponent.h"
 
-#include "core/KalvoProject.h"
-#include "composition/MusicTheory.h"
+#include "core/project/KalvoProject.h"
+#include "composition/theory/MusicTheory.h"
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"

@@ -1,14 +1,14 @@
 #include "ui/MainComponent.h"
 
 #include "audio/AudioTakeWriter.h"
-#include "composition/NodeType.h"
-#include "composition/PluginNode.h"
-#include "core/AudioTakeRecording.h"
-#include "core/ControlInputs.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
-#include "core/ProjectPanic.h"
-#include "core/SelectedNodePlayer.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/recording/AudioTakeRecording.h"
+#include "core/control/ControlInputs.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
+#include "core/project/ProjectPanic.h"
+#include "core/project/SelectedNodePlayer.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
 
 namespace kalvo

@@ -2,8 +2,9 @@
 
 #include "base/Logger.h"
 #include "base/FactoryResources.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
+#include "core/host/KalvoEngine.h"
+#include "ui/dialogs/EngineDialogs.h"
+#include "core/project/KalvoProject.h"
 #include "platform/MTSManager.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/commands/MenuContents.h"
@@ -225,7 +226,7 @@ void MainComponent::zoomOutAroundCentre()
 
 void MainComponent::zoomCanvasToFit() { canvas->zoomToFit(); }
 
-void MainComponent::openAudioSettings() { engineHost->showAudioSettings(); }
+void MainComponent::openAudioSettings() { showAudioSettings (*engineHost); }
 
 void MainComponent::showLogsFolder()
 {

@@ -2,7 +2,7 @@
 
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
-#include "core/KalvoProject.h"
+#include "core/project/KalvoProject.h"
 #include "ui/FileDialogs.h"
 #include "ui/main/PatchModulationMerge.h"
 

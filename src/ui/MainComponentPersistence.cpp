@@ -1,10 +1,10 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
-#include "core/ProjectDocumentReader.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
+#include "core/persistence/ProjectDocumentReader.h"
 #include "ui/FileDialogs.h"
 #include "ui/canvas/MixerNodeComponent.h"
 

@@ -1,8 +1,8 @@
 #include "ui/MainComponent.h"
 
-#include "composition/MixerNode.h"
-#include "core/KalvoProject.h"
-#include "core/ProjectRandomiser.h"
+#include "composition/plugins/MixerNode.h"
+#include "core/project/KalvoProject.h"
+#include "core/project/ProjectRandomiser.h"
 
 namespace kalvo
 {

@@ -1,8 +1,8 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "core/KalvoProject.h"
-#include "core/ProjectDocumentReader.h"
+#include "core/project/KalvoProject.h"
+#include "core/persistence/ProjectDocumentReader.h"
 #include "core/prefs/RecoveryOffer.h"
 
 namespace kalvo

@@ -1,12 +1,12 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "composition/GroupNode.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeType.h"
-#include "composition/PluginNode.h"
-#include "composition/Transformer.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/GroupNode.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/transformers/Transformer.h"
+#include "core/project/KalvoProject.h"
 #include "engine/Edit.h"
 
 namespace kalvo

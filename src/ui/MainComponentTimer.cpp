@@ -1,7 +1,8 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "core/KalvoEngine.h"
+#include "core/host/KalvoEngine.h"
+#include "ui/dialogs/EngineDialogs.h"
 #include "platform/CrashHandler.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/main/MainWindowTexts.h"
@@ -45,6 +46,6 @@ void MainComponent::updateWindowTitle()
 
 void MainComponent::parentHierarchyChanged() { updateWindowTitle(); }
 
-void MainComponent::openPluginScanner() { engineHost->showPluginList(); }
+void MainComponent::openPluginScanner() { showPluginList (*engineHost); }
 
 } // namespace kalvo

@@ -1,7 +1,7 @@
 #include "ui/MainComponent.h"
 
-#include "core/DialogScale.h"
-#include "core/KalvoProject.h"
+#include "ui/dialogs/DialogScale.h"
+#include "core/project/KalvoProject.h"
 #include "platform/MTSManager.h"
 #include "ui/dialogs/ViewActionRules.h"
 #include "ui/look/KalvoLookAndFeel.h"

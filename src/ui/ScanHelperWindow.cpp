@@ -1,8 +1,8 @@
 #include "ui/ScanHelperWindow.h"
 
-#include "core/ExtendedUIBehaviour.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoPropertyStorage.h"
+#include "core/host/ExtendedUIBehaviour.h"
+#include "core/host/KalvoEngine.h"
+#include "core/host/KalvoPropertyStorage.h"
 #include "ui/look/KalvoTheme.h"
 #include "hosting/CLAPPluginFormat.h"
 #include "ui/PluginWindow.h"

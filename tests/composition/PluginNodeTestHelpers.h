@@ -1,9 +1,9 @@
 #pragma once
 
-#include "composition/PluginNode.h"
+#include "composition/plugins/PluginNode.h"
 #include "support/EngineTestHelpers.h"
 #include "support/MidiTestHelpers.h"
-#include "composition/SongMidiInputQueue.h"
+#include "composition/io/SongMidiInputQueue.h"
 
 #include <gtest/gtest.h>
 

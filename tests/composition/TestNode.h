@@ -1,6 +1,6 @@
 #pragma once
 
-#include "composition/CompositionNode.h"
+#include "composition/nodes/CompositionNode.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "composition/Transformer.h"
+#include "composition/transformers/Transformer.h"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "composition/PluginNode.h"
-#include "core/KalvoEngine.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/host/KalvoEngine.h"
 #include "engine/plugins/RackInstance.h"
 #include "support/AudioMeasurements.h"
 #include "support/ProjectTestHelpers.h"

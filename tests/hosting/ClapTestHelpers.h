@@ -2,7 +2,7 @@
 
 #include "hosting/CLAPPluginFormat.h"
 #include "hosting/CLAPPluginInstance.h"
-#include "plugins/clap/TestClapStats.h"
+#include "TestClapStats.h"
 #include "support/ChildProcessHelpers.h"
 
 #include <gtest/gtest.h>

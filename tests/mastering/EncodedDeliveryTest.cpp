@@ -169,8 +169,10 @@ TEST_F (EncodedFixture, TheReportedPreEncodeTrimIsTheSumOfEveryTrim)
             EXPECT_TRUE (report.ceilingPassed);
 
             if (c.trims > 0)
+            {
                 EXPECT_TRUE (report.note.endsWith (" Pre-encode trim: " + juce::String (appliedDb, 2) + " dB."))
                     << report.note;
+            }
         }
         else
         {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "composition/Pattern.h"
-#include "composition/PluginNode.h"
-#include "core/KalvoEngine.h"
-#include "core/KalvoProject.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/project/KalvoProject.h"
+#include "core/host/KalvoEngine.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "support/EngineTestHelpers.h"
 

@@ -1,3 +1,5 @@
+#include "base/MessageThread.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -12,6 +14,10 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // A call that its header keeps to the message thread fails the test that made it elsewhere.
+    kalvo::setMessageThreadViolationHandler ([] (const char* function)
+                                             { ADD_FAILURE() << function << " was called off the message thread"; });
 
     const std::string scratch = "/tmp/kalvo-tests-" + std::to_string (::getpid());
     ::setenv ("KALVO_LOG_DIR", (scratch + "/Logs").c_str(), 0);

@@ -202,7 +202,6 @@ public:
 
 TEST_F (MainWindowMenuBarTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRunsItsAction)
 {
-
     auto& bar = main->getMenuBar();
     EXPECT_TRUE (bar.isShowing());
     EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (0, 4, 260, 24));
@@ -234,7 +233,6 @@ TEST_F (MainWindowMenuBarTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRu
 
 TEST_F (MainWindowMenuBarTest, AMenuItemWhoseFeatureIsNotBuiltYetIsOffAndItsTooltipSaysWhy)
 {
-
     auto* popup = openMenuFromTheBar (*main, 0);
     ASSERT_NE (popup, nullptr);
     auto* exportItem = findTitled<TooltipMenuItem> (*popup, "Export Audio...");

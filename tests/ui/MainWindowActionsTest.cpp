@@ -1,8 +1,8 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
-#include "composition/AudioInputNode.h"
-#include "composition/GroupNode.h"
+#include "composition/io/AudioInputNode.h"
+#include "composition/nodes/GroupNode.h"
 #include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/main/NodeClipboard.h"
 #include "ui/main/NodePalette.h"

@@ -1,8 +1,8 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
-#include "composition/GroupNode.h"
-#include "composition/NodeFactory.h"
+#include "composition/nodes/GroupNode.h"
+#include "composition/nodes/NodeFactory.h"
 
 using namespace kalvo;
 using namespace kalvo::test;

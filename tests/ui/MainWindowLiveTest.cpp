@@ -1,8 +1,8 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
-#include "composition/Pattern.h"
-#include "core/ControlInputs.h"
+#include "composition/patterns/Pattern.h"
+#include "core/control/ControlInputs.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/look/KalvoTheme.h"
 

@@ -1,7 +1,7 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
-#include "composition/Pattern.h"
+#include "composition/patterns/Pattern.h"
 #include "engine/AudioTrack.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "support/ChildProcessHelpers.h"

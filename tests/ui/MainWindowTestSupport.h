@@ -1,9 +1,9 @@
 #pragma once
 
-#include "composition/MixerNode.h"
-#include "composition/NodeType.h"
-#include "composition/PluginNode.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/project/KalvoProject.h"
 #include "ui/MainComponent.h"
 #include "ui/main/NodeCatalogue.h"
 

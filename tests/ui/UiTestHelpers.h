@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ExtendedUIBehaviour.h"
+#include "core/host/ExtendedUIBehaviour.h"
 #include "engine/Edit.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "support/ChildProcessHelpers.h"
@@ -155,6 +155,23 @@ inline juce::Component* findPopupMenuWindow()
         if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
             return c;
     return nullptr;
+}
+
+/** The component of a list row on screen (the one that takes the row's clicks), or null. */
+inline juce::Component* listRowComponent (juce::ListBox& list, int row)
+{
+    const auto area = list.getRowPosition (row, true);
+    if (area.isEmpty() || ! list.getLocalBounds().contains (area.getCentre()))
+        return nullptr;
+    auto* hit = list.getComponentAt (area.getCentre());
+    return hit == &list ? nullptr : hit;
+}
+
+/** The number of items (separators included) of the open menu, or 0. */
+inline int countPopupMenuItems()
+{
+    auto* menu = findPopupMenuWindow();
+    return menu == nullptr ? 0 : menu->getNumChildComponents();
 }
 
 /** Picks the open menu's item at that index (0 = first selectable item) with the arrow

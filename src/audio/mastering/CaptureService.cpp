@@ -1,5 +1,7 @@
 #include "audio/mastering/CaptureService.h"
 
+#include "base/SingleProducerFifo.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -58,9 +60,9 @@ public:
         maxFrames = limit > 0 ? limit : (juce::int64) (maxTakeSeconds * rate);
 
         const auto capacity = (int) std::ceil (fifoSeconds * rate);
-        fifo.setTotalSize (capacity);
+        fifo.setCapacity (capacity - 1);
         fifo.reset();
-        fifoBuffer.setSize (channels, capacity);
+        fifoBuffer.setSize (channels, fifo.getStorageSize());
         fifoBuffer.clear();
 
         for (int c = 0; c < channels; ++c)
@@ -104,8 +106,7 @@ public:
         if (state.load() == running && data != nullptr && numFrames > 0)
         {
             numFrames = (int) std::min ((juce::int64) numFrames, maxFrames - framesPushed);
-            int start1, size1, start2, size2;
-            fifo.prepareToWrite (numFrames, start1, size1, start2, size2);
+            const auto [start1, size1, start2, size2] = fifo.prepareToWrite (numFrames);
 
             if (numChannels != expectedChannels || ! std::isfinite (rate)
                 || (rate > 0.0 && std::abs (rate - sampleRate) > 0.01))
@@ -146,8 +147,8 @@ public:
             if (threadShouldExit())
                 stopRunning();
 
-            int start1, size1, start2, size2;
-            fifo.prepareToRead (std::min (writerChunkFrames, fifo.getNumReady()), start1, size1, start2, size2);
+            const auto [start1, size1, start2, size2] =
+                fifo.prepareToRead (std::min (writerChunkFrames, fifo.getNumReady()));
 
             if (size1 > 0 && ! writer->writeFromAudioSampleBuffer (fifoBuffer, start1, size1))
                 writeFailed = true;
@@ -194,7 +195,7 @@ public:
     std::atomic<int> state { idle };
     std::atomic<int> activePushes { 0 };
     bool overflowed = false, formatChanged = false;
-    juce::AbstractFifo fifo { 1 };
+    SingleProducerFifo fifo { 1 };
     juce::AudioBuffer<float> fifoBuffer;
     std::array<float*, 2> fifoChannels {};
     std::unique_ptr<juce::TemporaryFile> pendingFile;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace kalvo::mastering
 {
@@ -182,19 +181,7 @@ double MasteringChainBridge::getLatencySeconds() noexcept
 }
 
 //==============================================================================
-void MasteringChainBridge::acquireEngineLock() noexcept
-{
-    for (int attempt = 0;; ++attempt)
-    {
-        int expected = 0;
-
-        if (engineLock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
-            return;
-
-        if (attempt >= spinsBeforeYield)
-            std::this_thread::yield();
-    }
-}
+void MasteringChainBridge::acquireEngineLock() noexcept { engineLock.lock (spinsBeforeYield); }
 
 void MasteringChainBridge::prepareChainIfQualityChanged (double rate, int blockSize)
 {
@@ -271,9 +258,7 @@ void MasteringChainBridge::applyEffectiveState() noexcept
 void MasteringChainBridge::processChain (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                          bool offline) noexcept
 {
-    int expected = 0;
-
-    if (! engineLock.compare_exchange_strong (expected, 1, std::memory_order_acquire))
+    if (! engineLock.tryLock())
         return; // a preparation is running: the block passes untouched
 
     // Before the first preparation there is no engine to run nor scratch to run it on.

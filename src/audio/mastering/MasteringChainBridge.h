@@ -5,7 +5,8 @@
 #include "audio/mastering/MasteringParameterTable.h"
 #include "audio/mastering/MasteringSpectrumAnalyser.h"
 #include "audio/mastering/PreviewPlayer.h"
-#include "audio/mastering/ThreeSlotExchange.h"
+#include "base/ThreeSlotExchange.h"
+#include "base/TryLock.h"
 
 #include <cstddef>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -125,7 +126,7 @@ private:
     void applyEffectiveState() noexcept;
     void runEngine (float* const* channels, int numChannels, int numSamples) noexcept;
     void acquireEngineLock() noexcept;
-    void releaseEngineLock() noexcept { engineLock.store (0, std::memory_order_release); }
+    void releaseEngineLock() noexcept { engineLock.unlock(); }
 
     mutable juce::CriticalSection lock;
     MasteringState storedState;
@@ -137,7 +138,7 @@ private:
     MeterSnapshot lastMeters;
 
     std::unique_ptr<MasteringEngine> engine;
-    std::atomic<int> engineLock { 0 };
+    TryLock engineLock; // the engine and its scratch: preparation waits for it, processing only tries
     std::atomic<bool> chainPrepared { false };
     std::atomic<int> preparedQuality { 0 }, latencySamples { 0 }, maximumBlockSize { 512 };
     std::atomic<double> sampleRate { 48000.0 }, hostSampleRate { 44100.0 };

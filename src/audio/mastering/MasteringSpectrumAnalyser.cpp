@@ -68,7 +68,11 @@ void MasteringSpectrumAnalyser::pushInput (const float* const* channels, int num
 
     reservedOffset = std::min (samplesToSkip, numSamples);
     samplesToSkip -= reservedOffset;
-    fifo.prepareToWrite (numSamples - reservedOffset, reservedStart1, reservedSize1, reservedStart2, reservedSize2);
+    const auto regions = fifo.prepareToWrite (numSamples - reservedOffset);
+    reservedStart1 = regions.start1;
+    reservedSize1 = regions.size1;
+    reservedStart2 = regions.start2;
+    reservedSize2 = regions.size2;
 
     const auto reserved = reservedSize1 + reservedSize2;
     const auto tag = generation.load (std::memory_order_relaxed);
@@ -158,8 +162,7 @@ MasteringVisualSnapshot MasteringSpectrumAnalyser::makeVisualSnapshot()
         lastGeneration = g;
     }
 
-    int start1, size1, start2, size2;
-    fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
+    const auto [start1, size1, start2, size2] = fifo.prepareToRead (fifo.getNumReady());
     const auto entries = size1 + size2;
     const auto stepLength = std::max (1, (int) std::floor (0.01 * sampleRate));
     const auto stride = std::max (1, entries / MasteringVisualSnapshot::scopeLength);

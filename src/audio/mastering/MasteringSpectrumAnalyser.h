@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/mastering/MasteringVisualSnapshot.h"
+#include "base/SingleProducerFifo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -54,7 +55,8 @@ private:
                           std::array<float, MasteringVisualSnapshot::numBands>& bands);
 
     // Writer side (audio thread), sized by the constructor and prepare.
-    juce::AbstractFifo fifo { queueCapacity };
+    // queueCapacity entries, one of which the ring keeps free.
+    SingleProducerFifo fifo { queueCapacity - 1 };
     std::vector<float> inLeft, inRight, outLeft, outRight, gains;
     std::vector<std::int64_t> sampleIndex, generationTag;
     std::vector<float> delayLeft, delayRight;

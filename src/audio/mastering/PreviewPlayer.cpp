@@ -28,17 +28,8 @@ const juce::AudioBuffer<float>& clipFor (const MasteringPreview& p, int m) noexc
 void PreviewPlayer::setPreview (std::shared_ptr<const MasteringPreview> preview)
 {
     mode.store (liveMix);
-    const auto* raw = preview.get();
-
-    if (preview != nullptr)
-        keepAlive.push_back (std::move (preview));
-
-    published.exchange (raw);
-    const auto* held = inUse.load();
-
-    keepAlive.erase (std::remove_if (keepAlive.begin(), keepAlive.end(),
-                                     [raw, held] (const auto& p) { return p.get() != raw && p.get() != held; }),
-                     keepAlive.end());
+    // One the audio thread still reads goes with the next preview.
+    previews.publish (std::move (preview));
 }
 
 void PreviewPlayer::setPreviewMode (int m, bool match) noexcept
@@ -97,22 +88,14 @@ void PreviewPlayer::render (float* const* channels, int numChannels, int numSamp
     if (requested == liveMix && toMode == liveMix && crossfade >= 1.0f)
         return;
 
-    const MasteringPreview* p = nullptr;
-
-    for (int attempt = 0; attempt < 2 && p == nullptr; ++attempt)
-    {
-        const auto* candidate = published.load();
-        inUse.exchange (candidate);
-
-        if (published.load() == candidate)
-            p = candidate;
-    }
+    // Two tries: a block that races two new previews plays the live mix.
+    const auto* p = previews.acquire (2);
 
     if (p == nullptr || std::abs (p->sampleRate - sampleRate) > 0.1)
     {
         fromMode = toMode = liveMix;
         crossfade = 1.0f;
-        inUse.exchange (nullptr);
+        previews.release();
         return;
     }
 
@@ -156,7 +139,7 @@ void PreviewPlayer::render (float* const* channels, int numChannels, int numSamp
         ++position;
     }
 
-    inUse.exchange (nullptr);
+    previews.release();
 }
 
 } // namespace kalvo::mastering

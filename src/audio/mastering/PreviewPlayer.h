@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/mastering/MasteringPreview.h"
+#include "base/SnapshotExchange.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,9 +16,9 @@ namespace kalvo::mastering
     the live mix) in 10 ms, and ramps the loudness-matching gains.
 
     Threads: setPreview, setPreviewMode and returnToLive on the message thread;
-    render on the audio thread. A preview is handed over by an atomic pointer and
-    kept alive by a hazard pointer while the audio thread reads it; previews are
-    freed only on the message thread.
+    render on the audio thread. A preview is handed over through a
+    SnapshotExchange, which keeps it alive while the audio thread reads it;
+    previews are freed only on the message thread.
 */
 class PreviewPlayer
 {
@@ -45,8 +46,7 @@ public:
 private:
     float source (const MasteringPreview&, int mode, int channel, float live) const noexcept;
 
-    std::vector<std::shared_ptr<const MasteringPreview>> keepAlive;
-    std::atomic<const MasteringPreview*> published { nullptr }, inUse { nullptr };
+    SnapshotExchange<MasteringPreview> previews;
     std::atomic<int> mode { liveMix };
     std::atomic<bool> loudnessMatch { true };
 

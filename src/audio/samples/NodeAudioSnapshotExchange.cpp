@@ -1,7 +1,5 @@
 #include "audio/samples/NodeAudioSnapshotExchange.h"
 
-#include <algorithm>
-
 namespace kalvo
 {
 
@@ -14,67 +12,25 @@ void NodeAudioSnapshotExchange::publish (NodeAudioSnapshotPtr next)
     if (next == nullptr)
         next = getEmptyNodeAudioSnapshot();
 
-    const std::lock_guard<std::mutex> sl (lock);
-    held.push_back (std::move (next));
-    latest.store (held.back().get());
-
-    if (! releaseRetiredLocked())
+    if (! exchange.publish (std::move (next)))
         startTimer (releasePollMs);
 }
 
 NodeAudioSnapshotPtr NodeAudioSnapshotExchange::getLatest() const
 {
-    const std::lock_guard<std::mutex> sl (lock);
-    return held.empty() ? getEmptyNodeAudioSnapshot() : held.back();
+    auto latest = exchange.getLatest();
+    return latest != nullptr ? latest : getEmptyNodeAudioSnapshot();
 }
 
 const NodeAudioSnapshot& NodeAudioSnapshotExchange::acquire() noexcept
 {
-    // Hazard slot: the snapshot named in inUse is not released while it stays there.
-    for (;;)
-    {
-        const auto* candidate = latest.load();
-        inUse.store (candidate);
-
-        if (latest.load() == candidate)
-            return *candidate;
-    }
+    // The constructor published one; every publish after it names one too.
+    return *exchange.acquire();
 }
 
-bool NodeAudioSnapshotExchange::releaseRetired()
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    return releaseRetiredLocked();
-}
+bool NodeAudioSnapshotExchange::releaseRetired() { return exchange.releaseRetired(); }
 
-bool NodeAudioSnapshotExchange::releaseRetiredLocked()
-{
-    const auto* current = latest.load();
-    const auto* used = inUse.load();
-
-    // The latest stays last; a snapshot published twice is held once.
-    std::vector<NodeAudioSnapshotPtr> kept;
-    kept.reserve (2);
-
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
-    {
-        const auto* s = it->get();
-        const bool wanted = s == current || s == used;
-        const bool already = std::any_of (kept.begin(), kept.end(), [s] (const auto& k) { return k.get() == s; });
-
-        if (wanted && ! already)
-            kept.insert (kept.begin(), *it);
-    }
-
-    held = std::move (kept);
-    return held.size() <= 1;
-}
-
-int NodeAudioSnapshotExchange::getNumHeld() const
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    return (int) held.size();
-}
+int NodeAudioSnapshotExchange::getNumHeld() const { return exchange.getNumHeld(); }
 
 void NodeAudioSnapshotExchange::timerCallback()
 {

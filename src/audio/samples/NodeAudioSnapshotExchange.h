@@ -1,11 +1,10 @@
 #pragma once
 
 #include "audio/samples/NodeAudioSnapshot.h"
+#include "base/SnapshotExchange.h"
 
 #include <juce_events/juce_events.h>
 
-#include <mutex>
-#include <vector>
 
 namespace kalvo
 {
@@ -14,10 +13,10 @@ namespace kalvo
     thread without the audio thread ever taking a lock, counting a reference
     or freeing memory.
 
-    The publishing side keeps every snapshot it handed over until the audio
-    thread has moved past it: the audio thread marks the one it reads in a
-    hazard slot, and replaced snapshots are released by the next publish or by
-    a timer on the message thread once that slot names a newer one.
+    A SnapshotExchange keeps every snapshot it handed over until the audio
+    thread has moved past it; replaced snapshots are released by the next
+    publish or by a timer on the message thread once the audio thread reads a
+    newer one. There is always a snapshot: null publishes the empty one.
 
     publish, getLatest and releaseRetired: any thread but the audio thread (a
     mutex orders the publishers). acquire: the audio thread only, once at the
@@ -43,12 +42,8 @@ public:
     int getNumHeld() const;
 
 private:
-    mutable std::mutex lock;
-    std::vector<NodeAudioSnapshotPtr> held; // the last one is the latest
-    std::atomic<const NodeAudioSnapshot*> latest { nullptr };
-    std::atomic<const NodeAudioSnapshot*> inUse { nullptr };
+    SnapshotExchange<NodeAudioSnapshot> exchange;
 
-    bool releaseRetiredLocked();
     void timerCallback() override;
 
     static constexpr int releasePollMs = 50;

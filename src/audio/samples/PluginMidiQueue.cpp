@@ -6,21 +6,18 @@ namespace kalvo
 bool PluginMidiQueue::push (const juce::MidiMessage& message) noexcept
 {
     const auto size = message.getRawDataSize();
-    const juce::SpinLock::ScopedLockType sl (writeLock);
+    const auto pushed = size >= 1 && size <= 3
+                        && cells.push (
+                            [&] (Cell& cell)
+                            {
+                                std::memcpy (cell.bytes, message.getRawData(), (size_t) size);
+                                cell.length = (juce::uint8) size;
+                            });
 
-    if (size < 1 || size > 3 || fifo.getFreeSpace() < 1)
-    {
+    if (! pushed)
         dropped.fetch_add (1, std::memory_order_relaxed);
-        return false;
-    }
 
-    int start1, size1, start2, size2;
-    fifo.prepareToWrite (1, start1, size1, start2, size2);
-    auto& cell = cells[(size_t) (size1 > 0 ? start1 : start2)];
-    std::memcpy (cell.bytes, message.getRawData(), (size_t) size);
-    cell.length = (juce::uint8) size;
-    fifo.finishedWrite (1);
-    return true;
+    return pushed;
 }
 
 } // namespace kalvo

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "base/BoundedMultiProducerRing.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <atomic>
 
 namespace kalvo
@@ -11,9 +12,9 @@ namespace kalvo
 /** The MIDI that reaches a sample plug-in from the note router (clock thread)
     and the note preview (message thread): a ring of 256 short messages.
 
-    Writers are serialised by a spin lock and never wait for the audio thread:
-    a message of more than three bytes, an empty one, or one that finds the
-    ring full is dropped and counted. The audio thread drains without a lock.
+    Writers share a multi-producer ring and never wait for the audio thread or
+    each other: a message of more than three bytes, an empty one, or one that
+    finds the ring full is dropped and counted. The audio thread drains it.
 */
 class PluginMidiQueue
 {
@@ -27,16 +28,17 @@ public:
     template <typename Handler>
     void drain (Handler&& handle) noexcept
     {
-        int start1, size1, start2, size2;
-        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
+        // What waits now; messages pushed meanwhile wait for the next drain.
+        for (auto waiting = cells.getWritePosition() - cells.getReadPosition(); waiting > 0; --waiting)
+        {
+            const auto* cell = cells.front();
 
-        for (int i = 0; i < size1; ++i)
-            handleCell (cells[(size_t) (start1 + i)], handle);
+            if (cell == nullptr)
+                break;
 
-        for (int i = 0; i < size2; ++i)
-            handleCell (cells[(size_t) (start2 + i)], handle);
-
-        fifo.finishedRead (size1 + size2);
+            handleCell (*cell, handle);
+            cells.pop();
+        }
     }
 
     int getNumDropped() const noexcept { return dropped.load (std::memory_order_relaxed); }
@@ -55,10 +57,7 @@ private:
         handle (juce::MidiMessage (cell.bytes, (int) cell.length, 0.0));
     }
 
-    juce::SpinLock writeLock;
-    // A juce::AbstractFifo keeps one cell free: one more than the capacity.
-    juce::AbstractFifo fifo { capacity + 1 };
-    std::array<Cell, capacity + 1> cells;
+    BoundedMultiProducerRing<Cell, (std::size_t) capacity> cells;
     std::atomic<int> dropped { 0 };
 };
 

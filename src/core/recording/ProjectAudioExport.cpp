@@ -2,8 +2,8 @@
 
 #include "base/AtomicFileWrite.h"
 #include "base/Logger.h"
-#include "composition/Waveform.h"
-#include "core/KalvoProject.h"
+#include "composition/sampling/Waveform.h"
+#include "core/project/KalvoProject.h"
 #include "engine/OfflineRender.h"
 
 namespace kalvo

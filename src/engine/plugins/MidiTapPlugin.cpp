@@ -21,10 +21,10 @@ void MidiTapPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexce
             return;
 
         // One slot at a time: finishing the write publishes it to the reader.
-        const auto scope = fifo.write (1);
-        auto& entry = entries[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        auto& entry = entries[(size_t) fifo.prepareToWrite (1).first()];
         std::memcpy (entry.bytes, message.getRawData(), (size_t) length);
         entry.length = length;
+        fifo.finishedWrite (1);
     }
 }
 

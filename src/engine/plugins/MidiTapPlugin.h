@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SingleProducerFifo.h"
 #include "engine/Plugin.h"
 
 #include <array>
@@ -44,15 +45,16 @@ public:
     template <typename Callback>
     int readPendingMessages (Callback&& callback)
     {
-        const auto scope = fifo.read (fifo.getNumReady());
+        const auto scope = fifo.prepareToRead (fifo.getNumReady());
 
-        for (int i = scope.startIndex1; i < scope.startIndex1 + scope.blockSize1; ++i)
+        for (int i = scope.start1; i < scope.start1 + scope.size1; ++i)
             callback (toMessage (entries[(size_t) i]));
 
-        for (int i = scope.startIndex2; i < scope.startIndex2 + scope.blockSize2; ++i)
+        for (int i = scope.start2; i < scope.start2 + scope.size2; ++i)
             callback (toMessage (entries[(size_t) i]));
 
-        return scope.blockSize1 + scope.blockSize2;
+        fifo.finishedRead (scope.total());
+        return scope.total();
     }
 
     int getNumPendingMessages() const noexcept { return fifo.getNumReady(); }
@@ -62,11 +64,7 @@ public:
     /** Reader: whether a discard was asked for since the last call (clears the request). */
     bool takeDiscardRequest() noexcept { return discardRequested.exchange (false, std::memory_order_acq_rel); }
     /** Reader: drops every queued message. */
-    void discardPendingMessages() noexcept
-    {
-        const auto scope = fifo.read (fifo.getNumReady());
-        juce::ignoreUnused (scope);
-    }
+    void discardPendingMessages() noexcept { fifo.finishedRead (fifo.prepareToRead (fifo.getNumReady()).total()); }
 
 private:
     struct Entry
@@ -77,7 +75,8 @@ private:
 
     static juce::MidiMessage toMessage (const Entry& e) { return juce::MidiMessage (e.bytes, e.length, 0.0); }
 
-    juce::AbstractFifo fifo { queueCapacity };
+    // queueCapacity cells, one of which the ring keeps free.
+    SingleProducerFifo fifo { queueCapacity - 1 };
     std::array<Entry, queueCapacity> entries {};
     std::atomic<bool> active { false };
     std::atomic<bool> discardRequested { false };

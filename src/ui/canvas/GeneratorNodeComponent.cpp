@@ -1,7 +1,7 @@
 #include "ui/canvas/GeneratorNodeComponent.h"
 #include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/Generator.h"
+#include "composition/generators/Generator.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "ui/canvas/GranularNodeComponent.h"
-#include "composition/Granular.h"
+#include "composition/sampling/Granular.h"
 
 #include <bit>
 

@@ -2,7 +2,7 @@
 #include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/NodeType.h"
+#include "composition/nodes/NodeType.h"
 
 namespace kalvo
 {

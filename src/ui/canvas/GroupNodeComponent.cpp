@@ -2,8 +2,8 @@
 #include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
 
 #include <algorithm>
 

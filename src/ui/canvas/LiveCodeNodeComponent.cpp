@@ -1,7 +1,7 @@
 #include "ui/canvas/LiveCodeNodeComponent.h"
 #include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/LiveCode.h"
+#include "composition/generators/LiveCode.h"
 
 namespace kalvo
 {

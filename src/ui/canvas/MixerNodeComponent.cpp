@@ -1,9 +1,9 @@
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 
 #include <algorithm>

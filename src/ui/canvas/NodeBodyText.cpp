@@ -1,6 +1,6 @@
 #include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/CompositionNode.h"
+#include "composition/nodes/CompositionNode.h"
 
 namespace kalvo
 {

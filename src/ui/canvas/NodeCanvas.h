@@ -3,7 +3,7 @@
 #include "ui/canvas/CanvasView.h"
 #include "ui/canvas/ConnectionComponent.h"
 #include "ui/canvas/NodeComponent.h"
-#include "composition/MixerNode.h"
+#include "composition/plugins/MixerNode.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,8 +4,8 @@
 #include "ui/canvas/MinimapOverlay.h"
 #include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/canvas/NodeComponentFactory.h"
-#include "composition/NodeType.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/NodeType.h"
+#include "core/project/KalvoProject.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 #include "ui/canvas/GroupIONodeComponent.h"
 #include "ui/canvas/GroupNodeComponent.h"
 #include "ui/canvas/PluginNodeComponent.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeType.h"
-#include "composition/PluginNode.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/project/KalvoProject.h"
 
 #include <algorithm>
 #include <set>

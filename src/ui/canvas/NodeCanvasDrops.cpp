@@ -2,7 +2,7 @@
 #include "ui/canvas/FileDropRules.h"
 #include "ui/canvas/SlicerNodeComponent.h"
 #include "ui/canvas/WaveformNodeComponent.h"
-#include "composition/NodeType.h"
+#include "composition/nodes/NodeType.h"
 
 namespace kalvo
 {

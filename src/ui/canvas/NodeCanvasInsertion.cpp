@@ -1,6 +1,6 @@
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/canvas/ListenerCalls.h"
-#include "composition/MixerNode.h"
+#include "composition/plugins/MixerNode.h"
 
 namespace kalvo
 {

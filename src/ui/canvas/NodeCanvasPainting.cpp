@@ -4,7 +4,7 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/widgets/PaintDiagnosticsCollector.h"
-#include "core/KalvoProject.h"
+#include "core/project/KalvoProject.h"
 
 namespace kalvo
 {

@@ -1,6 +1,6 @@
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/canvas/ListenerCalls.h"
-#include "composition/NodeType.h"
+#include "composition/nodes/NodeType.h"
 
 #include <algorithm>
 

@@ -6,11 +6,11 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/widgets/PaintDiagnosticsCollector.h"
-#include "composition/MixerNode.h"
-#include "composition/NodeType.h"
-#include "composition/PluginNode.h"
-#include "composition/Transformer.h"
-#include "core/KalvoProject.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/transformers/Transformer.h"
+#include "core/project/KalvoProject.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "composition/CompositionNode.h"
+#include "composition/nodes/CompositionNode.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -20,7 +20,7 @@
 #include "ui/canvas/SlicerNodeComponent.h"
 #include "ui/canvas/TransformerNodeComponent.h"
 #include "ui/canvas/WaveformNodeComponent.h"
-#include "composition/NodeType.h"
+#include "composition/nodes/NodeType.h"
 
 namespace kalvo
 {

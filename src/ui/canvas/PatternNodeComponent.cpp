@@ -1,7 +1,7 @@
 #include "ui/canvas/PatternNodeComponent.h"
 #include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/Pattern.h"
+#include "composition/patterns/Pattern.h"
 
 #include <cmath>
 

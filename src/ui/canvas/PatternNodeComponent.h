@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/canvas/NodeComponent.h"
-#include "composition/LanePlayhead.h"
+#include "composition/patterns/LanePlayhead.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "ui/canvas/PluginNodeComponent.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/NodeType.h"
-#include "composition/PluginNode.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
 
 namespace kalvo
 {

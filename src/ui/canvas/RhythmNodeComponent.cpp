@@ -1,7 +1,7 @@
 #include "ui/canvas/RhythmNodeComponent.h"
 #include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/Rhythm.h"
+#include "composition/patterns/Rhythm.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/canvas/NodeComponent.h"
-#include "composition/RhythmPlayhead.h"
+#include "composition/patterns/RhythmPlayhead.h"
 
 namespace kalvo
 {

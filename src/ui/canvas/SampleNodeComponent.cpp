@@ -1,5 +1,5 @@
 #include "ui/canvas/SampleNodeComponent.h"
-#include "composition/SampleSourceNode.h"
+#include "composition/sampling/SampleSourceNode.h"
 #include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoTheme.h"
 

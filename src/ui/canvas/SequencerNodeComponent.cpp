@@ -1,7 +1,7 @@
 #include "ui/canvas/SequencerNodeComponent.h"
 #include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/Sequencer.h"
+#include "composition/patterns/Sequencer.h"
 
 namespace kalvo
 {

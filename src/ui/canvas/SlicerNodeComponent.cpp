@@ -1,5 +1,5 @@
 #include "ui/canvas/SlicerNodeComponent.h"
-#include "composition/Slicer.h"
+#include "composition/sampling/Slicer.h"
 
 namespace kalvo
 {

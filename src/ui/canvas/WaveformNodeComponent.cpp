@@ -1,5 +1,5 @@
 #include "ui/canvas/WaveformNodeComponent.h"
-#include "composition/Waveform.h"
+#include "composition/sampling/Waveform.h"
 
 namespace kalvo
 {

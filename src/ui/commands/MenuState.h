@@ -1,6 +1,6 @@
 #pragma once
 
-#include "composition/NodeType.h"
+#include "composition/nodes/NodeType.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Logger.h"
-#include "core/UpdateChecker.h"
+#include "core/host/UpdateChecker.h"
 #include "platform/BrowserLauncher.h"
 #include "platform/CrashHandler.h"
 #include "ui/FileDialogs.h"

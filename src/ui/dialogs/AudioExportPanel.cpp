@@ -1,6 +1,6 @@
 #include "ui/dialogs/AudioExportPanel.h"
 
-#include "core/KalvoProject.h"
+#include "core/project/KalvoProject.h"
 #include "ui/dialogs/DialogWindowLaunch.h"
 #include "ui/dialogs/ParentDialogWindow.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -120,7 +120,8 @@ void AudioExportPanel::updateLengthReadout()
     auto text = "From bar 1: " + juce::String (seconds, 3) + " s";
 
     if (songBeats > 0.0)
-        text << "  (the song: " << juce::String (std::ceil (songBeats / juce::jmax (1, project.getClock().beatsPerBar.load())))
+        text << "  (the song: "
+             << juce::String (std::ceil (songBeats / juce::jmax (1, project.getClock().beatsPerBar.load())))
              << " bars)";
 
     lengthReadout.setText (text, juce::dontSendNotification);
@@ -155,7 +156,8 @@ void AudioExportPanel::chooseAndExport()
                                                        "*" + getAudioExportFileExtension (format), true, false, this);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [chooser = fileChooser, chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+                              [chooser = fileChooser, chosen] (const juce::FileChooser& fc)
+                              { chosen (fc.getResult()); });
 }
 
 void AudioExportPanel::startExport (const juce::File& target)

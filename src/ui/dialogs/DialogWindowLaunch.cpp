@@ -1,6 +1,6 @@
 #include "ui/dialogs/DialogWindowLaunch.h"
 
-#include "core/DialogScale.h"
+#include "ui/dialogs/DialogScale.h"
 
 namespace kalvo
 {

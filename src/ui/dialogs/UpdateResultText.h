@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UpdateChecker.h"
+#include "core/host/UpdateChecker.h"
 
 #include <juce_core/juce_core.h>
 

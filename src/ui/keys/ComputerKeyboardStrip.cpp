@@ -1,6 +1,6 @@
 #include "ui/keys/ComputerKeyboardStrip.h"
 
-#include "core/MidiInputManager.h"
+#include "core/control/MidiInputManager.h"
 #include "ui/look/KalvoLookAndFeel.h"
 
 namespace kalvo

@@ -1,6 +1,6 @@
 #include "ui/main/NodeCatalogue.h"
 
-#include "composition/NodeType.h"
+#include "composition/nodes/NodeType.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #include "ui/panels/TempoDriftRangeEditor.h"
 
-#include "core/KalvoProject.h"
-#include "core/ProjectModulation.h"
+#include "core/project/KalvoProject.h"
+#include "core/project/ProjectModulation.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/widgets/ScaledCallOut.h"
@@ -142,12 +142,12 @@ void TempoDriftRangeEditor::resized()
 //==============================================================================
 void TempoDriftRangeEditor::launch (Callbacks callbacks, juce::Component& anchor)
 {
-    launchScaledCallOut (std::make_unique<TempoDriftRangeEditor> (std::move (callbacks)),
-                         anchor.getScreenBounds(), &anchor);
+    launchScaledCallOut (std::make_unique<TempoDriftRangeEditor> (std::move (callbacks)), anchor.getScreenBounds(),
+                         &anchor);
 }
 
 TempoDriftRangeEditor::Callbacks TempoDriftRangeEditor::makeProjectCallbacks (KalvoProject& project,
-                                                                            std::function<void()> onChanged)
+                                                                              std::function<void()> onChanged)
 {
     Callbacks c;
     c.getRange = [&project] { return project.getTempoDriftRange(); };
@@ -167,9 +167,10 @@ juce::PopupMenu TempoDriftRangeEditor::buildMenu (KalvoProject& project, juce::C
         menu.addSectionHeader ("Off while Ableton Link is on");
 
     const auto range = project.getTempoDriftRange();
-    const auto rangeText = range.high > range.low ? "Drift range: " + juce::String (juce::roundToInt (range.low)) + " - "
-                                                        + juce::String (juce::roundToInt (range.high)) + " BPM..."
-                                                  : juce::String ("Drift range...");
+    const auto rangeText = range.high > range.low
+                               ? "Drift range: " + juce::String (juce::roundToInt (range.low)) + " - "
+                                     + juce::String (juce::roundToInt (range.high)) + " BPM..."
+                               : juce::String ("Drift range...");
 
     menu.addItem (rangeText,
                   [&project, safeAnchor = juce::Component::SafePointer<juce::Component> (anchor), onChanged]

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TempoDriftRange.h"
+#include "core/project/TempoDriftRange.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

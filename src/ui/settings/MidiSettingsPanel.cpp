@@ -1,6 +1,6 @@
 #include "ui/settings/MidiSettingsPanel.h"
 
-#include "core/MidiInputManager.h"
+#include "core/control/MidiInputManager.h"
 #include "ui/dialogs/DialogWindowLaunch.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
@@ -60,10 +60,9 @@ MidiSettingsPanel::MidiSettingsPanel (MidiInputManager& i, MidiCCBindingManager&
     bindingList.setRowHeight (rowHeightPx);
     bindingList.setOutlineThickness (0);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &devicesHeading, &refreshButton, &qwertyHeading,
-                                                             &octaveLabel, &octaveSlider, &velocityLabel,
-                                                             &velocitySlider, &bindingsHeading, &clearAllButton,
-                                                             &bindingList })
+    for (auto* c : std::initializer_list<juce::Component*> {
+             &devicesHeading, &refreshButton, &qwertyHeading, &octaveLabel, &octaveSlider, &velocityLabel,
+             &velocitySlider, &bindingsHeading, &clearAllButton, &bindingList })
         addAndMakeVisible (c);
 
     addChildComponent (emptyLabel);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MidiCCBindingManager.h"
+#include "core/control/MidiCCBindingManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "ui/settings/OscSettingsPanel.h"
 
-#include "core/OscService.h"
+#include "core/control/OscService.h"
 #include "ui/dialogs/DialogWindowLaunch.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
@@ -111,8 +111,8 @@ void OscSettingsPanel::commitSendHost()
 
 void OscSettingsPanel::updateCounters()
 {
-    countersLabel.setText ("In: " + juce::String (service.getMessagesReceived()) + "  Out: "
-                               + juce::String (service.getMessagesSent()),
+    countersLabel.setText ("In: " + juce::String (service.getMessagesReceived())
+                               + "  Out: " + juce::String (service.getMessagesSent()),
                            juce::dontSendNotification);
 }
 
@@ -121,7 +121,8 @@ void OscSettingsPanel::updateStatus()
     // The switch, not whether the port could be bound: a failed bind is in the log.
     if (service.isEnabled())
     {
-        statusLabel.setText ("Listening on port " + juce::String (service.getReceivePort()), juce::dontSendNotification);
+        statusLabel.setText ("Listening on port " + juce::String (service.getReceivePort()),
+                             juce::dontSendNotification);
         statusLabel.setColour (juce::Label::textColourId, KalvoTheme::success());
     }
     else

@@ -131,7 +131,8 @@ void PluginSettingsPanel::populateSections()
 
 void PluginSettingsPanel::addPathForSection (Section& section)
 {
-    auto chosen = [safe = juce::Component::SafePointer<PluginSettingsPanel> (this), name = section.name] (const juce::File& folder)
+    auto chosen = [safe = juce::Component::SafePointer<PluginSettingsPanel> (this),
+                   name = section.name] (const juce::File& folder)
     {
         if (safe == nullptr || folder == juce::File())
             return;
@@ -149,7 +150,8 @@ void PluginSettingsPanel::addPathForSection (Section& section)
 
     folderChooser = std::make_shared<juce::FileChooser> (title);
     folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                [chooser = folderChooser, chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+                                [chooser = folderChooser, chosen] (const juce::FileChooser& fc)
+                                { chosen (fc.getResult()); });
 }
 
 void PluginSettingsPanel::addFolder (Section& section, const juce::File& folder)

@@ -218,7 +218,8 @@ void ShortcutEditorPanel::applyBinding (const juce::KeyPress& key)
                                      .withButton ("Cancel")
                                      .withAssociatedComponent (this);
             juce::AlertWindow::showAsync (
-                options, [safe = juce::Component::SafePointer<ShortcutEditorPanel> (this), otherId, commandId, key] (int result)
+                options,
+                [safe = juce::Component::SafePointer<ShortcutEditorPanel> (this), otherId, commandId, key] (int result)
                 {
                     if (safe == nullptr || result != reassignResult)
                         return;

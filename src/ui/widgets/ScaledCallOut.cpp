@@ -1,7 +1,7 @@
 #include "ui/widgets/ScaledCallOut.h"
 
-#include "core/DialogScale.h"
-#include "core/ScaledDialogContent.h"
+#include "ui/dialogs/DialogScale.h"
+#include "ui/dialogs/ScaledDialogContent.h"
 
 namespace kalvo
 {

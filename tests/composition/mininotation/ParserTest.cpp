@@ -1,7 +1,7 @@
 #include "composition/mininotation/Lexer.h"
 #include "composition/mininotation/ParseResult.h"
 #include "composition/mininotation/Parser.h"
-#include "composition/mininotation/MiniNotationTestSupport.h"
+#include "mininotation/MiniNotationTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "composition/mininotation/ParseResult.h"
 #include "composition/mininotation/PatternQuery.h"
-#include "composition/mininotation/MiniNotationTestSupport.h"
+#include "mininotation/MiniNotationTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 #include "support/AudioFileTestHelpers.h"
 #include "support/SoxHelpers.h"
 
-#include "audio/MasteringChainPlugin.h"
+#include "audio/mastering/MasteringChainPlugin.h"
 #include "base/AtomicFileWrite.h"
-#include "composition/MixerNode.h"
-#include "composition/Pattern.h"
-#include "core/KalvoEngine.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/patterns/Pattern.h"
+#include "core/host/KalvoEngine.h"
 #include "core/recording/ProjectAudioExport.h"
 
 #include <gtest/gtest.h>

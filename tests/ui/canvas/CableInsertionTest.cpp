@@ -1,6 +1,6 @@
 #include "CanvasTestSupport.h"
-#include "composition/MixerNode.h"
-#include "composition/TransposeTransformer.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/transformers/TransposeTransformer.h"
 
 using namespace kalvo;
 using kalvo::test::GenericNode;

@@ -1,7 +1,7 @@
 #include "CanvasTestSupport.h"
-#include "ui/UiTestHelpers.h"
-#include "composition/Pattern.h"
-#include "composition/TransposeTransformer.h"
+#include "UiTestHelpers.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/transformers/TransposeTransformer.h"
 
 using namespace kalvo;
 using kalvo::test::GenericNode;

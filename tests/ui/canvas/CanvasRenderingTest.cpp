@@ -1,13 +1,13 @@
 #include "CanvasTestSupport.h"
-#include "composition/Arpeggiator.h"
-#include "composition/EuclideanRhythm.h"
-#include "composition/Generator.h"
-#include "composition/MarkovChain.h"
-#include "composition/MixerNode.h"
-#include "composition/Pattern.h"
-#include "composition/Rhythm.h"
-#include "composition/Sequencer.h"
-#include "composition/TransposeTransformer.h"
+#include "composition/transformers/Arpeggiator.h"
+#include "composition/transformers/EuclideanRhythm.h"
+#include "composition/generators/Generator.h"
+#include "composition/transformers/MarkovChain.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/patterns/Rhythm.h"
+#include "composition/patterns/Sequencer.h"
+#include "composition/transformers/TransposeTransformer.h"
 
 using namespace kalvo;
 using kalvo::test::GenericNode;

@@ -5,9 +5,9 @@
 #include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/look/KalvoLookAndFeel.h"
-#include "composition/NodeType.h"
-#include "composition/PluginNode.h"
-#include "core/KalvoProject.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/project/KalvoProject.h"
 #include "support/PortTestPlugin.h"
 #include "support/ProjectTestHelpers.h"
 

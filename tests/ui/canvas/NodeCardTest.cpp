@@ -1,4 +1,4 @@
-#include "../UiTestHelpers.h"
+#include "UiTestHelpers.h"
 #include "CanvasTestSupport.h"
 #include "support/MouseEvents.h"
 #include "ui/canvas/GroupIONodeComponent.h"
@@ -8,10 +8,10 @@
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/PluginNodeComponent.h"
 #include "ui/canvas/TransformerNodeComponent.h"
-#include "composition/LiveCode.h"
-#include "composition/MixerNode.h"
-#include "composition/Pattern.h"
-#include "composition/TransposeTransformer.h"
+#include "composition/generators/LiveCode.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/transformers/TransposeTransformer.h"
 
 using namespace kalvo;
 using kalvo::test::GenericNode;

@@ -1,8 +1,8 @@
 #include "CanvasTestSupport.h"
 #include "ui/canvas/MixerNodeComponent.h"
-#include "composition/MixerNode.h"
-#include "composition/Sequencer.h"
-#include "composition/TransposeTransformer.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/patterns/Sequencer.h"
+#include "composition/transformers/TransposeTransformer.h"
 
 using namespace kalvo;
 using kalvo::test::GenericNode;

@@ -1,13 +1,13 @@
 #include "support/AudioFileTestHelpers.h"
-#include "ui/UiTestHelpers.h"
+#include "UiTestHelpers.h"
 #include "ui/canvas/GranularNodeComponent.h"
 #include "ui/canvas/SlicerNodeComponent.h"
 #include "ui/canvas/WaveformNodeComponent.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
-#include "composition/Granular.h"
-#include "composition/Slicer.h"
-#include "composition/Waveform.h"
+#include "composition/sampling/Granular.h"
+#include "composition/sampling/Slicer.h"
+#include "composition/sampling/Waveform.h"
 
 #include <gtest/gtest.h>
 

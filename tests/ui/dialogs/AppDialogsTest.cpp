@@ -1,8 +1,8 @@
-#include "../MainWindowTestSupport.h"
-#include "../UiTestHelpers.h"
+#include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
 
-#include "core/DialogScale.h"
-#include "core/KalvoProject.h"
+#include "ui/dialogs/DialogScale.h"
+#include "core/project/KalvoProject.h"
 #include "support/FakeMTSLibrary.h"
 #include "support/LocalHttpServer.h"
 #include "platform/MTSManager.h"

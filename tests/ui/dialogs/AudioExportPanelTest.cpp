@@ -1,6 +1,6 @@
-#include "../UiTestHelpers.h"
+#include "UiTestHelpers.h"
 
-#include "composition/MixerNode.h"
+#include "composition/plugins/MixerNode.h"
 #include "support/ProjectTestHelpers.h"
 #include "support/SoxHelpers.h"
 #include "ui/dialogs/AudioExportPanel.h"

@@ -1,7 +1,7 @@
-#include "../UiTestHelpers.h"
+#include "UiTestHelpers.h"
 
-#include "core/DialogScale.h"
-#include "core/ScaledDialogContent.h"
+#include "ui/dialogs/DialogScale.h"
+#include "ui/dialogs/ScaledDialogContent.h"
 #include "support/MouseEvents.h"
 #include "support/PrivateNetwork.h"
 #include "support/ProjectTestHelpers.h"
@@ -72,14 +72,21 @@ juce::CallOutBox* findCallOut()
     return nullptr;
 }
 
+/** Closes the open call-outs as a click outside would (their launcher owns them). */
 void dismissCallOuts()
 {
-    while (auto* box = findCallOut())
-        delete box;
+    if (auto* box = findCallOut())
+    {
+        box->dismiss();
+        EXPECT_TRUE (pumpUntil ([] { return findCallOut() == nullptr; }));
+    }
 }
 
 /** The content a call-out box shows (its only child that is not the box's own). */
-juce::Component* callOutContent (juce::CallOutBox& box) { return box.getNumChildComponents() > 0 ? box.getChildComponent (0) : nullptr; }
+juce::Component* callOutContent (juce::CallOutBox& box)
+{
+    return box.getNumChildComponents() > 0 ? box.getChildComponent (0) : nullptr;
+}
 
 struct ScopedUiScale
 {
@@ -113,7 +120,8 @@ TEST (TempoDriftMenu, OffersTheRangeAndFourSourcesWhileLinkIsOff)
     for (const auto& c : cases)
     {
         project.setTempoDriftRange (c.low, c.high);
-        auto menu = TempoDriftRangeEditor::buildMenu (project, nullptr, [&] (bool added) { reported.push_back (added); });
+        auto menu =
+            TempoDriftRangeEditor::buildMenu (project, nullptr, [&] (bool added) { reported.push_back (added); });
         auto entries = entriesOf (menu);
         ASSERT_EQ (entries.size(), 2u);
         EXPECT_EQ (entries[0].text, c.rangeItem);
@@ -366,7 +374,8 @@ TEST (TempoDriftRangeEditor, TheCallOutFollowsTheUiScaleAndTheMenuOpensIt)
     LiveClockProject p;
     p.project->setTempoDriftRange (110.0, 130.0);
     std::vector<bool> reported;
-    auto menu = TempoDriftRangeEditor::buildMenu (*p.project, &anchor, [&] (bool added) { reported.push_back (added); });
+    auto menu =
+        TempoDriftRangeEditor::buildMenu (*p.project, &anchor, [&] (bool added) { reported.push_back (added); });
     entriesOf (menu)[0].action();
     ASSERT_TRUE (pumpUntil ([] { return findCallOut() != nullptr; }));
     auto* editor = dynamic_cast<TempoDriftRangeEditor*> (callOutContent (*findCallOut()));

@@ -1,11 +1,11 @@
 #include "base/FactoryResources.h"
-#include "core/ControlInputs.h"
-#include "core/KalvoProject.h"
+#include "core/control/ControlInputs.h"
+#include "core/project/KalvoProject.h"
 #include "core/prefs/PreferencesFile.h"
 #include "core/prefs/RecoveryFiles.h"
 #include "support/ChildProcessHelpers.h"
 #include "ui/MainComponent.h"
-#include "ui/UiTestHelpers.h"
+#include "UiTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "../UiTestHelpers.h"
+#include "UiTestHelpers.h"
 
-#include "core/MidiCCBindingManager.h"
-#include "core/MidiInputManager.h"
+#include "core/control/MidiCCBindingManager.h"
+#include "core/control/MidiInputManager.h"
 #include "support/FakeMidiDevices.h"
 #include "support/MouseEvents.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -161,12 +161,14 @@ TEST_F (MidiPanelFixture, TheBinOfARowRemovesThatBindingAndClearAllRemovesEveryO
 
     const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
     savePng (image, "midi-settings");
-    EXPECT_GT (countPixelsUnlike (image.getClippedImage (panel->getBindingList().getBounds()), KalvoTheme::inputBackground()), 100)
+    EXPECT_GT (
+        countPixelsUnlike (image.getClippedImage (panel->getBindingList().getBounds()), KalvoTheme::inputBackground()),
+        100)
         << "the rows are drawn on the list's frame";
 
     // A click in the row, left of the bin, only selects it.
     auto& list = panel->getBindingList();
-    auto* second = list.getComponentForRowNumber (1);
+    auto* second = listRowComponent (list, 1);
     ASSERT_NE (second, nullptr);
     const juce::Point<float> onText { 20.0f, 10.0f };
     second->mouseDown (mouseEventOn (*second, onText, onText));

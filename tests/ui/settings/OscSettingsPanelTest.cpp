@@ -1,6 +1,6 @@
-#include "../UiTestHelpers.h"
+#include "UiTestHelpers.h"
 
-#include "core/OscService.h"
+#include "core/control/OscService.h"
 #include "support/PrivateNetwork.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
@@ -65,14 +65,14 @@ TEST_F (OscPanelFixture, TheSendHostGoesToTheServiceAsTypedOnReturnAndOnLeavingT
     for (const juce::String typed : { "192.168.0.20", "", " studio.local " })
     {
         auto& editor = panel.getSendHostEditor();
-        editor.setText (typed, juce::sendNotificationSync);
+        editor.setText (typed, true);
         EXPECT_EQ (service.getSendHost(), "127.0.0.1") << "nothing before Return";
         editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        EXPECT_EQ (service.getSendHost(), typed);
+        EXPECT_TRUE (pumpUntil ([&] { return service.getSendHost() == typed; }));
 
         service.setSendHost ("127.0.0.1");
         editor.focusLost (juce::Component::focusChangedDirectly);
-        EXPECT_EQ (service.getSendHost(), typed) << "again when the field loses focus";
+        EXPECT_TRUE (pumpUntil ([&] { return service.getSendHost() == typed; })) << "again when the field loses focus";
         service.setSendHost ("127.0.0.1");
     }
 }

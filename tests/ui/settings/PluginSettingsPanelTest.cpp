@@ -1,4 +1,4 @@
-#include "../UiTestHelpers.h"
+#include "UiTestHelpers.h"
 
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
@@ -111,8 +111,8 @@ struct PluginSettingsFixture : public ::testing::Test
 
 TEST_F (PluginSettingsFixture, AFormatWithoutDefaultFoldersGetsNoSectionAndStoredDefaultsShowOnce)
 {
-    properties->setValue ("lastPluginScanPath_Folders", path ("defaultA") + ";" + path ("more") + ";" + path ("defaultB")
-                                                            + ";" + path ("extra"));
+    properties->setValue ("lastPluginScanPath_Folders",
+                          path ("defaultA") + ";" + path ("more") + ";" + path ("defaultB") + ";" + path ("extra"));
     auto panel = makePanel();
     EXPECT_EQ (panel->getWidth(), 500);
     EXPECT_EQ (panel->getHeight(), 520);
@@ -121,8 +121,8 @@ TEST_F (PluginSettingsFixture, AFormatWithoutDefaultFoldersGetsNoSectionAndStore
     EXPECT_EQ (panel->findSection ("Folderless"), nullptr);
 
     auto& s = *panel->findSection ("Folders");
-    EXPECT_EQ (s.defaultFolders, juce::StringArray ({ path ("defaultA"), path ("defaultB") }));
-    EXPECT_EQ (s.customFolders, juce::StringArray ({ path ("more"), path ("extra") })) << "in stored order";
+    EXPECT_EQ (s.defaultFolders, juce::StringArray (path ("defaultA"), path ("defaultB")));
+    EXPECT_EQ (s.customFolders, juce::StringArray (path ("more"), path ("extra"))) << "in stored order";
     EXPECT_EQ (s.defaultsLabel.getText(), "Default paths:\n  " + path ("defaultA") + "\n  " + path ("defaultB"));
     release (panel);
 }
@@ -204,7 +204,10 @@ TEST_F (PluginSettingsFixture, AnAddedFolderIsWhereTheNextScanLooks)
     auto reread = openProperties (settingsFile);
     juce::VST3PluginFormat format;
     const auto searchPath = juce::PluginListComponent::getLastSearchPath (*reread, format);
-    EXPECT_TRUE (searchPath.containsDirectory (bundle.getParentDirectory()));
+    bool listed = false;
+    for (int i = 0; i < searchPath.getNumPaths(); ++i)
+        listed = listed || searchPath[i] == bundle.getParentDirectory();
+    EXPECT_TRUE (listed);
 
     juce::KnownPluginList known;
     juce::PluginDirectoryScanner scanner (known, format, searchPath, true, folder.getChildFile ("pedal"));

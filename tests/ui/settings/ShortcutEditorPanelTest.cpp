@@ -1,4 +1,4 @@
-#include "../UiTestHelpers.h"
+#include "UiTestHelpers.h"
 
 #include "support/MouseEvents.h"
 #include "ui/commands/KeyboardShortcuts.h"
@@ -47,7 +47,7 @@ struct ShortcutPanelFixture : public ::testing::Test
     {
         auto& list = panel.getList();
         list.scrollToEnsureRowIsOnscreen (row);
-        auto* component = list.getComponentForRowNumber (row);
+        auto* component = listRowComponent (list, row);
         ASSERT_NE (component, nullptr);
         const juce::Point<float> at { 40.0f, 10.0f };
         const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
@@ -171,9 +171,11 @@ TEST_F (ShortcutPanelFixture, AKeyOfAnotherCommandIsTakenOnlyAfterReassign)
         for (const auto& command : shortcuts.getCommands())
             if (command.id == c.other)
                 otherName = command.name;
-        EXPECT_EQ (alert->getMessage(), ShortcutEditorPanel::makeConflictMessage (c.key, otherName));
-        EXPECT_TRUE (alert->getMessage().contains ("is already assigned to \"" + otherName + "\"."));
-        EXPECT_TRUE (alert->getMessage().endsWith ("\n\nReassign it?"));
+        const auto message = ShortcutEditorPanel::makeConflictMessage (c.key, otherName);
+        EXPECT_TRUE (message.startsWith ("\"" + c.key.getTextDescription() + "\""));
+        EXPECT_TRUE (message.contains ("is already assigned to \"" + otherName + "\"."));
+        EXPECT_TRUE (message.endsWith ("\n\nReassign it?"));
+        EXPECT_EQ (buttonTexts (*alert), juce::StringArray ("Reassign", "Cancel"));
         EXPECT_TRUE (KeyboardShortcuts::keysMatch (shortcuts.getKeyForCommand (c.other), otherBefore))
             << "nothing changes before the answer";
 
@@ -212,7 +214,7 @@ TEST_F (ShortcutPanelFixture, ResetToDefaultAndResetAllBringTheDefaultKeysBack)
     window.toFront (true);
     clickRow (rowOf ("zoomIn"), true);
     ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; }));
-    EXPECT_EQ (juce::PopupMenu::getNumItemsInCurrentlyOpenMenu(), 1) << "\"Reset to Default\" alone";
+    EXPECT_EQ (countPopupMenuItems(), 1) << "\"Reset to Default\" alone";
     ASSERT_TRUE (pickPopupMenuItem (0));
     ASSERT_TRUE (pumpUntil ([this] { return shortcuts.getKeyForCommand ("zoomIn").getKeyCode() == '='; }));
     EXPECT_FALSE (shortcuts.getKeyForCommand ("zoomOut").isValid()) << "only that command is reset";
@@ -226,7 +228,7 @@ TEST_F (ShortcutPanelFixture, ResetToDefaultAndResetAllBringTheDefaultKeysBack)
     clickRow (rowOf ("undo"));
     const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
     savePng (image, "shortcut-editor");
-    auto* undoRow = panel.getList().getComponentForRowNumber (rowOf ("undo"));
+    auto* undoRow = listRowComponent (panel.getList(), rowOf ("undo"));
     ASSERT_NE (undoRow, nullptr);
     const auto rowArea = panel.getLocalArea (undoRow, undoRow->getLocalBounds());
     const auto keyColumn = rowArea.withLeft (rowArea.getRight() - 152).withWidth (144);

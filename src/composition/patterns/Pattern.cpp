@@ -1,0 +1,232 @@
+#include "composition/patterns/Pattern.h"
+
+#include "composition/patterns/LoopWrapping.h"
+#include "composition/nodes/NodeType.h"
+
+#include <cmath>
+
+namespace kalvo
+{
+
+Pattern::Pattern() : CompositionNode (NodeType::pattern)
+{
+    setName ("Pattern");
+    transposeParameter = addParameter ("transpose", "Transpose", -24.0f, 24.0f, 0.0f);
+    velocityScaleParameter = addParameter ("velocityScale", "Velocity Scale", 0.0f, 2.0f, 1.0f);
+    addParameter ("swing", "Swing", 0.0f, 1.0f, 0.0f);
+
+    for (auto& lane : lanes)
+        lane.activeNotes.reserve (activeNotesCapacity);
+
+    applyLaneSettings();
+}
+
+//==============================================================================
+void Pattern::addNote (const Note& note)
+{
+    const ScopedGraphLock sl (*this);
+    getActiveStateData().notes.push_back (note);
+    sortNotes();
+}
+
+void Pattern::addNotes (const std::vector<Note>& notes)
+{
+    const ScopedGraphLock sl (*this);
+    auto& stored = getActiveStateData().notes;
+    stored.insert (stored.end(), notes.begin(), notes.end());
+    sortNotes();
+}
+
+void Pattern::recordNote (int pitch, float velocity, double startBeat, double length)
+{
+    const ScopedGraphLock sl (*this);
+    auto& state = getActiveStateData();
+
+    Note note;
+    note.start = LoopWrapping::wrapIntoLength (startBeat, state.length);
+    note.duration = std::max (length, minRecordedDuration);
+    note.pitch = juce::jlimit (0, 127, pitch);
+    note.velocity = juce::jlimit (0.0f, 1.0f, velocity);
+    note.channel = 1;
+    note.timingOffset = 0.0;
+    state.notes.push_back (note);
+    sortNotes();
+}
+
+void Pattern::removeNote (size_t index)
+{
+    const ScopedGraphLock sl (*this);
+    auto& notes = getActiveStateData().notes;
+
+    if (index < notes.size())
+        notes.erase (notes.begin() + (std::ptrdiff_t) index);
+}
+
+void Pattern::clearNotes()
+{
+    const ScopedGraphLock sl (*this);
+    getActiveStateData().notes.clear();
+}
+
+void Pattern::sortNotes()
+{
+    const ScopedGraphLock sl (*this);
+    Note::sortByStart (getActiveStateData().notes);
+}
+
+int Pattern::addStateWithNotes (const std::vector<Note>& notes, double length)
+{
+    const ScopedGraphLock sl (*this);
+    const auto index = addState();
+
+    if (index < 0)
+        return -1;
+
+    auto& state = states[index];
+    state.length = length;
+    state.notes = notes;
+    Note::sortByStart (state.notes);
+    return index;
+}
+
+double Pattern::getEffectiveLoopEnd() const { return getActiveStateData().getEffectiveLoopEnd(); }
+
+//==============================================================================
+void Pattern::storeLaneSettings()
+{
+    auto& state = getActiveStateData();
+
+    for (int i = 0; i < numLanes; ++i)
+        state.laneSettings[(size_t) i] = lanes[(size_t) i].settings;
+}
+
+void Pattern::applyLaneSettings()
+{
+    const auto& state = getActiveStateData();
+
+    for (int i = 0; i < numLanes; ++i)
+        lanes[(size_t) i].settings = state.laneSettings[(size_t) i];
+}
+
+int Pattern::addState()
+{
+    const ScopedGraphLock sl (*this);
+
+    if (states.size() >= maxStates)
+        return -1;
+
+    storeLaneSettings();
+    return states.add();
+}
+
+int Pattern::duplicateState (int index)
+{
+    const ScopedGraphLock sl (*this);
+
+    if (! states.isValidIndex (index) || states.size() >= maxStates)
+        return -1;
+
+    if (index == states.getActiveIndex())
+        storeLaneSettings();
+
+    return states.duplicate (index);
+}
+
+void Pattern::removeState (int index)
+{
+    const ScopedGraphLock sl (*this);
+
+    // Removing a state below the active one makes the next state's contents
+    // active under the same index.
+    if (states.remove (index))
+        applyLaneSettings();
+}
+
+void Pattern::setActiveState (int index)
+{
+    const ScopedGraphLock sl (*this);
+
+    const auto switched = states.setActive (index,
+                                            [this]
+                                            {
+                                                storeLaneSettings();
+                                                flushNotes();
+                                            });
+
+    if (! switched)
+        return;
+
+    applyLaneSettings();
+
+    auto& state = getActiveStateData();
+
+    for (auto& lane : lanes)
+    {
+        lane.position = state.loopStart;
+        lane.previousPosition = state.loopStart;
+        lane.movingForward = true;
+        lane.pendingCommand = PatternLane::noCommand;
+    }
+
+    if (state.mutation.enabled)
+        state.originalNotes = state.notes;
+}
+
+//==============================================================================
+int Pattern::getActivityCount() const
+{
+    int count = 0;
+
+    for (const auto& lane : lanes)
+        count += (int) lane.activeNotes.size();
+
+    return count;
+}
+
+void Pattern::setRandomSeed (std::uint64_t seed)
+{
+    CompositionNode::setRandomSeed (seed);
+    mutationRandom.seed (seed ^ mutationSeedMask);
+}
+
+void Pattern::snapshotOriginalNotes()
+{
+    const ScopedGraphLock sl (*this);
+    auto& state = getActiveStateData();
+    state.originalNotes = state.notes;
+}
+
+void Pattern::restoreOriginalNotes()
+{
+    const ScopedGraphLock sl (*this);
+    auto& state = getActiveStateData();
+
+    if (state.originalNotes.empty())
+        return;
+
+    state.notes = state.originalNotes;
+    Note::sortByStart (state.notes);
+}
+
+std::array<LanePlayhead, Pattern::numLanes> Pattern::getLanePlayheads() const
+{
+    std::array<LanePlayhead, numLanes> result {};
+    const auto length = getActiveStateData().length;
+
+    for (size_t i = 0; i < (size_t) numLanes; ++i)
+    {
+        const auto& lane = lanes[i];
+
+        if (! lane.settings.enabled || length <= 0.0)
+            continue;
+
+        result[i].progress = juce::jlimit (0.0, 1.0, lane.position / length);
+        result[i].soundingCount = (int) lane.activeNotes.size();
+        result[i].movingForward = lane.settings.direction == LaneSettings::forward
+                                  || (lane.settings.direction == LaneSettings::pingPong && lane.movingForward);
+    }
+
+    return result;
+}
+
+} // namespace kalvo

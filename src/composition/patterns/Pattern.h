@@ -1,0 +1,149 @@
+#pragma once
+
+#include "composition/nodes/CompositionNode.h"
+#include "composition/patterns/LanePlayhead.h"
+#include "composition/nodes/NodeStateList.h"
+#include "composition/notes/NoteEvent.h"
+#include "composition/patterns/PatternLane.h"
+#include "composition/patterns/PatternState.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+
+namespace kalvo
+{
+
+/** The pattern node (type 0): plays a stored list of notes in a loop.
+
+    It keeps up to 16 states, each a complete alternative (notes, length, loop
+    region, lane settings, mutation, routing); four lanes read the active state's
+    notes at once, each with its own speed, direction, pitch offset, inversion,
+    velocity scale and looping.
+
+    Operations documented as locked hold the graph lock when it is set; the clock
+    holds the same lock while it advances the node, so they never overlap playback.
+    Everything works on the active state.
+*/
+class Pattern : public CompositionNode
+{
+public:
+    static constexpr int numLanes = PatternState::numLanes;
+    static constexpr double minRecordedDuration = 0.0625; // beats
+    static constexpr std::uint64_t defaultMutationSeed = 42;
+    static constexpr std::uint64_t mutationSeedMask = 0xA5A5A5A5A5A5A5A5ull;
+    static constexpr size_t activeNotesCapacity = 128;
+
+    Pattern();
+
+    //==============================================================================
+    // Notes (locked)
+    /** Appends the note, then sorts. */
+    void addNote (const Note& note);
+    /** Appends the notes, then sorts once. */
+    void addNotes (const std::vector<Note>& notes);
+    /** Live recording: the start wraps into the state's length, the duration is at
+        least 1/16 beat, pitch and velocity are clamped; channel 1. */
+    void recordNote (int pitch, float velocity, double startBeat, double length);
+    /** Erases the note at that index of the sorted list; past the end does nothing. */
+    void removeNote (size_t index);
+    void clearNotes();
+    void sortNotes();
+
+    /** A new state with a copy of the notes and the length; its index or -1.
+        The active state does not change. Locked. */
+    int addStateWithNotes (const std::vector<Note>& notes, double length);
+
+    /** The active state's loop end, or its length when the loop end is negative. */
+    double getEffectiveLoopEnd() const;
+
+    PatternState& getActiveStateData() noexcept { return states.getActive(); }
+    const PatternState& getActiveStateData() const noexcept { return states.getActive(); }
+
+    //==============================================================================
+    // States (locked)
+    int getNumStates() const override { return states.size(); }
+    int getActiveState() const override { return states.getActiveIndex(); }
+    void setActiveState (int index) override;
+    int addState() override;
+    int duplicateState (int index) override;
+    void removeState (int index) override;
+
+    /** Copies the runtime lane settings into the active state. */
+    void storeLaneSettings();
+    /** Copies the active state's lane settings into the runtime lanes; positions,
+        commands and active notes stay. */
+    void applyLaneSettings();
+
+    //==============================================================================
+    // Capabilities
+    bool acceptsSequencer() const override { return true; }
+    bool capturesAudioInput() const override { return false; }
+    bool usesRandomness() const override { return true; }
+    /** Waiting and sounding notes over the four lanes; a display read without the lock. */
+    int getActivityCount() const override;
+
+    /** Seeds the node's generator and the mutation generator (seed XOR mutationSeedMask). */
+    void setRandomSeed (std::uint64_t seed) override;
+
+    //==============================================================================
+    // Playback (clock thread, under the graph lock)
+    void advance (double beats) override;
+    void reset() override;
+    /** Note-offs for every sounding note; waiting notes are dropped. */
+    void flushNotes();
+    /** One mutation pass over the active state's notes, drawing from mutationRandom
+        in a fixed order; lane 0's loop end runs it when mutation is enabled. */
+    void mutate();
+
+    /** The mutation baseline: copies the notes into originalNotes (locked). */
+    void snapshotOriginalNotes();
+    /** Puts originalNotes back when there are any (locked). */
+    void restoreOriginalNotes();
+
+    /** For display; may run without the lock. */
+    std::array<LanePlayhead, numLanes> getLanePlayheads() const;
+
+    /** Replaces the note output; the project installs it when it wires the node. */
+    void setNoteEventCallback (NoteEventCallback callback) override { noteCallback = std::move (callback); }
+    bool producesNotes() const override { return true; }
+    bool routesLanesToPorts() const override { return getActiveStateData().outputRouting == 1; }
+
+    //==============================================================================
+    // Saved form (locked)
+    juce::ValueTree saveState() const override;
+    void loadState (const juce::ValueTree& state) override;
+
+    //==============================================================================
+    juce::SpinLock notesSwapLock; // only mutation takes it
+    NodeStateList<PatternState> states;
+    std::array<PatternLane, numLanes> lanes;
+    NoteEventCallback noteCallback;
+    bool loopEndedFlag = false;
+    std::mt19937_64 mutationRandom { defaultMutationSeed };
+    double elapsedBeats = 0.0;
+
+private:
+    ParameterHandle transposeParameter, velocityScaleParameter;
+
+    void applyPendingCommands();
+    void advanceLane (PatternLane& lane, double beats, int laneIndex);
+    void handleLoopEndOfFirstLane();
+    void emitNotesInWindow (PatternLane& lane, double from, double to, int laneIndex);
+    void tickActiveNotes (PatternLane& lane, double step, int laneIndex);
+    void releaseSoundingNotes (PatternLane& lane, int laneIndex);
+    void sendNote (const Note& note, bool isNoteOn, const PatternLane& lane, int laneIndex, double dueBeat);
+    /** How far the lane moved, in pattern beats, from passing position p until now
+        (across a wrap or a bounce of this step). */
+    double travelledSince (const PatternLane& lane, double p) const noexcept;
+    /** The due beat of a moment that lies patternBeats of the lane's travel before the step's end. */
+    double dueBeatOfLane (const PatternLane& lane, double patternBeats) const noexcept;
+    Note transformNote (const Note& note, const LaneSettings& lane) const;
+
+    juce::ValueTree saveStateData (const PatternState& state, int index) const;
+    static void readState (PatternState& state, const juce::ValueTree& tree);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Pattern)
+};
+
+} // namespace kalvo

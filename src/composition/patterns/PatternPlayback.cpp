@@ -1,0 +1,469 @@
+#include "composition/patterns/Pattern.h"
+
+#include "composition/patterns/LoopWrapping.h"
+#include "composition/nodes/RandomDraws.h"
+
+#include <cmath>
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr double positionSnapBeats = 1e-9;
+constexpr double emptyWindowBeats = 1e-12;
+constexpr double minNoteBeats = 0.001;
+constexpr double lastMutatedStartMarginBeats = 0.0625;
+}
+
+//==============================================================================
+void Pattern::advance (double beats)
+{
+    const auto old = elapsedBeats;
+    elapsedBeats += beats;
+
+    if (std::floor (elapsedBeats) > std::floor (old))
+        applyPendingCommands();
+
+    for (int i = 0; i < numLanes; ++i)
+    {
+        auto& lane = lanes[(size_t) i];
+
+        if (lane.settings.enabled)
+            advanceLane (lane, beats, i);
+        else if (! lane.activeNotes.empty())
+            releaseSoundingNotes (lane, i);
+    }
+
+    if (loopEndedFlag)
+    {
+        loopEndedFlag = false;
+
+        if (onLoopEnd)
+            onLoopEnd();
+    }
+}
+
+void Pattern::applyPendingCommands()
+{
+    const auto loopStart = getActiveStateData().loopStart;
+
+    for (int i = 0; i < numLanes; ++i)
+    {
+        auto& lane = lanes[(size_t) i];
+
+        if (lane.pendingCommand == PatternLane::startLane)
+        {
+            lane.settings.enabled = true;
+            lane.position = loopStart;
+            lane.previousPosition = loopStart;
+            lane.movingForward = true;
+            lane.activeNotes.clear();
+            lane.pendingCommand = PatternLane::noCommand;
+        }
+        else if (lane.pendingCommand == PatternLane::stopLane)
+        {
+            lane.settings.enabled = false;
+            releaseSoundingNotes (lane, i);
+            lane.pendingCommand = PatternLane::noCommand;
+        }
+    }
+}
+
+void Pattern::releaseSoundingNotes (PatternLane& lane, int laneIndex)
+{
+    if (noteCallback)
+        for (const auto& active : lane.activeNotes)
+            if (active.isSounding())
+                sendNote (active.note, false, lane, laneIndex, dueBeatBeforeStepEnd (0.0));
+
+    lane.activeNotes.clear();
+}
+
+void Pattern::sendNote (const Note& note, bool isNoteOn, const PatternLane& lane, int laneIndex, double dueBeat)
+{
+    NoteEvent event;
+    event.note = note;
+    event.isNoteOn = isNoteOn;
+    event.lanePosition = lane.position;
+    event.lane = laneIndex;
+    event.dueBeat = dueBeat;
+    noteCallback (event);
+}
+
+double Pattern::travelledSince (const PatternLane& lane, double p) const noexcept
+{
+    const auto& state = getActiveStateData();
+    const auto lo = state.loopStart;
+    const auto hi = state.getEffectiveLoopEnd();
+    const auto position = lane.position;
+
+    switch (lane.settings.direction)
+    {
+        case LaneSettings::forward: return p <= position ? position - p : (hi - p) + (position - lo);
+        case LaneSettings::reverse: return p >= position ? p - position : (p - lo) + (hi - position);
+        case LaneSettings::pingPong:
+            if (! lane.bounced)
+                return std::abs (position - p);
+
+            // Moving back from the loop end, or forward again from the loop start.
+            return lane.movingForward ? (p - lo) + (position - lo) : (hi - p) + (hi - position);
+        default: return std::abs (position - p);
+    }
+}
+
+double Pattern::dueBeatOfLane (const PatternLane& lane, double patternBeats) const noexcept
+{
+    const auto speed = (double) lane.settings.speedRatio;
+    return dueBeatBeforeStepEnd (speed > 0.0 ? patternBeats / speed : 0.0);
+}
+
+void Pattern::advanceLane (PatternLane& lane, double beats, int laneIndex)
+{
+    const auto& state = getActiveStateData();
+    const auto lo = state.loopStart;
+    const auto hi = state.getEffectiveLoopEnd();
+
+    auto span = hi - lo;
+    if (span <= 0.0)
+        span = state.length;
+    if (span <= 0.0)
+        return;
+
+    const auto& settings = lane.settings;
+    const auto step = (double) settings.speedRatio * beats;
+
+    switch (settings.direction)
+    {
+        case LaneSettings::forward: lane.position += step; break;
+
+        case LaneSettings::reverse: lane.position -= step; break;
+
+        case LaneSettings::pingPong:
+            lane.bounced = false;
+            lane.position += lane.movingForward ? step : -step;
+
+            if (lane.position >= hi)
+            {
+                lane.bounceEdge = hi;
+                lane.movingForward = false;
+                lane.bounced = true;
+                lane.position = hi - (lane.position - hi);
+            }
+            else if (lane.position < lo)
+            {
+                lane.bounceEdge = lo;
+                lane.movingForward = true;
+                lane.bounced = true;
+                lane.position = lo + (lo - lane.position);
+            }
+            break;
+
+        default: break;
+    }
+
+    // A lane that does not loop keeps moving past the region; the window clamp
+    // in emitNotesInWindow keeps it silent there.
+    if (settings.looping)
+    {
+        const auto wrapped = LoopWrapping::wrapIntoLoop (lane.position, lo, hi, span);
+
+        if (wrapped)
+        {
+            if (std::abs (lane.position - lo) < positionSnapBeats)
+                lane.position = lo;
+
+            if (laneIndex == 0)
+                handleLoopEndOfFirstLane();
+        }
+    }
+
+    if (lane.previousPosition >= hi || lane.previousPosition < lo)
+        lane.previousPosition = lane.position;
+
+    tickActiveNotes (lane, step, laneIndex);
+
+    double from = lane.previousPosition, to = lane.position;
+
+    if (settings.direction == LaneSettings::forward)
+    {
+        from = lane.previousPosition;
+        to = lane.position;
+    }
+    else if (settings.direction != LaneSettings::pingPong)
+    {
+        from = lane.position;
+        to = lane.previousPosition;
+    }
+    else if (! lane.bounced)
+    {
+        if (! lane.movingForward)
+            std::swap (from, to);
+    }
+    else if (lane.movingForward)
+    {
+        // Reflected at the loop start.
+        from = lane.bounceEdge;
+        to = std::max (lane.position, lane.previousPosition);
+    }
+    else
+    {
+        // Reflected at the loop end.
+        from = std::min (lane.position, lane.previousPosition);
+        to = lane.bounceEdge;
+    }
+
+    emitNotesInWindow (lane, from, to, laneIndex);
+    lane.previousPosition = lane.position;
+}
+
+void Pattern::handleLoopEndOfFirstLane()
+{
+    auto& state = getActiveStateData();
+
+    if (frozen)
+    {
+        // Every loop of a frozen pattern draws the same sequence from the same notes.
+        rng.seed (frozenSeedState);
+        mutationRandom.seed (frozenSeedState);
+
+        if (state.mutation.enabled)
+        {
+            if (! state.originalNotes.empty())
+            {
+                state.notes = state.originalNotes;
+                Note::sortByStart (state.notes);
+            }
+
+            mutate();
+        }
+    }
+    else if (state.mutation.enabled)
+    {
+        mutate();
+    }
+
+    loopEndedFlag = true;
+}
+
+void Pattern::emitNotesInWindow (PatternLane& lane, double from, double to, int laneIndex)
+{
+    if (! noteCallback || std::abs (to - from) < emptyWindowBeats)
+        return;
+
+    const auto& state = getActiveStateData();
+    const auto lo = state.loopStart;
+    const auto hi = state.getEffectiveLoopEnd();
+
+    if (! lane.settings.looping)
+    {
+        from = juce::jlimit (lo, std::max (lo, hi), from);
+        to = juce::jlimit (lo, std::max (lo, hi), to);
+
+        if (from >= to)
+            return;
+    }
+
+    if (from > to)
+    {
+        // A window across the wrap: the part before the loop end first.
+        if (from < hi)
+            emitNotesInWindow (lane, from, hi, laneIndex);
+        if (lo < to)
+            emitNotesInWindow (lane, lo, to, laneIndex);
+        return;
+    }
+
+    const auto length = state.length;
+
+    for (size_t n = 0; n < state.notes.size(); ++n)
+    {
+        const auto& note = state.notes[n];
+
+        if (note.start >= length)
+            continue;
+
+        const auto p = LoopWrapping::wrapIntoLength (note.start, length);
+
+        if (p < from || p >= to)
+            continue;
+
+        ActiveNote active;
+        active.note = transformNote (note, lane.settings);
+        active.lane = laneIndex;
+
+        // Timed from the moment the lane passed the note, which lies `lead` before the step's end;
+        // delay and remaining count from the step's end.
+        const auto lead = travelledSince (lane, p);
+        const auto noteBeats = std::max (active.note.duration, minNoteBeats);
+        active.delay = std::max (active.note.timingOffset, 0.0) - lead;
+
+        if (active.isSounding())
+        {
+            sendNote (active.note, true, lane, laneIndex, dueBeatOfLane (lane, -active.delay));
+            active.remaining = noteBeats + active.delay;
+        }
+        else
+        {
+            active.remaining = noteBeats;
+        }
+
+        lane.activeNotes.push_back (active);
+    }
+}
+
+void Pattern::tickActiveNotes (PatternLane& lane, double step, int laneIndex)
+{
+    if (! noteCallback)
+        return;
+
+    auto& records = lane.activeNotes;
+
+    for (size_t n = 0; n < records.size();)
+    {
+        auto& active = records[n];
+
+        if (active.isSounding())
+        {
+            active.remaining -= step;
+
+            if (active.remaining <= 0.0)
+            {
+                const auto note = active.note;
+                const auto due = dueBeatOfLane (lane, -active.remaining);
+                records.erase (records.begin() + (std::ptrdiff_t) n);
+                sendNote (note, false, lane, laneIndex, due);
+                continue;
+            }
+        }
+        else
+        {
+            active.delay -= step;
+
+            // Its remaining time counts from the note-on, from the next tick on.
+            if (active.delay <= 0.0)
+            {
+                sendNote (active.note, true, lane, laneIndex, dueBeatOfLane (lane, -active.delay));
+                active.remaining += active.delay;
+            }
+        }
+
+        ++n;
+    }
+}
+
+Note Pattern::transformNote (const Note& note, const LaneSettings& settings) const
+{
+    auto result = note;
+    result.pitch = juce::jlimit (0, 127, result.pitch + settings.pitchOffset);
+
+    if (settings.inverted)
+        result.pitch = juce::jlimit (0, 127, 120 - result.pitch);
+
+    result.velocity = juce::jlimit (0.0f, 1.0f, result.velocity * settings.velocityScale);
+
+    if (auto* transpose = getParameter (transposeParameter))
+        result.pitch = juce::jlimit (0, 127, result.pitch + (int) std::round (transpose->getEffectiveValue()));
+
+    if (auto* velocityScale = getParameter (velocityScaleParameter))
+        result.velocity = juce::jlimit (0.0f, 1.0f, velocityScale->getEffectiveValue() * result.velocity);
+
+    return result;
+}
+
+void Pattern::flushNotes()
+{
+    for (int i = 0; i < numLanes; ++i)
+        releaseSoundingNotes (lanes[(size_t) i], i);
+}
+
+void Pattern::reset()
+{
+    elapsedBeats = 0.0;
+    flushNotes();
+
+    for (auto& lane : lanes)
+    {
+        lane.position = 0.0;
+        lane.previousPosition = 0.0;
+        lane.movingForward = true;
+        lane.pendingCommand = PatternLane::noCommand;
+    }
+}
+
+//==============================================================================
+void Pattern::mutate()
+{
+    auto& state = getActiveStateData();
+    const auto& settings = state.mutation;
+    std::vector<Note> working, original;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (notesSwapLock);
+
+        if (state.originalNotes.empty())
+            state.originalNotes = state.notes;
+
+        working = state.notes;
+        original = state.originalNotes;
+    }
+
+    if (! settings.accumulates())
+        working = original;
+
+    const auto maxDeviation = settings.maxPitchDeviation;
+
+    for (size_t i = 0; i < working.size();)
+    {
+        if (settings.noteDrop > RandomDraws::nextFloat (mutationRandom))
+        {
+            // The note that moves into place i is compared with original[i].
+            working.erase (working.begin() + (std::ptrdiff_t) i);
+            continue;
+        }
+
+        auto& note = working[i];
+        const auto& reference = i < original.size() ? original[i] : note;
+        const auto referencePitch = reference.pitch;
+
+        if (settings.pitchDrift > RandomDraws::nextFloat (mutationRandom))
+        {
+            const auto k = (int) RandomDraws::nextIndex (mutationRandom, 5) - 2;
+            const auto deviation =
+                juce::jmax (-maxDeviation, juce::jmin (maxDeviation, note.pitch + k - referencePitch));
+            note.pitch = juce::jlimit (0, 127, referencePitch + deviation);
+        }
+
+        if (settings.timingDrift > 0.0f)
+        {
+            const auto drift = (double) settings.timingDrift;
+            const auto s = note.start + RandomDraws::nextDouble (mutationRandom) * 0.25 * drift - 0.125 * drift;
+            note.start = s < 0.0 ? 0.0 : std::min (s, state.length - lastMutatedStartMarginBeats);
+        }
+
+        if (settings.velocityDrift > 0.0f)
+        {
+            const auto drift = settings.velocityDrift;
+            const auto v = note.velocity + RandomDraws::nextFloat (mutationRandom) * 0.6f * drift - 0.3f * drift;
+            note.velocity = v < 0.05f ? 0.05f : std::min (v, 1.0f);
+        }
+
+        ++i;
+    }
+
+    if (settings.noteAdd > RandomDraws::nextFloat (mutationRandom) && ! original.empty())
+    {
+        const auto k = (size_t) RandomDraws::nextIndex (mutationRandom, original.size());
+        auto added = original[k];
+        added.start = RandomDraws::nextDouble (mutationRandom) * state.length;
+        added.pitch = juce::jlimit (0, 127, original[k].pitch + (int) RandomDraws::nextIndex (mutationRandom, 7) - 3);
+        working.push_back (added);
+    }
+
+    Note::sortByStart (working);
+
+    const juce::SpinLock::ScopedLockType sl (notesSwapLock);
+    state.notes.swap (working);
+}
+
+} // namespace kalvo

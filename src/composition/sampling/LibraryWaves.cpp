@@ -1,0 +1,34 @@
+#include "composition/sampling/LibraryWaves.h"
+
+#include "composition/sampling/SampleSourceNode.h"
+
+namespace kalvo::LibraryWaves
+{
+
+bool load (CompositionNode& node, const WaveLibraryEntry& entry)
+{
+    auto* source = dynamic_cast<SampleSourceNode*> (&node);
+
+    if (source == nullptr || readWaveLibraryEntry (entry).isEmpty())
+        return false;
+
+    const auto name = node.name;
+    source->loadLibraryWave (entry);
+    source->presetWaveId = entry.id;
+    node.setName (name);
+    return true;
+}
+
+juce::String presetWaveIdOf (const CompositionNode& node)
+{
+    auto* source = dynamic_cast<const SampleSourceNode*> (&node);
+    return source != nullptr ? source->presetWaveId : juce::String();
+}
+
+bool restore (CompositionNode& node)
+{
+    const auto* entry = findWaveLibraryEntry (presetWaveIdOf (node));
+    return entry != nullptr && load (node, *entry);
+}
+
+} // namespace kalvo::LibraryWaves

@@ -1,0 +1,333 @@
+#include "core/control/OscService.h"
+
+#include "base/Logger.h"
+#include "core/project/KalvoProject.h"
+#include "core/control/OscCommand.h"
+#include "core/control/OscPacketReader.h"
+
+namespace kalvo
+{
+
+namespace
+{
+namespace ids
+{
+static const juce::Identifier root ("OscService");
+static const juce::Identifier enabled ("enabled");
+static const juce::Identifier receivePort ("receivePort");
+static const juce::Identifier sendHost ("sendHost");
+static const juce::Identifier sendPort ("sendPort");
+static const juce::Identifier listenOnAllInterfaces ("listenOnAllInterfaces");
+}
+
+constexpr const char* loopbackAddress = "127.0.0.1";
+constexpr int maxPacketBytes = 65536;
+constexpr int receiveWaitMs = 100;
+}
+
+OscService::OscService()
+{
+    noteSender = std::thread ([this] { runNoteSender(); });
+}
+
+OscService::~OscService()
+{
+    noteSenderShouldExit.store (true);
+    noteWakeUps.fetch_add (1);
+    noteWakeUps.notify_one();
+    noteSender.join();
+
+    enabled.store (false);
+    disconnectAll();
+    alive->store (false);
+}
+
+void OscService::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void OscService::removeListener (Listener* listener) { listeners.removeAllInstancesOf (listener); }
+
+//==============================================================================
+void OscService::setEnabled (bool shouldBeEnabled)
+{
+    if (enabled.load() == shouldBeEnabled)
+        return;
+
+    enabled.store (shouldBeEnabled);
+
+    if (shouldBeEnabled)
+        reconnect();
+    else
+        disconnectAll();
+}
+
+void OscService::setReceivePort (int port)
+{
+    receivePort = juce::jlimit (minSettablePort, maxPort, port);
+
+    if (enabled.load())
+        reconnect();
+}
+
+void OscService::setSendHost (const juce::String& host)
+{
+    sendHost = host;
+
+    if (enabled.load())
+        reconnect();
+}
+
+void OscService::setSendPort (int port)
+{
+    sendPort = juce::jlimit (minSettablePort, maxPort, port);
+
+    if (enabled.load())
+        reconnect();
+}
+
+void OscService::setListenOnAllInterfaces (bool shouldListenOnAll)
+{
+    if (listenOnAllInterfaces == shouldListenOnAll)
+        return;
+
+    listenOnAllInterfaces = shouldListenOnAll;
+
+    if (enabled.load())
+        reconnect();
+}
+
+void OscService::disconnectAll()
+{
+    // The receiving thread leaves its wait once its socket is shut down.
+    if (receiver.joinable())
+    {
+        receiverShouldExit.store (true);
+        receiveSocket->shutdown();
+        receiver.join();
+        receiverShouldExit.store (false);
+    }
+
+    receiveSocket.reset();
+    receiverBound = false;
+
+    const juce::ScopedLock sl (senderLock);
+    sender.disconnect();
+    senderConnected.store (false);
+}
+
+void OscService::reconnect()
+{
+    disconnectAll();
+
+    receiveSocket = std::make_unique<juce::DatagramSocket> (false);
+    receiverBound = receiveSocket->bindToPort (receivePort, listenOnAllInterfaces ? juce::String() : loopbackAddress);
+
+    if (receiverBound)
+    {
+        receiver = std::thread ([this] { runReceiver(); });
+        KALVO_LOG_INFO ("OSC receiver listening on port %d", receivePort);
+    }
+    else
+    {
+        receiveSocket.reset();
+        KALVO_LOG_WARN ("OSC receiver failed to bind port %d", receivePort);
+    }
+
+    const juce::ScopedLock sl (senderLock);
+    senderConnected.store (sender.connect (sendHost, sendPort));
+
+    if (senderConnected.load())
+        KALVO_LOG_INFO ("OSC sender connected to %s:%d", sendHost.toRawUTF8(), sendPort);
+    else
+        KALVO_LOG_WARN ("OSC sender failed to connect to %s:%d", sendHost.toRawUTF8(), sendPort);
+}
+
+void OscService::runReceiver()
+{
+    juce::HeapBlock<char> buffer (maxPacketBytes);
+
+    while (! receiverShouldExit.load())
+    {
+        const auto ready = receiveSocket->waitUntilReady (true, receiveWaitMs);
+
+        if (ready < 0 || receiverShouldExit.load())
+            return;
+
+        if (ready == 0)
+            continue;
+
+        const auto bytesRead = receiveSocket->read (buffer.get(), maxPacketBytes, false);
+
+        if (bytesRead > 0)
+            handlePacket (buffer.get(), (size_t) bytesRead);
+    }
+}
+
+void OscService::handlePacket (const void* data, size_t size)
+{
+    std::optional<juce::OSCMessage> message;
+    juce::String whyNot;
+
+    switch (OscPacketReader::read (data, size, message, whyNot))
+    {
+        case OscPacketReader::Result::message:
+            juce::MessageManager::callAsync (
+                [this, flag = alive, m = std::move (*message)]
+                {
+                    if (flag->load())
+                        oscMessageReceived (m);
+                });
+            break;
+
+        case OscPacketReader::Result::malformed:
+            malformedPackets.fetch_add (1);
+
+            if (malformedReport.shouldReport())
+                KALVO_LOG_WARN ("OSC: dropped a packet of %d bytes: %s", (int) size, whyNot.toRawUTF8());
+            break;
+
+        case OscPacketReader::Result::bundle: break; // bundles are not unpacked
+    }
+}
+
+//==============================================================================
+bool OscService::send (const juce::OSCMessage& message)
+{
+    const juce::ScopedLock sl (senderLock);
+
+    if (! enabled.load() || ! senderConnected.load() || ! sender.send (message))
+        return false;
+
+    messagesSent.fetch_add (1);
+    return true;
+}
+
+bool OscService::queueNoteMessage (const OscNoteMessage& message) noexcept
+{
+    if (! enabled.load())
+        return false;
+
+    if (! noteQueue.push ([&message] (OscNoteMessage& cell) { cell = message; }))
+        return false;
+
+    noteWakeUps.fetch_add (1);
+    noteWakeUps.notify_one();
+    return true;
+}
+
+void OscService::runNoteSender()
+{
+    for (;;)
+    {
+        const auto seen = noteWakeUps.load();
+
+        while (auto* cell = noteQueue.front())
+        {
+            const auto message = *cell;
+            noteQueue.pop();
+            sendQueuedNote (message);
+        }
+
+        if (noteSenderShouldExit.load())
+            return;
+
+        noteWakeUps.wait (seen);
+    }
+}
+
+void OscService::sendQueuedNote (const OscNoteMessage& note)
+{
+    // The address was checked where it was set; JUCE throws for anything it
+    // still refuses, and that only drops the one message.
+    try
+    {
+        juce::OSCMessage message { juce::OSCAddressPattern (juce::String::fromUTF8 (note.address)) };
+        message.addInt32 (note.pitch);
+
+        if (note.hasVelocity)
+            message.addFloat32 (note.velocity);
+
+        send (message);
+    }
+    catch (const juce::OSCException&)
+    {
+    }
+}
+
+//==============================================================================
+void OscService::oscMessageReceived (const juce::OSCMessage& message)
+{
+    messagesReceived.fetch_add (1);
+    malformedReport.clear();
+
+    const auto command = OscCommand::interpret (message, project != nullptr);
+
+    // A listener may leave the list from inside its callback.
+    const auto callListeners = [this] (auto&& call)
+    {
+        for (auto* l : juce::Array<Listener*> (listeners))
+            if (listeners.contains (l))
+                call (*l);
+    };
+
+    switch (command.kind)
+    {
+        case OscCommand::Kind::play: project->play(); break;
+        case OscCommand::Kind::stop: project->stop(); break;
+        case OscCommand::Kind::tempo: project->setTempo (command.value); break;
+
+        case OscCommand::Kind::scene:
+            if (onSceneTriggered)
+                onSceneTriggered (command.number);
+            break;
+
+        case OscCommand::Kind::noteOn:
+            callListeners ([&] (Listener& l) { l.oscNoteReceived ("/note", command.number, command.value, true); });
+            break;
+
+        case OscCommand::Kind::noteOff:
+            callListeners ([&] (Listener& l) { l.oscNoteReceived ("/noteoff", command.number, 0.0f, false); });
+            break;
+
+        case OscCommand::Kind::value:
+        {
+            const auto address = message.getAddressPattern().toString();
+            callListeners ([&] (Listener& l) { l.oscValueReceived (address, command.value); });
+            break;
+        }
+
+        case OscCommand::Kind::ignore: break;
+    }
+}
+
+//==============================================================================
+juce::ValueTree OscService::toValueTree() const
+{
+    return juce::ValueTree (ids::root, { { ids::enabled, enabled.load() },
+                                         { ids::receivePort, receivePort },
+                                         { ids::sendHost, sendHost },
+                                         { ids::sendPort, sendPort },
+                                         { ids::listenOnAllInterfaces, listenOnAllInterfaces } });
+}
+
+void OscService::fromValueTree (const juce::ValueTree& tree)
+{
+    const auto readPort = [&tree] (const juce::Identifier& key, int fallback)
+    {
+        const auto value = (double) tree.getProperty (key, fallback);
+        return std::isfinite (value) ? (int) juce::jlimit (1.0, (double) maxPort, value) : fallback;
+    };
+
+    receivePort = readPort (ids::receivePort, defaultReceivePort);
+    sendHost = tree.getProperty (ids::sendHost, defaultSendHost).toString();
+    sendPort = readPort (ids::sendPort, defaultSendPort);
+    listenOnAllInterfaces = (bool) tree.getProperty (ids::listenOnAllInterfaces, false);
+
+    setEnabled (false);
+    setEnabled ((bool) tree.getProperty (ids::enabled, false));
+}
+
+} // namespace kalvo

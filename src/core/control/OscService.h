@@ -1,0 +1,145 @@
+#pragma once
+
+#include "base/BoundedMultiProducerRing.h"
+#include "base/ReportOnce.h"
+#include "composition/io/OscEndpoint.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_osc/juce_osc.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace kalvo
+{
+
+class KalvoProject;
+
+/** The application's single OSC endpoint over UDP, on JUCE's OSC messages and
+    sender.
+
+    It receives on one port and turns a small vocabulary of addresses into
+    transport, tempo, scene and note actions (see OscCommand); every other
+    message whose first argument is a float reaches the listeners as a named
+    control value. It owns one sender, through which OSC output nodes send
+    their notes. The receiver listens on the loopback interface unless the user
+    asks for every interface; every packet is checked by OscPacketReader before
+    any of it is read as a message (JUCE's own packet reader is not safe with
+    malformed packets). The settings are saved with the project.
+
+    Threads: the receiving thread only reads packets and posts each message to
+    the message thread (a shared alive flag drops posts that outlive the
+    service), where it is dispatched and where the setters, the listeners and
+    the settings also live. Notes queued from the
+    clock thread go through a lock-free queue to the service's own sending
+    thread, so the clock thread never waits for the socket; send() takes the
+    sender's lock, which every reconnection takes too.
+*/
+class OscService : public OscEndpoint
+{
+public:
+    using Listener = OscEndpoint::Listener;
+
+    static constexpr int defaultReceivePort = 9000;
+    static constexpr int defaultSendPort = 9001;
+    static constexpr const char* defaultSendHost = "127.0.0.1";
+    /** The setters keep ports out of the system range; loaded ports are only made valid. */
+    static constexpr int minSettablePort = 1024, maxPort = 65535;
+    static constexpr std::size_t noteQueueCapacity = 1024;
+
+    OscService();
+    ~OscService() override;
+
+    //==============================================================================
+    void addListener (Listener* listener) override;
+    void removeListener (Listener* listener) override;
+
+    /** Non-owning; transport and scene messages act on it while it is set. */
+    void setProject (KalvoProject* newProject) noexcept { project = newProject; }
+    KalvoProject* getProject() const noexcept { return project; }
+
+    /** Scene recall (slot 0..15, no fade), installed by the owner of the scenes. */
+    std::function<void (int slot)> onSceneTriggered;
+
+    //==============================================================================
+    // Settings (message thread)
+    void setEnabled (bool shouldBeEnabled);
+    bool isEnabled() const noexcept { return enabled.load(); }
+    /** Clamped to 1024..65535; reconnects when enabled. */
+    void setReceivePort (int port);
+    int getReceivePort() const noexcept { return receivePort; }
+    void setSendHost (const juce::String& host);
+    juce::String getSendHost() const { return sendHost; }
+    /** Clamped to 1024..65535; reconnects when enabled. */
+    void setSendPort (int port);
+    int getSendPort() const noexcept { return sendPort; }
+    /** Off (the default): the receiver listens on 127.0.0.1 only. */
+    void setListenOnAllInterfaces (bool shouldListenOnAll);
+    bool isListeningOnAllInterfaces() const noexcept { return listenOnAllInterfaces; }
+
+    bool isSenderConnected() const noexcept { return senderConnected.load(); }
+    bool isReceiverBound() const noexcept { return receiverBound; }
+    int getMessagesReceived() const noexcept { return messagesReceived.load(); }
+    int getMessagesSent() const noexcept { return messagesSent.load(); }
+    /** Packets the receiver could not read as OSC; they are dropped. */
+    int getMalformedPackets() const noexcept { return malformedPackets.load(); }
+
+    /** Releases both sockets, binds the receiver and connects the sender again. */
+    void reconnect();
+
+    //==============================================================================
+    /** Sends now when enabled and connected; false when the message was dropped. */
+    bool send (const juce::OSCMessage& message);
+    bool queueNoteMessage (const OscNoteMessage& message) noexcept override;
+
+    /** Counts and dispatches one received message. Message thread. */
+    void oscMessageReceived (const juce::OSCMessage& message);
+
+    //==============================================================================
+    /** "OscService" with "enabled", "receivePort", "sendHost", "sendPort" and
+        "listenOnAllInterfaces". */
+    juce::ValueTree toValueTree() const;
+    /** Replaces the settings (ports made valid, 1..65535) and re-applies the
+        stored enabled state. */
+    void fromValueTree (const juce::ValueTree& tree);
+
+private:
+    void disconnectAll();
+    void runReceiver();
+    void handlePacket (const void* data, size_t size);
+    void runNoteSender();
+    void sendQueuedNote (const OscNoteMessage& message);
+
+    std::atomic<bool> enabled { false };
+    int receivePort = defaultReceivePort;
+    juce::String sendHost { defaultSendHost };
+    int sendPort = defaultSendPort;
+    bool listenOnAllInterfaces = false;
+
+    std::unique_ptr<juce::DatagramSocket> receiveSocket;
+    std::thread receiver;
+    std::atomic<bool> receiverShouldExit { false };
+    bool receiverBound = false;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    juce::OSCSender sender;
+    juce::CriticalSection senderLock;
+    std::atomic<bool> senderConnected { false };
+
+    KalvoProject* project = nullptr;
+    juce::Array<Listener*> listeners;
+
+    std::atomic<int> messagesReceived { 0 }, messagesSent { 0 }, malformedPackets { 0 };
+    ReportOnce malformedReport;
+
+    BoundedMultiProducerRing<OscNoteMessage, noteQueueCapacity> noteQueue;
+    std::atomic<std::uint32_t> noteWakeUps { 0 };
+    std::atomic<bool> noteSenderShouldExit { false };
+    std::thread noteSender;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscService)
+};
+
+} // namespace kalvo

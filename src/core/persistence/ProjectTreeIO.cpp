@@ -1,0 +1,387 @@
+#include "core/persistence/ProjectTreeIO.h"
+
+#include "base/FiniteRange.h"
+#include "base/Logger.h"
+#include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeTempFolder.h"
+#include "core/persistence/EditEmbedding.h"
+#include "core/project/KalvoProject.h"
+#include "core/persistence/ProjectMigrations.h"
+#include "core/persistence/ProjectTreeIds.h"
+#include "core/persistence/SampleStateIO.h"
+#include "platform/MTSManager.h"
+
+#include <set>
+
+namespace kalvo
+{
+
+namespace
+{
+namespace ids
+{
+static const juce::Identifier randomSeed ("randomSeed");
+static const juce::Identifier tempo ("tempo");
+static const juce::Identifier masterKeyEnabled ("masterKeyEnabled");
+static const juce::Identifier masterKeyRoot ("masterKeyRoot");
+static const juce::Identifier masterKeyScale ("masterKeyScale");
+static const juce::Identifier conductorEnabled ("conductorEnabled");
+static const juce::Identifier conductorHarmonicRhythmBars ("conductorHarmonicRhythmBars");
+static const juce::Identifier conductorProgressionTemplate ("conductorProgressionTemplate");
+static const juce::Identifier conductorEnergy ("conductorEnergy");
+static const juce::Identifier mtsMode ("mtsMode");
+static const juce::Identifier mtsEnabled ("mtsEnabled");
+static const juce::Identifier mtsSCLFile ("mtsSCLFile");
+static const juce::Identifier mtsKBMFile ("mtsKBMFile");
+static const juce::Identifier linkMode ("linkMode");
+static const juce::Identifier linkEnabled ("linkEnabled");
+static const juce::Identifier linkStartStopSync ("linkStartStopSync");
+static const juce::Identifier metronomeEnabled ("metronomeEnabled");
+static const juce::Identifier metronomeGain ("metronomeGain");
+static const juce::Identifier projectDetails ("projectDetails");
+static const juce::Identifier canvasCentreX ("canvasCentreX");
+static const juce::Identifier canvasCentreY ("canvasCentreY");
+static const juce::Identifier canvasZoom ("canvasZoom");
+static const juce::Identifier canvasPanX ("canvasPanX");
+static const juce::Identifier canvasPanY ("canvasPanY");
+static const juce::Identifier audioFile ("audioFile");
+}
+
+constexpr double defaultTempoBpm = 120.0;
+constexpr float maxCanvasCoordinate = 1.0e7f;
+constexpr float minCanvasZoom = 0.01f, maxCanvasZoom = 100.0f;
+constexpr float maxHarmonicRhythmBars = 1024.0f;
+constexpr int maxProgressionTemplate = 1024;
+
+/** Children written in this order; until their part of Kalvo joins the
+    project they are carried from the last restored tree. */
+const juce::Identifier carriedChildOrder[] = { "MidiCCBindings", "SceneManager", "SongArrangement", "SongDocument",
+                                               "OscService" };
+
+/** A sample node's audio goes into the sample store beside its path. */
+juce::ValueTree withStoredAudio (juce::ValueTree state, const juce::String& displayName)
+{
+    if (const auto path = state[ids::audioFile].toString(); juce::File::isAbsolutePath (path))
+        SampleStateIO::writeSampleReference (state, juce::File (path), displayName);
+
+    return state;
+}
+
+/** The stored audio of a sample node brought back into the scratch folder, its
+    path pointing there; the state as it was when the store has none. */
+juce::ValueTree withMaterialisedAudio (const juce::ValueTree& state, const juce::File& scratchFolder)
+{
+    if (! state.hasProperty (ids::audioFile) || ! SampleStateIO::isValidHash (state[SampleStateIO::sampleHash]))
+        return state;
+
+    const auto file = SampleStateIO::materialiseSample (state, scratchFolder);
+
+    if (file == juce::File())
+        return state;
+
+    auto copy = state.createCopy();
+    copy.setProperty (ids::audioFile, file.getFullPathName(), nullptr);
+    return copy;
+}
+
+/** Children a tree without them leaves as they were (the rest is reset). */
+bool keptWhenAbsent (const juce::Identifier& name)
+{
+    return name != ProjectTreeIds::songArrangement && name != ProjectTreeIds::songDocument;
+}
+
+/** Settings carried the same way: a tree without them has their defaults. */
+const juce::Identifier carriedAttributeNames[] = { ids::mtsSCLFile, ids::mtsKBMFile, ids::metronomeEnabled,
+                                                   ids::metronomeGain };
+
+/** A setting within its range; a damaged one (not a number, infinite, out of
+    range) reads as the fallback or the nearest bound, with a warning. */
+double readDouble (const juce::ValueTree& tree, const juce::Identifier& key, double fallback, double low, double high)
+{
+    if (! tree.hasProperty (key))
+        return fallback;
+
+    const auto stored = (double) tree[key];
+    const auto value = limitFinite (low, high, stored, fallback);
+
+    if (! (value == stored))
+        KALVO_LOG_WARN ("Project setting %s=\"%s\" is out of range; using %g", key.toString().toRawUTF8(),
+                        tree[key].toString().toRawUTF8(), value);
+
+    return value;
+}
+
+float readFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback, float low, float high)
+{
+    return (float) readDouble (tree, key, fallback, low, high);
+}
+
+int readInt (const juce::ValueTree& tree, const juce::Identifier& key, int fallback, int low, int high)
+{
+    return (int) readDouble (tree, key, fallback, low, high);
+}
+
+void setCarried (juce::ValueTree& root, const juce::NamedValueSet& carried, const juce::Identifier& name)
+{
+    if (const auto* value = carried.getVarPointer (name))
+        root.setProperty (name, *value, nullptr);
+}
+}
+
+ProjectTreeIO::ProjectTreeIO (KalvoProject& p) : project (p) {}
+
+ProjectTreeIO::~ProjectTreeIO() = default;
+
+void ProjectTreeIO::forgetCarriedState()
+{
+    carriedAttributes.clear();
+    carriedChildren.clear();
+    restoredEditState = {};
+}
+
+//==============================================================================
+juce::ValueTree ProjectTreeIO::save() const
+{
+    juce::ValueTree root (ProjectTreeIds::project);
+
+    root.setProperty (ProjectTreeIds::schemaVersion, currentProjectSchemaVersion, nullptr);
+    root.setProperty (ids::randomSeed, (juce::int64) project.getRandomSeed(), nullptr);
+    root.setProperty (ids::tempo, project.getTempo(), nullptr);
+
+    project.getModulation().writeTempoDriftRange (root);
+
+    root.setProperty (ids::masterKeyEnabled, project.isMasterKeyEnabled(), nullptr);
+    root.setProperty (ids::masterKeyRoot, project.getMasterKeyRoot(), nullptr);
+    root.setProperty (ids::masterKeyScale, project.getMasterKeyScale(), nullptr);
+
+    auto& conductor = project.getConductor();
+    root.setProperty (ids::conductorEnabled, conductor.enabled.load(), nullptr);
+    root.setProperty (ids::conductorHarmonicRhythmBars, (double) conductor.harmonicRhythmBars.load(), nullptr);
+    root.setProperty (ids::conductorProgressionTemplate, conductor.progressionTemplate.load(), nullptr);
+    root.setProperty (ids::conductorEnergy, (double) conductor.energy.load(), nullptr);
+
+    // The scale and keyboard-map files come from the tuning master once it loads them.
+    root.setProperty (ids::mtsMode, MTSManager::modeToString (MTSManager::instance().getMode()), nullptr);
+    root.setProperty (ids::mtsSCLFile, carriedAttributes[ids::mtsSCLFile].toString(), nullptr);
+    root.setProperty (ids::mtsKBMFile, carriedAttributes[ids::mtsKBMFile].toString(), nullptr);
+
+    root.setProperty (ids::linkMode, linkModeName (project.getLinkMode()), nullptr);
+    root.setProperty (ids::linkStartStopSync, project.isLinkStartStopSyncEnabled(), nullptr);
+
+    // The metronome writes its own settings here once the project has one.
+    setCarried (root, carriedAttributes, ids::metronomeEnabled);
+    setCarried (root, carriedAttributes, ids::metronomeGain);
+
+    if (project.projectDetails.isNotEmpty())
+        root.setProperty (ids::projectDetails, project.projectDetails, nullptr);
+
+    if (const auto view = project.getCanvasView(); view.hasView && ! view.isLegacyPan)
+    {
+        root.setProperty (ids::canvasCentreX, (double) view.centreX, nullptr);
+        root.setProperty (ids::canvasCentreY, (double) view.centreY, nullptr);
+        root.setProperty (ids::canvasZoom, (double) view.zoom, nullptr);
+    }
+
+    // The master track's mastering chain is in the first Mixer node's state:
+    // KalvoProject::saveToStateWithEdit stores it there first.
+
+    juce::ValueTree nodesTree (ProjectTreeIds::nodes);
+
+    for (const auto& node : project.getNodes())
+        nodesTree.appendChild (withStoredAudio (node->saveState(), node->name), nullptr);
+
+    root.appendChild (nodesTree, nullptr);
+    project.getModulation().appendMatrixState (root);
+
+    for (const auto& name : carriedChildOrder)
+        for (const auto& child : carriedChildren)
+            if (child.hasType (name))
+                root.appendChild (child.createCopy(), nullptr);
+
+    return root;
+}
+
+//==============================================================================
+bool ProjectTreeIO::restore (const juce::ValueTree& given)
+{
+    if (! given.hasType (ProjectTreeIds::project))
+        return false;
+
+    auto tree = given;
+
+    if ((int) given.getProperty (ProjectTreeIds::schemaVersion, 0) != currentProjectSchemaVersion)
+    {
+        tree = given.createCopy();
+
+        if (! migrateProjectSchema (tree))
+            return false;
+    }
+
+    // The song controller releases its playback here once it exists.
+
+    readSettings (tree);
+
+    if (auto* edit = project.getEdit())
+    {
+        edit->getTransport().stop (false, false, true);
+        edit->getTransport().freePlaybackContext();
+    }
+
+    restoreNodes (tree.getChildWithName (ProjectTreeIds::nodes));
+
+    // The modulation matrix with the tempo drift band and every node's targets
+    // (plug-in parameters join when the reconnection binds the plug-ins).
+    project.getModulation().restoreFromProjectTree (tree);
+
+    // MIDI CC bindings, the scenes, the song document and the OSC settings are
+    // read here as those parts join the project; until then their children are carried.
+    carry (tree);
+
+    restoredEditState = EditEmbedding::findEmbeddedState (tree);
+
+    if (! tree.getChildWithName (ProjectTreeIds::songArrangement).isValid())
+        project.getArrangement().clear();
+
+    project.resetArrangementState();
+    project.refreshPlaybackEnd();
+
+    // MIDI-effect hosting is resolved here once hosting on instruments is part of the project.
+
+    project.markChanged();
+    project.rebuildRouteCache();
+    return true;
+}
+
+void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
+{
+    project.restoreRandomSeed ((std::uint64_t) (juce::int64) tree.getProperty (ids::randomSeed, 0));
+    project.setTempo (readDouble (tree, ids::tempo, defaultTempoBpm, TempoDriftRange::minBpm, TempoDriftRange::maxBpm));
+
+    project.restoreMasterKey ((bool) tree.getProperty (ids::masterKeyEnabled, false),
+                              readInt (tree, ids::masterKeyRoot, 0, 0, 11),
+                              tree.getProperty (ids::masterKeyScale, "Major").toString());
+
+    auto& conductor = project.getConductor();
+    conductor.enabled = (bool) tree.getProperty (ids::conductorEnabled, false);
+    conductor.harmonicRhythmBars =
+        readFloat (tree, ids::conductorHarmonicRhythmBars, 1.0f, 1.0f / 16.0f, maxHarmonicRhythmBars);
+    conductor.progressionTemplate = readInt (tree, ids::conductorProgressionTemplate, -1, -1, maxProgressionTemplate);
+    conductor.energy = readFloat (tree, ids::conductorEnergy, 0.5f, 0.0f, 1.0f);
+
+    if (tree.hasProperty (ids::mtsMode))
+    {
+        const auto mode = MTSManager::modeFromString (tree[ids::mtsMode].toString());
+
+        if (mode == MTSManager::master && ! project.restoreAllowsMtsMaster)
+            KALVO_LOG_INFO ("Project asks for MTS Master; not allowed by the restore policy (plugin build) - MTS mode "
+                            "left as is");
+        else
+            MTSManager::instance().setMode (mode);
+
+        // In master mode the scale and keyboard-map files are loaded here once
+        // the tuning master reads them; until then their paths are carried.
+    }
+    else if ((bool) tree.getProperty (ids::mtsEnabled, false))
+    {
+        MTSManager::instance().setMode (MTSManager::client);
+    }
+
+    if (project.restoreAllowsLink)
+    {
+        if (tree.hasProperty (ids::linkMode))
+            project.setLinkMode (parseLinkMode (tree[ids::linkMode].toString()));
+        else if ((bool) tree.getProperty (ids::linkEnabled, false))
+            project.setLinkMode (1);
+    }
+
+    project.setLinkStartStopSync ((bool) tree.getProperty (ids::linkStartStopSync, false));
+
+    project.projectDetails = tree.getProperty (ids::projectDetails).toString();
+
+    SavedCanvasView view;
+
+    if (tree.hasProperty (ids::canvasCentreX))
+    {
+        view.centreX = readFloat (tree, ids::canvasCentreX, 0.0f, -maxCanvasCoordinate, maxCanvasCoordinate);
+        view.centreY = readFloat (tree, ids::canvasCentreY, 0.0f, -maxCanvasCoordinate, maxCanvasCoordinate);
+        view.zoom = readFloat (tree, ids::canvasZoom, 1.0f, minCanvasZoom, maxCanvasZoom);
+        view.hasView = true;
+        project.restoreCanvasView (view, true);
+    }
+    else if (tree.hasProperty (ids::canvasPanX))
+    {
+        view.zoom = readFloat (tree, ids::canvasZoom, 1.0f, minCanvasZoom, maxCanvasZoom);
+        view.panX = readFloat (tree, ids::canvasPanX, 0.0f, -maxCanvasCoordinate, maxCanvasCoordinate);
+        view.panY = readFloat (tree, ids::canvasPanY, 0.0f, -maxCanvasCoordinate, maxCanvasCoordinate);
+        view.hasView = true;
+        view.isLegacyPan = true;
+        project.restoreCanvasView (view, true);
+    }
+    else
+    {
+        project.restoreCanvasView (view, false);
+    }
+
+    for (const auto& name : carriedAttributeNames)
+    {
+        if (tree.hasProperty (name))
+            carriedAttributes.set (name, tree[name]);
+        else
+            carriedAttributes.remove (name);
+    }
+
+    if (carriedAttributes.contains (ids::metronomeGain))
+        carriedAttributes.set (ids::metronomeGain,
+                               (double) limitFinite (0.0, 1.0, (double) carriedAttributes[ids::metronomeGain], 0.75));
+}
+
+void ProjectTreeIO::restoreNodes (const juce::ValueTree& nodesTree)
+{
+    std::vector<std::unique_ptr<CompositionNode>> restored;
+    std::set<juce::Uuid> ids;
+
+    {
+        const ScopedNodeTempFolder scratch (project.getTempFolder());
+
+        for (const auto& child : nodesTree)
+        {
+            juce::String error;
+            auto node = createFromState (withMaterialisedAudio (child, project.getTempFolder()), &error);
+
+            if (node == nullptr)
+                continue;
+
+            // Two nodes with one id (or none) would answer each other's connections.
+            if (node->getId().isNull() || ! ids.insert (node->getId()).second)
+            {
+                KALVO_LOG_WARN ("Node '%s' has a missing or repeated id; it gets a new one", node->name.toRawUTF8());
+                node->setId (juce::Uuid());
+                ids.insert (node->getId());
+            }
+
+            restored.push_back (std::move (node));
+        }
+    }
+
+    project.replaceAllNodes (std::move (restored));
+}
+
+void ProjectTreeIO::carry (const juce::ValueTree& tree)
+{
+    for (const auto& name : carriedChildOrder)
+    {
+        const auto child = tree.getChildWithName (name);
+
+        if (! child.isValid() && keptWhenAbsent (name))
+            continue;
+
+        carriedChildren.erase (std::remove_if (carriedChildren.begin(), carriedChildren.end(),
+                                               [&name] (const juce::ValueTree& c) { return c.hasType (name); }),
+                               carriedChildren.end());
+
+        if (child.isValid())
+            carriedChildren.push_back (child.createCopy());
+    }
+}
+
+} // namespace kalvo

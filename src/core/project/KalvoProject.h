@@ -1,0 +1,652 @@
+#pragma once
+
+#include "audio/Metronome.h"
+#include "composition/nodes/CompositionNode.h"
+#include "composition/notes/NoteEvent.h"
+#include "composition/clock/PolyrhythmClock.h"
+#include "core/project/ArrangementPlayer.h"
+#include "core/routing/IoNodeWiring.h"
+#include "core/control/LinkSync.h"
+#include "core/routing/MidiEffectHost.h"
+#include "core/routing/MidiTaps.h"
+#include "core/tracks/NodeTrackPlugins.h"
+#include "core/routing/NoteRoute.h"
+#include "core/routing/NoteRouter.h"
+#include "core/routing/OutputPairSplits.h"
+#include "core/routing/OutputRouting.h"
+#include "core/tracks/PluginNodeFactory.h"
+#include "core/persistence/ProjectFile.h"
+#include "core/project/ProjectReconnection.h"
+#include "core/persistence/ProjectTreeIO.h"
+#include "core/persistence/SavedCanvasView.h"
+#include "core/project/ProjectModulation.h"
+#include "core/project/RebuildScheduler.h"
+#include "core/project/TempoDriftRange.h"
+#include "core/routing/Sidechains.h"
+#include "engine/Edit.h"
+#include "engine/Engine.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kalvo
+{
+
+class AudioInputNode;
+class MidiCCBindingManager;
+class MidiCCOutNode;
+class MidiOutputNode;
+class OscService;
+class Pattern;
+class Rhythm;
+class MasteringChainPlugin;
+class MixerNode;
+class MixerChannelPlugin;
+class MidiTapPlugin;
+class RecordingCapturePlugin;
+class SongMidiInputQueue;
+class Sequencer;
+class Transformer;
+class Waveform;
+class Slicer;
+class SlicerPlugin;
+class Granular;
+class GranularPlugin;
+
+/** The open project: the edit that plays, the node graph, the clock that drives
+    it, and the wiring between them.
+
+    The main component creates exactly one project after the engine host and
+    keeps it for the life of the window; new, load and undo replace the
+    project's contents, never the object.
+
+    Threads: everything here is for the message thread unless it says otherwise.
+    The clock thread enters through onClockTick and onClockPostTick, and routes
+    notes with routeNoteEvent. The graph lock (the clock's recursive lane lock)
+    is held by every clock tick and by every change of the node list, the clock
+    lanes, the node callbacks and the published route table, so graph edits and
+    ticks never overlap. Every graph change made here rebuilds the route table
+    on the message thread before it returns.
+
+    The project is a facade: it owns the edit, the node list and the clock, and
+    hands each concern to a collaborator that owns its own state: NoteRouter
+    (note delivery and the route table), OutputRouting (master, bus returns and
+    outputs), PluginNodeFactory (plug-in nodes), IoNodeWiring (MIDI, OSC and
+    audio input and output nodes), LinkSync (Ableton Link),
+    ArrangementPlayer (the legacy arrangement, the conductor and their random
+    choices), RebuildScheduler (deferred playback-graph rebuilds),
+    NodeTrackPlugins (sends, mixer channel, capture and raw MIDI on node tracks),
+    MidiTaps (plug-ins' MIDI back into the graph), OutputPairSplits (extra output
+    pairs on split tracks), Sidechains and MidiEffectHost (where MIDI effects play),
+    ProjectModulation (the modulation matrix and its targets), ProjectTreeIO
+    (the saved tree), ProjectFile (".klv" files) and ProjectReconnection (the
+    pass that binds a restored graph to the edit).
+
+    The scene manager, song controller, MIDI CC bindings and OSC service join
+    the project as they are built; the places that will call them are marked
+    where their steps fall.
+*/
+class KalvoProject : private juce::AsyncUpdater
+{
+public:
+    /** How the clock runs: on its own 1 ms thread, or driven by the owner (offline
+        bounces call advanceClockForRender, tests may call getClock().hiResTimerCallback()). */
+    struct ClockOptions
+    {
+        PolyrhythmClock::TimerMode mode = PolyrhythmClock::TimerMode::highResolutionThread;
+        PolyrhythmClock::MillisecondSource timeSource; // empty: the audio device's clock (DeviceClock)
+    };
+
+    explicit KalvoProject (engine::Engine&);
+    KalvoProject (engine::Engine&, ClockOptions);
+    ~KalvoProject() override;
+
+    //==============================================================================
+    // Edit
+    engine::Edit* getEdit() const noexcept { return edit.get(); }
+    engine::Engine& getEngine() const noexcept { return engine; }
+    /** Replaces the edit by a new empty one. */
+    void createDefaultEdit();
+    /** Makes a loaded edit the project's (after releaseCurrentEdit). */
+    void installEdit (std::unique_ptr<engine::Edit> loadedEdit);
+    /** Replaces the edit by one made from a copy of a saved edit state; false (and
+        the edit unchanged) with the reason in error when the state is no edit.
+        Plug-in nodes lose their bindings, as when the edit goes. */
+    bool loadEditFromState (const juce::ValueTree& editState, juce::String& error);
+    /** Stops and destroys the edit; with the flag set it is saved to its file first. */
+    void releaseCurrentEdit (bool saveTempCopy);
+    /** Switches off every wave input; audio input nodes enable what they use. */
+    void disableAudioInputs();
+
+    //==============================================================================
+    // Node list (message thread, asserted; each change under the graph lock)
+    /** Takes ownership; the node is linked to the graph lock, version and temp folder.
+        Returns the node, or null when it could not be added. */
+    CompositionNode* addNode (std::unique_ptr<CompositionNode> node);
+    /** Unwires, deletes its tracks and plug-ins, and deletes the node. */
+    void removeNode (CompositionNode* node);
+    void removeAllNodes();
+    /** A new empty project in the same object. */
+    void clear();
+    void resetAfterFailedLoad();
+    CompositionNode* findNode (const juce::Uuid& id) const;
+    const std::vector<std::unique_ptr<CompositionNode>>& getNodes() const noexcept { return nodes; }
+    /** The first Mixer node, or null. */
+    MixerNode* findMixerNode() const;
+    void shutdownPlayback();
+    /** Deletes the track when only the project's own plug-ins (volume-and-pan, meter,
+        sends, mixer channel, capture, taps) are left on it. */
+    void deleteTrackIfUnused (engine::AudioTrack* track);
+    /** Deletes a track of the edit, whatever it carries. */
+    void deleteTrack (engine::AudioTrack* track);
+    /** A restore: under the graph lock, every node goes and the given ones are
+        adopted in their order (graph lock, graph version, temp folder). */
+    void replaceAllNodes (std::vector<std::unique_ptr<CompositionNode>> restored);
+
+    //==============================================================================
+    // Node tracks: a node's track carries the node's id in its state, so nodes
+    // with equal names never find each other's tracks.
+    static const juce::Identifier nodeIdProperty;
+    /** The lane (0 to 3) a Waveform node's track plays. */
+    static const juce::Identifier waveLaneProperty;
+    /** The node's track: a plug-in node's own track, else the first track that
+        carries the node's id (tracks of older files without an id: by name). */
+    engine::AudioTrack* findTrackForNode (const CompositionNode* node) const;
+    /** The node that owns a track, or null. */
+    CompositionNode* findNodeForTrack (const engine::AudioTrack* track) const;
+    /** Marks a track as the node's. */
+    static void tagTrackWithNode (engine::AudioTrack& track, const CompositionNode& node);
+
+    //==============================================================================
+    // Wiring for playback
+    void wireConnection (CompositionNode* source, CompositionNode* target, int depth = 0);
+    /** Both ports >= 0: one connection; either negative: every connection between the two. */
+    void unwireConnection (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort,
+                           int depth = 0);
+    void disconnectAll (CompositionNode* node);
+    void wireUpNodeForPlayback (CompositionNode* node);
+    void wireUpPattern (Pattern* pattern);
+    void wireUpRhythm (Rhythm* rhythm);
+    /** Lane 0, so the clock releases its delayed events, and a note output into the router. */
+    void wireUpTransformer (Transformer* transformer);
+    /** Makes each loop end of the target step the sequencer and set the step's state. */
+    void connectSequencerToTarget (Sequencer* sequencer, CompositionNode* target);
+    /** Links the sequencer to the node its target id names, when that exists. */
+    void rewireSequencer (Sequencer* sequencer);
+    /** Takes the loop-end link off the target and forgets the target. */
+    void clearSequencerTarget (Sequencer* sequencer);
+    /** Adds both connection records (unless present), then wires. */
+    void connectNodes (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort);
+
+    //==============================================================================
+    // Waveform nodes: four lane tracks, each a looping clip of the node's file whose
+    // speed follows the project tempo. Tracks carry the node's id; their names are
+    // the node's name (lane 1), "~" + name + " L<n>" (hidden lanes) or name + " L<n>"
+    // (layered output).
+    void wireUpWaveform (Waveform* node);
+    /** Sets speed, stretch mode, direction and loop range of one lane's clip. */
+    void applyClipTimeStretch (engine::WaveAudioClip& clip, const Waveform& node, int lane, bool firstSetup);
+    void updateWaveformClips (Waveform* node);
+    /** Mutes the node's tracks, or routes them to the mixer or into an effect, from its connections. */
+    void updateWaveformRouting (Waveform* node);
+    void setWaveformTracksMuted (const Waveform& node, bool muted);
+    void removeWaveformTracks (const Waveform& node);
+    /** Removes an older project's "_wf:" + name + ":" clips of the node from a track. */
+    void removeWaveformClipsFromTrack (const Waveform& node, engine::AudioTrack& track);
+    bool hasWaveformTracks (const Waveform& node) const;
+    /** The node's lane tracks in lane order (missing lanes left out). */
+    juce::Array<engine::AudioTrack*> getWaveformTracks (const Waveform& node) const;
+    /** Re-applies every Waveform node's clips after a tempo change. */
+    void syncWaveformTempo();
+    /** The later of sampleStart and loopStart, and the earlier of sampleEnd and loopEnd, in beats. */
+    static double waveformLoopLengthBeats (const Waveform& node);
+    //==============================================================================
+    // Slicer nodes: one track named after the node holding a SlicerPlugin that plays
+    // the node's published audio; notes reach it through its MIDI queue.
+    void wireUpSlicer (Slicer* node);
+    /** Hands the node's audio to its plug-in again and routes or mutes its track. */
+    void updateSlicerRouting (Slicer* node);
+    /** The slicer plug-in on the node's track, or null. */
+    SlicerPlugin* findSlicerPlugin (const Slicer& node) const;
+
+    // Granular nodes: the same, with a GranularPlugin that takes the node's parameters.
+    void wireUpGranular (Granular* node);
+    void updateGranularRouting (Granular* node);
+    GranularPlugin* findGranularPlugin (const Granular& node) const;
+
+    //==============================================================================
+    // Note routing: clock thread inside a tick, or message thread (takes the lock).
+    void routeNoteEvent (CompositionNode* source, const NoteEvent& event, int portFilter, int depth);
+    void routeNoteEventSlow (CompositionNode* source, const NoteEvent& event, int portFilter, int depth);
+    /** Message thread: brings the route cache up to date with the graph version.
+        Every graph change made through the project does it already. */
+    void rebuildRouteCache();
+    /** The graph version the cache was built for (0 while there is none). */
+    int getRouteCacheVersion() const noexcept { return noteRouter.getVersion(); }
+    /** The cached routes of a node, or null; under the graph lock. */
+    const RouteEntry* findRouteEntry (const CompositionNode* node) const;
+
+    //==============================================================================
+    // Master track, bus returns and output routing
+    static constexpr const char* masterTrackName = OutputRouting::masterTrackName;
+    static constexpr const char* busReturnTrackNames[2] = { OutputRouting::busReturnTrackNames[0],
+                                                            OutputRouting::busReturnTrackNames[1] };
+    static constexpr int maxHardwarePair = OutputRouting::maxHardwarePair;
+
+    /** Also applies a mastering chain state the Mixer node holds and the chain has not had yet. */
+    void ensureMasterTrack();
+    void ensureBusReturnTracks();
+    engine::AudioTrack* getMasterTrack() const;
+    /** The chain on the master track, or null before there is one. */
+    MasteringChainPlugin* getMasteringChain() const;
+    /** Writes the chain's state tree into the Mixer node (for saving with it). */
+    void storeMasteringChainInMixer();
+    /** Applies the Mixer node's chain state when it is one the chain has not had yet. */
+    void restoreMasteringChainFromMixer();
+    engine::AudioTrack* getBusReturnTrack (int bus) const;
+    void applyTrackOutputRouting (engine::AudioTrack* track);
+    void routeTrackTo (engine::AudioTrack* track, engine::AudioTrack* destination);
+    engine::WaveOutputDevice* findOutputDeviceForPair (int pair) const;
+    bool hasMultipleOutputs() const;
+    bool isOutputPairAvailable (int pair) const;
+    juce::String getOutputPairName (int pair) const;
+    void openOutputChannels (int pair);
+    void setNodeOutputPair (CompositionNode* node, int pair);
+    /** outputPair <= 0: the node's main output; above: an extra output pair of a plug-in node. */
+    void setNodeOutputRouting (CompositionNode* node, int outputPair, int hardwarePair);
+    bool hasPathToMixer (const CompositionNode* node, int depth = 0) const;
+    void rerouteTracksFeeding (engine::AudioTrack* deletedTrack);
+    void rerouteLegacyOutputDevices();
+
+    //==============================================================================
+    // Playback graph rebuild (deferred while no audio device runs)
+    static constexpr int rebuildPollMs = RebuildScheduler::pollMs;
+    static constexpr int maxRebuildPolls = RebuildScheduler::maxPolls;
+    void rebuildPlaybackGraph();
+    bool isRebuildDeferred() const noexcept { return rebuildScheduler.isDeferred(); }
+
+    //==============================================================================
+    // Plug-in, effect and MIDI-effect nodes: each makes a track and a plug-in,
+    // wraps them in a PluginNode owned by the project and puts it on lane 0.
+    // Null (and an error in the log) on failure, leaving no node and no track behind.
+    CompositionNode* loadPluginAsNode (const juce::String& name, const juce::String& format);
+    CompositionNode* loadEffectAsNode (const juce::String& name, const juce::String& format);
+    CompositionNode* loadMidiEffectAsNode (const juce::String& name, const juce::String& format);
+    /** "quadrel", "marzel", "tabora", "lirune", "dromko". */
+    CompositionNode* loadInternalPluginAsNode (const juce::String& type);
+    /** "reverb", "delay", "eq", "compressor", "chorus", "phaser", "filter", "utility". */
+    CompositionNode* loadInternalEffectAsNode (const juce::String& type);
+    engine::AudioTrack* getFirstAudioTrack() const;
+
+    //==============================================================================
+    // Saved form, project files and undo snapshots. Undo and redo hand a
+    // snapshot to restoreFromState; a file load is loadFromFile. Both are
+    // followed by reconnectNodesAfterLoad.
+    /** The project's tree, without the edit. */
+    juce::ValueTree saveToState() const { return treeIO.save(); }
+    /** The tree with the edit embedded (its plug-ins' states included): what
+        files and undo snapshots hold. */
+    juce::ValueTree saveToStateWithEdit();
+    /** Restores a tree in place; false (nothing changed) when it is refused. */
+    bool restoreFromState (const juce::ValueTree& tree) { return treeIO.restore (tree); }
+    bool loadFromFile (const juce::File& file, juce::String* failureReason = nullptr)
+    {
+        return projectFile.load (file, failureReason);
+    }
+    bool saveToFile (const juce::File& file, juce::String* failureReason = nullptr)
+    {
+        return projectFile.save (file, failureReason);
+    }
+    std::unique_ptr<engine::Edit> createEditFromProjectState (const juce::ValueTree& tree)
+    {
+        return projectFile.createEditFromProjectState (tree);
+    }
+    void reconnectNodesAfterLoad() { reconnection.reconnectNodesAfterLoad(); }
+    /** The embedded edit of the last restored tree, until the reconnection has run. */
+    const juce::ValueTree& getRestoredEditState() const noexcept { return treeIO.getRestoredEditState(); }
+    void forgetRestoredEditState() { treeIO.forgetRestoredEditState(); }
+
+    /** While set, rebuildPlaybackGraph waits: the reconnection rebuilds once at its end. */
+    void setBatchRewiring (bool shouldBatch) noexcept { batchRewiring = shouldBatch; }
+    bool isBatchRewiring() const noexcept { return batchRewiring; }
+    /** The next rebuild is the first after a load. */
+    void markReconnectedAfterLoad() noexcept { rebuildScheduler.markReconnectedAfterLoad(); }
+    /** A node binding changed: the granular bindings and the route table follow. */
+    void markNodeBindingsChanged() noexcept
+    {
+        graphDirty = true;
+        ++graphVersion;
+    }
+
+    /** Samples a load could not bring back; the load action reports them. */
+    int getUnrestoredSampleCount() const noexcept { return unrestoredSampleCount; }
+    void resetUnrestoredSampleCount() noexcept { unrestoredSampleCount = 0; }
+    void countUnrestoredSample() noexcept { ++unrestoredSampleCount; }
+
+    /** Stores the seed without reseeding the nodes (they bring their own). */
+    void restoreRandomSeed (std::uint64_t seed) { arrangementPlayer.setRandomSeed (seed); }
+    /** Stores the master key without retuning the nodes (they bring their own scales). */
+    void restoreMasterKey (bool enabled, int root, const juce::String& scale);
+
+    /** The tempo drift band (off unless taken whole, see TempoDriftRange). */
+    void setTempoDriftRange (double low, double high);
+    TempoDriftRange getTempoDriftRange() const;
+
+    /** The canvas view a file holds; setting one counts a new view revision. */
+    void setCanvasView (const SavedCanvasView& view) { restoreCanvasView (view, true); }
+    void restoreCanvasView (const SavedCanvasView& view, bool countsAsNewView);
+    SavedCanvasView getCanvasView() const noexcept { return canvasView; }
+    int getCanvasViewRevision() const noexcept { return canvasViewRevision.load(); }
+
+    //==============================================================================
+    // Node track plug-ins (NodeTrackPlugins, MidiTaps)
+    MixerChannelPlugin* getMixerChannelPluginForNode (const CompositionNode* node) const;
+    static MixerChannelPlugin* getMixerChannelPlugin (const engine::AudioTrack* track);
+    RecordingCapturePlugin* getRecordingCapturePlugin (const CompositionNode* node) const;
+    engine::Plugin* getTapewalkPlugin (const CompositionNode* node) const;
+    void ensureMixerChannelPluginForNode (CompositionNode* node);
+    void ensureMixerChannelPlugin (engine::AudioTrack* track);
+    void removeMixerChannelPlugin (CompositionNode* node);
+    void ensureRecordingCapturePlugin (CompositionNode* node);
+    void removeRecordingCapturePlugin (CompositionNode* node);
+    void ensureTapewalkPlugin (CompositionNode* node);
+    void removeTapewalkPlugin (CompositionNode* node);
+    void insertBusSendPlugins (CompositionNode* node);
+    void removeBusSendPlugins (CompositionNode* node);
+    /** Bus 0 or 1, a linear level 0..1 (20 x log10 dB, -100 dB at or below 0.001). */
+    void setBusSendLevel (CompositionNode* node, int bus, float level);
+    void reapplyBusSendLevels (CompositionNode* node);
+    void setSendsFollowOutput (CompositionNode* node, bool shouldFollow);
+    void setBusReturnMuted (int bus, bool muted);
+    void setBusReturnVolume (int bus, float dB);
+    std::vector<std::pair<CompositionNode*, int>> resolveMixerChannelSources (const Connection& mixerInput) const;
+    /** The Mixer node's channel settings into the tracks that feed it. */
+    void syncMixerChannels();
+    void reconnectBusSendsAfterLoad();
+    void updateMidiTap (PluginNode* node);
+    bool sendsMidiOutTo (const CompositionNode* node, const CompositionNode* other) const;
+    /** Under the graph lock: clock thread at the start of a tick, message thread while stopped. */
+    void pollMidiTaps();
+    MidiTapPlugin* findMidiTap (const juce::Uuid& nodeId) const;
+
+    //==============================================================================
+    // Output-pair splits and sidechains (OutputPairSplits, Sidechains)
+    engine::AudioTrack* ensureOutputPairSplit (PluginNode* node, int pair, bool checkPairs = true);
+    engine::RackType::Ptr ensurePluginRack (PluginNode* node);
+    static void setRackOutputPair (engine::RackInstance& instance, int pair, bool main);
+    engine::AudioTrack* findSplitTrack (const CompositionNode* node, int pair) const;
+    PluginNode* findNodeForSplitTrack (const engine::AudioTrack* track) const;
+    engine::AudioTrack* findTrackForNodeOutput (CompositionNode* node, int outputPort) const;
+    void removeOutputPairSplit (CompositionNode* node, int pair);
+    void restoreOutputPairSplits();
+    bool isSidechainInputConnection (const Connection& c) const;
+    bool isEffectMidiInputConnection (const Connection& c) const;
+    bool assignSidechainSource (CompositionNode* source, int sourcePort, PluginNode* effect);
+    bool clearSidechain (PluginNode* effect);
+    void clearSidechainsFedBy (engine::AudioTrack* track);
+    bool refreshSidechains();
+
+    //==============================================================================
+    // MIDI-effect hosting (MidiEffectHost)
+    PluginNode::MidiEffectHosting resolveMidiEffectHosting (PluginNode* node) const;
+    void applyMidiEffectHosting (PluginNode* node);
+    void resolveAllMidiEffectHosting();
+    CompositionNode* findSingleDownstreamNode (CompositionNode* node) const;
+    engine::AudioTrack* ensureMidiEffectHoldingTrack (PluginNode* node);
+    void moveMidiEffectToInstrumentTrack (PluginNode* midiEffect, PluginNode* instrument);
+    void moveMidiEffectToHoldingTrack (PluginNode* node);
+
+    //==============================================================================
+    // Transport
+    /** Clicks on the master output after the mastering chain; saved settings are set by the owner. */
+    Metronome& getMetronome() noexcept { return metronome; }
+    void play();
+    void startPlayback();
+    void playHostAligned (double beat);
+    void playWithCountIn (double beats);
+    void stop();
+    void stopPlayback();
+    void resetToBeat (double beat);
+    void rewind();
+    bool isPlaying() const noexcept { return clock.isRunning(); }
+    void silenceSongMidiInput();
+
+    /** Offline renders with the clock in manual mode: runs the clock to the beat the edit
+        reaches renderLookaheadMs after editSeconds (along the edit's tempo), so that every
+        note due before editSeconds has reached the engine. Pass it as the renderer's
+        beforeBlock with the end of each block. */
+    void advanceClockForRender (double editSeconds);
+    static constexpr double renderLookaheadMs = 20.0;
+
+    /** An offline render of this live project (an export): stops playback, then plays from
+        beat 0 with the clock moved only by advanceClockForRender (no clock thread) and the
+        metronome silent. While it lasts, play, stop and rewind requests (keys, OSC, Link)
+        are ignored. endOfflineRender stops that playback and puts clock and metronome back. */
+    void beginOfflineRender();
+    void endOfflineRender();
+    bool isRenderingOffline() const noexcept { return renderingOffline; }
+
+    // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
+    using LinkListener = LinkSync::Listener;
+    void setLinkMode (int mode) { linkSync.setMode (mode); }
+    int getLinkMode() const noexcept { return linkSync.getMode(); }
+    void setLinkStartStopSync (bool shouldSync) { linkSync.setStartStopSync (shouldSync); }
+    bool isLinkStartStopSyncEnabled() const noexcept { return linkSync.isStartStopSyncEnabled(); }
+    size_t getLinkPeerCount() const { return linkSync.getPeerCount(); }
+    engine::AbletonLink* getLink() const noexcept { return linkSync.getLink(); }
+    void addLinkListener (LinkListener* l) { linkSync.addListener (l); }
+    void removeLinkListener (LinkListener* l) { linkSync.removeListener (l); }
+
+    // Tempo (clamped to 20..999 BPM)
+    void setTempo (double bpm);
+    /** Also safe on the clock thread: the edit follows asynchronously. */
+    void setTempoFromSong (double bpm);
+    void syncEditTempo (double bpm);
+    double getTempo() const noexcept { return baseTempo.load(); }
+    double getPlaybackSpeedRatio() const;
+    void setPlaybackSpeedRatio (double ratio);
+
+    // Master key
+    void setMasterKey (int root, const juce::String& scale);
+    void disableMasterKey();
+    bool isMasterKeyEnabled() const noexcept { return masterKeyEnabled; }
+    int getMasterKeyRoot() const noexcept { return masterKeyRoot; }
+    juce::String getMasterKeyScale() const { return masterKeyScale; }
+
+    /** Not owned. MIDI clock reaches devices through MIDI output nodes, not through this. */
+    void setMidiOutputDevice (juce::MidiOutput* device);
+    juce::MidiOutput* getMidiOutputDevice() const noexcept { return midiOutputDevice; }
+
+    // Tuning forwarded to the MTS-ESP service; the files load in master mode only.
+    void setMtsMode (int mode);
+    int getMtsMode() const;
+    juce::String getMtsScaleName() const;
+    bool isMtsConnected() const;
+    bool loadMtsSclFile (const juce::File& file);
+    bool loadMtsKbmFile (const juce::File& file);
+    void resetMtsTuning();
+
+    //==============================================================================
+    // Input and output nodes (see IoNodeWiring)
+    IoNodeWiring& getIoNodeWiring() noexcept { return ioNodeWiring; }
+    void sendMidiToNode (CompositionNode* node, const juce::MidiMessage& m, int depth = 0)
+    {
+        ioNodeWiring.sendMidiToNode (node, m, depth);
+    }
+    void sendTransportToMidiOutputs (bool playing, double beat)
+    {
+        ioNodeWiring.sendTransportToMidiOutputs (playing, beat);
+    }
+    void installHostSinkOnNode (MidiOutputNode& node) { ioNodeWiring.installHostSinkOnNode (node); }
+    void wireUpMidiCCOut (MidiCCOutNode& node) { ioNodeWiring.wireUpMidiCCOut (node); }
+    void wireUpAudioInput (AudioInputNode& node) { ioNodeWiring.wireUpAudioInput (node); }
+    void updateAudioInputDevice (AudioInputNode& node) { ioNodeWiring.updateAudioInputDevice (node); }
+    void updateAudioInputRouting (AudioInputNode& node) { ioNodeWiring.updateAudioInputRouting (node); }
+
+    /** Non-owning; the main window sets them. OSC nodes send through the service. */
+    void setOscService (OscService* service);
+    OscService* getOscService() const noexcept { return oscService; }
+    void setMidiCCBindingManager (MidiCCBindingManager* m) noexcept { midiCCBindings = m; }
+    MidiCCBindingManager* getMidiCCBindingManager() const noexcept { return midiCCBindings; }
+
+    //==============================================================================
+    // Clock tick and idle work
+    /** Clock thread, under the graph lock: beat after the advance, step seconds. */
+    void onClockTick (double beat, double deltaSeconds);
+    /** Clock thread, under the graph lock, on every step (count-in too). */
+    void onClockPostTick (double beat);
+    /** Message thread, 60 times a second. */
+    void onIdleTick();
+    static constexpr int idleTickHz = 60;
+
+    /** Reseeds the arrangement's generator and every node. */
+    void setRandomSeed (std::uint64_t seed);
+    std::uint64_t getRandomSeed() const noexcept { return arrangementPlayer.getRandomSeed(); }
+    void resetArrangementState() { arrangementPlayer.resetState(); }
+    void refreshPlaybackEnd() { arrangementPlayer.refreshPlaybackEnd(); }
+    void enterArrangementSection (int index, int startBar) { arrangementPlayer.enterSection (index, startBar); }
+    void checkArrangementTransition() { arrangementPlayer.checkTransition(); }
+    int nextArrangementSection (int current) { return arrangementPlayer.nextSection (current); }
+    int findPlayableSection (int start) { return arrangementPlayer.findPlayableSection (start); }
+    void conductorTick (double deltaSeconds) { arrangementPlayer.conductorTick (deltaSeconds); }
+
+    /** The clock reads it on every step: while it runs, edit it under the graph lock. */
+    SongArrangement& getArrangement() noexcept { return arrangementPlayer.getArrangement(); }
+    ConductorSettings& getConductor() noexcept { return arrangementPlayer.getConductor(); }
+    int getCurrentSection() const noexcept { return arrangementPlayer.getCurrentSection(); }
+    /** Any thread. */
+    void setConductorTargetEnergy (float e) noexcept { arrangementPlayer.setConductorTargetEnergy (e); }
+
+    //==============================================================================
+    // Modulation: the matrix, its targets and the tempo modulators (ProjectModulation)
+    ProjectModulation& getModulation() noexcept { return modulation; }
+    ModulationMatrix& getModulationMatrix() noexcept { return modulation.getMatrix(); }
+    void registerModulationTargets() { modulation.registerModulationTargets(); }
+    void registerNodeModulationTargets (CompositionNode* node) { modulation.registerNodeModulationTargets (node); }
+    void unregisterNodeModulationTargets (CompositionNode* node) { modulation.unregisterNodeModulationTargets (node); }
+    void deferredRegisterPluginTargetsWhenReady (const juce::Uuid& nodeId, int attemptsLeft)
+    {
+        modulation.deferredRegisterPluginTargetsWhenReady (nodeId, attemptsLeft);
+    }
+    juce::Uuid addTempoModulator (int kind) { return modulation.addTempoModulator (kind); }
+    bool isTempoDriftActive() const { return modulation.isTempoDriftActive(); }
+
+    //==============================================================================
+    // Shared state
+    PolyrhythmClock& getClock() noexcept { return clock; }
+    juce::CriticalSection& getGraphLock() noexcept { return clock.getLaneLock(); }
+    int getGraphVersion() const noexcept { return graphVersion.load(); }
+    int getChangeCount() const noexcept { return changeCounter.load(); }
+    void markChanged() noexcept { ++changeCounter; }
+    const juce::File& getTempFolder() const noexcept { return tempFolder; }
+    bool isGraphDirty() const noexcept { return graphDirty; }
+    /** Whether the track is one of the current edit's. */
+    bool isEditTrack (const engine::AudioTrack* track) const;
+
+    /** Shows a short text to the user; the main window installs it. */
+    std::function<void (const juce::String&)> statusCallback;
+    bool restoreAllowsMtsMaster = true, restoreAllowsLink = true;
+    juce::String projectDetails;
+
+    // Song MIDI input (song playback); under the graph lock.
+    void setSongMidiInputQueue (std::shared_ptr<SongMidiInputQueue> queue);
+    /** A plug-in node's MIDI goes to the song player's queue (null: back to live MIDI). */
+    void setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue);
+    std::shared_ptr<SongMidiInputQueue> getSongMidiInputQueue() const { return songMidiInputQueue; }
+
+private:
+    //==============================================================================
+    void handleAsyncUpdate() override;
+
+    void cacheTransport();
+    void deleteAllNodes();
+    void startTransportAt (double beat, bool countIn, double countInBeats);
+    /** Lane 0, and a note output into the router. */
+    void wireUpNoteSource (CompositionNode& node);
+    /** Follows a tempo the Link session set. */
+    void followLinkTempo (double bpm);
+    /** Moves the edit and the clock by the phase difference Link found. */
+    void followLinkPosition (double beatAdjustment);
+    /** Makes the route table follow the graph; after every graph change. */
+    void routesChanged() { noteRouter.refresh(); }
+    void applyPendingPluginGainPan();
+    /** A sample node's track with its plug-in at index 0, replacing the node's old tracks; muted. */
+    engine::AudioTrack* makeSampleNodeTrack (CompositionNode& node, const char* pluginType);
+    /** Mutes the track, or routes it into the first audio effect the node feeds, else to the output. */
+    void routeSampleNodeTrack (CompositionNode& node, engine::AudioTrack& track);
+    /** Free-running granular clouds play while the transport runs. */
+    void setGranularPluginsRunning (bool running);
+    /** Note-offs for what a note source left sounding on a plug-in node it no longer feeds. */
+    void silenceUnwiredNotes (CompositionNode& source, CompositionNode& target);
+
+    //==============================================================================
+    engine::Engine& engine;
+    Metronome metronome; // before the edit: the master track renders it until the edit goes
+    juce::ValueTree appliedMasteringTree;
+    std::unique_ptr<engine::Edit> edit;
+    std::vector<std::unique_ptr<CompositionNode>> nodes;
+    PolyrhythmClock clock;
+    juce::File tempFolder;
+
+    juce::MidiOutput* midiOutputDevice = nullptr;
+    OscService* oscService = nullptr;
+    MidiCCBindingManager* midiCCBindings = nullptr;
+    std::shared_ptr<SongMidiInputQueue> songMidiInputQueue;
+    SongMidiInputQueue* songMidiInputQueueRaw = nullptr;
+
+    bool renderingOffline = false, metronomeEnabledBeforeRender = false;
+
+    bool masterKeyEnabled = false;
+    int masterKeyRoot = 0;
+    juce::String masterKeyScale { "Major" };
+
+    std::atomic<int> changeCounter { 0 };
+    bool graphDirty = true;
+    std::atomic<int> graphVersion { 1 };
+
+    SavedCanvasView canvasView;
+    std::atomic<int> canvasViewRevision { 0 };
+    int unrestoredSampleCount = 0;
+    bool batchRewiring = false;
+
+    std::atomic<double> baseTempo { 120.0 };
+    std::atomic<double> editTempo { 120.0 }; // read on the clock thread
+    engine::TransportControl* transport = nullptr;
+
+    //==============================================================================
+    NoteRouter noteRouter { *this };
+    OutputRouting outputRouting { *this };
+    RebuildScheduler rebuildScheduler { *this, outputRouting };
+    PluginNodeFactory pluginNodeFactory { *this };
+    IoNodeWiring ioNodeWiring { *this };
+    ArrangementPlayer arrangementPlayer { *this };
+    NodeTrackPlugins nodeTrackPlugins { *this };
+    MidiTaps midiTaps { *this };
+    OutputPairSplits outputPairSplits { *this };
+    Sidechains sidechains { *this };
+    MidiEffectHost midiEffectHost { *this };
+    LinkSync linkSync;
+    ProjectModulation modulation { *this };
+    ProjectTreeIO treeIO { *this };
+    ProjectFile projectFile { *this };
+    ProjectReconnection reconnection { *this };
+
+    struct CallbackTimer : public juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (callback)
+                callback();
+        }
+        std::function<void()> callback;
+    };
+    CallbackTimer callbackTimer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoProject)
+};
+
+} // namespace kalvo

@@ -1,0 +1,444 @@
+#include "core/project/KalvoProject.h"
+
+#include "audio/mastering/MasteringChainPlugin.h"
+#include "base/Logger.h"
+#include "composition/generators/Generator.h"
+#include "composition/transformers/ScaleQuantizer.h"
+#include "composition/io/ScopedEventOrigin.h"
+#include "composition/io/SongMidiInputQueue.h"
+#include "platform/MTSManager.h"
+
+#include <cmath>
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr double minTempoBpm = 20.0, maxTempoBpm = 999.0;
+constexpr double minSpeedRatio = 0.25, maxSpeedRatio = 4.0;
+constexpr int sustainController = 64;
+
+bool clampTempo (double bpm, double& result)
+{
+    if (! std::isfinite (bpm))
+        return false;
+
+    result = juce::jlimit (minTempoBpm, maxTempoBpm, bpm);
+    return true;
+}
+}
+
+//==============================================================================
+void KalvoProject::play()
+{
+    // Song mode starts the song controller here once it is part of the project.
+
+    if (linkSync.requestStartStop (true))
+        return;
+
+    startPlayback();
+}
+
+void KalvoProject::startTransportAt (double beat, bool countIn, double countInBeats)
+{
+    if (renderingOffline)
+    {
+        KALVO_LOG_INFO ("Play ignored: an offline render is running");
+        return;
+    }
+
+    ensureMasterTrack();
+
+    if (auto* chain = getMasteringChain())
+        chain->setMetronome (&metronome);
+
+    if (const auto rate = engine.getDeviceManager().getSampleRate(); rate > 0.0)
+        metronome.prepare (rate);
+
+    if (countIn)
+        metronome.setBeatsPerBar (clock.beatsPerBar.load());
+
+    resetToBeat (beat);
+
+    if (countIn)
+        clock.startFrom (-countInBeats);
+    else
+        clock.start();
+
+    // The clock runs first so that the first node events exist before the edit plays.
+    setGranularPluginsRunning (true);
+
+    if (edit != nullptr)
+        edit->getTransport().play();
+}
+
+void KalvoProject::startPlayback()
+{
+    KALVO_LOG_INFO ("Play");
+    startTransportAt (0.0, false, 0.0);
+}
+
+void KalvoProject::playHostAligned (double beat)
+{
+    KALVO_LOG_INFO ("Play (host-aligned at beat %.3f)", beat);
+    startTransportAt (beat, false, 0.0);
+}
+
+void KalvoProject::playWithCountIn (double beats)
+{
+    if (beats <= 0.0 || linkSync.sharesStartStop())
+    {
+        play();
+        return;
+    }
+
+    KALVO_LOG_INFO ("Play (count-in)");
+    startTransportAt (0.0, true, beats);
+}
+
+void KalvoProject::resetToBeat (double beat)
+{
+    clock.setPosition (beat);
+    silenceSongMidiInput();
+
+    arrangementPlayer.resetForNewPosition();
+
+    {
+        const juce::ScopedLock sl (getGraphLock());
+
+        for (auto& node : nodes)
+            node->reset();
+    }
+
+    modulation.transportMoved (beat);
+
+    if (edit != nullptr)
+        edit->getTransport().setPosition (edit->tempoSequence.beatsToTime (std::max (beat, 0.0)));
+}
+
+void KalvoProject::stop()
+{
+    if (renderingOffline)
+    {
+        KALVO_LOG_INFO ("Stop ignored: an offline render is running");
+        return;
+    }
+
+    // Song mode and song recording stop through the song controller here once it exists.
+
+    if (linkSync.requestStartStop (false))
+        return;
+
+    stopPlayback();
+}
+
+void KalvoProject::stopPlayback()
+{
+    KALVO_LOG_INFO ("Stop");
+    setGranularPluginsRunning (false);
+
+    if (edit != nullptr)
+        edit->getTransport().stop (false, false, true);
+
+    // Never with the graph lock held: stop() waits for a tick in progress.
+    clock.stop();
+    metronome.setRunning (false);
+    modulation.transportStopped();
+
+    silenceSongMidiInput();
+    cancelPendingUpdate();
+
+    const juce::ScopedLock sl (getGraphLock());
+    sendTransportToMidiOutputs (false, clock.getPosition());
+
+    for (auto& node : nodes)
+        node->reset();
+}
+
+void KalvoProject::silenceSongMidiInput()
+{
+    auto* queue = songMidiInputQueue.get();
+
+    if (queue == nullptr)
+        return;
+
+    queue->advanceGeneration();
+    const auto beat = clock.getPosition();
+    const ScopedEventOrigin origin (1);
+
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        queue->push (juce::MidiMessage::controllerEvent (channel, sustainController, 0), beat,
+                     ScopedEventOrigin::current());
+        queue->push (juce::MidiMessage::allNotesOff (channel), beat, ScopedEventOrigin::current());
+    }
+}
+
+void KalvoProject::rewind()
+{
+    if (! renderingOffline)
+        resetToBeat (0.0);
+}
+
+void KalvoProject::beginOfflineRender()
+{
+    if (renderingOffline)
+        return;
+
+    if (clock.isRunning())
+        stopPlayback();
+
+    metronomeEnabledBeforeRender = metronome.isEnabled();
+    metronome.setEnabled (false);
+    clock.setDrivenByOwner (true);
+    startPlayback();
+    renderingOffline = true;
+}
+
+void KalvoProject::endOfflineRender()
+{
+    if (! renderingOffline)
+        return;
+
+    renderingOffline = false;
+    stopPlayback();
+    clock.setDrivenByOwner (false);
+    metronome.setEnabled (metronomeEnabledBeforeRender);
+    resetToBeat (0.0);
+}
+
+void KalvoProject::advanceClockForRender (double editSeconds)
+{
+    if (edit == nullptr)
+        return;
+
+    // Notes leave a transformer up to a step after they fall due; the lookahead covers that.
+    const auto& tempo = edit->tempoSequence.getMap();
+    clock.advanceTo (tempo.timeToBeats (editSeconds + renderLookaheadMs / 1000.0), tempo);
+}
+
+//==============================================================================
+void KalvoProject::followLinkTempo (double bpm)
+{
+    double clamped = 0.0;
+
+    if (clampTempo (bpm, clamped))
+        baseTempo.store (clamped);
+
+    clock.setBpm (baseTempo.load());
+    syncEditTempo (baseTempo.load());
+}
+
+void KalvoProject::followLinkPosition (double beatAdjustment)
+{
+    if (edit == nullptr)
+        return;
+
+    auto& editTransport = edit->getTransport();
+
+    if (editTransport.isPlayContextActive())
+    {
+        const auto beats = edit->tempoSequence.timeToBeats (editTransport.getPosition()) + beatAdjustment;
+        editTransport.setPosition (edit->tempoSequence.beatsToTime (std::max (0.0, beats)));
+    }
+
+    clock.addPendingNudge (beatAdjustment);
+}
+
+//==============================================================================
+void KalvoProject::setTempo (double bpm)
+{
+    double clamped = 0.0;
+
+    if (clampTempo (bpm, clamped))
+        baseTempo.store (clamped);
+
+    ++changeCounter;
+
+    if (linkSync.requestTempo (baseTempo.load()))
+        return;
+
+    clock.setBpm (baseTempo.load());
+    syncEditTempo (baseTempo.load());
+}
+
+void KalvoProject::setTempoFromSong (double bpm)
+{
+    double clamped = 0.0;
+
+    if (clampTempo (bpm, clamped))
+        baseTempo.store (clamped);
+
+    // Link requests and edit changes belong to the message thread: both are deferred.
+    if (linkSync.getMode() != 1)
+        clock.setBpm (baseTempo.load());
+
+    triggerAsyncUpdate();
+}
+
+void KalvoProject::handleAsyncUpdate()
+{
+    if (edit == nullptr)
+        return;
+
+    if (! linkSync.requestTempo (baseTempo.load()))
+        syncEditTempo (baseTempo.load());
+}
+
+void KalvoProject::syncEditTempo (double bpm)
+{
+    if (edit == nullptr)
+        return;
+
+    auto t = baseTempo.load() > 0.0 ? baseTempo.load() : 120.0;
+    double clamped = 0.0;
+
+    if (clampTempo (bpm, clamped))
+        t = clamped;
+
+    auto& tempos = edit->tempoSequence;
+
+    while (tempos.getNumTempos() > 1)
+        tempos.removeTempo (tempos.getNumTempos() - 1);
+
+    if (tempos.getNumTempos() == 0)
+        tempos.insertTempo (0.0, t);
+    else
+        tempos.getTempo (0)->setBpm (t);
+
+    editTempo = t;
+    setPlaybackSpeedRatio (getPlaybackSpeedRatio());
+    syncWaveformTempo();
+    // Song mode re-anchors its playback here once the song controller exists.
+}
+
+double KalvoProject::getPlaybackSpeedRatio() const
+{
+    if (linkSync.getMode() != 0)
+        return 1.0;
+
+    const auto clockTempo = clock.getBpm();
+    const auto currentEditTempo = editTempo.load();
+
+    if (std::isfinite (clockTempo) && clockTempo > 0.0 && std::isfinite (currentEditTempo) && currentEditTempo > 0.0)
+        return juce::jlimit (minSpeedRatio, maxSpeedRatio, clockTempo / currentEditTempo);
+
+    return 1.0;
+}
+
+void KalvoProject::setPlaybackSpeedRatio (double ratio)
+{
+    if (transport != nullptr)
+        transport->setPlaybackSpeedRatio (std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0);
+}
+
+//==============================================================================
+void KalvoProject::setMasterKey (int root, const juce::String& scale)
+{
+    masterKeyRoot = root;
+    masterKeyEnabled = true;
+    masterKeyScale = scale;
+    ++changeCounter;
+    arrangementPlayer.setKeyIsMajor (scale == "Major");
+
+    const auto pitchClass = ((root % 12) + 12) % 12;
+
+    for (auto& node : nodes)
+    {
+        if (auto* generator = dynamic_cast<Generator*> (node.get()))
+        {
+            generator->setScaleForAllStates (scale, root + 60);
+        }
+        else if (auto* quantizer = dynamic_cast<ScaleQuantizer*> (node.get()))
+        {
+            quantizer->setScaleName (scale);
+            quantizer->setRootNote (pitchClass);
+        }
+    }
+}
+
+void KalvoProject::disableMasterKey()
+{
+    masterKeyEnabled = false;
+    ++changeCounter;
+}
+
+void KalvoProject::setMidiOutputDevice (juce::MidiOutput* device)
+{
+    midiOutputDevice = device;
+
+    if (device != nullptr)
+        KALVO_LOG_INFO ("MIDI output set: %s", device->getName().toRawUTF8());
+}
+
+void KalvoProject::setMtsMode (int mode) { MTSManager::instance().setMode (mode); }
+int KalvoProject::getMtsMode() const { return MTSManager::instance().getMode(); }
+juce::String KalvoProject::getMtsScaleName() const { return MTSManager::instance().getScaleName(); }
+bool KalvoProject::isMtsConnected() const { return MTSManager::instance().isConnected(); }
+bool KalvoProject::loadMtsSclFile (const juce::File& file) { return MTSManager::instance().loadSclFile (file); }
+bool KalvoProject::loadMtsKbmFile (const juce::File& file) { return MTSManager::instance().loadKbmFile (file); }
+void KalvoProject::resetMtsTuning() { MTSManager::instance().resetTuning(); }
+
+//==============================================================================
+void KalvoProject::onClockTick (double beat, double deltaSeconds)
+{
+    midiTaps.pollMidiTaps();
+
+    // The song controller's tempo takes its step here once it is part of the project.
+
+    arrangementPlayer.tick (deltaSeconds);
+    // Scenes advance here once the scene manager is part of the project.
+    modulation.clockTick (beat, deltaSeconds);
+
+    if (transport != nullptr)
+        transport->setPlaybackSpeedRatio (getPlaybackSpeedRatio());
+}
+
+void KalvoProject::onClockPostTick (double beat)
+{
+    const auto tempo = getTempo();
+    metronome.setBeatPosition (beat);
+    metronome.setTempo (tempo > 0.0 ? tempo : 120.0);
+    metronome.setRunning (true);
+
+    sendTransportToMidiOutputs (true, beat);
+}
+
+void KalvoProject::onIdleTick()
+{
+    // Changes made on nodes directly (a rename, a connection record) reach the
+    // route table here at the latest.
+    routesChanged();
+
+    // While stopped, edits and macro knobs keep acting on nodes and plug-ins.
+    modulation.refreshGranularBindings();
+    modulation.idleTick();
+
+    applyPendingPluginGainPan();
+    pluginNodeFactory.showDueEditorWindows();
+
+    if (! clock.isRunning())
+    {
+        const juce::ScopedLock sl (getGraphLock());
+        midiTaps.pollMidiTaps();
+    }
+
+    // Song takes sample the mix controls while stopped, here once that part exists.
+
+    // MIDI outputs that were clocking send their Stop once playback ended.
+    if (! clock.isRunning())
+        sendTransportToMidiOutputs (false, clock.getPosition());
+}
+
+void KalvoProject::setRandomSeed (std::uint64_t seed)
+{
+    arrangementPlayer.setRandomSeed (seed);
+
+    for (auto& node : nodes)
+        node->setRandomSeed (seed);
+
+    modulation.setRandomSeed (seed);
+}
+
+} // namespace kalvo

@@ -1,0 +1,147 @@
+#include "core/recording/AudioTakeRecording.h"
+
+#include "audio/AudioTakeWriter.h"
+#include "audio/RecordingCapturePlugin.h"
+#include "base/Logger.h"
+#include "composition/nodes/PortType.h"
+#include "composition/sampling/Slicer.h"
+#include "composition/sampling/Waveform.h"
+#include "core/project/KalvoProject.h"
+
+namespace kalvo
+{
+
+AudioTakeRecording::AudioTakeRecording (KalvoProject& p) : project (p) {}
+
+CompositionNode* AudioTakeRecording::findAudioSource (const KalvoProject& project, const CompositionNode& node)
+{
+    for (const auto& connection : node.inputConnections)
+        if (auto* source = project.findNode (connection.sourceId))
+            if (source->getOutputPortType (connection.sourcePort) == portAudio)
+                return source;
+
+    return nullptr;
+}
+
+CompositionNode* AudioTakeRecording::getTarget() const
+{
+    return targetId.isNull() ? nullptr : project.findNode (targetId);
+}
+
+AudioTakeRecording::Outcome AudioTakeRecording::start (CompositionNode* node, double deviceSampleRate)
+{
+    if (node == nullptr || active)
+        return {};
+
+    auto* source = findAudioSource (project, *node);
+
+    if (source == nullptr)
+        return { false, "No audio source connected  -  connect an audio source to record" };
+
+    auto* capture = project.getRecordingCapturePlugin (source);
+
+    if (capture == nullptr)
+    {
+        project.ensureRecordingCapturePlugin (source);
+        capture = project.getRecordingCapturePlugin (source);
+    }
+
+    if (capture == nullptr)
+        return { false, "Could not set up recording on source track" };
+
+    const auto sampleRate = deviceSampleRate > 0.0 ? deviceSampleRate : fallbackSampleRate;
+    capture->prepareCapture (sampleRate, juce::roundToInt (sampleRate * maxTakeSeconds), numTakeChannels);
+    capture->startCapture();
+
+    active = true;
+    targetId = node->getId();
+    KALVO_LOG_INFO ("Recording audio from %s into %s", source->name.toRawUTF8(), node->name.toRawUTF8());
+    return { true, "Recording from " + source->name + "..." };
+}
+
+bool AudioTakeRecording::stop()
+{
+    auto* target = getTarget();
+
+    if (active && target != nullptr)
+    {
+        if (auto* source = findAudioSource (project, *target))
+            if (auto* capture = project.getRecordingCapturePlugin (source))
+                capture->stopCapture();
+
+        active = false;
+        return true;
+    }
+
+    active = false;
+    targetId = juce::Uuid::null();
+    return false;
+}
+
+AudioTakeRecording::Outcome AudioTakeRecording::finish (const juce::File& folder)
+{
+    auto* target = getTarget();
+
+    if (target == nullptr)
+        return {};
+
+    const auto forget = [this] (const juce::String& status)
+    {
+        targetId = juce::Uuid::null();
+        return Outcome { false, status };
+    };
+
+    auto* source = findAudioSource (project, *target);
+    auto* capture = source != nullptr ? project.getRecordingCapturePlugin (source) : nullptr;
+
+    if (capture == nullptr)
+        return forget ({});
+
+    capture->stopCapture(); // the audio thread leaves the buffer alone from here on
+
+    if (capture->getNumCaptured() <= 0)
+        return forget ("No audio captured");
+
+    const auto written = AudioTakeWriter::write (capture->getCaptureBuffer(), capture->getNumCaptured(),
+                                                 capture->getCaptureSampleRate(), folder);
+
+    if (! written.wasOk() || ! written.file.existsAsFile())
+        return forget ("Failed to write recorded audio");
+
+    lastTakeFile = written.file;
+    return { true, {} };
+}
+
+AudioTakeRecording::Outcome AudioTakeRecording::loadTakeIntoTarget()
+{
+    auto* target = getTarget();
+    targetId = juce::Uuid::null();
+
+    if (target == nullptr || ! lastTakeFile.existsAsFile())
+        return {};
+
+    if (auto* waveform = dynamic_cast<Waveform*> (target))
+    {
+        waveform->loadAudioFile (lastTakeFile);
+    }
+    else if (auto* slicer = dynamic_cast<Slicer*> (target))
+    {
+        juce::String error;
+
+        if (! slicer->loadAudioFile (lastTakeFile, &error))
+        {
+            KALVO_LOG_ERROR ("Could not load the take %s: %s", lastTakeFile.getFullPathName().toRawUTF8(),
+                             error.toRawUTF8());
+            return { false, "Audio recorded, but it could not be loaded: " + error };
+        }
+    }
+    else
+    {
+        return { true, "Audio recorded: " + target->name };
+    }
+
+    project.wireUpNodeForPlayback (target);
+    return { true, "Audio recorded: " + target->name };
+}
+
+} // namespace kalvo

@@ -1,0 +1,388 @@
+#include "core/routing/IoNodeWiring.h"
+
+#include "base/Logger.h"
+#include "composition/io/AudioInputNode.h"
+#include "composition/io/MidiCCOutNode.h"
+#include "composition/io/MidiInputNode.h"
+#include "composition/io/MidiOutputNode.h"
+#include "composition/io/MidiSplitterNode.h"
+#include "composition/io/OscInputNode.h"
+#include "composition/io/OscOutputNode.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/project/KalvoProject.h"
+#include "core/routing/OutputRouting.h"
+#include "engine/AudioTrack.h"
+
+#include <array>
+
+namespace kalvo
+{
+
+namespace
+{
+bool passesMidiOnUnchanged (const CompositionNode& node)
+{
+    return node.getRouteTargetKind() == RouteTargetKind::transformer || node.getType() == NodeType::groupInput
+           || node.getType() == NodeType::groupOutput;
+}
+
+NoteEvent makeInjectedNote (int pitch, float velocity, int channel, bool isNoteOn)
+{
+    NoteEvent event;
+    event.note.start = 0.0;
+    event.note.duration = 1.0;
+    event.note.pitch = pitch;
+    event.note.velocity = velocity;
+    event.note.channel = channel;
+    event.isNoteOn = isNoteOn;
+    return event;
+}
+}
+
+IoNodeWiring::IoNodeWiring (KalvoProject& p) : project (p) {}
+
+//==============================================================================
+void IoNodeWiring::nodeAdded (CompositionNode& node)
+{
+    if (auto* midiOut = dynamic_cast<MidiOutputNode*> (&node))
+        installHostSinkOnNode (*midiOut);
+    else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (&node))
+        wireUpMidiCCOut (*ccOut);
+    else
+        attachOscNode (node);
+}
+
+void IoNodeWiring::nodeRemoving (CompositionNode& node)
+{
+    if (auto* midiOut = dynamic_cast<MidiOutputNode*> (&node))
+    {
+        midiOut->stopAndSilence();
+    }
+    else if (auto* audioIn = dynamic_cast<AudioInputNode*> (&node))
+    {
+        removeAudioInputTrack (*audioIn);
+    }
+    else if (auto* oscIn = dynamic_cast<OscInputNode*> (&node))
+    {
+        oscIn->detachFromService();
+    }
+    else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (&node))
+    {
+        project.getClock().removeNode (ccOut);
+        ccOut->setMidiCallback (nullptr);
+    }
+}
+
+void IoNodeWiring::editReleasing()
+{
+    for (auto& node : project.getNodes())
+    {
+        if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node.get()))
+            midiOut->setSongMidiInputQueue (nullptr, {});
+        else if (auto* audioIn = dynamic_cast<AudioInputNode*> (node.get()))
+            audioIn->setTrack (nullptr);
+    }
+}
+
+void IoNodeWiring::wireUpAfterLoad()
+{
+    for (auto& node : project.getNodes())
+    {
+        if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node.get()))
+            midiOut->openDevice();
+        else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (node.get()))
+            wireUpMidiCCOut (*ccOut);
+        else if (auto* audioIn = dynamic_cast<AudioInputNode*> (node.get()))
+            wireUpAudioInput (*audioIn);
+        else
+            attachOscNode (*node);
+    }
+}
+
+//==============================================================================
+void IoNodeWiring::setHostMidiSink (HostMidiSink sink)
+{
+    hostMidiSink = std::move (sink);
+
+    for (auto& node : project.getNodes())
+        if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node.get()))
+            installHostSinkOnNode (*midiOut);
+}
+
+void IoNodeWiring::installHostSinkOnNode (MidiOutputNode& node)
+{
+    if (hostMidiSink == nullptr)
+    {
+        node.setHostSink ({});
+        node.setHostTimedSink ({});
+        return;
+    }
+
+    // Each node holds its own copy, so replacing the sink never races a send.
+    node.setHostSink ([sink = hostMidiSink, &clock = project.getClock()] (const juce::MidiMessage& m)
+                      { sink (m, clock.getPosition()); });
+    node.setHostTimedSink ([sink = hostMidiSink] (const juce::MidiMessage& m, double beat) { sink (m, beat); });
+
+    if (node.getDeviceIdentifier().isEmpty())
+        node.setDeviceIdentifier (MidiOutputNode::hostIdentifier);
+}
+
+void IoNodeWiring::wireUpMidiCCOut (MidiCCOutNode& node)
+{
+    project.getClock().assignNodeToLane (&node, 0);
+    node.setMidiCallback (
+        [this, source = &node] (const juce::MidiMessage& message)
+        {
+            for (const auto& c : source->outputConnections)
+                sendMidiToNode (project.findNode (c.targetId), message, 0);
+        });
+}
+
+void IoNodeWiring::sendMidiToNode (CompositionNode* node, const juce::MidiMessage& message, int depth)
+{
+    if (node == nullptr || depth > maxDepth)
+        return;
+
+    const juce::ScopedLock sl (project.getGraphLock());
+
+    if (auto* plugin = node->asPluginNode())
+    {
+        plugin->sendMidiMessage (message);
+    }
+    else if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node))
+    {
+        midiOut->sendMidiMessage (message);
+    }
+    else if (auto* splitter = dynamic_cast<MidiSplitterNode*> (node))
+    {
+        const auto channel = message.getChannel();
+
+        if (channel <= 0)
+            return;
+
+        for (const auto& c : node->outputConnections)
+            if (splitter->portAcceptsChannel (c.sourcePort, channel))
+                sendMidiToNode (project.findNode (c.targetId), message, depth + 1);
+    }
+    else if (passesMidiOnUnchanged (*node))
+    {
+        for (const auto& c : node->outputConnections)
+            sendMidiToNode (project.findNode (c.targetId), message, depth + 1);
+    }
+}
+
+void IoNodeWiring::sendTransportToMidiOutputs (bool playing, double beat)
+{
+    const juce::ScopedLock sl (project.getGraphLock());
+    std::array<const MidiOutputNode*, maxClockDevices> clocking {};
+    size_t numClocking = 0;
+    const auto devicesAllowed = ! deviceClockHeld.load();
+
+    for (auto& node : project.getNodes())
+    {
+        auto* output = node->getType() == NodeType::midiOutput ? dynamic_cast<MidiOutputNode*> (node.get()) : nullptr;
+
+        if (output == nullptr || ! output->getSendClock())
+            continue;
+
+        const auto identifier = output->getDeviceIdentifier();
+        auto taken = false;
+
+        for (size_t i = 0; i < numClocking && ! taken; ++i)
+            taken = clocking[i]->getDeviceIdentifier() == identifier;
+
+        if (! taken && numClocking < clocking.size())
+            clocking[numClocking++] = output;
+
+        output->updateMidiClock (playing && ! taken, beat, devicesAllowed);
+    }
+}
+
+bool IoNodeWiring::routeIncomingMidi (const juce::MidiMessage& message, const juce::String& deviceIdentifier)
+{
+    const auto channel = message.getChannel();
+
+    if (channel < 1)
+        return false;
+
+    auto taken = false;
+
+    // A copy: routing never changes the node list, but the walk must not rely on it.
+    std::vector<MidiInputNode*> inputs;
+
+    for (auto& node : project.getNodes())
+        if (auto* input = dynamic_cast<MidiInputNode*> (node.get());
+            input != nullptr && input->acceptsMessage (channel, deviceIdentifier))
+            inputs.push_back (input);
+
+    for (auto* input : inputs)
+    {
+        taken = true;
+
+        if (message.isNoteOnOrOff())
+        {
+            input->countEvent();
+            project.routeNoteEvent (
+                input,
+                makeInjectedNote (message.getNoteNumber(), message.getFloatVelocity(), channel, message.isNoteOn()), -1,
+                0);
+            continue;
+        }
+
+        const auto connections = input->outputConnections;
+
+        for (const auto& c : connections)
+            sendMidiToNode (project.findNode (c.targetId), message, 0);
+    }
+
+    return taken;
+}
+
+//==============================================================================
+void IoNodeWiring::setOscService (OscEndpoint* service)
+{
+    oscService = service;
+
+    for (auto& node : project.getNodes())
+        attachOscNode (*node);
+}
+
+void IoNodeWiring::attachOscNode (CompositionNode& node)
+{
+    if (auto* output = dynamic_cast<OscOutputNode*> (&node))
+    {
+        output->setService (oscService);
+    }
+    else if (auto* input = dynamic_cast<OscInputNode*> (&node))
+    {
+        input->attachToService (oscService);
+        input->noteCallback = [this] (OscInputNode& from, int note, float velocity, bool isNoteOn)
+        { project.routeNoteEvent (&from, makeInjectedNote (note, velocity, 1, isNoteOn), -1, 0); };
+    }
+}
+
+//==============================================================================
+bool IoNodeWiring::bindAudioInputDevice (AudioInputNode& node, bool reportMissing)
+{
+    auto* track = node.getTrack();
+    const auto& devices = project.getEngine().getDeviceManager().getWaveInputDevices();
+    engine::WaveInputDevice* device = nullptr;
+
+    for (auto* d : devices)
+    {
+        if (node.inputDevice.isEmpty() || d->getName() == node.inputDevice)
+        {
+            device = d;
+            break;
+        }
+    }
+
+    if (device == nullptr)
+    {
+        if (reportMissing && ! devices.isEmpty())
+            KALVO_LOG_WARN ("Saved audio input '%s' not found; leaving AudioInput node unconfigured instead of "
+                            "recording a different device",
+                            node.inputDevice.toRawUTF8());
+        return false;
+    }
+
+    device->setEnabled (true);
+    device->setMonitorMode (engine::WaveInputDevice::MonitorMode::on);
+
+    if (node.inputDevice.isEmpty())
+        node.inputDevice = device->getName();
+
+    track->setWaveInput (device->getDeviceID(), engine::AudioTrack::MonitorMode::on);
+    return true;
+}
+
+void IoNodeWiring::wireUpAudioInput (AudioInputNode& node)
+{
+    auto* edit = project.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    if (node.getTrack() == nullptr)
+    {
+        edit->ensureNumberOfAudioTracks (edit->getNumAudioTracks() + 1);
+        auto* track = edit->getAudioTracks().getLast();
+
+        if (track == nullptr)
+        {
+            KALVO_LOG_ERROR ("Failed to create track for AudioInputNode");
+            return;
+        }
+
+        track->setName (node.name);
+        KalvoProject::tagTrackWithNode (*track, node);
+        node.setTrack (track);
+    }
+
+    bindAudioInputDevice (node, true);
+    updateAudioInputRouting (node);
+    KALVO_LOG_INFO ("AudioInputNode wired: '%s' device='%s' mono=%d", node.name.toRawUTF8(),
+                    node.inputDevice.toRawUTF8(), node.monoInput ? 1 : 0);
+}
+
+void IoNodeWiring::updateAudioInputDevice (AudioInputNode& node)
+{
+    if (project.getEdit() == nullptr || node.getTrack() == nullptr || node.inputDevice.isEmpty())
+        return;
+
+    if (! bindAudioInputDevice (node, false))
+        return;
+
+    updateAudioInputRouting (node);
+    KALVO_LOG_INFO ("AudioInputNode device updated: '%s' device='%s' mono=%d", node.name.toRawUTF8(),
+                    node.inputDevice.toRawUTF8(), node.monoInput ? 1 : 0);
+}
+
+void IoNodeWiring::updateAudioInputRouting (AudioInputNode& node)
+{
+    auto* track = node.getTrack();
+
+    if (project.getEdit() == nullptr || track == nullptr)
+        return;
+
+    const auto reachesMixer = project.hasPathToMixer (&node);
+    auto routedIntoEffect = false;
+
+    for (const auto& c : node.outputConnections)
+    {
+        auto* target = project.findNode (c.targetId);
+        auto* effect = target != nullptr ? target->asPluginNode() : nullptr;
+
+        if (effect == nullptr || effect->midiEffect || ! effect->effect
+            || ! OutputRouting::isAudioEffectInput (*effect, c.targetPort))
+            continue;
+
+        if (auto* effectTrack = effect->getTrack())
+        {
+            project.routeTrackTo (track, effectTrack);
+            effectTrack->setMute (! project.hasPathToMixer (effect));
+        }
+
+        routedIntoEffect = true;
+        break;
+    }
+
+    if (! routedIntoEffect && ! node.outputConnections.empty())
+        project.applyTrackOutputRouting (track);
+
+    track->setMute (node.outputConnections.empty() || ! reachesMixer);
+    project.rebuildPlaybackGraph();
+}
+
+void IoNodeWiring::removeAudioInputTrack (AudioInputNode& node)
+{
+    auto* track = node.getTrack();
+
+    if (track == nullptr || project.getEdit() == nullptr)
+        return;
+
+    node.setTrack (nullptr);
+    project.deleteTrackIfUnused (track);
+}
+
+} // namespace kalvo

@@ -1,0 +1,346 @@
+#include "core/routing/NoteRouter.h"
+
+#include "composition/sampling/Granular.h"
+#include "composition/io/MidiOutputNode.h"
+#include "composition/io/MidiSplitterNode.h"
+#include "composition/io/OscOutputNode.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/patterns/Rhythm.h"
+#include "composition/sampling/Slicer.h"
+#include "composition/transformers/Transformer.h"
+#include "core/project/KalvoProject.h"
+
+#include <cstdlib>
+
+namespace kalvo
+{
+
+namespace
+{
+/** A three-byte message: it fits in the message itself, so nothing is allocated on the clock thread. */
+juce::MidiMessage toMidiMessage (const NoteEvent& e) noexcept
+{
+    const auto channel = juce::jlimit (1, 16, e.note.channel);
+    const auto note = juce::jlimit (0, 127, e.note.pitch);
+
+    if (! e.isNoteOn)
+        return juce::MidiMessage::noteOff (channel, note);
+
+    return juce::MidiMessage::noteOn (channel, note,
+                                      (juce::uint8) juce::jlimit (1, 127, juce::roundToInt (e.note.velocity * 127.0f)));
+}
+
+constexpr int maxSilenceDepth = 16;
+
+bool isSlowRoutingForced()
+{
+    // Read once: the switch holds for the life of the process.
+    static const bool slow = std::getenv ("KALVO_ROUTE_SLOW") != nullptr;
+    return slow;
+}
+}
+
+NoteRouter::NoteRouter (KalvoProject& p) : project (p) {}
+
+NoteRouter::~NoteRouter() { publishedTable.store (nullptr); }
+
+//==============================================================================
+void NoteRouter::refresh()
+{
+    const auto version = project.getGraphVersion();
+
+    if (ownedTable != nullptr && ownedTable->version == version)
+        return;
+
+    // Built outside the graph lock: the node list and the connection lists only
+    // change on this thread, so the clock waits for nothing but the swap.
+    publish (buildTable (version));
+}
+
+void NoteRouter::clear() { publish (nullptr); }
+
+void NoteRouter::publish (std::unique_ptr<Table> next)
+{
+    std::unique_ptr<Table> retired;
+
+    {
+        // Every reader holds the graph lock while it uses the table, so once the
+        // swap is made under it no reader can still see the retired one.
+        const juce::ScopedLock sl (project.getGraphLock());
+        publishedTable.store (next.get(), std::memory_order_release);
+        retired = std::move (ownedTable);
+        ownedTable = std::move (next);
+    }
+}
+
+std::unique_ptr<NoteRouter::Table> NoteRouter::buildTable (int version) const
+{
+    auto table = std::make_unique<Table>();
+    table->version = version;
+
+    const auto& nodes = project.getNodes();
+    std::unordered_map<juce::String, CompositionNode*> byId;
+    byId.reserve (nodes.size());
+
+    for (auto& node : nodes)
+        byId.emplace (node->idString, node.get());
+
+    for (auto& node : nodes)
+    {
+        RouteEntry entry;
+        entry.pattern = dynamic_cast<Pattern*> (node.get());
+        entry.rhythm = dynamic_cast<Rhythm*> (node.get());
+        entry.plugin = node->asPluginNode();
+        entry.splitter = dynamic_cast<MidiSplitterNode*> (node.get());
+
+        for (const auto& connection : node->outputConnections)
+        {
+            auto found = byId.find (connection.targetId.toString());
+
+            if (found == byId.end())
+                continue;
+
+            entry.targets.push_back (makeRouteTarget (*found->second, connection));
+        }
+
+        table->entries.emplace (node.get(), std::move (entry));
+    }
+
+    return table;
+}
+
+const NoteRouter::Table* NoteRouter::getCurrentTable() const noexcept
+{
+    return publishedTable.load (std::memory_order_acquire);
+}
+
+int NoteRouter::getVersion() const noexcept
+{
+    const auto* table = getCurrentTable();
+    return table != nullptr ? table->version : 0;
+}
+
+const RouteEntry* NoteRouter::findEntry (const CompositionNode* node) const
+{
+    const auto* table = getCurrentTable();
+
+    if (table == nullptr)
+        return nullptr;
+
+    auto it = table->entries.find (node);
+    return it != table->entries.end() ? &it->second : nullptr;
+}
+
+//==============================================================================
+RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connection& connection) const
+{
+    RouteTarget result;
+    result.node = &target;
+    result.kind = target.getRouteTargetKind();
+    result.sourcePort = connection.sourcePort;
+    result.targetPort = connection.targetPort;
+    result.plugin = target.asPluginNode();
+    result.transformer = result.kind == RouteTargetKind::transformer ? dynamic_cast<Transformer*> (&target) : nullptr;
+
+    if (result.kind == RouteTargetKind::slicerQueue)
+        if ((result.slicer = dynamic_cast<Slicer*> (&target)) != nullptr)
+            result.slicerPlugin = project.findSlicerPlugin (*result.slicer);
+
+    if (result.kind == RouteTargetKind::granularQueue)
+        if ((result.granular = dynamic_cast<Granular*> (&target)) != nullptr)
+            result.granularPlugin = project.findGranularPlugin (*result.granular);
+
+    result.splitter = dynamic_cast<MidiSplitterNode*> (&target);
+    result.midiOut = dynamic_cast<MidiOutputNode*> (&target);
+    result.oscOut = dynamic_cast<OscOutputNode*> (&target);
+
+    // A node that names a kind without being of its class is delivered nothing.
+    if ((result.kind == RouteTargetKind::splitter && result.splitter == nullptr)
+        || (result.kind == RouteTargetKind::midiOut && result.midiOut == nullptr)
+        || (result.kind == RouteTargetKind::oscOut && result.oscOut == nullptr))
+        result.kind = RouteTargetKind::none;
+
+    return result;
+}
+
+bool NoteRouter::routeSkipsTarget (const CompositionNode& source, const NoteEvent& event, int portFilter,
+                                   int targetSourcePort)
+{
+    if (source.routesLanesToPorts() && event.lane != targetSourcePort)
+        return true;
+
+    if (source.getRouteTargetKind() == RouteTargetKind::splitter)
+        if (auto* splitter = dynamic_cast<const MidiSplitterNode*> (&source);
+            splitter != nullptr && ! splitter->portAcceptsChannel (targetSourcePort, event.note.channel))
+            return true;
+
+    if (portFilter >= 0 && targetSourcePort != portFilter)
+        return true;
+
+    const auto* plugin = source.asPluginNode();
+
+    if (portFilter < 0 && targetSourcePort == 1 && plugin != nullptr && plugin->hasMidiOutPort())
+        return true;
+
+    return false;
+}
+
+void NoteRouter::routeNoteEvent (CompositionNode* source, const NoteEvent& event, int portFilter, int depth)
+{
+    if (source == nullptr || depth > maxRouteDepth)
+        return;
+
+    if (isSlowRoutingForced())
+    {
+        routeNoteEventSlow (source, event, portFilter, depth);
+        return;
+    }
+
+    const juce::ScopedLock sl (project.getGraphLock());
+    const auto* table = getCurrentTable();
+
+    // A table older than the graph may name nodes that are gone.
+    if (table == nullptr || table->version != project.getGraphVersion())
+    {
+        routeNoteEventSlow (source, event, portFilter, depth);
+        return;
+    }
+
+    auto found = table->entries.find (source);
+
+    if (found == table->entries.end())
+    {
+        routeNoteEventSlow (source, event, portFilter, depth);
+        return;
+    }
+
+    project.getModulationMatrix().triggerEnvelopes (source->idString, event.isNoteOn);
+
+    for (const auto& target : found->second.targets)
+        if (! routeSkipsTarget (*source, event, portFilter, target.sourcePort))
+            deliverToTarget (target, event, depth, false);
+}
+
+void NoteRouter::routeNoteEventSlow (CompositionNode* source, const NoteEvent& event, int portFilter, int depth)
+{
+    if (source == nullptr || depth > maxRouteDepth)
+        return;
+
+    const juce::ScopedLock sl (project.getGraphLock());
+    project.getModulationMatrix().triggerEnvelopes (source->idString, event.isNoteOn);
+
+    // A copy: a delivery may not change the list, but the walk must not depend on it.
+    const auto connections = source->outputConnections;
+
+    for (const auto& connection : connections)
+    {
+        auto* node = project.findNode (connection.targetId);
+
+        if (node == nullptr || routeSkipsTarget (*source, event, portFilter, connection.sourcePort))
+            continue;
+
+        deliverToTarget (makeRouteTarget (*node, connection), event, depth, true);
+    }
+}
+
+bool NoteRouter::deliverNoteToPluginNode (PluginNode& node, const NoteEvent& event)
+{
+    node.receiveNoteEvent (event);
+    return node.midiEffect && node.midiEffectHosting != PluginNode::Standalone;
+}
+
+void NoteRouter::deliverToTarget (const RouteTarget& target, const NoteEvent& event, int depth, bool slowPath)
+{
+    const auto continueFrom = [&] (CompositionNode* node, int portFilter)
+    {
+        if (slowPath)
+            routeNoteEventSlow (node, event, portFilter, depth + 1);
+        else
+            routeNoteEvent (node, event, portFilter, depth + 1);
+    };
+
+    switch (target.kind)
+    {
+        case RouteTargetKind::plugin:
+            if (deliverNoteToPluginNode (*target.plugin, event))
+                continueFrom (target.node, -1);
+            break;
+
+        case RouteTargetKind::groupPort: continueFrom (target.node, target.targetPort); break;
+
+        case RouteTargetKind::transformer:
+        {
+            // What the transformer emits inside this call goes on from it one
+            // level deeper, so a loop of transformers ends at the depth limit.
+            const juce::ScopedValueSetter<int> nested (transformerOutputDepth, depth + 1);
+
+            if (target.targetPort == 1)
+                target.transformer->receiveSecondaryEvent (event);
+            else
+                target.transformer->receiveNoteEvent (event);
+
+            break;
+        }
+
+        case RouteTargetKind::slicerQueue:
+            if (target.slicer != nullptr)
+                target.slicer->countNoteOn (event);
+
+            if (target.slicerPlugin != nullptr)
+                target.slicerPlugin->queueMidiMessage (toMidiMessage (event));
+
+            break;
+
+        case RouteTargetKind::granularQueue:
+            if (target.granular != nullptr)
+                target.granular->countNoteOn (event);
+
+            if (target.granularPlugin != nullptr)
+                target.granularPlugin->queueMidiMessage (toMidiMessage (event));
+
+            break;
+
+        case RouteTargetKind::splitter:
+            target.splitter->countEvent();
+            continueFrom (target.node, -1);
+            break;
+
+        case RouteTargetKind::midiOut: target.midiOut->receiveNoteEvent (event); break;
+        case RouteTargetKind::oscOut: target.oscOut->receiveNoteEvent (event); break;
+
+        case RouteTargetKind::none: break;
+    }
+}
+
+NoteEventCallback NoteRouter::makeCallbackFor (CompositionNode& node)
+{
+    return [this, source = &node] (const NoteEvent& event)
+    { routeNoteEvent (source, event, -1, transformerOutputDepth); };
+}
+
+//==============================================================================
+void NoteRouter::silenceNotesReachedFrom (CompositionNode& node, int depth)
+{
+    if (depth > maxSilenceDepth)
+        return;
+
+    const auto kind = node.getRouteTargetKind();
+    const auto* plugin = node.asPluginNode();
+
+    // A transformer's held notes and pending note-offs go out first.
+    if (plugin != nullptr || kind == RouteTargetKind::transformer || kind == RouteTargetKind::midiOut)
+        node.reset();
+
+    const auto passesNotesOn = (plugin != nullptr && plugin->midiEffect) || kind == RouteTargetKind::transformer
+                               || kind == RouteTargetKind::groupPort || kind == RouteTargetKind::splitter;
+
+    if (! passesNotesOn)
+        return;
+
+    for (const auto& c : node.outputConnections)
+        if (auto* next = project.findNode (c.targetId))
+            silenceNotesReachedFrom (*next, depth + 1);
+}
+
+} // namespace kalvo

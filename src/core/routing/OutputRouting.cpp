@@ -1,0 +1,810 @@
+#include "core/routing/OutputRouting.h"
+
+#include "audio/mastering/MasteringChainPlugin.h"
+#include "base/Logger.h"
+#include "base/ReportOnce.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/project/KalvoProject.h"
+#include "core/tracks/PluginNodeFactory.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr int maxPathDepth = 16;
+constexpr const char* masteringChainType = MasteringChainPlugin::xmlTypeName;
+
+bool isGroupTerminal (const CompositionNode& n)
+{
+    return n.getType() == NodeType::groupInput || n.getType() == NodeType::groupOutput;
+}
+
+PluginNode* asPluginNode (CompositionNode* node) { return node != nullptr ? node->asPluginNode() : nullptr; }
+}
+
+juce::String formatOutputPairChannels (int pair)
+{
+    return juce::String (2 * pair + 1) + "/" + juce::String (2 * pair + 2);
+}
+
+juce::String formatOutputPairLabel (int pair)
+{
+    return pair > 0 ? "Out " + formatOutputPairChannels (pair) : juce::String ("Main");
+}
+
+//==============================================================================
+OutputRouting::OutputRouting (KalvoProject& p) : project (p) {}
+
+OutputRouting::~OutputRouting() { followDeviceChanges (false); }
+
+void OutputRouting::followDeviceChanges (bool shouldFollow)
+{
+    if (shouldFollow == followingDevices)
+        return;
+
+    followingDevices = shouldFollow;
+    auto& devices = project.getEngine().getDeviceManager();
+
+    if (shouldFollow)
+        devices.addChangeListener (this);
+    else
+        devices.removeChangeListener (this);
+}
+
+void OutputRouting::forgetTracks() noexcept
+{
+    masterTrack = nullptr;
+    busReturnTracks[0] = busReturnTracks[1] = nullptr;
+}
+
+void OutputRouting::trackDeleted (const engine::AudioTrack* track) noexcept
+{
+    if (track == masterTrack)
+        masterTrack = nullptr;
+}
+
+//==============================================================================
+engine::AudioTrack* OutputRouting::getMasterTrack() const
+{
+    return project.isEditTrack (masterTrack) ? masterTrack : nullptr;
+}
+
+engine::AudioTrack* OutputRouting::getBusReturnTrack (int bus) const
+{
+    if (bus < 0 || bus > 1)
+        return nullptr;
+
+    return project.isEditTrack (busReturnTracks[bus]) ? busReturnTracks[bus] : nullptr;
+}
+
+void OutputRouting::ensureMasterTrack()
+{
+    auto* edit = project.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    const auto tracks = edit->getAudioTracks();
+    auto& cache = edit->getPluginCache();
+
+    // Until the mastering chain type is registered, that is no fault of the project: said once.
+    const bool chainAvailable = project.getEngine().getPluginManager().isBuiltInType (masteringChainType);
+    static ReportOnce noMasteringChainYet;
+
+    if (! chainAvailable && noMasteringChainYet.shouldReport())
+        KALVO_LOG_INFO ("No mastering chain yet: the master track plays without one");
+
+    const auto insertChain = [&cache, chainAvailable] (engine::AudioTrack& track)
+    {
+        if (! chainAvailable)
+            return false;
+
+        auto chain = cache.createNewPlugin (masteringChainType, {});
+
+        if (chain == nullptr)
+            return false;
+
+        const auto count = track.pluginList.size();
+        track.pluginList.insertPlugin (chain, count >= 2 ? count - 1 : 0);
+
+        // A new chain starts bypassed; it still runs, for the metronome and the meters.
+        if (auto* mastering = dynamic_cast<MasteringChainPlugin*> (chain.get()))
+            mastering->setBypassed (true);
+        else
+            chain->setEnabled (false);
+
+        return true;
+    };
+
+    engine::AudioTrack* found = nullptr;
+
+    for (auto* t : tracks)
+    {
+        if (t->getName() == masterTrackName)
+        {
+            found = t;
+            break;
+        }
+    }
+
+    if (found != nullptr)
+    {
+        masterTrack = found;
+
+        if (found->pluginList.findFirstPluginOfType (masteringChainType) != nullptr)
+            KALVO_LOG_INFO ("Found existing ~Master track with MasteringChainPlugin");
+        else if (insertChain (*found))
+            KALVO_LOG_INFO ("Inserted MasteringChainPlugin on existing ~Master track");
+    }
+    else
+    {
+        auto* created = edit->insertNewAudioTrack();
+
+        if (created == nullptr)
+        {
+            KALVO_LOG_WARN ("Failed to create ~Master track");
+            return;
+        }
+
+        created->setName (masterTrackName);
+        masterTrack = created;
+        created->getOutput().setOutputToDefaultDevice();
+        const auto withChain = insertChain (*created);
+
+        for (auto* t : tracks)
+            if (t != created && ! t->getName().startsWith ("~") && t->getOutput().outputsToDevice())
+                applyTrackOutputRouting (t);
+
+        edit->getTransport().ensureContextAllocated (true);
+        if (withChain)
+            KALVO_LOG_INFO ("Created ~Master track with MasteringChainPlugin");
+        else if (chainAvailable)
+            KALVO_LOG_WARN ("Created ~Master track without a MasteringChainPlugin");
+        else
+            KALVO_LOG_INFO ("Created ~Master track");
+    }
+
+    ensureBusReturnTracks();
+}
+
+MasteringChainPlugin* OutputRouting::getMasteringChain() const
+{
+    auto* master = getMasterTrack();
+    return master != nullptr ? master->pluginList.findFirstPluginOfType<MasteringChainPlugin>() : nullptr;
+}
+
+void OutputRouting::ensureBusReturnTracks()
+{
+    auto* edit = project.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    if (getMasterTrack() == nullptr)
+    {
+        ensureMasterTrack(); // comes back here
+        return;
+    }
+
+    const auto tracks = edit->getAudioTracks();
+
+    for (int bus = 0; bus < 2; ++bus)
+        ensureBusReturnTrack (bus, tracks);
+
+    edit->getTransport().ensureContextAllocated (true);
+}
+
+void OutputRouting::ensureBusReturnTrack (int bus, const juce::Array<engine::AudioTrack*>& tracks)
+{
+    auto* edit = project.getEdit();
+    const juce::String name (busReturnTrackNames[bus]);
+    auto& cache = edit->getPluginCache();
+
+    for (auto* t : tracks)
+    {
+        if (t->getName() != name)
+            continue;
+
+        busReturnTracks[bus] = t;
+        auto* aux = t->pluginList.findFirstPluginOfType<engine::AuxReturnPlugin>();
+
+        if (aux == nullptr)
+        {
+            KALVO_LOG_WARN ("%s: missing AuxReturnPlugin  -  inserting", name.toRawUTF8());
+            auto created = cache.createNewPlugin (engine::AuxReturnPlugin::xmlTypeName, {});
+            t->pluginList.insertPlugin (created, 0);
+
+            if (auto* r = dynamic_cast<engine::AuxReturnPlugin*> (created.get()))
+                r->setBusNumber (bus);
+        }
+        else if (aux->getBusNumber() != bus)
+        {
+            KALVO_LOG_WARN ("%s: AuxReturnPlugin has bus %d, expected %d  -  fixing", name.toRawUTF8(),
+                            aux->getBusNumber(), bus);
+            aux->setBusNumber (bus);
+        }
+
+        KALVO_LOG_INFO ("Found existing %s track (muted=%s)", name.toRawUTF8(), t->isMuted() ? "yes" : "no");
+        return;
+    }
+
+    auto* created = edit->insertNewAudioTrack();
+
+    if (created == nullptr)
+    {
+        KALVO_LOG_WARN ("Failed to create %s track", name.toRawUTF8());
+        return;
+    }
+
+    busReturnTracks[bus] = created;
+    created->setName (name);
+
+    auto plugin = cache.createNewPlugin (engine::AuxReturnPlugin::xmlTypeName, {});
+
+    if (plugin != nullptr)
+    {
+        created->pluginList.insertPlugin (plugin, 0);
+        auto* aux = dynamic_cast<engine::AuxReturnPlugin*> (plugin.get());
+
+        if (aux != nullptr)
+            aux->setBusNumber (bus);
+
+        KALVO_LOG_INFO ("  AuxReturn bus %d: actual busNum=%d enabled=%s", bus,
+                        aux != nullptr ? aux->getBusNumber() : -1, plugin->isEnabled() ? "yes" : "no");
+    }
+    else
+    {
+        KALVO_LOG_WARN ("Failed to create AuxReturnPlugin for bus %d", bus);
+    }
+
+    applyTrackOutputRouting (created);
+
+    KALVO_LOG_INFO ("Plugin chain on '%s':", name.toRawUTF8());
+
+    for (int i = 0; i < created->pluginList.size(); ++i)
+        KALVO_LOG_INFO ("  [%d] %s", i, created->pluginList[i]->getName().toRawUTF8());
+
+    KALVO_LOG_INFO ("Created %s track with AuxReturnPlugin (bus %d)", name.toRawUTF8(), bus);
+}
+
+//==============================================================================
+int OutputRouting::getTrackHardwarePair (const engine::AudioTrack& track) const
+{
+    if (isSplitTrack (&track))
+    {
+        auto* node = project.findNodeForSplitTrack (&track);
+
+        if (node == nullptr)
+            return 0;
+
+        const auto pair = getSplitTrackPair (&track);
+
+        if (pair == 0)
+            return node->outputBus;
+
+        const auto entry = node->pairOutputs.find (pair);
+        return entry != node->pairOutputs.end() ? entry->second : 0;
+    }
+
+    if (auto* node = project.findNodeForTrack (&track))
+        return node->outputBus;
+
+    return 0;
+}
+
+void OutputRouting::applyTrackOutputRouting (engine::AudioTrack* track)
+{
+    if (track == nullptr || project.getEdit() == nullptr)
+        return;
+
+    const auto pair = getTrackHardwarePair (*track);
+
+    if (auto* device = findOutputDeviceForPair (pair))
+    {
+        auto& devices = project.getEngine().getDeviceManager();
+        auto usable = device != devices.getDefaultWaveOutDevice() && device->isEnabled();
+
+        if (usable)
+            if (auto* open = devices.getCurrentAudioDevice())
+            {
+                const auto active = open->getActiveOutputChannels();
+                usable = active[device->getLeftChannel()] && active[device->getRightChannel()];
+            }
+
+        if (usable)
+        {
+            track->getOutput().setOutputToDeviceID (device->getDeviceID());
+            return;
+        }
+    }
+
+    auto* master = getMasterTrack();
+
+    if (master != nullptr && master != track)
+        track->getOutput().setOutputToTrack (master);
+    else
+        track->getOutput().setOutputToDefaultDevice();
+}
+
+void OutputRouting::routeTrackTo (engine::AudioTrack* track, engine::AudioTrack* destination)
+{
+    if (track == nullptr || destination == nullptr || track == destination)
+        return;
+
+    track->getOutput().setOutputToTrack (destination);
+}
+
+engine::WaveOutputDevice* OutputRouting::findOutputDeviceForPair (int pair) const
+{
+    if (pair < 1 || pair > maxHardwarePair)
+        return nullptr;
+
+    for (auto* device : project.getEngine().getDeviceManager().getWaveOutputDevices())
+        if (device->getNumChannels() == 2 && device->getLeftChannel() == 2 * pair)
+            return device;
+
+    return nullptr;
+}
+
+bool OutputRouting::hasMultipleOutputs() const { return findOutputDeviceForPair (1) != nullptr; }
+
+bool OutputRouting::isOutputPairAvailable (int pair) const
+{
+    return pair == 0 || findOutputDeviceForPair (pair) != nullptr;
+}
+
+juce::String OutputRouting::getOutputPairName (int pair) const
+{
+    if (pair <= 0)
+        return "Main mix (mastered)";
+
+    if (auto* device = findOutputDeviceForPair (pair))
+        return device->getName();
+
+    return formatOutputPairLabel (pair);
+}
+
+void OutputRouting::openOutputChannels (int pair)
+{
+    auto& devices = project.getEngine().getDeviceManager();
+    auto* device = devices.getCurrentAudioDevice();
+
+    if (pair <= 0 || device == nullptr)
+        return;
+
+    auto setup = devices.deviceManager.getAudioDeviceSetup();
+    auto channels = setup.outputChannels;
+    const auto available = device->getOutputChannelNames().size();
+    const auto wanted = std::min (2 * pair + 2, available);
+
+    for (int c = 0; c < wanted; ++c)
+        channels.setBit (c);
+
+    for (int c = 0; c < channels.getHighestBit(); ++c)
+        channels.setBit (c);
+
+    if (channels != setup.outputChannels)
+    {
+        setup.useDefaultOutputChannels = false;
+        setup.outputChannels = channels;
+        KALVO_LOG_INFO ("Multi-out: opening output channels 0..%d on '%s'", channels.getHighestBit(),
+                        device->getName().toRawUTF8());
+        devices.deviceManager.setAudioDeviceSetup (setup, true);
+    }
+
+    for (int n = 1; n <= std::min (pair, maxHardwarePair); ++n)
+        if (auto* out = findOutputDeviceForPair (n))
+            if (! out->isEnabled())
+                out->setEnabled (true);
+}
+
+void OutputRouting::setNodeOutputPair (CompositionNode* node, int pair)
+{
+    if (node == nullptr || pair == node->outputBus)
+        return;
+
+    node->outputBus = std::max (pair, 0);
+    // "Mute FX sends on aux out" depends on the output.
+    project.reapplyBusSendLevels (node);
+
+    if (pair > 0)
+        openOutputChannels (pair);
+
+    if (auto* track = project.findTrackForNode (node))
+    {
+        auto* destination = track->getOutput().getDestinationTrack();
+
+        if (track->getOutput().outputsToDevice() || destination == getMasterTrack())
+        {
+            applyTrackOutputRouting (track);
+            project.rebuildPlaybackGraph();
+        }
+    }
+
+    project.markChanged();
+}
+
+void OutputRouting::setNodeOutputRouting (CompositionNode* node, int outputPair, int hardwarePair)
+{
+    if (node == nullptr)
+        return;
+
+    if (outputPair <= 0)
+    {
+        setNodeOutputPair (node, hardwarePair);
+        return;
+    }
+
+    auto* plugin = node->asPluginNode();
+
+    if (plugin == nullptr)
+        return;
+
+    auto& map = plugin->pairOutputs;
+    const auto current = map.count (outputPair) != 0 ? map[outputPair] : 0;
+
+    if (current == hardwarePair)
+        return;
+
+    if (hardwarePair > 0)
+    {
+        map[outputPair] = hardwarePair;
+        openOutputChannels (hardwarePair);
+    }
+    else
+    {
+        map.erase (outputPair);
+    }
+
+    if (auto* split = project.findSplitTrack (node, outputPair))
+    {
+        auto* destination = split->getOutput().getDestinationTrack();
+
+        if (split->getOutput().outputsToDevice() || destination == getMasterTrack())
+            applyTrackOutputRouting (split);
+    }
+
+    project.rebuildPlaybackGraph();
+    project.markChanged();
+}
+
+void OutputRouting::rerouteTracksFeeding (engine::AudioTrack* deletedTrack)
+{
+    auto* edit = project.getEdit();
+
+    if (deletedTrack == nullptr || edit == nullptr)
+        return;
+
+    for (auto* t : edit->getAudioTracks())
+    {
+        if (t == deletedTrack || t->getOutput().getDestinationTrack() != deletedTrack)
+            continue;
+
+        // The way through the node whose track goes does not count.
+        auto* owner = project.findNodeForTrack (t);
+        const auto parked =
+            owner != nullptr && ! hasPathToMixerAvoiding (owner, project.findNodeForTrack (deletedTrack), 0);
+
+        applyTrackOutputRouting (t);
+        t->setMute (parked);
+        KALVO_LOG_INFO ("Track '%s' fed the deleted track '%s': %s", t->getName().toRawUTF8(),
+                        deletedTrack->getName().toRawUTF8(),
+                        parked ? "parked muted (no path to the Mixer)" : "routed to master");
+    }
+}
+
+void OutputRouting::rerouteLegacyOutputDevices()
+{
+    auto* edit = project.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    auto& devices = project.getEngine().getDeviceManager();
+
+    for (auto* t : edit->getAudioTracks())
+    {
+        auto& output = t->getOutput();
+
+        if (! output.outputsToDevice())
+            continue;
+
+        const auto id = output.getDeviceID();
+
+        if (id.isEmpty() || id == engine::TrackOutput::defaultDeviceID
+            || devices.findWaveOutputDeviceForID (id) != nullptr)
+            continue;
+
+        if (id.startsWith ("out_"))
+        {
+            KALVO_LOG_INFO ("Re-routing '%s' from pre-3.5 output device id %s", t->getName().toRawUTF8(),
+                            id.toRawUTF8());
+            applyTrackOutputRouting (t);
+        }
+    }
+}
+
+void OutputRouting::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    auto* edit = project.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    auto any = false;
+
+    for (auto* t : edit->getAudioTracks())
+    {
+        if (t == getMasterTrack())
+            continue;
+
+        auto& output = t->getOutput();
+
+        if (! output.outputsToDevice() && output.getDestinationTrack() != getMasterTrack())
+            continue;
+
+        if (isSplitTrack (t) ? project.findNodeForSplitTrack (t) == nullptr : project.findNodeForTrack (t) == nullptr)
+            continue;
+
+        if (getTrackHardwarePair (*t) > 0)
+        {
+            applyTrackOutputRouting (t);
+            any = true;
+        }
+    }
+
+    if (any)
+        project.rebuildPlaybackGraph();
+}
+
+//==============================================================================
+bool OutputRouting::hasPathToMixer (const CompositionNode* node, int depth) const
+{
+    return hasPathToMixerAvoiding (node, nullptr, depth);
+}
+
+bool OutputRouting::hasPathToMixerAvoiding (const CompositionNode* node, const CompositionNode* avoided,
+                                            int depth) const
+{
+    if (node == nullptr || depth > maxPathDepth)
+        return false;
+
+    for (const auto& c : node->outputConnections)
+    {
+        const auto* target = project.findNode (c.targetId);
+
+        if (target == nullptr || target == avoided)
+            continue;
+
+        if (dynamic_cast<const MixerNode*> (target) != nullptr)
+            return true;
+
+        if (isGroupTerminal (*target))
+        {
+            if (hasPathToMixerAvoiding (target, avoided, depth + 1))
+                return true;
+
+            continue;
+        }
+
+        if (auto* plugin = target->asPluginNode())
+        {
+            if (isAudioEffectInput (*plugin, c.targetPort) && hasPathToMixerAvoiding (target, avoided, depth + 1))
+                return true;
+
+            continue;
+        }
+
+        if (target->capturesAudioInput())
+            return true;
+    }
+
+    return false;
+}
+
+bool OutputRouting::feedsMixer (const CompositionNode& node) const
+{
+    return std::any_of (node.outputConnections.begin(), node.outputConnections.end(),
+                        [this] (const Connection& c)
+                        { return dynamic_cast<MixerNode*> (project.findNode (c.targetId)) != nullptr; });
+}
+
+bool OutputRouting::isAudioEffectInput (const PluginNode& target, int targetPort)
+{
+    // Port 0 of an effect is its audio input; its sidechain and MIDI inputs follow.
+    return target.effect && ! target.midiEffect && targetPort == 0;
+}
+
+bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& target)
+{
+    const auto m = source.hasMidiOutPort() ? 1 : 0;
+
+    if (m == 1)
+    {
+        for (const auto& c : source.outputConnections)
+        {
+            if (c.targetId == target.getId() && c.sourcePort == 1)
+            {
+                // The plug-in's MIDI goes on through its tap.
+                project.updateMidiTap (&source);
+                KALVO_LOG_INFO ("Wired MIDI out: %s -> %s", source.name.toRawUTF8(), target.name.toRawUTF8());
+                return false;
+            }
+        }
+    }
+
+    auto mainSeen = false, pairSeen = false, pairWired = false;
+    const auto connections = source.outputConnections;
+
+    for (const auto& c : connections)
+    {
+        if (c.targetId != target.getId())
+            continue;
+
+        if (c.sourcePort == 0)
+        {
+            mainSeen = true;
+            continue;
+        }
+
+        if (c.sourcePort < 1 + m)
+            continue;
+
+        pairSeen = true;
+        const auto pair = c.sourcePort - m;
+        auto* split = project.ensureOutputPairSplit (&source, pair, true);
+
+        if (split == nullptr)
+            continue;
+
+        if (auto* targetTrack = project.findTrackForNode (&target))
+            routeTrackTo (split, targetTrack);
+        else
+            applyTrackOutputRouting (split);
+
+        if (dynamic_cast<MixerNode*> (&target) != nullptr)
+            project.ensureMixerChannelPlugin (split);
+
+        split->setMute (false);
+        pairWired = true;
+        KALVO_LOG_INFO ("Wired output pair %d: %s -> %s", pair, source.name.toRawUTF8(), target.name.toRawUTF8());
+    }
+
+    if (pairWired)
+        project.getEdit()->getTransport().ensureContextAllocated (true);
+
+    if (pairSeen && ! mainSeen)
+        return false;
+
+    auto* effect = target.asPluginNode();
+
+    if (source.midiEffect || effect == nullptr || ! effect->effect)
+        return true;
+
+    {
+        // A tick may be delivering notes to either node.
+        const juce::ScopedLock sl (project.getGraphLock());
+
+        for (auto* node : { &source, effect })
+            if (node->getTrack() == nullptr && node->getPlugin() != nullptr)
+                if (auto* owner = node->getPlugin()->getOwnerTrack())
+                    node->setTrack (owner);
+    }
+
+    auto* sourceTrack = source.getTrack();
+    auto* effectTrack = effect->getTrack();
+
+    if (sourceTrack != nullptr && effectTrack != nullptr)
+    {
+        routeTrackTo (sourceTrack, effectTrack);
+
+        if (feedsMixer (*effect))
+        {
+            sourceTrack->setMute (false);
+            effectTrack->setMute (false);
+        }
+
+        project.rebuildPlaybackGraph();
+    }
+
+    return true;
+}
+
+void OutputRouting::reparkInstrumentTrack (CompositionNode& feeder)
+{
+    auto* instrument = feeder.asPluginNode();
+
+    if (instrument == nullptr || instrument->effect || instrument->midiEffect || instrument->getTrack() == nullptr)
+        return;
+
+    for (const auto& c : instrument->outputConnections)
+        if (auto* target = asPluginNode (project.findNode (c.targetId)))
+            if (target->effect)
+                return;
+
+    applyTrackOutputRouting (instrument->getTrack());
+    instrument->getTrack()->setMute (! hasPathToMixer (instrument));
+}
+
+void OutputRouting::prepareTracksForRebuild (bool firstAfterLoad)
+{
+    for (auto& node : project.getNodes())
+    {
+        auto* plugin = node->asPluginNode();
+
+        if (plugin == nullptr)
+            continue;
+
+        auto* track = plugin->getTrack();
+
+        if (plugin->midiEffect)
+        {
+            auto* holding = dynamic_cast<engine::AudioTrack*> (plugin->holdingTrack);
+
+            // The holding track keeps running, silently.
+            if (project.isEditTrack (holding) && (plugin->hostInstrumentNodeId.isNull() || holding != track))
+                MidiEffectHost::prepareHoldingTrack (holding);
+
+            continue;
+        }
+
+        if (track == nullptr)
+            continue;
+
+        if (plugin->effect)
+        {
+            if (plugin->inputConnections.empty() && ! feedsMixer (*plugin) && ! track->isMuted())
+            {
+                KALVO_LOG_WARN ("Effect '%s' track was unexpectedly unmuted with no connections  -  re-muting",
+                                plugin->name.toRawUTF8());
+                track->setMute (true);
+            }
+            else if (! plugin->inputConnections.empty() && hasPathToMixer (plugin))
+            {
+                track->setMute (false);
+            }
+
+            continue;
+        }
+
+        if (firstAfterLoad)
+            if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin->getPlugin()))
+                external->setEnabled (true);
+
+        auto decidedByEffect = false;
+
+        for (const auto& c : plugin->outputConnections)
+        {
+            auto* target = asPluginNode (project.findNode (c.targetId));
+
+            if (target != nullptr && target->effect && isAudioEffectInput (*target, c.targetPort))
+            {
+                if (hasPathToMixer (plugin))
+                    track->setMute (false);
+
+                decidedByEffect = true;
+                break;
+            }
+        }
+
+        if (! decidedByEffect && hasPathToMixer (plugin))
+        {
+            if (! track->getOutput().outputsToDevice())
+                applyTrackOutputRouting (track);
+
+            if (firstAfterLoad && track->isMuted())
+            {
+                KALVO_LOG_WARN ("Plugin '%s' track was muted  -  unmuting", plugin->name.toRawUTF8());
+                track->setMute (false);
+            }
+        }
+    }
+}
+
+} // namespace kalvo

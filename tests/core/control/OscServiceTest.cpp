@@ -1,0 +1,445 @@
+#include "composition/io/OscOutputNode.h"
+#include "composition/patterns/Pattern.h"
+#include "core/control/OscCommand.h"
+#include "core/control/OscService.h"
+#include "support/ChildProcessHelpers.h"
+#include "support/ProjectTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+namespace kalvo
+{
+namespace
+{
+
+// The tests that open sockets run inside a private network namespace (see
+// OscService.TalksToRealPeersInAPrivateNetwork): liblo's peers bind every
+// interface there, and no packet can leave it.
+constexpr const char* namespaceVariable = "KALVO_OSC_IN_NAMESPACE";
+
+bool insideNamespace() { return test::isInsidePrivateNetwork (namespaceVariable); }
+
+void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
+
+bool pumpUntil (std::function<bool()> condition, int timeoutMs = 3000)
+{
+    return test::waitUntil (
+        [&]
+        {
+            pumpMessages();
+            return condition();
+        },
+        timeoutMs);
+}
+
+int findFreeUdpPort()
+{
+    juce::DatagramSocket probe;
+    return probe.bindToPort (0, "127.0.0.1") ? probe.getBoundPort() : -1;
+}
+
+/** Whether /proc/net/udp lists a socket on that local address (hex, as the kernel writes it) and port. */
+bool isBound (const char* hexAddress, int port)
+{
+    const auto wanted =
+        juce::String (hexAddress) + ":" + juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
+    return juce::File ("/proc/net/udp").loadFileAsString().contains (" " + wanted + " ");
+}
+
+/** liblo's oscsend: one message to 127.0.0.1. */
+bool oscsend (int port, const juce::String& address, const juce::String& types = {},
+              const juce::StringArray& values = {})
+{
+    juce::StringArray command { "oscsend", "127.0.0.1", juce::String (port), address, types };
+    command.addArray (values);
+
+    juce::ChildProcess process;
+    return process.start (command) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+}
+
+/** liblo's oscdump on a port, its lines written to a file as they arrive. */
+class OscDump
+{
+public:
+    struct Line
+    {
+        double arrivalSeconds = 0.0; // NTP time of arrival
+        juce::String message; // address, type tags and arguments
+    };
+
+    explicit OscDump (int p) : port (p)
+    {
+        output.deleteFile();
+        started = process.start (juce::StringArray {
+            "sh", "-c", "exec oscdump -L " + juce::String (port) + " > '" + output.getFullPathName() + "'" });
+        started = started && test::waitUntil ([this] { return isBound ("00000000", port); }, 3000);
+    }
+
+    ~OscDump()
+    {
+        process.kill();
+        output.deleteFile();
+    }
+
+    std::vector<Line> lines() const
+    {
+        std::vector<Line> result;
+        juce::StringArray text;
+        text.addLines (output.loadFileAsString());
+
+        for (const auto& l : text)
+        {
+            if (l.isEmpty())
+                continue;
+
+            const auto stamp = l.upToFirstOccurrenceOf (" ", false, false);
+            const auto seconds = (double) stamp.upToFirstOccurrenceOf (".", false, false).getHexValue64();
+            const auto fraction =
+                (double) (juce::uint32) stamp.fromFirstOccurrenceOf (".", false, false).getHexValue64();
+            result.push_back ({ seconds + fraction / 4294967296.0, l.fromFirstOccurrenceOf (" ", false, false) });
+        }
+
+        return result;
+    }
+
+    const int port;
+    bool started = false;
+
+private:
+    juce::ChildProcess process;
+    juce::File output = juce::File::createTempFile ("oscdump.txt");
+};
+
+struct RecordingListener : public OscService::Listener
+{
+    void oscValueReceived (const juce::String& address, float value) override
+    {
+        received.add (address + "=" + juce::String (value, 2));
+    }
+
+    void oscNoteReceived (const juce::String& address, int note, float velocity, bool on) override
+    {
+        received.add (address + (on ? " on " : " off ") + juce::String (note) + " " + juce::String (velocity, 2));
+    }
+
+    juce::StringArray received;
+};
+
+//==============================================================================
+TEST (OscPeers, MessagesFromAPeerReachTheirHandlers)
+{
+    if (! insideNamespace())
+        GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
+
+    test::ManualClockProject p;
+    OscService service;
+    RecordingListener listener;
+    std::vector<int> scenes;
+    service.addListener (&listener);
+    service.setProject (p.project.get());
+    service.onSceneTriggered = [&] (int slot) { scenes.push_back (slot); };
+
+    const auto port = findFreeUdpPort();
+    service.setReceivePort (port);
+    service.setEnabled (true);
+    ASSERT_TRUE (service.isReceiverBound());
+
+    struct Send
+    {
+        const char* address;
+        const char* types;
+        juce::StringArray values;
+    };
+
+    const Send sends[] = {
+        { "/note", "ii", { "60", "127" } },    { "/note", "ff", { "60.9", "1.5" } },
+        { "/note", "ii", { "200", "-5" } },    { "/note", "f", { "3" } },
+        { "/noteoff", "i", { "61" } },         { "/mod/cutoff", "f", { "0.25" } },
+        { "/mod/word", "s", { "hello" } },     { "/scene/3", "", {} },
+        { "/scene/4", "f", { "0" } },          { "/scene/17", "", {} },
+        { "/scene/x", "f", { "1" } },          { "/transport/tempo", "f", { "140" } },
+        { "/transport/tempo", "i", { "90" } }, { "/transport/play", "", {} },
+    };
+
+    for (const auto& s : sends)
+        ASSERT_TRUE (oscsend (port, s.address, s.types, s.values)) << s.address;
+
+    const auto count = (int) std::size (sends);
+    ASSERT_TRUE (pumpUntil ([&] { return service.getMessagesReceived() == count; })) << service.getMessagesReceived();
+
+    EXPECT_EQ (listener.received.joinIntoString (","),
+               "/note on 60 1.00,/note on 60 1.00,/note on 127 0.00,/note=3.00,/noteoff off 61 0.00,/mod/cutoff=0.25");
+    EXPECT_EQ (scenes, std::vector<int> { 2 });
+    EXPECT_DOUBLE_EQ (p.project->getTempo(), 140.0);
+    EXPECT_TRUE (p.project->isPlaying());
+
+    ASSERT_TRUE (oscsend (port, "/transport/stop"));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.project->isPlaying(); }));
+}
+
+TEST (OscPeers, AnOutputNodesNotesArriveWithTheirAddressArgumentsAndTiming)
+{
+    if (! insideNamespace())
+        GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
+
+    OscDump dump (findFreeUdpPort());
+    ASSERT_TRUE (dump.started);
+
+    OscService service;
+    service.setReceivePort (findFreeUdpPort());
+    service.setSendPort (dump.port);
+    service.setEnabled (true);
+    ASSERT_TRUE (service.isSenderConnected());
+
+    // The project's own clock thread plays: at 120 BPM a beat is 0.5 s.
+    auto engine = engine::test::makeTestEngine();
+    KalvoProject project (*engine);
+    project.setOscService (&service);
+
+    auto patternNode = std::make_unique<Pattern>();
+    patternNode->clearNotes();
+
+    for (auto [start, pitch] : { std::pair { 1.0, 57 }, std::pair { 3.0, 64 } })
+    {
+        Note note;
+        note.start = start;
+        note.duration = 0.25;
+        note.pitch = pitch;
+        note.velocity = 0.5f;
+        patternNode->addNote (note);
+    }
+
+    auto* pattern = project.addNode (std::move (patternNode));
+    auto* output = project.addNode (std::make_unique<OscOutputNode>());
+    ASSERT_EQ (dynamic_cast<OscOutputNode*> (output)->getService(), &service);
+    project.connectNodes (pattern, 0, output, 0);
+
+    // oscdump stamps arrivals with the NTP time: seconds since 1900.
+    const auto startSeconds = juce::Time::currentTimeMillis() / 1000.0 + 2208988800.0;
+    project.play();
+    const auto arrived = pumpUntil ([&] { return dump.lines().size() >= 4; }, 4000);
+    project.stop();
+    ASSERT_TRUE (arrived) << dump.lines().size();
+
+    const auto lines = dump.lines();
+    EXPECT_EQ (lines[0].message, "/note if 57 0.500000");
+    EXPECT_EQ (lines[1].message, "/noteoff i 57");
+    EXPECT_EQ (lines[2].message, "/note if 64 0.500000");
+    EXPECT_EQ (lines[3].message, "/noteoff i 64");
+
+    // Each message leaves when the clock reaches its note: beats 1, 1.25, 3 and 3.25.
+    constexpr double toleranceSeconds = 0.05;
+    EXPECT_NEAR (lines[0].arrivalSeconds - startSeconds, 0.5, 0.1);
+    EXPECT_NEAR (lines[1].arrivalSeconds - lines[0].arrivalSeconds, 0.125, toleranceSeconds);
+    EXPECT_NEAR (lines[2].arrivalSeconds - lines[0].arrivalSeconds, 1.0, toleranceSeconds);
+    EXPECT_NEAR (lines[3].arrivalSeconds - lines[2].arrivalSeconds, 0.125, toleranceSeconds);
+    EXPECT_EQ (service.getMessagesSent(), (int) lines.size());
+
+    // An address JUCE refuses never throws on the way out; only that message is lost.
+    OscNoteMessage refused;
+    std::strcpy (refused.address, "no/slash");
+    EXPECT_TRUE (service.queueNoteMessage (refused));
+
+    OscNoteMessage accepted;
+    std::strcpy (accepted.address, "/after");
+    accepted.pitch = 5;
+    EXPECT_TRUE (service.queueNoteMessage (accepted));
+    ASSERT_TRUE (pumpUntil ([&] { return dump.lines().size() == lines.size() + 1; }));
+    EXPECT_EQ (dump.lines().back().message, "/after i 5");
+    project.setOscService (nullptr);
+}
+
+TEST (OscPeers, MalformedPacketsAreDroppedWithoutHarm)
+{
+    if (! insideNamespace())
+        GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
+
+    OscService service;
+    RecordingListener listener;
+    service.addListener (&listener);
+    service.setReceivePort (findFreeUdpPort());
+    service.setEnabled (true);
+    ASSERT_TRUE (service.isReceiverBound());
+
+    const auto bytes = [] (std::initializer_list<int> values)
+    {
+        juce::MemoryBlock block;
+
+        for (auto v : values)
+            block.append (&v, 1);
+
+        return block;
+    };
+
+    juce::Random random (7);
+    juce::MemoryBlock noise (1000);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+
+    const std::vector<juce::MemoryBlock> packets = {
+        juce::MemoryBlock ("garbage!", 8),
+        bytes ({ '/', 'a', 'b', 'c' }), // no terminator
+        bytes ({ '/', 'n', 0, 0, ',', 'i', 0, 0 }), // the int is missing
+        bytes ({ '/', 'n', 0, 0, ',', 'q', 0, 0 }), // unknown type tag
+        bytes ({ '/', 'n', 0, 0, ',', 's', 0, 0, 'a', 'b', 'c', 'd' }), // string without terminator
+        bytes ({ '/', 0xaf, '/', 's', 'c', 'E', 0, 0 }), // not ASCII: JUCE's own reader fails on this one
+        bytes ({ '/', 'n', 0, 0, ',', 's', 0, 0, 0xe9, 0, 0, 0 }), // a string that is not UTF-8
+        bytes ({ '/', 'n', 0, 0, ',', 'b', 0, 0, 0x7f, 0xff, 0xff, 0xff }), // a blob longer than the packet
+        bytes ({ 'a', 'b' }), // too short for anything
+        noise,
+    };
+
+    // Bundles are not unpacked, whatever they hold: not counted, not refused.
+    const std::vector<juce::MemoryBlock> bundles = {
+        bytes ({ '#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0 }),
+        bytes ({ '#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x7f, 0xff, 0xff, 0xff }),
+    };
+
+    juce::DatagramSocket sender;
+    ASSERT_TRUE (sender.bindToPort (0, "127.0.0.1"));
+
+    for (const auto* list : { &packets, &bundles })
+        for (const auto& packet : *list)
+            EXPECT_EQ (sender.write ("127.0.0.1", service.getReceivePort(), packet.getData(), (int) packet.getSize()),
+                       (int) packet.getSize());
+
+    ASSERT_TRUE (oscsend (service.getReceivePort(), "/note", "ii", { "60", "100" }));
+    ASSERT_TRUE (pumpUntil ([&] { return service.getMessagesReceived() == 1; }));
+    EXPECT_EQ (listener.received.joinIntoString (","), "/note on 60 0.79");
+    EXPECT_EQ (service.getMalformedPackets(), (int) packets.size());
+}
+
+TEST (OscPeers, TheReceiverListensOnTheLoopbackUnlessAskedOtherwise)
+{
+    if (! insideNamespace())
+        GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
+
+    OscService service;
+    const auto port = findFreeUdpPort();
+    service.setReceivePort (port);
+    service.setEnabled (true);
+    EXPECT_TRUE (isBound ("0100007F", port));
+    EXPECT_FALSE (isBound ("00000000", port));
+
+    service.setListenOnAllInterfaces (true);
+    EXPECT_TRUE (isBound ("00000000", port));
+    EXPECT_TRUE ((bool) service.toValueTree()["listenOnAllInterfaces"]);
+
+    service.setEnabled (false);
+    EXPECT_FALSE (isBound ("00000000", port));
+}
+
+TEST (OscService, TalksToRealPeersInAPrivateNetwork)
+{
+    if (insideNamespace())
+        GTEST_SKIP();
+
+    const auto run = test::runSelfInPrivateNetwork ("OscPeers.*", namespaceVariable);
+
+    if (! run.permitted)
+        GTEST_SKIP() << "unshare --net is not permitted here: the OSC peer tests need a private network namespace";
+
+    ASSERT_TRUE (run.networkReady) << "the loopback of a private network namespace did not come up";
+    EXPECT_TRUE (run.passed) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 4 tests")) << run.output;
+}
+
+//==============================================================================
+TEST (OscService, PortsAreClampedBySettersAndOnlyMadeValidWhenLoaded)
+{
+    OscService service;
+    const std::pair<int, int> setPorts[] = { { 80, 1024 }, { 70000, 65535 }, { 9100, 9100 } };
+
+    for (const auto& [set, stored] : setPorts)
+    {
+        service.setReceivePort (set);
+        service.setSendPort (set);
+        EXPECT_EQ (service.getReceivePort(), stored);
+        EXPECT_EQ (service.getSendPort(), stored);
+    }
+
+    const std::pair<int, int> loadedPorts[] = { { 80, 80 }, { 0, 1 }, { -5, 1 }, { 70000, 65535 } };
+
+    for (const auto& [saved, loaded] : loadedPorts)
+    {
+        service.fromValueTree (juce::ValueTree ("OscService", { { "receivePort", saved }, { "sendPort", saved } }));
+        EXPECT_EQ (service.getReceivePort(), loaded);
+        EXPECT_EQ (service.getSendPort(), loaded);
+    }
+
+    service.fromValueTree (juce::ValueTree ("OscService"));
+    EXPECT_EQ (service.getReceivePort(), 9000);
+    EXPECT_EQ (service.getSendHost(), "127.0.0.1");
+    EXPECT_EQ (service.getSendPort(), 9001);
+    EXPECT_FALSE (service.isEnabled());
+    EXPECT_FALSE (service.isListeningOnAllInterfaces());
+}
+
+TEST (OscService, ADisabledServiceDropsWhatItIsGiven)
+{
+    OscService service;
+    EXPECT_FALSE (service.send (juce::OSCMessage ("/note", 60, 1.0f)));
+    OscNoteMessage note;
+    std::strcpy (note.address, "/note");
+    EXPECT_FALSE (service.queueNoteMessage (note));
+    EXPECT_EQ (service.getMessagesSent(), 0);
+}
+
+TEST (OscCommand, InterpretsTheVocabulary)
+{
+    using Kind = OscCommand::Kind;
+
+    struct Case
+    {
+        juce::OSCMessage message;
+        bool project;
+        Kind kind;
+        int number;
+        float value;
+    };
+
+    const Case cases[] = {
+        { juce::OSCMessage ("/transport/play", 1.0f), true, Kind::play, 0, 0.0f },
+        { juce::OSCMessage ("/transport/play"), false, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/transport/stop", 1.0f), false, Kind::value, 0, 1.0f },
+        { juce::OSCMessage ("/transport/tempo", 133.0f), true, Kind::tempo, 0, 133.0f },
+        { juce::OSCMessage ("/transport/tempo", 133), true, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/scene/3"), true, Kind::scene, 2, 0.0f },
+        { juce::OSCMessage ("/scene/3", 0.0f), true, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/scene/3", juce::String ("go")), true, Kind::scene, 2, 0.0f },
+        { juce::OSCMessage ("/scene/16", 1.0f), true, Kind::scene, 15, 0.0f },
+        { juce::OSCMessage ("/scene/17"), true, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/scene/0"), true, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/scene/word", 1.0f), true, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/scene/3", 1.0f), false, Kind::value, 0, 1.0f },
+        { juce::OSCMessage ("/note", 60, 127), false, Kind::noteOn, 60, 1.0f },
+        { juce::OSCMessage ("/note", 60.9f, 1.5f), false, Kind::noteOn, 60, 1.0f },
+        { juce::OSCMessage ("/note", 200, -5), false, Kind::noteOn, 127, 0.0f },
+        { juce::OSCMessage ("/note", std::nanf (""), std::nanf ("")), false, Kind::noteOn, 0, 0.0f },
+        { juce::OSCMessage ("/note", 64.0f), false, Kind::value, 0, 64.0f },
+        { juce::OSCMessage ("/noteoff", 70), false, Kind::noteOff, 70, 0.0f },
+        { juce::OSCMessage ("/noteoff"), false, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/any/thing", 0.5f, 3), false, Kind::value, 0, 0.5f },
+        { juce::OSCMessage ("/any/thing", 3), false, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/any/thing", std::nanf ("")), false, Kind::ignore, 0, 0.0f },
+        { juce::OSCMessage ("/transport/tempo", std::numeric_limits<float>::infinity()), true, Kind::ignore, 0, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto command = OscCommand::interpret (c.message, c.project);
+        const auto where = c.message.getAddressPattern().toString();
+        EXPECT_EQ ((int) command.kind, (int) c.kind) << where;
+        EXPECT_EQ (command.number, c.number) << where;
+
+        if (c.kind != Kind::ignore)
+        {
+            EXPECT_FLOAT_EQ (command.value, c.value) << where;
+        }
+    }
+}
+
+} // namespace
+} // namespace kalvo

@@ -1,0 +1,424 @@
+#include "ProjectFixtures.h"
+
+#include "base/AtomicFileWrite.h"
+#include "composition/sampling/Waveform.h"
+#include "core/persistence/EditEmbedding.h"
+#include "core/persistence/ProjectDocumentReader.h"
+#include "support/AudioFileTestHelpers.h"
+#include "support/PrivateNetwork.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvo
+{
+namespace
+{
+
+using test::ManualClockProject;
+
+constexpr double renderSeconds = 4.0;
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+
+    for (int c = 0; c < std::min (a.getNumChannels(), b.getNumChannels()); ++c)
+        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+
+    return worst;
+}
+
+struct ProjectFileTest : public ::testing::Test
+{
+    test::ScopedSampleStore store;
+    juce::File file = store.folder.getChildFile ("songs/round trip.klv");
+};
+
+TEST_F (ProjectFileTest, AProjectWithEveryNodeKindComesBackWholeAndSoundsTheSame)
+{
+    auto sample = test::writeSineWav (store.folder.getChildFile ("takes/tone.wav"), 440.0);
+    ManualClockProject a;
+    test::FullProject full (a, sample);
+
+    if (full.jx10 == nullptr)
+        GTEST_SKIP() << "mda-lv2 (MDA JX10) is not installed";
+
+    juce::String failure;
+    ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
+    const auto savedTree = a.project->saveToState();
+    const auto original = test::renderProject (a, renderSeconds);
+    ASSERT_GT (original.getMagnitude (0, original.getNumSamples()), 0.05f);
+
+    // The take the sampler played is gone; the sample store still has it.
+    sample.deleteFile();
+
+    ManualClockProject b;
+    ASSERT_TRUE (test::addKnownLv2Plugin (*b.engine, "MDA JX10")); // as the user's scan left it
+    ASSERT_TRUE (b.project->loadFromFile (file, &failure)) << failure;
+    b.project->reconnectNodesAfterLoad();
+
+    // Saving again gives the same tree.
+    const auto reloadedTree = b.project->saveToState();
+    EXPECT_TRUE (reloadedTree.isEquivalentTo (savedTree)) << test::firstDifference (savedTree, reloadedTree);
+
+    // Every plug-in node is bound again, with its settings.
+    auto& nodes = b.project->getNodes();
+    ASSERT_EQ (nodes.size(), a.project->getNodes().size());
+
+    for (const auto& node : nodes)
+    {
+        if (auto* plugin = node->asPluginNode())
+        {
+            EXPECT_NE (plugin->getPlugin(), nullptr) << plugin->name;
+        }
+    }
+
+    auto* synth = dynamic_cast<engine::FourOscPlugin*> (
+        dynamic_cast<PluginNode*> (b.project->findNode (full.quadrel->getId()))->getPlugin());
+    ASSERT_NE (synth, nullptr);
+    EXPECT_EQ (synth->oscParams[0]->waveShapeValue.get(), 3);
+    EXPECT_FLOAT_EQ (synth->filterFreqValue.get(), 96.0f);
+
+    auto* sampler = dynamic_cast<engine::SamplerPlugin*> (
+        dynamic_cast<PluginNode*> (b.project->findNode (full.marzel->getId()))->getPlugin());
+    ASSERT_NE (sampler, nullptr);
+    const auto added = sampler->getNumSounds() - 1; // the take, after the factory kit
+    ASSERT_EQ (sampler->getNumSounds(),
+               dynamic_cast<engine::SamplerPlugin*> (full.marzel->getPlugin())->getNumSounds());
+    EXPECT_EQ (sampler->getSoundName (added), "tone");
+    EXPECT_TRUE (sampler->getSoundFile (added).existsAsFile());
+    EXPECT_FLOAT_EQ (sampler->getSoundPan (added), 0.3f);
+
+    EXPECT_DOUBLE_EQ (b.project->getTempo(), 128.0);
+    EXPECT_EQ (b.project->getTempoDriftRange(), (TempoDriftRange { 110.0, 140.0 }));
+    EXPECT_EQ (b.project->getMasterKeyScale(), "Dorian");
+    EXPECT_EQ (b.project->getMasterKeyRoot(), 2);
+    EXPECT_EQ (b.project->getCanvasView(), a.project->getCanvasView());
+
+    const auto reloaded = test::renderProject (b, renderSeconds);
+    EXPECT_LT (largestDifference (original, reloaded), 1.0e-4f);
+}
+
+TEST_F (ProjectFileTest, TheFileIsUtf8XmlWithTheEditEmbedded)
+{
+    ManualClockProject p;
+    p.project->loadInternalPluginAsNode ("quadrel");
+    ASSERT_TRUE (p.project->saveToFile (file));
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text.substring (0, 60);
+
+    juce::ValueTree tree;
+    ASSERT_TRUE (readProjectDocument (file, tree));
+    EXPECT_EQ ((int) tree["schemaVersion"], 4);
+
+    const auto edit = EditEmbedding::findEmbeddedState (tree);
+    ASSERT_TRUE (edit.isValid());
+    EXPECT_TRUE (edit.hasType (engine::Edit::editTag));
+    EXPECT_NE (p.project->createEditFromProjectState (tree), nullptr);
+    EXPECT_EQ (p.project->createEditFromProjectState (p.project->saveToState()), nullptr);
+}
+
+TEST_F (ProjectFileTest, AWriteThatFailsAtAnyStepKeepsThePreviousFile)
+{
+    ManualClockProject p;
+    p.project->setTempo (90.0);
+    ASSERT_TRUE (p.project->saveToFile (file));
+    const auto previous = file.loadFileAsString();
+
+    p.project->setTempo (140.0);
+    p.project->addNode (std::make_unique<MixerNode>());
+
+    for (int i = 0; i < numAtomicWriteSteps; ++i)
+    {
+        const auto step = (AtomicWriteStep) i;
+        juce::String failure;
+        {
+            const ScopedAtomicWriteFault fault (step);
+            EXPECT_FALSE (p.project->saveToFile (file, &failure)) << describeAtomicWriteStep (step);
+        }
+
+        EXPECT_TRUE (failure.contains (describeAtomicWriteStep (step))) << failure;
+        EXPECT_EQ (file.loadFileAsString(), previous) << describeAtomicWriteStep (step);
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    }
+
+    ManualClockProject reopened;
+    ASSERT_TRUE (reopened.project->loadFromFile (file));
+    EXPECT_DOUBLE_EQ (reopened.project->getTempo(), 90.0);
+}
+
+TEST_F (ProjectFileTest, SettingsWithoutAViewOrDriftAreNotWritten)
+{
+    ManualClockProject p;
+    const auto tree = p.project->saveToState();
+
+    EXPECT_FALSE (tree.hasProperty ("tempoDriftLow"));
+    EXPECT_FALSE (tree.hasProperty ("canvasCentreX"));
+    EXPECT_FALSE (tree.hasProperty ("projectDetails"));
+
+    // The attributes come in the order of the file layout.
+    const juce::StringArray expected { "schemaVersion",
+                                       "randomSeed",
+                                       "tempo",
+                                       "masterKeyEnabled",
+                                       "masterKeyRoot",
+                                       "masterKeyScale",
+                                       "conductorEnabled",
+                                       "conductorHarmonicRhythmBars",
+                                       "conductorProgressionTemplate",
+                                       "conductorEnergy",
+                                       "mtsMode",
+                                       "mtsSCLFile",
+                                       "mtsKBMFile",
+                                       "linkMode",
+                                       "linkStartStopSync" };
+    juce::StringArray written;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        written.add (tree.getPropertyName (i).toString());
+
+    EXPECT_EQ (written, expected);
+    EXPECT_TRUE (tree.getChild (0).hasType ("Nodes"));
+}
+
+TEST_F (ProjectFileTest, DriftRangesAreTakenOnlyWhole)
+{
+    struct Case
+    {
+        double low, high;
+        bool active;
+    };
+    const Case cases[] = { { 100, 130, true },  { 15, 30, false },   { 40, 1000, false },
+                           { 130, 100, false }, { 120, 120, false }, { std::nan (""), 130, false } };
+
+    for (const auto& c : cases)
+    {
+        ManualClockProject p;
+        auto tree = p.project->saveToState();
+        tree.setProperty ("tempoDriftLow", c.low, nullptr);
+        tree.setProperty ("tempoDriftHigh", c.high, nullptr);
+        ASSERT_TRUE (p.project->restoreFromState (tree));
+        EXPECT_EQ (p.project->getTempoDriftRange().isActive(), c.active) << c.low << ".." << c.high;
+        EXPECT_EQ (p.project->saveToState().hasProperty ("tempoDriftLow"), c.active);
+    }
+}
+
+TEST_F (ProjectFileTest, OlderAttributesAndViewsAreRead)
+{
+    ManualClockProject p;
+    auto tree = p.project->saveToState();
+    tree.removeProperty ("mtsMode", nullptr);
+    tree.setProperty ("canvasPanX", 30.0, nullptr);
+    tree.setProperty ("canvasPanY", -5.0, nullptr);
+    tree.setProperty ("canvasZoom", 2.0, nullptr);
+    tree.setProperty ("metronomeGain", 1.7, nullptr);
+    tree.setProperty ("metronomeEnabled", true, nullptr);
+    const auto revision = p.project->getCanvasViewRevision();
+
+    ASSERT_TRUE (p.project->restoreFromState (tree));
+
+    const auto view = p.project->getCanvasView();
+    EXPECT_TRUE (view.hasView && view.isLegacyPan);
+    EXPECT_FLOAT_EQ (view.panX, 30.0f);
+    EXPECT_FLOAT_EQ (view.zoom, 2.0f);
+    EXPECT_EQ (p.project->getCanvasViewRevision(), revision + 1);
+
+    // A legacy view is not written back until it became a centre view; the
+    // metronome's settings are kept (its gain within 0..1).
+    const auto again = p.project->saveToState();
+    EXPECT_FALSE (again.hasProperty ("canvasCentreX"));
+    EXPECT_FALSE (again.hasProperty ("canvasPanX"));
+    EXPECT_DOUBLE_EQ ((double) again["metronomeGain"], 1.0);
+    EXPECT_TRUE ((bool) again["metronomeEnabled"]);
+}
+
+TEST_F (ProjectFileTest, AWaveformLoopComesBackFromTheSampleStoreAndPlaysAgain)
+{
+    constexpr double rate = 48000.0, beat = 0.5; // 120 BPM
+    const auto loop = store.folder.getChildFile ("takes/bar loop.wav");
+    loop.getParentDirectory().createDirectory();
+    ASSERT_TRUE (test::writeWavFile (loop, test::makeBurstLoop (44100.0, 2.0, 4, 800.0, 0.15), 44100.0, 24));
+
+    {
+        ManualClockProject a;
+        auto node = std::make_unique<Waveform>();
+        node->tempFolder = a.project->getTempFolder();
+        node->loadAudioFile (loop);
+        node->length = 4.0;
+        auto* waveform = a.project->addNode (std::move (node));
+        auto* mixer = a.project->addNode (std::make_unique<MixerNode>());
+        a.project->wireUpNodeForPlayback (waveform);
+        a.project->connectNodes (waveform, 0, mixer, 0);
+        ASSERT_GE (test::findOnsets (test::renderProject (a, 8.0 * beat + 0.2), rate, 0.1f, 0.1).size(), 7u);
+
+        juce::String failure;
+        ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
+
+        // The take and the copy the node played go; the sample store still has the audio.
+        const auto copyPlayed = dynamic_cast<Waveform*> (waveform)->audioFile;
+        ASSERT_TRUE (copyPlayed.existsAsFile());
+        ASSERT_TRUE (copyPlayed.deleteFile());
+        ASSERT_TRUE (loop.deleteFile());
+    }
+
+    ManualClockProject b;
+    juce::String failure;
+    ASSERT_TRUE (b.project->loadFromFile (file, &failure)) << failure;
+    b.project->reconnectNodesAfterLoad();
+
+    Waveform* restored = nullptr;
+
+    for (const auto& node : b.project->getNodes())
+        if (auto* w = dynamic_cast<Waveform*> (node.get()))
+            restored = w;
+
+    ASSERT_NE (restored, nullptr);
+    ASSERT_TRUE (restored->audioFile.existsAsFile());
+    EXPECT_EQ (b.project->getUnrestoredSampleCount(), 0);
+
+    const auto out = test::renderProject (b, 8.0 * beat + 0.2);
+    const auto onsets = test::findOnsets (out, rate, 0.1f, 0.1);
+    ASSERT_GE (onsets.size(), 7u) << "the loop plays again after the load";
+
+    for (size_t i = 1; i < onsets.size(); ++i)
+        EXPECT_NEAR (onsets[i] - onsets[i - 1], beat, 0.015) << "onset " << i;
+}
+
+TEST_F (ProjectFileTest, AWaveformWhoseAudioIsGoneEverywhereIsCountedForTheLoadMessage)
+{
+    const auto loop = store.folder.getChildFile ("takes/bar loop.wav");
+    loop.getParentDirectory().createDirectory();
+    ASSERT_TRUE (test::writeWavFile (loop, test::makeBurstLoop (44100.0, 2.0, 4, 800.0, 0.15), 44100.0, 24));
+
+    {
+        ManualClockProject a;
+        auto node = std::make_unique<Waveform>();
+        node->tempFolder = a.project->getTempFolder();
+        node->loadAudioFile (loop);
+        node->length = 4.0;
+        auto* waveform = a.project->addNode (std::move (node));
+        a.project->wireUpNodeForPlayback (waveform);
+        juce::String failure;
+        ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
+        ASSERT_TRUE (dynamic_cast<Waveform*> (waveform)->audioFile.deleteFile());
+    }
+
+    ASSERT_TRUE (loop.deleteFile());
+    ASSERT_TRUE (store.folder.getChildFile ("store").deleteRecursively());
+
+    ManualClockProject b;
+    juce::String failure;
+    ASSERT_TRUE (b.project->loadFromFile (file, &failure)) << failure; // the rest of the project still loads
+    b.project->reconnectNodesAfterLoad();
+    EXPECT_EQ (b.project->getUnrestoredSampleCount(), 1);
+
+    b.project->reconnectNodesAfterLoad(); // counted once per load, not summed over loads
+    EXPECT_EQ (b.project->getUnrestoredSampleCount(), 1);
+}
+
+TEST_F (ProjectFileTest, PartsNotInTheProjectYetAreKeptThroughASave)
+{
+    ManualClockProject p;
+    auto tree = p.project->saveToState();
+    juce::ValueTree bindings ("MidiCCBindings");
+    bindings.appendChild (juce::ValueTree ("Binding", { { "cc", 7 } }), nullptr);
+    tree.appendChild (bindings, nullptr);
+    tree.appendChild (juce::ValueTree ("SongDocument", { { "schemaVersion", 1 } }), nullptr);
+    tree.appendChild (juce::ValueTree ("SceneManager", { { "scenes", 16 } }), nullptr);
+
+    ASSERT_TRUE (p.project->restoreFromState (tree));
+    const auto again = p.project->saveToState();
+    EXPECT_TRUE (again.getChildWithName ("MidiCCBindings").isEquivalentTo (bindings));
+    EXPECT_TRUE (again.getChildWithName ("SongDocument").isValid());
+    EXPECT_EQ (again.indexOf (again.getChildWithName ("MidiCCBindings")), 1); // right after "Nodes"
+
+    // A tree without a song document has none; the scenes stay as they were.
+    auto without = p.project->saveToState();
+    without.removeChild (without.getChildWithName ("SongDocument"), nullptr);
+    without.removeChild (without.getChildWithName ("SceneManager"), nullptr);
+    ASSERT_TRUE (p.project->restoreFromState (without));
+    EXPECT_FALSE (p.project->saveToState().getChildWithName ("SongDocument").isValid());
+    EXPECT_TRUE (p.project->saveToState().getChildWithName ("SceneManager").isValid());
+
+    p.project->clear();
+    EXPECT_FALSE (p.project->saveToState().getChildWithName ("MidiCCBindings").isValid());
+}
+
+TEST_F (ProjectFileTest, RestoredNodesCountTheirChangesOnTheGraphVersion)
+{
+    ManualClockProject p;
+    auto tree = p.project->saveToState();
+    auto nodes = tree.getChildWithName ("Nodes");
+    nodes.appendChild (Pattern().saveState(), nullptr);
+    ASSERT_TRUE (p.project->restoreFromState (tree));
+    p.project->rebuildRouteCache();
+
+    auto* pattern = p.project->getNodes().front().get();
+    const auto version = p.project->getGraphVersion();
+    pattern->markGraphChanged(); // a change made on the node itself
+
+    EXPECT_EQ (p.project->getGraphVersion(), version + 1);
+    p.project->onIdleTick();
+    EXPECT_EQ (p.project->getRouteCacheVersion(), p.project->getGraphVersion()); // the route table followed
+}
+
+TEST_F (ProjectFileTest, NodesWithoutOrWithRepeatedIdsGetTheirOwn)
+{
+    ManualClockProject p;
+    auto tree = p.project->saveToState();
+    auto nodes = tree.getChildWithName ("Nodes");
+    auto first = MixerNode().saveState();
+    nodes.appendChild (first, nullptr);
+    nodes.appendChild (first.createCopy(), nullptr);
+    auto anonymous = Pattern().saveState();
+    anonymous.removeProperty ("id", nullptr);
+    nodes.appendChild (anonymous, nullptr);
+    nodes.appendChild (juce::ValueTree ("CompositionNode", { { "type", 99 } }), nullptr); // unknown: skipped
+
+    ASSERT_TRUE (p.project->restoreFromState (tree));
+    const auto& restored = p.project->getNodes();
+    ASSERT_EQ (restored.size(), 3u);
+    EXPECT_NE (restored[0]->getId(), restored[1]->getId());
+    EXPECT_FALSE (restored[2]->getId().isNull());
+}
+
+// Runs only inside the private network namespace of the test below.
+TEST (ProjectFileLinkPeers, LinkModeAndStartStopSyncSurviveSaveAndLoad)
+{
+    if (! test::insidePrivateNetwork())
+        GTEST_SKIP() << "runs inside the network namespace of ProjectFileLink.LinkSettingsSurviveASave";
+
+    test::ScopedSampleStore store;
+    const auto file = store.folder.getChildFile ("linked.klv");
+
+    ManualClockProject a;
+    a.project->setLinkStartStopSync (true);
+    a.project->setLinkMode (1);
+    ASSERT_TRUE (a.project->saveToFile (file));
+    EXPECT_EQ (a.project->saveToState()["linkMode"].toString(), "Link");
+    a.project->setLinkMode (0);
+
+    ManualClockProject b;
+    ASSERT_TRUE (b.project->loadFromFile (file));
+    EXPECT_EQ (b.project->getLinkMode(), 1);
+    EXPECT_TRUE (b.project->isLinkStartStopSyncEnabled());
+    b.project->setLinkMode (0);
+
+    ManualClockProject refusing; // a build whose policy keeps Link as it is
+    refusing.project->restoreAllowsLink = false;
+    ASSERT_TRUE (refusing.project->loadFromFile (file));
+    EXPECT_EQ (refusing.project->getLinkMode(), 0);
+}
+
+TEST (ProjectFileLink, LinkSettingsSurviveASave)
+{
+    if (test::insidePrivateNetwork())
+        GTEST_SKIP();
+
+    test::runInPrivateNetwork ("ProjectFileLinkPeers.*");
+}
+
+} // namespace
+} // namespace kalvo

@@ -1,0 +1,176 @@
+#include "HostedTestPlugins.h"
+#include "ProjectFixtures.h"
+
+#include "composition/generators/Generator.h"
+#include "composition/modulation/EnvelopeFollowerSource.h"
+#include "composition/modulation/LFOSource.h"
+#include "composition/modulation/MacroKnobSource.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvo
+{
+namespace
+{
+
+/** A project whose matrix drives a generator's density with an LFO, a hosted
+    plug-in's level with a macro, and follows that plug-in with an envelope follower. */
+struct ModulatedProject
+{
+    explicit ModulatedProject (test::HostingProject& p) : project (*p.project)
+    {
+        auto& matrix = project.getModulationMatrix();
+        generator = project.addNode (std::make_unique<Generator>());
+        hosted = project.loadPluginAsNode (test::multiOutPluginName, "VST3")->asPluginNode();
+
+        lfo = matrix.addLFOSource ("Wobble");
+        lfo->frequency = 2.0f;
+        matrix.addRoute (lfo->id, generator->idString + ":density", 0.5f);
+
+        auto* macro = matrix.addMacroKnobSource ("Macro");
+        macro->setValue (1.0f);
+        matrix.addRoute (macro->id, levelTargetId (*hosted), 0.5f);
+
+        follower = matrix.addEnvelopeFollowerSource ("Follow");
+        follower->setInputNodeId (hosted->idString);
+        project.getModulation().attachAudioSource (*follower);
+
+        project.setTempoDriftRange (110.0, 130.0);
+        project.addTempoModulator (ProjectModulation::tempoDriftRandom);
+    }
+
+    static engine::AutomatableParameter* levelOf (PluginNode& node)
+    {
+        for (auto& parameter : node.getPlugin()->getAutomatableParameters())
+            if (parameter->getParameterName() == "Level")
+                return parameter;
+
+        return nullptr;
+    }
+
+    static juce::String levelTargetId (PluginNode& node)
+    {
+        return node.idString + ":plugin:" + levelOf (node)->paramID;
+    }
+
+    KalvoProject& project;
+    CompositionNode* generator = nullptr;
+    PluginNode* hosted = nullptr;
+    LFOSource* lfo = nullptr;
+    EnvelopeFollowerSource* follower = nullptr;
+};
+
+template <typename Kind>
+Kind* findNodeOf (KalvoProject& project)
+{
+    for (const auto& node : project.getNodes())
+        if (auto* found = dynamic_cast<Kind*> (node.get()))
+            return found;
+
+    return nullptr;
+}
+
+PluginNode* findHosted (KalvoProject& project)
+{
+    for (const auto& node : project.getNodes())
+        if (auto* plugin = node->asPluginNode(); plugin != nullptr && plugin->getPlugin() != nullptr)
+            return plugin;
+
+    return nullptr;
+}
+
+/** The matrix as it stands is the one saved, its sources follow and its routes act. */
+void expectModulationWhole (test::HostingProject& p, const juce::String& savedMatrix, TempoDriftRange savedDrift)
+{
+    auto& project = *p.project;
+    auto& matrix = project.getModulationMatrix();
+    EXPECT_EQ (matrix.toValueTree().toXmlString(), savedMatrix);
+    EXPECT_EQ (project.getTempoDriftRange(), savedDrift);
+
+    auto* hosted = findHosted (project);
+    auto* generator = findNodeOf<Generator> (project);
+    ASSERT_NE (hosted, nullptr);
+    ASSERT_NE (generator, nullptr);
+    ASSERT_NE (ModulatedProject::levelOf (*hosted), nullptr);
+    ASSERT_NE (matrix.getTarget (ModulatedProject::levelTargetId (*hosted)), nullptr);
+
+    for (const auto& source : matrix.getSources())
+    {
+        if (auto* follower = dynamic_cast<EnvelopeFollowerSource*> (source.get()))
+        {
+            EXPECT_TRUE (follower->isMeterAttached()) << "the follower listens to its node again";
+        }
+    }
+
+    // The macro at full, depth 0.5, on a level of 0.25.
+    project.onIdleTick();
+    EXPECT_NEAR (ModulatedProject::levelOf (*hosted)->getCurrentModulatedValue(), 0.75f, 1.0e-3f);
+    EXPECT_NEAR (ModulatedProject::levelOf (*hosted)->getCurrentValue(), 0.25f, 1.0e-6f);
+
+    // The LFO swings the generator's density while the clock runs.
+    project.startPlayback();
+    float lowest = 2.0f, highest = -2.0f;
+
+    for (int i = 0; i < 150; ++i)
+    {
+        p.advanceMs (4);
+        lowest = std::min (lowest, generator->getParameterValue ("density"));
+        highest = std::max (highest, generator->getParameterValue ("density"));
+    }
+
+    project.stopPlayback();
+    EXPECT_LT (lowest, 0.6f);
+    EXPECT_GT (highest, 0.95f);
+}
+
+TEST (ProjectModulationPersistence, TheMatrixComesBackWholeFromAFileAndAnUndoAndActsAgain)
+{
+    test::ScopedSampleStore store;
+    const auto file = store.folder.getChildFile ("modulated.klv");
+    juce::String savedMatrix;
+    TempoDriftRange savedDrift;
+
+    {
+        test::HostingProject a;
+
+        if (! a.multiOutKnown)
+            GTEST_SKIP() << "the test VST3 plug-in did not load";
+
+        ModulatedProject made (a);
+        ASSERT_NE (ModulatedProject::levelOf (*made.hosted), nullptr);
+        ASSERT_TRUE (made.follower->isMeterAttached());
+        ASSERT_EQ (a.project->getModulationMatrix().getRoutes().size(), 3u);
+        savedMatrix = a.project->getModulationMatrix().toValueTree().toXmlString();
+        savedDrift = a.project->getTempoDriftRange();
+
+        juce::String failure;
+        ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
+    }
+
+    test::HostingProject b;
+    juce::String failure;
+    ASSERT_TRUE (b.project->loadFromFile (file, &failure)) << failure;
+    b.project->reconnectNodesAfterLoad();
+    expectModulationWhole (b, savedMatrix, savedDrift);
+
+    // An undo snapshot, then every source and route goes: undoing brings them back.
+    const auto snapshot = b.project->saveToStateWithEdit();
+    b.project->getModulation().resetForEmptyProject (false);
+    b.project->getModulationMatrix().addLFOSource ("Stray");
+    ASSERT_TRUE (b.project->restoreFromState (snapshot));
+    b.project->reconnectNodesAfterLoad();
+    expectModulationWhole (b, savedMatrix, savedDrift);
+
+    // A project saved without modulation comes back without it.
+    b.project->getModulation().resetForEmptyProject (false);
+    const auto plain = b.project->saveToStateWithEdit();
+    EXPECT_FALSE (plain.getChildWithName ("ModulationMatrix").isValid());
+    ASSERT_TRUE (b.project->restoreFromState (snapshot));
+    ASSERT_TRUE (b.project->restoreFromState (plain));
+    EXPECT_TRUE (b.project->getModulationMatrix().getSources().empty());
+    EXPECT_TRUE (b.project->getModulationMatrix().getRoutes().empty());
+    EXPECT_EQ (b.project->getTempoDriftRange(), TempoDriftRange {});
+}
+
+} // namespace
+} // namespace kalvo

@@ -1,0 +1,115 @@
+#include "core/project/ProjectPanic.h"
+#include "support/FakeMidiDevices.h"
+#include "support/MidiTestHelpers.h"
+#include "support/ProjectTestHelpers.h"
+
+#include "composition/io/MidiOutputNode.h"
+#include "composition/plugins/MixerNode.h"
+#include "core/host/KalvoEngine.h"
+#include "engine/Renderer.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvo
+{
+namespace
+{
+
+/** A held note on a synth that feeds the Mixer and on a MIDI Output node's device. */
+struct PanicRig
+{
+    PanicRig()
+    {
+        KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+        devices.addOutput ("out-a");
+        synth = test::loadPlainQuadrel (project);
+        auto* mixer = project.addNode (std::make_unique<MixerNode>());
+        project.connectNodes (synth, 0, mixer, 0);
+        output = dynamic_cast<MidiOutputNode*> (project.addNode (std::make_unique<MidiOutputNode>()));
+        output->setDeviceIdentifier ("out-a");
+    }
+
+    void holdNotes()
+    {
+        project.sendMidiToNode (synth, juce::MidiMessage::noteOn (1, 57, 1.0f));
+
+        NoteEvent event;
+        event.note.pitch = 60;
+        event.note.velocity = 1.0f;
+        event.note.channel = 1;
+        event.isNoteOn = true;
+        const juce::ScopedLock sl (project.getGraphLock());
+        output->receiveNoteEvent (event);
+    }
+
+    /** Renders the edit; the transport runs when it was started, and at the panic
+        time the panic goes off between two blocks. */
+    juce::AudioBuffer<float> renderWithPanicAt (double seconds, double panicSeconds)
+    {
+        constexpr double sampleRate = 48000.0;
+        engine::Renderer::Parameters params;
+        params.sampleRate = sampleRate;
+        params.blockSize = 480;
+        params.time = { 0.0, seconds };
+        params.beforeBlock = [&] (juce::Range<double> block)
+        {
+            if (project.isPlaying())
+                project.advanceClockForRender (block.getEnd());
+
+            if (! panicked && block.getStart() >= panicSeconds)
+            {
+                panicked = true;
+                ProjectPanic::silence (project, nullptr);
+            }
+        };
+
+        juce::AudioBuffer<float> result;
+        const auto error = engine::Renderer::renderToBuffer (*project.getEdit(), params, result);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return result;
+    }
+
+    test::FakeMidiDevices devices;
+    test::ManualClockProject p;
+    KalvoProject& project = *p.project;
+    PluginNode* synth = nullptr;
+    MidiOutputNode* output = nullptr;
+    bool panicked = false;
+};
+
+TEST (ProjectPanic, SilencesInstrumentsAndMidiOutputsStoppedOrPlaying)
+{
+    for (const auto playing : { false, true })
+    {
+        PanicRig rig;
+        ASSERT_NE (rig.synth, nullptr);
+
+        if (playing)
+            rig.project.startPlayback();
+
+        rig.holdNotes();
+        rig.devices.clearSent();
+        const auto audio = rig.renderWithPanicAt (1.2, 0.4);
+
+        EXPECT_GT (test::peakBetween (audio, 0.1, 0.4), 0.01f) << "the held note sounds first; playing " << playing;
+        EXPECT_LT (test::peakBetween (audio, 0.9, 1.2), 1.0e-4f)
+            << "and is silent after the panic; playing " << playing;
+        EXPECT_TRUE (rig.devices.describeSentTo ("out-a").contains ("off 1 60")) << "playing " << playing;
+        EXPECT_FALSE (rig.project.isPlaying());
+    }
+}
+
+TEST (ProjectPanic, WithoutPanicTheHeldNoteGoesOn)
+{
+    PanicRig rig;
+    ASSERT_NE (rig.synth, nullptr);
+    rig.holdNotes();
+    rig.devices.clearSent();
+    const auto audio = rig.renderWithPanicAt (1.2, 10.0);
+
+    EXPECT_GT (test::peakBetween (audio, 0.9, 1.2), 0.01f);
+    EXPECT_FALSE (rig.devices.describeSentTo ("out-a").contains ("off 1 60"));
+}
+
+} // namespace
+} // namespace kalvo
