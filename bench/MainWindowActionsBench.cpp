@@ -8,6 +8,9 @@
 #include "core/project/KalvoProject.h"
 #include "ui/MainComponent.h"
 #include "ui/main/NodeCatalogue.h"
+#include "ui/window/ConnectionActions.h"
+#include "ui/window/NodeAdding.h"
+#include "ui/window/UndoController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -67,7 +70,8 @@ int main()
             const auto id = kinds[i % 4];
             const auto before = project.getNodes().size();
             const auto start = nowMs();
-            main->addCatalogueItem (id, { 100.0f + 30.0f * (float) i, 100.0f + 10.0f * (float) (i % 20) }, {});
+            main->getNodeAdding().addCatalogueItem (
+                id, { 100.0f + 30.0f * (float) i, 100.0f + 10.0f * (float) (i % 20) }, {});
             addTimes.push_back (nowMs() - start);
 
             if (project.getNodes().size() > before)
@@ -83,24 +87,24 @@ int main()
             if (i % 4 == 3)
                 continue;
 
-            const auto choices = main->collectConnectChoices (added[i]);
+            const auto choices = main->getConnections().collectConnectChoices (added[i]);
             const auto choice = std::find_if (choices.begin(), choices.end(),
                                               [&] (const auto& c) { return c.target == added[i + 1]->getId(); });
             if (choice == choices.end())
                 continue;
 
             const auto start = nowMs();
-            main->applyConnectChoice (added[i]->getId(), *choice);
+            main->getConnections().applyConnectChoice (added[i]->getId(), *choice);
             connectTimes.push_back (nowMs() - start);
         }
 
         std::printf ("%d nodes in the project, %d undo steps\n", (int) project.getNodes().size(),
-                     main->getHistory().getNumSnapshots());
+                     main->getUndo().getHistory().getNumSnapshots());
         report ("add a node (with its snapshot)", addTimes);
         report ("connect two nodes (with snapshot)", connectTimes);
 
         const auto start = nowMs();
-        main->undo();
+        main->getUndo().undo();
         std::printf ("%-36s %7.2f ms\n", "undo one step (restore 100 nodes)", nowMs() - start);
         main.reset();
     }

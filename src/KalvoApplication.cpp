@@ -9,6 +9,12 @@
 #include "platform/SecondLaunchChannel.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/MainComponent.h"
+#include "ui/window/AppDialogs.h"
+#include "ui/window/AppearanceActions.h"
+#include "ui/window/PatchImport.h"
+#include "ui/window/PreferencesController.h"
+#include "ui/window/ProjectFiles.h"
+#include "ui/window/RecoveryController.h"
 #include "ui/ScanHelperWindow.h"
 
 #include <cstdio>
@@ -66,7 +72,7 @@ public:
         if (! isUsingNativeTitleBar())
             area.removeFromTop (getTitleBarHeight());
 
-        const auto scale = mainComponent->getUiScale();
+        const auto scale = mainComponent->getAppearance().getUiScale();
         mainComponent->setBounds (0, 0, (int) ((float) area.getWidth() / scale),
                                   (int) ((float) area.getHeight() / scale));
     }
@@ -222,20 +228,20 @@ void KalvoApplication::initialise (const juce::String& commandLine)
         if (auto* component = getMainComponent())
         {
             launchRules.rememberLaunch (launchFile, juce::Time::getMillisecondCounter());
-            component->openProjectFile (launchFile);
+            component->getProjectFiles().openProjectFile (launchFile);
         }
 
     if (auto* component = getMainComponent())
     {
-        component->offerRecoveryAtStart();
+        component->getRecovery().offerRecoveryAtStart();
 
         if (! launchFile.existsAsFile())
-            component->showWelcomeIfNeeded();
+            component->getDialogs().showWelcomeIfNeeded();
 
         // Test setting: a patch imported right after start stands for the user's first edit.
         const auto patch = juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_IMPORT_PATCH", {});
         if (juce::File::isAbsolutePath (patch))
-            component->importPatchFile (juce::File (patch));
+            component->getPatchImport().importPatchFile (juce::File (patch));
     }
 }
 
@@ -250,7 +256,7 @@ void KalvoApplication::shutdown()
 
     // While the window still holds it, so that its bounds are saved too.
     if (auto* component = getMainComponent())
-        component->saveUserPreferences();
+        component->getPreferences().saveUserPreferences();
     mainWindow.reset();
     scanHelperWindow.reset();
 
@@ -274,7 +280,7 @@ void KalvoApplication::anotherInstanceStarted (const juce::String& commandLine)
 void KalvoApplication::systemRequestedQuit()
 {
     if (auto* component = getMainComponent())
-        component->promptToSaveIfDirty ([] { quit(); });
+        component->getProjectFiles().promptToSaveIfDirty ([] { quit(); });
     else
         quit();
 }
@@ -294,7 +300,7 @@ void KalvoApplication::openFromCommandLine (const juce::String& commandLine)
 
     KALVO_LOG_INFO ("Opening project from command line: %s", file.getFullPathName().toRawUTF8());
     if (auto* component = getMainComponent())
-        component->openProjectFile (file);
+        component->getProjectFiles().openProjectFile (file);
 }
 
 kalvo::MainComponent* KalvoApplication::getMainComponent() const

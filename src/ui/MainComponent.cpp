@@ -1,17 +1,41 @@
 #include "ui/MainComponent.h"
 
 #include "base/Logger.h"
-#include "composition/plugins/MixerNode.h"
-#include "core/recording/AudioTakeRecording.h"
 #include "core/control/ControlInputs.h"
 #include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
 #include "platform/CrashHandler.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/PluginWindow.h"
-#include "ui/keys/ComputerKeyboardStrip.h"
+#include "ui/canvas/NodeCanvas.h"
 #include "ui/look/KalvoTheme.h"
-#include "ui/main/NodeNaming.h"
+#include "ui/main/MainWindowTexts.h"
+#include "ui/window/AppDialogs.h"
+#include "ui/window/AppearanceActions.h"
+#include "ui/window/CanvasGraph.h"
+#include "ui/window/ClipboardActions.h"
+#include "ui/window/CommandActions.h"
+#include "ui/window/ConnectionActions.h"
+#include "ui/window/EditorPanelCallbacks.h"
+#include "ui/window/EditorPanelHost.h"
+#include "ui/window/GroupActions.h"
+#include "ui/window/LiveInput.h"
+#include "ui/window/MainToolbar.h"
+#include "ui/window/NodeAdding.h"
+#include "ui/window/NodeContextMenu.h"
+#include "ui/window/NodeDeletion.h"
+#include "ui/window/NodePicker.h"
+#include "ui/window/NodeReplacement.h"
+#include "ui/window/PatchImport.h"
+#include "ui/window/PreferencesController.h"
+#include "ui/window/PresetActions.h"
+#include "ui/window/ProjectFiles.h"
+#include "ui/window/RecentProjects.h"
+#include "ui/window/RecoveryController.h"
+#include "ui/window/SampleNodes.h"
+#include "ui/window/TuningActions.h"
+#include "ui/window/UndoController.h"
+#include "ui/window/WorkspaceLayout.h"
 
 namespace kalvo
 {
@@ -24,6 +48,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
     engineHost = std::make_unique<KalvoEngine> (std::move (setup));
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
     controlInputs = std::make_unique<ControlInputs> (*project);
+
     // The project reports what it could not play (song playback).
     project->statusCallback = [safe = juce::WeakReference<MainComponent> (this)] (const juce::String& text)
     {
@@ -34,34 +59,31 @@ MainComponent::MainComponent (const juce::File& launchFile)
                     return;
 
                 const auto message = "Nothing to play. " + text + " Or turn Arr off to play the canvas.";
-                safe->setStatus (message);
-                if (auto* handler = safe->getAccessibilityHandler())
-                    handler->postAnnouncement (message, juce::AccessibilityHandler::AnnouncementPriority::high);
+                safe->statusStrip.setStatus (message);
+                safe->statusStrip.announceUrgently (message);
             });
     };
 
-    projectLoader = [this] (const juce::File& file, juce::String* reason)
-    { return project->loadFromFile (file, reason); };
-    setupCanvas();
-    setupToolbarAndMasterKeyControls();
-    loadUserPreferences();
-    loadRecentFiles();
-    dialogSettings.onChanged = [this] { dialogSettingsChanged(); };
-    dialogSettings.loadDemoProject = [this] (int index) { loadDemoProject (index); };
+    canvas = std::make_unique<NodeCanvas> (project.get(), [this] (const juce::KeyPress& key)
+                                           { return commands->getCommandForKeyPress (key); });
+    addAndMakeVisible (*canvas);
+    buildControllers();
+    wireControllers();
 
+    dialogs->scheduleStartupChecks();
+    preferences->loadUserPreferences();
     createMenuBar();
-    setupLiveInputs();
 
     // The count-in and the user's key bindings come back from the preferences, and
     // a changed binding is saved at once.
-    controlInputs->getNoteRecorder().setCountInEnabled (preferences.countInEnabled);
-    shortcuts.loadFromXml (preferences.keyboardShortcuts.get());
-    shortcutSaver.changed = [this] { saveUserPreferences(); };
+    controlInputs->getNoteRecorder().setCountInEnabled (preferences->getPreferences().countInEnabled);
+    shortcuts.loadFromXml (preferences->getPreferences().keyboardShortcuts.get());
+    shortcutSaver.changed = [this] { preferences->saveUserPreferences(); };
     shortcuts.addListener (&shortcutSaver);
 
     openingLaunchFile = launchFile.existsAsFile();
     if (! openingLaunchFile)
-        applyFreshSessionDefaults();
+        graph->createMixerNode();
 
     // The fresh session's Mixer has its card already: one card per node.
     for (const auto& node : project->getNodes())
@@ -70,26 +92,160 @@ MainComponent::MainComponent (const juce::File& launchFile)
 
     setWantsKeyboardFocus (true);
     setSize (getInitialSize().getWidth(), getInitialSize().getHeight());
-    pushUndoSnapshot();
-    history.markSaved();
-    updateWindowTitle();
+    undo->startNewHistory();
     startTimerHz (timerHz);
     juce::Desktop::getInstance().addGlobalMouseListener (&ctrlClickReset);
 }
 
+void MainComponent::buildControllers()
+{
+    auto& engine = *engineHost;
+    auto& p = *project;
+
+    graph = std::make_unique<CanvasGraph> (p, *canvas);
+    undo = std::make_unique<UndoController> (p, *graph, statusStrip);
+    recent = std::make_unique<RecentProjects> (PreferencesController::getPreferencesFolder());
+    ProjectFiles::Wiring fileWiring { *this, [this] { updateWindowTitle(); },
+                                      [this] { recovery->deleteRecoveryFile(); }, [this] { resized(); },
+                                      [this] (std::function<void (const juce::File&)> chosen)
+                                      {
+                                          // The dialogs' service as it is when asked (a test may replace it).
+                                          if (auto& choose = dialogs->getDialogSettings().chooseProjectFileToSave)
+                                              choose (std::move (chosen));
+                                      } };
+    files = std::make_unique<ProjectFiles> (p, *graph, *undo, *recent, statusStrip, std::move (fileWiring));
+    recovery = std::make_unique<RecoveryController> (*this, p, *files, *undo, *recent, statusStrip);
+
+    adding = std::make_unique<NodeAdding> (engine, p, *graph, *undo, statusStrip);
+    picker = std::make_unique<NodePicker> (*this, *graph, *adding);
+    deletion = std::make_unique<NodeDeletion> (*graph, *undo, statusStrip);
+    connections = std::make_unique<ConnectionActions> (*graph, *undo, statusStrip);
+    replacement = std::make_unique<NodeReplacement> (*graph, *adding, *undo, statusStrip);
+    contextMenu = std::make_unique<NodeContextMenu> (
+        *graph, NodeContextMenu::Actions { *connections, *deletion, *replacement, *adding }, *undo, statusStrip);
+    clipboard = std::make_unique<ClipboardActions> (*graph, *adding, *deletion, *undo, statusStrip);
+    groups = std::make_unique<GroupActions> (*graph, *undo, statusStrip);
+    samples = std::make_unique<SampleNodes> (*graph, *connections, *undo, statusStrip);
+    patches = std::make_unique<PatchImport> (p, *adding, *undo, statusStrip);
+    presetActions = std::make_unique<PresetActions> (*graph, engine.getPresetManager(), *undo, statusStrip);
+
+    live = std::make_unique<LiveInput> (
+        engine, p, *controlInputs, *canvas, shortcuts, *undo, statusStrip,
+        LiveInput::Wiring { *this, [this] { resized(); },
+                            [this] (bool on) {
+                                preferences->changePreferences ([on] (UserPreferences& u) { u.countInEnabled = on; });
+                            } });
+
+    dialogs = std::make_unique<AppDialogs> (*this, *this, p, *files, *undo, statusStrip);
+    appearance = std::make_unique<AppearanceActions> (*this, dialogs->getDialogSettings());
+    preferences = std::make_unique<PreferencesController> (*this, *appearance, dialogs->getDialogSettings(), shortcuts,
+                                                           statusStrip);
+    tuning = std::make_unique<TuningActions> (p, statusStrip);
+
+    panelCallbacks =
+        std::make_unique<EditorPanelCallbacks> (*graph, *live, *samples, *presetActions, *undo, statusStrip);
+    EditorPanelHost::Wiring hostWiring;
+    hostWiring.recordEdit = [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); };
+    hostWiring.layout = [this] { resized(); };
+    hostWiring.editorShown = [this] (bool shown)
+    {
+        if (workspace != nullptr)
+            workspace->getToggles().setEditorPanelShown (shown);
+    };
+    editorHost =
+        std::make_unique<EditorPanelHost> (p, *canvas, statusStrip, panelCallbacks.get(), std::move (hostWiring));
+
+    toolbar = std::make_unique<MainToolbar> (p);
+    commands = std::make_unique<CommandActions> (CommandActions::Controllers {
+        engine, p, *canvas, shortcuts, statusStrip, *undo, *files, *recent, *clipboard, *groups, *deletion,
+        *connections, *picker, *live, *preferences, *appearance, *tuning, *dialogs });
+
+    workspace = std::make_unique<WorkspaceLayout> (
+        WorkspaceLayout::Views { *this, menuBar, *toolbar, statusStrip, *live, *editorHost, *canvas });
+}
+
+void MainComponent::wireControllers()
+{
+    addAndMakeVisible (*toolbar);
+    addAndMakeVisible (statusStrip);
+    addChildComponent (editorHost->getViewport());
+
+    graph->onNodeRemoved = [this] { editorHost->followProject(); };
+    graph->onGraphReplaced = [this]
+    {
+        toolbar->syncMasterKeyControls();
+        editorHost->followProject();
+    };
+    canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
+    {
+        SavedCanvasView view;
+        view.centreX = centre.x;
+        view.centreY = centre.y;
+        view.zoom = zoom;
+        view.hasView = true;
+        project->setCanvasView (view);
+    };
+
+    undo->onHistoryChanged = [this] { updateWindowTitle(); };
+    undo->onRestored = [this] { resized(); };
+    adding->onGroupSelection = [this] { groups->groupSelection(); };
+    presetActions->onNodeChanged = [this] { editorHost->followProject(); };
+    contextMenu->onNodeChanged = [this] { editorHost->followProject(); };
+    panelCallbacks->onBrowsePresets = [this] (const juce::Uuid&) { commands->togglePresetBrowser(); };
+    toolbar->onSelectorMenu = [this] (int selector, juce::Component& target)
+    { picker->showSelectorMenu (selector, target); };
+    toolbar->onMasterKeyChanged = [this] { undo->pushUndoSnapshot(); };
+    appearance->onThemeApplied = [this]
+    {
+        toolbar->applyThemeColours();
+        statusStrip.applyThemeColours();
+    };
+
+    auto& settings = dialogs->getDialogSettings();
+    settings.loadDemoProject = [this] (int index) { files->loadDemoProject (index); };
+}
+
 MainComponent::~MainComponent()
 {
-    delayedCalls.cancelAll();
+    // Nothing is laid out any more while the views go.
+    workspace.reset();
+    dialogs->cancelPendingCalls();
     menuBar.setModel (nullptr);
     shortcuts.removeListener (&shortcutSaver);
     // The dialogs it launched go first; preferences are saved here once they exist.
     deleteOwnedDialogs();
-    saveUserPreferences();
-    deleteRecoveryFile();
-    releaseLiveInputs();
+    preferences->saveUserPreferences();
+    recovery->deleteRecoveryFile();
+    live.reset();
     juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
     stopTimer();
-    canvas->removeListener (this);
+
+    // The controllers go in reverse, before the canvas they listen to and the project.
+    menuModel.reset();
+    commands.reset();
+    toolbar.reset();
+    editorHost.reset();
+    panelCallbacks.reset();
+    tuning.reset();
+    preferences.reset();
+    appearance.reset();
+    dialogs.reset();
+    presetActions.reset();
+    patches.reset();
+    samples.reset();
+    groups.reset();
+    clipboard.reset();
+    contextMenu.reset();
+    replacement.reset();
+    connections.reset();
+    deletion.reset();
+    picker.reset();
+    adding.reset();
+    recovery.reset();
+    files.reset();
+    recent.reset();
+    undo.reset();
+    graph.reset();
     canvas.reset();
 
     // The project lets go of everything it gave out before the engine it plays on goes.
@@ -119,82 +275,65 @@ juce::Rectangle<int> MainComponent::getInitialSize()
     return initialSizeFor (&area);
 }
 
-void MainComponent::setupCanvas()
+void MainComponent::createMenuBar()
 {
-    canvas = std::make_unique<NodeCanvas> (project.get(),
-                                           [this] (const juce::KeyPress& key) { return commandForKeyPress (key); });
-    canvas->addListener (this);
-    canvas->onNodePaletteRequested = [this] (bool findMode) { openNodePalette (findMode ? 1 : 0); };
-    canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
-    {
-        SavedCanvasView view;
-        view.centreX = centre.x;
-        view.centreY = centre.y;
-        view.zoom = zoom;
-        view.hasView = true;
-        project->setCanvasView (view);
-    };
-    setupDropHandlers();
-    addAndMakeVisible (*canvas);
-}
-
-void MainComponent::applyFreshSessionDefaults() { createMixerNode(); }
-
-void MainComponent::createMixerNode()
-{
-    if (mixerNode == nullptr)
-        mixerNode = project->findMixerNode();
-
-    if (mixerNode != nullptr)
-        return;
-
-    // Every graph ends in the Mixer: right of the canvas's middle.
-    auto mixer = std::make_unique<MixerNode>();
-    const auto width = canvas != nullptr ? canvas->getWidth() : 0;
-    mixer->posX = width > 0 ? (float) juce::jlimit (200, 1100, width - 200) : 1100.0f;
-    mixer->posY = 250.0f;
-    auto* added = project->addNode (std::move (mixer));
-    mixerNode = dynamic_cast<MixerNode*> (added);
-
-    if (added != nullptr && canvas != nullptr && canvas->findNodeComponent (added) == nullptr)
-        canvas->addNodeComponent (added);
+    menuBar.setModel (nullptr);
+    menuModel = std::make_unique<KalvoMenuModel> (*this);
+    menuBar.setModel (menuModel.get());
+    menuBar.setTitle ("Main menu");
+    addAndMakeVisible (menuBar);
 }
 
 //==============================================================================
-void MainComponent::setStatus (const juce::String& text) { statusLabel.setText (text, juce::dontSendNotification); }
-
-void MainComponent::announce (const juce::String& text)
+void MainComponent::timerCallback()
 {
-    if (auto* handler = getAccessibilityHandler())
-        handler->postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
+    undo->pushPendingSnapshot();
+    recovery->writeRecoveryFileIfDue();
+
+    updateWindowTitle();
+    if (menuModel != nullptr)
+        menuModel->menuItemsChanged();
+    toolbar->setCpuText (MainWindowTexts::cpuReadout (engineHost->getDeviceManager().getCpuUsage()));
+
+    if (! audioFailureReported && engineHost->audioInitFailed())
+    {
+        audioFailureReported = true;
+        const auto& reason = engineHost->getAudioInitSource();
+        statusStrip.setStatus (MainWindowTexts::audioInitFailedStatus (reason));
+        KALVO_LOG_WARN ("Audio init failed: %s", reason.toRawUTF8());
+    }
 }
 
-bool MainComponent::isMixer (const CompositionNode* node) const
+void MainComponent::updateWindowTitle()
 {
-    return node != nullptr && node->getType() == NodeType::mixer;
+    if (files == nullptr || undo == nullptr)
+        return;
+
+    CrashHandler::setCurrentProject (files->getCurrentProjectFile());
+
+    if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
+    {
+        const auto title =
+            MainWindowTexts::windowTitle (files->getCurrentProjectFile(), undo->getHistory().hasUnsavedChanges());
+
+        if (window->getName() != title)
+            window->setName (title);
+    }
 }
 
-juce::Point<float> MainComponent::getNewNodePosition() const
-{
-    if (canvas != nullptr)
-        if (auto* selected = canvas->getPrimarySelection(); selected != nullptr && selected->getNode() != nullptr)
-        {
-            const auto* node = selected->getNode();
-            return { node->posX + (float) selected->getWidth() + 40.0f, node->posY };
-        }
+void MainComponent::parentHierarchyChanged() { updateWindowTitle(); }
 
-    const auto n = (float) project->getNodes().size();
-    return { 100.0f + 20.0f * n, 150.0f + 20.0f * n };
+//==============================================================================
+void MainComponent::resized()
+{
+    if (workspace != nullptr)
+        workspace->layOut (getLocalBounds());
 }
 
-juce::String MainComponent::makeUniqueNodeName (const juce::String& typeName) const
+void MainComponent::paint (juce::Graphics& g)
 {
-    juce::StringArray names;
-
-    for (const auto& node : project->getNodes())
-        names.add (node->name);
-
-    return makeUniqueName (typeName, names);
+    if (workspace != nullptr)
+        workspace->paint (g, getLocalBounds());
 }
 
 //==============================================================================
@@ -202,8 +341,13 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*) { r
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
-    const auto command = commandForKeyPress (key);
-    return (command.isNotEmpty() && runCommand (command)) || consumesQwertyNoteKey (key);
+    // The map leaves the note keys alone while the computer keyboard plays.
+    const auto command = commands->getCommandForKeyPress (key);
+    return (command.isNotEmpty() && commands->runCommand (command)) || live->consumesQwertyNoteKey (key);
 }
+
+bool MainComponent::keyStateChanged (bool isKeyDown, juce::Component*) { return keyStateChanged (isKeyDown); }
+
+bool MainComponent::keyStateChanged (bool) { return live->keyStateChanged(); }
 
 } // namespace kalvo

@@ -25,18 +25,6 @@ std::map<int, juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
     return items;
 }
 
-/** The application's look while a window test runs; no menu stays open after it. */
-struct ScopedApplicationLook
-{
-    ScopedApplicationLook() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
-    ~ScopedApplicationLook()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    }
-    KalvoLookAndFeel lookAndFeel;
-};
-
 /** The popup window that a menu bar opened: the newest showing desktop component other than the main one. */
 juce::Component* findOpenPopup (const juce::Component& main)
 {
@@ -120,7 +108,7 @@ TEST_F (MainWindowTest, MenuItemsRunTheirActionsAndFollowTheSelection)
     model->menuItemSelected (MenuContents::deleteSelection, 1);
     EXPECT_EQ (project().findNode (firstId), nullptr);
     EXPECT_EQ (project().findNode (secondId), nullptr);
-    EXPECT_NE (main->getMixerNode(), nullptr);
+    EXPECT_NE (main->getGraph().getMixerNode(), nullptr);
 
     model->menuItemSelected (MenuContents::undo, 1);
     EXPECT_NE (project().findNode (firstId), nullptr);
@@ -173,8 +161,8 @@ TEST_F (MainWindowTest, KeysGoThroughTheShortcutMapAndFollowARebinding)
 
     // QWERTY note input takes plain letters: C no longer connects.
     shortcuts.setQwertyMode (true);
-    EXPECT_EQ (main->getCommandForKeyPress (juce::KeyPress ('c')), "");
-    EXPECT_EQ (main->getCommandForKeyPress (juce::KeyPress ('c', ctrl, 0)), "copy");
+    EXPECT_EQ (main->getCommands().getCommandForKeyPress (juce::KeyPress ('c')), "");
+    EXPECT_EQ (main->getCommands().getCommandForKeyPress (juce::KeyPress ('c', ctrl, 0)), "copy");
 }
 
 /** The main window on the desktop with the application's look, its menu bar showing. */

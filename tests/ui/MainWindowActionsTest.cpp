@@ -17,7 +17,7 @@ constexpr int patternId = NodeCatalogue::pattern, humanizeId = 11, quadrelId = 9
 
 TEST_F (MainWindowTest, AFreshWindowHoldsTheMixerAndNamesNewNodesUniquely)
 {
-    ASSERT_NE (main->getMixerNode(), nullptr);
+    ASSERT_NE (main->getGraph().getMixerNode(), nullptr);
     auto* first = add (patternId);
     auto* second = add (patternId);
     ASSERT_NE (first, nullptr);
@@ -26,7 +26,7 @@ TEST_F (MainWindowTest, AFreshWindowHoldsTheMixerAndNamesNewNodesUniquely)
     EXPECT_EQ (main->getStatus(), "Added Pattern");
 
     canvas().selectOnly (canvas().findNodeComponent (first));
-    main->deleteNodes (first);
+    main->getNodeDeletion().deleteNode (first);
     EXPECT_EQ (add (patternId)->name, "Pattern 3"); // not a second Pattern 2
 
     EXPECT_EQ (add (humanizeId)->name, "Humanize 1");
@@ -42,10 +42,10 @@ TEST_F (MainWindowTest, DeletingTheMiddleOfAChainBridgesItsEnds)
     ASSERT_TRUE (synth->inputConnections.empty());
     ASSERT_EQ (mixer().inputConnections.size(), 1u); // instruments go to the Mixer
 
-    main->addWiredConnection (pattern, 0, humanize, 0);
-    main->addWiredConnection (humanize, 0, synth, 0);
+    main->getGraph().addWiredConnection (pattern, 0, humanize, 0);
+    main->getGraph().addWiredConnection (humanize, 0, synth, 0);
     const auto deletedId = humanize->getId();
-    main->deleteNodes (humanize);
+    main->getNodeDeletion().deleteNode (humanize);
 
     EXPECT_EQ (project().findNode (deletedId), nullptr);
     EXPECT_TRUE (connected (*pattern, 0, *synth, 0));
@@ -55,17 +55,17 @@ TEST_F (MainWindowTest, DeletingTheMiddleOfAChainBridgesItsEnds)
     // An effect between the instrument and the Mixer: the instrument takes a Mixer channel again.
     auto* reverb = add (reverbId);
     const auto channel = mixer().inputConnections.front().targetPort;
-    main->nodesDisconnected (synth, &mixer(), 0, channel);
+    main->getConnections().nodesDisconnected (synth, &mixer(), 0, channel);
     ASSERT_TRUE (mixer().inputConnections.empty());
-    main->addWiredConnection (synth, 0, reverb, 0);
-    main->connectToMixer (reverb);
-    main->deleteNodes (reverb);
+    main->getGraph().addWiredConnection (synth, 0, reverb, 0);
+    main->getGraph().connectToMixer (reverb);
+    main->getNodeDeletion().deleteNode (reverb);
     ASSERT_EQ (mixer().inputConnections.size(), 1u);
     EXPECT_EQ (mixer().inputConnections.front().sourceId, synth->getId());
 
-    main->deleteNodes (&mixer());
+    main->getNodeDeletion().deleteNode (&mixer());
     EXPECT_EQ (main->getStatus(), "Cannot delete the Mixer node");
-    EXPECT_NE (main->getMixerNode(), nullptr);
+    EXPECT_NE (main->getGraph().getMixerNode(), nullptr);
 }
 
 TEST_F (MainWindowTest, NoBridgeBetweenPortsOfDifferentKinds)
@@ -73,9 +73,9 @@ TEST_F (MainWindowTest, NoBridgeBetweenPortsOfDifferentKinds)
     auto* pattern = add (patternId);
     auto* synth = add (quadrelId);
     auto* reverb = add (reverbId);
-    main->addWiredConnection (pattern, 0, synth, 0);
-    main->addWiredConnection (synth, 0, reverb, 0);
-    main->deleteNodes (synth);
+    main->getGraph().addWiredConnection (pattern, 0, synth, 0);
+    main->getGraph().addWiredConnection (synth, 0, reverb, 0);
+    main->getNodeDeletion().deleteNode (synth);
     EXPECT_TRUE (pattern->outputConnections.empty()); // MIDI out, audio in
 }
 
@@ -83,7 +83,7 @@ TEST_F (MainWindowTest, GrowingTheMixerMovesItsBusReturnsWithIt)
 {
     // A bus effect returning on the first bus-return input of an 8-channel Mixer.
     auto* ret = add (reverbId);
-    main->addWiredConnection (ret, 0, &mixer(), 8);
+    main->getGraph().addWiredConnection (ret, 0, &mixer(), 8);
     ASSERT_EQ (mixer().channelCount, 8);
 
     for (int i = 0; i < 8; ++i)
@@ -107,7 +107,7 @@ TEST_F (MainWindowTest, ConnectMenuOffersFittingTargetsOnceAndAppliesWithTheRigh
     auto labels = [&] (CompositionNode* source)
     {
         juce::StringArray l;
-        for (const auto& c : main->collectConnectChoices (source))
+        for (const auto& c : main->getConnections().collectConnectChoices (source))
             l.add (c.label);
         return l;
     };
@@ -115,34 +115,34 @@ TEST_F (MainWindowTest, ConnectMenuOffersFittingTargetsOnceAndAppliesWithTheRigh
     EXPECT_TRUE (labels (pattern).contains (synth->name));
     EXPECT_FALSE (labels (pattern).contains ("Mixer")); // MIDI does not go into the Mixer
 
-    const auto choices = main->collectConnectChoices (pattern);
+    const auto choices = main->getConnections().collectConnectChoices (pattern);
     const auto toSynth =
         std::find_if (choices.begin(), choices.end(), [&] (auto& c) { return c.target == synth->getId(); });
-    main->applyConnectChoice (pattern->getId(), *toSynth);
+    main->getConnections().applyConnectChoice (pattern->getId(), *toSynth);
     EXPECT_TRUE (connected (*pattern, 0, *synth, 0));
     EXPECT_FALSE (labels (pattern).contains (synth->name)); // not offered twice
 
-    const auto sequencerChoices = main->collectConnectChoices (sequencer);
+    const auto sequencerChoices = main->getConnections().collectConnectChoices (sequencer);
     const auto toPattern = std::find_if (sequencerChoices.begin(), sequencerChoices.end(),
                                          [&] (auto& c) { return c.target == pattern->getId(); });
     ASSERT_NE (toPattern, sequencerChoices.end());
-    main->applyConnectChoice (sequencer->getId(), *toPattern);
+    main->getConnections().applyConnectChoice (sequencer->getId(), *toPattern);
     const auto inputs = canvas().findNodeComponent (pattern)->getNumInputs();
     EXPECT_TRUE (connected (*sequencer, 0, *pattern, inputs >= 2 ? 1 : 0));
 
     juce::StringArray disconnect;
-    for (const auto& c : main->collectDisconnectChoices (pattern))
+    for (const auto& c : main->getConnections().collectDisconnectChoices (pattern))
         disconnect.add (c.label);
     EXPECT_EQ (disconnect.joinIntoString ("|"), juce::String::fromUTF8 ("\xe2\x86\x92 ") + synth->name + "|"
                                                     + juce::String::fromUTF8 ("\xe2\x86\x90 ") + sequencer->name);
 
-    main->applyDisconnectChoice (main->collectDisconnectChoices (pattern).front());
+    main->getConnections().applyDisconnectChoice (main->getConnections().collectDisconnectChoices (pattern).front());
     EXPECT_TRUE (pattern->outputConnections.empty());
     EXPECT_FALSE (hasCable (*pattern, 0, *synth, 0));
     EXPECT_EQ (main->getStatus(), "Disconnected: " + pattern->name + " -> " + synth->name);
 
     auto* lonely = add (humanizeId);
-    main->disconnectNodeRequested (lonely);
+    main->getConnections().disconnectNodeRequested (lonely);
     EXPECT_EQ (main->getStatus(), "No connections");
 }
 
@@ -151,16 +151,16 @@ TEST_F (MainWindowTest, CopyAndPasteKeepTheConnectionsInsideTheCopy)
     auto* a = add (patternId);
     auto* b = add (humanizeId);
     auto* c = add (quadrelId);
-    main->addWiredConnection (a, 0, b, 0);
-    main->addWiredConnection (b, 0, c, 0);
+    main->getGraph().addWiredConnection (a, 0, b, 0);
+    main->getGraph().addWiredConnection (b, 0, c, 0);
 
     canvas().selectOnly (canvas().findNodeComponent (a));
     canvas().addToSelection (canvas().findNodeComponent (b));
-    main->copySelection();
+    main->getClipboard().copySelection();
     EXPECT_EQ (main->getStatus(), "Copied 2 nodes");
 
     const auto before = project().getNodes().size();
-    main->pasteFromClipboard();
+    main->getClipboard().pasteFromClipboard();
     ASSERT_EQ (project().getNodes().size(), before + 2);
     EXPECT_EQ (main->getStatus(), "Pasted 2 nodes");
 
@@ -175,14 +175,14 @@ TEST_F (MainWindowTest, CopyAndPasteKeepTheConnectionsInsideTheCopy)
     EXPECT_EQ (canvas().getSelection().size(), 2u);
 
     canvas().selectOnly (canvas().findNodeComponent (&mixer()));
-    main->copySelection();
+    main->getClipboard().copySelection();
     EXPECT_EQ (main->getStatus(), "Cannot copy the Mixer node");
 
     canvas().selectOnly (canvas().findNodeComponent (c));
     const auto cId = c->getId();
-    main->cutSelection();
+    main->getClipboard().cutSelection();
     EXPECT_EQ (project().findNode (cId), nullptr);
-    main->pasteFromClipboard();
+    main->getClipboard().pasteFromClipboard();
     EXPECT_TRUE (main->getStatus().startsWith ("Pasted: Quadrel"));
 }
 
@@ -193,13 +193,13 @@ TEST_F (MainWindowTest, GroupingReplacesBoundaryConnectionsAndUngroupingRestores
     auto* y = add (NodeCatalogue::firstInstrument);
     auto* z = add (quadrelId);
     ASSERT_NE (z, nullptr);
-    main->addWiredConnection (source, 0, x, 0);
-    main->addWiredConnection (x, 0, y, 0);
-    main->addWiredConnection (x, 0, z, 0);
+    main->getGraph().addWiredConnection (source, 0, x, 0);
+    main->getGraph().addWiredConnection (x, 0, y, 0);
+    main->getGraph().addWiredConnection (x, 0, z, 0);
 
     canvas().selectOnly (canvas().findNodeComponent (x));
     canvas().addToSelection (canvas().findNodeComponent (y));
-    main->groupSelection();
+    main->getGroups().groupSelection();
     EXPECT_EQ (main->getStatus(), "Grouped 2 nodes");
 
     auto* group = dynamic_cast<GroupNode*> (canvas().getPrimarySelection()->getNode());
@@ -209,7 +209,7 @@ TEST_F (MainWindowTest, GroupingReplacesBoundaryConnectionsAndUngroupingRestores
     EXPECT_TRUE (connected (*x, 0, *y, 0)); // inside stays
 
     const auto groupId = group->getId();
-    main->ungroupSelection();
+    main->getGroups().ungroupSelection();
     EXPECT_EQ (main->getStatus(), "Ungrouped 2 nodes");
     EXPECT_EQ (project().findNode (groupId), nullptr);
     EXPECT_TRUE (connected (*source, 0, *x, 0));
@@ -219,9 +219,9 @@ TEST_F (MainWindowTest, GroupingReplacesBoundaryConnectionsAndUngroupingRestores
     EXPECT_EQ (canvas().getSelection().size(), 2u);
 
     canvas().selectOnly (canvas().findNodeComponent (x));
-    main->groupSelection();
+    main->getGroups().groupSelection();
     EXPECT_EQ (main->getStatus(), "Select 2+ nodes to group");
-    main->ungroupSelection();
+    main->getGroups().ungroupSelection();
     EXPECT_EQ (main->getStatus(), "Select a Group node to ungroup");
 }
 
@@ -259,7 +259,7 @@ TEST_F (MainWindowTest, CreationFromXmlMapsIdsGroupsAndConnectionsOneWay)
     nodes.appendChild (tree ("m", NodeType::mixer, "Mixer", {}), nullptr);
 
     std::map<juce::String, juce::String> idMap;
-    const auto created = main->createNodesFromXml (nodes, &idMap);
+    const auto created = main->getNodeAdding().createNodesFromXml (nodes, &idMap);
     ASSERT_EQ (created.size(), 3u);
 
     auto *a = created[0], *b = created[1], *c = created[2];
@@ -289,7 +289,7 @@ TEST_F (MainWindowTest, ACopiedPluginNodeKeepsItsPatch)
 
     juce::ValueTree nodes ("Nodes");
     nodes.appendChild (state, nullptr);
-    const auto created = main->createNodesFromXml (nodes);
+    const auto created = main->getNodeAdding().createNodesFromXml (nodes);
     ASSERT_EQ (created.size(), 1u);
 
     const auto copied = created[0]->saveState().getChildWithName ("QuadrelPatch");
@@ -301,10 +301,10 @@ TEST_F (MainWindowTest, ReplacingKeepsConnectionsAtTheirPortsAndAFailedReplaceme
 {
     auto* pattern = add (patternId);
     auto* synth = add (quadrelId);
-    main->addWiredConnection (pattern, 0, synth, 0);
+    main->getGraph().addWiredConnection (pattern, 0, synth, 0);
     const auto position = juce::Point<float> (pattern->posX, pattern->posY);
 
-    ASSERT_TRUE (main->replaceNode (pattern, 5002, {}));
+    ASSERT_TRUE (main->getNodeReplacement().replaceNode (pattern, 5002, {}));
     auto* generator = findByName ("Generator 1");
     ASSERT_NE (generator, nullptr);
     EXPECT_EQ (main->getStatus(), "Replaced with: Generator 1");
@@ -313,7 +313,7 @@ TEST_F (MainWindowTest, ReplacingKeepsConnectionsAtTheirPortsAndAFailedReplaceme
     EXPECT_TRUE (hasCable (*generator, 0, *synth, 0));
 
     // An instrument replaced by another goes to the Mixer again.
-    ASSERT_TRUE (main->replaceNode (synth, 5903, {}));
+    ASSERT_TRUE (main->getNodeReplacement().replaceNode (synth, 5903, {}));
     auto* voice = findByName ("Lirune 1");
     ASSERT_NE (voice, nullptr);
     EXPECT_TRUE (connected (*generator, 0, *voice, 0));
@@ -322,7 +322,7 @@ TEST_F (MainWindowTest, ReplacingKeepsConnectionsAtTheirPortsAndAFailedReplaceme
 
     // A plug-in the list does not hold: nothing is made, the node and its connections stay.
     const auto nodesBefore = project().getNodes().size();
-    EXPECT_FALSE (main->replaceNode (voice, 6003, {}));
+    EXPECT_FALSE (main->getNodeReplacement().replaceNode (voice, 6003, {}));
     EXPECT_EQ (project().getNodes().size(), nodesBefore);
     EXPECT_EQ (project().findNode (voice->getId()), voice);
     EXPECT_TRUE (connected (*generator, 0, *voice, 0));
@@ -330,13 +330,13 @@ TEST_F (MainWindowTest, ReplacingKeepsConnectionsAtTheirPortsAndAFailedReplaceme
     EXPECT_TRUE (main->getStatus().startsWith ("Could not replace Lirune 1"));
 
     juce::StringArray offers;
-    const auto replaceMenu = main->buildReplaceMenu (*add (humanizeId));
+    const auto replaceMenu = main->getNodeReplacement().buildReplaceMenu (*add (humanizeId));
     for (juce::PopupMenu::MenuItemIterator it (replaceMenu, true); it.next();)
         if (it.getItem().subMenu == nullptr)
             offers.add (it.getItem().text);
     EXPECT_FALSE (offers.contains ("Humanize"));
     EXPECT_TRUE (offers.contains ("Random Transpose"));
-    EXPECT_EQ (main->buildReplaceMenu (mixer()).getNumItems(), 0);
+    EXPECT_EQ (main->getNodeReplacement().buildReplaceMenu (mixer()).getNumItems(), 0);
 }
 
 TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
@@ -357,23 +357,23 @@ TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
 
     file.replaceWithText (patchText ("internalType=\"quadrel\""));
     const auto before = count();
-    EXPECT_EQ (main->importPatchFile (file), 2);
+    EXPECT_EQ (main->getPatchImport().importPatchFile (file), 2);
     EXPECT_EQ (main->getStatus(), "Imported 2 nodes from patch");
     auto* bass = findByName ("Bass 1");
     ASSERT_NE (bass, nullptr);
     ASSERT_EQ (bass->outputConnections.size(), 1u);
     EXPECT_EQ (project().findNode (bass->outputConnections[0].targetId)->name, "Synth 1");
 
-    EXPECT_EQ (main->importPatchFile (file), 2); // a second, independent set
+    EXPECT_EQ (main->getPatchImport().importPatchFile (file), 2); // a second, independent set
     EXPECT_EQ (count(), before + 4);
     EXPECT_NE (findByName ("Bass 2"), nullptr);
 
-    main->undo();
+    main->getUndo().undo();
     EXPECT_EQ (count(), before + 2);
 
     // An instrument that is not installed: the rest comes in.
     file.replaceWithText (patchText ("pluginIdentifier=\"VST3-Nowhere-1-2\""));
-    EXPECT_EQ (main->importPatchFile (file), 1);
+    EXPECT_EQ (main->getPatchImport().importPatchFile (file), 1);
     EXPECT_EQ (main->getStatus(), "Imported 1 nodes from patch");
 
     const std::pair<const char*, const char*> refusals[] = {
@@ -388,18 +388,18 @@ TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
     {
         file.replaceWithText (text);
         const auto nodes = count();
-        const auto steps = main->getHistory().getNumSnapshots();
-        EXPECT_EQ (main->importPatchFile (file), 0) << text;
+        const auto steps = main->getUndo().getHistory().getNumSnapshots();
+        EXPECT_EQ (main->getPatchImport().importPatchFile (file), 0) << text;
         EXPECT_EQ (main->getStatus(), status) << text;
         EXPECT_EQ (count(), nodes) << text;
-        EXPECT_EQ (main->getHistory().getNumSnapshots(), steps) << text;
+        EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps) << text;
     }
 }
 
 TEST_F (MainWindowTest, TheKeyBoxesSetTheMasterKeyAndANarrowToolbarMovesThemIntoTheOverflowMenu)
 {
-    auto& root = main->getKeyRootBox();
-    auto& scale = main->getKeyScaleBox();
+    auto& root = main->getToolbar().getKeyRootBox();
+    auto& scale = main->getToolbar().getKeyScaleBox();
     EXPECT_FALSE (scale.isEnabled());
     EXPECT_EQ (scale.getText(), "Major");
     for (int i = 0; i < scale.getNumItems(); ++i)
@@ -423,27 +423,27 @@ TEST_F (MainWindowTest, TheKeyBoxesSetTheMasterKeyAndANarrowToolbarMovesThemInto
     EXPECT_FALSE (scale.isEnabled());
 
     main->setSize (1600, 1000);
-    EXPECT_TRUE (main->getToolbarOverflow().empty());
-    EXPECT_FALSE (main->getOverflowButton().isVisible());
+    EXPECT_TRUE (main->getToolbar().getToolbarOverflow().empty());
+    EXPECT_FALSE (main->getToolbar().getOverflowButton().isVisible());
 
     main->setSize (560, 1000);
-    ASSERT_EQ (main->getToolbarOverflow().size(), 2u);
-    EXPECT_TRUE (main->getOverflowButton().isVisible());
+    ASSERT_EQ (main->getToolbar().getToolbarOverflow().size(), 2u);
+    EXPECT_TRUE (main->getToolbar().getOverflowButton().isVisible());
     EXPECT_FALSE (root.isVisible());
 
-    const auto menu = main->buildToolbarOverflowMenu();
+    const auto menu = main->getToolbar().buildToolbarOverflowMenu();
     juce::StringArray titles;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         titles.add (it.getItem().text);
     EXPECT_EQ (titles.joinIntoString (","), "Key,Scale");
 
-    main->applyToolbarOverflowChoice (1000 + 5); // "E" of the first submenu
+    main->getToolbar().applyToolbarOverflowChoice (1000 + 5); // "E" of the first submenu
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (root.getText(), "E");
     EXPECT_EQ (project().getMasterKeyRoot(), 4);
 
     main->setSize (100, 1000);
-    EXPECT_EQ (main->getToolbarOverflow().size(), 5u);
+    EXPECT_EQ (main->getToolbar().getToolbarOverflow().size(), 5u);
     main->setSize (1600, 1000);
     EXPECT_TRUE (root.isVisible());
 }
@@ -465,8 +465,8 @@ TEST_F (MainWindowTest, PastedNodesGetTheSetUpTheirKindNeeds)
 
     canvas().selectOnly (canvas().findNodeComponent (input));
     canvas().addToSelection (canvas().findNodeComponent (humanize));
-    main->copySelection();
-    main->pasteFromClipboard();
+    main->getClipboard().copySelection();
+    main->getClipboard().pasteFromClipboard();
 
     auto* pastedInput = dynamic_cast<AudioInputNode*> (findByName ("Audio Input 2"));
     ASSERT_NE (pastedInput, nullptr);
@@ -481,19 +481,19 @@ TEST_F (MainWindowTest, ACopiedGroupComesBackWithItsChildrenAndTheirConnections)
     auto* source = add (patternId);
     auto* x = add (humanizeId);
     auto* y = add (NodeCatalogue::firstInstrument);
-    main->addWiredConnection (source, 0, x, 0);
-    main->addWiredConnection (x, 0, y, 0);
+    main->getGraph().addWiredConnection (source, 0, x, 0);
+    main->getGraph().addWiredConnection (x, 0, y, 0);
     canvas().selectOnly (canvas().findNodeComponent (x));
     canvas().addToSelection (canvas().findNodeComponent (y));
-    main->groupSelection();
+    main->getGroups().groupSelection();
     auto* group = dynamic_cast<GroupNode*> (canvas().getPrimarySelection()->getNode());
     ASSERT_NE (group, nullptr);
     const auto children = group->getChildIds().size(); // x, y, the input and the output
 
     canvas().selectOnly (canvas().findNodeComponent (group));
-    main->copySelection();
+    main->getClipboard().copySelection();
     EXPECT_TRUE (main->getStatus().startsWith ("Copied group: Group 1"));
-    main->pasteFromClipboard();
+    main->getClipboard().pasteFromClipboard();
 
     GroupNode* copy = nullptr;
     for (const auto& n : project().getNodes())
@@ -525,8 +525,8 @@ TEST_F (MainWindowTest, TheOutputMenuIsAbsentWhileTheDeviceOffersOnePair)
 {
     auto* synth = add (quadrelId);
     ASSERT_FALSE (project().hasMultipleOutputs());
-    EXPECT_EQ (main->buildOutputMenu (*synth).getNumItems(), 0);
-    EXPECT_EQ (main->buildOutputMenu (mixer()).getNumItems(), 0);
+    EXPECT_EQ (main->getNodeContextMenu().buildOutputMenu (*synth).getNumItems(), 0);
+    EXPECT_EQ (main->getNodeContextMenu().buildOutputMenu (mixer()).getNumItems(), 0);
 }
 
 namespace
@@ -588,10 +588,10 @@ TEST_F (MainWindowTest, ARandomisedProjectHasNoCardOnTopOfAnother)
     for (const auto seed : { 1, 2, 3, 5, 8, 13, 21, 34 })
     {
         juce::Random random (seed);
-        main->buildRandomProject (random);
+        main->getProjectFiles().buildRandomProject (random);
         EXPECT_TRUE (overlappingCards (canvas()).isEmpty())
             << "seed " << seed << ": " << overlappingCards (canvas()).joinIntoString (", ");
-        EXPECT_FALSE (main->getHistory().hasUnsavedChanges()) << "the moved places are the project's own";
+        EXPECT_FALSE (main->getUndo().getHistory().hasUnsavedChanges()) << "the moved places are the project's own";
     }
 }
 
@@ -617,8 +617,8 @@ TEST_F (MainWindowTest, TheAddButtonOpensThePaletteWithItsSearchFieldReadyForTyp
     peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now);
     peer->handleMouseEvent (mouse, at, juce::ModifierKeys(), 1.0f, 0.0f, now + 80);
 
-    ASSERT_TRUE (pumpUntil ([this] { return main->findOpenPalette() != nullptr; }));
-    auto& search = main->findOpenPalette()->getSearchBox();
+    ASSERT_TRUE (pumpUntil ([this] { return main->getNodePicker().findOpenPalette() != nullptr; }));
+    auto& search = main->getNodePicker().findOpenPalette()->getSearchBox();
     ASSERT_TRUE (pumpUntil ([&search] { return search.hasKeyboardFocus (false); }));
 
     // Typing goes straight into the search field.
@@ -636,7 +636,7 @@ TEST_F (MainWindowTest, TheMixersContextMenuOffersNoDelete)
     const auto itemTexts = [this] (const CompositionNode& node)
     {
         juce::StringArray texts;
-        const auto menu = main->buildNodeContextMenu (node);
+        const auto menu = main->getNodeContextMenu().buildNodeContextMenu (node);
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             texts.add (it.getItem().text);
         return texts;

@@ -94,15 +94,6 @@ struct MainWindowDropTest : public MainWindowTest
         canvas().filesDropped (paths, pixel.x, pixel.y);
         return canvas().screenToWorld (pixel.toFloat());
     }
-
-    CompositionNode* newestOfType (NodeType::Code type)
-    {
-        CompositionNode* found = nullptr;
-        for (const auto& n : project().getNodes())
-            if (n->getType() == type && known.count (n->getId().toString()) == 0)
-                found = n.get();
-        return found;
-    }
 };
 } // namespace
 
@@ -110,7 +101,7 @@ TEST_F (MainWindowDropTest, ADroppedMidiFileBecomesAPatternWithItsNotesAtTheDrop
 {
     const auto file = folder.getChildFile ("Riff.mid");
     writeMidiFile (file, { 60, 64, 67 });
-    const auto steps = main->getHistory().getCurrentIndex();
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
 
     const auto world = drop ({ file.getFullPathName() }, { 300, 200 });
 
@@ -125,7 +116,7 @@ TEST_F (MainWindowDropTest, ADroppedMidiFileBecomesAPatternWithItsNotesAtTheDrop
     EXPECT_FLOAT_EQ (pattern->posY, world.y);
     EXPECT_NE (canvas().findNodeComponent (pattern), nullptr);
     EXPECT_EQ (main->getStatus(), "Imported: Riff");
-    EXPECT_EQ (main->getHistory().getCurrentIndex(), steps + 1);
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1);
 }
 
 TEST_F (MainWindowDropTest, ADroppedAudioFileIsWiredToTheFirstFreeMixerChannel)
@@ -137,8 +128,8 @@ TEST_F (MainWindowDropTest, ADroppedAudioFileIsWiredToTheFirstFreeMixerChannel)
     ASSERT_NE (second, nullptr);
     canvas().addNodeComponent (first);
     canvas().addNodeComponent (second);
-    main->addWiredConnection (first, 0, &mixer(), 0);
-    main->addWiredConnection (second, 0, &mixer(), 2);
+    main->getGraph().addWiredConnection (first, 0, &mixer(), 0);
+    main->getGraph().addWiredConnection (second, 0, &mixer(), 2);
     for (const auto& n : project().getNodes())
         known.insert (n->getId().toString());
 
@@ -192,13 +183,13 @@ TEST_F (MainWindowDropTest, AnUnreadableFileAddsNothingAndSaysWhy)
         const auto file = folder.getChildFile (c.name);
         ASSERT_TRUE (file.replaceWithText ("this is not what the name says"));
         const auto before = project().getNodes().size();
-        const auto steps = main->getHistory().getCurrentIndex();
+        const auto steps = main->getUndo().getHistory().getCurrentIndex();
 
         drop ({ file.getFullPathName() }, { 300, 200 });
         pumpMessages (50);
 
         EXPECT_EQ (project().getNodes().size(), before) << c.name;
-        EXPECT_EQ (main->getHistory().getCurrentIndex(), steps) << c.name;
+        EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps) << c.name;
         EXPECT_EQ (main->getStatus(), c.status);
         EXPECT_EQ (closeAlertBoxes(), juce::String ("Couldn't import ") + c.name);
     }
@@ -222,12 +213,12 @@ TEST_F (MainWindowDropTest, AFileWithoutAudioDroppedOnASampleCardChangesNothingA
                   canvas().findNodeComponent (node)->getBounds().getCentre());
         }
         ASSERT_GT (source->numChannels, 0);
-        main->pushUndoSnapshot();
+        main->getUndo().pushUndoSnapshot();
 
         const auto name = node->name;
         const auto file = source->audioFile;
         const auto state = node->saveState().toXmlString();
-        const auto steps = main->getHistory().getCurrentIndex();
+        const auto steps = main->getUndo().getHistory().getCurrentIndex();
         auto* waveform = dynamic_cast<Waveform*> (node);
         const auto tracks = waveform != nullptr ? project().getWaveformTracks (*waveform).size() : 0;
 
@@ -239,7 +230,7 @@ TEST_F (MainWindowDropTest, AFileWithoutAudioDroppedOnASampleCardChangesNothingA
         EXPECT_EQ (node->name, name);
         EXPECT_EQ (source->audioFile, file);
         EXPECT_EQ (node->saveState().toXmlString(), state) << "audio, slices and settings as they were";
-        EXPECT_EQ (main->getHistory().getCurrentIndex(), steps) << "no undo step for nothing";
+        EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps) << "no undo step for nothing";
         if (auto* slicer = dynamic_cast<Slicer*> (node))
         {
             EXPECT_GT (slicer->getAudioBuffer().getNumSamples(), 0) << "the audio stays";
@@ -318,7 +309,7 @@ TEST_F (MainWindowDropTest, APresetAppliesToTheSelectedNodeAsOneUndoStep)
     auto* target = dynamic_cast<Pattern*> (add (patternId));
     ASSERT_NE (target, nullptr);
     target->getActiveStateData().notes.clear();
-    main->pushUndoSnapshot();
+    main->getUndo().pushUndoSnapshot();
 
     // A preset of a Pattern with one note, saved outside the user's library.
     Pattern source;
@@ -333,29 +324,29 @@ TEST_F (MainWindowDropTest, APresetAppliesToTheSelectedNodeAsOneUndoStep)
     const auto preset = PresetManager::readPresetInfo (saved);
 
     canvas().selectOnly (nullptr);
-    main->applyPresetToSelectedNode (preset);
+    main->getPresetActions().applyPresetToSelectedNode (preset);
     EXPECT_EQ (main->getStatus(), "Select a node first to load a preset");
 
     auto* generator = add (NodeCatalogue::generator);
     ASSERT_NE (generator, nullptr);
     canvas().selectOnly (canvas().findNodeComponent (generator));
-    main->applyPresetToSelectedNode (preset);
+    main->getPresetActions().applyPresetToSelectedNode (preset);
     EXPECT_EQ (main->getStatus(), "Preset type mismatch  -  select a Pattern node");
 
     canvas().selectOnly (canvas().findNodeComponent (target));
-    const auto steps = main->getHistory().getCurrentIndex();
-    main->applyPresetToSelectedNode (preset);
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+    main->getPresetActions().applyPresetToSelectedNode (preset);
     EXPECT_EQ (main->getStatus(), "Loaded preset: One High Note");
     ASSERT_EQ (target->getActiveStateData().notes.size(), 1u);
-    EXPECT_EQ (main->getHistory().getCurrentIndex(), steps + 1);
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1);
 
     // Undo takes the preset back off in one step.
     const auto id = target->getId();
-    main->undo();
+    main->getUndo().undo();
     auto* restored = dynamic_cast<Pattern*> (project().findNode (id));
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->getActiveStateData().notes.empty());
-    main->redo();
+    main->getUndo().redo();
     restored = dynamic_cast<Pattern*> (project().findNode (id));
     ASSERT_NE (restored, nullptr);
     EXPECT_EQ (restored->getActiveStateData().notes.size(), 1u);
@@ -364,13 +355,13 @@ TEST_F (MainWindowDropTest, APresetAppliesToTheSelectedNodeAsOneUndoStep)
 TEST_F (MainWindowDropTest, TheRandomiserLeavesAnUntitledProjectWithNothingToUndo)
 {
     juce::Random seeded (11);
-    main->buildRandomProject (seeded);
+    main->getProjectFiles().buildRandomProject (seeded);
 
     EXPECT_EQ (main->getStatus(), "Randomized project loaded");
-    EXPECT_FALSE (main->canUndo());
-    EXPECT_FALSE (main->getHistory().hasUnsavedChanges());
-    EXPECT_EQ (main->getCurrentProjectFile(), juce::File());
-    ASSERT_NE (main->getMixerNode(), nullptr);
+    EXPECT_FALSE (main->getUndo().canUndo());
+    EXPECT_FALSE (main->getUndo().getHistory().hasUnsavedChanges());
+    EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), juce::File());
+    ASSERT_NE (main->getGraph().getMixerNode(), nullptr);
     EXPECT_GT (project().getNodes().size(), 2u);
 
     size_t connections = 0;

@@ -74,9 +74,9 @@ public:
         pattern = add (patternId);
         humanize = add (humanizeId);
         synth = add (quadrelId);
-        main->addWiredConnection (pattern, 0, humanize, 0);
-        main->addWiredConnection (humanize, 0, synth, 0);
-        main->pushUndoSnapshot();
+        main->getGraph().addWiredConnection (pattern, 0, humanize, 0);
+        main->getGraph().addWiredConnection (humanize, 0, synth, 0);
+        main->getUndo().pushUndoSnapshot();
     }
 
     void select (std::initializer_list<CompositionNode*> nodes)
@@ -92,38 +92,40 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
     const ActionCase cases[] = {
         { "add",
           [] (MainWindowTest&, MainComponent& m) {
-              m.addCatalogueItem (NodeCatalogue::rhythm, { 10, 10 }, {});
+              m.getNodeAdding().addCatalogueItem (NodeCatalogue::rhythm, { 10, 10 }, {});
           } },
         { "connect",
           [this] (MainWindowTest&, MainComponent& m)
           {
               auto* other = m.getProject().addNode (NodeFactory::getDefault().createNew (NodeType::pattern));
               m.getCanvas().addNodeComponent (other);
-              m.addWiredConnection (other, 0, synth, 0);
-              m.pushUndoSnapshot();
+              m.getGraph().addWiredConnection (other, 0, synth, 0);
+              m.getUndo().pushUndoSnapshot();
           } },
         { "disconnect",
           [this] (MainWindowTest&, MainComponent& m)
           {
               m.getCanvas().removeConnection (m.getCanvas().findNodeComponent (pattern),
                                               m.getCanvas().findNodeComponent (humanize), 0, 0);
-              m.nodesDisconnected (pattern, humanize, 0, 0);
+              m.getConnections().nodesDisconnected (pattern, humanize, 0, 0);
           } },
-        { "delete with bridging", [this] (MainWindowTest&, MainComponent& m) { m.deleteNodes (humanize); } },
+        { "delete with bridging",
+          [this] (MainWindowTest&, MainComponent& m) { m.getNodeDeletion().deleteNode (humanize); } },
         { "group",
           [this] (MainWindowTest&, MainComponent& m)
           {
               select ({ humanize, synth });
-              m.groupSelection();
+              m.getGroups().groupSelection();
           } },
         { "paste",
           [this] (MainWindowTest&, MainComponent& m)
           {
               select ({ pattern, humanize });
-              m.copySelection();
-              m.pasteFromClipboard();
+              m.getClipboard().copySelection();
+              m.getClipboard().pasteFromClipboard();
           } },
-        { "replace", [this] (MainWindowTest&, MainComponent& m) { m.replaceNode (pattern, 5002, {}); } },
+        { "replace",
+          [this] (MainWindowTest&, MainComponent& m) { m.getNodeReplacement().replaceNode (pattern, 5002, {}); } },
     };
 
     for (const auto& c : cases)
@@ -134,22 +136,22 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
 
         const auto before = projectText (project());
         const auto heardBefore = heardText (project());
-        const auto steps = main->getHistory().getCurrentIndex();
+        const auto steps = main->getUndo().getHistory().getCurrentIndex();
         c.act (*this, *main);
         const auto after = projectText (project());
         const auto heardAfter = heardText (project());
         ASSERT_NE (after, before) << c.name;
         ASSERT_TRUE (heardBefore.contains (" notes -> ") && heardBefore.contains (" on a track with its plug-in"))
             << heardBefore;
-        EXPECT_EQ (main->getHistory().getCurrentIndex(), steps + 1) << c.name << ": one step";
+        EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1) << c.name << ": one step";
 
-        main->undo();
+        main->getUndo().undo();
         EXPECT_EQ (projectText (project()), before) << c.name << " undone";
         EXPECT_EQ (heardText (project()), heardBefore) << c.name << " undone";
-        EXPECT_NE (main->getMixerNode(), nullptr) << c.name;
+        EXPECT_NE (main->getGraph().getMixerNode(), nullptr) << c.name;
         EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size()) << c.name;
 
-        main->redo();
+        main->getUndo().redo();
         EXPECT_EQ (projectText (project()), after) << c.name << " redone";
         EXPECT_EQ (heardText (project()), heardAfter) << c.name << " redone";
     }
@@ -158,12 +160,12 @@ TEST_F (MainWindowHistory, EveryActionUndoesAndRedoesToTheExactProject)
 TEST_F (MainWindowHistory, UngroupUndoesBackToTheGroup)
 {
     select ({ humanize, synth });
-    main->groupSelection();
+    main->getGroups().groupSelection();
     const auto grouped = projectText (project());
-    main->ungroupSelection();
+    main->getGroups().ungroupSelection();
     ASSERT_NE (projectText (project()), grouped);
 
-    main->undo();
+    main->getUndo().undo();
     EXPECT_EQ (projectText (project()), grouped);
     const auto groups = std::count_if (project().getNodes().begin(), project().getNodes().end(),
                                        [] (auto& n) { return n->getType() == NodeType::group; });
@@ -176,9 +178,9 @@ TEST_F (MainWindowHistory, AFailedRestoreKeepsTheProjectAndSaysSo)
     juce::ValueTree newer ("KalvoProject");
     newer.setProperty ("schemaVersion", 99, nullptr);
 
-    EXPECT_FALSE (main->restoreSnapshot (newer));
+    EXPECT_FALSE (main->getUndo().restoreSnapshot (newer));
     EXPECT_EQ (projectText (project()), before);
-    EXPECT_NE (main->getMixerNode(), nullptr);
+    EXPECT_NE (main->getGraph().getMixerNode(), nullptr);
     EXPECT_TRUE (main->getStatus().startsWith ("Undo failed: "));
     EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
 }
@@ -193,54 +195,54 @@ protected:
 
 TEST_F (MainWindowFiles, SavedProjectsLoadBackWithTheirGraph)
 {
-    ASSERT_TRUE (main->saveProjectAs (file));
-    EXPECT_FALSE (main->getHistory().hasUnsavedChanges());
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
+    EXPECT_FALSE (main->getUndo().getHistory().hasUnsavedChanges());
     const auto saved = graphText (project());
 
-    main->addCatalogueItem (patternId, { 0, 0 }, {});
-    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+    main->getNodeAdding().addCatalogueItem (patternId, { 0, 0 }, {});
+    EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
 
     auto other = std::make_unique<MainComponent> (file);
-    other->openProjectFile (file);
+    other->getProjectFiles().openProjectFile (file);
     EXPECT_EQ (other->getStatus(), "Loaded: " + file.getFileName());
-    EXPECT_EQ (other->getCurrentProjectFile(), file);
+    EXPECT_EQ (other->getProjectFiles().getCurrentProjectFile(), file);
     EXPECT_EQ (graphText (other->getProject()), saved);
     EXPECT_EQ (other->getCanvas().getCables().size(), 3u); // pattern, humanize, synth -> Mixer
-    EXPECT_FALSE (other->canUndo());
+    EXPECT_FALSE (other->getUndo().canUndo());
 }
 
 TEST_F (MainWindowFiles, RefusedAndFailedLoadsLeaveTheOpenProjectFileAndHistory)
 {
-    ASSERT_TRUE (main->saveProjectAs (file));
-    main->addCatalogueItem (patternId, { 0, 0 }, {});
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
+    main->getNodeAdding().addCatalogueItem (patternId, { 0, 0 }, {});
     const auto open = projectText (project());
-    const auto steps = main->getHistory().getNumSnapshots();
+    const auto steps = main->getUndo().getHistory().getNumSnapshots();
 
     juce::TemporaryFile newerTemp (".klv"), brokenTemp (".klv"), goodTemp (".klv");
     newerTemp.getFile().replaceWithText ("<KalvoProject schemaVersion=\"5\"/>");
     brokenTemp.getFile().replaceWithText ("<NotKalvo/>");
     ASSERT_TRUE (file.copyFileTo (goodTemp.getFile()));
 
-    EXPECT_FALSE (main->loadProject (newerTemp.getFile()));
+    EXPECT_FALSE (main->getProjectFiles().loadProject (newerTemp.getFile()));
     EXPECT_EQ (main->getStatus(),
                newerTemp.getFile().getFileName() + " was saved by a newer version of Kalvo - update Kalvo to open it");
-    EXPECT_FALSE (main->loadProject (brokenTemp.getFile()));
+    EXPECT_FALSE (main->getProjectFiles().loadProject (brokenTemp.getFile()));
     EXPECT_EQ (main->getStatus(), "Not a loadable Kalvo project: " + brokenTemp.getFile().getFileName());
     EXPECT_EQ (projectText (project()), open);
 
     // The document passes the check; the load itself fails and leaves the project cleared.
-    main->projectLoader = [this] (const juce::File&, juce::String* reason)
+    main->getProjectFiles().projectLoader = [this] (const juce::File&, juce::String* reason)
     {
         project().resetAfterFailedLoad();
         *reason = "broken";
         return false;
     };
-    EXPECT_FALSE (main->loadProject (goodTemp.getFile()));
+    EXPECT_FALSE (main->getProjectFiles().loadProject (goodTemp.getFile()));
     EXPECT_EQ (main->getStatus(), "Failed to load project");
     EXPECT_EQ (projectText (project()), open);
-    EXPECT_EQ (main->getCurrentProjectFile(), file);
-    EXPECT_EQ (main->getHistory().getNumSnapshots(), steps);
-    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+    EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), file);
+    EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps);
+    EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
     EXPECT_EQ (canvas().getNodeComponents().size(), project().getNodes().size());
     EXPECT_EQ (canvas().getCables().size(), 3u);
 }
@@ -283,7 +285,8 @@ TEST_F (MainWindowFiles, TheUnsavedChangesQuestionOffersSaveDiscardAndCancel)
         file.deleteFile();
         chosen.deleteFile();
         int asked = 0;
-        main->getDialogSettings().chooseProjectFileToSave = [&] (std::function<void (const juce::File&)> done)
+        main->getDialogs().getDialogSettings().chooseProjectFileToSave =
+            [&] (std::function<void (const juce::File&)> done)
         {
             ++asked;
             done (c.choice);
@@ -291,14 +294,14 @@ TEST_F (MainWindowFiles, TheUnsavedChangesQuestionOffersSaveDiscardAndCancel)
 
         if (c.titled)
         {
-            ASSERT_TRUE (main->saveProjectAs (file));
+            ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
         }
         const auto before = file.loadFileAsString();
-        main->addCatalogueItem (patternId, { 0, 0 }, {});
-        ASSERT_TRUE (main->getHistory().hasUnsavedChanges());
+        main->getNodeAdding().addCatalogueItem (patternId, { 0, 0 }, {});
+        ASSERT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
 
         int wentOn = 0;
-        main->promptToSaveIfDirty ([&wentOn] { ++wentOn; });
+        main->getProjectFiles().promptToSaveIfDirty ([&wentOn] { ++wentOn; });
         auto* alert = findAlert ("Unsaved changes");
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (buttonTexts (*alert), juce::StringArray ({ c.titled ? "Save" : "Save As...", "Discard", "Cancel" }));
@@ -314,10 +317,10 @@ TEST_F (MainWindowFiles, TheUnsavedChangesQuestionOffersSaveDiscardAndCancel)
         EXPECT_EQ (file.loadFileAsString() != before, c.savedToFile);
         EXPECT_EQ (chosen.existsAsFile(), c.savedToChoice);
         const auto expectSaved = c.savedToFile || c.savedToChoice;
-        EXPECT_EQ (main->getHistory().hasUnsavedChanges(), ! expectSaved);
+        EXPECT_EQ (main->getUndo().getHistory().hasUnsavedChanges(), ! expectSaved);
         if (c.savedToChoice)
         {
-            EXPECT_EQ (main->getCurrentProjectFile(), chosen);
+            EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), chosen);
         }
     }
 }

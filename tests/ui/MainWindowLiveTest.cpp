@@ -18,11 +18,11 @@ TEST_F (MainWindowTest, TheComputerKeyboardShowsItsStripAndItsOctaveControls)
 {
     main->setSize (1400, 900);
     const auto canvasBefore = canvas().getBounds();
-    EXPECT_EQ (main->getKeyboardStrip(), nullptr);
+    EXPECT_EQ (main->getLiveInput().getKeyboardStrip(), nullptr);
 
-    main->runCommand ("toggleQwerty");
-    ASSERT_TRUE (main->isQwertyInputOn());
-    auto* strip = main->getKeyboardStrip();
+    main->getCommands().runCommand ("toggleQwerty");
+    ASSERT_TRUE (main->getLiveInput().isQwertyInputOn());
+    auto* strip = main->getLiveInput().getKeyboardStrip();
     ASSERT_NE (strip, nullptr);
     EXPECT_TRUE (strip->isVisible());
     EXPECT_EQ (strip->getBottom(), canvasBefore.getBottom()) << "the strip sits below the canvas";
@@ -67,7 +67,7 @@ TEST_F (MainWindowTest, TheComputerKeyboardShowsItsStripAndItsOctaveControls)
     midiInput.setBaseOctave (MidiInputManager::defaultBaseOctave);
 
     main->setSize (1400, 900);
-    main->toggleQwertyKeyboard();
+    main->getLiveInput().toggleQwertyKeyboard();
     EXPECT_FALSE (strip->isVisible());
     EXPECT_EQ (canvas().getBounds(), canvasBefore) << "the canvas takes its room back";
 }
@@ -93,34 +93,35 @@ TEST_F (MainWindowTest, NoteKeysGoNowhereElseWhileTheComputerKeyboardPlays)
 
     for (const auto& c : cases)
     {
-        if (main->isQwertyInputOn() != c.qwertyOn)
-            main->toggleQwertyKeyboard();
+        if (main->getLiveInput().isQwertyInputOn() != c.qwertyOn)
+            main->getLiveInput().toggleQwertyKeyboard();
 
         EXPECT_EQ (main->keyPressed (c.key), c.handled) << c.what;
     }
 
-    EXPECT_EQ (main->commandForKeyPress (juce::KeyPress ('c')), "connectNode");
-    main->toggleQwertyKeyboard();
-    ASSERT_TRUE (main->isQwertyInputOn());
-    EXPECT_EQ (main->commandForKeyPress (juce::KeyPress ('c')), "") << "plain letters trigger no shortcut";
-    EXPECT_EQ (main->commandForKeyPress (juce::KeyPress (juce::KeyPress::spaceKey)), "playStop");
+    EXPECT_EQ (main->getCommands().getCommandForKeyPress (juce::KeyPress ('c')), "connectNode");
+    main->getLiveInput().toggleQwertyKeyboard();
+    ASSERT_TRUE (main->getLiveInput().isQwertyInputOn());
+    EXPECT_EQ (main->getCommands().getCommandForKeyPress (juce::KeyPress ('c')), "")
+        << "plain letters trigger no shortcut";
+    EXPECT_EQ (main->getCommands().getCommandForKeyPress (juce::KeyPress (juce::KeyPress::spaceKey)), "playStop");
 
     // With the input on, Ctrl+Z still undoes.
     add (NodeCatalogue::generator);
-    ASSERT_TRUE (main->canUndo());
+    ASSERT_TRUE (main->getUndo().canUndo());
     EXPECT_TRUE (main->keyPressed (juce::KeyPress ('z', ctrl, 0)));
-    EXPECT_TRUE (main->canRedo());
+    EXPECT_TRUE (main->getUndo().canRedo());
 }
 
 TEST_F (MainWindowTest, PanicStopsTheTransportAndSaysSo)
 {
     project().play();
     ASSERT_TRUE (project().isPlaying());
-    EXPECT_TRUE (main->runCommand ("panic"));
+    EXPECT_TRUE (main->getCommands().runCommand ("panic"));
     EXPECT_FALSE (project().isPlaying());
     EXPECT_EQ (main->getStatus(), "Panic  -  transport stopped, all notes off");
 
-    main->panic(); // stopped: still says so
+    main->getLiveInput().panic(); // stopped: still says so
     EXPECT_EQ (main->getStatus(), "Panic  -  transport stopped, all notes off");
 }
 
@@ -132,8 +133,8 @@ TEST_F (MainWindowTest, AnArmedPatternRecordsWhatTheComputerKeyboardPlays)
     pattern->clearNotes();
     pattern->getActiveStateData().length = 64.0;
 
-    main->armNoteRecord (pattern);
-    EXPECT_TRUE (main->isNoteRecordArmed());
+    main->getLiveInput().armNoteRecord (pattern);
+    EXPECT_TRUE (main->getLiveInput().isNoteRecordArmed());
     EXPECT_EQ (main->getStatus(), "Record armed: Riff");
 
     auto& keyboard = main->getControlInputs().getMidiInput().getKeyboardState();
@@ -148,16 +149,16 @@ TEST_F (MainWindowTest, AnArmedPatternRecordsWhatTheComputerKeyboardPlays)
     EXPECT_NEAR (note.start, 0.0, 0.05);
     EXPECT_GT (note.duration, 0.0);
 
-    main->disarmNoteRecord();
+    main->getLiveInput().disarmNoteRecord();
     EXPECT_EQ (main->getStatus(), "Record disarmed");
     keyboard.noteOn (1, 65, 0.7f);
     keyboard.noteOff (1, 65, 0.0f);
     EXPECT_EQ (pattern->getActiveStateData().notes.size(), 1u);
     project().stop();
 
-    main->toggleCountIn();
+    main->getLiveInput().toggleCountIn();
     EXPECT_EQ (main->getStatus(), "Count-in: on (4-beat pre-roll before recording)");
-    main->toggleCountIn();
+    main->getLiveInput().toggleCountIn();
     EXPECT_EQ (main->getStatus(), "Count-in: off (recording starts immediately)");
 }
 
@@ -170,7 +171,7 @@ TEST_F (MainWindowTest, ASelectorsResultJoinsTheNodeSelectedWhenItOpened)
 
     // An effect for a node that feeds the Mixer goes in between.
     const auto before = project().getNodes().size();
-    main->addFromSelector (reverbId, {}, synth->getId());
+    main->getNodeAdding().addFromSelector (reverbId, {}, synth->getId());
     ASSERT_EQ (project().getNodes().size(), before + 1);
     CompositionNode* reverb = nullptr;
     for (const auto& n : project().getNodes())
@@ -187,7 +188,7 @@ TEST_F (MainWindowTest, ASelectorsResultJoinsTheNodeSelectedWhenItOpened)
                               [&] (const Connection& c) { return c.targetId == mixer().getId(); }));
 
     // With nothing selected it stands alone.
-    main->addFromSelector (reverbId, {}, juce::Uuid::null());
+    main->getNodeAdding().addFromSelector (reverbId, {}, juce::Uuid::null());
     CompositionNode* alone = nullptr;
     for (const auto& n : project().getNodes())
         if (n->name.startsWith ("Reverb") && n.get() != reverb)
@@ -199,7 +200,7 @@ TEST_F (MainWindowTest, ASelectorsResultJoinsTheNodeSelectedWhenItOpened)
     // An instrument for a Pattern is played by it and still reaches the Mixer.
     auto* pattern = add (NodeCatalogue::pattern);
     ASSERT_NE (pattern, nullptr);
-    main->addFromSelector (quadrelId, {}, pattern->getId());
+    main->getNodeAdding().addFromSelector (quadrelId, {}, pattern->getId());
     CompositionNode* played = nullptr;
     for (const auto& n : project().getNodes())
         if (n->name.startsWith ("Quadrel") && n.get() != synth)

@@ -34,7 +34,7 @@ struct UserSession
         pump (100);
 
         if (launchFile.existsAsFile())
-            main->openProjectFile (launchFile);
+            main->getProjectFiles().openProjectFile (launchFile);
     }
 
     ~UserSession()
@@ -60,7 +60,7 @@ struct UserSession
     void addFromPalette (const juce::String& words)
     {
         press (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
-        auto* palette = main->findOpenPalette();
+        auto* palette = main->getNodePicker().findOpenPalette();
         ASSERT_NE (palette, nullptr);
         auto& search = palette->getSearchBox();
         search.grabKeyboardFocus();
@@ -197,7 +197,7 @@ TEST (MainWindowRealtime, AUserBuildsAGraphPlaysItSavesItAndItPlaysAgainAfterARe
     {
         UserSession session;
         auto& main = *session.main;
-        ASSERT_NE (main.getMixerNode(), nullptr);
+        ASSERT_NE (main.getGraph().getMixerNode(), nullptr);
         session.screenshot ("fresh");
 
         session.addFromPalette ("Pattern");
@@ -211,8 +211,8 @@ TEST (MainWindowRealtime, AUserBuildsAGraphPlaysItSavesItAndItPlaysAgainAfterARe
         EXPECT_TRUE (main.getStatus().startsWith ("Loaded: Quadrel"));
 
         // The instrument joined the Mixer on its own; take that cable away to drag it again.
-        for (const auto& choice : main.collectDisconnectChoices (synth))
-            main.applyDisconnectChoice (choice);
+        for (const auto& choice : main.getConnections().collectDisconnectChoices (synth))
+            main.getConnections().applyDisconnectChoice (choice);
         ASSERT_TRUE (synth->outputConnections.empty());
 
         synth->posX = pattern->posX + 320.0f;
@@ -222,15 +222,15 @@ TEST (MainWindowRealtime, AUserBuildsAGraphPlaysItSavesItAndItPlaysAgainAfterARe
         session.pump (50);
 
         session.drag (session.portOf (*pattern, true), session.portOf (*synth, false));
-        session.drag (session.portOf (*synth, true), session.portOf (*main.getMixerNode(), false));
+        session.drag (session.portOf (*synth, true), session.portOf (*main.getGraph().getMixerNode(), false));
         EXPECT_TRUE (MainWindowTest::connected (*pattern, 0, *synth, 0));
         ASSERT_EQ (synth->outputConnections.size(), 1u);
-        EXPECT_EQ (synth->outputConnections[0].targetId, main.getMixerNode()->getId());
+        EXPECT_EQ (synth->outputConnections[0].targetId, main.getGraph().getMixerNode()->getId());
         session.screenshot ("connected");
         session.expectMinimapShows ({ pattern, synth });
 
         EXPECT_TRUE (session.spacePlaysAndTheMeterMoves());
-        ASSERT_TRUE (main.saveProjectAs (file));
+        ASSERT_TRUE (main.getProjectFiles().saveProjectAs (file));
         EXPECT_EQ (main.getStatus(), "Saved: " + file.getFileName());
     }
 
@@ -265,7 +265,7 @@ TEST (MainWindowRealtime, AUserBuildsAGraphPlaysItSavesItAndItPlaysAgainAfterARe
         ASSERT_NE (synth, nullptr);
         EXPECT_TRUE (MainWindowTest::connected (*pattern, 0, *synth, 0));
         ASSERT_EQ (synth->outputConnections.size(), 1u);
-        EXPECT_EQ (synth->outputConnections[0].targetId, main.getMixerNode()->getId());
+        EXPECT_EQ (synth->outputConnections[0].targetId, main.getGraph().getMixerNode()->getId());
         session.screenshot ("reopened");
         session.expectMinimapShows ({ pattern, synth });
         EXPECT_TRUE (session.spacePlaysAndTheMeterMoves());

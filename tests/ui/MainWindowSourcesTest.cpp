@@ -74,14 +74,14 @@ TEST_F (MainWindowTest, EachSampleSourceFromThePaletteIsAWorkingNodeThroughUndoR
 
         // Snapshots store the library wave by its id; restoring brings the audio back.
         const auto id = node->getId();
-        main->undo();
+        main->getUndo().undo();
         EXPECT_EQ (project().findNode (id), nullptr) << c.name;
-        main->redo();
+        main->getUndo().redo();
         EXPECT_EQ (whyNotPlayable (project(), project().findNode (id)), "") << c.name << " after redo";
 
         canvas().selectOnly (canvas().findNodeComponent (project().findNode (id)));
-        main->copySelection();
-        main->pasteFromClipboard();
+        main->getClipboard().copySelection();
+        main->getClipboard().pasteFromClipboard();
         EXPECT_EQ (whyNotPlayable (project(), findByName (c.pastedName)), "") << c.pastedName;
     }
 }
@@ -92,10 +92,10 @@ TEST_F (MainWindowTest, LibraryWavesOfSampleSourcesPlayAgainAfterSavingAndOpenin
         ASSERT_NE (add (id), nullptr) << id;
 
     juce::TemporaryFile saved (".klv");
-    ASSERT_TRUE (main->saveProjectAs (saved.getFile()));
-    main->newProject();
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (saved.getFile()));
+    main->getProjectFiles().newProject();
     ASSERT_EQ (findByName ("Slicer 1"), nullptr);
-    ASSERT_TRUE (main->loadProject (saved.getFile()));
+    ASSERT_TRUE (main->getProjectFiles().loadProject (saved.getFile()));
 
     for (auto* name : { "Waveform 1", "Slicer 1", "Granular 1" })
         EXPECT_EQ (whyNotPlayable (project(), findByName (name)), "") << name;
@@ -107,12 +107,12 @@ TEST_F (MainWindowTest, ASampleSourceIsReplacedByAnotherSampleSource)
     ASSERT_NE (waveform, nullptr);
 
     juce::StringArray offers;
-    const auto menu = main->buildReplaceMenu (*waveform);
+    const auto menu = main->getNodeReplacement().buildReplaceMenu (*waveform);
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         offers.add (it.getItem().text + "=" + juce::String (it.getItem().itemID));
     EXPECT_EQ (offers.joinIntoString (","), "Slicer=5005,Granular=5057");
 
-    ASSERT_TRUE (main->replaceNode (waveform, 5005, {}));
+    ASSERT_TRUE (main->getNodeReplacement().replaceNode (waveform, 5005, {}));
     EXPECT_EQ (main->getStatus(), "Replaced with: Slicer 1");
     EXPECT_EQ (whyNotPlayable (project(), findByName ("Slicer 1")), "");
 }
@@ -135,7 +135,7 @@ TEST_F (MainWindowTest, APatchBringsItsModulationWithItsNodesAndOneUndoTakesItOu
     const auto sourcesBefore = matrix.getSources().size();
     const auto routesBefore = matrix.getRoutes().size();
 
-    ASSERT_EQ (main->importPatchFile (file), 2);
+    ASSERT_EQ (main->getPatchImport().importPatchFile (file), 2);
     auto* bass = findByName ("Bass 1");
     auto* synth = findByName ("Synth 1");
     ASSERT_NE (bass, nullptr);
@@ -153,12 +153,12 @@ TEST_F (MainWindowTest, APatchBringsItsModulationWithItsNodesAndOneUndoTakesItOu
     EXPECT_EQ (targets.joinIntoString (","), synth->getId().toString() + ":plugin:cutoff@0.5,global:tempo@0.25");
 
     // The import is one step of the history: nodes and modulation leave and come back together.
-    main->undo();
+    main->getUndo().undo();
     EXPECT_EQ (findByName ("Bass 1"), nullptr);
     EXPECT_EQ (matrix.getSources().size(), sourcesBefore);
     EXPECT_EQ (matrix.getRoutes().size(), routesBefore);
 
-    main->redo();
+    main->getUndo().redo();
     EXPECT_NE (findByName ("Bass 1"), nullptr);
     EXPECT_EQ (matrix.getSources().size(), sourcesBefore + 1);
     EXPECT_EQ (matrix.getRoutes().size(), routesBefore + 2);
@@ -190,7 +190,7 @@ TEST_F (MainWindowTest, DoubleClickingAPluginThatHasNotLoadedChecksAgainThenSays
 
     pump (600); // past the timer's one report of a device that did not start, where there is none
 
-    main->nodeDoubleClicked (node);
+    main->getNodeContextMenu().nodeDoubleClicked (node);
     EXPECT_EQ (main->getStatus(), "Loading Faraway 1...");
     pump (1200); // two checks: still waiting
     EXPECT_EQ (main->getStatus(), "Loading Faraway 1...");
@@ -204,9 +204,9 @@ TEST_F (MainWindowTest, DoubleClickingAPluginThatHasNotLoadedChecksAgainThenSays
         << main->getStatus();
 
     // A node deleted while it is waited for: the checks end quietly.
-    main->nodeDoubleClicked (node);
-    main->deleteNodes (node);
-    main->setStatus ("Deleted");
+    main->getNodeContextMenu().nodeDoubleClicked (node);
+    main->getNodeDeletion().deleteNode (node);
+    main->getStatusStrip().setStatus ("Deleted");
     pump (3000);
     EXPECT_EQ (main->getStatus(), "Deleted");
 }

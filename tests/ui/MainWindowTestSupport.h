@@ -6,6 +6,31 @@
 #include "core/project/KalvoProject.h"
 #include "ui/MainComponent.h"
 #include "ui/main/NodeCatalogue.h"
+#include "ui/window/AppDialogs.h"
+#include "ui/window/AppearanceActions.h"
+#include "ui/window/CanvasGraph.h"
+#include "ui/window/ClipboardActions.h"
+#include "ui/window/CommandActions.h"
+#include "ui/window/ConnectionActions.h"
+#include "ui/window/EditorPanelHost.h"
+#include "ui/window/GroupActions.h"
+#include "ui/window/LiveInput.h"
+#include "ui/window/MainToolbar.h"
+#include "ui/window/NodeAdding.h"
+#include "ui/window/NodeContextMenu.h"
+#include "ui/window/NodeDeletion.h"
+#include "ui/window/NodePicker.h"
+#include "ui/window/NodeReplacement.h"
+#include "ui/window/PatchImport.h"
+#include "ui/window/PreferencesController.h"
+#include "ui/window/PresetActions.h"
+#include "ui/window/ProjectFiles.h"
+#include "ui/window/RecentProjects.h"
+#include "ui/window/RecoveryController.h"
+#include "ui/window/SampleNodes.h"
+#include "ui/window/TuningActions.h"
+#include "ui/window/UndoController.h"
+#include "ui/window/WorkspaceLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +48,13 @@ public:
 
     KalvoProject& project() { return main->getProject(); }
     NodeCanvas& canvas() { return main->getCanvas(); }
-    MixerNode& mixer() { return *main->getMixerNode(); }
+    MixerNode& mixer() { return *main->getGraph().getMixerNode(); }
 
     /** Adds a catalogue item and returns the node it added (the newest node), or null. */
     CompositionNode* add (int catalogueId, juce::Point<float> at = { 200.0f, 200.0f })
     {
         const auto before = project().getNodes().size();
-        main->addCatalogueItem (catalogueId, at, {});
+        main->getNodeAdding().addCatalogueItem (catalogueId, at, {});
         if (project().getNodes().size() == before)
             return nullptr;
 
@@ -41,6 +66,16 @@ public:
         for (const auto& n : project().getNodes())
             known.insert (n->getId().toString());
         return newest;
+    }
+
+    /** The newest node of the type that came after the fixture started. */
+    CompositionNode* newestOfType (NodeType::Code type)
+    {
+        CompositionNode* found = nullptr;
+        for (const auto& n : project().getNodes())
+            if (n->getType() == type && known.count (n->getId().toString()) == 0)
+                found = n.get();
+        return found;
     }
 
     void SetUp() override

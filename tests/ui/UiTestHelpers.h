@@ -6,6 +6,7 @@
 #include "support/ChildProcessHelpers.h"
 #include "support/EngineTestHelpers.h"
 #include "ui/PluginWindow.h"
+#include "ui/look/KalvoLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,19 @@
 
 namespace kalvo::test
 {
+
+/** The application's look while a window test runs; no menu stays open after it. */
+struct ScopedApplicationLook
+{
+    ScopedApplicationLook() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~ScopedApplicationLook()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+    KalvoLookAndFeel lookAndFeel;
+};
+
 
 /** JUCE ignores X errors only in a standalone application; a bare X server lacks atoms its
     windows set (WM_PROTOCOLS among them), which would end a test binary. Do as the application does. */

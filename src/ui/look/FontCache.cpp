@@ -1,9 +1,26 @@
 #include "ui/look/FontCache.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cmath>
 
 namespace kalvo
 {
+
+namespace
+{
+/** getCachedFont's fonts, let go of when JUCE shuts down so that none keeps a typeface past it. */
+struct DefaultFaceFonts : public juce::DeletedAtShutdown
+{
+    ~DefaultFaceFonts() override { clearSingletonInstance(); }
+
+    FontCache cache;
+
+    JUCE_DECLARE_SINGLETON (DefaultFaceFonts, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (DefaultFaceFonts)
+} // namespace
 
 std::optional<int> FontCache::makeKey (float size, int weight) noexcept
 {
@@ -48,6 +65,24 @@ void FontCache::clear()
 
     for (auto& entry : entries)
         entry = {};
+}
+
+juce::Font getCachedFont (float height, int styleFlags)
+{
+    const auto key = FontCache::makeKey (height, styleFlags & 0xFF);
+
+    if (! key.has_value())
+        return juce::Font (height, styleFlags);
+
+    auto& cache = DefaultFaceFonts::getInstance()->cache;
+    juce::Font font;
+
+    if (cache.lookup (*key, font))
+        return font;
+
+    font = juce::Font (height, styleFlags);
+    cache.store (*key, font);
+    return font;
 }
 
 } // namespace kalvo

@@ -46,4 +46,10 @@ private:
     mutable juce::SpinLock lock;
 };
 
+/** A font of the default typeface at the height with the juce::Font style flags
+    (plain, bold, italic), for code that paints often. Heights of whole quarter
+    pixels up to 16383.75 come from a process-wide FontCache of their own; other
+    heights are built each time. Any thread. */
+juce::Font getCachedFont (float height, int styleFlags);
+
 } // namespace kalvo

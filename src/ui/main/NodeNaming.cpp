@@ -1,5 +1,7 @@
 #include "ui/main/NodeNaming.h"
 
+#include "composition/nodes/CompositionNode.h"
+
 namespace kalvo
 {
 
@@ -28,6 +30,11 @@ juce::String nameBaseOf (const juce::String& name)
 
     base = base.trimEnd();
     return base.isEmpty() ? name : base;
+}
+
+juce::String shownName (const CompositionNode& node)
+{
+    return node.displayName.isNotEmpty() ? node.displayName : node.name;
 }
 
 } // namespace kalvo

@@ -52,7 +52,7 @@ public:
         ::unsetenv ("KALVO_CRASH_REPORT_URL");
         folder.createDirectory();
 
-        auto& settings = main->getDialogSettings();
+        auto& settings = main->getDialogs().getDialogSettings();
         settings.onChanged = [this] { ++savedPreferences; };
         settings.openUrl = [this] (const juce::URL& url, BrowserLauncher::Result done)
         {
@@ -95,7 +95,7 @@ public:
 
     CrashReportContent* openCrashOffer()
     {
-        main->offerToSendCrashReport();
+        main->getDialogs().offerToSendCrashReport();
         pumpMessages (100);
         auto* window = findDialog ("Crash Report");
         return window != nullptr ? dynamic_cast<CrashReportContent*> (window->getContentComponent()) : nullptr;
@@ -112,7 +112,7 @@ public:
 
 TEST_F (AppDialogsMainWindowTest, AboutShowsTheIconNameAndVersionOnTheSurface)
 {
-    main->showAboutDialog();
+    main->getDialogs().showAboutDialog();
     pumpMessages (100);
 
     auto* window = findDialog ("About Kalvo");
@@ -140,13 +140,13 @@ TEST_F (AppDialogsMainWindowTest, AboutShowsTheIconNameAndVersionOnTheSurface)
 
 TEST_F (AppDialogsMainWindowTest, AThemeSwitchRecoloursOpenWindowsAndIsSaved)
 {
-    main->showAboutDialog();
+    main->getDialogs().showAboutDialog();
     pumpMessages (100);
     auto* window = findDialog ("About Kalvo");
     ASSERT_NE (window, nullptr);
     const auto darkSurface = KalvoTheme::surface();
 
-    main->setTheme (KalvoTheme::highContrast);
+    main->getAppearance().setTheme (KalvoTheme::highContrast);
     EXPECT_EQ (KalvoTheme::getThemeId(), KalvoTheme::highContrast);
     EXPECT_EQ (savedPreferences, 1);
     ASSERT_NE (KalvoTheme::surface(), darkSurface);
@@ -199,7 +199,7 @@ TEST_F (AppDialogsMainWindowTest, TheCrashOfferShowsTheScrubbedReportAndSendsWha
     EXPECT_EQ (body["report"].toString(), "Signal 11 while saving ~/Music/song.klv");
     EXPECT_EQ (body["logTail"].toString(), "opened ~/Music/song.klv\nsaving");
     EXPECT_EQ (body["note"].toString(), "saving a song");
-    EXPECT_TRUE (main->getDialogSettings().askToSendCrashReports);
+    EXPECT_TRUE (main->getDialogs().getDialogSettings().askToSendCrashReports);
     EXPECT_EQ (savedPreferences, 0);
 }
 
@@ -213,7 +213,7 @@ TEST_F (AppDialogsMainWindowTest, DeclineWithDontAskAgainSwitchesTheOfferOffAndS
     offer->getDontSendButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([] { return findDialog ("Crash Report") == nullptr; }));
 
-    EXPECT_FALSE (main->getDialogSettings().askToSendCrashReports);
+    EXPECT_FALSE (main->getDialogs().getDialogSettings().askToSendCrashReports);
     EXPECT_EQ (savedPreferences, 1);
     pumpMessages (200);
     EXPECT_TRUE (server.getRequests().empty());
@@ -235,7 +235,7 @@ TEST_F (AppDialogsMainWindowTest, ClosingTheOfferWindowAnswersNothing)
     pumpMessages (200);
 
     EXPECT_TRUE (server.getRequests().empty());
-    EXPECT_TRUE (main->getDialogSettings().askToSendCrashReports);
+    EXPECT_TRUE (main->getDialogs().getDialogSettings().askToSendCrashReports);
     EXPECT_EQ (savedPreferences, 0);
 }
 
@@ -257,18 +257,18 @@ TEST_F (AppDialogsMainWindowTest, NoOfferWithoutAReportOrWhenSwitchedOff)
     EXPECT_EQ (openCrashOffer(), nullptr);
 
     writeCrashFiles();
-    main->getDialogSettings().askToSendCrashReports = false;
+    main->getDialogs().getDialogSettings().askToSendCrashReports = false;
     EXPECT_EQ (openCrashOffer(), nullptr);
 }
 
 TEST_F (AppDialogsMainWindowTest, AnUpdateFoundInteractivelyOffersTheDownloadPage)
 {
     nextUpdateResult = { true, "1.4.0", {} };
-    main->startUpdateCheck (true);
+    main->getDialogs().startUpdateCheck (true);
     pumpMessages (100);
 
     EXPECT_EQ (main->getStatus(), "Update available: Kalvo 1.4.0  -  see the Help menu");
-    EXPECT_EQ (main->getAvailableUpdateVersion(), "1.4.0");
+    EXPECT_EQ (main->getDialogs().getAvailableUpdateVersion(), "1.4.0");
     auto* alert = findAlert ("Update Available");
     ASSERT_NE (alert, nullptr);
     savePng (snapshot (*alert), "update-available");
@@ -278,35 +278,35 @@ TEST_F (AppDialogsMainWindowTest, AnUpdateFoundInteractivelyOffersTheDownloadPag
     ASSERT_NE (findButton (*alert, "Later"), nullptr);
     open->triggerClick();
     ASSERT_TRUE (pumpUntil ([this] { return ! openedUrls.isEmpty(); }));
-    EXPECT_EQ (openedUrls[0], main->getDialogSettings().downloadUrl);
+    EXPECT_EQ (openedUrls[0], main->getDialogs().getDialogSettings().downloadUrl);
 }
 
 TEST_F (AppDialogsMainWindowTest, LaterAndSilentChecksLeaveOnlyTheStatusAndTheOffer)
 {
     nextUpdateResult = { true, "1.4.0", {} };
-    main->startUpdateCheck (false);
+    main->getDialogs().startUpdateCheck (false);
     pumpMessages (100);
     EXPECT_EQ (findAlert ("Update Available"), nullptr);
     EXPECT_EQ (main->getStatus(), "Update available: Kalvo 1.4.0  -  see the Help menu");
-    EXPECT_EQ (main->getAvailableUpdateVersion(), "1.4.0");
+    EXPECT_EQ (main->getDialogs().getAvailableUpdateVersion(), "1.4.0");
 
-    main->startUpdateCheck (true);
+    main->getDialogs().startUpdateCheck (true);
     pumpMessages (100);
     auto* alert = findAlert ("Update Available");
     ASSERT_NE (alert, nullptr);
     findButton (*alert, "Later")->triggerClick();
     ASSERT_TRUE (pumpUntil ([] { return findAlert ("Update Available") == nullptr; }));
     EXPECT_TRUE (openedUrls.isEmpty());
-    EXPECT_EQ (main->getAvailableUpdateVersion(), "1.4.0");
+    EXPECT_EQ (main->getDialogs().getAvailableUpdateVersion(), "1.4.0");
 
-    main->setStatus ("Ready");
+    main->getStatusStrip().setStatus ("Ready");
     nextUpdateResult = { false, {}, "Could not reach the update server" };
-    main->startUpdateCheck (false);
+    main->getDialogs().startUpdateCheck (false);
     pumpMessages (100);
     EXPECT_EQ (main->getStatus(), "Ready");
     EXPECT_EQ (findAlert ("Check for Updates"), nullptr);
 
-    main->startUpdateCheck (true);
+    main->getDialogs().startUpdateCheck (true);
     pumpMessages (100);
     EXPECT_EQ (main->getStatus(), "");
     auto* failed = findAlert ("Check for Updates");
@@ -317,13 +317,13 @@ TEST_F (AppDialogsMainWindowTest, LaterAndSilentChecksLeaveOnlyTheStatusAndTheOf
 TEST_F (AppDialogsMainWindowTest, DocumentationFallsBackToTheBuiltInManual)
 {
     browserOpens = true;
-    main->showDocumentation();
+    main->getDialogs().showDocumentation();
     pumpMessages (100);
-    EXPECT_EQ (openedUrls, juce::StringArray (main->getDialogSettings().documentationUrl));
+    EXPECT_EQ (openedUrls, juce::StringArray (main->getDialogs().getDialogSettings().documentationUrl));
     EXPECT_EQ (findDialog ("Kalvo Documentation"), nullptr);
 
     browserOpens = false;
-    main->showDocumentation();
+    main->getDialogs().showDocumentation();
     pumpMessages (100);
     auto* window = findDialog ("Kalvo Documentation");
     ASSERT_NE (window, nullptr);
@@ -350,7 +350,7 @@ TEST_F (AppDialogsMainWindowTest, F1WithoutAWorkingBrowserOpensTheBuiltInManualA
     // A machine where the usual opener is missing and the next one fails.
     auto launcher = std::make_shared<BrowserLauncher> (
         std::vector<BrowserLauncher::Opener> { { "/nonexistent/kalvo-browser" }, { "sh", "-c", "exit 3", "sh" } });
-    main->getDialogSettings().openUrl = [launcher] (const juce::URL& url, BrowserLauncher::Result done)
+    main->getDialogs().getDialogSettings().openUrl = [launcher] (const juce::URL& url, BrowserLauncher::Result done)
     { launcher->open (url.toString (true), std::move (done)); };
 
     const auto f1 = main->getKeyboardShortcuts().getKeyForCommand ("showDocs");
@@ -365,13 +365,13 @@ TEST_F (AppDialogsMainWindowTest, F1WithoutAWorkingBrowserOpensTheBuiltInManualA
 TEST_F (AppDialogsMainWindowTest, ProjectDetailsAreSavedAsOneUndoStepAndCancelLeavesThemAlone)
 {
     project().projectDetails = "first";
-    main->pushUndoSnapshot();
+    main->getUndo().pushUndoSnapshot();
 
     for (const bool save : { false, true })
     {
         SCOPED_TRACE (save ? "Save" : "Cancel");
         const auto changes = project().getChangeCount();
-        main->showProjectDetailsDialog();
+        main->getDialogs().showProjectDetailsDialog();
         pumpMessages (50);
         auto* alert = findAlert ("Project Details");
         ASSERT_NE (alert, nullptr);
@@ -398,7 +398,7 @@ TEST_F (AppDialogsMainWindowTest, ProjectDetailsAreSavedAsOneUndoStepAndCancelLe
         EXPECT_EQ (project().getChangeCount(), save ? changes + 1 : changes);
     }
 
-    main->undo();
+    main->getUndo().undo();
     EXPECT_EQ (project().projectDetails, "first");
 }
 
@@ -421,17 +421,17 @@ TEST_F (AppDialogsMainWindowTest, TheUiScaleIsClampedAndSizesTheContentToItsWind
     {
         SCOPED_TRACE (c.requested);
         const auto saves = savedPreferences;
-        main->getDialogSettings().uiScaleSetByUser = false;
-        main->setUiScale (c.requested, c.byUser);
+        main->getDialogs().getDialogSettings().uiScaleSetByUser = false;
+        main->getAppearance().setUiScale (c.requested, c.byUser);
 
-        EXPECT_FLOAT_EQ (main->getUiScale(), c.applied);
+        EXPECT_FLOAT_EQ (main->getAppearance().getUiScale(), c.applied);
         EXPECT_FLOAT_EQ (currentUiScale.load(), c.applied);
         EXPECT_FLOAT_EQ ((float) (double) main->getProperties()[uiScaleProperty()], c.applied);
         EXPECT_EQ (main->getTransform(),
                    c.identity ? juce::AffineTransform() : juce::AffineTransform::scale (c.applied));
         EXPECT_EQ (main->getWidth(), (int) ((float) area.getWidth() / c.applied));
         EXPECT_EQ (main->getHeight(), (int) ((float) area.getHeight() / c.applied));
-        EXPECT_EQ (main->getDialogSettings().uiScaleSetByUser, c.byUser);
+        EXPECT_EQ (main->getDialogs().getDialogSettings().uiScaleSetByUser, c.byUser);
         EXPECT_EQ (savedPreferences, saves + (c.byUser ? 1 : 0));
     }
 
@@ -447,14 +447,14 @@ TEST_F (AppDialogsMainWindowTest, TheTuningMenuAndStatusFollowTheMtsMode)
     const auto items = [this]
     {
         std::map<int, std::pair<juce::String, std::pair<bool, bool>>> found;
-        const auto menu = main->createTuningMenu();
+        const auto menu = main->getTuning().createTuningMenu();
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (! it.getItem().isSeparator)
                 found[it.getItem().itemID] = { it.getItem().text, { it.getItem().isEnabled, it.getItem().isTicked } };
         return found;
     };
 
-    main->setTuningMode (1);
+    main->getTuning().setTuningMode (1);
     EXPECT_EQ (main->getStatus(), "MTS-ESP Client - No master detected");
     auto client = items();
     EXPECT_TRUE (client[36].second.second);
@@ -462,7 +462,7 @@ TEST_F (AppDialogsMainWindowTest, TheTuningMenuAndStatusFollowTheMtsMode)
     EXPECT_FALSE (client[40].second.first);
     EXPECT_EQ (client.count (101), 0u);
 
-    main->setTuningMode (2);
+    main->getTuning().setTuningMode (2);
     EXPECT_EQ (main->getStatus(), "MTS-ESP Master - " + mts.getScaleName());
     auto master = items();
     EXPECT_TRUE (master[37].second.second);
@@ -473,38 +473,38 @@ TEST_F (AppDialogsMainWindowTest, TheTuningMenuAndStatusFollowTheMtsMode)
 
     const auto scl = folder.getChildFile ("fifths.scl");
     scl.replaceWithText ("Two fifths\n2\n3/2\n2/1\n");
-    main->applyChosenTuningFile (scl, true);
+    main->getTuning().applyChosenTuningFile (scl, true);
     EXPECT_EQ (main->getStatus(), "MTS-ESP Master - " + mts.getScaleName());
     EXPECT_NE (mts.getScaleName(), "12-TET");
 
     const auto broken = folder.getChildFile ("broken.kbm");
     broken.replaceWithText ("not a mapping");
-    main->applyChosenTuningFile (broken, false);
+    main->getTuning().applyChosenTuningFile (broken, false);
     EXPECT_EQ (main->getStatus(), "MTS-ESP: Failed to load keyboard mapping");
 
-    main->setStatus ("kept");
-    main->applyChosenTuningFile (folder.getChildFile ("missing.scl"), true);
+    main->getStatusStrip().setStatus ("kept");
+    main->getTuning().applyChosenTuningFile (folder.getChildFile ("missing.scl"), true);
     EXPECT_EQ (main->getStatus(), "kept");
 
-    main->resetTuningTo12Tet();
+    main->getTuning().resetTuningTo12Tet();
     EXPECT_EQ (main->getStatus(), "MTS-ESP Master - 12-TET");
 
-    main->setTuningMode (0);
+    main->getTuning().setTuningMode (0);
     EXPECT_EQ (main->getStatus(), "MTS-ESP: Off");
 
     calls->otherMasterPresent = true;
-    main->setTuningMode (2);
+    main->getTuning().setTuningMode (2);
     EXPECT_EQ (main->getStatus(), "MTS-ESP: Failed to register as master");
 
-    main->setTuningMode (0);
+    main->getTuning().setTuningMode (0);
     mts.setLibraryForTesting (MTSLibrary::createMissing());
 }
 
 TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensTheChosenExample)
 {
     std::vector<int> opened;
-    main->getDialogSettings().loadDemoProject = [&opened] (int index) { opened.push_back (index); };
-    main->showWelcomeIfNeeded();
+    main->getDialogs().getDialogSettings().loadDemoProject = [&opened] (int index) { opened.push_back (index); };
+    main->getDialogs().showWelcomeIfNeeded();
     pumpMessages (100);
     auto* window = findDialog ("Welcome");
     ASSERT_NE (window, nullptr);
@@ -515,11 +515,11 @@ TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensThe
 
     welcome->getShowOnStartupToggle().triggerClick();
     pumpMessages (50);
-    EXPECT_TRUE (main->getDialogSettings().welcomeShown);
+    EXPECT_TRUE (main->getDialogs().getDialogSettings().welcomeShown);
     EXPECT_EQ (savedPreferences, 1);
     welcome->getShowOnStartupToggle().triggerClick();
     pumpMessages (50);
-    EXPECT_FALSE (main->getDialogSettings().welcomeShown);
+    EXPECT_FALSE (main->getDialogs().getDialogSettings().welcomeShown);
     EXPECT_EQ (savedPreferences, 2);
 
     const auto numExamples = welcome->getExampleBox().getNumItems();
@@ -537,8 +537,8 @@ TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensThe
     else
         EXPECT_TRUE (opened.empty());
 
-    main->getDialogSettings().welcomeShown = true;
-    main->showWelcomeIfNeeded();
+    main->getDialogs().getDialogSettings().welcomeShown = true;
+    main->getDialogs().showWelcomeIfNeeded();
     pumpMessages (50);
     EXPECT_EQ (findDialog ("Welcome"), nullptr);
 }
@@ -571,14 +571,15 @@ TEST_F (AppDialogsMainWindowTest, CanvasSyncDrawsNodesAndConnectionsMadeBehindIt
 {
     const auto* kind = NodeCatalogue::findBuiltInKind (NodeCatalogue::pattern);
     ASSERT_NE (kind, nullptr);
-    auto* first = project().addNode (main->makeBuiltInNode (*kind));
-    auto* second = project().addNode (main->makeBuiltInNode (*kind));
+    auto* first = project().addNode (main->getNodeAdding().makeBuiltInNode (*kind));
+    auto* second = project().addNode (main->getNodeAdding().makeBuiltInNode (*kind));
     ASSERT_NE (second, nullptr);
     project().connectNodes (first, 0, &mixer(), 0);
     ASSERT_EQ (canvas().findNodeComponent (first), nullptr);
 
     const auto changes = project().getChangeCount();
-    main->syncCanvasWithProject();
+    main->getGraph().syncCanvasWithProject();
+    main->getUndo().pushUndoSnapshot();
     EXPECT_NE (canvas().findNodeComponent (first), nullptr);
     EXPECT_NE (canvas().findNodeComponent (second), nullptr);
     EXPECT_TRUE (hasCable (*first, 0, mixer(), 0));
@@ -586,7 +587,8 @@ TEST_F (AppDialogsMainWindowTest, CanvasSyncDrawsNodesAndConnectionsMadeBehindIt
 
     const auto cables = canvas().getCables().size();
     const auto cards = canvas().getNodeComponents().size();
-    main->syncCanvasWithProject();
+    main->getGraph().syncCanvasWithProject();
+    main->getUndo().pushUndoSnapshot();
     EXPECT_EQ (canvas().getCables().size(), cables);
     EXPECT_EQ (canvas().getNodeComponents().size(), cards);
 }

@@ -120,3 +120,36 @@ TEST (KalvoFonts, JuceFontRequestsResolveByStyle)
         EXPECT_EQ (lookAndFeel.getTypefaceForFont (font), KalvoLookAndFeel::getEmbeddedTypeface (weight)) << style;
     }
 }
+
+TEST (CachedFonts, QuarterPixelHeightsComeFromTheCacheAndOthersAreBuilt)
+{
+    struct Case
+    {
+        float height;
+        int style;
+    };
+
+    const Case cases[] = { { 11.0f, juce::Font::plain },
+                           { 11.25f, juce::Font::plain },
+                           { 11.5f, juce::Font::plain },
+                           { 11.0f, juce::Font::bold },
+                           { 11.1f, juce::Font::plain },
+                           { 16384.0f, juce::Font::plain },
+                           { 12.0f, juce::Font::italic | juce::Font::bold } };
+
+    for (const auto& c : cases)
+    {
+        const auto first = getCachedFont (c.height, c.style);
+        const auto again = getCachedFont (c.height, c.style);
+        EXPECT_FLOAT_EQ (first.getHeight(), std::min (c.height, 10000.0f)); // JUCE's own limit
+        EXPECT_EQ (first.getStyleFlags(), c.style);
+        EXPECT_EQ (first.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+        EXPECT_EQ (first, again) << c.height;
+    }
+
+    // Keys of the style flags beside the height: plain and bold never meet in one slot entry.
+    EXPECT_NE (FontCache::makeKey (11.0f, juce::Font::plain), FontCache::makeKey (11.0f, juce::Font::bold));
+    EXPECT_NE (FontCache::makeKey (11.0f, 0), FontCache::makeKey (11.25f, 0));
+    EXPECT_FALSE (FontCache::makeKey (11.1f, 0).has_value());
+    EXPECT_FALSE (FontCache::makeKey (16384.0f, 0).has_value());
+}

@@ -7,6 +7,31 @@
 #include "ui/MainComponent.h"
 #include "UiTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/window/AppDialogs.h"
+#include "ui/window/AppearanceActions.h"
+#include "ui/window/CanvasGraph.h"
+#include "ui/window/ClipboardActions.h"
+#include "ui/window/CommandActions.h"
+#include "ui/window/ConnectionActions.h"
+#include "ui/window/EditorPanelHost.h"
+#include "ui/window/GroupActions.h"
+#include "ui/window/LiveInput.h"
+#include "ui/window/MainToolbar.h"
+#include "ui/window/NodeAdding.h"
+#include "ui/window/NodeContextMenu.h"
+#include "ui/window/NodeDeletion.h"
+#include "ui/window/NodePicker.h"
+#include "ui/window/NodeReplacement.h"
+#include "ui/window/PatchImport.h"
+#include "ui/window/PreferencesController.h"
+#include "ui/window/PresetActions.h"
+#include "ui/window/ProjectFiles.h"
+#include "ui/window/RecentProjects.h"
+#include "ui/window/RecoveryController.h"
+#include "ui/window/SampleNodes.h"
+#include "ui/window/TuningActions.h"
+#include "ui/window/UndoController.h"
+#include "ui/window/WorkspaceLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +93,7 @@ TEST_F (PreferencesMainWindowTest, PreferencesChangedInOneSessionAreThereInTheNe
 {
     {
         auto main = start();
-        main->changePreferences (
+        main->getPreferences().changePreferences (
             [] (UserPreferences& p)
             {
                 p.countInEnabled = true;
@@ -83,12 +108,13 @@ TEST_F (PreferencesMainWindowTest, PreferencesChangedInOneSessionAreThereInTheNe
 
     KalvoTheme::setTheme (0);
     auto main = start();
-    EXPECT_TRUE (main->getPreferences().countInEnabled);
-    EXPECT_FALSE (main->getPreferences().tooltipsEnabled);
-    EXPECT_TRUE (main->getPreferences().welcomeShown);
+    EXPECT_TRUE (main->getPreferences().getPreferences().countInEnabled);
+    EXPECT_FALSE (main->getPreferences().getPreferences().tooltipsEnabled);
+    EXPECT_TRUE (main->getPreferences().getPreferences().welcomeShown);
     EXPECT_EQ (KalvoTheme::getThemeId(), 2); // the theme saved at close
     EXPECT_TRUE (main->getControlInputs().getNoteRecorder().isCountInEnabled());
-    EXPECT_EQ (main->getCommandForKeyPress (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)), "undo")
+    EXPECT_EQ (main->getCommands().getCommandForKeyPress (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)),
+               "undo")
         << "a rebound key comes back";
 }
 
@@ -100,7 +126,7 @@ TEST_F (PreferencesMainWindowTest, ADamagedPreferencesFileIsReportedAndKept)
 
     auto main = start();
     EXPECT_TRUE (main->getStatus().contains ("damaged")) << main->getStatus();
-    EXPECT_FALSE (main->getPreferences().countInEnabled);
+    EXPECT_FALSE (main->getPreferences().getPreferences().countInEnabled);
     EXPECT_EQ (dataFolder.getChildFile (juce::String (PreferencesFile::fileName) + PreferencesFile::damagedSuffix)
                    .loadFileAsString(),
                "<KalvoPreferences countInEnabled=\"1");
@@ -110,27 +136,27 @@ TEST_F (PreferencesMainWindowTest, LoadedProjectsAreListedAndAMissingOneIsDroppe
 {
     auto main = start();
     const auto first = scratch.getChildFile ("First.klv"), second = scratch.getChildFile ("Second.klv");
-    ASSERT_TRUE (main->saveProjectAs (first));
-    ASSERT_TRUE (main->saveProjectAs (second));
-    ASSERT_TRUE (main->loadProject (first));
-    ASSERT_TRUE (main->loadProject (second));
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (first));
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (second));
+    ASSERT_TRUE (main->getProjectFiles().loadProject (first));
+    ASSERT_TRUE (main->getProjectFiles().loadProject (second));
 
-    ASSERT_EQ (main->getRecentFiles().size(), 2);
-    EXPECT_EQ (main->getRecentFiles()[0], second);
+    ASSERT_EQ (main->getRecentProjects().getFiles().size(), 2);
+    EXPECT_EQ (main->getRecentProjects().getFiles()[0], second);
     const auto recentTxt = dataFolder.getChildFile ("recent.txt");
     EXPECT_EQ (recentTxt.loadFileAsString(), second.getFullPathName() + "\n" + first.getFullPathName());
 
     first.deleteFile();
-    main->openRecentFile (1);
+    main->getProjectFiles().openRecentFile (1);
     EXPECT_EQ (main->getStatus(), "File not found: First.klv");
-    EXPECT_EQ (main->getRecentFiles().size(), 1);
+    EXPECT_EQ (main->getRecentProjects().getFiles().size(), 1);
     EXPECT_EQ (recentTxt.loadFileAsString(), second.getFullPathName());
 
     // The next session reads the list back; clearing empties it on disk too.
     main.reset();
     main = start();
-    ASSERT_EQ (main->getRecentFiles().size(), 1);
-    main->clearRecentFiles();
+    ASSERT_EQ (main->getRecentProjects().getFiles().size(), 1);
+    main->getProjectFiles().clearRecentFiles();
     EXPECT_TRUE (recentTxt.loadFileAsString().isEmpty());
 }
 
@@ -142,38 +168,38 @@ TEST_F (PreferencesMainWindowTest, ExampleProjectsOpenAsUntitledAndAFailedOneIsR
     content.getChildFile ("demo_projects").createDirectory();
 
     auto main = start();
-    ASSERT_EQ (main->importPatchFile (writePatch ("Neon Lead")), 1);
-    ASSERT_TRUE (main->saveProjectAs (content.getChildFile ("demo_projects/NeonNights.klv")));
+    ASSERT_EQ (main->getPatchImport().importPatchFile (writePatch ("Neon Lead")), 1);
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (content.getChildFile ("demo_projects/NeonNights.klv")));
     ScopedEnvironmentVariable resourcesDir ("KALVO_RESOURCES_DIR", content.getFullPathName());
     ASSERT_TRUE (resources::chooseContentFolder (content));
 
     main.reset();
     main = start();
-    EXPECT_EQ (main->getExampleProjectNames(), juce::StringArray ("Neon Nights"));
+    EXPECT_EQ (main->getProjectFiles().getExampleProjectNames(), juce::StringArray ("Neon Nights"));
 
-    main->loadDemoProject (1);
+    main->getProjectFiles().loadDemoProject (1);
     EXPECT_EQ (main->getStatus(), "Demo project not found");
-    main->loadDemoProject (-1);
+    main->getProjectFiles().loadDemoProject (-1);
     EXPECT_EQ (main->getStatus(), "Demo project not found");
 
-    main->loadDemoProject (0);
+    main->getProjectFiles().loadDemoProject (0);
     EXPECT_EQ (main->getStatus(), "Demo: Neon Nights");
     EXPECT_TRUE (hasNode (*main, "Neon Lead"));
-    EXPECT_EQ (main->getCurrentProjectFile(), juce::File());
-    EXPECT_TRUE (main->getRecentFiles().isEmpty()); // the temporary copy is not listed
+    EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), juce::File());
+    EXPECT_TRUE (main->getRecentProjects().getFiles().isEmpty()); // the temporary copy is not listed
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("NeonNights.klv");
     EXPECT_FALSE (temp.exists());
 
     // A load that fails says so, and the project stays as it was.
-    main->newProject();
-    ASSERT_EQ (main->importPatchFile (writePatch ("Keeper")), 1);
-    main->saveProjectAs (scratch.getChildFile ("Keep.klv"));
-    main->projectLoader = [] (const juce::File&, juce::String*) { return false; };
-    main->loadDemoProject (0);
+    main->getProjectFiles().newProject();
+    ASSERT_EQ (main->getPatchImport().importPatchFile (writePatch ("Keeper")), 1);
+    main->getProjectFiles().saveProjectAs (scratch.getChildFile ("Keep.klv"));
+    main->getProjectFiles().projectLoader = [] (const juce::File&, juce::String*) { return false; };
+    main->getProjectFiles().loadDemoProject (0);
     EXPECT_EQ (main->getStatus(), "Failed to load demo project: Neon Nights");
     EXPECT_TRUE (hasNode (*main, "Keeper"));
     EXPECT_FALSE (hasNode (*main, "Neon Lead"));
-    EXPECT_EQ (main->getCurrentProjectFile(), scratch.getChildFile ("Keep.klv"));
+    EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), scratch.getChildFile ("Keep.klv"));
 
     resources::resetForTesting();
 }
@@ -184,10 +210,10 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
     juce::File kept;
     {
         auto main = start();
-        ASSERT_TRUE (main->saveProjectAs (song));
-        ASSERT_EQ (main->importPatchFile (writePatch ("Unsaved Riff")), 1);
+        ASSERT_TRUE (main->getProjectFiles().saveProjectAs (song));
+        ASSERT_EQ (main->getPatchImport().importPatchFile (writePatch ("Unsaved Riff")), 1);
 
-        const auto recovery = main->getRecoveryFile();
+        const auto recovery = main->getRecovery().getRecoveryFile();
         EXPECT_TRUE (recovery.getParentDirectory() == recoveryFolder);
         ASSERT_TRUE (test::waitUntil (
             [&]
@@ -205,13 +231,13 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
     ASSERT_TRUE (kept.copyDirectoryTo (recoveryFolder));
 
     auto main = start();
-    main->offerRecoveryAtStart();
+    main->getRecovery().offerRecoveryAtStart();
     auto* offer = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (offer, nullptr);
     EXPECT_EQ (offer->getName(), "Recover unsaved changes");
 
     // Opening the same project meanwhile keeps the file being offered.
-    ASSERT_TRUE (main->loadProject (song));
+    ASSERT_TRUE (main->getProjectFiles().loadProject (song));
     EXPECT_FALSE (hasNode (*main, "Unsaved Riff"));
 
     juce::Button* recover = nullptr;
@@ -229,12 +255,12 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
         },
         3000));
 
-    EXPECT_EQ (main->getCurrentProjectFile(), song);
-    EXPECT_TRUE (main->getHistory().hasUnsavedChanges());
+    EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), song);
+    EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
     EXPECT_EQ (main->getStatus(), "Recovered unsaved changes: Song.klv");
 
     // Saving puts the changes in the project; the recovery file goes.
-    main->saveProject();
+    main->getProjectFiles().saveProject();
     EXPECT_TRUE (recoveryFolder.findChildFiles (juce::File::findFiles, false, "*.klv.recovery").isEmpty());
 }
 
@@ -243,16 +269,16 @@ TEST_F (PreferencesMainWindowTest, ADiscardedOfferRemovesTheRecoveryFile)
     juce::File kept;
     {
         auto main = start();
-        ASSERT_EQ (main->importPatchFile (writePatch ("Throwaway")), 1);
-        ASSERT_TRUE (main->writeRecoveryFile());
-        EXPECT_EQ (main->getRecoveryFile().getFileName(), "untitled.klv.recovery");
+        ASSERT_EQ (main->getPatchImport().importPatchFile (writePatch ("Throwaway")), 1);
+        ASSERT_TRUE (main->getRecovery().writeRecoveryFile());
+        EXPECT_EQ (main->getRecovery().getRecoveryFile().getFileName(), "untitled.klv.recovery");
         kept = keepRecoveryFolder();
     }
     ASSERT_TRUE (kept.copyDirectoryTo (recoveryFolder));
 
     ScopedEnvironmentVariable answer ("KALVO_RECOVERY_ANSWER", "discard");
     auto main = start();
-    main->offerRecoveryAtStart();
+    main->getRecovery().offerRecoveryAtStart();
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_FALSE (hasNode (*main, "Throwaway"));
     EXPECT_FALSE (recoveryFolder.getChildFile ("untitled.klv.recovery").exists());

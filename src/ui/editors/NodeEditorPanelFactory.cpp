@@ -1,0 +1,92 @@
+#include "ui/editors/NodeEditorPanel.h"
+
+#include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+
+#include <map>
+
+namespace kalvo
+{
+
+// The one place that knows which panel edits which kind of node. A kind whose
+// panel is not built yet gets the header alone (NodeEditorPanel itself); a
+// kind's panel class takes its place in the tables below.
+namespace
+{
+using PanelMaker = std::unique_ptr<NodeEditorPanel> (*) (CompositionNode&);
+using PluginPanelMaker = std::unique_ptr<NodeEditorPanel> (*) (PluginNode&);
+
+template <typename Panel, typename Node>
+std::unique_ptr<NodeEditorPanel> make (Node& node)
+{
+    return std::make_unique<Panel> (&node);
+}
+
+/** By type code; types not listed have no panel (Playhead, Mixer, a group's input
+    and output, the Link audio input, unknown codes). */
+const std::map<int, PanelMaker>& panelsByType()
+{
+    static const std::map<int, PanelMaker> panels {
+        { NodeType::pattern, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::generator, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::transformer, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::rhythm, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::waveform, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::sequencer, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::midiOutput, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::midiInput, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::group, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::liveCode, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::granular, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::oscInput, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::oscOutput, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::audioInput, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::midiSplitter, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::midiCCOut, make<NodeEditorPanel, CompositionNode> },
+    };
+    return panels;
+}
+
+/** Built-in instruments by their internal type, compared exactly. */
+const std::map<juce::String, PluginPanelMaker>& instrumentPanels()
+{
+    static const std::map<juce::String, PluginPanelMaker> panels {
+        { "quadrel", make<NodeEditorPanel, PluginNode> }, { "marzel", make<NodeEditorPanel, PluginNode> },
+        { "tabora", make<NodeEditorPanel, PluginNode> },  { "lirune", make<NodeEditorPanel, PluginNode> },
+        { "dromko", make<NodeEditorPanel, PluginNode> },
+    };
+    return panels;
+}
+
+const PluginPanelMaker internalEffectPanel = make<NodeEditorPanel, PluginNode>;
+const PluginPanelMaker hostedPluginPanel = make<NodeEditorPanel, PluginNode>;
+
+std::unique_ptr<NodeEditorPanel> createPluginPanel (PluginNode& node)
+{
+    if (const auto found = instrumentPanels().find (node.internalType); found != instrumentPanels().end())
+        return found->second (node);
+
+    if (PluginNode::isInternalEffectType (node.internalType))
+        return internalEffectPanel (node);
+
+    return hostedPluginPanel (node);
+}
+} // namespace
+
+std::unique_ptr<NodeEditorPanel> NodeEditorPanel::create (CompositionNode* node)
+{
+    if (node == nullptr)
+        return {};
+
+    if (node->getType() == NodeType::plugin)
+    {
+        auto* plugin = node->asPluginNode();
+        return plugin != nullptr ? createPluginPanel (*plugin) : nullptr;
+    }
+
+    const auto found = panelsByType().find (node->getType());
+    return found != panelsByType().end() ? found->second (*node) : nullptr;
+}
+
+} // namespace kalvo

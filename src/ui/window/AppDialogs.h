@@ -1,0 +1,77 @@
+#pragma once
+
+#include "base/DelayedCalls.h"
+#include "core/host/UpdateChecker.h"
+#include "ui/dialogs/AppDialogSettings.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kalvo
+{
+
+class DialogOwner;
+class KalvoProject;
+class ProjectFiles;
+class StatusSink;
+class UndoController;
+
+/** The application's dialogs around the main window: the documentation, the
+    update check with its result, the about box, the project details, the
+    welcome greeting with the example projects, and the offer to send the
+    crash report of an earlier run. It owns the dialog settings (four
+    preferences and the outside services tests replace) and the start-up
+    checks, which it cancels when it goes.
+
+    Message thread only; the crash report is posted from a thread of its own
+    that holds copies and a weak reference. */
+class AppDialogs
+{
+public:
+    static constexpr int crashReportOfferDelayMs = 1500, launchUpdateCheckDelayMs = 6000;
+
+    /** window: the dialogs' parent; owner keeps them. None is owned; all outlive this. */
+    AppDialogs (juce::Component& window, DialogOwner& owner, KalvoProject& project, ProjectFiles& files,
+                UndoController& undo, StatusSink& status);
+    ~AppDialogs();
+
+    AppDialogSettings& getDialogSettings() noexcept { return settings; }
+
+    /** The online documentation in the browser, else the built-in manual in a window. */
+    void showDocumentation();
+    void startUpdateCheck (bool interactive);
+    void handleUpdateCheckResult (const UpdateChecker::Result& result, bool interactive);
+    void openDownloadPage();
+    void showAboutDialog();
+    void showProjectDetailsDialog();
+    /** The greeting with the example projects; its start-up choice saves "welcomeShown". */
+    void showWelcomeDialog();
+    /** Shows the greeting unless "welcomeShown" is set. */
+    void showWelcomeIfNeeded();
+    /** Offers the newest crash report of an earlier run, when there is one and the user wants to be asked. */
+    void offerToSendCrashReport();
+    /** The crash-report offer and, when switched on, the silent update check, a while after start-up. */
+    void scheduleStartupChecks();
+    /** The newer version a check found (the Help menu offers its download); empty before. */
+    const juce::String& getAvailableUpdateVersion() const noexcept { return availableUpdateVersion; }
+    /** Drops the start-up checks still pending. */
+    void cancelPendingCalls() { delayedCalls.cancelAll(); }
+
+private:
+    void sendCrashReport (const juce::String& body, const juce::StringArray& headers);
+    void settingsChanged();
+
+    juce::Component& window;
+    DialogOwner& owner;
+    KalvoProject& project;
+    ProjectFiles& files;
+    UndoController& undo;
+    StatusSink& status;
+    AppDialogSettings settings;
+    DelayedCalls delayedCalls;
+    juce::String availableUpdateVersion;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AppDialogs)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppDialogs)
+};
+
+} // namespace kalvo

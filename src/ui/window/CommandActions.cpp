@@ -1,0 +1,246 @@
+#include "ui/window/CommandActions.h"
+
+#include "base/FactoryResources.h"
+#include "base/Logger.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
+#include "platform/MTSManager.h"
+#include "ui/canvas/NodeCanvas.h"
+#include "ui/commands/KeyboardShortcuts.h"
+#include "ui/commands/MenuContents.h"
+#include "ui/dialogs/EngineDialogs.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/widgets/InstrumentPortraitPreferences.h"
+#include "ui/window/AppDialogs.h"
+#include "ui/window/AppearanceActions.h"
+#include "ui/window/ClipboardActions.h"
+#include "ui/window/ConnectionActions.h"
+#include "ui/window/GroupActions.h"
+#include "ui/window/LiveInput.h"
+#include "ui/window/NodeDeletion.h"
+#include "ui/window/NodePicker.h"
+#include "ui/window/PreferencesController.h"
+#include "ui/window/ProjectFiles.h"
+#include "ui/window/RecentProjects.h"
+#include "ui/window/StatusSink.h"
+#include "ui/window/UndoController.h"
+
+namespace kalvo
+{
+
+CommandActions::CommandActions (Controllers controllers) : c (controllers)
+{
+    actions = {
+        { "newProject", [this] { c.files.newProject(); } },
+        { "openProject", [this] { c.files.openProject(); } },
+        { "saveProject", [this] { c.files.saveProject(); } },
+        { "saveProjectAs", [this] { c.files.saveProjectWithChooser(); } },
+        { "exportAudio", [this] { exportAudio(); } },
+        { "audioSettings", [this] { openAudioSettings(); } },
+        { "midiSettings", [this] { showMidiSettings(); } },
+        { "undo", [this] { c.undo.undo(); } },
+        { "redo", [this] { c.undo.redo(); } },
+        { "copy", [this] { c.clipboard.copySelection(); } },
+        { "cut", [this] { c.clipboard.cutSelection(); } },
+        { "paste", [this] { c.clipboard.pasteFromClipboard(); } },
+        { "deleteNode", [this] { c.deletion.deleteSelectedNodes(); } },
+        { "groupNodes", [this] { c.groups.groupSelection(); } },
+        { "ungroupNode", [this] { c.groups.ungroupSelection(); } },
+        { "panic", [this] { c.live.panic(); } },
+        { "zoomIn", [this] { zoomInAroundCentre(); } },
+        { "zoomOut", [this] { zoomOutAroundCentre(); } },
+        { "zoomToFit", [this] { zoomCanvasToFit(); } },
+        { "toggleModPanel", [this] { toggleModulationPanel(); } },
+        { "toggleMixer", [this] { toggleMixerPanel(); } },
+        { "togglePresets", [this] { togglePresetBrowser(); } },
+        { "toggleTooltips", [this] { c.preferences.toggleTooltips(); } },
+        { "showDocs", [this] { c.dialogs.showDocumentation(); } },
+        { "togglePerformance", [this] { togglePerformanceView(); } },
+        { "toggleArrangement", [this] { toggleArrangementView(); } },
+        { "toggleQwerty", [this] { c.live.toggleQwertyKeyboard(); } },
+        { "showNodePalette", [this] { c.picker.openNodePalette (NodePicker::addMode); } },
+        { "findGraphNode", [this] { c.picker.openNodePalette (NodePicker::findMode); } },
+        { "resetView", [this] { c.canvas.resetView(); } },
+        { "toggleMinimap", [this] { c.canvas.toggleMinimap(); } },
+        { "playStop",
+          [this]
+          {
+              if (c.project.isPlaying())
+                  c.project.stop();
+              else
+                  c.project.play();
+              c.status.setStatus (c.project.isPlaying() ? "Playing" : "Stopped");
+          } },
+    };
+}
+
+juce::String CommandActions::getCommandForKeyPress (const juce::KeyPress& key) const
+{
+    return c.shortcuts.getCommandForKeyPress (key);
+}
+
+bool CommandActions::runCommand (const juce::String& command)
+{
+    if (const auto found = actions.find (command); found != actions.end())
+    {
+        found->second();
+        return true;
+    }
+
+    if (command == "exitGroupView")
+    {
+        if (c.canvas.getCurrentGroupId().isEmpty())
+            return false;
+        c.canvas.exitGroupView();
+        return true;
+    }
+
+    if (command == "connectNode" || command == "disconnectNode")
+        return runOnSelectedNode (command);
+
+    for (const auto* prefix : { "recallScene", "saveScene" })
+        if (command.startsWith (prefix))
+        {
+            const auto number = command.fromFirstOccurrenceOf (prefix, false, false).getIntValue();
+            if (number < 1 || number > 10)
+                return false;
+            command.startsWith ("recall") ? recallScene (number) : saveScene (number);
+            return true;
+        }
+
+    return false;
+}
+
+bool CommandActions::runOnSelectedNode (const juce::String& command)
+{
+    auto* primary = c.canvas.getPrimarySelection();
+    if (primary == nullptr || primary->getNode() == nullptr)
+        return false;
+
+    if (command == "connectNode")
+        c.connections.connectNodeRequested (primary->getNode());
+    else
+        c.connections.disconnectNodeRequested (primary->getNode());
+    return true;
+}
+
+MenuState CommandActions::getMenuState() const
+{
+    MenuState state;
+
+    for (const auto& demo : resources::listFiles (resources::Kind::demoProjects))
+        state.demoProjects.add (demo.name);
+
+    state.canUndo = c.undo.canUndo();
+    state.canRedo = c.undo.canRedo();
+
+    for (const auto* component : c.canvas.getSelection())
+        if (component != nullptr && component->getNode() != nullptr)
+            state.selection.push_back (component->getNode()->getType());
+
+    const auto* primary = c.canvas.getPrimarySelection();
+    state.primaryIsGroup =
+        primary != nullptr && primary->getNode() != nullptr && primary->getNode()->getType() == NodeType::group;
+    state.minimapVisible = c.canvas.isMinimapVisible();
+
+    state.theme = KalvoTheme::getThemeId();
+    state.uiScale = c.appearance.getUiScale();
+
+    const auto portraits = InstrumentPortraitPreferences::instance();
+    const auto& choices = MenuContents::getPortraitChoices();
+    for (size_t i = 0; i < choices.size(); ++i)
+        state.portraitsVisible[i] = portraits->isVisible (choices[i].instrumentId);
+
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        state.applicationName = app->getApplicationName();
+
+    const auto& recent = c.recent.getFiles();
+    for (int i = 0; i < recent.size(); ++i)
+        if (recent[i].existsAsFile())
+            state.recentFiles.push_back ({ i, recent[i].getFileName() });
+
+    const auto& settings = c.dialogs.getDialogSettings();
+    state.countInEnabled = c.live.isCountInEnabled();
+    state.tuningMode = c.project.getMtsMode();
+    state.scaleName = c.project.getMtsScaleName();
+    state.tuningClients = MTSManager::instance().getNumClients();
+    state.tooltipsEnabled = c.preferences.getPreferences().tooltipsEnabled;
+    state.newerVersion = c.dialogs.getAvailableUpdateVersion();
+    state.checkForUpdatesOnLaunch = settings.checkForUpdatesOnLaunch;
+    state.askToSendCrashReports = settings.askToSendCrashReports;
+    // The panels are not built yet: they read as hidden.
+    return state;
+}
+
+//==============================================================================
+void CommandActions::zoomInAroundCentre()
+{
+    c.canvas.setZoom (c.canvas.getZoom() * zoomStep, c.canvas.getLocalBounds().getCentre().toFloat());
+}
+
+void CommandActions::zoomOutAroundCentre()
+{
+    c.canvas.setZoom (c.canvas.getZoom() / zoomStep, c.canvas.getLocalBounds().getCentre().toFloat());
+}
+
+void CommandActions::zoomCanvasToFit() { c.canvas.zoomToFit(); }
+
+void CommandActions::openAudioSettings() { showAudioSettings (c.engine); }
+
+void CommandActions::openPluginScanner() { showPluginList (c.engine); }
+
+void CommandActions::showLogsFolder()
+{
+    const auto folder = Logger::getLogDirectory();
+
+    if (! folder.createDirectory())
+    {
+        KALVO_LOG_WARN ("Cannot create the logs folder %s", folder.getFullPathName().toRawUTF8());
+        c.status.setStatus ("Cannot create the logs folder");
+        return;
+    }
+
+    folder.startAsProcess();
+}
+
+void CommandActions::quitApplication()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void CommandActions::toggleCheckForUpdatesOnLaunch()
+{
+    c.preferences.changePreferences ([] (UserPreferences& p)
+                                     { p.checkForUpdatesOnLaunch = ! p.checkForUpdatesOnLaunch; });
+}
+
+void CommandActions::toggleAskToSendCrashReports()
+{
+    c.preferences.changePreferences ([] (UserPreferences& p) { p.askToSendCrashReports = ! p.askToSendCrashReports; });
+}
+
+//==============================================================================
+void CommandActions::notAvailableYet (const juce::String& action)
+{
+    KALVO_LOG_INFO ("%s: not available yet", action.toRawUTF8());
+    c.status.setStatus (action + ": not available yet");
+}
+
+void CommandActions::exportAudio() { notAvailableYet ("Export Audio"); }
+void CommandActions::exportSelection() { notAvailableYet ("Export Selection"); }
+void CommandActions::showSongStructureDialog() { notAvailableYet ("Generate Song Structure"); }
+void CommandActions::showMidiSettings() { notAvailableYet ("MIDI Settings"); }
+void CommandActions::showOscSettings() { notAvailableYet ("OSC Settings"); }
+// Until the plug-in settings panel lands, the plug-in list (where plug-ins are scanned) stands in.
+void CommandActions::showPluginSettings() { openPluginScanner(); }
+void CommandActions::showShortcutSettings() { notAvailableYet ("Keyboard Shortcuts"); }
+void CommandActions::toggleModulationPanel() { notAvailableYet ("Modulation Matrix"); }
+void CommandActions::togglePerformanceView() { notAvailableYet ("Performance View"); }
+void CommandActions::toggleArrangementView() { notAvailableYet ("Arrangement View"); }
+void CommandActions::toggleMixerPanel() { notAvailableYet ("Mixer"); }
+void CommandActions::togglePresetBrowser() { notAvailableYet ("Presets"); }
+void CommandActions::recallScene (int number) { notAvailableYet ("Recall Scene " + juce::String (number)); }
+void CommandActions::saveScene (int number) { notAvailableYet ("Save Scene " + juce::String (number)); }
+
+} // namespace kalvo

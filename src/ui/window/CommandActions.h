@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ui/commands/MenuState.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+
+namespace kalvo
+{
+
+class AppDialogs;
+class AppearanceActions;
+class ClipboardActions;
+class ConnectionActions;
+class GroupActions;
+class KalvoEngine;
+class KalvoProject;
+class KeyboardShortcuts;
+class LiveInput;
+class NodeCanvas;
+class NodeDeletion;
+class NodePicker;
+class PreferencesController;
+class ProjectFiles;
+class RecentProjects;
+class StatusSink;
+class TuningActions;
+class UndoController;
+
+/** The named commands of the keyboard shortcuts ("playStop", "copy", ...), the
+    state the menus show when they open, and the small actions that only the
+    menus and keys reach (zoom, the logs folder, quitting, and those that say
+    they are not available yet). It knows the controllers the commands run on;
+    the commands themselves stay theirs. Message thread only. */
+class CommandActions
+{
+public:
+    /** Everything the commands and the menus reach; none is owned, all outlive this. */
+    struct Controllers
+    {
+        KalvoEngine& engine;
+        KalvoProject& project;
+        NodeCanvas& canvas;
+        KeyboardShortcuts& shortcuts;
+        StatusSink& status;
+        UndoController& undo;
+        ProjectFiles& files;
+        RecentProjects& recent;
+        ClipboardActions& clipboard;
+        GroupActions& groups;
+        NodeDeletion& deletion;
+        ConnectionActions& connections;
+        NodePicker& picker;
+        LiveInput& live;
+        PreferencesController& preferences;
+        AppearanceActions& appearance;
+        TuningActions& tuning;
+        AppDialogs& dialogs;
+    };
+
+    static constexpr float zoomStep = 1.25f;
+
+    explicit CommandActions (Controllers controllers);
+
+    /** Carries out a named command of the shortcut map; false when unknown or not possible now. */
+    bool runCommand (const juce::String& command);
+    /** The shortcut map's command for a key press, empty for none. */
+    juce::String getCommandForKeyPress (const juce::KeyPress&) const;
+    /** What the menus show, read afresh whenever one opens. */
+    MenuState getMenuState() const;
+
+    void zoomInAroundCentre();
+    void zoomOutAroundCentre();
+    void zoomCanvasToFit();
+    void openAudioSettings();
+    /** Opens the engine host's plug-in list, from which plug-ins are scanned. */
+    void openPluginScanner();
+    void showLogsFolder();
+    void quitApplication();
+    void toggleCheckForUpdatesOnLaunch();
+    void toggleAskToSendCrashReports();
+
+    // Actions that arrive with their features; until then each says so in the status line.
+    void exportAudio();
+    void exportSelection();
+    void showSongStructureDialog();
+    void showMidiSettings();
+    void showOscSettings();
+    void showPluginSettings();
+    void showShortcutSettings();
+    void toggleModulationPanel();
+    void togglePerformanceView();
+    void toggleArrangementView();
+    void toggleMixerPanel();
+    void togglePresetBrowser();
+    void recallScene (int number);
+    void saveScene (int number);
+
+    const Controllers& getControllers() const noexcept { return c; }
+
+private:
+    void notAvailableYet (const juce::String& action);
+    bool runOnSelectedNode (const juce::String& command);
+
+    Controllers c;
+    std::map<juce::String, std::function<void()>> actions;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandActions)
+};
+
+} // namespace kalvo

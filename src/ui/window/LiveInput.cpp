@@ -1,0 +1,192 @@
+#include "ui/window/LiveInput.h"
+
+#include "audio/AudioTakeWriter.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/recording/AudioTakeRecording.h"
+#include "core/control/ControlInputs.h"
+#include "core/host/KalvoEngine.h"
+#include "core/project/KalvoProject.h"
+#include "core/project/ProjectPanic.h"
+#include "core/project/SelectedNodePlayer.h"
+#include "ui/canvas/NodeCanvas.h"
+#include "ui/commands/KeyboardShortcuts.h"
+#include "ui/keys/ComputerKeyboardStrip.h"
+#include "ui/window/StatusSink.h"
+#include "ui/window/UndoController.h"
+
+namespace kalvo
+{
+
+LiveInput::LiveInput (KalvoEngine& e, KalvoProject& p, ControlInputs& i, NodeCanvas& c, KeyboardShortcuts& k,
+                      UndoController& u, StatusSink& s, Wiring w)
+    : engine (e), project (p), inputs (i), canvas (c), shortcuts (k), undo (u), status (s), wiring (std::move (w))
+{
+    audioTakes = std::make_unique<AudioTakeRecording> (project);
+
+    // MIDI that no MIDI Input node took plays the selected node.
+    inputs.onUnroutedMidi = [this] (const juce::MidiMessage& message)
+    {
+        if (message.isNoteOnOrOff())
+        {
+            playNoteOnSelectedNode (message.getNoteNumber(), message.getFloatVelocity(), message.isNoteOn());
+            return;
+        }
+
+        if (auto* selected = canvas.getPrimarySelection())
+            if (auto* node = selected->getNode(); node != nullptr && node->asPluginNode() != nullptr)
+                node->asPluginNode()->sendMidiMessage (message);
+    };
+}
+
+LiveInput::~LiveInput()
+{
+    // The strip plays on the control inputs' keyboard state; it goes first.
+    if (keyboardStrip != nullptr)
+        wiring.window.removeChildComponent (keyboardStrip.get());
+
+    keyboardStrip.reset();
+    inputs.onUnroutedMidi = nullptr;
+    inputs.getQwertyKeys().setEnabled (false);
+    audioTakes.reset();
+}
+
+bool LiveInput::isKeyboardStripShown() const { return keyboardStrip != nullptr && keyboardStrip->isVisible(); }
+
+//==============================================================================
+void LiveInput::armNoteRecord (CompositionNode* node)
+{
+    undo.pushUndoSnapshot();
+    auto& recorder = inputs.getNoteRecorder();
+    recorder.arm (node);
+
+    if (recorder.isArmed() && node != nullptr)
+        status.setStatus ("Record armed: " + node->name);
+}
+
+void LiveInput::disarmNoteRecord()
+{
+    if (inputs.getNoteRecorder().disarm())
+        undo.pushUndoSnapshot();
+
+    status.setStatus ("Record disarmed");
+}
+
+bool LiveInput::isNoteRecordArmed() const { return inputs.getNoteRecorder().isArmed(); }
+
+void LiveInput::toggleCountIn()
+{
+    auto& recorder = inputs.getNoteRecorder();
+    recorder.setCountInEnabled (! recorder.isCountInEnabled());
+    if (wiring.countInChanged)
+        wiring.countInChanged (recorder.isCountInEnabled());
+    status.setStatus (recorder.isCountInEnabled() ? "Count-in: on (4-beat pre-roll before recording)"
+                                                  : "Count-in: off (recording starts immediately)");
+}
+
+bool LiveInput::isCountInEnabled() const { return inputs.getNoteRecorder().isCountInEnabled(); }
+
+void LiveInput::startTransport() { inputs.getNoteRecorder().startTransport(); }
+
+//==============================================================================
+void LiveInput::startAudioRecord (CompositionNode* node)
+{
+    const auto sampleRate = engine.getEngine().getDeviceManager().getSampleRate();
+    const auto outcome = audioTakes->start (node, sampleRate);
+
+    if (outcome.status.isNotEmpty())
+        status.setStatus (outcome.status);
+}
+
+void LiveInput::stopAudioRecord()
+{
+    if (! audioTakes->stop())
+        return;
+
+    // The take is written from the message queue, after the capture has stopped.
+    juce::MessageManager::callAsync (
+        [safe = juce::WeakReference<LiveInput> (this)]
+        {
+            if (safe != nullptr)
+                safe->finishAudioRecord();
+        });
+}
+
+void LiveInput::finishAudioRecord()
+{
+    const auto written = audioTakes->finish (AudioTakeWriter::getDefaultFolder());
+
+    if (! written.ok)
+    {
+        if (written.status.isNotEmpty())
+            status.setStatus (written.status);
+        return;
+    }
+
+    // One undo returns to the state before the take was loaded.
+    undo.pushUndoSnapshot();
+    const auto loaded = audioTakes->loadTakeIntoTarget();
+    undo.pushUndoSnapshot();
+
+    canvas.repaint();
+
+    if (loaded.status.isNotEmpty())
+        status.setStatus (loaded.status);
+}
+
+bool LiveInput::isAudioRecording() const { return audioTakes != nullptr && audioTakes->isRecording(); }
+
+juce::File LiveInput::getLastAudioTake() const
+{
+    return audioTakes != nullptr ? audioTakes->getLastTakeFile() : juce::File();
+}
+
+//==============================================================================
+void LiveInput::toggleQwertyKeyboard()
+{
+    qwertyInputOn = ! qwertyInputOn;
+    inputs.getQwertyKeys().setEnabled (qwertyInputOn); // off: every held note ends
+    shortcuts.setQwertyMode (qwertyInputOn);
+
+    if (qwertyInputOn && keyboardStrip == nullptr)
+    {
+        keyboardStrip = std::make_unique<ComputerKeyboardStrip> (inputs.getMidiInput());
+        wiring.window.addChildComponent (*keyboardStrip);
+    }
+
+    if (keyboardStrip != nullptr)
+    {
+        keyboardStrip->setVisible (qwertyInputOn);
+        keyboardStrip->updateOctaveDisplay();
+    }
+
+    if (wiring.layout)
+        wiring.layout();
+}
+
+bool LiveInput::consumesQwertyNoteKey (const juce::KeyPress& key) const
+{
+    return qwertyInputOn && inputs.getQwertyKeys().consumesKey (key.getKeyCode(), key.getModifiers().isCtrlDown());
+}
+
+bool LiveInput::keyStateChanged()
+{
+    // Keys that went up end their notes also while the input is off or Ctrl is held.
+    return inputs.getQwertyKeys().keyStateChanged (juce::ModifierKeys::getCurrentModifiers().isCtrlDown());
+}
+
+//==============================================================================
+void LiveInput::panic()
+{
+    ProjectPanic::silence (project, project.getMidiOutputDevice());
+    status.setStatus ("Panic  -  transport stopped, all notes off");
+}
+
+void LiveInput::playNoteOnSelectedNode (int pitch, float velocity, bool isNoteOn)
+{
+    auto* selected = canvas.getPrimarySelection();
+
+    if (auto* node = selected != nullptr ? selected->getNode() : nullptr)
+        SelectedNodePlayer::play (project, *node, pitch, velocity, isNoteOn);
+}
+
+} // namespace kalvo

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace kalvo
+{
+
+class AudioTakeRecording;
+class CompositionNode;
+class ComputerKeyboardStrip;
+class ControlInputs;
+class KalvoEngine;
+class KalvoProject;
+class KeyboardShortcuts;
+class NodeCanvas;
+class StatusSink;
+class UndoController;
+
+/** What is played live: notes recorded into a Pattern or Rhythm (with the
+    count-in), audio takes recorded into a Waveform or Slicer, the computer
+    keyboard with its on-screen strip, MIDI that no MIDI Input node took (it
+    plays the selected node) and the panic action.
+
+    Message thread only; MIDI input reaches it through the control inputs'
+    asynchronous calls, and a finished take is written from the message queue. */
+class LiveInput
+{
+public:
+    struct Wiring
+    {
+        /** The window that shows the keyboard strip, and lays itself out again when it comes or goes. */
+        juce::Component& window;
+        std::function<void()> layout;
+        /** The count-in switch changed (it is kept in the preferences). */
+        std::function<void (bool on)> countInChanged;
+    };
+
+    /** None is owned; all outlive this. */
+    LiveInput (KalvoEngine& engine, KalvoProject& project, ControlInputs& inputs, NodeCanvas& canvas,
+               KeyboardShortcuts& shortcuts, UndoController& undo, StatusSink& status, Wiring wiring);
+    ~LiveInput();
+
+    //==============================================================================
+    // Note recording
+    /** Pushes an undo snapshot, then records notes played live into the Pattern or Rhythm. */
+    void armNoteRecord (CompositionNode* node);
+    void disarmNoteRecord();
+    bool isNoteRecordArmed() const;
+    void toggleCountIn();
+    bool isCountInEnabled() const;
+    /** Play, with a four-beat count-in when a node is armed and the count-in is on. */
+    void startTransport();
+
+    //==============================================================================
+    // Audio takes
+    /** Captures the audio of the first audio source connected into the Waveform or Slicer. */
+    void startAudioRecord (CompositionNode* node);
+    /** Stops the take and posts finishAudioRecord (which writes and loads it). */
+    void stopAudioRecord();
+    void finishAudioRecord();
+    bool isAudioRecording() const;
+    /** The last take written, for the status and tests. */
+    juce::File getLastAudioTake() const;
+
+    //==============================================================================
+    // The computer keyboard, MIDI and panic
+    void toggleQwertyKeyboard();
+    bool isQwertyInputOn() const noexcept { return qwertyInputOn; }
+    /** The on-screen keyboard strip, or null before the computer keyboard was first switched on. */
+    ComputerKeyboardStrip* getKeyboardStrip() const noexcept { return keyboardStrip.get(); }
+    bool isKeyboardStripShown() const;
+    /** After no command took a key: true for a note key while the computer keyboard plays. */
+    bool consumesQwertyNoteKey (const juce::KeyPress& key) const;
+    /** Keys that went up end their notes, also while the input is off or Ctrl is held. */
+    bool keyStateChanged();
+    /** Stops the transport, silences every instrument and MIDI output, and the MIDI output device. */
+    void panic();
+    /** A live note for the node of the canvas's primary selection. */
+    void playNoteOnSelectedNode (int pitch, float velocity, bool isNoteOn);
+
+private:
+    KalvoEngine& engine;
+    KalvoProject& project;
+    ControlInputs& inputs;
+    NodeCanvas& canvas;
+    KeyboardShortcuts& shortcuts;
+    UndoController& undo;
+    StatusSink& status;
+    Wiring wiring;
+
+    std::unique_ptr<AudioTakeRecording> audioTakes;
+    std::unique_ptr<ComputerKeyboardStrip> keyboardStrip; // created when first shown
+    bool qwertyInputOn = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LiveInput)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveInput)
+};
+
+} // namespace kalvo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/canvas/NodeCanvas.h"
+#include "ui/main/NodeCatalogue.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace kalvo
+{
+
+class CanvasGraph;
+class KalvoProject;
+class NodeAdding;
+class NodePalette;
+
+/** Where the user picks what to add or find: the catalogue as a menu at the
+    mouse (a right click on empty canvas), the searchable palette in the middle
+    of the window (add or find mode), and the toolbar's module, instrument and
+    effect selectors. What is picked goes to NodeAdding; a found node is
+    selected and framed on the canvas.
+
+    The palette's callback holds a weak reference to this and the ids of the
+    nodes it lists, never the nodes. Message thread only. */
+class NodePicker : public NodeCanvas::Listener
+{
+public:
+    static constexpr int addMode = 0, findMode = 1;
+
+    /** window: where the palette opens, centred. None is owned; all outlive this. */
+    NodePicker (juce::Component& window, CanvasGraph& graph, NodeAdding& adding);
+    ~NodePicker() override;
+
+    /** usePalette false: the catalogue as a menu at the mouse; true: the palette in mode. */
+    void showCanvasNodePicker (juce::Point<float> position, bool usePalette, int mode);
+    /** The palette in a mode, or the open one switched to it. */
+    void openNodePalette (int mode);
+    NodePalette* findOpenPalette() const;
+    /** A toolbar selector's menu at its button: 0 modules, 1 instruments, 2 effects. */
+    void showSelectorMenu (int which, juce::Component& target);
+
+    // NodeCanvas::Listener
+    void nodePickerRequested (juce::Point<float> position) override { showCanvasNodePicker (position, false, addMode); }
+
+private:
+    NodeCatalogue::Options catalogueOptions() const;
+    void runFind (int id, const std::vector<juce::Uuid>& nodeIds);
+
+    juce::Component& window;
+    CanvasGraph& graph;
+    KalvoProject& project;
+    NodeCanvas& canvas;
+    NodeAdding& adding;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (NodePicker)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodePicker)
+};
+
+} // namespace kalvo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace kalvo
+{
+
+class CanvasGraph;
+class CompositionNode;
+class PresetManager;
+class StatusSink;
+class UndoController;
+struct PresetInfo;
+
+/** Node presets from the window: a preset applied to the selected node (of
+    its own kind only) as one undo step, and a node stored as a preset named
+    after it. Message thread only. */
+class PresetActions
+{
+public:
+    /** None is owned; all outlive this. */
+    PresetActions (CanvasGraph& graph, PresetManager& presets, UndoController& undo, StatusSink& status);
+
+    /** A preset changed a node from outside its editor panel (which reads it again). */
+    std::function<void()> onNodeChanged;
+
+    /** The preset onto the selected node (of its own kind only), as one undo step. */
+    void applyPresetToSelectedNode (const PresetInfo& preset);
+    /** Writes the node as a preset of its kind named as the node is shown. */
+    void saveNodeAsPreset (const CompositionNode& node);
+
+private:
+    CanvasGraph& graph;
+    PresetManager& presets;
+    UndoController& undo;
+    StatusSink& status;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetActions)
+};
+
+} // namespace kalvo

@@ -1,0 +1,163 @@
+#include "ui/window/RecoveryController.h"
+
+#include "base/AppDataDirectory.h"
+#include "base/Logger.h"
+#include "core/project/KalvoProject.h"
+#include "core/prefs/RecoveryOffer.h"
+#include "ui/window/ProjectFiles.h"
+#include "ui/window/RecentProjects.h"
+#include "ui/window/StatusSink.h"
+#include "ui/window/UndoController.h"
+
+namespace kalvo
+{
+
+RecoveryController::RecoveryController (juce::Component& w, KalvoProject& p, ProjectFiles& f, UndoController& u,
+                                        const RecentProjects& r, StatusSink& s)
+    : window (w), project (p), files (f), undo (u), recent (r), status (s)
+{
+}
+
+juce::File RecoveryController::getFolder() const
+{
+    return getAppDataDirectory().getChildFile (RecoveryFiles::folderName);
+}
+
+double RecoveryController::recoveryIntervalMs()
+{
+    const auto setting = juce::SystemStats::getEnvironmentVariable (intervalSetting, {});
+    const auto ms = setting.getDoubleValue();
+    return setting.isNotEmpty() && ms > 0.0 ? ms : RecoverySchedule::defaultIntervalMs;
+}
+
+juce::File RecoveryController::getRecoveryFile() const
+{
+    return RecoveryFiles (getFolder()).fileFor (files.getCurrentProjectFile(), recent.getPortablePaths());
+}
+
+void RecoveryController::deleteRecoveryFile()
+{
+    for (const auto& file : { getRecoveryFile(), lastRecoveryFile })
+        if (file != juce::File() && file != offeredRecoveryFile)
+            RecoveryFiles::discard (file);
+
+    lastRecoveryFile = juce::File();
+    recoverySchedule.markWritten (project.getChangeCount());
+}
+
+bool RecoveryController::writeRecoveryFile()
+{
+    const auto xml = project.saveToStateWithEdit().createXml();
+    const auto target = getRecoveryFile();
+
+    if (xml == nullptr
+        || ! RecoveryFiles (target.getParentDirectory())
+                 .write (target, xml->toString(), files.getCurrentProjectFile(), recent.getPortablePaths()))
+    {
+        KALVO_LOG_WARN ("Could not write the recovery file %s", target.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    // A project saved under a new name leaves its old recovery file behind otherwise.
+    if (lastRecoveryFile != juce::File() && lastRecoveryFile != target)
+        RecoveryFiles::discard (lastRecoveryFile);
+
+    lastRecoveryFile = target;
+    KALVO_LOG_INFO ("Recovery file written: %s", target.getFullPathName().toRawUTF8());
+    return true;
+}
+
+void RecoveryController::writeRecoveryFileIfDue()
+{
+    const auto changes = project.getChangeCount();
+    if (! recoverySchedule.isDue (changes, undo.getHistory().hasUnsavedChanges(),
+                                  juce::Time::getMillisecondCounterHiRes()))
+        return;
+
+    // A failed write is tried again one interval later.
+    if (writeRecoveryFile())
+        recoverySchedule.markWritten (changes);
+    else
+        recoverySchedule.markWritten (changes - 1);
+}
+
+void RecoveryController::offerRecoveryAtStart()
+{
+    const RecoveryFiles folder (getFolder());
+    const auto pending = folder.findPending (recent.getPortablePaths());
+    const auto* newest = pending.empty() ? nullptr : &pending.front();
+    const auto answer =
+        RecoveryOffer::answerFromSetting (juce::SystemStats::getEnvironmentVariable (answerSetting, {}));
+
+    switch (RecoveryOffer::decide (newest, answer))
+    {
+        case RecoveryOffer::Choice::none: return;
+        case RecoveryOffer::Choice::discard:
+            KALVO_LOG_INFO ("Discarding the recovery file %s", newest->recoveryFile.getFullPathName().toRawUTF8());
+            RecoveryFiles::discard (newest->recoveryFile);
+            return;
+        case RecoveryOffer::Choice::recover: recoverProject (*newest); return;
+        case RecoveryOffer::Choice::ask: break;
+    }
+
+    KALVO_LOG_INFO ("Offering the recovery file %s", newest->recoveryFile.getFullPathName().toRawUTF8());
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                       .withTitle ("Recover unsaved changes")
+                       .withMessage (RecoveryOffer::describe (*newest))
+                       .withButton ("Recover")
+                       .withButton ("Discard")
+                       .withAssociatedComponent (&window);
+
+    offeredRecoveryFile = newest->recoveryFile;
+    juce::AlertWindow::showAsync (
+        options,
+        [safe = juce::WeakReference<RecoveryController> (this), offered = *newest] (int result)
+        {
+            if (safe == nullptr)
+                return;
+            safe->offeredRecoveryFile = juce::File();
+            if (result == 1)
+                safe->files.promptToSaveIfDirty (
+                    [safe, offered]
+                    {
+                        if (safe != nullptr)
+                            safe->recoverProject (offered);
+                    });
+            else
+                RecoveryFiles::discard (offered.recoveryFile);
+        });
+}
+
+bool RecoveryController::recoverProject (const RecoveryFiles::Pending& pending)
+{
+    if (! files.loadProjectFrom (pending.recoveryFile, pending.projectFile))
+    {
+        // Kept aside, so it is neither offered again nor lost.
+        const auto aside = pending.recoveryFile.getSiblingFile (pending.recoveryFile.getFileName() + ".damaged");
+        pending.recoveryFile.moveFileTo (aside);
+        RecoveryFiles::discard (pending.recoveryFile);
+        KALVO_LOG_ERROR ("The recovery file could not be loaded; kept as %s", aside.getFullPathName().toRawUTF8());
+        status.setStatus ("The unsaved changes could not be recovered");
+        return false;
+    }
+
+    // Until it is saved, the recovered state lives on in its recovery file.
+    lastRecoveryFile = pending.recoveryFile;
+    undo.markUnsaved();
+    recoverySchedule.markWritten (project.getChangeCount());
+
+    juce::StringArray names;
+    for (const auto& node : project.getNodes())
+        names.add (node->name);
+
+    const auto name =
+        pending.projectFile == juce::File() ? juce::String ("untitled project") : pending.projectFile.getFileName();
+    status.setStatus ("Recovered unsaved changes: " + name);
+    KALVO_LOG_INFO ("Recovered %s from %s: %d nodes (%s)", name.toRawUTF8(),
+                    pending.recoveryFile.getFullPathName().toRawUTF8(), names.size(),
+                    names.joinIntoString (", ").toRawUTF8());
+    return true;
+}
+
+} // namespace kalvo

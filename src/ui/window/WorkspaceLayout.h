@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/main/WorkspaceToggles.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kalvo
+{
+
+class EditorPanelHost;
+class LiveInput;
+class MainToolbar;
+class NodeCanvas;
+class StatusStrip;
+
+/** How the main window's area is shared: the top strip with the menu bar at
+    the left and the view tabs at the right, the toolbar, the status line, the
+    computer keyboard's strip at the bottom, the bottom panel area above it
+    (the editor panel), and the canvas in what is left. It owns the view tabs
+    and the workspace toggles (which view, which bottom panel), and paints the
+    top strip. A new view or panel is one more place cut here.
+
+    Message thread only. */
+class WorkspaceLayout
+{
+public:
+    static constexpr int topStripHeight = 32, menuBarMaxWidth = 260, menuBarHeight = 24;
+    static constexpr int tabGroupMaxWidth = 312, tabMaxWidth = 100, tabGroupRightGap = 8;
+
+    /** What is laid out; none is owned, all outlive this. window: the tabs are added to it. */
+    struct Views
+    {
+        juce::Component& window;
+        juce::Component& menuBar;
+        MainToolbar& toolbar;
+        StatusStrip& status;
+        LiveInput& live;
+        EditorPanelHost& editor;
+        NodeCanvas& canvas;
+    };
+
+    explicit WorkspaceLayout (Views views);
+
+    void layOut (juce::Rectangle<int> bounds);
+    /** The window's background and the top strip; the views paint themselves. */
+    void paint (juce::Graphics&, juce::Rectangle<int> bounds) const;
+
+    /** The menu bar's place in the top strip: a third of it at most 260 wide, 24 high, centred. */
+    static juce::Rectangle<int> menuBarBoundsFor (juce::Rectangle<int> topStrip);
+
+    const WorkspaceToggles& getToggles() const noexcept { return toggles; }
+    WorkspaceToggles& getToggles() noexcept { return toggles; }
+    juce::TextButton& getCanvasTab() noexcept { return canvasTab; }
+
+private:
+    Views views;
+    WorkspaceToggles toggles;
+    juce::TextButton canvasTab { "Canvas" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WorkspaceLayout)
+};
+
+} // namespace kalvo
