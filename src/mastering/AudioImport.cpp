@@ -85,7 +85,8 @@ double timelineIntervalSeconds (juce::int64 frames, double sampleRate) noexcept
     return std::max (minTimelineIntervalSeconds, duration / maxTimelinePoints);
 }
 
-MeasurementReport measureTake (const MasteringTake& take, const CancelFlag* cancel)
+MeasurementReport measureTake (const MasteringTake& take, const CancelFlag* cancel,
+                               const TruePeakEstimatorFactory& makeEstimator)
 {
     MeasurementReport report;
     const juce::File file (take.file);
@@ -107,7 +108,9 @@ MeasurementReport measureTake (const MasteringTake& take, const CancelFlag* canc
 
     LoudnessMeter meter;
     meter.prepare (rate, channels);
-    TruePeakEstimator estimator (rate, channels);
+    auto estimatorOwner =
+        makeEstimator ? makeEstimator (rate, channels) : std::make_unique<TruePeakEstimator> (rate, channels);
+    auto& estimator = *estimatorOwner;
 
     if (estimator.getError().isNotEmpty())
     {
@@ -171,6 +174,11 @@ MeasurementReport measureTake (const MasteringTake& take, const CancelFlag* canc
     report.note = "Estimated loudness; true peak uses independent 16x reconstruction of the decoded file. "
                   "External conformance verification pending.";
 
+    // Without the whole reconstruction the figure is a sample peak, not a true peak.
+    const auto estimateFailure = estimator.getError();
+    if (estimateFailure.isNotEmpty())
+        report.note = "Estimated loudness; the 16x reconstruction failed, so the true peak is only partly measured.";
+
     if (bestPeakDb > -100.0f)
         report.events.push_back ({ bestPeakSeconds, "Highest sample peak", bestPeakDb });
 
@@ -180,6 +188,8 @@ MeasurementReport measureTake (const MasteringTake& take, const CancelFlag* canc
 
     if (report.loudness.nonFiniteSamples != 0)
         report.error = "The decoded file contains non-finite audio samples.";
+    else if (estimateFailure.isNotEmpty())
+        report.error = "The true peak could not be measured: " + estimateFailure;
 
     return report;
 }

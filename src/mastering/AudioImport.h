@@ -2,9 +2,11 @@
 
 #include "mastering/CancelFlag.h"
 #include "mastering/MeasurementReport.h"
+#include "mastering/TruePeakEstimator.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
 
 namespace kalvo::mastering
@@ -40,9 +42,15 @@ juce::String newTakeId();
     is empty and the text is returned. */
 juce::String inspectAudioFile (const juce::File&, MasteringTake& take);
 
+/** Makes the true-peak estimator of a measurement (rate, channels); tests fail it. */
+using TruePeakEstimatorFactory = std::function<std::unique_ptr<TruePeakEstimator> (double, int)>;
+
 /** Measures the whole file `take.file`: loudness, a 16x true-peak estimate, a
-    timeline and notable moments. The cancel flag is read once per block. */
-MeasurementReport measureTake (const MasteringTake& take, const CancelFlag* cancel);
+    timeline and notable moments. The cancel flag is read once per block. An
+    estimate that could not be completed is the report's error, with the
+    figures kept. */
+MeasurementReport measureTake (const MasteringTake& take, const CancelFlag* cancel,
+                               const TruePeakEstimatorFactory& makeEstimator = {});
 
 /** Whether any of the first `numFrames` samples of any channel is NaN or infinite. */
 bool containsNonFinite (const juce::AudioBuffer<float>&, int numFrames) noexcept;

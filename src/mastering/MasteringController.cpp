@@ -192,6 +192,8 @@ public:
 
             case proposals:
                 model.analysisReport = measurementReportText (r.analysis);
+                if (r.note.isNotEmpty())
+                    model.analysisReport << "\n\n" << r.note;
                 model.candidates = r.candidates;
                 model.selectedCandidate = 0;
                 dropComparison();
@@ -612,7 +614,17 @@ void MasteringController::generateCandidates()
                     result.analysis = measureTake (take, &cancel);
                     result.message = result.analysis.error;
                     if (result.message.isEmpty() && ! cancel.load())
+                    {
                         result.candidates = makeProposals (result.analysis, live);
+
+                        // Without a clip the drives stay as the measurement alone gives them.
+                        juce::AudioBuffer<float> clip;
+                        if (readPreviewClip (take, proposalFitStartSeconds (result.analysis), proposalFitSeconds,
+                                             take.sampleRate, clip)
+                                .isEmpty())
+                            result.note =
+                                fitProposalDrives (result.candidates, result.analysis, clip, take.sampleRate, &cancel);
+                    }
                     return result;
                 });
 }

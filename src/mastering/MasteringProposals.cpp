@@ -1,8 +1,12 @@
 #include "mastering/MasteringProposals.h"
 
 #include "audio/mastering/MasteringChainTree.h"
+#include "audio/mastering/MasteringEngine.h"
+#include "mastering/ComparisonPreview.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kalvo::mastering
 {
@@ -27,13 +31,49 @@ constexpr ProposalRow proposalRows[] = {
     { "Dense", -10.0f, 4.0f, 100.0f, true, 1.5f, 2.0f, 30.0f },
 };
 
+constexpr float fitToleranceLu = 0.2f;
+constexpr float reportedShortfallLu = 0.5f;
+constexpr int maxFitRenders = 6;
+
 juce::String oneDecimal (double value) { return juce::String (value, 1); }
+
+bool isUsable (const MeasurementReport& report)
+{
+    const float integrated = report.loudness.integratedLufs;
+    return report.error.isEmpty() && std::isfinite (integrated) && integrated > lowestUsableLufs;
+}
+
+/** The clip through the chain of the state, aligned: the same length as the clip. */
+juce::AudioBuffer<float> renderClip (const juce::AudioBuffer<float>& clip, double rate, const MasteringState& state)
+{
+    const auto channels = clip.getNumChannels();
+    auto engine = MasteringEngine::create();
+    engine->prepare ({ rate, workflowBlockFrames, channels, state.quality }, state);
+    const auto latency = engine->getLatencySamples();
+
+    juce::AudioBuffer<float> out (channels, clip.getNumSamples() + latency);
+    out.clear();
+    for (int c = 0; c < channels; ++c)
+        out.copyFrom (c, 0, clip, c, 0, clip.getNumSamples());
+
+    for (int p = 0; p < out.getNumSamples(); p += workflowBlockFrames)
+    {
+        juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), channels, p,
+                                        std::min (workflowBlockFrames, out.getNumSamples() - p));
+        engine->process (block.getArrayOfWritePointers(), channels, block.getNumSamples());
+    }
+
+    juce::AudioBuffer<float> aligned (channels, clip.getNumSamples());
+    for (int c = 0; c < channels; ++c)
+        aligned.copyFrom (c, 0, out, c, latency, clip.getNumSamples());
+    return aligned;
+}
 } // namespace
 
 std::vector<MasteringCandidate> makeProposals (const MeasurementReport& report, const MasteringState& live)
 {
     const float integrated = report.loudness.integratedLufs;
-    const bool usable = report.error.isEmpty() && std::isfinite (integrated) && integrated > lowestUsableLufs;
+    const bool usable = isUsable (report);
     std::vector<MasteringCandidate> candidates;
 
     for (const auto& row : proposalRows)
@@ -65,6 +105,83 @@ std::vector<MasteringCandidate> makeProposals (const MeasurementReport& report, 
     }
 
     return candidates;
+}
+
+double proposalFitStartSeconds (const MeasurementReport& report)
+{
+    const auto loudest = std::max_element (report.timeline.begin(), report.timeline.end(),
+                                           [] (const TimelinePoint& a, const TimelinePoint& b)
+                                           { return a.shortTermLufs < b.shortTermLufs; });
+    if (loudest == report.timeline.end())
+        return 0.0;
+
+    const auto latestStart = std::max (0.0, report.loudness.measuredSeconds - proposalFitSeconds);
+    return juce::jlimit (0.0, latestStart, loudest->seconds - 0.5 * proposalFitSeconds);
+}
+
+juce::String fitProposalDrives (std::vector<MasteringCandidate>& candidates, const MeasurementReport& report,
+                                const juce::AudioBuffer<float>& clip, double rate, const CancelFlag* cancel)
+{
+    const auto clipLufs = measureClipLoudness (rate, clip);
+    if (! isUsable (report) || ! std::isfinite (clipLufs) || clipLufs <= lowestUsableLufs)
+        return {};
+
+    const float integrated = report.loudness.integratedLufs;
+    juce::StringArray shortfalls;
+
+    for (size_t i = 0; i < std::min (candidates.size(), std::size (proposalRows)); ++i)
+    {
+        auto& state = candidates[i].state;
+        const auto& row = proposalRows[i];
+        if (state.locked[maximizerModule] || candidates[i].name != row.name)
+            continue;
+
+        // The take needs this much more loudness; find the drive that gives it on the clip.
+        const float wanted = row.targetLufs - integrated;
+        const auto gainedAt = [&] (float drive)
+        {
+            auto probe = state;
+            probe.maximizerDriveDb = drive;
+            return measureClipLoudness (rate, renderClip (clip, rate, sanitizeState (probe))) - clipLufs;
+        };
+
+        float drive = state.maximizerDriveDb, gained = gainedAt (drive);
+        float lastDrive = drive, lastGained = gained;
+
+        for (int renders = 1; renders < maxFitRenders && std::abs (wanted - gained) > fitToleranceLu; ++renders)
+        {
+            if (isCancelled (cancel))
+                return {};
+
+            // Each dB of drive gives less than a dB of loudness once the limiter works.
+            const float slope =
+                drive != lastDrive ? juce::jlimit (0.1f, 1.0f, (gained - lastGained) / (drive - lastDrive)) : 1.0f;
+            const float next = juce::jlimit (0.0f, maxProposalDriveDb, drive + (wanted - gained) / slope);
+            if (next == drive)
+                break;
+
+            lastDrive = std::exchange (drive, next);
+            lastGained = std::exchange (gained, gainedAt (drive));
+        }
+
+        state.maximizerDriveDb = drive;
+        if (std::abs (wanted - gained) <= reportedShortfallLu)
+            continue;
+
+        const auto lands = integrated + gained;
+        juce::String line;
+        line << row.name << " lands at about " << oneDecimal (lands) << " LUFS, not its aim of "
+             << oneDecimal (row.targetLufs) << " LUFS: ";
+        if (gained > wanted && drive <= 0.0f)
+            line << "the take is already louder, and the drive does not turn it down.";
+        else if (drive >= maxProposalDriveDb)
+            line << "the drive is limited to " << oneDecimal (maxProposalDriveDb) << " dB.";
+        else
+            line << "the limiter holds the level back.";
+        shortfalls.add (line);
+    }
+
+    return shortfalls.joinIntoString ("\n");
 }
 
 void copyModule (MasteringState& to, const MasteringState& from, int module)

@@ -35,16 +35,36 @@ void TruePeakEstimator::process (const juce::AudioBuffer<float>& block, int numF
         }
 
         int produced = 0;
-        if (converter.process (input.getArrayOfReadPointers(), n, output, produced).isEmpty())
+        if (const auto e = oversample (input.getArrayOfReadPointers(), n, output, produced); e.isEmpty())
             raiseFromOutput (produced);
+        else if (conversionError.isEmpty())
+            conversionError = e;
     }
 }
 
 void TruePeakEstimator::flush()
 {
     int produced = 0;
-    if (converter.flush (output, produced).isEmpty())
+    if (const auto e = oversampleRemainder (output, produced); e.isEmpty())
         raiseFromOutput (produced);
+    else if (conversionError.isEmpty())
+        conversionError = e;
+}
+
+juce::String TruePeakEstimator::getError() const
+{
+    return converter.getError().isNotEmpty() ? converter.getError() : conversionError;
+}
+
+juce::String TruePeakEstimator::oversample (const float* const* in, int numFrames, juce::AudioBuffer<float>& out,
+                                            int& produced)
+{
+    return converter.process (in, numFrames, out, produced);
+}
+
+juce::String TruePeakEstimator::oversampleRemainder (juce::AudioBuffer<float>& out, int& produced)
+{
+    return converter.flush (out, produced);
 }
 
 void TruePeakEstimator::raiseFromOutput (int frames) noexcept

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/stat.h>
+
 #include <vector>
 
 namespace kalvo
@@ -45,9 +47,22 @@ inline juce::String decodeScalaText (const void* data, size_t size)
 /** Reads a file's text as decodeScalaText does; false when it cannot be read. */
 inline bool loadScalaText (const juce::File& file, juce::String& text, juce::String& error)
 {
+    // Paths come from projects too: a FIFO or device would block the read, a huge file fill the memory.
+    constexpr juce::int64 maxScalaFileBytes = 1024 * 1024;
+    struct stat info
+    {
+    };
+    const auto isPlainFile = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+
+    if (isPlainFile && info.st_size > maxScalaFileBytes)
+    {
+        error = file.getFullPathName() + " is larger than " + juce::File::descriptionOfSizeInBytes (maxScalaFileBytes);
+        return false;
+    }
+
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || bytes.isEmpty())
+    if (! isPlainFile || ! file.loadFileAsData (bytes) || bytes.isEmpty())
     {
         error = "Cannot read " + file.getFullPathName();
         return false;

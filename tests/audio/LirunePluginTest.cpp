@@ -287,17 +287,17 @@ TEST_F (LirunePluginTest, LyricStatesAddDuplicateAndRemove)
     EXPECT_EQ (voice->duplicateLyricState(), 16);
 
     voice->setActiveLyricState (2);
-    voice->removeLyricState (0); // the active index stays: it now names the former state 3
+    voice->removeLyricState (0);
     EXPECT_EQ (voice->getNumLyricStates(), 15);
-    EXPECT_EQ (voice->getActiveLyricState(), 2);
     EXPECT_EQ (voice->getLyricStateText (0), "oh");
     EXPECT_EQ (voice->getLyricStateText (15), "");
 
     while (voice->getNumLyricStates() > 3)
         voice->removeLyricState (voice->getNumLyricStates() - 1);
 
-    voice->removeLyricState (0);
-    EXPECT_EQ (voice->getActiveLyricState(), 1); // fell off the end
+    voice->setActiveLyricState (2);
+    voice->removeLyricState (2);
+    EXPECT_EQ (voice->getActiveLyricState(), 1); // the active one went: the new last
     voice->removeLyricState (1);
     voice->removeLyricState (0);
     EXPECT_EQ (voice->getNumLyricStates(), 1); // the last one stays
@@ -306,7 +306,7 @@ TEST_F (LirunePluginTest, LyricStatesAddDuplicateAndRemove)
     EXPECT_EQ (voice->getActiveLyricState(), 0);
 }
 
-TEST_F (LirunePluginTest, SelectingTheActiveStateReloadsItsSettingsAndRestartsTheSyllables)
+TEST_F (LirunePluginTest, SelectingTheActiveStateRestartsTheSyllablesAndKeepsUnsavedVoiceEdits)
 {
     renderPlugin (*voice, 0.2, { noteOn (0.0, 60), noteOn (0.05, 62) });
     EXPECT_EQ (voice->getSyllableCounter(), 2);
@@ -314,8 +314,48 @@ TEST_F (LirunePluginTest, SelectingTheActiveStateReloadsItsSettingsAndRestartsTh
     set ("vibrato", 0.9f); // not yet stored in the state
     voice->setActiveLyricState (0);
     EXPECT_EQ (voice->getSyllableCounter(), 0);
-    EXPECT_FLOAT_EQ (voice->getAutomatableParameterByID ("vibrato")->getCurrentValue(), 0.3f);
-    EXPECT_FLOAT_EQ (voice->vibrato.load(), 0.3f);
+    EXPECT_FLOAT_EQ (voice->getAutomatableParameterByID ("vibrato")->getCurrentValue(), 0.9f);
+    renderPlugin (*voice, 0.05, {});
+    EXPECT_FLOAT_EQ (voice->vibrato.load(), 0.9f) << "the next block plays the edit";
+
+    // Stored when another state is selected, and back with it.
+    voice->addLyricState();
+    voice->setActiveLyricState (1);
+    voice->setActiveLyricState (0);
+    EXPECT_FLOAT_EQ (voice->getLyricStateVoiceSettings (0).vibrato, 0.9f);
+}
+
+TEST_F (LirunePluginTest, RemovingAStateKeepsSingingTheActiveLyric)
+{
+    // Four states told apart by their number of syllables: the voices sing the
+    // active state's list.
+    const juce::StringArray texts { "la", "la la", "la la la", "la la la la" };
+
+    struct Case
+    {
+        int active, removed;
+        int sungSyllables; // of the state active afterwards
+    };
+    const Case cases[] = {
+        { 2, 0, 3 }, // before the active one: the index follows its state
+        { 2, 3, 3 }, // after it: nothing moves
+        { 2, 2, 4 }, // the active one: the state that takes its place
+        { 3, 3, 3 }, // the active last one: the new last
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.active) + " active, " + juce::String (c.removed) + " removed");
+        while (voice->getNumLyricStates() < 4)
+            voice->addLyricState();
+        for (int i = 0; i < 4; ++i)
+            voice->setLyricStateText (i, texts[i]);
+        voice->setActiveLyricState (c.active);
+
+        voice->removeLyricState (c.removed);
+        EXPECT_EQ (voice->getNumSyllablesInState (voice->getActiveLyricState()), c.sungSyllables);
+        EXPECT_EQ ((int) voice->getCurrentSyllables()->size(), c.sungSyllables);
+    }
 }
 
 TEST_F (LirunePluginTest, SwitchingStatesStoresAndAppliesVoiceSettings)
@@ -435,5 +475,16 @@ TEST_F (LirunePluginTest, PreviewRendersTheRequestedLengthWithTheLiveLyric)
     EXPECT_GT (preview.getMagnitude (0, 0, 12000), 0.02f);
     EXPECT_GT (preview.getMagnitude (0, 13000, 11000), 0.02f);
     EXPECT_TRUE (allFinite (preview));
+    EXPECT_EQ (voice->getSyllableCounter(), 0) << "the live voices' place in the lyric is theirs";
+
+    // Live play halfway through the lyric: the preview still starts at its first
+    // syllable, and the live voices go on where they were.
+    voice->setLyricStateText (0, "ka la mi");
+    const auto fromStart = voice->renderPreview (48000.0, 0.51, midi);
+    renderPlugin (*voice, 0.2, { noteOn (0.0, 60), noteOn (0.05, 62) });
+    ASSERT_EQ (voice->getSyllableCounter(), 2);
+    const auto midway = voice->renderPreview (48000.0, 0.51, midi);
     EXPECT_EQ (voice->getSyllableCounter(), 2);
+    for (int i = 0; i < fromStart.getNumSamples(); i += 97)
+        ASSERT_EQ (fromStart.getSample (0, i), midway.getSample (0, i)) << i;
 }

@@ -132,6 +132,48 @@ TEST (AudioImport, TruePeakOfAQuarterRateSineLiesAboutThreeDecibelsAboveItsSampl
     EXPECT_NEAR (report.loudness.truePeakDb, 0.0f, 0.2f);
 }
 
+TEST (AudioImport, AReconstructionThatFailsIsReportedNotPassedOffAsTheTruePeak)
+{
+    /** An estimator whose conversion fails at one block (or at the end), as a converter out of memory would. */
+    struct FailingEstimator : public TruePeakEstimator
+    {
+        FailingEstimator (double rate, int channels, int failingBlock)
+            : TruePeakEstimator (rate, channels), failAt (failingBlock)
+        {
+        }
+
+        juce::String oversample (const float* const* in, int n, juce::AudioBuffer<float>& out, int& produced) override
+        {
+            return block++ == failAt ? juce::String ("no memory")
+                                     : TruePeakEstimator::oversample (in, n, out, produced);
+        }
+        juce::String oversampleRemainder (juce::AudioBuffer<float>& out, int& produced) override
+        {
+            return failAt < 0 ? juce::String ("no memory") : TruePeakEstimator::oversampleRemainder (out, produced);
+        }
+
+        int failAt, block = 0;
+    };
+
+    ScratchFolder scratch;
+    ASSERT_TRUE (writeAudioFile (scratch / "quarter.wav", 48000.0, 1, 48000,
+                                 sineWave (12000.0, 48000.0, 1.0f, std::numbers::pi / 4.0)));
+    MasteringTake take;
+    ASSERT_EQ (inspectAudioFile (scratch / "quarter.wav", take), "");
+
+    for (const auto failingBlock : { 0, 3, -1 })
+    {
+        SCOPED_TRACE (failingBlock < 0 ? "at the end" : "at a block");
+        const auto report = measureTake (take, nullptr,
+                                         [failingBlock] (double rate, int channels)
+                                         { return std::make_unique<FailingEstimator> (rate, channels, failingBlock); });
+        EXPECT_EQ (report.error, "The true peak could not be measured: no memory");
+        EXPECT_TRUE (report.note.contains ("failed"));
+        EXPECT_NEAR (report.loudness.samplePeakDb, -3.01f, 0.05f) << "the other figures stay";
+        EXPECT_FALSE (report.timeline.empty());
+    }
+}
+
 TEST (AudioImport, SilenceHasNoPeakAndNoEvents)
 {
     ScratchFolder scratch;

@@ -227,6 +227,13 @@ TEST_F (ControllerFixture, ProposalsApplyAndLockOnlyWhatTheyChange)
     ASSERT_EQ (m.candidates.size(), 3u);
     EXPECT_EQ (m.selectedCandidate, 0);
     EXPECT_TRUE (m.analysisReport.startsWith ("Song\nEstimated measurements\n")) << m.analysisReport;
+    // The take is too quiet for "Dense" to reach its aim within the drive limit: the report says so.
+    EXPECT_TRUE (m.analysisReport.contains ("\n\nOpen lands at about")
+                 || m.analysisReport.contains ("\n\nBalanced lands at about"))
+        << m.analysisReport;
+    EXPECT_TRUE (m.analysisReport.contains ("Dense lands at about")
+                 && m.analysisReport.endsWith ("the drive is limited to 9.0 dB."))
+        << m.analysisReport;
     EXPECT_EQ (chain.state, initDefaultState());
 
     // The live chain equals "Balanced" except for the drive: applying it locks only the maximizer.

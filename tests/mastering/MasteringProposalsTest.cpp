@@ -147,3 +147,81 @@ TEST (MasteringProposals, EachRenderedProposalLandsOnItsLoudnessTargetUnderTheCe
         EXPECT_LE (report.truePeakDb, state.ceilingDb + 0.1f);
     }
 }
+
+// The glue compressor and the limiter take away part of the drive: fitted on the
+// take, each proposal lands within half a LU of its aim, or its report line says why.
+TEST (MasteringProposals, FittedDrivesLandOnTheAimOrSayWhyNot)
+{
+    using namespace kalvo::mastering::test;
+    const double rate = 44100.0;
+
+    // Drums with sharp onsets over a quiet pad: peaks far above the loudness.
+    const auto peaky = [rate] (float level) -> SampleFunction
+    {
+        return [rate, level] (int channel, juce::int64 i)
+        {
+            const double t = (double) i / rate, beat = std::fmod (t, 0.5);
+            const auto noise = (double) ((i * 2654435761u + (juce::uint64) channel * 40503u) % 2001u) / 1000.0 - 1.0;
+            const double kick = std::exp (-beat * 12.0) * std::sin (2.0 * std::numbers::pi * 55.0 * beat);
+            const double snare = std::fmod (t, 1.0) >= 0.5 ? 0.6 * std::exp (-beat * 25.0) * noise : 0.0;
+            const double hat = std::fmod (t, 0.25) < 0.03 ? 0.3 * std::exp (-std::fmod (t, 0.25) * 120.0) * noise : 0.0;
+            const double pad = 0.1 * std::sin (2.0 * std::numbers::pi * 220.0 * t);
+            return (float) (level * (0.6 * kick + snare + hat + pad));
+        };
+    };
+
+    struct Case
+    {
+        const char* name;
+        SampleFunction material;
+        size_t reachable; // the first proposals whose aims lie within the drive limit
+    };
+    const Case cases[] = {
+        { "dense", programMaterial (rate, 0.95f), 3 },
+        { "peaky", peaky (0.5f), 1 },
+        { "quiet", programMaterial (rate, 0.15f), 0 },
+    };
+
+    const auto live = initDefaultState();
+    const float targets[] = { -16.0f, -13.0f, -10.0f };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder scratch;
+        ASSERT_TRUE (writeAudioFile (scratch / "take.wav", rate, 2, (juce::int64) (6 * rate), c.material));
+        MasteringTake take;
+        ASSERT_EQ (inspectAudioFile (scratch / "take.wav", take), "");
+        const auto measured = measureTake (take, nullptr);
+        ASSERT_EQ (measured.error, "");
+
+        auto proposals = makeProposals (measured, live);
+        const auto clip = readWhole (scratch / "take.wav");
+        const auto shortfalls = fitProposalDrives (proposals, measured, clip, rate, nullptr);
+
+        for (size_t i = 0; i < proposals.size(); ++i)
+        {
+            SCOPED_TRACE (proposals[i].name);
+            const auto state = mergeCandidate (live, proposals[i].state);
+            const auto report = renderDelivery (take, state, { scratch / "master.wav", float32, false, 0.0 }, nullptr);
+            ASSERT_EQ (report.error, "");
+            const auto landed = report.measurement.loudness.integratedLufs;
+            const auto line = proposals[i].name + " lands at about";
+
+            if (i < c.reachable)
+            {
+                EXPECT_NEAR (landed, targets[i], 0.5f) << "from " << measured.loudness.integratedLufs
+                                                       << " LUFS with a drive of " << state.maximizerDriveDb << " dB";
+                EXPECT_FALSE (shortfalls.contains (line)) << shortfalls;
+            }
+            else
+            {
+                EXPECT_FLOAT_EQ (state.maximizerDriveDb, 9.0f);
+                EXPECT_TRUE (shortfalls.fromFirstOccurrenceOf (line, false, false)
+                                 .upToFirstOccurrenceOf ("\n", false, false)
+                                 .endsWith ("the drive is limited to 9.0 dB."))
+                    << shortfalls;
+            }
+        }
+    }
+}

@@ -75,7 +75,7 @@ float settingFor (const LyricVoiceSettings& s, int parameter)
 LirunePlugin::LirunePlugin (const engine::PluginCreationInfo& info)
     : BuiltInSynth (info, "LirunePlugin", defaultOutputTrim)
 {
-    bindVoices (voices, &blockSettings, LyricStateTable::liveVoices);
+    bindVoices (voices, &blockSettings, LyricStateTable::liveVoices, syllableCounter);
     states.setSlot (0, initialLyric, compile (initialLyric));
 
     const juce::NormalisableRange<float> unit (0.0f, 1.0f), seconds (0.001f, 5.0f);
@@ -100,10 +100,11 @@ LirunePlugin::LirunePlugin (const engine::PluginCreationInfo& info)
 
 LirunePlugin::~LirunePlugin() { detachLinkedParameters(); }
 
-void LirunePlugin::bindVoices (Renderer& renderer, const LiruneSettings* settings, LyricStateTable::Reader reader)
+void LirunePlugin::bindVoices (Renderer& renderer, const LiruneSettings* settings, LyricStateTable::Reader reader,
+                               std::atomic<int>& counter)
 {
     for (auto& v : renderer.getVoices())
-        v.bind ({ settings, &states, reader, &syllableCounter });
+        v.bind ({ settings, &states, reader, &counter });
 }
 
 //==============================================================================
@@ -221,8 +222,19 @@ void LirunePlugin::removeLyricState (int index)
     states.clearSlot (count - 1);
     states.setCount (count - 1);
 
-    if (states.getActiveIndex() >= count - 1)
-        states.setActiveIndex (count - 2);
+    // The active index follows its state down when one before it goes; when the
+    // active state itself goes, the one in its place (or the new last) is sung.
+    const int active = states.getActiveIndex();
+
+    if (index < active)
+    {
+        states.setActiveIndex (active - 1);
+    }
+    else if (index == active)
+    {
+        states.setActiveIndex (juce::jmin (active, count - 2));
+        applyParamsFromState (states.getActiveIndex());
+    }
 }
 
 void LirunePlugin::setActiveLyricState (int index)
@@ -231,12 +243,15 @@ void LirunePlugin::setActiveLyricState (int index)
         return;
 
     const int previous = states.getActiveIndex();
-
-    if (index != previous)
-        states.setVoiceSettings (previous, currentVoiceSettings());
-
-    states.setActiveIndex (index);
     syllableCounter.store (0);
+
+    // Selecting the active state again restarts its syllables and keeps the voice
+    // settings as they are, edits not yet stored in the state included.
+    if (index == previous)
+        return;
+
+    states.setVoiceSettings (previous, currentVoiceSettings());
+    states.setActiveIndex (index);
     applyParamsFromState (index);
 }
 
@@ -378,11 +393,13 @@ juce::AudioBuffer<float> LirunePlugin::renderPreview (double rate, double second
     if (total == 0 || rate <= 0.0)
         return out;
 
+    // A counter of its own: the preview sings from the first syllable and leaves
+    // the live voices' place in the lyric where it was.
     LiruneSettings previewSettings;
+    std::atomic<int> previewSyllables { 0 };
     auto synth = std::make_unique<Renderer> (pitchBendRangeSemitones);
-    bindVoices (*synth, &previewSettings, LyricStateTable::previewVoices);
+    bindVoices (*synth, &previewSettings, LyricStateTable::previewVoices, previewSyllables);
     synth->prepare (rate);
-    syllableCounter.store (0);
 
     engine::MidiMessageArray chunkMidi;
 

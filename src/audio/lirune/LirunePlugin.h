@@ -49,10 +49,13 @@ public:
     int addLyricState();
     /** Stores the voice settings into the active state, then copies it to a new state; the count afterwards. */
     int duplicateLyricState();
-    /** Removes a state while more than one exists; the active index stays unless it falls off the end. */
+    /** Removes a state while more than one exists. The active state stays the one
+        sung (its index follows it down); when it is the one removed, the state
+        that takes its place (or the new last) becomes active with its settings. */
     void removeLyricState (int index);
-    /** Any thread, never waits: stores the voice settings into the old state, makes
-        this one active, restarts the syllables and applies the state's voice settings. */
+    /** Any thread, never waits: restarts the syllables; for another state, stores the
+        voice settings into the old state, makes this one active and applies its voice
+        settings. The active state again keeps the settings as they are. */
     void setActiveLyricState (int index);
     /** Compiles and stores a state's text; the syllable counter carries on. */
     void setLyricStateText (int index, const juce::String& text);
@@ -76,7 +79,8 @@ public:
     void fromValueTree (const juce::ValueTree&);
 
     /** Renders seconds of the MIDI (sample positions from 0) on a synth of its own
-        with the live settings and lyric; message thread, allocates. */
+        with the live settings and lyric, from its first syllable; the live voices'
+        syllable counter is left alone. Message thread, allocates. */
     juce::AudioBuffer<float> renderPreview (double sampleRate, double seconds, const juce::MidiBuffer& midi);
 
     //==============================================================================
@@ -94,7 +98,7 @@ private:
     void applyParamsFromState (int index);
     void copySettingsForBlock() noexcept override { copySettingsInto (blockSettings); }
     void copySettingsInto (LiruneSettings&) const noexcept;
-    void bindVoices (Renderer&, const LiruneSettings*, LyricStateTable::Reader);
+    void bindVoices (Renderer&, const LiruneSettings*, LyricStateTable::Reader, std::atomic<int>& syllableCounterToUse);
 
     mutable std::mutex statesMutex; // message-thread lyric-state operations among themselves
     LyricStateTable states;

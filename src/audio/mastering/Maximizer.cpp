@@ -2,7 +2,9 @@
 
 #include "audio/mastering/MasteringOversampler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace kalvo::mastering
 {
@@ -10,13 +12,37 @@ namespace kalvo::mastering
 namespace
 {
 constexpr float oversampledLimit = 0.9885531067848206f; // -0.1 dB
-constexpr float interSampleLimit = 0.9828789234161377f; // -0.15 dB
+constexpr double interSampleMarginDb = 0.15;
+constexpr int interpolatorPhases = 16;
+
+// The band the base-rate stage keeps, as fractions of the sample rate: flat to
+// bandLimitPass, 70 dB down from bandLimitStop.
+constexpr double bandLimitPass = 0.44, bandLimitStop = 0.465, bandLimitRejectionDb = 70.0;
 constexpr float defaultReleaseMs = 150.0f;
 constexpr float slowestStageBReleaseMs = 50.0f;
 
 float releaseCoefficient (double samplesPerMs, float ms) noexcept
 {
     return (float) std::exp (-1.0 / (samplesPerMs * (double) ms));
+}
+
+/** A Kaiser-windowed lowpass of even order, so that it delays by whole samples. */
+juce::dsp::FIR::Coefficients<float>::Ptr designBandLimit (double rate)
+{
+    constexpr auto width = bandLimitStop - bandLimitPass;
+    const auto beta = 0.1102 * (bandLimitRejectionDb - 8.7);
+    auto order =
+        (size_t) std::ceil ((bandLimitRejectionDb - 7.95) / (2.285 * width * juce::MathConstants<double>::twoPi));
+    order += order % 2;
+    auto coefficients = juce::dsp::FilterDesign<float>::designFIRLowpassWindowMethod (
+        (float) (0.5 * (bandLimitPass + bandLimitStop) * rate), rate, order,
+        juce::dsp::WindowingFunction<float>::kaiser, (float) beta);
+
+    // A DC gain of exactly 1, so that what the band keeps passes unchanged.
+    auto* h = coefficients->getRawCoefficients();
+    const auto sum = std::accumulate (h, h + order + 1, 0.0);
+    std::for_each (h, h + order + 1, [sum] (float& v) { v = (float) (v / sum); });
+    return coefficients;
 }
 } // namespace
 
@@ -28,9 +54,17 @@ void Maximizer::prepare (double rate, int oversamplingFactor, int maximumBlockSi
 
     lookahead = (int) std::ceil (0.003 * rate);
     shortWindow = (int) std::ceil (0.001 * rate);
-    const auto taps = factor == 8 ? 96 : 64, phases = factor == 8 ? 16 : 8;
+    const auto taps = factor == 8 ? 96 : 64;
     const auto alignment = shortWindow + taps / 2 - 1;
-    latency = (int) std::lround (oversampler->getLatencyInSamples()) + lookahead + alignment;
+    const auto bandLimitCoefficients = designBandLimit (rate);
+    const auto bandLimitDelay = (int) bandLimitCoefficients->getFilterOrder() / 2;
+    latency = (int) std::lround (oversampler->getLatencyInSamples()) + lookahead + bandLimitDelay + alignment;
+
+    // Between two phases a peak can hide by up to 1 / cos(pi f / P) at the highest
+    // frequency f the band keeps.
+    const auto gridDb =
+        -20.0 * std::log10 (std::cos (juce::MathConstants<double>::pi * bandLimitStop / interpolatorPhases));
+    interSampleLimit = (float) juce::Decibels::decibelsToGain (-interSampleMarginDb - gridDb);
 
     const auto windowA = factor * lookahead;
     const auto averageA = std::min (windowA + 1, std::max (1, factor * (int) std::floor (0.001 * rate)));
@@ -41,7 +75,9 @@ void Maximizer::prepare (double rate, int oversamplingFactor, int maximumBlockSi
         dryDelay[c].setLength (latency);
         lookaheadDelay[c].setLength (windowA);
         alignmentDelay[c].setLength (alignment);
-        interpolator[c].design (taps, phases);
+        interpolator[c].design (taps, interpolatorPhases);
+        bandLimit[c].coefficients = bandLimitCoefficients;
+        bandLimit[c].prepare ({ rate, (juce::uint32) maximumBlockSize, 1 });
         stageA[c].prepare (windowA, averageA, releaseCoefficient (factor * rate * 0.001, defaultReleaseMs));
         stageB[c].prepare (shortWindow, averageB, releaseCoefficient (rate * 0.001, defaultReleaseMs));
     }
@@ -117,7 +153,7 @@ void Maximizer::process (float* const* wet, int numSamples, Controls c, float& g
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto xL = wet[0][i], xR = wet[1][i];
+        const auto xL = bandLimit[0].processSample (wet[0][i]), xR = bandLimit[1].processSample (wet[1][i]);
         const auto peak = std::max ({ interpolator[0].step (xL), interpolator[1].step (xR), 1.0e-12f });
         const auto t = std::min (1.0f, interSampleLimit / peak);
         const auto bL = stageB[0].step (t);
@@ -157,6 +193,7 @@ void Maximizer::reset() noexcept
         stageA[c].reset();
         stageB[c].reset();
         interpolator[c].reset();
+        bandLimit[c].reset();
     }
 }
 

@@ -21,6 +21,14 @@ namespace kalvo::mastering
     inter-sample peaks a windowed-sinc interpolator finds to 0.15 dB below it.
     A latency-aligned dry copy lets it fade in and out without moving in time.
 
+    Between the two stages a linear-phase lowpass takes out what lies near the
+    Nyquist frequency (above 0.44 of the sample rate). There the inter-sample
+    peaks depend on the reconstruction filter: a sharp one (a 16x resampler, a
+    DAC) rings on an onset where a short interpolator does not. Without that band
+    every good reconstruction agrees with the interpolator, so the peaks stay
+    under the ceiling wherever they are measured. The interpolator works in 16
+    phases, and its limit allows for what falls between them.
+
     prepare allocates (message thread); process allocates nothing.
 */
 class Maximizer
@@ -55,6 +63,8 @@ private:
     std::array<DelayLine, 2> dryDelay, lookaheadDelay, alignmentDelay;
     std::array<LookaheadGainStage, 2> stageA, stageB;
     std::array<TruePeakInterpolator, 2> interpolator;
+    std::array<juce::dsp::FIR::Filter<float>, 2> bandLimit;
+    float interSampleLimit = 1.0f;
     juce::AudioBuffer<float> dry;
     std::vector<float> ceilingPerSample;
 };

@@ -330,4 +330,13 @@ void OscService::fromValueTree (const juce::ValueTree& tree)
     setEnabled ((bool) tree.getProperty (ids::enabled, false));
 }
 
+void OscService::applyProjectSettings (const juce::ValueTree& tree)
+{
+    auto settings = tree.createCopy();
+    settings.setProperty (ids::listenOnAllInterfaces, listenOnAllInterfaces, nullptr);
+
+    if (! settings.isEquivalentTo (toValueTree()))
+        fromValueTree (settings);
+}
+
 } // namespace kalvo

@@ -9,6 +9,8 @@
 #include "core/persistence/ProjectMigrations.h"
 #include "core/persistence/ProjectTreeIds.h"
 #include "core/persistence/SampleStateIO.h"
+#include "core/control/MidiCCBindingManager.h"
+#include "core/control/OscService.h"
 #include "platform/MTSManager.h"
 
 #include <set>
@@ -53,10 +55,14 @@ constexpr float minCanvasZoom = 0.01f, maxCanvasZoom = 100.0f;
 constexpr float maxHarmonicRhythmBars = 1024.0f;
 constexpr int maxProgressionTemplate = 1024;
 
-/** Children written in this order; until their part of Kalvo joins the
-    project they are carried from the last restored tree. */
-const juce::Identifier carriedChildOrder[] = { "MidiCCBindings", "SceneManager", "SongArrangement", "SongDocument",
-                                               "OscService" };
+const juce::Identifier midiCCBindingsTree ("MidiCCBindings"), oscServiceTree ("OscService");
+
+/** Children written in this order. The MIDI CC bindings and the OSC settings
+    come from their live owners while those are attached to the project; every
+    other child (and those two while detached) is carried from the last
+    restored tree until its part of Kalvo joins the project. */
+const juce::Identifier carriedChildOrder[] = { midiCCBindingsTree, "SceneManager", "SongArrangement", "SongDocument",
+                                               oscServiceTree };
 
 /** A sample node's audio goes into the sample store beside its path. */
 juce::ValueTree withStoredAudio (juce::ValueTree state, const juce::String& displayName)
@@ -90,9 +96,6 @@ bool keptWhenAbsent (const juce::Identifier& name)
     return name != ProjectTreeIds::songArrangement && name != ProjectTreeIds::songDocument;
 }
 
-/** Settings carried the same way: a tree without them has their defaults. */
-const juce::Identifier carriedAttributeNames[] = { ids::mtsSCLFile, ids::mtsKBMFile, ids::metronomeEnabled,
-                                                   ids::metronomeGain };
 
 /** A setting within its range; a damaged one (not a number, infinite, out of
     range) reads as the fallback or the nearest bound, with a warning. */
@@ -121,10 +124,22 @@ int readInt (const juce::ValueTree& tree, const juce::Identifier& key, int fallb
     return (int) readDouble (tree, key, fallback, low, high);
 }
 
-void setCarried (juce::ValueTree& root, const juce::NamedValueSet& carried, const juce::Identifier& name)
+/** The tuning file a restored master loads, unless it is the one loaded already
+    (an undo snapshot names the file in use: nothing is read again). */
+void loadTuningFileIfNew (const juce::String& path, bool scale)
 {
-    if (const auto* value = carried.getVarPointer (name))
-        root.setProperty (name, *value, nullptr);
+    auto& mts = MTSManager::instance();
+    const auto current = scale ? mts.getSclFilePath() : mts.getKbmFilePath();
+
+    if (path.isEmpty() || path == current)
+        return;
+
+    const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+    const auto loaded = file != juce::File() && (scale ? mts.loadSclFile (file) : mts.loadKbmFile (file));
+
+    if (! loaded)
+        KALVO_LOG_WARN ("The project's tuning %s file could not be loaded: %s", scale ? "scale" : "keyboard-map",
+                        path.toRawUTF8());
 }
 }
 
@@ -134,7 +149,6 @@ ProjectTreeIO::~ProjectTreeIO() = default;
 
 void ProjectTreeIO::forgetCarriedState()
 {
-    carriedAttributes.clear();
     carriedChildren.clear();
     restoredEditState = {};
 }
@@ -160,17 +174,18 @@ juce::ValueTree ProjectTreeIO::save() const
     root.setProperty (ids::conductorProgressionTemplate, conductor.progressionTemplate.load(), nullptr);
     root.setProperty (ids::conductorEnergy, (double) conductor.energy.load(), nullptr);
 
-    // The scale and keyboard-map files come from the tuning master once it loads them.
-    root.setProperty (ids::mtsMode, MTSManager::modeToString (MTSManager::instance().getMode()), nullptr);
-    root.setProperty (ids::mtsSCLFile, carriedAttributes[ids::mtsSCLFile].toString(), nullptr);
-    root.setProperty (ids::mtsKBMFile, carriedAttributes[ids::mtsKBMFile].toString(), nullptr);
+    // The scale and keyboard-map files are those of the tuning master (empty unless it is one).
+    auto& mts = MTSManager::instance();
+    root.setProperty (ids::mtsMode, MTSManager::modeToString (mts.getMode()), nullptr);
+    root.setProperty (ids::mtsSCLFile, mts.getSclFilePath(), nullptr);
+    root.setProperty (ids::mtsKBMFile, mts.getKbmFilePath(), nullptr);
 
     root.setProperty (ids::linkMode, linkModeName (project.getLinkMode()), nullptr);
     root.setProperty (ids::linkStartStopSync, project.isLinkStartStopSyncEnabled(), nullptr);
 
-    // The metronome writes its own settings here once the project has one.
-    setCarried (root, carriedAttributes, ids::metronomeEnabled);
-    setCarried (root, carriedAttributes, ids::metronomeGain);
+    const auto& metronome = project.getMetronome();
+    root.setProperty (ids::metronomeEnabled, metronome.isEnabled(), nullptr);
+    root.setProperty (ids::metronomeGain, (double) metronome.getGain(), nullptr);
 
     if (project.projectDetails.isNotEmpty())
         root.setProperty (ids::projectDetails, project.projectDetails, nullptr);
@@ -194,9 +209,17 @@ juce::ValueTree ProjectTreeIO::save() const
     project.getModulation().appendMatrixState (root);
 
     for (const auto& name : carriedChildOrder)
+    {
+        if (const auto live = liveChild (name); live.isValid())
+        {
+            root.appendChild (live, nullptr);
+            continue;
+        }
+
         for (const auto& child : carriedChildren)
             if (child.hasType (name))
                 root.appendChild (child.createCopy(), nullptr);
+    }
 
     return root;
 }
@@ -229,12 +252,16 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
 
     restoreNodes (tree.getChildWithName (ProjectTreeIds::nodes));
 
+    // A missing child leaves the bindings as they are.
+    if (auto* bindings = project.getMidiCCBindingManager())
+        if (const auto child = tree.getChildWithName (midiCCBindingsTree); child.isValid())
+            bindings->fromValueTree (child);
+
     // The modulation matrix with the tempo drift band and every node's targets
     // (plug-in parameters join when the reconnection binds the plug-ins).
     project.getModulation().restoreFromProjectTree (tree);
 
-    // MIDI CC bindings, the scenes, the song document and the OSC settings are
-    // read here as those parts join the project; until then their children are carried.
+    // The scenes and the song document are carried until those parts join the project.
     carry (tree);
 
     restoredEditState = EditEmbedding::findEmbeddedState (tree);
@@ -245,11 +272,29 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     project.resetArrangementState();
     project.refreshPlaybackEnd();
 
+    // A missing child leaves the OSC settings as they are.
+    if (auto* osc = project.getOscService())
+        if (const auto child = tree.getChildWithName (oscServiceTree); child.isValid())
+            osc->applyProjectSettings (child);
+
     // MIDI-effect hosting is resolved here once hosting on instruments is part of the project.
 
     project.markChanged();
     project.rebuildRouteCache();
     return true;
+}
+
+juce::ValueTree ProjectTreeIO::liveChild (const juce::Identifier& name) const
+{
+    if (name == midiCCBindingsTree)
+        if (const auto* bindings = project.getMidiCCBindingManager())
+            return bindings->toValueTree();
+
+    if (name == oscServiceTree)
+        if (const auto* osc = project.getOscService())
+            return osc->toValueTree();
+
+    return {};
 }
 
 void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
@@ -273,13 +318,21 @@ void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
         const auto mode = MTSManager::modeFromString (tree[ids::mtsMode].toString());
 
         if (mode == MTSManager::master && ! project.restoreAllowsMtsMaster)
+        {
             KALVO_LOG_INFO ("Project asks for MTS Master; not allowed by the restore policy (plugin build) - MTS mode "
                             "left as is");
+        }
         else
+        {
             MTSManager::instance().setMode (mode);
 
-        // In master mode the scale and keyboard-map files are loaded here once
-        // the tuning master reads them; until then their paths are carried.
+            // A master publishes the project's scale, then its keyboard map.
+            if (mode == MTSManager::master && MTSManager::instance().getMode() == MTSManager::master)
+            {
+                loadTuningFileIfNew (tree[ids::mtsSCLFile].toString(), true);
+                loadTuningFileIfNew (tree[ids::mtsKBMFile].toString(), false);
+            }
+        }
     }
     else if ((bool) tree.getProperty (ids::mtsEnabled, false))
     {
@@ -295,6 +348,10 @@ void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
     }
 
     project.setLinkStartStopSync ((bool) tree.getProperty (ids::linkStartStopSync, false));
+
+    auto& metronome = project.getMetronome();
+    metronome.setEnabled ((bool) tree.getProperty (ids::metronomeEnabled, false));
+    metronome.setGain (readFloat (tree, ids::metronomeGain, Metronome::defaultGain, 0.0f, 1.0f));
 
     project.projectDetails = tree.getProperty (ids::projectDetails).toString();
 
@@ -321,18 +378,6 @@ void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
     {
         project.restoreCanvasView (view, false);
     }
-
-    for (const auto& name : carriedAttributeNames)
-    {
-        if (tree.hasProperty (name))
-            carriedAttributes.set (name, tree[name]);
-        else
-            carriedAttributes.remove (name);
-    }
-
-    if (carriedAttributes.contains (ids::metronomeGain))
-        carriedAttributes.set (ids::metronomeGain,
-                               (double) limitFinite (0.0, 1.0, (double) carriedAttributes[ids::metronomeGain], 0.75));
 }
 
 void ProjectTreeIO::restoreNodes (const juce::ValueTree& nodesTree)
@@ -370,6 +415,9 @@ void ProjectTreeIO::carry (const juce::ValueTree& tree)
 {
     for (const auto& name : carriedChildOrder)
     {
+        if (liveChild (name).isValid())
+            continue; // its owner keeps it
+
         const auto child = tree.getChildWithName (name);
 
         if (! child.isValid() && keptWhenAbsent (name))

@@ -12,11 +12,13 @@ class KalvoProject;
 /** The project's saved form: the "KalvoProject" tree of project files and
     undo snapshots, written from the project and restored into it in place.
 
-    Settings and children that belong to parts of Kalvo not in the project yet
-    (MIDI CC bindings, scenes, the song documents, OSC,
-    the metronome, tuning files) are kept as the tree brought them and written
-    back unchanged, so a save never loses what a file held; each part takes its
-    own entry over as it joins the project.
+    The MIDI CC bindings and the OSC settings are read into and written from
+    their live owners while those are attached; children that belong to parts
+    of Kalvo not in the project yet (scenes, the song documents), and those two
+    while detached, are kept as the tree brought them and written back
+    unchanged, so a save never loses what a file held. The metronome's switch
+    and gain and, in MTS master mode, the scale and keyboard-map files are
+    applied to the live objects.
 
     Threads: message thread. The node list is replaced under the graph lock in
     one step, so a clock tick sees either the old graph or the new one; the
@@ -47,10 +49,11 @@ public:
 private:
     void readSettings (const juce::ValueTree& tree);
     void restoreNodes (const juce::ValueTree& nodesTree);
+    /** The child a live owner writes (MIDI CC bindings, OSC), invalid when none is attached. */
+    juce::ValueTree liveChild (const juce::Identifier& name) const;
     void carry (const juce::ValueTree& tree);
 
     KalvoProject& project;
-    juce::NamedValueSet carriedAttributes;
     std::vector<juce::ValueTree> carriedChildren;
     juce::ValueTree restoredEditState;
 

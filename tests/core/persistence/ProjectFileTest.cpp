@@ -4,10 +4,16 @@
 #include "composition/sampling/Waveform.h"
 #include "core/persistence/EditEmbedding.h"
 #include "core/persistence/ProjectDocumentReader.h"
+#include "core/control/MidiCCBindingManager.h"
+#include "core/control/OscService.h"
+#include "platform/MTSManager.h"
 #include "support/AudioFileTestHelpers.h"
+#include "support/FakeMTSLibrary.h"
 #include "support/PrivateNetwork.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace kalvo
 {
@@ -173,7 +179,9 @@ TEST_F (ProjectFileTest, SettingsWithoutAViewOrDriftAreNotWritten)
                                        "mtsSCLFile",
                                        "mtsKBMFile",
                                        "linkMode",
-                                       "linkStartStopSync" };
+                                       "linkStartStopSync",
+                                       "metronomeEnabled",
+                                       "metronomeGain" };
     juce::StringArray written;
 
     for (int i = 0; i < tree.getNumProperties(); ++i)
@@ -344,6 +352,113 @@ TEST_F (ProjectFileTest, PartsNotInTheProjectYetAreKeptThroughASave)
 
     p.project->clear();
     EXPECT_FALSE (p.project->saveToState().getChildWithName ("MidiCCBindings").isValid());
+}
+
+TEST_F (ProjectFileTest, TheBindingsOscSettingsAndMetronomeOfATreeReachTheirLiveOwnersAndComeBackFromThem)
+{
+    ManualClockProject p;
+    MidiCCBindingManager bindings;
+    OscService osc; // stays off: no socket is opened
+    p.project->setMidiCCBindingManager (&bindings);
+    p.project->setOscService (&osc);
+
+    auto tree = p.project->saveToState();
+    juce::ValueTree saved ("MidiCCBindings");
+    saved.appendChild (juce::ValueTree ("Binding", { { "ccNumber", 7 },
+                                                     { "channel", 2 },
+                                                     { "targetType", "macro_knob" },
+                                                     { "targetId", "knob-1" },
+                                                     { "displayName", "Cutoff" } }),
+                       nullptr);
+    tree.removeChild (tree.getChildWithName ("MidiCCBindings"), nullptr);
+    tree.appendChild (saved, nullptr);
+    tree.removeChild (tree.getChildWithName ("OscService"), nullptr);
+    tree.appendChild (juce::ValueTree ("OscService", { { "enabled", false },
+                                                       { "receivePort", 9123 },
+                                                       { "sendHost", "127.0.0.2" },
+                                                       { "sendPort", 9456 },
+                                                       { "listenOnAllInterfaces", true } }),
+                      nullptr);
+    tree.setProperty ("metronomeEnabled", true, nullptr);
+    tree.setProperty ("metronomeGain", 0.3, nullptr);
+
+    ASSERT_TRUE (p.project->restoreFromState (tree));
+
+    ASSERT_EQ (bindings.getBindings().size(), 1u);
+    EXPECT_EQ (bindings.getBindings()[0].ccNumber, 7);
+    EXPECT_EQ (bindings.getBindings()[0].channel, 2);
+    EXPECT_EQ (bindings.getBindings()[0].targetId, "knob-1");
+    EXPECT_EQ (osc.getReceivePort(), 9123);
+    EXPECT_EQ (osc.getSendHost(), "127.0.0.2");
+    EXPECT_EQ (osc.getSendPort(), 9456);
+    EXPECT_FALSE (osc.isListeningOnAllInterfaces()) << "a file never opens the receiver to the network";
+    EXPECT_TRUE (p.project->getMetronome().isEnabled());
+    EXPECT_FLOAT_EQ (p.project->getMetronome().getGain(), 0.3f);
+
+    // Saving writes what the live owners hold now.
+    bindings.removeBinding (0);
+    p.project->getMetronome().setGain (0.9f);
+    const auto again = p.project->saveToState();
+    EXPECT_EQ (again.getChildWithName ("MidiCCBindings").getNumChildren(), 0);
+    EXPECT_EQ ((int) again.getChildWithName ("OscService")["receivePort"], 9123);
+    EXPECT_NEAR ((double) again["metronomeGain"], 0.9, 1.0e-6);
+
+    // A tree without the children leaves the owners' settings as they are.
+    bindings.fromValueTree (saved);
+    auto without = again.createCopy();
+    without.removeChild (without.getChildWithName ("MidiCCBindings"), nullptr);
+    without.removeChild (without.getChildWithName ("OscService"), nullptr);
+    ASSERT_TRUE (p.project->restoreFromState (without));
+    EXPECT_EQ (bindings.getBindings().size(), 1u);
+    EXPECT_EQ (osc.getReceivePort(), 9123);
+
+    p.project->setMidiCCBindingManager (nullptr);
+    p.project->setOscService (nullptr);
+}
+
+TEST_F (ProjectFileTest, AMasterProjectLoadsItsScaleAndKeyboardMapAgainAndRefusesWhatIsNoFile)
+{
+    auto calls = std::make_shared<test::FakeMTSLibrary::Calls>();
+    auto& mts = MTSManager::instance();
+    mts.setLibraryForTesting (std::make_unique<test::FakeMTSLibrary> (calls));
+
+    const auto folder = store.folder.getChildFile ("tuning");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto scale = folder.getChildFile ("five.scl");
+    const auto map = folder.getChildFile ("linear.kbm");
+    ASSERT_TRUE (
+        scale.replaceWithText ("! five.scl\nFive of the octave\n 5\n!\n 240.0\n 480.0\n 720.0\n 960.0\n 2/1\n"));
+    ASSERT_TRUE (map.replaceWithText ("! linear.kbm\n0\n0\n127\n60\n69\n440.0\n5\n"));
+    const auto fifo = folder.getChildFile ("pipe.scl");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    {
+        ManualClockProject p;
+        auto tree = p.project->saveToState();
+        tree.setProperty ("mtsMode", "master", nullptr);
+        tree.setProperty ("mtsSCLFile", scale.getFullPathName(), nullptr);
+        tree.setProperty ("mtsKBMFile", map.getFullPathName(), nullptr);
+        ASSERT_TRUE (p.project->restoreFromState (tree));
+
+        EXPECT_EQ (mts.getMode(), MTSManager::master);
+        EXPECT_EQ (mts.getSclFilePath(), scale.getFullPathName());
+        EXPECT_EQ (mts.getKbmFilePath(), map.getFullPathName());
+        EXPECT_EQ (mts.getScaleName(), "Five of the octave");
+        const auto saved = p.project->saveToState();
+        EXPECT_EQ (saved["mtsSCLFile"].toString(), scale.getFullPathName());
+        EXPECT_EQ (saved["mtsKBMFile"].toString(), map.getFullPathName());
+
+        // A pipe or a path that is no file is refused without waiting, and the tuning stays.
+        for (const auto& bad : { fifo.getFullPathName(), folder.getFullPathName(), juce::String ("relative.scl") })
+        {
+            tree.setProperty ("mtsSCLFile", bad, nullptr);
+            ASSERT_TRUE (p.project->restoreFromState (tree));
+            EXPECT_EQ (mts.getSclFilePath(), scale.getFullPathName()) << bad;
+        }
+    }
+
+    mts.setMode (MTSManager::off);
+    mts.setLibraryForTesting (MTSLibrary::createMissing());
 }
 
 TEST_F (ProjectFileTest, RestoredNodesCountTheirChangesOnTheGraphVersion)

@@ -198,9 +198,9 @@ TEST_F (ProjectLoadRobustnessTest, NumbersThatAreNotFiniteOrFarOutOfRangeLoadBou
         EXPECT_TRUE (std::isfinite (proj.getNodes()[0]->posY));
 
         const auto again = proj.saveToState();
-        // A gain that is not a number reads as the default.
-        EXPECT_DOUBLE_EQ ((double) again["metronomeGain"],
-                          juce::String (c.attributes).contains ("metronome") ? 0.75 : 0.0);
+        // A gain that is not a number, like a missing one, reads as the default;
+        // the metronome's own gain is saved.
+        EXPECT_DOUBLE_EQ ((double) again["metronomeGain"], 0.75);
         EXPECT_TRUE (logText().contains ("is out of range"));
     }
 }

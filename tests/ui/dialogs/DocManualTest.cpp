@@ -1,4 +1,6 @@
+#include "base/FactoryResources.h"
 #include "ui/dialogs/DocManual.h"
+#include "ui/dialogs/DocViewer.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +63,50 @@ TEST (DocManual, BodiesSplitIntoTextsAndImagesAndDropAnUnterminatedMarker)
             EXPECT_EQ (pieces[(int) i].text, c.pieces[i].second);
         }
     }
+}
+
+TEST (DocManual, TheBuiltInGuideHasItsSectionsAndEveryPictureItNamesShips)
+{
+    const auto manual = DocManual::parse (DocManual::loadBuiltInText());
+    ASSERT_EQ (manual.titles.size(), 35);
+    EXPECT_EQ (manual.titles[0], "Quick Start Guide");
+
+    juce::StringArray named;
+    for (int i = 0; i < manual.titles.size(); ++i)
+    {
+        SCOPED_TRACE (manual.titles[i]);
+        EXPECT_EQ (manual.titles.indexOf (manual.titles[i]), i) << "titles are unique";
+        EXPECT_GT (manual.bodies[i].length(), 200) << "every section says something";
+
+        for (const auto& piece : DocManual::splitBody (manual.bodies[i]))
+            if (piece.isImage)
+            {
+                named.addIfNotAlreadyThere (piece.text);
+                EXPECT_TRUE (resources::loadImage (resources::Kind::docImages, piece.text).isValid()) << piece.text;
+            }
+    }
+
+    // Every picture the factory content ships is one the guide shows.
+    const auto& shipped = resources::listFiles (resources::Kind::docImages);
+    EXPECT_FALSE (shipped.empty());
+    for (const auto& file : shipped)
+        EXPECT_TRUE (named.contains (file.fileName)) << file.fileName << " is shown nowhere";
+}
+
+TEST (DocViewer, TheQuickStartShowsTheCanvasPictureAtItsOwnSizeOrSmaller)
+{
+    const auto manual = DocManual::parse (DocManual::loadBuiltInText());
+    DocViewer viewer;
+    viewer.setSize (720, 100);
+    viewer.setContent (manual.bodies[0]);
+
+    const DocViewer::Block* picture = nullptr;
+    for (const auto& block : viewer.getBlocks())
+        if (block.isImage && picture == nullptr)
+            picture = &block;
+
+    ASSERT_NE (picture, nullptr);
+    ASSERT_TRUE (picture->image.isValid());
+    EXPECT_LE (viewer.getImageWidth (*picture), (float) juce::jmin (picture->image.getWidth(), 720 - 32));
+    EXPECT_GT (viewer.getHeight(), (int) picture->height) << "the viewer grows to hold its blocks";
 }
