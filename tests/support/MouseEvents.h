@@ -8,7 +8,7 @@ namespace kalvo::test
 /** A mouse event on the component, as JUCE hands it to a handler: position and press
     position in the component's own coordinates. */
 inline juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt,
-                                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+                                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
@@ -24,7 +24,7 @@ inline juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> at,
              now,
              downAt,
              now,
-             1,
+             clicks,
              at != downAt };
 }
 

@@ -92,7 +92,11 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
         auto& viewport = host().getViewport();
         EXPECT_TRUE (viewport.isVisible()) << node->name;
         EXPECT_EQ (viewport.getViewedComponent(), panel);
-        EXPECT_EQ (viewport.getHeight(), NodeEditorPanel::basePreferredHeight);
+        EXPECT_EQ (viewport.getHeight(), std::max (panel->getPreferredHeight(), panel->getContentHeight()));
+        if (c.type != NodeType::pattern) // the kinds whose panels are the header alone
+        {
+            EXPECT_EQ (viewport.getHeight(), NodeEditorPanel::basePreferredHeight) << node->name;
+        }
         EXPECT_EQ (canvas().getBottom(), viewport.getY());
         EXPECT_EQ (main->getWorkspace().getToggles().getSidePanel(), WorkspaceToggles::editorPanel);
     }
@@ -129,7 +133,8 @@ TEST_F (MainWindowEditorPanelTest, TheSameNodeKeepsItsPanelAndNoOrManySelectedCl
 
     auto* first = select (pattern);
     ASSERT_NE (first, nullptr);
-    EXPECT_EQ (canvas().getHeight(), canvasHeight - NodeEditorPanel::basePreferredHeight);
+    EXPECT_EQ (host().getViewport().getHeight(), first->getPreferredHeight());
+    EXPECT_EQ (canvas().getHeight(), canvasHeight - first->getPreferredHeight());
     EXPECT_EQ (select (pattern), first);
 
     auto* second = select (rhythm);

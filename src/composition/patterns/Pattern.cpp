@@ -3,6 +3,7 @@
 #include "composition/patterns/LoopWrapping.h"
 #include "composition/nodes/NodeType.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalvo
@@ -90,6 +91,48 @@ int Pattern::addStateWithNotes (const std::vector<Note>& notes, double length)
 }
 
 double Pattern::getEffectiveLoopEnd() const { return getActiveStateData().getEffectiveLoopEnd(); }
+
+void Pattern::setLoopStart (double beats)
+{
+    const ScopedGraphLock sl (*this);
+    auto& state = getActiveStateData();
+    state.loopStart = beats < 0.0 ? 0.0 : std::min (state.length, beats);
+}
+
+void Pattern::setLoopEnd (double beats)
+{
+    const ScopedGraphLock sl (*this);
+    auto& state = getActiveStateData();
+
+    if (beats < 0.0)
+    {
+        state.loopEnd = -1.0;
+        return;
+    }
+
+    // The end stays within the pattern: a start too near it moves back instead.
+    state.loopEnd = std::min (state.length, std::max (beats, state.loopStart + minRecordedDuration));
+    state.loopStart = std::min (state.loopStart, std::max (0.0, state.loopEnd - minRecordedDuration));
+}
+
+void Pattern::setLength (double beats)
+{
+    const ScopedGraphLock sl (*this);
+    auto& state = getActiveStateData();
+    state.length = std::max (beats, minRecordedDuration);
+
+    // A loop that ends past the pattern would play silence there.
+    if (state.loopStart > state.length)
+        state.loopStart = 0.0;
+    if (state.loopEnd > state.length)
+        state.loopEnd = -1.0;
+}
+
+std::vector<Note> Pattern::copyNotes() const
+{
+    const ScopedGraphLock sl (*this);
+    return getActiveStateData().notes;
+}
 
 //==============================================================================
 void Pattern::storeLaneSettings()

@@ -56,6 +56,15 @@ public:
 
     /** The active state's loop end, or its length when the loop end is negative. */
     double getEffectiveLoopEnd() const;
+    /** Locked: 0 below 0, else at most the length. */
+    void setLoopStart (double beats);
+    /** Locked: -1 (the length) below 0; else at least loop start + 1/16 beat and at most
+        the length (a loop start within 1/16 beat of the length moves back). */
+    void setLoopEnd (double beats);
+    /** Locked: at least 1/16 beat; a loop end past the new length comes back to it. */
+    void setLength (double beats);
+    /** A copy of the active state's notes, taken under the graph lock. */
+    std::vector<Note> copyNotes() const;
 
     PatternState& getActiveStateData() noexcept { return states.getActive(); }
     const PatternState& getActiveStateData() const noexcept { return states.getActive(); }

@@ -2,6 +2,7 @@
 
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
+#include "ui/editors/pattern/PatternEditorPanel.h"
 
 #include <map>
 
@@ -27,7 +28,7 @@ std::unique_ptr<NodeEditorPanel> make (Node& node)
 const std::map<int, PanelMaker>& panelsByType()
 {
     static const std::map<int, PanelMaker> panels {
-        { NodeType::pattern, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::pattern, make<PatternEditorPanel, CompositionNode> },
         { NodeType::generator, make<NodeEditorPanel, CompositionNode> },
         { NodeType::transformer, make<NodeEditorPanel, CompositionNode> },
         { NodeType::rhythm, make<NodeEditorPanel, CompositionNode> },

@@ -244,3 +244,40 @@ TEST (Pattern, TreeWithoutTypeBuildsAPattern)
     auto node = createFromState (juce::ValueTree ("CompositionNode"));
     ASSERT_NE (dynamic_cast<Pattern*> (node.get()), nullptr);
 }
+
+TEST (Pattern, LoopSettersKeepTheLoopWithinThePattern)
+{
+    struct Case
+    {
+        double start, end; // set in this order on a 4-beat pattern
+        double expectedStart, expectedEnd;
+    };
+
+    const Case cases[] = {
+        { 1.0, 2.0, 1.0, 2.0 },    { -3.0, 2.0, 0.0, 2.0 },   { 1.0, 9.0, 1.0, 4.0 },
+        { 1.0, -0.5, 1.0, -1.0 },  { 2.0, 1.0, 2.0, 2.0625 }, { 4.0, 5.0, 3.9375, 4.0 }, // never past the end
+        { 9.0, 4.0, 3.9375, 4.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Pattern p;
+        p.setLoopStart (c.start);
+        p.setLoopEnd (c.end);
+        const auto& state = p.getActiveStateData();
+        EXPECT_DOUBLE_EQ (state.loopStart, c.expectedStart) << c.start << " " << c.end;
+        EXPECT_DOUBLE_EQ (state.loopEnd, c.expectedEnd) << c.start << " " << c.end;
+        EXPECT_LE (state.getEffectiveLoopEnd(), state.length);
+    }
+
+    // Shortening the pattern brings a loop that would end past it back.
+    Pattern p;
+    p.getActiveStateData().length = 8.0;
+    p.setLoopStart (6.0);
+    p.setLoopEnd (7.0);
+    p.setLength (5.0);
+    EXPECT_DOUBLE_EQ (p.getActiveStateData().loopStart, 0.0);
+    EXPECT_DOUBLE_EQ (p.getActiveStateData().loopEnd, -1.0);
+    p.setLength (0.0);
+    EXPECT_DOUBLE_EQ (p.getActiveStateData().length, Pattern::minRecordedDuration);
+}

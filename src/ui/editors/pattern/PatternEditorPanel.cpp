@@ -1,0 +1,482 @@
+#include "ui/editors/pattern/PatternEditorPanel.h"
+
+#include "composition/patterns/Pattern.h"
+#include "core/project/KalvoProject.h"
+#include "ui/editors/EditorPanelActions.h"
+#include "ui/look/ButtonRole.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/look/PopupOptions.h"
+#include "ui/editors/pattern/PatternNoteOperations.h"
+
+#include <random>
+#include <tuple>
+
+namespace kalvo
+{
+
+namespace
+{
+struct Drift
+{
+    const char* caption;
+    const char* title;
+    float MutationSettings::*setting;
+};
+
+constexpr Drift drifts[PatternEditorPanel::numDrifts] = {
+    { "Pitch", "Pitch Drift", &MutationSettings::pitchDrift },
+    { "Timing", "Timing Drift", &MutationSettings::timingDrift },
+    { "Velocity", "Velocity Drift", &MutationSettings::velocityDrift },
+    { "Drop", "Note Drop", &MutationSettings::noteDrop },
+    { "Add", "Note Add", &MutationSettings::noteAdd },
+    { "Drift", "Drift Accumulation", &MutationSettings::driftAccumulation },
+};
+
+/** The toolbar's items in their order, at their nominal widths. */
+constexpr int lengthLabelWidth = 50;
+enum ToolbarItem
+{
+    routingItem,
+    lengthItem,
+    transformItem,
+    recordItem,
+    randomizeItem,
+    clearItem,
+    fitItem
+};
+constexpr int toolbarWidths[] = { 116, 200, 94, 94, 90, 58, 32 };
+
+/** Lays the toolbar's items out left to right, wrapping when an item that is not the
+    first of its row would pass the right edge; the item bounds, in order. */
+std::vector<juce::Rectangle<int>> flowToolbar (juce::Rectangle<int> area)
+{
+    std::vector<juce::Rectangle<int>> bounds;
+    auto x = area.getX(), y = area.getY();
+    auto firstInRow = true;
+
+    for (const auto nominal : toolbarWidths)
+    {
+        const auto w = std::min (nominal, area.getWidth());
+
+        if (! firstInRow && x + w > area.getRight())
+        {
+            x = area.getX();
+            y += PatternEditorPanel::toolbarRowPitch;
+        }
+
+        bounds.emplace_back (x, y, w, PatternEditorPanel::toolbarRowHeight);
+        x += w + PatternEditorPanel::toolbarGap;
+        firstInRow = false;
+    }
+
+    return bounds;
+}
+
+void setupButton (juce::Button& button, const juce::String& title, const juce::String& tooltip)
+{
+    button.setTitle (title);
+    button.setTooltip (tooltip);
+}
+} // namespace
+
+PatternEditorPanel::PatternEditorPanel (CompositionNode* node) : NodeEditorPanel (node)
+{
+    lengthSlider.setRange (1.0, 32.0, 0.5);
+    lengthSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    lengthSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 20);
+    lengthSlider.setTitle ("Pattern Length");
+    lengthSlider.onValueChange = [this] { lengthChanged(); };
+    lengthLabel.setText ("Length", juce::dontSendNotification);
+    lengthLabel.setColour (juce::Label::textColourId, KalvoTheme::textDim());
+    lengthLabel.setFont (KalvoLookAndFeel::getUiFont (12.0f, 1));
+    addAndMakeVisible (lengthSlider);
+    addAndMakeVisible (lengthLabel);
+
+    grid.setPattern ([this] { return getPattern(); });
+    grid.onNotesChanged = [this]
+    {
+        velocityLane.repaint();
+        if (onNodeChanged)
+            onNodeChanged (true);
+    };
+    grid.onSelectionChanged = [this] { velocityLane.repaint(); };
+    grid.onViewChanged = [this] { velocityLane.repaint(); };
+    addAndMakeVisible (grid);
+
+    velocitySource = std::make_unique<PatternVelocityDataSource> (grid);
+    velocityLane.setDataSource (velocitySource.get());
+    velocityLane.setBarColour (KalvoTheme::accent());
+    velocityLane.onEditFinished = [this]
+    {
+        grid.refreshView();
+        if (onNodeChanged)
+            onNodeChanged (true);
+    };
+    velocityLane.onStatus = [this] (const juce::String& text)
+    {
+        if (onStatusMessage)
+            onStatusMessage (text);
+    };
+    addAndMakeVisible (velocityLane);
+
+    setupButton (routingButton, "Toggle Routing View", "Toggle between merged output and per-lane routing");
+    routingButton.onClick = [this] { toggleRouting(); };
+    setupButton (recordButton, "Record MIDI", "Arm the pattern to record incoming MIDI");
+    recordButton.setClickingTogglesState (true);
+    recordButton.setColour (juce::TextButton::buttonOnColourId, KalvoTheme::record().withAlpha (0.8f));
+    recordButton.onClick = [this]
+    {
+        if (actions != nullptr)
+            actions->setNoteRecordArmed (getNodeId(), recordButton.getToggleState());
+    };
+    setupButton (fitButton, "Fit to View",
+                 "Fit the pattern's notes into the visible grid (Alt+wheel zooms pitch, Shift+wheel scrolls)");
+    fitButton.onClick = [this] { grid.fitToNotes(); };
+    setupButton (transformButton, "Transform menu",
+                 "Transform the pattern: transpose, reverse, stretch, quantize, import");
+    transformButton.onClick = [this] { showTransformMenu(); };
+    setupButton (randomizeButton, "Randomize", "Randomize the pattern");
+    randomizeButton.onClick = [this] { randomizePattern(); };
+    setupButton (clearButton, "Clear Pattern", "Delete all notes in the pattern");
+    clearButton.onClick = [this] { clearPattern(); };
+
+    for (auto* b : { &routingButton, &transformButton, &recordButton, &randomizeButton, &clearButton, &fitButton })
+        addAndMakeVisible (*b);
+
+    setupButton (mutateToggle, "Enable Mutation", {});
+    mutateToggle.setColour (juce::ToggleButton::textColourId, KalvoTheme::text());
+    mutateToggle.setColour (juce::ToggleButton::tickColourId, KalvoTheme::accent());
+    mutateToggle.onClick = [this] { applyMutationSettings(); };
+    addAndMakeVisible (mutateToggle);
+
+    for (size_t i = 0; i < std::size (drifts); ++i)
+    {
+        auto& slider = driftSliders[i];
+        slider.setRange (0.0, 1.0, 0.01);
+        slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setDoubleClickReturnValue (true, 0.0);
+        slider.setTitle (drifts[i].title);
+        slider.onValueChange = [this] { applyMutationSettings(); };
+        addAndMakeVisible (slider);
+
+        auto& caption = driftCaptions[i];
+        caption.setText (drifts[i].caption, juce::dontSendNotification);
+        caption.setColour (juce::Label::textColourId, KalvoTheme::text().withAlpha (0.7f));
+        caption.setJustificationType (juce::Justification::centredLeft);
+        caption.setInterceptsMouseClicks (false, false);
+        caption.setFont (KalvoLookAndFeel::getUiFont (12.0f, 1));
+        addAndMakeVisible (caption);
+    }
+
+    setupButton (resetMutationsButton, "Reset Mutations", {});
+    resetMutationsButton.onClick = [this] { resetMutations(); };
+    addAndMakeVisible (resetMutationsButton);
+
+    stateSelector.setTarget ([this] { return getNode(); });
+    stateSelector.onStateChanged = [this] (int)
+    {
+        grid.setPattern ([this] { return getPattern(); });
+        refreshControls();
+        if (onNodeChanged)
+            onNodeChanged (true);
+    };
+    addAndMakeVisible (stateSelector);
+
+    setButtonRole (recordButton, KalvoLookAndFeel::toggle);
+    setButtonRole (routingButton, KalvoLookAndFeel::toggle);
+    setButtonRole (clearButton, KalvoLookAndFeel::destructive);
+    setButtonRole (fitButton, KalvoLookAndFeel::ghost);
+    setButtonRole (resetMutationsButton, KalvoLookAndFeel::ghost);
+    refreshControls();
+}
+
+PatternEditorPanel::~PatternEditorPanel()
+{
+    // The lane reads through the source: it lets go first.
+    velocityLane.setDataSource (nullptr);
+}
+
+Pattern* PatternEditorPanel::getPattern() const
+{
+    auto* node = getNode();
+    return node != nullptr ? dynamic_cast<Pattern*> (node) : nullptr;
+}
+
+void PatternEditorPanel::setNode (CompositionNode* node)
+{
+    NodeEditorPanel::setNode (node);
+    grid.setPattern ([this] { return getPattern(); });
+    stateSelector.setTarget ([this] { return getNode(); });
+    velocityLane.repaint();
+    refreshControls();
+}
+
+void PatternEditorPanel::refreshControls()
+{
+    auto* pattern = getPattern();
+    routingButton.setButtonText (pattern != nullptr ? "Split lanes" : "Merged");
+
+    if (pattern == nullptr)
+        return;
+
+    const auto& state = pattern->getActiveStateData();
+    lengthSlider.setValue (state.length, juce::dontSendNotification);
+    grid.refreshView();
+    velocityLane.repaint();
+    stateSelector.refresh();
+    routingButton.setToggleState (state.outputRouting == 1, juce::dontSendNotification);
+    mutateToggle.setToggleState (state.mutation.enabled, juce::dontSendNotification);
+
+    for (size_t i = 0; i < std::size (drifts); ++i)
+        driftSliders[i].setValue (state.mutation.*(drifts[i].setting), juce::dontSendNotification);
+}
+
+void PatternEditorPanel::toggleRouting()
+{
+    auto* pattern = getPattern();
+
+    if (pattern == nullptr)
+        return;
+
+    {
+        const CompositionNode::ScopedGraphLock sl (*pattern);
+        auto& routing = pattern->getActiveStateData().outputRouting;
+        routing = routing == 1 ? 0 : 1;
+    }
+
+    routingButton.setButtonText ("Split lanes");
+    routingButton.setToggleState (pattern->getActiveStateData().outputRouting == 1, juce::dontSendNotification);
+
+    if (actions != nullptr)
+        actions->nodeOutputsChanged (getNodeId());
+    if (onNodeChanged)
+        onNodeChanged (true);
+}
+
+void PatternEditorPanel::lengthChanged()
+{
+    auto* pattern = getPattern();
+
+    if (pattern == nullptr)
+        return;
+
+    pattern->setLength (lengthSlider.getValue());
+    grid.refreshView();
+
+    if (onNodeChanged)
+        onNodeChanged (false);
+}
+
+void PatternEditorPanel::applyMutationSettings()
+{
+    auto* pattern = getPattern();
+
+    if (pattern == nullptr)
+        return;
+
+    bool turnedOn = false;
+    {
+        const CompositionNode::ScopedGraphLock sl (*pattern);
+        auto& mutation = pattern->getActiveStateData().mutation;
+        turnedOn = ! mutation.enabled && mutateToggle.getToggleState();
+        mutation.enabled = mutateToggle.getToggleState();
+
+        for (size_t i = 0; i < std::size (drifts); ++i)
+            mutation.*(drifts[i].setting) = (float) driftSliders[i].getValue();
+    }
+
+    // The notes as they are become what mutation drifts from and Reset brings back.
+    if (turnedOn)
+        pattern->snapshotOriginalNotes();
+
+    if (onNodeChanged)
+        onNodeChanged (false);
+}
+
+void PatternEditorPanel::resetMutations()
+{
+    auto* pattern = getPattern();
+
+    if (pattern == nullptr)
+        return;
+
+    pattern->restoreOriginalNotes();
+    grid.refreshView();
+    velocityLane.repaint();
+
+    if (onNodeChanged)
+        onNodeChanged (true);
+}
+
+//==============================================================================
+juce::PopupMenu PatternEditorPanel::createTransformMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (transposeUp, "Transpose +12");
+    menu.addItem (transposeDown, "Transpose -12");
+    menu.addSeparator();
+    menu.addItem (reverseNotes, "Reverse");
+    menu.addItem (stretchNotes, "Stretch x2");
+
+    juce::PopupMenu quantize;
+    quantize.addItem (quantizeOff, "Off");
+    quantize.addItem (quantizeQuarter, "1/4");
+    quantize.addItem (quantizeEighth, "1/8");
+    quantize.addItem (quantizeSixteenth, "1/16");
+    menu.addSubMenu ("Quantize...", quantize);
+    menu.addItem (resetLoopRange, "Reset Loop");
+    return menu;
+}
+
+void PatternEditorPanel::showTransformMenu()
+{
+    createTransformMenu().showMenuAsync (popupOptionsFor (&transformButton),
+                                         [safe = juce::Component::SafePointer<PatternEditorPanel> (this)] (int item)
+                                         {
+                                             if (safe != nullptr)
+                                                 safe->runTransformItem (item);
+                                         });
+}
+
+void PatternEditorPanel::runTransformItem (int item)
+{
+    switch (item)
+    {
+        case transposeUp:
+            runOperation ([] (Pattern& p) { PatternNoteOperations::transpose (p, 12); }, AfterOperation::centreOnNotes);
+            break;
+        case transposeDown:
+            runOperation ([] (Pattern& p) { PatternNoteOperations::transpose (p, -12); },
+                          AfterOperation::centreOnNotes);
+            break;
+        case reverseNotes: runOperation (PatternNoteOperations::reverse, AfterOperation::clearSelection); break;
+        case stretchNotes: runOperation (PatternNoteOperations::stretch, AfterOperation::keepSelection); break;
+        case resetLoopRange: runOperation (PatternNoteOperations::resetLoop, AfterOperation::keepSelection); break;
+        // Every grid snaps starts to the quarter beat; "Off" leaves the notes as they are.
+        case quantizeQuarter:
+        case quantizeEighth:
+        case quantizeSixteenth: runOperation (PatternNoteOperations::quantize, AfterOperation::clearSelection); break;
+        case quantizeOff:
+        default: break;
+    }
+}
+
+void PatternEditorPanel::randomizePattern()
+{
+    runOperation (
+        [this] (Pattern& p)
+        {
+            std::mt19937_64 random { std::random_device {}() };
+            PatternNoteOperations::Key key;
+
+            if (project != nullptr && project->isMasterKeyEnabled())
+                key = { project->getMasterKeyScale(), project->getMasterKeyRoot() };
+
+            PatternNoteOperations::randomMelody (p, random, key);
+        },
+        AfterOperation::fitToNotes);
+}
+
+void PatternEditorPanel::clearPattern()
+{
+    runOperation ([] (Pattern& p) { p.clearNotes(); }, AfterOperation::clearSelection);
+}
+
+void PatternEditorPanel::runOperation (const std::function<void (Pattern&)>& operation, AfterOperation after)
+{
+    auto* pattern = getPattern();
+
+    if (pattern == nullptr)
+        return;
+
+    const auto stateOf = [pattern]
+    {
+        const CompositionNode::ScopedGraphLock sl (*pattern);
+        const auto& s = pattern->getActiveStateData();
+        return std::make_tuple (s.notes, s.length, s.loopStart, s.loopEnd);
+    };
+
+    const auto before = stateOf();
+    operation (*pattern);
+
+    switch (after)
+    {
+        case AfterOperation::clearSelection: grid.clearSelection(); break;
+        case AfterOperation::centreOnNotes: grid.centreOnNotes(); break;
+        case AfterOperation::fitToNotes:
+            grid.clearSelection();
+            grid.fitToNotes();
+            break;
+        case AfterOperation::keepSelection: break;
+    }
+
+    lengthSlider.setValue (pattern->getActiveStateData().length, juce::dontSendNotification);
+    grid.refreshView();
+    velocityLane.repaint();
+
+    // An operation that found nothing to change is no undo step.
+    if (stateOf() != before && onNodeChanged)
+        onNodeChanged (true);
+}
+
+int PatternEditorPanel::toolbarRows (int contentWidth)
+{
+    const auto bounds = flowToolbar ({ 0, 0, std::max (1, contentWidth), 1000 });
+    return (bounds.back().getY() - bounds.front().getY()) / toolbarRowPitch + 1;
+}
+
+int PatternEditorPanel::heightWithGrid (int gridHeight) const
+{
+    // Header and margins 56, the state selector 28 + 8, the first toolbar row 40, and
+    // the velocity lane and mutation row with their gaps 8 + 64 + 8 + 46 + 8.
+    constexpr int fixedParts = 266;
+    const auto extraRows = toolbarRows (std::max (1, getWidth() - 16)) - 1;
+    return fixedParts + gridHeight + toolbarRowPitch * extraRows;
+}
+
+int PatternEditorPanel::getPreferredHeight() const { return heightWithGrid (preferredGridHeight); }
+int PatternEditorPanel::getContentHeight() const { return heightWithGrid (minimumGridHeight); }
+
+void PatternEditorPanel::resized()
+{
+    NodeEditorPanel::resized();
+    auto area = getContentBounds();
+
+    stateSelector.setBounds (area.removeFromTop (std::min (area.getHeight(), 28)));
+    area.removeFromTop (std::min (area.getHeight(), 8));
+
+    const auto items = flowToolbar (area);
+    routingButton.setBounds (items[routingItem]);
+    auto lengthGroup = items[lengthItem];
+    lengthLabel.setBounds (lengthGroup.removeFromLeft (std::min (lengthGroup.getWidth(), lengthLabelWidth)));
+    lengthSlider.setBounds (lengthGroup);
+    transformButton.setBounds (items[transformItem]);
+    recordButton.setBounds (items[recordItem]);
+    randomizeButton.setBounds (items[randomizeItem]);
+    clearButton.setBounds (items[clearItem]);
+    fitButton.setBounds (items[fitItem]);
+    area.removeFromTop (std::min (area.getHeight(), items.back().getY() - items.front().getY() + 40));
+
+    area.removeFromBottom (std::min (area.getHeight(), 8));
+    auto mutationRow = area.removeFromBottom (std::min (area.getHeight(), mutationRowHeight));
+    mutateToggle.setBounds (mutationRow.removeFromLeft (78).withSizeKeepingCentre (78, 28));
+    resetMutationsButton.setBounds (mutationRow.removeFromRight (58).withSizeKeepingCentre (58, 28));
+    const auto columnWidth = mutationRow.getWidth() / numDrifts;
+
+    for (size_t i = 0; i < std::size (drifts); ++i)
+    {
+        auto column = mutationRow.removeFromLeft (columnWidth).reduced (3, 0);
+        driftCaptions[i].setBounds (column.removeFromTop (18));
+        driftSliders[i].setBounds (column);
+    }
+
+    area.removeFromBottom (std::min (area.getHeight(), 8));
+    auto lane = area.removeFromBottom (std::min (area.getHeight(), velocityLaneHeight));
+    velocityLane.setBounds (lane.withWidth (std::max (0, lane.getWidth() - PianoRollGrid::scrollBarSize)));
+    area.removeFromBottom (std::min (area.getHeight(), 8));
+    grid.setBounds (area);
+}
+
+} // namespace kalvo
