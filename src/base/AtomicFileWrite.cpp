@@ -116,70 +116,109 @@ bool flushFileToDisk (const juce::File& file)
     return ok;
 }
 
+AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targetFile) {}
+
+AtomicFileWriter::~AtomicFileWriter() { abort(); }
+
+bool AtomicFileWriter::open (juce::String* failureReason)
+{
+    abort();
+
+    if (faultInjectedAt (AtomicWriteStep::createFolder) || ! target.getParentDirectory().createDirectory())
+        return fail (target, AtomicWriteStep::createFolder, failureReason);
+
+    // The temporary file is deleted on every way out, unless it replaced the target.
+    temporary = std::make_unique<juce::TemporaryFile> (target);
+    extent = 0;
+    file = std::make_unique<juce::FileOutputStream> (temporary->getFile(), writeBufferBytes);
+
+    if (faultInjectedAt (AtomicWriteStep::openTemporary) || ! file->openedOk())
+    {
+        abort();
+        return fail (target, AtomicWriteStep::openTemporary, failureReason);
+    }
+
+    file->setPosition (0);
+    file->truncate();
+    stream = std::make_unique<ExtentTrackingStream> (*file, extent);
+    return true;
+}
+
+void AtomicFileWriter::abort()
+{
+    stream.reset();
+    file.reset();
+    temporary.reset();
+}
+
+bool AtomicFileWriter::commit (bool contentWritten, juce::String* failureReason)
+{
+    if (temporary == nullptr)
+        return fail (target, AtomicWriteStep::openTemporary, failureReason);
+
+    const auto folder = target.getParentDirectory();
+
+    // A fault injected at a step fails it without a cause; a real failure says why.
+    auto failAt = [this, failureReason] (AtomicWriteStep step, const juce::String& cause = {})
+    {
+        abort();
+        return fail (target, step, failureReason, cause);
+    };
+
+    stream.reset();
+
+    if (faultInjectedAt (AtomicWriteStep::writeContent))
+        return failAt (AtomicWriteStep::writeContent);
+
+    if (! contentWritten)
+        return failAt (AtomicWriteStep::writeContent, describeWriteFailure (folder, file->getStatus(), 0));
+
+    file->flush();
+    const auto status = file->getStatus();
+    file.reset();
+
+    if (faultInjectedAt (AtomicWriteStep::flushStream))
+        return failAt (AtomicWriteStep::flushStream);
+
+    if (status.failed())
+        return failAt (AtomicWriteStep::flushStream, describeWriteFailure (folder, status, 0));
+
+    // Checked while the temporary file still takes its room, so a full disk reads as full.
+    const auto& written = temporary->getFile();
+
+    if (faultInjectedAt (AtomicWriteStep::checkSize))
+        return failAt (AtomicWriteStep::checkSize);
+
+    if (! written.existsAsFile() || written.getSize() != extent)
+        return failAt (AtomicWriteStep::checkSize,
+                       describeWriteFailure (folder, juce::Result::ok(), extent - written.getSize()));
+
+    if (faultInjectedAt (AtomicWriteStep::syncToDisk))
+        return failAt (AtomicWriteStep::syncToDisk);
+
+    if (! flushFileToDisk (written))
+        return failAt (AtomicWriteStep::syncToDisk, describeWriteFailure (folder, juce::Result::ok(), 0));
+
+    if (faultInjectedAt (AtomicWriteStep::replaceTarget) || ! temporary->overwriteTargetFileWithTemporary())
+        return failAt (AtomicWriteStep::replaceTarget);
+
+    temporary.reset();
+    flushFolderToDisk (folder);
+    return true;
+}
+
 bool writeFileAtomically (const juce::File& target, const AtomicContentWriter& writeContent,
                           juce::String* failureReason)
 {
-    const auto folder = target.getParentDirectory();
+    AtomicFileWriter writer (target);
 
-    if (faultInjectedAt (AtomicWriteStep::createFolder) || ! folder.createDirectory())
-        return fail (target, AtomicWriteStep::createFolder, failureReason);
+    if (! writer.open (failureReason))
+        return false;
 
-    // Deletes the temporary file on every way out, unless it replaced the target.
-    juce::TemporaryFile temporary (target);
-    juce::int64 extent = 0;
-
-    {
-        auto file = std::make_unique<juce::FileOutputStream> (temporary.getFile(), writeBufferBytes);
-
-        if (faultInjectedAt (AtomicWriteStep::openTemporary) || ! file->openedOk())
-            return fail (target, AtomicWriteStep::openTemporary, failureReason);
-
-        file->setPosition (0);
-        file->truncate();
-
-        std::unique_ptr<juce::OutputStream> stream = std::make_unique<ExtentTrackingStream> (*file, extent);
-        const auto written = writeContent != nullptr && writeContent (stream);
-        stream.reset();
-
-        if (faultInjectedAt (AtomicWriteStep::writeContent))
-            return fail (target, AtomicWriteStep::writeContent, failureReason);
-
-        if (! written)
-            return fail (target, AtomicWriteStep::writeContent, failureReason,
-                         describeWriteFailure (folder, file->getStatus(), 0));
-
-        file->flush();
-
-        if (faultInjectedAt (AtomicWriteStep::flushStream))
-            return fail (target, AtomicWriteStep::flushStream, failureReason);
-
-        if (file->getStatus().failed())
-            return fail (target, AtomicWriteStep::flushStream, failureReason,
-                         describeWriteFailure (folder, file->getStatus(), 0));
-    }
-
-    // Checked while the temporary file still takes its room, so a full disk reads as full.
-    const auto& written = temporary.getFile();
-
-    if (faultInjectedAt (AtomicWriteStep::checkSize))
-        return fail (target, AtomicWriteStep::checkSize, failureReason);
-
-    if (! written.existsAsFile() || written.getSize() != extent)
-        return fail (target, AtomicWriteStep::checkSize, failureReason,
-                     describeWriteFailure (folder, juce::Result::ok(), extent - written.getSize()));
-
-    if (faultInjectedAt (AtomicWriteStep::syncToDisk))
-        return fail (target, AtomicWriteStep::syncToDisk, failureReason);
-
-    if (! flushFileToDisk (written))
-        return fail (target, AtomicWriteStep::syncToDisk, failureReason,
-                     describeWriteFailure (folder, juce::Result::ok(), 0));
-
-    if (faultInjectedAt (AtomicWriteStep::replaceTarget) || ! temporary.overwriteTargetFileWithTemporary())
-        return fail (target, AtomicWriteStep::replaceTarget, failureReason);
-
-    flushFolderToDisk (folder);
-    return true;
+    auto stream = writer.releaseStream();
+    const auto written = writeContent != nullptr && writeContent (stream);
+    stream.reset();
+    return writer.commit (written, failureReason);
 }
 
 bool writeFileAtomically (const juce::File& target, const void* data, size_t numBytes, juce::String* failureReason)

@@ -50,6 +50,47 @@ using AtomicContentWriter = std::function<bool (std::unique_ptr<juce::OutputStre
 bool writeFileAtomically (const juce::File& target, const AtomicContentWriter& writeContent,
                           juce::String* failureReason = nullptr);
 
+/** The same steps for content written over time (an export that renders block by
+    block between other work): open() makes the temporary file beside the target,
+    the owner writes through getStream() (or hands it to a writer that takes it
+    with releaseStream()), and commit() checks, flushes and renames. Destroying
+    the writer without a successful commit deletes the temporary file and leaves
+    the target as it was. One thread at a time. */
+class AtomicFileWriter
+{
+public:
+    explicit AtomicFileWriter (const juce::File& target);
+    ~AtomicFileWriter();
+
+    /** Creates the folder and the temporary file; false (and the reason) when that fails. */
+    bool open (juce::String* failureReason = nullptr);
+
+    /** The stream to the temporary file, null before open() or after releaseStream(). */
+    juce::OutputStream* getStream() const noexcept { return stream.get(); }
+    /** Hands the stream to a new owner, which must delete it before commit(). */
+    std::unique_ptr<juce::OutputStream> releaseStream() noexcept { return std::move (stream); }
+
+    /** The content is complete: flushes, checks the size, syncs and replaces the target.
+        With contentWritten false (a writer reported a failure) it fails at the write step.
+        After it returns, the temporary file is gone whatever the result. */
+    bool commit (bool contentWritten, juce::String* failureReason = nullptr);
+
+    /** Drops what was written so far; the target stays as it was. */
+    void abort();
+
+    const juce::File& getTarget() const noexcept { return target; }
+    bool isOpen() const noexcept { return temporary != nullptr; }
+
+private:
+    juce::File target;
+    std::unique_ptr<juce::TemporaryFile> temporary;
+    std::unique_ptr<juce::FileOutputStream> file;
+    std::unique_ptr<juce::OutputStream> stream;
+    juce::int64 extent = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (AtomicFileWriter)
+};
+
 /** Test seam: while one lives, every atomic write in the process fails at the
     given step, as a full disk or a lost device would make it fail. */
 class ScopedAtomicWriteFault

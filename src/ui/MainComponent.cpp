@@ -158,7 +158,7 @@ void MainComponent::buildControllers()
     toolbar = std::make_unique<MainToolbar> (p);
     commands = std::make_unique<CommandActions> (CommandActions::Controllers {
         engine, p, *canvas, shortcuts, statusStrip, *undo, *files, *recent, *clipboard, *groups, *deletion,
-        *connections, *picker, *live, *preferences, *appearance, *tuning, *dialogs });
+        *connections, *picker, *live, *controlInputs, *preferences, *appearance, *tuning, *dialogs });
 
     workspace = std::make_unique<WorkspaceLayout> (
         WorkspaceLayout::Views { *this, menuBar, *toolbar, statusStrip, *live, *editorHost, *canvas });

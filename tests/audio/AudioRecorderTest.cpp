@@ -2,6 +2,7 @@
 #include "audio/AudioTakeWriter.h"
 #include "audio/RecordingCapturePlugin.h"
 #include "AudioPluginTestHelpers.h"
+#include "support/SoxHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,41 +35,6 @@ void deviceBlock (AudioRecorder& recorder, juce::AudioBuffer<float>& inputs, int
     EXPECT_EQ (outputs.getMagnitude (0, outputs.getNumSamples()), 0.0f) << "the recorder never adds sound";
 }
 
-/** The samples sox reads from a file, one row per frame. */
-std::vector<std::vector<float>> readWithSox (const juce::File& file)
-{
-    juce::ChildProcess sox;
-    std::vector<std::vector<float>> frames;
-
-    if (! sox.start (juce::StringArray { "sox", file.getFullPathName(), "-t", "dat", "-" }))
-        return frames;
-
-    const auto text = sox.readAllProcessOutput();
-
-    for (const auto& line : juce::StringArray::fromLines (text))
-    {
-        if (line.trim().isEmpty() || line.trimStart().startsWith (";"))
-            continue;
-
-        auto values = juce::StringArray::fromTokens (line.trim(), " \t", "");
-        values.removeEmptyStrings();
-        std::vector<float> frame;
-
-        for (int i = 1; i < values.size(); ++i) // the first column is the time
-            frame.push_back (values[i].getFloatValue());
-
-        frames.push_back (frame);
-    }
-
-    return frames;
-}
-
-juce::String soxInfo (const juce::File& file, const char* option)
-{
-    juce::ChildProcess sox;
-    return sox.start (juce::StringArray { "soxi", option, file.getFullPathName() }) ? sox.readAllProcessOutput().trim()
-                                                                                    : juce::String();
-}
 }
 
 //==============================================================================

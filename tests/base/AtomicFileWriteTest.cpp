@@ -113,6 +113,56 @@ TEST_F (AtomicFileWriteTest, AWriterThatReportsFailureReplacesNothing)
     EXPECT_TRUE (reason.contains ("write the content")) << reason;
 }
 
+TEST_F (AtomicFileWriteTest, AWriterOpenOverTimeReplacesTheTargetOnlyWhenCommitted)
+{
+    enum class End
+    {
+        commit,
+        commitAfterFailedWrite,
+        abort,
+        destroy
+    };
+
+    const std::pair<End, bool> cases[] = {
+        { End::commit, true },
+        { End::commitAfterFailedWrite, false },
+        { End::abort, false },
+        { End::destroy, false },
+    };
+
+    for (const auto& [end, replaces] : cases)
+    {
+        SCOPED_TRACE ((int) end);
+        const auto target = folder.getChildFile ("take.wav");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        {
+            AtomicFileWriter writer (target);
+            ASSERT_TRUE (writer.open());
+
+            // Written in pieces, as an export writes block by block.
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE (writer.getStream()->writeText ("part", false, false, nullptr));
+
+            EXPECT_EQ (target.loadFileAsString(), "old") << "nothing replaces the target before the commit";
+
+            if (end == End::commit || end == End::commitAfterFailedWrite)
+            {
+                juce::String reason;
+                EXPECT_EQ (writer.commit (end == End::commit, &reason), replaces);
+                EXPECT_EQ (reason.isEmpty(), replaces) << reason;
+            }
+            else if (end == End::abort)
+            {
+                writer.abort();
+            }
+        }
+
+        EXPECT_EQ (target.loadFileAsString(), replaces ? "partpartpart" : "old");
+        EXPECT_EQ (filesInFolder(), juce::StringArray ("take.wav")) << "no temporary file stays";
+    }
+}
+
 TEST_F (AtomicFileWriteTest, FlushToDiskNeedsAnExistingFile)
 {
     const auto file = folder.getChildFile ("project.klv");

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "composition/patterns/Pattern.h"
 #include "composition/plugins/PluginNode.h"
 #include "core/project/KalvoProject.h"
+#include "core/host/KalvoEngine.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "support/EngineTestHelpers.h"
 
@@ -51,6 +53,22 @@ struct ManualClockProject
             ms -= step;
         }
     }
+
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<KalvoProject> project;
+};
+
+/** A project as the application runs it: its clock has a thread of its own, and
+    the engine knows the built-in plug-in types. */
+struct LiveClockProject
+{
+    LiveClockProject() : engine (engine::test::makeTestEngine())
+    {
+        KalvoEngine::registerBuiltInPluginTypes (*engine);
+        project = std::make_unique<KalvoProject> (*engine);
+    }
+
+    ~LiveClockProject() { project.reset(); }
 
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<KalvoProject> project;
@@ -166,6 +184,36 @@ inline PluginNode* loadPlainQuadrel (KalvoProject& project)
         }
 
     return node;
+}
+
+/** Pattern -> four-oscillator synth -> Mixer, the pattern sounding short notes at the
+    given beats of its 4-beat loop. Returns the synth. */
+inline PluginNode* addPatternVoice (KalvoProject& project, CompositionNode* mixer, std::initializer_list<double> beats,
+                                    int pitch, int mixerPort)
+{
+    auto pattern = std::make_unique<Pattern>();
+    pattern->clearNotes();
+
+    for (auto beat : beats)
+    {
+        Note note;
+        note.start = beat;
+        note.duration = 0.25;
+        note.pitch = pitch;
+        note.velocity = 1.0f;
+        pattern->addNote (note);
+    }
+
+    auto* patternNode = project.addNode (std::move (pattern));
+    auto* synth = loadPlainQuadrel (project);
+
+    if (synth != nullptr)
+    {
+        project.connectNodes (patternNode, 0, synth, 0);
+        project.connectNodes (synth, 0, mixer, mixerPort);
+    }
+
+    return synth;
 }
 
 } // namespace kalvo::test

@@ -126,11 +126,57 @@ TEST_F (MainWindowTest, MenuItemsRunTheirActionsAndFollowTheSelection)
     EXPECT_EQ (view.at (42).text, canvas().isMinimapVisible() ? "Hide Minimap" : "Show Minimap");
 
     // An action still to come says so; an unknown id does nothing.
-    model->menuItemSelected (MenuContents::exportAudio, 0);
+    model->menuItemSelected (MenuContents::songStructure, 0);
     EXPECT_TRUE (main->getStatus().contains ("not available yet"));
     const auto nodes = project().getNodes().size();
     model->menuItemSelected (8, 0);
     EXPECT_EQ (project().getNodes().size(), nodes);
+}
+
+TEST_F (MainWindowTest, TheSettingsAndExportItemsOpenTheirWindows)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    ignoreXErrorsAsTheApplicationDoes();
+    auto* model = main->getMenuModel();
+    ASSERT_NE (model, nullptr);
+    auto* pattern = add (NodeCatalogue::pattern);
+    ASSERT_NE (pattern, nullptr);
+
+    struct Case
+    {
+        int menuId;
+        const char* title;
+        bool selectPattern;
+    };
+
+    const Case cases[] = {
+        { MenuContents::midiSettings, "MIDI Settings", false },
+        { MenuContents::oscSettings, "OSC Settings", false },
+        { MenuContents::pluginSettings, "Plugin Settings", false },
+        { MenuContents::shortcutSettings, "Keyboard Shortcuts", false },
+        { MenuContents::exportAudio, "Export Audio", false },
+        { MenuContents::exportSelection, "Export Selection", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        if (c.selectPattern)
+            canvas().selectOnly (canvas().findNodeComponent (pattern));
+        model->menuItemSelected (c.menuId, 0);
+        ASSERT_TRUE (pumpUntil ([&c] { return findDialog (c.title) != nullptr; }));
+        EXPECT_FALSE (main->getStatus().contains ("not available yet"));
+        findDialog (c.title)->exitModalState (0);
+        ASSERT_TRUE (pumpUntil ([&c] { return findDialog (c.title) == nullptr; }));
+    }
+
+    // Nothing selected: the selection export says what it needs and opens nothing.
+    canvas().clearSelection();
+    model->menuItemSelected (MenuContents::exportSelection, 1);
+    EXPECT_EQ (main->getStatus(), "Export Selection: select the nodes to export first");
+    EXPECT_EQ (findDialog ("Export Selection"), nullptr);
 }
 
 TEST_F (MainWindowTest, KeysGoThroughTheShortcutMapAndFollowARebinding)
@@ -224,18 +270,19 @@ TEST_F (MainWindowMenuBarTest, AMenuItemWhoseFeatureIsNotBuiltYetIsOffAndItsTool
 {
     auto* popup = openMenuFromTheBar (*main, 0);
     ASSERT_NE (popup, nullptr);
-    auto* exportItem = findTitled<TooltipMenuItem> (*popup, "Export Audio...");
-    ASSERT_NE (exportItem, nullptr);
-    ASSERT_NE (exportItem->getItem(), nullptr);
-    EXPECT_FALSE (exportItem->getItem()->isEnabled);
+    auto* notBuiltItem = findTitled<TooltipMenuItem> (*popup, "Generate Song Structure...");
+    ASSERT_NE (notBuiltItem, nullptr);
+    ASSERT_NE (notBuiltItem->getItem(), nullptr);
+    EXPECT_FALSE (notBuiltItem->getItem()->isEnabled);
     EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Save"), nullptr) << "built items are plain";
+    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Export Audio..."), nullptr);
 
     // The pointer rests on the item: the menus' tooltip window shows why it is off.
     auto& tips = main->getMenuModel()->getMenuTooltips();
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (
-        exportItem->getScreenBounds().getCentre().toFloat());
+        notBuiltItem->getScreenBounds().getCentre().toFloat());
     ASSERT_TRUE (pumpUntil ([&tips] { return tips.isVisible(); }));
-    EXPECT_EQ (tips.getTipFor (*exportItem), "Exporting audio files is not built yet.");
+    EXPECT_EQ (tips.getTipFor (*notBuiltItem), "The song-structure generator is not built yet.");
     savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-file-menu-not-built-yet");
     savePng (tips.createComponentSnapshot (tips.getLocalBounds()), "main-window-not-built-yet-tooltip");
 

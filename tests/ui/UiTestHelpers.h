@@ -159,6 +159,46 @@ bool pumpUntil (Condition condition, int timeoutMs = conditionWaitMs)
     return condition();
 }
 
+/** The window of the popup menu that is open (JUCE names it "menu"), or null. */
+inline juce::Component* findPopupMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
+            return c;
+    return nullptr;
+}
+
+/** The component of a list row on screen (the one that takes the row's clicks), or null. */
+inline juce::Component* listRowComponent (juce::ListBox& list, int row)
+{
+    const auto area = list.getRowPosition (row, true);
+    if (area.isEmpty() || ! list.getLocalBounds().contains (area.getCentre()))
+        return nullptr;
+    auto* hit = list.getComponentAt (area.getCentre());
+    return hit == &list ? nullptr : hit;
+}
+
+/** The number of items (separators included) of the open menu, or 0. */
+inline int countPopupMenuItems()
+{
+    auto* menu = findPopupMenuWindow();
+    return menu == nullptr ? 0 : menu->getNumChildComponents();
+}
+
+/** Picks the open menu's item at that index (0 = first selectable item) with the arrow
+    keys and Return, as a person might; false when no menu is open. */
+inline bool pickPopupMenuItem (int index)
+{
+    auto* menu = findPopupMenuWindow();
+    if (menu == nullptr)
+        return false;
+    for (int i = 0; i <= index; ++i)
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    return true;
+}
+
 /** An engine whose plug-ins open Kalvo's plug-in windows. */
 inline std::unique_ptr<engine::Engine> makeWindowEngine()
 {

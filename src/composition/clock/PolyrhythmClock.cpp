@@ -164,7 +164,7 @@ void PolyrhythmClock::startRunning()
     endStopPosted.store (false);
     lastTickMs.store (timeSource());
 
-    if (timerMode == TimerMode::highResolutionThread)
+    if (timerMode == TimerMode::highResolutionThread && ! drivenByOwner.load())
         startTimer (timerPeriodMs);
 }
 

@@ -97,6 +97,12 @@ public:
     /** The timer's callback; in manual mode the owner (a test) calls it. */
     void hiResTimerCallback() override;
 
+    /** While set, start() runs no timer thread even in thread mode: the owner moves the
+        clock with advanceTo (an offline render of a live project). Message thread,
+        while the clock is stopped. */
+    void setDrivenByOwner (bool shouldBeDriven) noexcept { drivenByOwner.store (shouldBeDriven); }
+    bool isDrivenByOwner() const noexcept { return drivenByOwner.load(); }
+
     /** Manual mode (offline renders): runs the clock up to a beat along a tempo map, in
         steps of at most timerPeriodMs, taking each step's tempo from the map. */
     void advanceTo (double beat, const engine::TempoSequence::Map& tempo);
@@ -141,6 +147,7 @@ private:
 
     MillisecondSource timeSource;
     const TimerMode timerMode;
+    std::atomic<bool> drivenByOwner { false };
 
     std::vector<ClockLane> lanes;
     juce::uint64 laneRevision = 0;

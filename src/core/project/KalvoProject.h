@@ -433,7 +433,7 @@ public:
     void stop();
     void stopPlayback();
     void resetToBeat (double beat);
-    void rewind() { resetToBeat (0.0); }
+    void rewind();
     bool isPlaying() const noexcept override { return clock.isRunning(); }
     /** The clock's position in beats; any thread. */
     double getCurrentBeat() const noexcept override { return clock.getPosition(); }
@@ -447,6 +447,14 @@ public:
         beforeBlock with the end of each block. */
     void advanceClockForRender (double editSeconds);
     static constexpr double renderLookaheadMs = 20.0;
+
+    /** An offline render of this live project (an export): stops playback, then plays from
+        beat 0 with the clock moved only by advanceClockForRender (no clock thread) and the
+        metronome silent. While it lasts, play, stop and rewind requests (keys, OSC, Link)
+        are ignored. endOfflineRender stops that playback and puts clock and metronome back. */
+    void beginOfflineRender();
+    void endOfflineRender();
+    bool isRenderingOffline() const noexcept { return renderingOffline; }
 
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
     using LinkListener = LinkSync::Listener;
@@ -630,6 +638,8 @@ private:
     MidiCCBindingManager* midiCCBindings = nullptr;
     std::shared_ptr<SongMidiInputQueue> songMidiInputQueue;
     SongMidiInputQueue* songMidiInputQueueRaw = nullptr;
+
+    bool renderingOffline = false, metronomeEnabledBeforeRender = false;
 
     bool masterKeyEnabled = false;
     int masterKeyRoot = 0;

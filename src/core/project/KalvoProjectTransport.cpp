@@ -42,6 +42,12 @@ void KalvoProject::play()
 
 void KalvoProject::startTransportAt (double beat, bool countIn, double countInBeats)
 {
+    if (renderingOffline)
+    {
+        KALVO_LOG_INFO ("Play ignored: an offline render is running");
+        return;
+    }
+
     ensureMasterTrack();
 
     if (auto* chain = getMasteringChain())
@@ -113,6 +119,12 @@ void KalvoProject::resetToBeat (double beat)
 
 void KalvoProject::stop()
 {
+    if (renderingOffline)
+    {
+        KALVO_LOG_INFO ("Stop ignored: an offline render is running");
+        return;
+    }
+
     // Song mode and song recording stop through the song controller here once it exists.
 
     if (linkSync.requestStartStop (false))
@@ -165,6 +177,39 @@ void KalvoProject::silenceSongMidiInput()
                      ScopedEventOrigin::current());
         queue->push (juce::MidiMessage::allNotesOff (channel), beat, ScopedEventOrigin::current());
     }
+}
+
+void KalvoProject::rewind()
+{
+    if (! renderingOffline)
+        resetToBeat (0.0);
+}
+
+void KalvoProject::beginOfflineRender()
+{
+    if (renderingOffline)
+        return;
+
+    if (clock.isRunning())
+        stopPlayback();
+
+    metronomeEnabledBeforeRender = metronome.isEnabled();
+    metronome.setEnabled (false);
+    clock.setDrivenByOwner (true);
+    startPlayback();
+    renderingOffline = true;
+}
+
+void KalvoProject::endOfflineRender()
+{
+    if (! renderingOffline)
+        return;
+
+    renderingOffline = false;
+    stopPlayback();
+    clock.setDrivenByOwner (false);
+    metronome.setEnabled (metronomeEnabledBeforeRender);
+    resetToBeat (0.0);
 }
 
 void KalvoProject::advanceClockForRender (double editSeconds)

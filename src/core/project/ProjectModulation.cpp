@@ -9,6 +9,7 @@
 #include "composition/modulation/MidiSource.h"
 #include "composition/modulation/PluginParameterTarget.h"
 #include "composition/modulation/RandomSource.h"
+#include "core/project/TempoDriftRange.h"
 #include "core/project/KalvoProject.h"
 #include "engine/plugins/ExternalPlugin.h"
 
@@ -144,10 +145,8 @@ juce::Uuid ProjectModulation::addTempoModulator (int kind)
 
     if (! tempoTarget->getDriftRange().isSet())
     {
-        const auto tempo = project.getTempo();
-        const auto base = std::isfinite (tempo) ? juce::jlimit (21.0, 299.0, tempo) : 120.0;
-        const auto width = std::max (1.0, std::round (base / 6.0));
-        tempoTarget->setDriftRange ((float) std::max (base - width, 20.0), (float) std::min (base + width, 300.0));
+        const auto range = driftRangeAroundTempo (project.getTempo());
+        tempoTarget->setDriftRange ((float) range.low, (float) range.high);
         project.markChanged();
     }
 

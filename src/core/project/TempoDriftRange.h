@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalvo
@@ -26,5 +27,16 @@ struct TempoDriftRange
 
     bool operator== (const TempoDriftRange& other) const noexcept { return low == other.low && high == other.high; }
 };
+
+/** A sixth of the tempo either side of it, in whole BPM, inside 20..300: the range a
+    new drift starts from. The tempo is taken as 21..299 (120 when not finite); the
+    half-width is round (tempo / 6), at least 1. */
+inline TempoDriftRange driftRangeAroundTempo (double tempo) noexcept
+{
+    constexpr double lowestBpm = 20.0, highestBpm = 300.0;
+    const auto t = std::isfinite (tempo) ? std::clamp (tempo, lowestBpm + 1.0, highestBpm - 1.0) : 120.0;
+    const auto d = std::max (1.0, std::round (t / 6.0));
+    return { std::max (t - d, lowestBpm), std::min (t + d, highestBpm) };
+}
 
 } // namespace kalvo

@@ -189,6 +189,13 @@ void PlaybackGraph::build()
         if ((included.count (t) != 0 || keyOnly.count (t) != 0) && t->isProcessing())
             tracks.add (t);
 
+    leftOutTracks.clear();
+
+    if (options.isRendering && ! options.tracksToRender.isEmpty())
+        for (auto* t : allTracks)
+            if (! tracks.contains (t))
+                leftOutTracks.push_back (t->getPlaybackStatePtr());
+
     auto isKeyOnly = [&keyOnly] (const AudioTrack* t) { return keyOnly.count (t) != 0; };
     const int n = tracks.size();
     std::vector<std::set<int>> edgesOut ((size_t) n), edgesIn ((size_t) n);
@@ -669,6 +676,10 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
 
     for (auto& step : steps)
         renderTrack (step, block, numSamples, inputs, numInputChannels);
+
+    // This render is their queues' only reader: nothing else drains them meanwhile.
+    for (auto& state : leftOutTracks)
+        state->liveMidi.discardAll();
 
     for (auto& step : steps)
     {

@@ -170,6 +170,9 @@ private:
     Options options;
     TempoSequence::Map tempoMap;
     std::vector<TrackStep> steps;
+    /** Offline renders of chosen tracks: the tracks left out, whose live MIDI is dropped
+        each block so that none of it waits to play after the render. */
+    std::vector<TrackPlaybackState::Ptr> leftOutTracks;
     std::vector<juce::AudioBuffer<float>> busBuffers;
     std::vector<RackStep> rackSteps;
     juce::uint32 blockNumber = 0; // audio thread

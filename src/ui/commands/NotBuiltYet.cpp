@@ -9,12 +9,7 @@ const std::vector<NotBuiltYet::Action>& NotBuiltYet::getActions()
 {
     using M = MenuContents;
     static const std::vector<Action> actions {
-        { M::exportAudio, "Exporting audio files is not built yet." },
-        { M::exportSelection, "Exporting the selection as a patch is not built yet." },
         { M::songStructure, "The song-structure generator is not built yet." },
-        { M::midiSettings, "The MIDI settings window is not built yet." },
-        { M::oscSettings, "The OSC settings window is not built yet." },
-        { M::shortcutSettings, "The keyboard-shortcut editor is not built yet." },
         { M::toggleModulation, "The modulation panel is not built yet." },
         { M::performanceView, "The performance view is not built yet." },
         { M::arrangementView, "The arrangement view is not built yet." },

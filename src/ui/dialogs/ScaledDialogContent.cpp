@@ -3,10 +3,13 @@
 namespace kalvo
 {
 
-ScaledDialogContent::ScaledDialogContent (std::unique_ptr<juce::Component> c) : content (std::move (c))
+ScaledDialogContent::ScaledDialogContent (std::unique_ptr<juce::Component> c)
+    : content (std::move (c)), contentWidth (content->getWidth()), contentHeight (content->getHeight())
 {
     addAndMakeVisible (*content);
 }
+
+void ScaledDialogContent::resized() { content->setBounds (0, 0, contentWidth, contentHeight); }
 
 ScaledDialogContent::~ScaledDialogContent()
 {

@@ -5,7 +5,9 @@
 namespace kalvo
 {
 
-/** Holds a dialog's real content as its only child, drawn scaled, and owns it. */
+/** Holds a dialog's or call-out's real content as its only child, drawn scaled
+    (the content's transform), and owns it. The content keeps the size it had when
+    it was handed over; only the transform makes it larger or smaller. */
 class ScaledDialogContent : public juce::Component
 {
 public:
@@ -14,8 +16,11 @@ public:
 
     juce::Component* getContent() const noexcept { return content.get(); }
 
+    void resized() override;
+
 private:
     std::unique_ptr<juce::Component> content;
+    int contentWidth = 0, contentHeight = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledDialogContent)
 };

@@ -82,7 +82,9 @@ void KalvoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
     {
         g.setColour (button.findColour (juce::ToggleButton::textColourId)
                          .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-        g.setFont (getUiFont (juce::jlimit (1.0f, 14.0f, box), 1));
+        // A glyph of the icon font (a star) is drawn in that font.
+        const auto size = juce::jlimit (1.0f, 14.0f, box);
+        g.setFont (isIconGlyph (button.getButtonText()[0]) ? getIconFont (size) : getUiFont (size, 1));
         g.drawFittedText (button.getButtonText(),
                           juce::Rectangle<float> (box + 8.0f, 0.0f, w - box - 8.0f, h).toNearestInt(),
                           juce::Justification::centredLeft, 2);

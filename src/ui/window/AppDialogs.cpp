@@ -11,6 +11,7 @@
 #include "ui/dialogs/CrashReportContent.h"
 #include "ui/dialogs/CrashReportText.h"
 #include "ui/dialogs/DocContentComponent.h"
+#include "ui/dialogs/DialogWindowLaunch.h"
 #include "ui/dialogs/DocManual.h"
 #include "ui/dialogs/UpdateResultText.h"
 #include "ui/dialogs/WelcomeDialog.h"
@@ -26,19 +27,10 @@ namespace kalvo
 
 namespace
 {
-/** The common launch of the application's dialog windows. */
 juce::DialogWindow* launchAppDialog (juce::Component* parent, std::unique_ptr<juce::Component> content,
                                      const juce::String& title, juce::Colour background, bool resizable)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (content.release());
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = background;
-    options.useNativeTitleBar = true;
-    options.escapeKeyTriggersCloseButton = true;
-    options.resizable = resizable;
-    options.componentToCentreAround = parent;
-    return launchDialog (options);
+    return openDialogWindow (parent, std::move (content), title, background, true, resizable);
 }
 
 void showBuiltInManual (juce::Component* parent)

@@ -2,14 +2,21 @@
 
 #include "base/FactoryResources.h"
 #include "base/Logger.h"
+#include "composition/nodes/CompositionNode.h"
+#include "core/control/ControlInputs.h"
 #include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
 #include "platform/MTSManager.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/commands/KeyboardShortcuts.h"
 #include "ui/commands/MenuContents.h"
+#include "ui/dialogs/AudioExportPanel.h"
 #include "ui/dialogs/EngineDialogs.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/settings/MidiSettingsPanel.h"
+#include "ui/settings/OscSettingsPanel.h"
+#include "ui/settings/PluginSettingsPanel.h"
+#include "ui/settings/ShortcutEditorPanel.h"
 #include "ui/widgets/InstrumentPortraitPreferences.h"
 #include "ui/window/AppDialogs.h"
 #include "ui/window/AppearanceActions.h"
@@ -227,14 +234,58 @@ void CommandActions::notAvailableYet (const juce::String& action)
     c.status.setStatus (action + ": not available yet");
 }
 
-void CommandActions::exportAudio() { notAvailableYet ("Export Audio"); }
-void CommandActions::exportSelection() { notAvailableYet ("Export Selection"); }
+void CommandActions::exportAudio() { openExport ({}); }
+
+void CommandActions::exportSelection()
+{
+    juce::Array<juce::Uuid> ids;
+
+    for (auto* component : c.canvas.getSelection())
+        if (auto* node = component->getNode())
+            ids.add (node->getId());
+
+    if (ids.isEmpty())
+    {
+        c.status.setStatus ("Export Selection: select the nodes to export first");
+        return;
+    }
+
+    openExport (ids);
+}
+
+void CommandActions::openExport (const juce::Array<juce::Uuid>& nodeIds)
+{
+    AudioExportPanel::Options options;
+    options.nodeIds = nodeIds;
+    const auto& file = c.files.getCurrentProjectFile();
+
+    if (file != juce::File())
+    {
+        options.suggestedName = file.getFileNameWithoutExtension();
+        options.initialFolder = file.getParentDirectory();
+    }
+
+    showAudioExportDialog (c.project, std::move (options), &c.canvas,
+                           [&status = c.status] (const juce::String& text) { status.setStatus (text); });
+}
+
+void CommandActions::showMidiSettings()
+{
+    showMidiSettingsDialog (c.inputs.getMidiInput(), c.inputs.getCCBindings(), &c.canvas);
+}
+
+void CommandActions::showOscSettings() { showOscSettingsDialog (c.inputs.getOscService(), &c.canvas); }
+
+void CommandActions::showPluginSettings()
+{
+    auto& engine = c.engine.getEngine();
+    showPluginSettingsDialog (engine.getPluginManager().pluginFormatManager,
+                              engine.getPropertyStorage().getPropertiesFile(), &c.canvas);
+}
+
+void CommandActions::showShortcutSettings() { showShortcutEditorDialog (c.shortcuts, &c.canvas); }
+
 void CommandActions::showSongStructureDialog() { notAvailableYet ("Generate Song Structure"); }
-void CommandActions::showMidiSettings() { notAvailableYet ("MIDI Settings"); }
-void CommandActions::showOscSettings() { notAvailableYet ("OSC Settings"); }
-// Until the plug-in settings panel lands, the plug-in list (where plug-ins are scanned) stands in.
-void CommandActions::showPluginSettings() { openPluginScanner(); }
-void CommandActions::showShortcutSettings() { notAvailableYet ("Keyboard Shortcuts"); }
 void CommandActions::toggleModulationPanel() { notAvailableYet ("Modulation Matrix"); }
 void CommandActions::togglePerformanceView() { notAvailableYet ("Performance View"); }
 void CommandActions::toggleArrangementView() { notAvailableYet ("Arrangement View"); }

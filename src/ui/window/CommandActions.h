@@ -14,6 +14,7 @@ class AppDialogs;
 class AppearanceActions;
 class ClipboardActions;
 class ConnectionActions;
+class ControlInputs;
 class GroupActions;
 class KalvoEngine;
 class KalvoProject;
@@ -54,6 +55,7 @@ public:
         ConnectionActions& connections;
         NodePicker& picker;
         LiveInput& live;
+        ControlInputs& inputs;
         PreferencesController& preferences;
         AppearanceActions& appearance;
         TuningActions& tuning;
@@ -82,14 +84,16 @@ public:
     void toggleCheckForUpdatesOnLaunch();
     void toggleAskToSendCrashReports();
 
-    // Actions that arrive with their features; until then each says so in the status line.
+    /** The export window for the whole project, or for the selected nodes' tracks. */
     void exportAudio();
     void exportSelection();
-    void showSongStructureDialog();
     void showMidiSettings();
     void showOscSettings();
     void showPluginSettings();
     void showShortcutSettings();
+
+    // Actions that arrive with their features; until then each says so in the status line.
+    void showSongStructureDialog();
     void toggleModulationPanel();
     void togglePerformanceView();
     void toggleArrangementView();
@@ -102,6 +106,7 @@ public:
 
 private:
     void notAvailableYet (const juce::String& action);
+    void openExport (const juce::Array<juce::Uuid>& nodeIds);
     bool runOnSelectedNode (const juce::String& command);
 
     Controllers c;

@@ -7,6 +7,7 @@
 #include "base/Logger.h"
 #include "core/host/KalvoEngine.h"
 #include "core/presets/PresetManager.h"
+#include "support/PresetTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,7 @@ struct PresetManagerTest : public ::testing::Test
     juce::File writePreset (const juce::String& path, const juce::String& name, const juce::String& category,
                             const juce::String& extra = {})
     {
-        const auto file = folder.getChildFile (path);
-        file.getParentDirectory().createDirectory();
-        file.replaceWithText ("<KalvoPreset><Metadata name=\"" + name + "\" category=\"" + category + "\" " + extra
-                              + "/><NodeState type=\"0\"/></KalvoPreset>");
-        return file;
+        return test::writeMetadataPreset (folder, path, name, category, extra);
     }
 
     juce::StringArray names() const

@@ -186,6 +186,35 @@ TEST (KalvoProjectModulation, ATempoModulatorSetsADefaultRangeOnlyWhenThereIsNon
     EXPECT_EQ (project.getModulationMatrix().getRoutesForTarget ("global:tempo").size(), 2u);
 }
 
+TEST (KalvoProjectModulation, ANewDriftRangeIsASixthOfTheTempoEitherSide)
+{
+    struct Case
+    {
+        double tempo, low, high;
+    };
+
+    const Case cases[] = {
+        { 120.0, 100.0, 140.0 },
+        { 21.0, 20.0, 25.0 }, // 21 / 6 = 3.5 rounds to 4
+        { 300.0, 249.0, 300.0 }, // taken as 299: 50 either side, capped at 300
+        { 5.0, 20.0, 25.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 100.0, 140.0 },
+        { std::numeric_limits<double>::infinity(), 100.0, 140.0 },
+        { 90.0, 75.0, 105.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (driftRangeAroundTempo (c.tempo), (TempoDriftRange { c.low, c.high })) << c.tempo;
+
+        // A tempo modulator added without a range starts from the same band.
+        ManualClockProject p;
+        p.project->setTempo (c.tempo);
+        p.project->addTempoModulator (ProjectModulation::tempoMacro);
+        EXPECT_EQ (p.project->getTempoDriftRange(), driftRangeAroundTempo (p.project->getTempo())) << c.tempo;
+    }
+}
+
 TEST (KalvoProjectModulation, FullModulationReachesTheEndsOfTheDriftRangeWhateverTheBase)
 {
     ManualClockProject p;

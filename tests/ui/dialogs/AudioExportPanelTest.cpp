@@ -1,0 +1,184 @@
+#include "UiTestHelpers.h"
+
+#include "composition/plugins/MixerNode.h"
+#include "support/ProjectTestHelpers.h"
+#include "support/SoxHelpers.h"
+#include "ui/dialogs/AudioExportPanel.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+
+/** A window to call the export from, a project with a synth playing, and a folder
+    the chosen files go to. */
+class AudioExportWindowTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+        ignoreXErrorsAsTheApplicationDoes();
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        folder.createDirectory();
+        auto* mixer = project.project->addNode (std::make_unique<MixerNode>());
+        ASSERT_NE (addPatternVoice (*project.project, mixer, { 0.0, 1.0, 2.0, 3.0 }, 60, 0), nullptr);
+
+        caller.setSize (600, 400);
+        caller.addToDesktop (0);
+        caller.setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        for (auto* title : { "Export Audio", "Export Selection" })
+            while (auto* window = findDialog (title))
+                delete window;
+
+        caller.removeFromDesktop();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        folder.deleteRecursively();
+    }
+
+    /** Opens the window and returns its panel; chosen files are the folder's "mix". */
+    AudioExportPanel* open (juce::Array<juce::Uuid> nodes = {})
+    {
+        AudioExportPanel::Options options;
+        options.nodeIds = nodes;
+        options.suggestedName = "mix";
+        options.initialFolder = folder;
+        showAudioExportDialog (*project.project, options, &caller,
+                               [this] (const juce::String& text) { statusTexts.add (text); });
+        auto* window = findDialog (nodes.isEmpty() ? "Export Audio" : "Export Selection");
+
+        if (window == nullptr)
+            return nullptr;
+
+        auto* panel = dynamic_cast<AudioExportPanel*> (window->getContentComponent());
+
+        if (panel != nullptr)
+            panel->chooseTarget = [this] (const juce::File& suggestion, std::function<void (const juce::File&)> chosen)
+            {
+                suggestions.add (suggestion.getFileName());
+                chosen (suggestion);
+            };
+
+        return panel;
+    }
+
+    KalvoLookAndFeel lookAndFeel;
+    LiveClockProject project;
+    juce::Component caller;
+    juce::File folder = juce::File::createTempFile ("kalvo_export_window");
+    juce::StringArray statusTexts, suggestions;
+};
+
+juce::Image snapshot (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), false, 1.0f); }
+
+} // namespace
+
+TEST_F (AudioExportWindowTest, ExportsTheChosenFormatAndLengthWithAProgressBarThenCloses)
+{
+    auto* panel = open();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getLengthSlider().getValue(), (double) AudioExportPanel::defaultBars) << "no song: 8 bars";
+
+    panel->getFormatBox().setSelectedId ((int) AudioExportFormat::flac24 + 1, juce::sendNotificationSync);
+    panel->getRateBox().setSelectedId (getAudioExportSampleRates().indexOf (44100.0) + 1, juce::sendNotificationSync);
+    panel->getLengthSlider().setValue (160.0, juce::sendNotificationSync);
+
+    panel->getExportButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([panel] { return panel->isExporting() && panel->getProgress() > 0.25; }));
+    EXPECT_EQ (suggestions, juce::StringArray ("mix.flac")) << "the suggestion carries the format's extension";
+    EXPECT_FALSE (panel->getExportButton().isEnabled()) << "one export at a time";
+
+    // What a person sees while it renders: the progress bar, filled part way, in the accent.
+    const auto image = snapshot (*panel);
+    savePng (image, "audio-export-progress");
+    juce::Rectangle<int> barArea;
+
+    for (auto* child : panel->getChildren())
+        if (dynamic_cast<juce::ProgressBar*> (child) != nullptr && child->isVisible())
+            barArea = child->getBounds();
+
+    ASSERT_FALSE (barArea.isEmpty()) << "the progress bar shows";
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                   + std::abs (a.getBlue() - b.getBlue())
+               < 60;
+    };
+    const auto y = barArea.getY() + 3;
+    EXPECT_TRUE (near (image.getPixelAt (barArea.getX() + barArea.getWidth() / 10, y), KalvoTheme::accent()))
+        << "the done part is filled in the accent";
+    EXPECT_FALSE (near (image.getPixelAt (barArea.getRight() - 6, y), KalvoTheme::accent())) << "the rest is not";
+
+    // The window closes by itself when the file is written.
+    ASSERT_TRUE (pumpUntil ([] { return findDialog ("Export Audio") == nullptr; }, 120000));
+    const auto file = folder.getChildFile ("mix.flac");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (statusTexts, juce::StringArray ("Exported mix.flac"));
+    // 160 bars of 4 beats at 120 BPM: 320 s at 44.1 kHz.
+    EXPECT_EQ (soxInfo (file, "-s"), juce::String (320 * 44100));
+    EXPECT_EQ (soxInfo (file, "-r"), "44100");
+    EXPECT_EQ (soxInfo (file, "-b"), "24");
+    EXPECT_FALSE (project.project->isRenderingOffline());
+}
+
+TEST_F (AudioExportWindowTest, CancellingOrClosingTheWindowWritesNothing)
+{
+    for (const bool closeTheWindow : { false, true })
+    {
+        SCOPED_TRACE (closeTheWindow ? "window closed" : "Cancel clicked");
+        auto* panel = open();
+        ASSERT_NE (panel, nullptr);
+        panel->getLengthSlider().setValue ((double) AudioExportPanel::maxBars, juce::sendNotificationSync);
+        panel->getExportButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([panel] { return panel->getProgress() > 0.0; }));
+
+        if (closeTheWindow)
+        {
+            juce::Component::SafePointer<AudioExportPanel> alive (panel);
+            findDialog ("Export Audio")->closeButtonPressed();
+            ASSERT_TRUE (pumpUntil ([&alive] { return alive == nullptr; })) << "the window goes with its panel";
+        }
+        else
+        {
+            panel->getCancelButton().triggerClick();
+            ASSERT_TRUE (pumpUntil ([panel] { return ! panel->isExporting(); }));
+            EXPECT_TRUE (panel->getExportButton().isEnabled()) << "a new export can start";
+            EXPECT_TRUE (panel->getMessageLabel().getText().contains ("cancelled"));
+            EXPECT_NE (findDialog ("Export Audio"), nullptr) << "Cancel stops the export, not the window";
+            delete findDialog ("Export Audio");
+        }
+
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0) << "no file, no temporary file";
+        EXPECT_FALSE (project.project->isRenderingOffline());
+    }
+}
+
+TEST_F (AudioExportWindowTest, TheLengthStartsAtTheSongAndASelectionTitlesTheWindow)
+{
+    auto& arrangement = project.project->getArrangement();
+    arrangement.enabled = true;
+
+    for (int bars : { 8, 4, 1 })
+    {
+        ArrangementSection section;
+        section.lengthBars = bars;
+        arrangement.sections.push_back (section);
+    }
+
+    const auto synth = project.project->getNodes().back()->getId();
+    auto* panel = open ({ synth });
+    ASSERT_NE (panel, nullptr) << "a selection opens \"Export Selection\"";
+    EXPECT_EQ (panel->getLengthSlider().getValue(), 13.0);
+    EXPECT_EQ (panel->makeSettings (folder.getChildFile ("x.wav")).nodeIds, juce::Array<juce::Uuid> { synth });
+}

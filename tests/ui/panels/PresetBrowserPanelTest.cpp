@@ -1,0 +1,332 @@
+#include "UiTestHelpers.h"
+
+#include "composition/patterns/Pattern.h"
+#include "core/presets/PresetManager.h"
+#include "support/MouseEvents.h"
+#include "support/PresetTestHelpers.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/panels/PresetBrowserPanel.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+
+struct PresetBrowserFixture : public ::testing::Test
+{
+    PresetBrowserFixture()
+    {
+        writePreset ("a.klp", "Airy Pad", "Pattern", "tags=\"soft,wide\" description=\"A slow swell\" author=\"Ann\"");
+        writePreset ("b.klp", "Bright Lead", "Pattern", "tags=\"bright\" favorite=\"1\"");
+        writePreset ("c.klp", "Deep Bass", "Quadrel", "tags=\"soft,wide,dark\"");
+        writePreset ("d.klp", "Plain", "Quadrel", "description=\"no tags at all\"");
+        writePreset ("e.klp", "Factory Groove", "Rhythm", "isFactory=\"1\"");
+        manager.scanPresets();
+        panel = std::make_unique<PresetBrowserPanel> (manager);
+        panel->setLookAndFeel (&lookAndFeel);
+        panel->setSize (900, 300);
+    }
+
+    ~PresetBrowserFixture() override
+    {
+        for (auto* title : { "Delete Preset", "Save Preset" })
+            while (auto* alert = findAlert (title))
+                delete alert;
+
+        panel->setLookAndFeel (nullptr);
+        panel.reset();
+        root.deleteRecursively();
+    }
+
+    juce::File writePreset (const juce::String& path, const juce::String& name, const juce::String& category,
+                            const juce::String& extra = {})
+    {
+        return test::writeMetadataPreset (folder, path, name, category, extra);
+    }
+
+    juce::StringArray shownNames() const
+    {
+        juce::StringArray names;
+        for (const auto& p : panel->getShownPresets())
+            names.add (p.name);
+        return names;
+    }
+
+    juce::StringArray chipTexts() const
+    {
+        juce::StringArray texts;
+        for (auto* chip : panel->getTagChips())
+            texts.add (chip->getButtonText());
+        return texts;
+    }
+
+    int rowOf (const juce::String& name) const { return shownNames().indexOf (name); }
+
+    /** A click on a row of the list at x (negative: from the right edge). */
+    void clickRow (int row, float x, int clicks = 1)
+    {
+        auto& list = panel->getList();
+        auto* component = listRowComponent (list, row);
+        ASSERT_NE (component, nullptr);
+        const juce::Point<float> at { x >= 0.0f ? x : (float) component->getWidth() + x, 10.0f };
+        for (int i = 0; i < clicks; ++i)
+        {
+            auto down = mouseEventOn (*component, at, at);
+            component->mouseDown (down);
+            component->mouseUp (down);
+            if (clicks == 2 && i == 1)
+                component->mouseDoubleClick (down);
+        }
+    }
+
+    void click (juce::Button& b)
+    {
+        b.triggerClick();
+        pumpMessages (20);
+    }
+
+    juce::File root = juce::File::createTempFile ("kalvo_preset_browser");
+    juce::File folder = root.getChildFile ("Presets");
+    PresetManager manager { folder };
+    KalvoLookAndFeel lookAndFeel;
+    std::unique_ptr<PresetBrowserPanel> panel;
+};
+
+} // namespace
+
+TEST_F (PresetBrowserFixture, SearchCategoryFavouritesAndTagsNarrowTheListTogether)
+{
+    EXPECT_EQ (shownNames(), juce::StringArray ({ "Airy Pad", "Bright Lead", "Deep Bass", "Plain", "Factory Groove" }));
+    EXPECT_EQ (chipTexts(), juce::StringArray ({ "bright", "dark", "soft", "wide" })) << "sorted, each once";
+
+    struct Case
+    {
+        const char* name;
+        const char* search;
+        const char* category; // empty: "All Categories"
+        bool favourites;
+        juce::StringArray tags;
+        juce::StringArray expected;
+    };
+
+    const Case cases[] = {
+        { "search in upper case finds lower case", "SWELL", "", false, {}, { "Airy Pad" } },
+        { "search finds a category", "quad", "", false, {}, { "Deep Bass", "Plain" } },
+        { "search finds a tag", "DARK", "", false, {}, { "Deep Bass" } },
+        { "category", "", "Quadrel", false, {}, { "Deep Bass", "Plain" } },
+        { "favourites", "", "", true, {}, { "Bright Lead" } },
+        { "two tags: both needed", "", "", false, { "soft", "dark" }, { "Deep Bass" } },
+        { "one tag", "", "", false, { "wide" }, { "Airy Pad", "Deep Bass" } },
+        { "tags and category", "", "Pattern", false, { "wide" }, { "Airy Pad" } },
+        { "no tags selected: untagged pass", "", "Quadrel", false, {}, { "Deep Bass", "Plain" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        panel->resetFilters();
+        panel->getSearchField().setText (c.search, true);
+        pumpMessages (20); // the field reports its text asynchronously
+
+        if (juce::String (c.category).isNotEmpty())
+            panel->selectCategory (c.category);
+
+        if (c.favourites)
+            click (panel->getFavouritesToggle());
+
+        // Tags are picked on their chips, as the person sees them.
+        for (const auto& tag : c.tags)
+        {
+            juce::ToggleButton* chip = nullptr;
+            for (auto* candidate : panel->getTagChips())
+                if (candidate->getButtonText() == tag)
+                    chip = candidate;
+            ASSERT_NE (chip, nullptr) << tag;
+            click (*chip);
+        }
+
+        EXPECT_EQ (shownNames(), c.expected);
+        EXPECT_EQ (panel->getSelectedTags(), c.tags);
+    }
+
+    // Nothing passes the search: no chips, but the chosen tags stay until the filters are reset.
+    panel->resetFilters();
+    for (auto* chip : panel->getTagChips())
+        if (chip->getButtonText() == "wide")
+        {
+            click (*chip);
+            break;
+        }
+    EXPECT_EQ (shownNames(), juce::StringArray ({ "Airy Pad", "Deep Bass" }));
+    panel->getSearchField().setText ("zzz", true);
+    pumpMessages (20);
+    EXPECT_TRUE (shownNames().isEmpty());
+    EXPECT_TRUE (chipTexts().isEmpty());
+    EXPECT_EQ (panel->getSelectedTags(), juce::StringArray ({ "wide" }));
+    panel->resetFilters();
+    EXPECT_TRUE (panel->getSelectedTags().isEmpty());
+    EXPECT_EQ (shownNames().size(), 5);
+}
+
+TEST_F (PresetBrowserFixture, ACategoryThatARescanRemovesFallsBackToAll)
+{
+    panel->selectCategory ("Rhythm");
+    EXPECT_EQ (shownNames(), juce::StringArray ({ "Factory Groove" }));
+    panel->selectCategory ("No such category");
+    EXPECT_EQ (panel->getCategoryBox().getText(), "Rhythm") << "an unknown category changes nothing";
+
+    folder.getChildFile ("e.klp").deleteFile();
+    writePreset ("f.klp", "Arp One", "Transformer/Arpeggiator");
+    manager.importPreset (folder.getChildFile ("f.klp")); // a change the library reports
+
+    EXPECT_EQ (panel->getCategoryBox().getText(), "All Categories");
+    EXPECT_TRUE (shownNames().contains ("Arp One"));
+    EXPECT_FALSE (shownNames().contains ("Factory Groove"));
+}
+
+TEST_F (PresetBrowserFixture, TheStarFlipsTheFavouriteAndLoadAndDoubleClickHandTheChosenPresetOver)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    juce::StringArray loaded;
+    panel->onLoadPreset = [&] (const PresetInfo& p) { loaded.add (p.name); };
+
+    clickRow (rowOf ("Plain"), -10.0f);
+    EXPECT_TRUE (PresetManager::readPresetInfo (folder.getChildFile ("d.klp")).favorite) << "the file says so";
+    EXPECT_TRUE (panel->getShownPresets()[(size_t) rowOf ("Plain")].favorite);
+
+    // What a person sees: the filled star in the accent on that row.
+    const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
+    savePng (image, "preset-browser");
+    auto* row = listRowComponent (panel->getList(), rowOf ("Plain"));
+    ASSERT_NE (row, nullptr);
+    const auto star = panel->getLocalArea (row, row->getLocalBounds()).removeFromRight (28);
+    bool accentSeen = false;
+    const auto a = KalvoTheme::accent();
+    for (int y = star.getY(); y < star.getBottom(); ++y)
+        for (int x = star.getX(); x < star.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            accentSeen |= std::abs (p.getRed() - a.getRed()) + std::abs (p.getGreen() - a.getGreen())
+                              + std::abs (p.getBlue() - a.getBlue())
+                          < 60;
+        }
+    EXPECT_TRUE (accentSeen);
+
+    clickRow (rowOf ("Airy Pad"), 20.0f);
+    EXPECT_EQ (panel->getList().getSelectedRow(), rowOf ("Airy Pad"));
+    EXPECT_EQ (panel->getInfoLabel().getText(), "A slow swell  -  Ann");
+    click (panel->getLoadButton());
+    clickRow (rowOf ("Deep Bass"), 20.0f, 2);
+    EXPECT_EQ (loaded, juce::StringArray ({ "Airy Pad", "Deep Bass" }));
+    EXPECT_EQ (panel->getInfoLabel().getText(), "") << "no description, no author";
+}
+
+TEST_F (PresetBrowserFixture, DeleteAsksFirstAndSparesFactoryPresets)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    ignoreXErrorsAsTheApplicationDoes();
+    panel->getList().selectRow (rowOf ("Factory Groove"));
+    click (panel->getDeleteButton());
+    EXPECT_EQ (findAlert ("Delete Preset"), nullptr) << "a factory preset is not offered for deletion";
+
+    for (const auto answer : { "Cancel", "Delete" })
+    {
+        SCOPED_TRACE (answer);
+        panel->getList().selectRow (rowOf ("Deep Bass"));
+        click (panel->getDeleteButton());
+        ASSERT_TRUE (pumpUntil ([] { return findAlert ("Delete Preset") != nullptr; }));
+        EXPECT_EQ (buttonTexts (*findAlert ("Delete Preset")), juce::StringArray ("Delete", "Cancel"));
+        findButton (*findAlert ("Delete Preset"), answer)->triggerClick();
+        ASSERT_TRUE (pumpUntil ([] { return findAlert ("Delete Preset") == nullptr; }));
+        EXPECT_EQ (folder.getChildFile ("c.klp").existsAsFile(), juce::String (answer) == "Cancel");
+    }
+
+    EXPECT_FALSE (shownNames().contains ("Deep Bass")) << "the list follows the library";
+}
+
+TEST_F (PresetBrowserFixture, ExportImportAndSaveAsWriteIntoTheLibrary)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    ignoreXErrorsAsTheApplicationDoes();
+    const auto outside = root.getChildFile ("outside");
+    outside.createDirectory();
+    juce::StringArray suggested;
+    panel->chooseExportTarget = [&] (const juce::String& name, std::function<void (const juce::File&)> chosen)
+    {
+        suggested.add (name);
+        chosen (outside.getChildFile (name));
+    };
+    panel->chooseImportFile = [&] (std::function<void (const juce::File&)> chosen)
+    { chosen (outside.getChildFile ("Bright Lead.klp")); };
+
+    click (panel->getExportButton()); // nothing selected: nothing asked
+    EXPECT_TRUE (suggested.isEmpty());
+
+    panel->getList().selectRow (rowOf ("Bright Lead"));
+    click (panel->getExportButton());
+    EXPECT_EQ (suggested, juce::StringArray ("Bright Lead.klp"));
+    ASSERT_TRUE (outside.getChildFile ("Bright Lead.klp").existsAsFile());
+
+    click (panel->getImportButton());
+    EXPECT_EQ (shownNames().size(), 6) << "the imported copy joins the list";
+    EXPECT_TRUE (folder.getChildFile ("Pattern/Bright Lead.klp").existsAsFile());
+
+    // "Save As..." goes to the owner, which hands a node to saveNodeAsPreset; the person names it.
+    Pattern node;
+    node.displayName = "Hook";
+    int asked = 0;
+    juce::StringArray statuses;
+    panel->onSaveAs = [&] { ++asked; };
+    panel->findNode = [&node] (const juce::Uuid& id) -> CompositionNode*
+    { return id == node.getId() ? &node : nullptr; };
+    panel->onStatus = [&] (const juce::String& s) { statuses.add (s); };
+    click (panel->getSaveAsButton());
+    EXPECT_EQ (asked, 1);
+
+    panel->saveNodeAsPreset (&node);
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Save Preset") != nullptr; }));
+    auto* prompt = findAlert ("Save Preset");
+    EXPECT_EQ (prompt->getTextEditorContents ("name"), "Hook");
+    prompt->getTextEditor ("name")->setText ("Hook Line");
+    prompt->getTextEditor ("tags")->setText ("catchy, short");
+    findButton (*prompt, "Save")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Save Preset") == nullptr; }));
+    EXPECT_EQ (statuses, juce::StringArray ("Saved preset: Hook Line"));
+    ASSERT_TRUE (shownNames().contains ("Hook Line"));
+    const auto saved = panel->getShownPresets()[(size_t) rowOf ("Hook Line")];
+    EXPECT_EQ (saved.category, "Pattern");
+    EXPECT_EQ (saved.tags, juce::StringArray ({ "catchy", "short" }));
+
+    panel->saveNodeAsPreset (nullptr);
+    pumpMessages (50);
+    EXPECT_EQ (findAlert ("Save Preset"), nullptr);
+}
+
+TEST_F (PresetBrowserFixture, DraggingTheTopEdgeStopsAt150And800)
+{
+    juce::Component parent;
+    parent.setSize (900, 1200);
+    parent.addAndMakeVisible (*panel);
+    panel->setBounds (0, 700, 900, 300);
+
+    for (const auto& [dy, expected] : { std::pair { -2000, 800 }, std::pair { 2000, 150 }, std::pair { -50, 350 } })
+    {
+        const juce::Point<float> grip { 450.0f, 2.0f };
+        panel->mouseDown (mouseEventOn (*panel, grip, grip));
+        panel->mouseDrag (mouseEventOn (*panel, grip.translated (0.0f, (float) dy), grip));
+        panel->mouseUp (mouseEventOn (*panel, grip.translated (0.0f, (float) dy), grip));
+        EXPECT_EQ (panel->getUserHeight(), expected) << dy;
+    }
+
+    parent.removeChildComponent (panel.get());
+}

@@ -1,0 +1,336 @@
+#include "UiTestHelpers.h"
+
+#include "composition/modulation/AutomationSource.h"
+#include "composition/modulation/MacroKnobSource.h"
+#include "support/MouseEvents.h"
+#include "support/PrivateNetwork.h"
+#include "support/ProjectTestHelpers.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/panels/TransportPanel.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+using namespace kalvo::test;
+namespace tr = kalvo::transportReadouts;
+
+//==============================================================================
+TEST (TransportReadouts, TimeAndBarsReadAsTheyShould)
+{
+    struct Case
+    {
+        double seconds, beats;
+        int beatsPerBar;
+        const char* time;
+        const char* bars;
+    };
+
+    const Case cases[] = {
+        { 0.0, 0.0, 4, "0:00.000", "1|1|000" },
+        { 125.25, 9.5, 4, "2:05.250", "3|2|480" },
+        { 59.9994, 3.999, 4, "0:59.999", "1|4|959" },
+        { 0.0019999999, 1.9999999999, 4, "0:00.002", "1|3|000" }, // a rounding error short of the next
+        { 3600.5, 7.0, 3, "60:00.500", "3|2|000" },
+        { 1.0, 12.25, 7, "0:01.000", "2|6|240" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (tr::formatTime (c.seconds), c.time) << c.seconds;
+        EXPECT_EQ (tr::formatBars (c.beats, c.beatsPerBar), c.bars) << c.beats;
+    }
+}
+
+TEST (TransportReadouts, DragsWheelsTapsAndTypedTempos)
+{
+    EXPECT_EQ (tr::tempoForDrag (120.0, -40.0, false), 130.0) << "40 px up at 4 px a BPM";
+    EXPECT_EQ (tr::tempoForDrag (120.0, -40.0, true), 123.0) << "with Shift: 40 / 12 = 3.33";
+    EXPECT_EQ (tr::tempoForDrag (120.0, 10.0, false), 118.0) << "down lowers, to the nearest BPM (2.5 rounds up)";
+
+    struct Typed
+    {
+        const char* text;
+        double tempo;
+    };
+
+    for (const auto& t : { Typed { "75.9", 75.9 }, Typed { "1000", 300.0 }, Typed { "93.5 bpm", 93.5 },
+                           Typed { "fast", 20.0 }, Typed { "", 20.0 }, Typed { "-4", 20.0 } })
+        EXPECT_EQ (tr::tempoForText (t.text), t.tempo) << t.text;
+
+    tr::WheelSteps wheel;
+    EXPECT_EQ (wheel.add (0.06f, false, false), 0);
+    EXPECT_EQ (wheel.add (0.06f, false, false), 1) << "0.6 + 0.6 = 1.2: one step, 0.2 kept";
+    EXPECT_EQ (wheel.add (0.08f, false, false), 1) << "0.2 + 0.8";
+    EXPECT_EQ (wheel.add (3.0f, false, false), 5) << "one large event moves 5 BPM at most";
+    EXPECT_EQ (wheel.add (0.5f, true, false), -5) << "a reversed wheel turns the other way";
+    wheel.reset();
+    EXPECT_EQ (wheel.add (0.3f, false, true), 0) << "with Shift: 0.75";
+
+    tr::TapTempo taps;
+    EXPECT_EQ (taps.tap (1000), 0.0) << "one tap says nothing";
+    EXPECT_EQ (taps.tap (1500), 120.0);
+    EXPECT_EQ (taps.tap (2100), 60000.0 / 550.0);
+    EXPECT_EQ (taps.tap (5000), 0.0) << "after more than 2 s a new count starts";
+    for (juce::uint32 t = 5600; t <= 5600 * 2; t += 600)
+        taps.tap (t);
+    EXPECT_EQ (taps.tap (11600), 100.0) << "the last five taps, 600 ms apart";
+}
+
+//==============================================================================
+namespace
+{
+
+struct TransportFixture : public ::testing::Test
+{
+    TransportFixture()
+    {
+        panel.setLookAndFeel (&lookAndFeel);
+        panel.setSize (1200, 48);
+    }
+
+    ~TransportFixture() override { panel.setLookAndFeel (nullptr); }
+
+    void click (juce::Button& b)
+    {
+        b.triggerClick();
+        pumpMessages (20);
+    }
+
+    KalvoLookAndFeel lookAndFeel;
+    ManualClockProject p;
+    KalvoProject& project = *p.project;
+    TransportPanel panel { &project, false };
+};
+
+} // namespace
+
+TEST_F (TransportFixture, FourTapsAtOneHundredReadOneHundredAndATypedTempoRunsTheClock)
+{
+    for (juce::uint32 t : { 10000u, 10600u, 11200u, 11800u })
+        panel.tapTempoAt (t);
+
+    EXPECT_DOUBLE_EQ (project.getTempo(), 100.0);
+    EXPECT_EQ (panel.getTempoLabel().getText(), "100");
+
+    // Typed: the project takes 93.5 unrounded, the label shows 93.
+    auto& label = panel.getTempoLabel();
+    label.showEditor();
+    ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+    label.getCurrentTextEditor()->setText ("93.5", juce::dontSendNotification);
+    label.hideEditor (false);
+    EXPECT_DOUBLE_EQ (project.getTempo(), 93.5);
+    EXPECT_EQ (label.getText(), "93");
+
+    // The clock runs at that tempo: one second of it is 93.5 / 60 beats.
+    project.startPlayback();
+    p.advanceMs (1000);
+    EXPECT_NEAR (project.getClock().getPosition(), 93.5 / 60.0, 1.0e-6);
+    panel.refreshReadouts();
+    EXPECT_EQ (panel.getTimeLabel().getText(), "0:01.000");
+    EXPECT_EQ (panel.getBarLabel().getText(), tr::formatBars (93.5 / 60.0, 4));
+    EXPECT_TRUE (panel.getPlayButton().getToggleState()) << "play shows while the transport runs";
+    project.stopPlayback();
+}
+
+TEST_F (TransportFixture, DraggingAndWheelingTheTempoLabelMoveTheBaseTempo)
+{
+    auto& label = panel.getTempoLabel();
+    const juce::Point<float> press { 20.0f, 10.0f };
+
+    struct Case
+    {
+        float dy;
+        bool shift;
+        double expected;
+    };
+
+    for (const auto& c : { Case { -40.0f, false, 130.0 }, Case { -40.0f, true, 123.0 }, Case { 60.0f, false, 105.0 } })
+    {
+        project.setTempo (120.0);
+        const auto mods =
+            c.shift ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier)
+                    : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        panel.mouseDown (mouseEventOn (label, press, press, mods));
+        panel.mouseDrag (mouseEventOn (label, press.translated (0.0f, c.dy), press, mods));
+        panel.mouseUp (mouseEventOn (label, press.translated (0.0f, c.dy), press, mods));
+        EXPECT_DOUBLE_EQ (project.getTempo(), c.expected) << c.dy << (c.shift ? " with Shift" : "");
+        EXPECT_EQ (label.getText(), juce::String ((int) c.expected));
+    }
+
+    // A drag that ends on the tempo the project has (to the nearest BPM) calls nothing.
+    project.setTempo (120.4);
+    panel.mouseDown (mouseEventOn (label, press, press));
+    panel.mouseDrag (mouseEventOn (label, press.translated (0.0f, 1.0f), press));
+    EXPECT_DOUBLE_EQ (project.getTempo(), 120.4);
+
+    // Two small wheel steps add up to one BPM.
+    project.setTempo (120.0);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.06f;
+    panel.mouseWheelMove (mouseEventOn (label, press, press, {}), wheel);
+    EXPECT_DOUBLE_EQ (project.getTempo(), 120.0);
+    panel.mouseWheelMove (mouseEventOn (label, press, press, {}), wheel);
+    EXPECT_DOUBLE_EQ (project.getTempo(), 121.0);
+
+    // Events of other components are not the tempo's.
+    panel.mouseWheelMove (mouseEventOn (panel, press, press, {}), wheel);
+    panel.mouseWheelMove (mouseEventOn (panel, press, press, {}), wheel);
+    EXPECT_DOUBLE_EQ (project.getTempo(), 121.0);
+}
+
+TEST_F (TransportFixture, TheDriftMenuSetsTheBandTheTempoStaysInside)
+{
+    std::vector<bool> reported;
+    panel.onTempoDriftChanged = [&] (bool added) { reported.push_back (added); };
+    project.setTempo (120.0);
+
+    // "Add drift source" > "Macro knob": a range around the tempo and a source routed to it.
+    auto menu = panel.buildTempoMenu();
+    juce::PopupMenu* add = nullptr;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "Add drift source")
+            add = it.getItem().subMenu.get();
+    ASSERT_NE (add, nullptr);
+    for (juce::PopupMenu::MenuItemIterator it (*add); it.next();)
+        if (it.getItem().text.startsWith ("Macro knob"))
+            it.getItem().action();
+
+    EXPECT_EQ (reported, std::vector<bool> { true });
+    EXPECT_EQ (project.getTempoDriftRange(), (TempoDriftRange { 100.0, 140.0 }));
+
+    // The band holds the tempo: the macro at either end takes it exactly to the band's edges.
+    MacroKnobSource* macro = nullptr;
+    for (const auto& s : project.getModulationMatrix().getSources())
+        if (auto* m = dynamic_cast<MacroKnobSource*> (s.get()))
+            macro = m;
+    ASSERT_NE (macro, nullptr);
+
+    project.setTempoDriftRange (110.0, 125.0);
+    project.startPlayback();
+
+    for (const auto& [value, tempo] : { std::pair { 1.0f, 125.0 }, std::pair { 0.0f, 110.0 } })
+    {
+        macro->setValue (value);
+        p.advanceMs (200);
+        EXPECT_NEAR (project.getClock().getBpm(), tempo, 0.5) << value;
+        EXPECT_GE (project.getClock().getBpm(), 110.0 - 1.0e-6);
+        EXPECT_LE (project.getClock().getBpm(), 125.0 + 1.0e-6);
+    }
+
+    // Drifting shows: the tempo label turns the active colour and its tooltip says so.
+    panel.refreshReadouts();
+    EXPECT_EQ (panel.getTempoLabel().findColour (juce::Label::textColourId), KalvoTheme::activeState());
+    EXPECT_TRUE (panel.getTempoLabel().getTooltip().startsWith ("Drifting around 120 BPM"));
+    project.stopPlayback();
+}
+
+TEST_F (TransportFixture, PlayStopRewindMetronomeAndTheRecordArm)
+{
+    int playRequests = 0;
+    panel.onPlayRequested = [&] { ++playRequests; };
+    click (panel.getPlayButton());
+    EXPECT_EQ (playRequests, 1) << "the owner's play (with its count-in) goes first";
+    EXPECT_FALSE (project.isPlaying());
+
+    panel.onPlayRequested = nullptr;
+    click (panel.getPlayButton());
+    EXPECT_TRUE (project.isPlaying());
+    p.advanceMs (500);
+    click (panel.getStopButton());
+    EXPECT_FALSE (project.isPlaying());
+    click (panel.getResetButton());
+    EXPECT_EQ (project.getClock().getPosition(), 0.0);
+
+    click (panel.getMetronomeButton());
+    EXPECT_TRUE (project.getMetronome().isEnabled());
+    panel.getMetronomeKnob().setValue (0.4, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (project.getMetronome().getGain(), 0.4f);
+
+    // Without an automation source the arm is refused, and the tooltip says what to do.
+    click (panel.getRecordButton());
+    EXPECT_FALSE (panel.getRecordButton().getToggleState());
+    EXPECT_FALSE (panel.isAutomationArmed());
+    EXPECT_EQ (panel.getRecordButton().getTooltip(), "Add an Automation modulation source first to record automation");
+
+    auto* automation = project.getModulationMatrix().addAutomationSource ("Auto");
+    ASSERT_NE (automation, nullptr);
+    click (panel.getRecordButton());
+    EXPECT_TRUE (panel.isAutomationArmed());
+    EXPECT_TRUE (automation->isRecording());
+    EXPECT_EQ (panel.getRecordButton().getTooltip(), "Arm automation recording");
+
+    // A recording that ends elsewhere disarms the button at the next refresh.
+    automation->endRecording();
+    panel.refreshReadouts();
+    EXPECT_FALSE (panel.isAutomationArmed());
+    EXPECT_FALSE (panel.getRecordButton().getToggleState());
+}
+
+TEST_F (TransportFixture, TheBarIsLaidOutLeftToRightAndDrawnOnTheSurface)
+{
+    panel.resized();
+    EXPECT_EQ (panel.getPlayButton().getBounds(), juce::Rectangle<int> (8, 8, 50, 32));
+    EXPECT_EQ (panel.getStopButton().getX(), 62);
+    EXPECT_EQ (panel.getMetronomeKnob().getBounds(), juce::Rectangle<int> (8 + 264, 8, 56, 32));
+    EXPECT_EQ (panel.getTempoLabel().getBounds(), juce::Rectangle<int> (8 + 330 + 16 + 35, 8, 55, 32));
+    EXPECT_EQ (panel.getLinkButton().getX(), 8 + 330 + 16 + 90 + 4);
+    EXPECT_EQ (panel.getTapButton().getWidth(), 40);
+    EXPECT_EQ (panel.getTimeLabel().getHeight(), 16);
+    EXPECT_EQ (panel.getBarLabel().getY(), 24);
+
+    if (! haveDisplay())
+        return;
+
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
+    savePng (image, "transport-bar");
+    EXPECT_EQ (image.getPixelAt (1000, 20), KalvoTheme::surface().withAlpha (1.0f)) << "the bar's surface";
+    EXPECT_GT (countPixelsUnlike (image.getClippedImage (panel.getPlayButton().getBounds()), KalvoTheme::surface()), 20)
+        << "the play glyph is drawn";
+}
+
+//==============================================================================
+TEST (TransportPanelInLink, TheLinkButtonAndItsMenuSwitchLinkAndSync)
+{
+    if (! insidePrivateNetwork())
+        GTEST_SKIP() << "runs inside the private network of TransportPanel.LinksInAPrivateNetwork";
+
+    ManualClockProject p;
+    TransportPanel panel (p.project.get(), false);
+    auto& project = *p.project;
+
+    panel.getLinkButton().triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (project.getLinkMode(), 1);
+    EXPECT_EQ (panel.getLinkButton().getButtonText(), "Link (0)");
+    EXPECT_TRUE (panel.getLinkButton().getToggleState());
+
+    auto menu = panel.buildLinkModeMenu();
+    std::vector<juce::PopupMenu::Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.push_back (it.getItem());
+    ASSERT_EQ (items.size(), 4u);
+    EXPECT_TRUE (items[1].isTicked);
+    EXPECT_TRUE (items[3].isEnabled);
+    items[3].action(); // "Start/stop sync"
+    EXPECT_TRUE (project.isLinkStartStopSyncEnabled());
+    EXPECT_EQ (panel.getLinkButton().getButtonText(), "Link (0) S");
+
+    items[0].action(); // "Off"
+    EXPECT_EQ (project.getLinkMode(), 0);
+    EXPECT_EQ (panel.getLinkButton().getButtonText(), "Link");
+    EXPECT_FALSE (panel.getLinkButton().getToggleState());
+    auto offMenu = panel.buildLinkModeMenu();
+    juce::PopupMenu::MenuItemIterator it (offMenu);
+    for (int i = 0; i < 4; ++i)
+        it.next();
+    EXPECT_FALSE (it.getItem().isEnabled) << "sync waits for Link";
+}
+
+TEST (TransportPanel, LinksInAPrivateNetwork)
+{
+    if (insidePrivateNetwork())
+        GTEST_SKIP();
+
+    runInPrivateNetwork ("TransportPanelInLink.*");
+}
