@@ -87,7 +87,8 @@ PrivateNamespaceRun runSelfInNamespaces (const juce::StringArray& unshareFlags, 
         auto full = unshare;
         full.addArray (command);
         juce::ChildProcess process;
-        return process.start (full) && process.waitForProcessToFinish (childProcessWaitMs) && process.getExitCode() == 0;
+        return process.start (full) && process.waitForProcessToFinish (childProcessWaitMs)
+               && process.getExitCode() == 0;
     };
 
     run.permitted = runs ({ "true" });

@@ -18,6 +18,11 @@ inline juce::String smallDiskFolder() { return juce::SystemStats::getEnvironment
     private mount namespace can be made. */
 inline void runOnASmallDisk (const juce::String& filter, int sizeKiB)
 {
+    // The run needs no audio server: one it cannot find is refused at once,
+    // where a loaded server can keep a client waiting as it closes.
+    const ScopedEnvironmentVariable noServer (
+        "JACK_DEFAULT_SERVER", "kalvo-none-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+    const ScopedEnvironmentVariable noStart ("JACK_NO_START_SERVER", "1");
     const auto run = runSelfWithASmallDisk (filter, smallDiskVariable, sizeKiB);
 
     if (! run.permitted)

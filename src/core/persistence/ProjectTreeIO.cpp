@@ -62,8 +62,8 @@ const juce::Identifier midiCCBindingsTree ("MidiCCBindings"), oscServiceTree ("O
     and the OSC settings come from their live owners while those are attached
     to the project; every other child (and those two while detached) is
     carried from the last restored tree until its part of Kalvo joins the project. */
-const juce::Identifier childOrder[] = { midiCCBindingsTree, ProjectTreeIds::sceneManager, "SongArrangement", "SongDocument",
-                                        oscServiceTree };
+const juce::Identifier childOrder[] = { midiCCBindingsTree, ProjectTreeIds::sceneManager, "SongArrangement",
+                                        "SongDocument", oscServiceTree };
 
 bool isProjectChild (const juce::Identifier& name)
 {
