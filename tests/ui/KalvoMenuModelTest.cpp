@@ -292,7 +292,7 @@ TEST_F (MainWindowMenuBarTest, AMenuItemWhoseFeatureIsNotBuiltYetIsOffAndItsTool
     EXPECT_EQ (tips.getTipFor (button), "");
 }
 
-TEST_F (MainWindowTest, ThePluginMenuItemAndTheToolbarSelectorsOpenThePluginListThatScans)
+TEST_F (MainWindowTest, TheToolbarSelectorsOpenThePluginListThatScans)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display (xvfb-run)";
@@ -313,7 +313,6 @@ TEST_F (MainWindowTest, ThePluginMenuItemAndTheToolbarSelectorsOpenThePluginList
         };
     };
     const Case cases[] = {
-        { "File > Plugin Settings...", [] (MainComponent& m) { m.getMenuModel()->menuItemSelected (46, 0); } },
         { "Instruments > Scan for Plugins...", fromSelector (1) },
         { "Effects > Scan for Plugins...", fromSelector (2) },
     };

@@ -265,8 +265,9 @@ TEST_F (MainWindowFiles, AFileTheXmlParserCannotSafelyReadIsRefusedAndTheProject
     ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
     const auto open = projectText (project());
 
-    // A newer schema would be named in the status line if the file were read.
-    for (const auto& document : hostileXmlDocuments ("KalvoProject", "schemaVersion=\"99\""))
+    // Only the first tag of a refused file is read, to tell a newer version's file
+    // (see MainWindowHostileFiles); these say they are of this version.
+    for (const auto& document : hostileXmlDocuments ("KalvoProject", "schemaVersion=\"4\""))
     {
         SCOPED_TRACE (document.name);
         juce::TemporaryFile hostile (".klv");

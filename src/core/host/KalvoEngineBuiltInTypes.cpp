@@ -46,8 +46,8 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     plugins.createBuiltInType<MasteringChainPlugin>();
     plugins.createBuiltInType<RecordingCapturePlugin>();
     plugins.createBuiltInType<song::SongPlaybackPlugin>();
-    plugins.createBuiltInType<song::SongMidiOutputPlugin>();
     plugins.createBuiltInType<song::SongAutomationPlugin>();
+    plugins.createBuiltInType<song::SongMidiOutputPlugin>();
     plugins.createBuiltInType<TapewalkPlugin>();
 }
 
