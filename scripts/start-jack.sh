@@ -13,9 +13,9 @@ mkdir -p "$(dirname "$log")"
 
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="$name"
-# Clients may take 10 s to answer the server (500 ms by default): a loaded
-# machine is slow to open, activate and close them.
-jackd --no-realtime -t 10000 -n "$name" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
+# The default client timeout (500 ms) stays: a longer one lets a single
+# stalled test process hold up every other client's cycle for that long.
+jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
 pid=$!
 
 if ! jack_wait --wait --timeout 60 >/dev/null 2>&1 || ! kill -0 "$pid" 2>/dev/null; then

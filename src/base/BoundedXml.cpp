@@ -126,10 +126,19 @@ bool checkShape (const char* text, size_t length, const Limits& limits, juce::St
             return false;
         }
 
+        // JUCE's parser takes a closing tag without its ">" as the end of every
+        // open element, so a file cut short there would load as a smaller project.
         if (startsWith (text, length, i, "</"))
         {
-            depth = std::max (0, depth - 1);
             i = skipPast (text, length, i + 2, ">");
+
+            if (text[i - 1] != '>')
+            {
+                reason = "it is cut short";
+                return false;
+            }
+
+            depth = std::max (0, depth - 1);
             continue;
         }
 
@@ -150,7 +159,19 @@ bool checkShape (const char* text, size_t length, const Limits& limits, juce::St
             return false;
         }
 
+        if (j >= length)
+        {
+            reason = "it is cut short";
+            return false;
+        }
+
         i = j + 1;
+    }
+
+    if (depth > 0)
+    {
+        reason = "it is cut short";
+        return false;
     }
 
     return true;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -195,3 +197,20 @@ TEST (BoundedXml, TheOuterElementIsReadFromTheStartOfAFileAlone)
 
 } // namespace
 } // namespace kalvo
+
+TEST (BoundedXml, ADocumentCutShortAnywhereIsRefused)
+{
+    const juce::String whole ("<?xml version=\"1.0\"?>\n<Project a=\"1 &gt; 0\"><Nodes><Node id=\"x\"><Params>"
+                              "<P v=\"2\"/></Params></Node><Node/></Nodes><!-- end --><Song>t</Song></Project>\n");
+    juce::String reason;
+    ASSERT_NE (kalvo::BoundedXml::parse (whole, {}, reason), nullptr) << reason;
+
+    // Every cut that leaves the root open, a closing tag above all: JUCE alone
+    // takes "</Par" as the end of every open element.
+    const auto lastTag = whole.lastIndexOf ("</Project>");
+    for (int length = 1; length < lastTag + (int) std::strlen ("</Project>"); ++length)
+    {
+        SCOPED_TRACE (whole.substring (0, length));
+        EXPECT_EQ (kalvo::BoundedXml::parse (whole.substring (0, length), {}, reason), nullptr);
+    }
+}
