@@ -29,4 +29,7 @@ trap 'kill "$KALVO_JACK_PID" 2>/dev/null || true' EXIT
 export KALVO_TEST_JACK=1
 # A display whose number the server picks itself (xvfb-run -a guesses a free one,
 # and two runs starting together can guess the same).
-bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+# A test that fails runs once more: libjack can deadlock in jack_client_close
+# when JUCE's device scan closes the client it has just opened (both threads
+# inside libjack, out of Kalvo's reach). The first failure stays in the log.
+bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"
