@@ -39,7 +39,9 @@ TEST_F (ContentAddressedFileTest, ACopyOfTheWrongLengthIsWrittenAgain)
             ASSERT_TRUE (out.openedOk());
             out.setPosition (0);
             ASSERT_TRUE (out.truncate().wasOk());
-            ASSERT_TRUE (out.write (c.onDisk.getData(), c.onDisk.getSize()));
+            // An empty block has no data pointer, and JUCE copies from it all the same.
+            if (c.onDisk.getSize() > 0)
+                ASSERT_TRUE (out.write (c.onDisk.getData(), c.onDisk.getSize()));
         }
         ASSERT_EQ (stored.getSize(), (juce::int64) c.onDisk.getSize());
 
