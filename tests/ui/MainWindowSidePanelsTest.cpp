@@ -7,6 +7,7 @@
 #include "ui/editors/NodeEditorPanel.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/panels/MixerPanel.h"
 #include "ui/panels/PresetBrowserPanel.h"
 #include "ui/panels/TransportPanel.h"
 #include "ui/window/EditorPanelHost.h"
@@ -140,4 +141,55 @@ TEST_F (MainWindowSidePanelsTest, BrowsePresetsShowsTheNodesKindAndLoadingGoesBa
     EXPECT_TRUE (main->getStatus().startsWith ("Loaded preset: ")) << main->getStatus();
     EXPECT_FALSE (browser().isVisible());
     EXPECT_TRUE (host().getViewport().isVisible());
+}
+
+TEST_F (MainWindowSidePanelsTest, MixerShowsAStripPerConnectedSourceAndItsFaderIsTheChannels)
+{
+    // An instrument added from the catalogue is cabled into the Mixer.
+    auto* synth = add (NodeCatalogue::firstInstrument);
+    ASSERT_NE (synth, nullptr);
+    ASSERT_EQ (mixer().inputConnections.size(), 1u);
+    const auto channel = mixer().inputConnections.front().targetPort;
+
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+    EXPECT_FALSE (main->getStatus().contains ("not available yet"));
+    auto& panel = sides().getMixer();
+    EXPECT_EQ (mode(), WorkspaceToggles::mixerPanel);
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.getHeight(), SidePanels::defaultMixerHeight);
+    EXPECT_EQ (panel.getBottom(), transport().getY());
+    EXPECT_EQ (canvas().getBottom(), panel.getY());
+    ASSERT_EQ (panel.getStrips().size(), 1u);
+    auto& strip = *panel.getStrips()[0];
+    EXPECT_EQ (strip.getChannel(), channel);
+    EXPECT_EQ (strip.getNameLabel().getText(), juce::String (channel + 1) + ". " + synth->name);
+
+    // A drag of the fader as a person makes it: the channel's stored volume follows, one undo step at its end.
+    auto& fader = strip.getVolumeFader();
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+    fader.setValue (-12.0, juce::sendNotificationSync);
+    if (fader.onDragEnd)
+        fader.onDragEnd();
+    EXPECT_FLOAT_EQ (mixer().getChannelState (channel).volumeDb, -12.0f);
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1);
+
+    // A second source cabled in: the mixer follows at its next frame.
+    ASSERT_NE (add (NodeCatalogue::firstInstrument), nullptr);
+    ASSERT_EQ (mixer().inputConnections.size(), 2u);
+    const auto secondChannel = mixer().inputConnections.back().targetPort;
+    panel.frameTick();
+    ASSERT_EQ (panel.getStrips().size(), 2u);
+    ASSERT_NE (panel.findStrip (secondChannel), nullptr);
+
+    const ScopedApplicationLook look;
+    const auto image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "main-window-mixer");
+    const auto& label = panel.findStrip (secondChannel)->getNameLabel();
+    const auto labelArea = main->getLocalArea (&label, label.getLocalBounds());
+    EXPECT_GT (countPixelsUnlike (image.getClippedImage (labelArea), KalvoTheme::surface()), 20)
+        << "the strip's name is drawn";
+
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_EQ (canvas().getBottom(), transport().getY());
 }
