@@ -20,8 +20,7 @@ constexpr int panelHeight = 500, tickHz = 15;
 
 double paintMs (juce::Component& panel)
 {
-    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true,
-                       juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true, juce::SoftwareImageType());
     const auto start = kalvo::bench::threadCpuSeconds();
     juce::Graphics g (image);
     panel.paintEntireComponent (g, true);

@@ -167,8 +167,7 @@ EffectKnob* InternalEffectEditorPanel::addKnob (engine::AutomatableParameter::Pt
     return knobs.back().get();
 }
 
-EffectKnob* InternalEffectEditorPanel::addParamKnob (engine::AutomatableParameter::Ptr parameter,
-                                                     const KnobSpec& spec)
+EffectKnob* InternalEffectEditorPanel::addParamKnob (engine::AutomatableParameter::Ptr parameter, const KnobSpec& spec)
 {
     if (parameter == nullptr)
         return nullptr;
@@ -255,8 +254,7 @@ double InternalEffectEditorPanel::textToRatio (const juce::String& text, double 
 void InternalEffectEditorPanel::setupRatioKnob (EffectKnob& knob)
 {
     juce::NormalisableRange<double> reversed (
-        0.0, maxInverseRatio,
-        [] (double, double end, double position) { return end - end * position; },
+        0.0, maxInverseRatio, [] (double, double end, double position) { return end - end * position; },
         [] (double, double end, double value) { return (end - value) / end; },
         [] (double start, double end, double value)
         { return juce::jlimit (start, end, std::round (value / ratioStep) * ratioStep); });
@@ -286,7 +284,8 @@ void InternalEffectEditorPanel::buildControlsForType()
     if (effectType == "reverb")
     {
         addParamKnob (param ("room size"), { "Room Size", 0, 1, 0.01, 0.5, "Size of the simulated space", "", 0 });
-        addParamKnob (param ("damping"), { "Damp", 0, 1, 0.01, 0.5, "High-frequency damping of the reverb tail", "", 0 });
+        addParamKnob (param ("damping"),
+                      { "Damp", 0, 1, 0.01, 0.5, "High-frequency damping of the reverb tail", "", 0 });
         addParamKnob (param ("wet level"), { "Wet", 0, 1, 0.01, 0.33, "Reverb level", "", 0 });
         addParamKnob (param ("dry level"), { "Dry", 0, 1, 0.01, 1, "Direct signal level", "", 0 });
         addParamKnob (param ("width"), { "Width", 0, 1, 0.01, 1, "Stereo width of the reverb", "", 0 });
@@ -366,8 +365,7 @@ void InternalEffectEditorPanel::buildControlsForType()
         };
         addAndMakeVisible (*modeBox);
 
-        addParamKnob (param ("frequency"),
-                      { "Frequency", 10, 22000, 1, 22000, "Cutoff frequency", " Hz", 2000 });
+        addParamKnob (param ("frequency"), { "Frequency", 10, 22000, 1, 22000, "Cutoff frequency", " Hz", 2000 });
     }
     else if (effectType == "utility")
     {
@@ -447,8 +445,8 @@ void InternalEffectEditorPanel::refreshControls()
         else if (effectType == "chorus")
         {
             auto* chorus = static_cast<engine::ChorusPlugin*> (p);
-            showCached ({ chorus->depthMs.get(), chorus->width.get(), chorus->speedHz.get(),
-                          chorus->mixProportion.get() });
+            showCached (
+                { chorus->depthMs.get(), chorus->width.get(), chorus->speedHz.get(), chorus->mixProportion.get() });
         }
         else if (effectType == "phaser")
         {
@@ -572,8 +570,8 @@ void InternalEffectEditorPanel::resized()
 {
     NodeEditorPanel::resized();
 
-    layoutTitleLabels (output.layoutHeaderButtons (
-        PanelOutputControls::headerRow (getLocalBounds(), getFreezeButton().isVisible())));
+    layoutTitleLabels (
+        output.layoutHeaderButtons (PanelOutputControls::headerRow (getLocalBounds(), getFreezeButton().isVisible())));
 
     const auto content = getContentBounds();
     const auto x0 = content.getX() + 12;

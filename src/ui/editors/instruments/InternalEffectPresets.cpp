@@ -124,8 +124,8 @@ bool InternalEffectPresets::randomize (engine::Plugin* plugin, const juce::Strin
     {
         set (p, "frequency", 200.0f + 14800.0f * r());
         const auto modeDraw = r();
-        static_cast<engine::LowPassPlugin&> (p).mode
-            = juce::String (modeDraw < 0.5f ? "lowpass" : (modeDraw < 0.8f ? "highpass" : "bandpass"));
+        static_cast<engine::LowPassPlugin&> (p).mode =
+            juce::String (modeDraw < 0.5f ? "lowpass" : (modeDraw < 0.8f ? "highpass" : "bandpass"));
     }
     else if (kind == "utility")
     {

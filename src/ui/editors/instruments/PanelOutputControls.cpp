@@ -21,8 +21,8 @@ void PanelOutputControls::showModulatedValue (juce::Slider& slider, const Compos
     if (parameter == nullptr || std::abs (parameter->getModulationOffset()) <= modulationThreshold)
         return;
 
-    const auto shown = juce::jlimit (parameter->minimum, parameter->maximum,
-                                     parameter->getValue() + parameter->getModulationOffset());
+    const auto shown =
+        juce::jlimit (parameter->minimum, parameter->maximum, parameter->getValue() + parameter->getModulationOffset());
     slider.setValue (shown, juce::dontSendNotification);
 }
 
@@ -142,8 +142,7 @@ juce::PopupMenu PanelOutputControls::makePresetMenu (const juce::StringArray& na
 }
 
 void PanelOutputControls::runPresetMenuResult (int result, int numPresets, const std::function<void (int)>& apply,
-                                               const std::function<void()>& save,
-                                               const std::function<void()>& browse)
+                                               const std::function<void()>& save, const std::function<void()>& browse)
 {
     if (result >= 1 && result <= numPresets)
     {
@@ -169,14 +168,13 @@ void PanelOutputControls::showPresetMenu (juce::Component& owner, const juce::St
     juce::Component::SafePointer<juce::Component> safeOwner (&owner);
     const auto numPresets = names.size();
 
-    makePresetMenu (names).showMenuAsync (
-        popupOptionsFor (&presetsButton),
-        [safeOwner, numPresets, apply = std::move (apply), save = std::move (save), browse = std::move (browse)] (
-            int result)
-        {
-            if (safeOwner != nullptr && result != 0)
-                runPresetMenuResult (result, numPresets, apply, save, browse);
-        });
+    makePresetMenu (names).showMenuAsync (popupOptionsFor (&presetsButton),
+                                          [safeOwner, numPresets, apply = std::move (apply), save = std::move (save),
+                                           browse = std::move (browse)] (int result)
+                                          {
+                                              if (safeOwner != nullptr && result != 0)
+                                                  runPresetMenuResult (result, numPresets, apply, save, browse);
+                                          });
 }
 
 } // namespace kalvo

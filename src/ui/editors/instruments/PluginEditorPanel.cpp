@@ -233,8 +233,8 @@ void PluginEditorPanel::resized()
     takeTop (area, buttonGap);
 
     const auto buttonRow = takeTop (area, rowHeight);
-    openButton.setBounds (area.getX() + buttonIndent, buttonRow.getY(), std::max (0, area.getWidth() - 2 * buttonIndent),
-                          buttonRow.getHeight());
+    openButton.setBounds (area.getX() + buttonIndent, buttonRow.getY(),
+                          std::max (0, area.getWidth() - 2 * buttonIndent), buttonRow.getHeight());
     takeTop (area, rowGap);
 
     if (midiEffectToggle.isVisible())

@@ -139,8 +139,12 @@ TEST (SharedPresetMenu, ListsThePresetsThenSaveAndBrowse)
         int result;
         const char* expected;
     };
-    const Case cases[] = { { 3, "apply 2" }, { 1, "apply 0" }, { 4, "" },     { 0, "" },
-                           { PanelOutputControls::saveItemId, "save" }, { PanelOutputControls::browseItemId, "browse" } };
+    const Case cases[] = { { 3, "apply 2" },
+                           { 1, "apply 0" },
+                           { 4, "" },
+                           { 0, "" },
+                           { PanelOutputControls::saveItemId, "save" },
+                           { PanelOutputControls::browseItemId, "browse" } };
 
     for (const auto& c : cases)
     {

@@ -59,11 +59,11 @@ TEST_F (EffectPanelFixture, EveryKnobMovesItsParameter)
     };
 
     const Case cases[] = {
-        { "reverb", "Room Size", "room size", 0.8 },       { "reverb", "Wet", "wet level", 0.1 },
-        { "delay", "Feedback", "feedback", -20.0 },        { "delay", "Mix", "mix proportion", 0.7 },
-        { "eq", "M1 Gain", "Mid gain 1", -6.0 },           { "eq", "Hi Freq", "High-pass freq", 9000.0 },
-        { "compressor", "Attack", "attack", 50.0 },        { "compressor", "Output", "output gain", 4.0 },
-        { "filter", "Frequency", "frequency", 1234.0 },    { "utility", "Width", "utilWidth", 1.5 },
+        { "reverb", "Room Size", "room size", 0.8 },    { "reverb", "Wet", "wet level", 0.1 },
+        { "delay", "Feedback", "feedback", -20.0 },     { "delay", "Mix", "mix proportion", 0.7 },
+        { "eq", "M1 Gain", "Mid gain 1", -6.0 },        { "eq", "Hi Freq", "High-pass freq", 9000.0 },
+        { "compressor", "Attack", "attack", 50.0 },     { "compressor", "Output", "output gain", 4.0 },
+        { "filter", "Frequency", "frequency", 1234.0 }, { "utility", "Width", "utilWidth", 1.5 },
         { "utility", "Balance", "utilBalance", -0.5 },
     };
 
@@ -108,7 +108,7 @@ TEST (CompressorRatioText, ShowsAndReadsTheRatio)
     };
     const double previous = 0.5;
     const Case cases[] = {
-        { "4", 0.25 }, { "4:1", 0.25 }, { "0.5", 0.95 }, { "inf", 0.0 }, { "INF:1", 0.0 },
+        { "4", 0.25 },           { "4:1", 0.25 },   { "0.5", 0.95 },    { "inf", 0.0 },      { "INF:1", 0.0 },
         { "\xe2\x88\x9e", 0.0 }, { "0", previous }, { "-2", previous }, { "abc", previous }, { "", previous },
     };
 
@@ -357,8 +357,7 @@ TEST_F (EffectPanelFixture, TheCompressorPanelShowsItsSectionsKnobsAndRatio)
     const juce::Component* areas[] = { panel->findKnob ("Ratio"), panel->findKnob ("Release"),
                                        &panel->getOutputControls().gainKnob };
     for (const auto* area : areas)
-        EXPECT_GT (countPixelsUnlike (image.getClippedImage (area->getBounds()), background), 100)
-            << area->getTitle();
+        EXPECT_GT (countPixelsUnlike (image.getClippedImage (area->getBounds()), background), 100) << area->getTitle();
 
     EXPECT_EQ (panel->getPrimarySection().getTitle(), "Compression");
     EXPECT_EQ (panel->getSecondarySection().getTitle(), "Timing & makeup");

@@ -25,8 +25,8 @@ struct HostedPluginPanelFixture : public ::testing::Test
 {
     std::shared_ptr<std::atomic<juce::int64>> nowMs = std::make_shared<std::atomic<juce::int64>> (1000);
     std::unique_ptr<engine::Engine> engine = makeRegisteredWindowEngine();
-    std::unique_ptr<KalvoProject> project
-        = std::make_unique<KalvoProject> (*engine, ManualClockProject::makeOptions (nowMs));
+    std::unique_ptr<KalvoProject> project =
+        std::make_unique<KalvoProject> (*engine, ManualClockProject::makeOptions (nowMs));
     juce::StringArray changes;
     int toggledCalls = 0;
 
@@ -111,7 +111,9 @@ TEST (PluginEditorPanelSwitch, AppliesToOutsideInstrumentsAndMidiProducingEffect
         bool effect;
         bool applies;
     };
-    const Case cases[] = { { "", false, true }, { "", true, false }, { "reverb", true, false }, { "quadrel", false, false } };
+    const Case cases[] = {
+        { "", false, true }, { "", true, false }, { "reverb", true, false }, { "quadrel", false, false }
+    };
 
     for (const auto& c : cases)
     {
