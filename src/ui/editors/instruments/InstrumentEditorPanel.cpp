@@ -93,19 +93,7 @@ void InstrumentEditorPanel::layoutHeader()
 
 void InstrumentEditorPanel::showPresetMenu (const juce::StringArray& names, std::function<void (int)> apply)
 {
-    juce::Component::SafePointer<InstrumentEditorPanel> safeThis (this);
-    output.showPresetMenu (
-        *this, names, std::move (apply),
-        [safeThis]
-        {
-            if (safeThis != nullptr && safeThis->onSavePreset)
-                safeThis->onSavePreset();
-        },
-        [safeThis]
-        {
-            if (safeThis != nullptr && safeThis->onBrowsePresets)
-                safeThis->onBrowsePresets();
-        });
+    output.showPresetMenu (*this, names, std::move (apply), onSavePreset, onBrowsePresets);
 }
 
 } // namespace kalvo

@@ -498,16 +498,7 @@ void InternalEffectEditorPanel::showPresetMenu()
             if (safeThis != nullptr)
                 safeThis->applyPreset (index);
         },
-        [safeThis]
-        {
-            if (safeThis != nullptr && safeThis->onSavePreset)
-                safeThis->onSavePreset();
-        },
-        [safeThis]
-        {
-            if (safeThis != nullptr && safeThis->onBrowsePresets)
-                safeThis->onBrowsePresets();
-        });
+        onSavePreset, onBrowsePresets);
 }
 
 void InternalEffectEditorPanel::applyPreset (int index)

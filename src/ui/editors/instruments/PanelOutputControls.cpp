@@ -1,6 +1,8 @@
 #include "ui/editors/instruments/PanelOutputControls.h"
 
 #include "composition/plugins/PluginNode.h"
+#include "ui/editors/EditorPanelActions.h"
+#include "ui/editors/NodeEditorPanel.h"
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/look/PopupOptions.h"
@@ -161,20 +163,41 @@ void PanelOutputControls::runPresetMenuResult (int result, int numPresets, const
     }
 }
 
-void PanelOutputControls::showPresetMenu (juce::Component& owner, const juce::StringArray& names,
-                                          std::function<void (int)> apply, std::function<void()> save,
-                                          std::function<void()> browse)
+void PanelOutputControls::showPresetMenu (NodeEditorPanel& owner, const juce::StringArray& names,
+                                          std::function<void (int)> apply, const std::function<void()>& save,
+                                          const std::function<void()>& browse)
 {
-    juce::Component::SafePointer<juce::Component> safeOwner (&owner);
+    juce::Component::SafePointer<NodeEditorPanel> safeOwner (&owner);
     const auto numPresets = names.size();
+    // Members of the owner: read only while the safe pointer says it is alive.
+    const auto* saveCallback = &save;
+    const auto* browseCallback = &browse;
 
-    makePresetMenu (names).showMenuAsync (popupOptionsFor (&presetsButton),
-                                          [safeOwner, numPresets, apply = std::move (apply), save = std::move (save),
-                                           browse = std::move (browse)] (int result)
-                                          {
-                                              if (safeOwner != nullptr && result != 0)
-                                                  runPresetMenuResult (result, numPresets, apply, save, browse);
-                                          });
+    makePresetMenu (names).showMenuAsync (
+        popupOptionsFor (&presetsButton),
+        [safeOwner, numPresets, apply = std::move (apply), saveCallback, browseCallback] (int result)
+        {
+            if (safeOwner == nullptr || result == 0)
+                return;
+
+            auto* panel = safeOwner.getComponent();
+            const auto nodeId = panel->getNodeId();
+            const auto save = [panel, saveCallback, nodeId]
+            {
+                if (*saveCallback)
+                    (*saveCallback)();
+                else if (panel->actions != nullptr)
+                    panel->actions->savePreset (nodeId);
+            };
+            const auto browse = [panel, browseCallback, nodeId]
+            {
+                if (*browseCallback)
+                    (*browseCallback)();
+                else if (panel->actions != nullptr)
+                    panel->actions->browsePresets (nodeId);
+            };
+            runPresetMenuResult (result, numPresets, apply, save, browse);
+        });
 }
 
 } // namespace kalvo

@@ -10,6 +10,7 @@ namespace kalvo
 {
 
 class CompositionNode;
+class NodeEditorPanel;
 
 /** What the built-in instrument and effect panels share around their own
     controls: the node's output gain and pan knobs, which follow the node's
@@ -57,9 +58,11 @@ public:
     static void showModulatedValue (juce::Slider& slider, const CompositionNode& node, const juce::String& parameterId);
 
     /** The shared menu: "Built-in Presets" (ids 1..N), "Save as Preset..." and "Browse All...",
-        shown asynchronously at the Presets button. Nothing happens once the owner is gone. */
-    void showPresetMenu (juce::Component& owner, const juce::StringArray& names, std::function<void (int)> apply,
-                         std::function<void()> save, std::function<void()> browse);
+        shown asynchronously at the Presets button. save and browse are the owner's callbacks
+        (members of owner); without them the window's actions save or browse. Nothing happens
+        once the owner is gone. */
+    void showPresetMenu (NodeEditorPanel& owner, const juce::StringArray& names, std::function<void (int)> apply,
+                         const std::function<void()>& save, const std::function<void()>& browse);
 
     /** The menu the Presets button opens (for tests and the asynchronous show). */
     static juce::PopupMenu makePresetMenu (const juce::StringArray& names);

@@ -5,6 +5,7 @@
 #include "engine/AudioTrack.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "ui/editors/EditorPanelActions.h"
 #include "ui/editors/instruments/PanelOutputControls.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
@@ -195,6 +196,8 @@ void PluginEditorPanel::applyMidiEffectToggle()
 
     if (midiEffectToggled)
         midiEffectToggled (node);
+    else if (actions != nullptr)
+        actions->rebuildNodeComponent (getNodeId()); // its ports changed
 }
 
 void PluginEditorPanel::refresh()

@@ -9,6 +9,7 @@
 #include "UiTestHelpers.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/editors/instruments/InternalEffectPresets.h"
+#include "ui/editors/instruments/PluginEditorPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -363,4 +364,16 @@ TEST_F (EffectPanelFixture, TheCompressorPanelShowsItsSectionsKnobsAndRatio)
     EXPECT_EQ (panel->getSecondarySection().getTitle(), "Timing & makeup");
     EXPECT_EQ (panel->getDescriptionLabel().getText(), "Control dynamics, then shape the movement");
     panel->setLookAndFeel (nullptr);
+}
+
+TEST_F (EffectPanelFixture, TheFactoryGivesEffectsAndHostedPluginsTheirPanels)
+{
+    for (const auto* kind : { "reverb", "delay", "eq", "compressor", "chorus", "phaser", "filter", "utility" })
+    {
+        auto panel = NodeEditorPanel::create (addEffect (kind));
+        EXPECT_NE (dynamic_cast<InternalEffectEditorPanel*> (panel.get()), nullptr) << kind;
+    }
+
+    PluginNode hosted; // no internal type: an outside plug-in
+    EXPECT_NE (dynamic_cast<PluginEditorPanel*> (NodeEditorPanel::create (&hosted).get()), nullptr);
 }
