@@ -93,7 +93,8 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
         EXPECT_TRUE (viewport.isVisible()) << node->name;
         EXPECT_EQ (viewport.getViewedComponent(), panel);
         EXPECT_EQ (viewport.getHeight(), std::max (panel->getPreferredHeight(), panel->getContentHeight()));
-        if (c.type != NodeType::pattern) // the kinds whose panels are the header alone
+        // The kinds whose panels are the header alone (the Pattern and the built-in effects have theirs).
+        if (c.type != NodeType::pattern && c.catalogueId != reverbId)
         {
             EXPECT_EQ (viewport.getHeight(), NodeEditorPanel::basePreferredHeight) << node->name;
         }
