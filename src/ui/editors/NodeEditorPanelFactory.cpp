@@ -2,6 +2,8 @@
 
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
+#include "ui/editors/instruments/InternalEffectEditorPanel.h"
+#include "ui/editors/instruments/PluginEditorPanel.h"
 #include "ui/editors/io/AudioInputEditorPanel.h"
 #include "ui/editors/io/MidiCCOutEditorPanel.h"
 #include "ui/editors/io/MidiInputEditorPanel.h"
@@ -67,8 +69,8 @@ const std::map<juce::String, PluginPanelMaker>& instrumentPanels()
     return panels;
 }
 
-const PluginPanelMaker internalEffectPanel = make<NodeEditorPanel, PluginNode>;
-const PluginPanelMaker hostedPluginPanel = make<NodeEditorPanel, PluginNode>;
+const PluginPanelMaker internalEffectPanel = make<InternalEffectEditorPanel, PluginNode>;
+const PluginPanelMaker hostedPluginPanel = make<PluginEditorPanel, PluginNode>;
 
 std::unique_ptr<NodeEditorPanel> createPluginPanel (PluginNode& node)
 {
