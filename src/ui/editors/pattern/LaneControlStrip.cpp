@@ -140,8 +140,8 @@ void LaneControlStrip::refresh()
         speedButtons[i].setToggleState (std::abs (settings.speedRatio - speeds[i]) < 0.01f, juce::dontSendNotification);
 
     const auto strength = isLit() ? 1.0f : 0.4f;
-    for (auto* c : std::initializer_list<juce::Component*> { &directionBox, &pitchDownButton, &pitchUpButton,
-                                                             &settingsButton })
+    for (auto* c :
+         std::initializer_list<juce::Component*> { &directionBox, &pitchDownButton, &pitchUpButton, &settingsButton })
         c->setAlpha (strength);
     for (auto& b : speedButtons)
         b.setAlpha (strength);

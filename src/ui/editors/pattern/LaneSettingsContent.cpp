@@ -67,9 +67,9 @@ LaneSettingsContent::LaneSettingsContent (std::function<Pattern*()> patternLooku
     for (auto* t : { &invertedToggle, &loopToggle })
         t->onClick = [this] { apply(); };
 
-    for (auto* c : std::initializer_list<juce::Component*> { &speedCaption, &pitchCaption, &velocityCaption,
-                                                             &speedSlider, &pitchSlider, &velocityScaleSlider,
-                                                             &invertedToggle, &loopToggle })
+    for (auto* c :
+         std::initializer_list<juce::Component*> { &speedCaption, &pitchCaption, &velocityCaption, &speedSlider,
+                                                   &pitchSlider, &velocityScaleSlider, &invertedToggle, &loopToggle })
         addAndMakeVisible (c);
 
     setSize (300, 140);

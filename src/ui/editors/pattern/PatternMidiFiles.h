@@ -12,8 +12,8 @@ class Pattern;
 namespace PatternMidiFiles
 {
 /** What a failed import says to the user. */
-inline constexpr const char* importFailureText
-    = "It isn't a Standard MIDI File Kalvo can read, or it has no notes in it.";
+inline constexpr const char* importFailureText =
+    "It isn't a Standard MIDI File Kalvo can read, or it has no notes in it.";
 
 /** A file a drop or the open dialog may import: ".mid" or ".midi", any case. */
 bool isMidiFile (const juce::File& file);

@@ -144,7 +144,8 @@ TEST_F (StripFixture, SpeedAndPitchButtons)
         int lit; // the speed button lit, -1 none
     };
 
-    const Case cases[] = { { 0.25f, 0 }, { 0.5f, 1 }, { 1.0f, 2 }, { 2.0f, 3 }, { 0.75f, -1 }, { 1.009f, 2 }, { 1.02f, -1 } };
+    const Case cases[] = { { 0.25f, 0 },  { 0.5f, 1 },   { 1.0f, 2 },  { 2.0f, 3 },
+                           { 0.75f, -1 }, { 1.009f, 2 }, { 1.02f, -1 } };
     for (const auto& c : cases)
     {
         auto settings = pattern.getLaneSettings (0);

@@ -242,7 +242,11 @@ TEST_F (PatternMidiFixture, TheMidiButtonDragsOutOnceAPressAfterEightPixels)
     auto& button = panel->getMidiButton();
     juce::StringArray dragged;
     int provided = 0;
-    button.fileProvider = [&] { ++provided; return folder.getChildFile ("x.mid"); };
+    button.fileProvider = [&]
+    {
+        ++provided;
+        return folder.getChildFile ("x.mid");
+    };
     button.startExternalDrag = [&dragged] (const juce::File& f) { dragged.add (f.getFileName()); };
 
     const juce::Point<float> from { 10.0f, 10.0f };
@@ -256,7 +260,11 @@ TEST_F (PatternMidiFixture, TheMidiButtonDragsOutOnceAPressAfterEightPixels)
 
     button.mouseUp (mouseEventOn (button, { 40.0f, 10.0f }, from));
     EXPECT_FALSE (button.hasDragStarted());
-    button.fileProvider = [&] { ++provided; return juce::File(); };
+    button.fileProvider = [&]
+    {
+        ++provided;
+        return juce::File();
+    };
     button.mouseDrag (mouseEventOn (button, { 40.0f, 10.0f }, from));
     EXPECT_EQ (provided, 2);
     EXPECT_EQ (dragged.size(), 1); // an empty file drags nothing
