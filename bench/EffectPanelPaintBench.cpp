@@ -3,10 +3,8 @@
 // 15 Hz tick that keeps the knobs in step with the plug-in, as a share of one core
 // (goal: under 0.2 %).
 //   kalvo_effectpanelpaint_bench [frames]
-#include "BenchSupport.h"
+#include "BenchProject.h"
 
-#include "core/host/KalvoEngine.h"
-#include "core/project/KalvoProject.h"
 #include "ui/editors/instruments/InternalEffectEditorPanel.h"
 #include "ui/editors/instruments/PluginEditorPanel.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -36,13 +34,9 @@ int main (int argc, char** argv)
     kalvo::KalvoLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    kalvo::engine::Engine engine (std::make_unique<kalvo::bench::TemporaryStorage>(),
-                                  std::make_unique<kalvo::engine::UIBehaviour>());
-    kalvo::KalvoEngine::registerBuiltInPluginTypes (engine);
-    auto nowMs = std::make_shared<std::atomic<juce::int64>> (1000);
-    kalvo::KalvoProject::ClockOptions options;
-    options.mode = kalvo::PolyrhythmClock::TimerMode::manual;
-    options.timeSource = [nowMs] { return nowMs->load(); };
+    kalvo::bench::BenchEngine benchEngine;
+    auto& engine = benchEngine.engine;
+    const auto options = kalvo::bench::manualClock();
 
     {
         kalvo::KalvoProject project (engine, options);

@@ -1,12 +1,10 @@
 // The Mixer panel in JUCE's software renderer: one full paint of 16 channel
 // strips with the combined spectrum shown, at 1600 x 360 (goal: under 8 ms).
 //   kalvo_mixerpaint_bench [frames]
-#include "BenchSupport.h"
+#include "BenchProject.h"
 
 #include "composition/patterns/Pattern.h"
 #include "composition/plugins/MixerNode.h"
-#include "core/host/KalvoEngine.h"
-#include "core/project/KalvoProject.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/panels/MixerPanel.h"
 
@@ -24,13 +22,9 @@ int main (int argc, char** argv)
     kalvo::KalvoLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    kalvo::engine::Engine engine (std::make_unique<kalvo::bench::TemporaryStorage>(),
-                                  std::make_unique<kalvo::engine::UIBehaviour>());
-    kalvo::KalvoEngine::registerBuiltInPluginTypes (engine);
-    auto nowMs = std::make_shared<std::atomic<juce::int64>> (1000);
-    kalvo::KalvoProject::ClockOptions options;
-    options.mode = kalvo::PolyrhythmClock::TimerMode::manual;
-    options.timeSource = [nowMs] { return nowMs->load(); };
+    kalvo::bench::BenchEngine benchEngine;
+    auto& engine = benchEngine.engine;
+    const auto options = kalvo::bench::manualClock();
 
     {
         kalvo::KalvoProject project (engine, options);

@@ -10,11 +10,9 @@
 //   kalvo_projectplayback_bench [patterns [seconds [clock]]]
 #include "composition/plugins/MixerNode.h"
 #include "composition/patterns/Pattern.h"
-#include "core/host/KalvoEngine.h"
-#include "core/project/KalvoProject.h"
 #include "engine/Renderer.h"
 
-#include "BenchSupport.h"
+#include "BenchProject.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,14 +81,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     kalvo::bench::pinToCurrentCore();
 
-    kalvo::engine::Engine engine (std::make_unique<kalvo::bench::TemporaryStorage>(),
-                                  std::make_unique<kalvo::engine::UIBehaviour>());
-    kalvo::KalvoEngine::registerBuiltInPluginTypes (engine);
-
-    auto nowMs = std::make_shared<std::atomic<juce::int64>> (1000);
-    kalvo::KalvoProject::ClockOptions options;
-    options.mode = kalvo::PolyrhythmClock::TimerMode::manual;
-    options.timeSource = [nowMs] { return nowMs->load(); };
+    kalvo::bench::BenchEngine benchEngine;
+    auto& engine = benchEngine.engine;
+    const auto options = kalvo::bench::manualClock();
     kalvo::KalvoProject project (engine, options);
 
     const auto buildStart = nowSeconds();
