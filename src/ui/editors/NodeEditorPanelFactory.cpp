@@ -2,7 +2,10 @@
 
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
+#include "ui/editors/generator/GeneratorEditorPanel.h"
+#include "ui/editors/livecode/LiveCodeEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
+#include "ui/editors/transformer/TransformerEditorPanel.h"
 
 #include <map>
 
@@ -29,8 +32,8 @@ const std::map<int, PanelMaker>& panelsByType()
 {
     static const std::map<int, PanelMaker> panels {
         { NodeType::pattern, make<PatternEditorPanel, CompositionNode> },
-        { NodeType::generator, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::transformer, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::generator, make<GeneratorEditorPanel, CompositionNode> },
+        { NodeType::transformer, make<TransformerEditorPanel, CompositionNode> },
         { NodeType::rhythm, make<NodeEditorPanel, CompositionNode> },
         { NodeType::waveform, make<NodeEditorPanel, CompositionNode> },
         { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
@@ -38,7 +41,7 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::midiOutput, make<NodeEditorPanel, CompositionNode> },
         { NodeType::midiInput, make<NodeEditorPanel, CompositionNode> },
         { NodeType::group, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::liveCode, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::liveCode, make<LiveCodeEditorPanel, CompositionNode> },
         { NodeType::granular, make<NodeEditorPanel, CompositionNode> },
         { NodeType::oscInput, make<NodeEditorPanel, CompositionNode> },
         { NodeType::oscOutput, make<NodeEditorPanel, CompositionNode> },
