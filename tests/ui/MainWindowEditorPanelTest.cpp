@@ -93,7 +93,10 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
         EXPECT_TRUE (viewport.isVisible()) << node->name;
         EXPECT_EQ (viewport.getViewedComponent(), panel);
         EXPECT_EQ (viewport.getHeight(), std::max (panel->getPreferredHeight(), panel->getContentHeight()));
-        if (c.type != NodeType::pattern) // the kinds whose panels are the header alone
+        const auto hasOwnPanel = c.type == NodeType::pattern || c.type == NodeType::generator
+                                 || c.type == NodeType::transformer || c.type == NodeType::sequencer
+                                 || c.type == NodeType::liveCode;
+        if (! hasOwnPanel) // the kinds whose panels are the header alone
         {
             EXPECT_EQ (viewport.getHeight(), NodeEditorPanel::basePreferredHeight) << node->name;
         }

@@ -6,6 +6,7 @@
 #include "composition/patterns/Pattern.h"
 #include "ui/editors/generator/GeneratorEditorPanel.h"
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
+#include "ui/editors/sequencer/SequencerEditorPanel.h"
 #include "ui/editors/transformer/TransformerEditorPanel.h"
 #include "ui/window/EditorPanelHost.h"
 
@@ -93,6 +94,7 @@ TEST_F (MainWindowNoteEditorsTest, AProjectLoadedWhileAPanelIsShownLeavesNothing
         { NodeCatalogue::generator, [] (auto* p) { return dynamic_cast<GeneratorEditorPanel*> (p) != nullptr; } },
         { euclideanId, [] (auto* p) { return dynamic_cast<TransformerEditorPanel*> (p) != nullptr; } },
         { markovId, [] (auto* p) { return dynamic_cast<TransformerEditorPanel*> (p) != nullptr; } },
+        { NodeCatalogue::sequencer, [] (auto* p) { return dynamic_cast<SequencerEditorPanel*> (p) != nullptr; } },
     };
 
     for (const auto& c : cases)

@@ -5,6 +5,7 @@
 #include "ui/editors/generator/GeneratorEditorPanel.h"
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
+#include "ui/editors/sequencer/SequencerEditorPanel.h"
 #include "ui/editors/transformer/TransformerEditorPanel.h"
 
 #include <map>
@@ -37,7 +38,7 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::rhythm, make<NodeEditorPanel, CompositionNode> },
         { NodeType::waveform, make<NodeEditorPanel, CompositionNode> },
         { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::sequencer, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::sequencer, make<SequencerEditorPanel, CompositionNode> },
         { NodeType::midiOutput, make<NodeEditorPanel, CompositionNode> },
         { NodeType::midiInput, make<NodeEditorPanel, CompositionNode> },
         { NodeType::group, make<NodeEditorPanel, CompositionNode> },
