@@ -50,9 +50,8 @@ juce::String NodeEditorPanel::SliderAutomationHook::normaliseKey (const juce::St
 }
 
 song::ParameterAddress NodeEditorPanel::SliderAutomationHook::resolve (const song::SongParameterRegistry& registry,
-                                                                      const juce::Uuid& owner,
-                                                                      const juce::String& id,
-                                                                      const juce::String& labelText)
+                                                                       const juce::Uuid& owner, const juce::String& id,
+                                                                       const juce::String& labelText)
 {
     if (owner.isNull())
         return {};

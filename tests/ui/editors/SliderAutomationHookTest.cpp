@@ -61,8 +61,10 @@ struct HookFixture : public ::testing::Test
         panel.addAndMakeVisible (slider);
         host.registry.registerBinding (specOf (node->getId(), "rate", "Rate"));
         host.registry.onGesture = [this] (const song::ParameterAddress& a, int phase, float value, int origin)
-        { gestures.add (a.parameterId + " " + juce::String (phase) + " " + juce::String (value, 2) + " "
-                        + juce::String (origin)); };
+        {
+            gestures.add (a.parameterId + " " + juce::String (phase) + " " + juce::String (value, 2) + " "
+                          + juce::String (origin));
+        };
         host.registry.onValueChanged = [this] (const song::ParameterAddress& a) { valueChanges.add (a.parameterId); };
     }
 
@@ -86,14 +88,11 @@ TEST (SliderAutomationHookResolve, FindsTheParameterByIdOrByTheLabelsKey)
 {
     const juce::Uuid owner, other;
     song::SongParameterRegistry registry;
-    for (const auto& s : { specOf (owner, "cycleLength", "Cycle Length"),
-                           specOf (owner, "variationAmount", "Variation"),
-                           specOf (owner, "developmentProb", "Development"),
-                           specOf (owner, "gain", "Level"),
-                           specOf (owner, "plugin:cutoff", "Filter Cutoff"),
-                           specOf (owner, "mix", "Mix"),
-                           specOf (owner, "plugin:mix", "Wet"),
-                           specOf (other, "swing", "Swing") })
+    for (const auto& s :
+         { specOf (owner, "cycleLength", "Cycle Length"), specOf (owner, "variationAmount", "Variation"),
+           specOf (owner, "developmentProb", "Development"), specOf (owner, "gain", "Level"),
+           specOf (owner, "plugin:cutoff", "Filter Cutoff"), specOf (owner, "mix", "Mix"),
+           specOf (owner, "plugin:mix", "Wet"), specOf (other, "swing", "Swing") })
         registry.registerBinding (s);
 
     struct Case
@@ -104,18 +103,18 @@ TEST (SliderAutomationHookResolve, FindsTheParameterByIdOrByTheLabelsKey)
     };
 
     const Case cases[] = {
-        { "", "Cycle", "cycleLength" },               // alias cycle -> cyclelength
-        { "", "Variation", "variationAmount" },       // alias, also the display name
+        { "", "Cycle", "cycleLength" }, // alias cycle -> cyclelength
+        { "", "Variation", "variationAmount" }, // alias, also the display name
         { "", "Dev. Probability", "developmentProb" }, // alias of the key devprobability
-        { "", "GAIN", "gain" },                       // by id, case ignored
-        { "", "Level", "gain" },                      // by display name
-        { "", "Cutoff", "plugin:cutoff" },            // "plugin:" dropped for matching, kept in the address
-        { "", "Mix", "" },                            // a node and a plug-in parameter: ambiguous
-        { "", "Swing", "" },                          // another node's parameter
+        { "", "GAIN", "gain" }, // by id, case ignored
+        { "", "Level", "gain" }, // by display name
+        { "", "Cutoff", "plugin:cutoff" }, // "plugin:" dropped for matching, kept in the address
+        { "", "Mix", "" }, // a node and a plug-in parameter: ambiguous
+        { "", "Swing", "" }, // another node's parameter
         { "", "", "" },
         { "", "!!", "" },
-        { "gain", "Cutoff", "gain" },                 // an explicit id wins over the label
-        { "unknown", "Level", "" },                   // an unknown id gives nothing, even with a matching label
+        { "gain", "Cutoff", "gain" }, // an explicit id wins over the label
+        { "unknown", "Level", "" }, // an unknown id gives nothing, even with a matching label
     };
 
     for (const auto& c : cases)
@@ -323,8 +322,8 @@ TEST_F (HookFixture, ASliderOrNodeGoneWhileItsMenuIsOpenReachesNothing)
     doomed->setBounds (10, 100, 200, 20);
     panel.addAndMakeVisible (*doomed);
     panel.bindAutomationSlider (*doomed, "Rate", {});
-    const auto rightPress = mouseEventOn (*doomed, { 20.0f, 10.0f }, { 20.0f, 10.0f },
-                                          juce::ModifierKeys::rightButtonModifier);
+    const auto rightPress =
+        mouseEventOn (*doomed, { 20.0f, 10.0f }, { 20.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier);
     doomed->mouseDown (rightPress);
     panel.findAutomationHook (*doomed)->mouseDown (rightPress);
     ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; }));

@@ -45,6 +45,33 @@ int toInt (double v) { return (int) v; }
 
 const State& activeOf (const Generator& g) { return g.getActiveStateData(); }
 
+/** A field slider's status readout where it is not its title with no suffix. */
+struct Readout
+{
+    const char* title;
+    const char* label;
+    const char* suffix;
+    int decimals;
+};
+
+constexpr Readout namedReadouts[] = {
+    { "Note Probability", "Note Prob", "", 2 },        { "Rest Probability", "Rest Prob", "", 2 },
+    { "L-System Iterations", "Iterations", "", 0 },    { "Density Curve Shape", "Density Shape", "", 2 },
+    { "Density Curve Steps", "Density Steps", "", 0 }, { "Outer Euclidean Hits", "Outer Hits", "", 0 },
+    { "Outer Euclidean Steps", "Outer Steps", "", 0 }, { "Inner Euclidean Hits", "Inner Hits", "", 0 },
+    { "Inner Euclidean Steps", "Inner Steps", "", 0 }, { "Development Probability", "Dev Probability", "", 2 },
+    { "Phrase Length", "Contour Phrase", "", 0 },      { "Phrase Beats", "Phrase Length", " beats", 1 },
+    { "Phrase Rest", "Phrase Rest", " beats", 2 },
+};
+
+Readout readoutOf (const juce::String& title, double step)
+{
+    for (const auto& r : namedReadouts)
+        if (title == r.title)
+            return r;
+    return { nullptr, nullptr, "", step >= 1.0 ? 0 : 2 };
+}
+
 void styleFieldLabel (juce::Label& label)
 {
     label.setFont (KalvoLookAndFeel::getUiFont (13.0f, 2));
@@ -149,6 +176,9 @@ void GeneratorEditorPanel::buildFields()
         s.setDoubleClickReturnValue (true, defaultValue);
         s.setTitle (title);
         s.onValueChange = [this] { applyToNode(); };
+        const auto readout = readoutOf (title, step);
+        setupSliderReadout (s, readout.label != nullptr ? juce::String (readout.label) : title, readout.suffix,
+                            readout.decimals);
         field->read = read;
         field->write = [write] (Generator& g, State& st, double v, const juce::String&) { write (g, st, v); };
         fields.push_back (std::move (field));

@@ -19,13 +19,15 @@ struct KnobSpec
     const char* title;
     const char* parameterId;
     double minimum, maximum, step;
+    const char* suffix;
+    int decimals;
 };
 
 constexpr KnobSpec knobSpecs[] = {
-    { "Cycle", "Cycle Length", "cycleLength", 0.25, 16.0, 0.25 },
-    { "Transpose", "Transpose", "transpose", -24.0, 24.0, 1.0 },
-    { "Velocity", "Velocity", "velocity", 0.0, 1.0, 0.01 },
-    { "Swing", "Swing", "swing", 0.0, 1.0, 0.01 },
+    { "Cycle", "Cycle Length", "cycleLength", 0.25, 16.0, 0.25, " beats", 2 },
+    { "Transpose", "Transpose", "transpose", -24.0, 24.0, 1.0, " st", 0 },
+    { "Velocity", "Velocity", "velocity", 0.0, 1.0, 0.01, "", 2 },
+    { "Swing", "Swing", "swing", 0.0, 1.0, 0.01, "", 2 },
 };
 
 constexpr int gap = 4, knobRowHeight = 60, knobColumnWidth = 60, knobHeight = 48;
@@ -139,6 +141,7 @@ LiveCodeEditorPanel::LiveCodeEditorPanel (CompositionNode* node) : NodeEditorPan
             if (onNodeChanged)
                 onNodeChanged (false);
         };
+        setupSliderReadout (knob.slider, spec.caption, spec.suffix, spec.decimals);
         knob.label.setText (spec.caption, juce::dontSendNotification);
         knob.label.setFont (KalvoLookAndFeel::getUiFont (10.0f, 1));
         knob.label.setColour (juce::Label::textColourId, KalvoTheme::textDim());

@@ -58,6 +58,7 @@ SequencerEditorPanel::SequencerEditorPanel (CompositionNode* node) : NodeEditorP
         }
         reportChange (false);
     };
+    setupSliderReadout (jumpSlider, "Jump Target", {}, 0);
     addChildComponent (jumpSlider);
     addChildComponent (jumpLabel);
 

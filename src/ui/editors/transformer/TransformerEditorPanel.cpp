@@ -80,6 +80,7 @@ void TransformerEditorPanel::rebuildControls()
         knob->getSlider().setValue (spec.read (*t), juce::dontSendNotification);
         knob->getSlider().setTitle (spec.caption);
         knob->getSlider().onValueChange = [this, i] { knobChanged (i); };
+        setupSliderReadout (knob->getSlider(), spec.caption, {}, 2);
         addAndMakeVisible (*knob);
         knobs.push_back (std::move (knob));
     }
