@@ -311,6 +311,11 @@ void NodeEditorPanel::resized()
     if (freezeButton.isVisible())
         freezeButton.setBounds (row.removeFromRight (freezeButtonWidth));
 
+    layoutTitleLabels (row);
+}
+
+void NodeEditorPanel::layoutTitleLabels (juce::Rectangle<int> row)
+{
     if (typeLabel.getText().isEmpty())
     {
         nameLabel.setBounds (row);

@@ -131,6 +131,10 @@ public:
     void registerKnob (ParamKnob*) override;
     void unregisterKnob (ParamKnob*) override;
 
+protected:
+    /** Lays the name and kind labels out in the row: the kind name at the right, at most a third. */
+    void layoutTitleLabels (juce::Rectangle<int> row);
+
 private:
     struct ParameterKnob
     {

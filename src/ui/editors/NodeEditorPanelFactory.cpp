@@ -4,6 +4,15 @@
 #include "composition/plugins/PluginNode.h"
 #include "ui/editors/generator/GeneratorEditorPanel.h"
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
+#include "ui/editors/instruments/InternalEffectEditorPanel.h"
+#include "ui/editors/instruments/PluginEditorPanel.h"
+#include "ui/editors/io/AudioInputEditorPanel.h"
+#include "ui/editors/io/MidiCCOutEditorPanel.h"
+#include "ui/editors/io/MidiInputEditorPanel.h"
+#include "ui/editors/io/MidiOutputEditorPanel.h"
+#include "ui/editors/io/MidiSplitterEditorPanel.h"
+#include "ui/editors/io/OscInputEditorPanel.h"
+#include "ui/editors/io/OscOutputEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
 #include "ui/editors/sequencer/SequencerEditorPanel.h"
 #include "ui/editors/transformer/TransformerEditorPanel.h"
@@ -39,16 +48,16 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::waveform, make<NodeEditorPanel, CompositionNode> },
         { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
         { NodeType::sequencer, make<SequencerEditorPanel, CompositionNode> },
-        { NodeType::midiOutput, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::midiInput, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::midiOutput, make<MidiOutputEditorPanel, CompositionNode> },
+        { NodeType::midiInput, make<MidiInputEditorPanel, CompositionNode> },
         { NodeType::group, make<NodeEditorPanel, CompositionNode> },
         { NodeType::liveCode, make<LiveCodeEditorPanel, CompositionNode> },
         { NodeType::granular, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::oscInput, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::oscOutput, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::audioInput, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::midiSplitter, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::midiCCOut, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::oscInput, make<OscInputEditorPanel, CompositionNode> },
+        { NodeType::oscOutput, make<OscOutputEditorPanel, CompositionNode> },
+        { NodeType::audioInput, make<AudioInputEditorPanel, CompositionNode> },
+        { NodeType::midiSplitter, make<MidiSplitterEditorPanel, CompositionNode> },
+        { NodeType::midiCCOut, make<MidiCCOutEditorPanel, CompositionNode> },
     };
     return panels;
 }
@@ -64,8 +73,8 @@ const std::map<juce::String, PluginPanelMaker>& instrumentPanels()
     return panels;
 }
 
-const PluginPanelMaker internalEffectPanel = make<NodeEditorPanel, PluginNode>;
-const PluginPanelMaker hostedPluginPanel = make<NodeEditorPanel, PluginNode>;
+const PluginPanelMaker internalEffectPanel = make<InternalEffectEditorPanel, PluginNode>;
+const PluginPanelMaker hostedPluginPanel = make<PluginEditorPanel, PluginNode>;
 
 std::unique_ptr<NodeEditorPanel> createPluginPanel (PluginNode& node)
 {
