@@ -2,6 +2,8 @@
 
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
+#include "ui/editors/generator/GeneratorEditorPanel.h"
+#include "ui/editors/livecode/LiveCodeEditorPanel.h"
 #include "ui/editors/instruments/InternalEffectEditorPanel.h"
 #include "ui/editors/instruments/PluginEditorPanel.h"
 #include "ui/editors/io/AudioInputEditorPanel.h"
@@ -12,6 +14,8 @@
 #include "ui/editors/io/OscInputEditorPanel.h"
 #include "ui/editors/io/OscOutputEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
+#include "ui/editors/sequencer/SequencerEditorPanel.h"
+#include "ui/editors/transformer/TransformerEditorPanel.h"
 
 #include <map>
 
@@ -38,16 +42,16 @@ const std::map<int, PanelMaker>& panelsByType()
 {
     static const std::map<int, PanelMaker> panels {
         { NodeType::pattern, make<PatternEditorPanel, CompositionNode> },
-        { NodeType::generator, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::transformer, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::generator, make<GeneratorEditorPanel, CompositionNode> },
+        { NodeType::transformer, make<TransformerEditorPanel, CompositionNode> },
         { NodeType::rhythm, make<NodeEditorPanel, CompositionNode> },
         { NodeType::waveform, make<NodeEditorPanel, CompositionNode> },
         { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::sequencer, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::sequencer, make<SequencerEditorPanel, CompositionNode> },
         { NodeType::midiOutput, make<MidiOutputEditorPanel, CompositionNode> },
         { NodeType::midiInput, make<MidiInputEditorPanel, CompositionNode> },
         { NodeType::group, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::liveCode, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::liveCode, make<LiveCodeEditorPanel, CompositionNode> },
         { NodeType::granular, make<NodeEditorPanel, CompositionNode> },
         { NodeType::oscInput, make<OscInputEditorPanel, CompositionNode> },
         { NodeType::oscOutput, make<OscOutputEditorPanel, CompositionNode> },
