@@ -10,9 +10,22 @@
 #include "ui/modulation/ModulationMatrixPanel.h"
 
 #include <atomic>
+#include <dlfcn.h>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+namespace
+{
+/** As the application does: a bare X server lacks atoms JUCE's windows set. */
+void ignoreXErrors()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (::dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -21,6 +34,7 @@ int main (int argc, char** argv)
     constexpr int numCards = 32;
 
     juce::ScopedJuceInitialiser_GUI gui;
+    ignoreXErrors();
     KalvoLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
     {

@@ -9,12 +9,15 @@ LiveScopeStrip::LiveScopeStrip (std::function<float()> source, juce::Colour colo
     : valueSource (std::move (source)), traceColour (colour)
 {
     setInterceptsMouseClicks (false, false);
+    setOpaque (true);
     trace.preallocateSpace (numSamples * 3 + 8);
     fill.preallocateSpace (numSamples * 3 + 16);
     UiFrameClock::Pump::instance().addListener (this, sampleRateHz);
 }
 
 LiveScopeStrip::~LiveScopeStrip() { UiFrameClock::Pump::instance().removeListener (this); }
+
+void LiveScopeStrip::alphaChanged() { setOpaque (getAlpha() >= 1.0f); }
 
 void LiveScopeStrip::setTraceColour (juce::Colour colour)
 {
@@ -49,6 +52,8 @@ void LiveScopeStrip::paint (juce::Graphics& g)
     if (w <= 0.0f || h <= 0.0f)
         return;
 
+    if (isOpaque())
+        g.fillAll (KalvoTheme::surface());
     g.setColour (KalvoTheme::modPanelBackground().withAlpha (0.6f));
     g.fillRoundedRectangle (x, y, w, h, 3.0f);
 

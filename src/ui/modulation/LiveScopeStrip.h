@@ -12,7 +12,10 @@ namespace kalvo
 
 /** A scrolling trace of the last 256 values of a modulation source, sampled at
     30 Hz from the UI frame clock while the strip is showing. Message thread;
-    the value source must be cheap. Ignores mouse clicks. */
+    the value source must be cheap. Ignores mouse clicks.
+
+    It sits on a card's surface and, while not faded, paints that surface itself
+    and is opaque, so its 30 Hz repaints leave the card and panel beneath alone. */
 class LiveScopeStrip : public juce::Component, public UiFrameClock::Listener
 {
 public:
@@ -36,6 +39,7 @@ public:
     void frameTick() override;
     bool wantsFrameTick() override { return isShowing(); }
     void paint (juce::Graphics&) override;
+    void alphaChanged() override;
 
 private:
     std::function<float()> valueSource;
