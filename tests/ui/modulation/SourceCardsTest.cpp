@@ -1,4 +1,4 @@
-#include "../UiTestHelpers.h"
+#include "UiTestHelpers.h"
 #include "composition/modulation/EnvelopeSource.h"
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/ModulationMatrix.h"
