@@ -33,6 +33,7 @@
 #include "ui/window/RecentProjects.h"
 #include "ui/window/RecoveryController.h"
 #include "ui/window/SampleNodes.h"
+#include "ui/window/SidePanels.h"
 #include "ui/window/TuningActions.h"
 #include "ui/window/UndoController.h"
 #include "ui/window/WorkspaceLayout.h"
@@ -147,21 +148,23 @@ void MainComponent::buildControllers()
     EditorPanelHost::Wiring hostWiring;
     hostWiring.recordEdit = [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); };
     hostWiring.layout = [this] { resized(); };
-    hostWiring.editorShown = [this] (bool shown)
-    {
-        if (workspace != nullptr)
-            workspace->getToggles().setEditorPanelShown (shown);
-    };
+    hostWiring.editorShown = [this] (bool shown) { toggles.setEditorPanelShown (shown); };
     editorHost =
         std::make_unique<EditorPanelHost> (p, *canvas, statusStrip, panelCallbacks.get(), std::move (hostWiring));
 
+    sides = std::make_unique<SidePanels> (
+        p, engine.getPresetManager(), toggles, *editorHost, *graph, *presetActions, *live, statusStrip,
+        SidePanels::Wiring { *this, [this] { resized(); }, [this] (bool) { undo->pushUndoSnapshot(); },
+                             [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); } });
+
     toolbar = std::make_unique<MainToolbar> (p);
     commands = std::make_unique<CommandActions> (CommandActions::Controllers {
-        engine, p, *canvas, shortcuts, statusStrip, *undo, *files, *recent, *clipboard, *groups, *deletion,
-        *connections, *picker, *live, *controlInputs, *preferences, *appearance, *tuning, *dialogs });
+        engine,         p,          *canvas,      shortcuts,   statusStrip,  *undo,   *files,
+        *recent,        *clipboard, *groups,      *deletion,   *connections, *picker, *live,
+        *controlInputs, *sides,     *preferences, *appearance, *tuning,      *dialogs });
 
     workspace = std::make_unique<WorkspaceLayout> (
-        WorkspaceLayout::Views { *this, menuBar, *toolbar, statusStrip, *live, *editorHost, *canvas });
+        WorkspaceLayout::Views { *this, menuBar, *toolbar, statusStrip, *live, *editorHost, *sides, *canvas }, toggles);
 }
 
 void MainComponent::wireControllers()
@@ -170,11 +173,16 @@ void MainComponent::wireControllers()
     addAndMakeVisible (statusStrip);
     addChildComponent (editorHost->getViewport());
 
-    graph->onNodeRemoved = [this] { editorHost->followProject(); };
+    graph->onNodeRemoved = [this]
+    {
+        editorHost->followProject();
+        sides->refreshMixer();
+    };
     graph->onGraphReplaced = [this]
     {
         toolbar->syncMasterKeyControls();
         editorHost->followProject();
+        sides->refreshMixer();
     };
     canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
     {
@@ -192,7 +200,7 @@ void MainComponent::wireControllers()
     adding->onScanForPlugins = [this] { commands->openPluginScanner(); };
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };
-    panelCallbacks->onBrowsePresets = [this] (const juce::Uuid&) { commands->togglePresetBrowser(); };
+    panelCallbacks->onBrowsePresets = [this] (const juce::Uuid& id) { sides->showPresetsForNode (id); };
     toolbar->onSelectorMenu = [this] (int selector, juce::Component& target)
     { picker->showSelectorMenu (selector, target); };
     toolbar->onMasterKeyChanged = [this] { undo->pushUndoSnapshot(); };
@@ -225,6 +233,7 @@ MainComponent::~MainComponent()
     menuModel.reset();
     commands.reset();
     toolbar.reset();
+    sides.reset();
     editorHost.reset();
     panelCallbacks.reset();
     tuning.reset();

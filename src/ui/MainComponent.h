@@ -3,6 +3,7 @@
 #include "ui/dialogs/DialogOwner.h"
 #include "ui/commands/KeyboardShortcuts.h"
 #include "ui/main/CmdClickResetListener.h"
+#include "ui/main/WorkspaceToggles.h"
 #include "ui/window/StatusStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,6 +41,7 @@ class ProjectFiles;
 class RecentProjects;
 class RecoveryController;
 class SampleNodes;
+class SidePanels;
 class TuningActions;
 class UndoController;
 class WorkspaceLayout;
@@ -58,7 +60,8 @@ class WorkspaceLayout;
     - LiveInput plays and records; PreferencesController, AppearanceActions,
       TuningActions and AppDialogs look after the settings and the dialogs;
     - CommandActions runs the named commands of keys and menus; EditorPanelHost
-      (with EditorPanelCallbacks) shows the selected node's editor panel;
+      (with EditorPanelCallbacks) shows the selected node's editor panel and
+      SidePanels the transport bar and the preset browser;
       MainToolbar and WorkspaceLayout are the toolbar and where everything goes.
 
     Message thread only. */
@@ -117,6 +120,7 @@ public:
     PreferencesController& getPreferences() noexcept { return *preferences; }
     TuningActions& getTuning() noexcept { return *tuning; }
     EditorPanelHost& getEditorPanelHost() noexcept { return *editorHost; }
+    SidePanels& getSidePanels() noexcept { return *sides; }
     MainToolbar& getToolbar() noexcept { return *toolbar; }
     CommandActions& getCommands() noexcept { return *commands; }
     WorkspaceLayout& getWorkspace() noexcept { return *workspace; }
@@ -185,6 +189,8 @@ private:
     std::unique_ptr<TuningActions> tuning;
     std::unique_ptr<EditorPanelCallbacks> panelCallbacks;
     std::unique_ptr<EditorPanelHost> editorHost;
+    WorkspaceToggles toggles;
+    std::unique_ptr<SidePanels> sides;
     std::unique_ptr<MainToolbar> toolbar;
     std::unique_ptr<CommandActions> commands;
 

@@ -5,6 +5,8 @@
 #include "core/control/ControlInputs.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/panels/TransportPanel.h"
+#include "ui/window/SidePanels.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -25,8 +27,12 @@ TEST_F (MainWindowTest, TheComputerKeyboardShowsItsStripAndItsOctaveControls)
     auto* strip = main->getLiveInput().getKeyboardStrip();
     ASSERT_NE (strip, nullptr);
     EXPECT_TRUE (strip->isVisible());
-    EXPECT_EQ (strip->getBottom(), canvasBefore.getBottom()) << "the strip sits below the canvas";
-    EXPECT_EQ (canvas().getBottom(), strip->getY());
+    // At the window's bottom, under the transport bar, which stays under the canvas.
+    const auto& transport = main->getSidePanels().getTransport();
+    EXPECT_EQ (strip->getBottom(), main->getHeight()) << "the strip sits at the bottom";
+    EXPECT_EQ (transport.getBottom(), strip->getY());
+    EXPECT_EQ (canvas().getBottom(), transport.getY());
+    EXPECT_EQ (canvas().getBottom(), canvasBefore.getBottom() - strip->getHeight()) << "the canvas gives up the room";
     EXPECT_FALSE (strip->getKeyboard().getWantsKeyboardFocus());
 
     const auto image = main->createComponentSnapshot (strip->getBounds());

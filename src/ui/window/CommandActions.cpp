@@ -29,6 +29,7 @@
 #include "ui/window/PreferencesController.h"
 #include "ui/window/ProjectFiles.h"
 #include "ui/window/RecentProjects.h"
+#include "ui/window/SidePanels.h"
 #include "ui/window/StatusSink.h"
 #include "ui/window/UndoController.h"
 
@@ -289,8 +290,8 @@ void CommandActions::showSongStructureDialog() { notAvailableYet ("Generate Song
 void CommandActions::toggleModulationPanel() { notAvailableYet ("Modulation Matrix"); }
 void CommandActions::togglePerformanceView() { notAvailableYet ("Performance View"); }
 void CommandActions::toggleArrangementView() { notAvailableYet ("Arrangement View"); }
-void CommandActions::toggleMixerPanel() { notAvailableYet ("Mixer"); }
-void CommandActions::togglePresetBrowser() { notAvailableYet ("Presets"); }
+void CommandActions::toggleMixerPanel() { c.sides.toggleMixerPanel(); }
+void CommandActions::togglePresetBrowser() { c.sides.togglePresetBrowser(); }
 // Scene n (1..16) is slot n - 1. Without a scene panel the recall has no fade.
 void CommandActions::recallScene (int number)
 {

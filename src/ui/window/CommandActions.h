@@ -26,6 +26,7 @@ class NodePicker;
 class PreferencesController;
 class ProjectFiles;
 class RecentProjects;
+class SidePanels;
 class StatusSink;
 class TuningActions;
 class UndoController;
@@ -56,6 +57,7 @@ public:
         NodePicker& picker;
         LiveInput& live;
         ControlInputs& inputs;
+        SidePanels& sides;
         PreferencesController& preferences;
         AppearanceActions& appearance;
         TuningActions& tuning;

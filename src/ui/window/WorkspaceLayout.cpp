@@ -8,12 +8,13 @@
 #include "ui/window/EditorPanelHost.h"
 #include "ui/window/LiveInput.h"
 #include "ui/window/MainToolbar.h"
+#include "ui/window/SidePanels.h"
 #include "ui/window/StatusStrip.h"
 
 namespace kalvo
 {
 
-WorkspaceLayout::WorkspaceLayout (Views v) : views (v)
+WorkspaceLayout::WorkspaceLayout (Views v, WorkspaceToggles& t) : views (v), toggles (t)
 {
     setButtonRole (canvasTab, KalvoLookAndFeel::tab);
     canvasTab.setTitle ("Canvas workspace");
@@ -44,6 +45,7 @@ void WorkspaceLayout::layOut (juce::Rectangle<int> bounds)
     if (views.live.isKeyboardStripShown())
         views.live.getKeyboardStrip()->setBounds (area.removeFromBottom (ComputerKeyboardStrip::preferredHeight));
 
+    area = views.sides.layOut (area);
     area = views.editor.layOut (area);
     views.canvas.setBounds (area);
 }

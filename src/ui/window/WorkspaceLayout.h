@@ -11,14 +11,16 @@ class EditorPanelHost;
 class LiveInput;
 class MainToolbar;
 class NodeCanvas;
+class SidePanels;
 class StatusStrip;
 
 /** How the main window's area is shared: the top strip with the menu bar at
     the left and the view tabs at the right, the toolbar, the status line, the
-    computer keyboard's strip at the bottom, the bottom panel area above it
-    (the editor panel), and the canvas in what is left. It owns the view tabs
-    and the workspace toggles (which view, which bottom panel), and paints the
-    top strip. A new view or panel is one more place cut here.
+    computer keyboard's strip at the bottom, the transport bar above it, the
+    bottom panel area above that (the editor panel or a side panel), and the
+    canvas in what is left. It owns the view tabs,
+    follows the workspace toggles (which view, which bottom panel), and paints
+    the top strip. A new view or panel is one more place cut here.
 
     Message thread only. */
 class WorkspaceLayout
@@ -36,10 +38,12 @@ public:
         StatusStrip& status;
         LiveInput& live;
         EditorPanelHost& editor;
+        SidePanels& sides;
         NodeCanvas& canvas;
     };
 
-    explicit WorkspaceLayout (Views views);
+    /** toggles: the window's (not owned; outlives this). */
+    WorkspaceLayout (Views views, WorkspaceToggles& toggles);
 
     void layOut (juce::Rectangle<int> bounds);
     /** The window's background and the top strip; the views paint themselves. */
@@ -54,7 +58,7 @@ public:
 
 private:
     Views views;
-    WorkspaceToggles toggles;
+    WorkspaceToggles& toggles;
     juce::TextButton canvasTab { "Canvas" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WorkspaceLayout)

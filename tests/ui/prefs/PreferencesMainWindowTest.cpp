@@ -4,6 +4,8 @@
 #include "core/prefs/PreferencesFile.h"
 #include "core/prefs/RecoveryFiles.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/MouseEvents.h"
+#include "ui/settings/ShortcutEditorPanel.h"
 #include "ui/MainComponent.h"
 #include "UiTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
@@ -347,4 +349,71 @@ TEST_F (PreferencesMainWindowTest, TheRecoveryOfferComesBeforeTheWelcomeWhichOnl
             EXPECT_EQ (test::findDialog ("Welcome"), nullptr);
         }
     }
+}
+
+namespace
+{
+ShortcutEditorPanel* findShortcutPanel (juce::Component& root)
+{
+    if (auto* panel = dynamic_cast<ShortcutEditorPanel*> (&root))
+        return panel;
+
+    for (auto* child : root.getChildren())
+        if (auto* panel = findShortcutPanel (*child))
+            return panel;
+
+    return nullptr;
+}
+} // namespace
+
+TEST_F (PreferencesMainWindowTest, AKeyReboundInTheShortcutWindowWorksAtOnceAndAfterARestart)
+{
+    if (! test::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    test::ignoreXErrorsAsTheApplicationDoes();
+    const juce::KeyPress newKey ('y', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
+    const auto keptPreferences = scratch.getChildFile ("kept-preferences.xml");
+
+    {
+        auto main = start();
+        EXPECT_FALSE (main->keyPressed (newKey)) << "nothing is on the key yet";
+        main->getCommands().showShortcutSettings();
+        ASSERT_TRUE (test::pumpUntil ([] { return test::findDialog ("Keyboard Shortcuts") != nullptr; }));
+        auto* panel = findShortcutPanel (*test::findDialog ("Keyboard Shortcuts"));
+        ASSERT_NE (panel, nullptr);
+
+        // A click on the command's row, then the new key, as a person rebinds it.
+        const auto& rows = panel->getRows();
+        const auto row = (int) std::distance (
+            rows.begin(),
+            std::find_if (rows.begin(), rows.end(), [] (const auto& r) { return r.commandId == "toggleQwerty"; }));
+        ASSERT_LT (row, (int) rows.size());
+        auto& list = panel->getList();
+        list.scrollToEnsureRowIsOnscreen (row);
+        auto* rowComponent = test::listRowComponent (list, row);
+        ASSERT_NE (rowComponent, nullptr);
+        const juce::Point<float> at { 40.0f, 10.0f };
+        rowComponent->mouseDown (test::mouseEventOn (*rowComponent, at, at));
+        rowComponent->mouseUp (test::mouseEventOn (*rowComponent, at, at));
+        ASSERT_EQ (panel->getCapturingRow(), row);
+        EXPECT_TRUE (panel->keyPressed (newKey, &list));
+
+        // The window takes the key at once.
+        EXPECT_TRUE (main->keyPressed (newKey));
+        EXPECT_TRUE (main->getLiveInput().isQwertyInputOn());
+        EXPECT_TRUE (main->keyPressed (newKey));
+        EXPECT_FALSE (main->getLiveInput().isQwertyInputOn());
+
+        // Written when it changed: the file as a killed session would leave it.
+        ASSERT_TRUE (dataFolder.getChildFile (PreferencesFile::fileName).copyFileTo (keptPreferences));
+        test::findDialog ("Keyboard Shortcuts")->exitModalState (0);
+        ASSERT_TRUE (test::pumpUntil ([] { return test::findDialog ("Keyboard Shortcuts") == nullptr; }));
+    }
+
+    ASSERT_TRUE (keptPreferences.copyFileTo (dataFolder.getChildFile (PreferencesFile::fileName)));
+    auto main = start();
+    EXPECT_TRUE (main->keyPressed (newKey));
+    EXPECT_TRUE (main->getLiveInput().isQwertyInputOn()) << "the rebound key works after the restart";
+    EXPECT_TRUE (main->keyPressed (newKey));
 }

@@ -1,0 +1,467 @@
+#include "ui/panels/ChannelStrip.h"
+
+#include "audio/MixerChannelPlugin.h"
+#include "audio/SpectrumCapturePlugin.h"
+#include "composition/plugins/MixerNode.h"
+#include "core/control/MidiCCBindingManager.h"
+#include "core/project/KalvoProject.h"
+#include "core/routing/OutputRouting.h"
+#include "engine/AudioTrack.h"
+#include "engine/Edit.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/look/PopupOptions.h"
+
+namespace kalvo
+{
+
+namespace
+{
+constexpr int menuLearn = 1, menuRemove = 2, menuSendsFollow = 99, menuOutputBase = 100, numOutputPairs = 8;
+
+void styleToggle (juce::TextButton& b, juce::Colour on)
+{
+    b.setClickingTogglesState (true);
+    b.setWantsKeyboardFocus (false);
+    b.setColour (juce::TextButton::buttonColourId, KalvoTheme::surface().brighter (0.15f));
+    b.setColour (juce::TextButton::buttonOnColourId, on);
+    b.setColour (juce::TextButton::textColourOffId, KalvoTheme::text());
+    b.setColour (juce::TextButton::textColourOnId, KalvoTheme::contrastingText (on));
+}
+} // namespace
+
+ChannelStrip::ChannelStrip (engine::AudioTrack* t, MidiCCBindingManager* cc, CompositionNode* naming, int ch,
+                            MixerNode* m, MixerChannelPlugin* plugin)
+    : track (t), ccBindings (cc), namingNode (naming), channel (ch), mixer (m), mixingRef (plugin), mixing (plugin)
+{
+    setupSlider (volume, juce::Slider::LinearVertical, MixerNode::minVolumeDb, MixerNode::maxVolumeDb, 0.1);
+    volume.setSkewFactorFromMidPoint (-12.0);
+    volume.setTextValueSuffix (" dB");
+    setupSlider (pan, juce::Slider::LinearHorizontal, -1.0, 1.0, 0.01);
+    for (auto* knob : { &send1, &send2 })
+    {
+        setupSlider (*knob, juce::Slider::RotaryVerticalDrag, 0.0, 1.0, 0.01);
+        knob->setColour (juce::Slider::rotarySliderFillColourId, KalvoTheme::accent());
+        knob->setColour (juce::Slider::rotarySliderOutlineColourId, KalvoTheme::surface().brighter (0.2f));
+    }
+    send1.setTitle ("FX send 1");
+    send2.setTitle ("FX send 2");
+
+    volume.onValueChange = [this]
+    {
+        if (! canEdit())
+            return;
+        mixer->setChannelVolumeDb (channel, (float) volume.getValue());
+        applyChannelToPlugin();
+        if (onChanged)
+            onChanged (false);
+    };
+    pan.onValueChange = [this]
+    {
+        if (! canEdit())
+            return;
+        mixer->setChannelPan (channel, (float) pan.getValue());
+        applyChannelToPlugin();
+        if (onChanged)
+            onChanged (false);
+    };
+    for (int bus = 0; bus < 2; ++bus)
+    {
+        auto& knob = getSendKnob (bus);
+        knob.onValueChange = [this, bus, &knob]
+        {
+            if (! canEdit())
+                return;
+            mixer->setChannelSendLevel (channel, bus, (float) knob.getValue());
+            if (onSendLevelChanged)
+                onSendLevelChanged (bus, (float) knob.getValue());
+            if (onChanged)
+                onChanged (false);
+        };
+    }
+    for (auto* s : { &volume, &pan, &send1, &send2 })
+        s->onDragEnd = [this]
+        {
+            if (onChanged)
+                onChanged (true);
+        };
+
+    nameLabel.setJustificationType (juce::Justification::centred);
+    nameLabel.setEditable (false, true, false);
+    nameLabel.setColour (juce::Label::textColourId, KalvoTheme::text());
+    nameLabel.setColour (juce::Label::outlineWhenEditingColourId, KalvoTheme::accent());
+    nameLabel.onTextChange = [this]
+    {
+        if (! canEdit())
+            return;
+        const auto prefix = juce::String (channel + 1) + ". ";
+        auto text = nameLabel.getText();
+        if (text.startsWith (prefix))
+            text = text.substring (prefix.length());
+        mixer->setChannelName (channel, text);
+        if (onChanged)
+            onChanged (true);
+    };
+    addAndMakeVisible (nameLabel);
+
+    styleToggle (muteButton, KalvoTheme::caution());
+    styleToggle (soloButton, KalvoTheme::accent());
+    muteButton.setTitle ("Mute");
+    soloButton.setTitle ("Solo");
+    muteButton.onClick = [this]
+    {
+        if (! canEdit())
+            return;
+        mixer->setChannelMuted (channel, muteButton.getToggleState());
+        applyChannelToPlugin();
+        if (onChanged)
+            onChanged (true);
+    };
+    soloButton.onClick = [this]
+    {
+        if (onSoloClicked)
+            onSoloClicked();
+    };
+    addAndMakeVisible (muteButton);
+    addAndMakeVisible (soloButton);
+    addAndMakeVisible (meter);
+
+    bindTrack (track);
+    UiFrameClock::Pump::instance().addListener (this, frameRateHz);
+}
+
+ChannelStrip::~ChannelStrip()
+{
+    UiFrameClock::Pump::instance().removeListener (this);
+    setSpectrumShown (false);
+}
+
+void ChannelStrip::setupSlider (juce::Slider& s, juce::Slider::SliderStyle style, double low, double high, double step)
+{
+    s.setSliderStyle (style);
+    s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    s.setRange (low, high, step);
+    s.setValue (0.0, juce::dontSendNotification);
+    s.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    s.getProperties().set ("Viewport_DragToScroll", false);
+    s.setViewportIgnoreDragFlag (true);
+    addAndMakeVisible (s);
+}
+
+bool ChannelStrip::canEdit() const noexcept { return mixer != nullptr && channel >= 0; }
+
+void ChannelStrip::applyChannelToPlugin()
+{
+    if (mixing == nullptr || ! canEdit())
+        return;
+
+    const auto state = mixer->getChannelState (channel);
+    mixing->setInputFromChannel (channel, state.volumeDb, state.pan, state.muted, state.soloed);
+}
+
+juce::String ChannelStrip::getCCTargetId() const
+{
+    return track != nullptr ? trackName + ":" + juce::String (channel) : juce::String();
+}
+
+bool ChannelStrip::isTrackAlive() const
+{
+    if (track == nullptr || project == nullptr || project->getEdit() == nullptr)
+        return false;
+    return project->getEdit()->getAudioTracks().contains (track);
+}
+
+SpectrumCapturePlugin* ChannelStrip::getCapturePlugin() const noexcept
+{
+    return dynamic_cast<SpectrumCapturePlugin*> (captureRef.get());
+}
+
+void ChannelStrip::bindTrack (engine::AudioTrack* t)
+{
+    track = t;
+    if (track == nullptr)
+    {
+        nameLabel.setText ("--", juce::dontSendNotification);
+        return;
+    }
+
+    trackName = track->getName();
+    const auto prefix = juce::String (channel + 1) + ". ";
+    juce::String name;
+    if (mixer != nullptr && channel >= 0)
+        name = mixer->getChannelName (channel);
+    if (name.isEmpty())
+        name = namingNode != nullptr
+                   ? (namingNode->displayName.isNotEmpty() ? namingNode->displayName : namingNode->name)
+                   : track->getName();
+
+    nameLabel.setText (prefix + name, juce::dontSendNotification);
+    volume.setTitle (nameLabel.getText() + " Volume");
+    pan.setTitle (nameLabel.getText() + " Pan");
+
+    if (! canEdit())
+        return;
+
+    const auto state = mixer->getChannelState (channel);
+    volume.setValue (state.volumeDb, juce::dontSendNotification);
+    pan.setValue (state.pan, juce::dontSendNotification);
+    muteButton.setToggleState (state.muted, juce::dontSendNotification);
+    send1.setValue (state.bfx1Send, juce::dontSendNotification);
+    send2.setValue (state.bfx2Send, juce::dontSendNotification);
+    applyChannelToPlugin();
+}
+
+void ChannelStrip::detach()
+{
+    setSpectrumShown (false);
+    captureRef = nullptr;
+    track = nullptr;
+    namingNode = nullptr;
+    mixing = nullptr;
+    mixingRef = nullptr;
+    mixer = nullptr;
+    channel = -1;
+    project = nullptr;
+}
+
+std::function<void (float)> ChannelStrip::makeCCApplier (bool forVolume)
+{
+    // The binding manager calls this from the MIDI input's thread: the slider moves on the message thread.
+    return [safe = juce::WeakReference<ChannelStrip> (this), forVolume] (float v)
+    {
+        auto apply = [safe, forVolume, v]
+        {
+            if (auto* strip = safe.get())
+            {
+                if (forVolume)
+                    strip->volume.setValue (v * 66.0 - 60.0, juce::sendNotificationSync);
+                else
+                    strip->pan.setValue (v * 2.0 - 1.0, juce::sendNotificationSync);
+            }
+        };
+
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            apply();
+        else
+            juce::MessageManager::callAsync (apply);
+    };
+}
+
+void ChannelStrip::showStripContextMenu (bool forVolume)
+{
+    if (track == nullptr)
+        return;
+
+    const juce::String kind = forVolume ? "Volume" : "Pan";
+    const juce::String targetType = forVolume ? "volume" : "pan";
+    const auto targetId = getCCTargetId();
+
+    juce::PopupMenu menu;
+    menu.addItem (menuLearn, "MIDI Learn: " + trackName + " " + kind, ccBindings != nullptr);
+
+    if (ccBindings != nullptr)
+    {
+        const auto& bindings = ccBindings->getBindings();
+        if (std::any_of (bindings.begin(), bindings.end(),
+                         [&] (const auto& b) { return b.targetType == targetType && b.targetId == targetId; }))
+            menu.addItem (menuRemove, "Remove MIDI binding");
+    }
+
+    if (onOutputSelected && getOutputPair && hasMultipleOutputs && hasMultipleOutputs())
+    {
+        juce::PopupMenu outputs;
+        const auto current = getOutputPair();
+        for (int i = 0; i < numOutputPairs; ++i)
+        {
+            if (i > 0 && isOutputPairAvailable && ! isOutputPairAvailable (i))
+                continue;
+            const auto name = getOutputPairName
+                                  ? getOutputPairName (i)
+                                  : (i == 0 ? juce::String ("Main mix (mastered)") : formatOutputPairLabel (i));
+            outputs.addItem (menuOutputBase + i, name, true, i == current);
+        }
+        if (getSendsFollowOutput && setSendsFollowOutput)
+        {
+            outputs.addSeparator();
+            outputs.addItem (menuSendsFollow, "Mute FX sends on aux out", true, getSendsFollowOutput());
+        }
+        menu.addSubMenu ("Output", outputs);
+    }
+
+    menu.showMenuAsync (popupOptionsWithTarget (this),
+                        [safe = juce::WeakReference<ChannelStrip> (this), forVolume] (int result)
+                        {
+                            if (auto* strip = safe.get())
+                                strip->handleMenuResult (result, forVolume);
+                        });
+}
+
+void ChannelStrip::handleMenuResult (int result, bool forVolume)
+{
+    const juce::String targetType = forVolume ? "volume" : "pan";
+
+    if (result == menuLearn && ccBindings != nullptr && track != nullptr)
+    {
+        MidiCCBindingManager::Binding pending;
+        pending.ccNumber = -1;
+        pending.channel = 0;
+        pending.targetType = targetType;
+        pending.targetId = getCCTargetId();
+        pending.displayName = trackName + " " + (forVolume ? "Volume" : "Pan");
+        pending.apply = makeCCApplier (forVolume);
+        ccBindings->startLearn (pending);
+    }
+    else if (result == menuRemove && ccBindings != nullptr)
+    {
+        ccBindings->removeBindingsForTarget (targetType, getCCTargetId());
+    }
+    else if (result == menuSendsFollow && getSendsFollowOutput && setSendsFollowOutput)
+    {
+        setSendsFollowOutput (! getSendsFollowOutput());
+        if (onChanged)
+            onChanged (true);
+    }
+    else if (result >= menuOutputBase && result < menuOutputBase + numOutputPairs)
+    {
+        if (onOutputSelected)
+            onOutputSelected (result - menuOutputBase);
+        if (onChanged)
+            onChanged (true);
+    }
+}
+
+void ChannelStrip::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        showStripContextMenu (e.y >= volume.getY());
+}
+
+//==============================================================================
+void ChannelStrip::ensureSpectrumCapture()
+{
+    if (captureRef != nullptr || ! isTrackAlive())
+        return;
+
+    if (auto* found = track->pluginList.findFirstPluginOfType<SpectrumCapturePlugin>())
+    {
+        captureRef = found;
+        return;
+    }
+
+    auto* edit = &track->edit;
+    auto plugin = edit->getPluginCache().createNewPlugin (SpectrumCapturePlugin::xmlTypeName, {});
+    if (plugin == nullptr)
+        return;
+
+    const auto n = track->pluginList.size();
+    track->pluginList.insertPlugin (plugin, n >= 2 ? n - 1 : 0);
+    if (dynamic_cast<SpectrumCapturePlugin*> (plugin.get()) != nullptr)
+        captureRef = plugin;
+}
+
+void ChannelStrip::setSpectrumShown (bool shown)
+{
+    spectrumShown = shown;
+
+    if (shown)
+        ensureSpectrumCapture();
+
+    if (auto* capture = getCapturePlugin())
+        capture->enabled.store (shown);
+
+    if (! shown)
+        analyser.reset();
+}
+
+void ChannelStrip::feedSpectrum()
+{
+    auto* capture = getCapturePlugin();
+    const auto rate = capture->getSampleRate() > 0.0 ? capture->getSampleRate() : 44100.0;
+    constexpr auto frames = StripSpectrumAnalyser::fftSize;
+
+    while (capture->getNumReady() >= frames)
+    {
+        if (capture->read (spectrumBuffer, frames) < frames)
+            break;
+
+        auto* mono = spectrumBuffer.getWritePointer (0);
+        const auto* right = spectrumBuffer.getReadPointer (1);
+        for (int i = 0; i < frames; ++i)
+            mono[i] = (mono[i] + right[i]) * 0.5f;
+
+        analyser.process (mono, rate);
+    }
+}
+
+void ChannelStrip::frameTick()
+{
+    if (track == nullptr || mixing == nullptr || channel < 0)
+        return;
+
+    const auto& m = mixing->meters[(size_t) std::min (channel, MixerChannelPlugin::numInputs - 1)];
+    auto follow = [] (float& level, float& peak, float input)
+    {
+        level += (input - level) * 0.17f;
+        peak = level > peak ? level : peak * 0.975f;
+        if (level < 0.005f)
+            level = 0.0f;
+        if (peak < 0.005f)
+            peak = 0.0f;
+    };
+    follow (levelL, peakL, m.left.load());
+    follow (levelR, peakR, m.right.load());
+    meter.setLevels (levelL, levelR);
+    meter.setPeaks (peakL, peakR);
+
+    if (spectrumShown && captureRef != nullptr)
+        feedSpectrum();
+
+    if (mixer != nullptr)
+        muteButton.setToggleState (mixer->getChannelState (channel).muted, juce::dontSendNotification);
+}
+
+//==============================================================================
+void ChannelStrip::resized()
+{
+    auto area = getLocalBounds().reduced (8, 4);
+    const auto w = area.getWidth();
+    auto take = [&area] (int h) { return area.removeFromTop (std::min (h, std::max (0, area.getHeight()))); };
+
+    nameLabel.setBounds (take (20));
+    take (3);
+    auto buttons = take (24);
+    const auto half = std::max (0, (w - 8) / 2);
+    muteButton.setBounds (buttons.removeFromLeft (half));
+    soloButton.setBounds (buttons.removeFromRight (half));
+    take (5);
+    pan.setBounds (take (14));
+    take (3);
+    take (14);
+    auto knobs = take (28);
+    const auto knob = std::max (0, (w - 4) / 2);
+    send1.setBounds (knobs.removeFromLeft (knob));
+    send2.setBounds (knobs.removeFromRight (knob));
+    take (3);
+    area.removeFromBottom (std::min (16, area.getHeight()));
+    meter.setBounds (area.removeFromLeft (std::min (25, area.getWidth())));
+    area.removeFromLeft (std::min (7, area.getWidth()));
+    volume.setBounds (area);
+}
+
+void ChannelStrip::paint (juce::Graphics& g)
+{
+    g.setColour (KalvoTheme::surface());
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
+
+    g.setFont (KalvoLookAndFeel::getUiFont (11.0f, 1));
+    g.setColour (KalvoTheme::accent().withAlpha (0.7f));
+    for (auto* knob : { &send1, &send2 })
+        g.drawText (knob == &send1 ? "B1" : "B2", knob->getX(), knob->getY() - 14, knob->getWidth(), 12,
+                    juce::Justification::centred);
+
+    g.setColour (KalvoTheme::text());
+    g.drawText (juce::String (volume.getValue(), 1) + " dB", getLocalBounds().removeFromBottom (20).reduced (4, 0),
+                juce::Justification::centred);
+}
+
+} // namespace kalvo

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "engine/Plugin.h"
+#include "ui/panels/StripSpectrumAnalyser.h"
+#include "ui/widgets/LevelMeter.h"
+#include "ui/widgets/UiFrameClock.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace kalvo
+{
+
+class CompositionNode;
+class KalvoProject;
+class MidiCCBindingManager;
+class MixerChannelPlugin;
+class MixerNode;
+class SpectrumCapturePlugin;
+
+/** One channel of the mixer: the source's name, mute and solo, pan, two FX
+    sends, a level meter and the volume fader, and a menu for MIDI learn and the
+    hardware output. Every change goes into the Mixer node's stored channel, the
+    live values of the source's mixing plug-in and, through the callbacks, the
+    project. A strip is bound once; the mixer builds new strips on every refresh
+    and detaches the old ones. Message thread; a CC value arriving on another
+    thread is posted here. */
+class ChannelStrip : public juce::Component, private UiFrameClock::Listener
+{
+public:
+    static constexpr int frameRateHz = 60;
+
+    /** None is owned; any may be null (channel -1): such a strip stays inert. */
+    ChannelStrip (engine::AudioTrack* track, MidiCCBindingManager* ccBindings, CompositionNode* namingNode, int channel,
+                  MixerNode* mixer, MixerChannelPlugin* mixing);
+    ~ChannelStrip() override;
+
+    std::function<void()> onSoloClicked;
+    std::function<void (int bus, float level)> onSendLevelChanged;
+    std::function<void (int pair)> onOutputSelected;
+    std::function<int()> getOutputPair;
+    std::function<bool()> hasMultipleOutputs;
+    std::function<juce::String (int pair)> getOutputPairName;
+    std::function<bool (int pair)> isOutputPairAvailable;
+    std::function<bool()> getSendsFollowOutput;
+    std::function<void (bool)> setSendsFollowOutput;
+    /** A value changed; true when an edit finished. */
+    std::function<void (bool commit)> onChanged;
+
+    void setProject (KalvoProject* p) noexcept { project = p; }
+    /** The label and the controls from the stored channel. */
+    void bindTrack (engine::AudioTrack* track);
+    /** Forgets everything it was bound to; the strip is inert afterwards. */
+    void detach();
+
+    /** The apply callback of a CC binding that drives the volume (or the pan). Safe on any thread. */
+    std::function<void (float)> makeCCApplier (bool volume);
+    void showStripContextMenu (bool volume);
+
+    /** Finds or inserts the capture plug-in on the track. */
+    void ensureSpectrumCapture();
+    /** Spectrum on: the capture plug-in found or inserted and capturing; off: capture off, analyser reset. */
+    void setSpectrumShown (bool shown);
+    const StripSpectrumAnalyser& getAnalyser() const noexcept { return analyser; }
+    SpectrumCapturePlugin* getCapturePlugin() const noexcept;
+
+    engine::AudioTrack* getTrack() const noexcept { return track; }
+    /** Whether the track is still one of its edit's (it may have gone before the next refresh). */
+    bool isTrackAlive() const;
+    int getChannel() const noexcept { return channel; }
+    /** The CC binding target id: the track's name, ":" and the channel. */
+    juce::String getCCTargetId() const;
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // As a person reaches them.
+    juce::Slider& getVolumeFader() noexcept { return volume; }
+    juce::Slider& getPanFader() noexcept { return pan; }
+    juce::Slider& getSendKnob (int bus) noexcept { return bus == 0 ? send1 : send2; }
+    juce::TextButton& getMuteButton() noexcept { return muteButton; }
+    juce::TextButton& getSoloButton() noexcept { return soloButton; }
+    juce::Label& getNameLabel() noexcept { return nameLabel; }
+
+    /** The fed part of a frame: meters, spectrum and the mute button (tests call it). */
+    void frameTick() override;
+
+private:
+    bool wantsFrameTick() override { return isShowing(); }
+    bool canEdit() const noexcept;
+    void setupSlider (juce::Slider&, juce::Slider::SliderStyle, double low, double high, double step);
+    void applyChannelToPlugin();
+    void feedSpectrum();
+    void handleMenuResult (int result, bool volume);
+
+    engine::AudioTrack* track = nullptr;
+    MidiCCBindingManager* ccBindings = nullptr;
+    CompositionNode* namingNode = nullptr;
+    int channel = -1;
+    MixerNode* mixer = nullptr;
+    // Held by count: a plug-in removed with its track stays valid until the strip lets go.
+    engine::Plugin::Ptr mixingRef, captureRef;
+    MixerChannelPlugin* mixing = nullptr;
+    KalvoProject* project = nullptr;
+    juce::String trackName;
+
+    juce::Slider volume, pan, send1, send2;
+    juce::Label nameLabel;
+    juce::TextButton muteButton { "M" }, soloButton { "S" };
+    LevelMeter meter { LevelMeter::vertical };
+
+    float levelL = 0.0f, levelR = 0.0f, peakL = 0.0f, peakR = 0.0f;
+
+    bool spectrumShown = false;
+    StripSpectrumAnalyser analyser;
+    juce::AudioBuffer<float> spectrumBuffer { 2, StripSpectrumAnalyser::fftSize };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ChannelStrip)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStrip)
+};
+
+} // namespace kalvo

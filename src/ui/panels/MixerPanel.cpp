@@ -1,0 +1,673 @@
+#include "ui/panels/MixerPanel.h"
+
+#include "audio/MixerChannelPlugin.h"
+#include "audio/mastering/MasteringChainPlugin.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/control/MidiCCBindingManager.h"
+#include "core/project/KalvoProject.h"
+#include "core/routing/OutputPairSplits.h"
+#include "core/routing/OutputRouting.h"
+#include "engine/AudioTrack.h"
+#include "engine/Edit.h"
+#include "engine/TransportControl.h"
+#include "ui/look/ButtonRole.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
+
+#include <map>
+#include <set>
+
+namespace kalvo
+{
+
+namespace
+{
+/** The node a channel is named after: up a chain of effects to the source at its head.
+    A cycle of effects stops where it would come round again. */
+CompositionNode* namingNodeFor (KalvoProject& project, CompositionNode* source)
+{
+    std::set<juce::String> visited;
+    auto* node = source;
+
+    while (node != nullptr && visited.insert (node->getId().toString()).second)
+    {
+        auto* plugin = node->asPluginNode();
+        if (plugin == nullptr || ! plugin->isEffect() || node->inputConnections.empty())
+            break;
+
+        auto* upstream = project.findNode (node->inputConnections.front().sourceId);
+        if (upstream == nullptr || visited.count (upstream->getId().toString()) > 0)
+            break;
+        node = upstream;
+    }
+
+    return node;
+}
+
+void styleHeaderButton (juce::TextButton& b)
+{
+    b.setColour (juce::TextButton::buttonColourId, KalvoTheme::surface().brighter (0.1f));
+    b.setColour (juce::TextButton::textColourOffId, KalvoTheme::text());
+}
+} // namespace
+
+MixerPanel::MixerPanel (KalvoProject* p, MidiCCBindingManager* cc) : project (p), ccBindings (cc)
+{
+    viewport.setViewedComponent (&content, false);
+    viewport.setScrollBarsShown (false, true);
+    addAndMakeVisible (viewport);
+
+    setupBusReturn (returns[0], "BFX1", 0);
+    setupBusReturn (returns[1], "BFX2", 1);
+
+    for (auto* b : { &channelCountButton, &spectrumButton, &masteringButton })
+        styleHeaderButton (*b);
+    channelCountButton.setTitle ("Channel Count");
+    channelCountButton.onClick = [this] { toggleChannelCount(); };
+    spectrumButton.setTitle ("Toggle Spectrum");
+    spectrumButton.setClickingTogglesState (true);
+    spectrumButton.onClick = [this] { setSpectrumVisible (spectrumButton.getToggleState()); };
+    masteringButton.setTitle ("Show mastering editor");
+    masteringButton.setTooltip ("Show or hide mastering controls inside the mixer");
+    masteringButton.setColour (juce::TextButton::buttonOnColourId, KalvoTheme::accent());
+    masteringButton.setColour (juce::TextButton::textColourOnId, KalvoTheme::contrastingText (KalvoTheme::accent()));
+    setButtonRole (masteringButton, 0);
+    masteringButton.onClick = [this] { setMasteringVisible (! masteringVisible); };
+    masteringOnButton.setTitle ("Mastering On or Off");
+    masteringOnButton.setTooltip (
+        "Turn mastering processing on or off. Off saves CPU; Mastering opens the visual editor.");
+    masteringOnButton.setClickingTogglesState (true);
+    masteringOnButton.setColour (juce::TextButton::buttonColourId, KalvoTheme::raisedSurface());
+    masteringOnButton.setColour (juce::TextButton::buttonOnColourId, KalvoTheme::accent());
+    masteringOnButton.setColour (juce::TextButton::textColourOffId, KalvoTheme::text());
+    masteringOnButton.setColour (juce::TextButton::textColourOnId, KalvoTheme::contrastingText (KalvoTheme::accent()));
+    masteringOnButton.onClick = [this] { toggleMasteringBypass(); };
+    for (auto* b : { &channelCountButton, &spectrumButton, &masteringButton, &masteringOnButton })
+        addAndMakeVisible (*b);
+
+    updateMasteringButton();
+    UiFrameClock::Pump::instance().addListener (this, frameRateHz);
+    refresh();
+}
+
+MixerPanel::~MixerPanel()
+{
+    UiFrameClock::Pump::instance().removeListener (this);
+    detachStrips();
+}
+
+MixerNode* MixerPanel::getMixer() const { return dynamic_cast<MixerNode*> (mixerNode); }
+
+void MixerPanel::notify (bool commit)
+{
+    if (onChanged)
+        onChanged (commit);
+}
+
+void MixerPanel::setupBusReturn (BusReturn& r, const juce::String& name, int index)
+{
+    r.fader.setSliderStyle (juce::Slider::LinearVertical);
+    r.fader.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    r.fader.setRange (MixerNode::minVolumeDb, MixerNode::maxVolumeDb, 0.1);
+    r.fader.setSkewFactorFromMidPoint (-12.0);
+    r.fader.setValue (0.0, juce::dontSendNotification);
+    r.fader.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    r.fader.setViewportIgnoreDragFlag (true);
+    r.fader.setColour (juce::Slider::thumbColourId, KalvoTheme::accent());
+    r.fader.setTitle (name + " Volume");
+    r.fader.onValueChange = [this, &r, index]
+    {
+        const auto dB = juce::jlimit (MixerNode::minVolumeDb, MixerNode::maxVolumeDb, (float) r.fader.getValue());
+        if (auto* m = getMixer())
+            m->setBusReturnVolumeDb (index, dB);
+        if (project != nullptr)
+            project->setBusReturnVolume (index, dB);
+        notify (false);
+    };
+    r.fader.onDragEnd = [this] { notify (true); };
+
+    r.mute.setClickingTogglesState (true);
+    r.mute.setWantsKeyboardFocus (false);
+    r.mute.setColour (juce::TextButton::buttonOnColourId, KalvoTheme::caution());
+    r.mute.setColour (juce::TextButton::buttonColourId, KalvoTheme::surface().brighter (0.15f));
+    r.mute.setColour (juce::TextButton::textColourOffId, KalvoTheme::text());
+    r.mute.setColour (juce::TextButton::textColourOnId, KalvoTheme::contrastingText (KalvoTheme::caution()));
+    r.mute.setTitle (name + " Mute");
+    r.mute.onClick = [this, &r, index]
+    {
+        if (auto* m = getMixer())
+            m->setBusReturnMuted (index, r.mute.getToggleState());
+        if (project != nullptr)
+            project->setBusReturnMuted (index, r.mute.getToggleState());
+        notify (true);
+    };
+
+    r.label.setText (name, juce::dontSendNotification);
+    r.label.setJustificationType (juce::Justification::centred);
+    r.label.setColour (juce::Label::textColourId, KalvoTheme::accent());
+    r.label.setFont (KalvoLookAndFeel::getUiFont (11.0f, 1));
+}
+
+ChannelStrip* MixerPanel::findStrip (int channel) const
+{
+    for (const auto& s : strips)
+        if (s->getChannel() == channel)
+            return s.get();
+    return nullptr;
+}
+
+//==============================================================================
+void MixerPanel::detachStrips()
+{
+    for (auto& s : strips)
+        s->detach();
+    strips.clear();
+    placeholders.clear();
+    content.removeAllChildren();
+}
+
+void MixerPanel::clear()
+{
+    masteringVisible = false;
+    masteringButton.setToggleState (false, juce::dontSendNotification);
+    if (masteringView != nullptr)
+        masteringView->setVisible (false);
+    detachStrips();
+}
+
+void MixerPanel::clearStaleSolo()
+{
+    if (soloChannel < 0 || mixerNode == nullptr)
+        return;
+
+    const auto& inputs = mixerNode->inputConnections;
+    if (std::any_of (inputs.begin(), inputs.end(),
+                     [this] (const Connection& c) { return c.targetPort == soloChannel; }))
+        return;
+
+    // The soloed source was disconnected: nothing stays soloed.
+    soloChannel = -1;
+    auto* m = getMixer();
+    if (m == nullptr)
+        return;
+
+    for (const auto& c : inputs)
+    {
+        m->setChannelSoloed (c.targetPort, false);
+        if (project != nullptr)
+            if (auto* mixing = project->getMixerChannelPluginForNode (project->findNode (c.sourceId)))
+            {
+                mixing->inputs[(size_t) juce::jlimit (0, MixerChannelPlugin::numInputs - 1, c.targetPort)].soloed =
+                    false;
+                mixing->anySolo = false;
+            }
+    }
+}
+
+void MixerPanel::refresh()
+{
+    {
+        std::unique_ptr<engine::TransportControl::ReallocationInhibitor> inhibitor;
+        if (project != nullptr && project->getEdit() != nullptr)
+            inhibitor =
+                std::make_unique<engine::TransportControl::ReallocationInhibitor> (project->getEdit()->getTransport());
+        for (auto& s : strips)
+            s->detach();
+    }
+    detachStrips();
+    clearStaleSolo();
+    shownConnections = connectionsSignature();
+
+    if (project == nullptr)
+        return;
+
+    auto* m = getMixer();
+    const auto count = m != nullptr ? m->channelCount : MixerNode::defaultChannelCount;
+    channelCountButton.setButtonText (juce::String (count) + "ch");
+
+    struct Entry
+    {
+        engine::AudioTrack* track;
+        CompositionNode* naming;
+        MixerChannelPlugin* mixing;
+        CompositionNode* source;
+        int sourcePort;
+    };
+    std::map<int, Entry> channels;
+
+    if (mixerNode != nullptr)
+        for (const auto& c : mixerNode->inputConnections)
+        {
+            auto* source = project->findNode (c.sourceId);
+            if (source == nullptr)
+                continue;
+            auto* track = project->findTrackForNodeOutput (source, c.sourcePort);
+            if (track == nullptr || track->isMuted (false))
+                continue;
+            const auto split = isSplitTrack (track);
+            if (! split && track->getName().startsWith ("~"))
+                continue;
+            auto* mixing =
+                split ? KalvoProject::getMixerChannelPlugin (track) : project->getMixerChannelPluginForNode (source);
+            channels[c.targetPort] = { track, namingNodeFor (*project, source), mixing, source, c.sourcePort };
+        }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto found = channels.find (i);
+        if (found == channels.end())
+        {
+            auto& placeholder = placeholders.emplace_back (std::make_unique<juce::Component>());
+            placeholder->setInterceptsMouseClicks (false, false);
+            content.addAndMakeVisible (*placeholder);
+            continue;
+        }
+
+        const auto& e = found->second;
+        auto strip = std::make_unique<ChannelStrip> (e.track, ccBindings, e.naming, i, m, e.mixing);
+        strip->setProject (project);
+
+        auto outputIndex = 0;
+        if (auto* plugin = e.source->asPluginNode())
+        {
+            outputIndex = e.sourcePort - (! plugin->midiEffect && plugin->producesMidi() ? 1 : 0);
+            outputIndex = std::max (0, outputIndex);
+        }
+        if (outputIndex >= 1 && m != nullptr && m->getChannelName (i).isEmpty())
+        {
+            auto* naming = e.naming;
+            const auto base = naming != nullptr
+                                  ? (naming->displayName.isNotEmpty() ? naming->displayName : naming->name)
+                                  : e.track->getName();
+            strip->getNameLabel().setText (juce::String (i + 1) + ". " + base + " "
+                                               + formatOutputPairChannels (outputIndex),
+                                           juce::dontSendNotification);
+        }
+
+        wireStrip (*strip, e.source, outputIndex);
+        content.addAndMakeVisible (*strip);
+        strips.push_back (std::move (strip));
+    }
+
+    if (spectrumVisible)
+        for (auto& s : strips)
+            s->setSpectrumShown (true);
+
+    for (size_t r = 0; r < returns.size(); ++r)
+    {
+        content.addAndMakeVisible (returns[r].label);
+        content.addAndMakeVisible (returns[r].mute);
+        content.addAndMakeVisible (returns[r].fader);
+        if (m != nullptr)
+        {
+            const auto state = m->getBusReturn ((int) r);
+            returns[r].fader.setValue (state.volumeDb, juce::dontSendNotification);
+            returns[r].mute.setToggleState (state.muted, juce::dontSendNotification);
+        }
+    }
+
+    reattachCCBindings();
+    resized();
+}
+
+void MixerPanel::wireStrip (ChannelStrip& strip, CompositionNode* source, int outputIndex)
+{
+    const auto sourceId = source->getId();
+    auto findSource = [this, sourceId] { return project != nullptr ? project->findNode (sourceId) : nullptr; };
+
+    strip.onSoloClicked = [this, &strip]
+    {
+        toggleSolo (strip);
+        notify (true);
+    };
+    strip.onChanged = [this] (bool commit) { notify (commit); };
+    strip.onSendLevelChanged = [this, findSource] (int bus, float level)
+    {
+        if (auto* node = findSource())
+            project->setBusSendLevel (node, bus, level);
+    };
+    strip.hasMultipleOutputs = [this] { return project->hasMultipleOutputs(); };
+    strip.getOutputPairName = [this] (int pair) { return project->getOutputPairName (pair); };
+    strip.isOutputPairAvailable = [this] (int pair) { return project->isOutputPairAvailable (pair); };
+    strip.getOutputPair = [findSource]
+    {
+        auto* node = findSource();
+        return node != nullptr ? node->outputBus : 0;
+    };
+    strip.onOutputSelected = [this, findSource, outputIndex] (int pair)
+    {
+        auto* node = findSource();
+        if (node == nullptr)
+            return;
+        if (node->asPluginNode() != nullptr)
+            project->setNodeOutputRouting (node, outputIndex, pair);
+        else
+            project->setNodeOutputPair (node, pair);
+    };
+    strip.getSendsFollowOutput = [findSource]
+    {
+        auto* node = findSource();
+        return node != nullptr && node->sendsFollowOutput;
+    };
+    strip.setSendsFollowOutput = [this, findSource] (bool follow)
+    {
+        if (auto* node = findSource())
+            project->setSendsFollowOutput (node, follow);
+    };
+}
+
+void MixerPanel::toggleSolo (ChannelStrip& strip)
+{
+    auto* m = getMixer();
+    if (m == nullptr)
+        return;
+
+    soloChannel = strip.getChannel() == soloChannel ? -1 : strip.getChannel();
+
+    for (auto& s : strips)
+    {
+        const auto soloed = s->getChannel() == soloChannel;
+        m->setChannelSoloed (s->getChannel(), soloed);
+        s->getSoloButton().setToggleState (soloed, juce::dontSendNotification);
+    }
+
+    for (auto& s : strips)
+    {
+        const auto soloed = m->getChannelState (s->getChannel()).soloed;
+        for (const auto& c : mixerNode->inputConnections)
+        {
+            if (c.targetPort != s->getChannel())
+                continue;
+            if (project != nullptr)
+                if (auto* mixing = project->getMixerChannelPluginForNode (project->findNode (c.sourceId)))
+                {
+                    mixing->inputs[(size_t) juce::jlimit (0, MixerChannelPlugin::numInputs - 1, c.targetPort)].soloed =
+                        soloed;
+                    mixing->anySolo = soloChannel >= 0;
+                }
+            break;
+        }
+    }
+}
+
+void MixerPanel::toggleChannelCount()
+{
+    auto* m = getMixer();
+    if (m == nullptr)
+        return;
+
+    m->channelCount =
+        m->channelCount == MixerNode::defaultChannelCount ? MixerNode::maxChannels : MixerNode::defaultChannelCount;
+    channelCountButton.setButtonText (juce::String (m->channelCount) + "ch");
+    if (onChannelCountChanged)
+        onChannelCountChanged (m->channelCount);
+    refresh();
+}
+
+void MixerPanel::reattachCCBindings()
+{
+    if (ccBindings == nullptr)
+        return;
+
+    for (auto& binding : ccBindings->getBindings())
+    {
+        const auto volume = binding.targetType == "volume";
+        if (! volume && binding.targetType != "pan")
+            continue;
+
+        for (auto& s : strips)
+            if (s->getTrack() != nullptr && s->getChannel() >= 0 && s->getCCTargetId() == binding.targetId)
+            {
+                binding.apply = s->makeCCApplier (volume);
+                break;
+            }
+    }
+}
+
+//==============================================================================
+void MixerPanel::updateMasteringButton()
+{
+    masteringOnButton.setEnabled (project != nullptr);
+    auto* chain = project != nullptr ? project->getMasteringChain() : nullptr;
+    const auto on = chain == nullptr || ! chain->getState().globalBypassed;
+    masteringOnButton.setToggleState (on, juce::dontSendNotification);
+    masteringOnButton.setButtonText (on ? "Mastering On" : "Mastering Off");
+}
+
+void MixerPanel::toggleMasteringBypass()
+{
+    if (project == nullptr)
+        return;
+
+    // The click turns over what the button showed: a chain made for it here starts
+    // bypassed, while the button showed "Mastering On" without one.
+    auto* before = project->getMasteringChain();
+    const auto shownOn = before == nullptr || ! before->getState().globalBypassed;
+
+    if (before == nullptr)
+        project->ensureMasterTrack();
+
+    if (auto* chain = project->getMasteringChain())
+    {
+        auto state = chain->getState();
+        state.globalBypassed = shownOn;
+        chain->setState (state);
+        project->storeMasteringChainInMixer();
+    }
+
+    updateMasteringButton();
+    notify (true);
+}
+
+void MixerPanel::setMasteringView (std::unique_ptr<juce::Component> view)
+{
+    masteringView = std::move (view);
+    if (masteringView != nullptr)
+        addChildComponent (*masteringView);
+    resized();
+}
+
+void MixerPanel::setMasteringVisible (bool shown)
+{
+    masteringVisible = shown;
+    masteringButton.setToggleState (shown, juce::dontSendNotification);
+
+    if (shown)
+    {
+        if (project != nullptr)
+            project->ensureMasterTrack();
+        if (spectrumVisible)
+            setSpectrumVisible (false);
+    }
+
+    if (masteringView != nullptr)
+        masteringView->setVisible (shown);
+
+    if (auto* parent = getParentComponent())
+        parent->resized();
+    resized();
+    repaint();
+}
+
+void MixerPanel::setSpectrumVisible (bool shown)
+{
+    spectrumVisible = shown;
+    spectrumButton.setToggleState (shown, juce::dontSendNotification);
+    for (auto& s : strips)
+        s->setSpectrumShown (shown);
+
+    UiFrameClock::Pump::instance().setListenerRate (this, shown ? spectrumFrameRateHz : frameRateHz);
+
+    if (shown && masteringVisible)
+        setMasteringVisible (false);
+    if (! shown)
+    {
+        spectrumLevel.fill (0.0f);
+        spectrumPeak.fill (0.0f);
+    }
+
+    resized();
+    repaint();
+}
+
+juce::String MixerPanel::connectionsSignature() const
+{
+    juce::String signature;
+    if (mixerNode != nullptr)
+        for (const auto& c : mixerNode->inputConnections)
+            signature << c.sourceId.toString() << ":" << c.sourcePort << ">" << c.targetPort << ";";
+    if (auto* m = getMixer())
+        signature << m->channelCount;
+    return signature;
+}
+
+void MixerPanel::frameTick()
+{
+    // Cables made or removed anywhere: the strips follow.
+    if (connectionsSignature() != shownConnections)
+        refresh();
+
+    updateMasteringButton();
+
+    spectrumLevel.fill (0.0f);
+    spectrumPeak.fill (0.0f);
+    auto any = false;
+    for (auto& s : strips)
+    {
+        const auto& a = s->getAnalyser();
+        for (size_t b = 0; b < spectrumLevel.size(); ++b)
+        {
+            spectrumLevel[b] = std::max (spectrumLevel[b], a.level[b]);
+            spectrumPeak[b] = std::max (spectrumPeak[b], a.peak[b]);
+            any = any || a.level[b] > 0.001f;
+        }
+    }
+
+    if (any && spectrumVisible)
+        repaint (spectrumArea);
+}
+
+//==============================================================================
+void MixerPanel::resized()
+{
+    const auto mastering = masteringVisible;
+    for (auto* b : { &channelCountButton, &spectrumButton, &masteringButton, &masteringOnButton })
+        b->setVisible (! mastering);
+    viewport.setVisible (! mastering);
+
+    if (mastering)
+    {
+        if (masteringView != nullptr)
+            masteringView->setBounds (getLocalBounds());
+        return;
+    }
+
+    auto area = getLocalBounds();
+    auto header = area.removeFromTop (std::min (headerHeight, area.getHeight()));
+    auto buttons = header.withTrimmedTop (3).withHeight (std::max (0, header.getHeight() - 6));
+    for (auto [button, width] : { std::pair { &masteringOnButton, 118 }, std::pair { &masteringButton, 96 },
+                                  std::pair { &channelCountButton, 50 }, std::pair { &spectrumButton, 72 } })
+        button->setBounds (buttons.removeFromRight (width).reduced (4, 0));
+
+    const auto n = (int) (strips.size() + placeholders.size());
+    const auto need = n * stripPitch + extraContentWidth;
+
+    if (spectrumVisible)
+    {
+        const auto width = std::min ({ std::max (n * stripPitch + 120, 160), getWidth() - 200, getWidth() });
+        viewport.setBounds (area.removeFromLeft (std::max (0, width)));
+        spectrumArea = area;
+    }
+    else
+    {
+        viewport.setBounds (area);
+        spectrumArea = {};
+    }
+
+    const auto contentHeight = viewport.getHeight() - viewport.getScrollBarThickness();
+    content.setSize (std::max (need, viewport.getWidth()), std::max (0, contentHeight));
+    const auto h = std::max (0, content.getHeight() - 8);
+
+    // Strips and empty frames in channel order.
+    std::vector<juce::Component*> columns;
+    {
+        size_t s = 0, p = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            if (s < strips.size() && strips[s]->getChannel() == i)
+                columns.push_back (strips[s++].get());
+            else if (p < placeholders.size())
+                columns.push_back (placeholders[p++].get());
+        }
+    }
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i]->setBounds (4 + stripPitch * (int) i, 4, stripWidth, h);
+
+    for (size_t r = 0; r < returns.size(); ++r)
+    {
+        const auto x = 4 + stripPitch * n + 4 + returnPitch * (int) r;
+        auto column = juce::Rectangle<int> (x, 4, returnPitch, h);
+        returns[r].label.setBounds (column.removeFromTop (std::min (18, column.getHeight())));
+        column.removeFromTop (std::min (2, column.getHeight()));
+        returns[r].mute.setBounds (
+            column.removeFromTop (std::min (24, column.getHeight())).reduced (4, 0).withWidth (42));
+        column.removeFromTop (std::min (6, column.getHeight()));
+        returns[r].fader.setBounds (column.withTrimmedLeft (8).withWidth (34));
+    }
+}
+
+void MixerPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (KalvoTheme::background());
+    if (masteringVisible)
+        return;
+
+    g.setColour (KalvoTheme::surface());
+    g.fillRect (getLocalBounds().removeFromTop (headerHeight));
+    g.setColour (KalvoTheme::textDim().withAlpha (0.4f));
+    g.fillRoundedRectangle (juce::Rectangle<float> (40.0f, 3.0f).withCentre ({ getWidth() * 0.5f, 3.5f }), 1.5f);
+    g.setColour (KalvoTheme::text());
+    g.setFont (KalvoLookAndFeel::getUiFont (14.0f, 4));
+    g.drawText ("Mixer", 12, 0, std::max (0, getWidth() - 362), headerHeight, juce::Justification::centredLeft);
+
+    for (const auto& p : placeholders)
+    {
+        const auto r = getLocalArea (&content, p->getBounds()).toFloat().reduced (2.0f);
+        g.setColour (KalvoTheme::surface().withAlpha (0.3f));
+        g.fillRoundedRectangle (r, 4.0f);
+        g.setColour (KalvoTheme::textDim().withAlpha (0.3f));
+        g.drawRoundedRectangle (r, 4.0f, 1.0f);
+    }
+
+    if (spectrumVisible && ! spectrumArea.isEmpty())
+        mixerSpectrum::paint (g, spectrumArea, spectrumLevel, spectrumPeak);
+}
+
+void MixerPanel::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (! masteringVisible && e.y < dragStripHeight ? juce::MouseCursor::UpDownResizeCursor
+                                                                : juce::MouseCursor::NormalCursor);
+}
+
+void MixerPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (masteringVisible || e.y >= dragStripHeight)
+        return;
+    dragging = true;
+    dragStartHeight = getHeight();
+    dragStartScreenY = e.getScreenY();
+}
+
+void MixerPanel::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+    userHeight = juce::jlimit (minUserHeight, maxUserHeight, dragStartHeight + dragStartScreenY - e.getScreenY());
+    if (auto* parent = getParentComponent())
+        parent->resized();
+}
+
+void MixerPanel::mouseUp (const juce::MouseEvent&) { dragging = false; }
+
+} // namespace kalvo

@@ -1,0 +1,177 @@
+#include "ui/window/SidePanels.h"
+
+#include "composition/nodes/CompositionNode.h"
+#include "core/presets/PresetManager.h"
+#include "core/project/KalvoProject.h"
+#include "ui/canvas/MixerNodeComponent.h"
+#include "ui/canvas/NodeCanvas.h"
+#include "ui/panels/MixerPanel.h"
+#include "ui/panels/PresetBrowserPanel.h"
+#include "ui/panels/TransportPanel.h"
+#include "ui/window/CanvasGraph.h"
+#include "ui/window/EditorPanelHost.h"
+#include "ui/window/LiveInput.h"
+#include "ui/window/PresetActions.h"
+#include "ui/window/StatusSink.h"
+
+namespace kalvo
+{
+
+SidePanels::SidePanels (KalvoProject& p, PresetManager& m, WorkspaceToggles& t, EditorPanelHost& e, CanvasGraph& g,
+                        PresetActions& a, LiveInput& live, StatusSink& s, Wiring w)
+    : project (p), presets (m), toggles (t), editor (e), graph (g), presetActions (a), status (s),
+      wiring (std::move (w))
+{
+    transport = std::make_unique<TransportPanel> (&project, false);
+    transport->onPlayRequested = [&live] { live.startTransport(); };
+    transport->onTempoDriftChanged = [this] (bool added)
+    {
+        if (wiring.tempoDriftChanged)
+            wiring.tempoDriftChanged (added);
+    };
+    wiring.window.addAndMakeVisible (*transport);
+
+    presetBrowser = std::make_unique<PresetBrowserPanel> (presets);
+    presetBrowser->onLoadPreset = [this] (const PresetInfo& preset)
+    {
+        presetActions.applyPresetToSelectedNode (preset);
+
+        // Loaded onto the node whose editor is open: back to that editor.
+        auto* selected = graph.getCanvas().getPrimarySelection();
+        auto* panel = editor.getPanel();
+
+        if (panel != nullptr && selected != nullptr && selected->getNode() != nullptr
+            && panel->getNodeId() == selected->getNode()->getId())
+        {
+            toggles.setEditorPanelShown (true);
+            editor.getViewport().setVisible (true);
+            applyVisibility();
+        }
+    };
+    presetBrowser->findNode = [this] (const juce::Uuid& id) { return project.findNode (id); };
+    presetBrowser->onStatus = [this] (const juce::String& text) { status.setStatus (text); };
+    presetBrowser->onSaveAs = [this]
+    {
+        auto* selected = graph.getCanvas().getPrimarySelection();
+        auto* node = selected != nullptr ? selected->getNode() : nullptr;
+
+        if (node == nullptr || project.findNode (node->getId()) != node)
+        {
+            status.setStatus ("Select a node first to save a preset");
+            return;
+        }
+
+        presetBrowser->saveNodeAsPreset (node);
+    };
+    wiring.window.addChildComponent (*presetBrowser);
+
+    mixer = std::make_unique<MixerPanel> (&project, project.getMidiCCBindingManager());
+    mixer->setMixerNode (graph.getMixerNode());
+    mixer->onChanged = [this] (bool commit)
+    {
+        if (wiring.recordEdit)
+            wiring.recordEdit (commit);
+        if (commit)
+            graph.getCanvas().repaint();
+    };
+    mixer->onChannelCountChanged = [this] (int)
+    {
+        auto& canvas = graph.getCanvas();
+        if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas.findNodeComponent (graph.getMixerNode())))
+            component->updateSize();
+        canvas.updateCableHighlights();
+        if (wiring.recordEdit)
+            wiring.recordEdit (true);
+    };
+    wiring.window.addChildComponent (*mixer);
+}
+
+SidePanels::~SidePanels() { mixer->clear(); }
+
+void SidePanels::toggleMixerPanel()
+{
+    toggles.toggleMixerPanel();
+
+    if (toggles.getSidePanel() == WorkspaceToggles::mixerPanel)
+    {
+        editor.getViewport().setVisible (false);
+        refreshMixer();
+    }
+
+    applyVisibility();
+}
+
+void SidePanels::refreshMixer()
+{
+    mixer->setMixerNode (graph.getMixerNode());
+    mixer->refresh();
+}
+
+void SidePanels::togglePresetBrowser()
+{
+    toggles.togglePresetBrowser();
+
+    if (toggles.getSidePanel() == WorkspaceToggles::presetBrowser)
+    {
+        presetBrowser->resetFilters();
+        showBrowser();
+    }
+
+    applyVisibility();
+}
+
+void SidePanels::showPresetsForNode (const juce::Uuid& nodeId)
+{
+    toggles.showPresetBrowser();
+    presetBrowser->refresh();
+
+    if (auto* node = project.findNode (nodeId))
+        presetBrowser->selectCategory (PresetManager::getNodeTypeName (node));
+
+    showBrowser();
+    applyVisibility();
+}
+
+void SidePanels::showBrowser()
+{
+    presetBrowser->refresh();
+    editor.getViewport().setVisible (false);
+}
+
+void SidePanels::applyVisibility()
+{
+    presetBrowser->setVisible (toggles.getSidePanel() == WorkspaceToggles::presetBrowser);
+    mixer->setVisible (toggles.getSidePanel() == WorkspaceToggles::mixerPanel);
+
+    if (wiring.layout)
+        wiring.layout();
+}
+
+juce::Rectangle<int> SidePanels::layOut (juce::Rectangle<int> area)
+{
+    transport->setBounds (area.removeFromBottom (std::min (transportHeight, area.getHeight())));
+
+    const auto browserShown = toggles.getSidePanel() == WorkspaceToggles::presetBrowser;
+    presetBrowser->setVisible (browserShown);
+
+    if (browserShown)
+    {
+        const auto user = presetBrowser->getUserHeight();
+        const auto height = user > 0 ? user : defaultPresetBrowserHeight;
+        presetBrowser->setBounds (area.removeFromBottom (std::min (height, area.getHeight())));
+    }
+
+    const auto mixerShown = toggles.getSidePanel() == WorkspaceToggles::mixerPanel;
+    mixer->setVisible (mixerShown);
+
+    if (mixerShown)
+    {
+        const auto user = mixer->getUserHeight();
+        const auto height = mixer->isMasteringVisible() ? area.getHeight() : (user > 0 ? user : defaultMixerHeight);
+        mixer->setBounds (area.removeFromBottom (std::min (height, area.getHeight())));
+    }
+
+    return area;
+}
+
+} // namespace kalvo

@@ -1,0 +1,195 @@
+#include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
+
+#include "core/presets/PresetManager.h"
+#include "support/ChildProcessHelpers.h"
+#include "ui/editors/EditorPanelActions.h"
+#include "ui/editors/NodeEditorPanel.h"
+#include "ui/keys/ComputerKeyboardStrip.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/panels/MixerPanel.h"
+#include "ui/panels/PresetBrowserPanel.h"
+#include "ui/panels/TransportPanel.h"
+#include "ui/window/EditorPanelHost.h"
+#include "ui/window/SidePanels.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+/** The window with its own home folder, so presets saved here stay here. */
+struct ScratchHome
+{
+    juce::TemporaryFile scratchName;
+    juce::File scratch = scratchName.getFile();
+    ScopedEnvironmentVariable home { "HOME", scratch.getFullPathName() };
+    ScratchHome() { scratch.createDirectory(); }
+    ~ScratchHome() { scratch.deleteRecursively(); }
+};
+
+class MainWindowSidePanelsTest : private ScratchHome, public MainWindowTest
+{
+public:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        main->setSize (1400, 900);
+    }
+
+    SidePanels& sides() { return main->getSidePanels(); }
+    TransportPanel& transport() { return sides().getTransport(); }
+    PresetBrowserPanel& browser() { return sides().getPresetBrowser(); }
+    EditorPanelHost& host() { return main->getEditorPanelHost(); }
+    WorkspaceToggles::SidePanel mode() { return main->getWorkspace().getToggles().getSidePanel(); }
+};
+} // namespace
+
+TEST_F (MainWindowSidePanelsTest, TheTransportBarRunsAlongTheBottomUnderTheCanvasAndPlays)
+{
+    EXPECT_TRUE (transport().isVisible());
+    EXPECT_EQ (transport().getBounds(), juce::Rectangle<int> (0, main->getHeight() - SidePanels::transportHeight,
+                                                              main->getWidth(), SidePanels::transportHeight));
+    EXPECT_EQ (canvas().getBottom(), transport().getY());
+
+    // An open editor panel sits above the bar; the computer keyboard below it.
+    canvas().selectOnly (canvas().findNodeComponent (add (NodeCatalogue::pattern)));
+    ASSERT_NE (host().getPanel(), nullptr);
+    EXPECT_EQ (host().getViewport().getBottom(), transport().getY());
+    main->getLiveInput().toggleQwertyKeyboard();
+    ASSERT_TRUE (main->getLiveInput().isKeyboardStripShown());
+    EXPECT_EQ (transport().getBottom(), main->getLiveInput().getKeyboardStrip()->getY());
+    main->getLiveInput().toggleQwertyKeyboard();
+
+    // Its play button is the project's.
+    transport().getPlayButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return project().isPlaying(); }));
+    transport().getStopButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return ! project().isPlaying(); }));
+
+    // As a person sees it: the bar drawn over the window's background, its tempo written.
+    const ScopedApplicationLook look;
+    const auto image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "main-window-transport-bar");
+    const auto& tempo = transport().getTempoLabel();
+    const auto tempoArea = main->getLocalArea (&tempo, tempo.getLocalBounds());
+    EXPECT_GT (
+        countPixelsUnlike (image.getClippedImage (tempoArea), image.getPixelAt (tempoArea.getX(), tempoArea.getY())),
+        20);
+}
+
+TEST_F (MainWindowSidePanelsTest, PresetsOpensTheBrowserInTheBottomAreaAndClosesIt)
+{
+    auto* pattern = add (NodeCatalogue::pattern);
+    canvas().selectOnly (canvas().findNodeComponent (pattern));
+    ASSERT_TRUE (host().getViewport().isVisible());
+
+    ASSERT_TRUE (main->getCommands().runCommand ("togglePresets"));
+    EXPECT_FALSE (main->getStatus().contains ("not available yet"));
+    EXPECT_EQ (mode(), WorkspaceToggles::presetBrowser);
+    EXPECT_TRUE (browser().isVisible());
+    EXPECT_FALSE (host().getViewport().isVisible()) << "one bottom panel at a time";
+    EXPECT_EQ (browser().getHeight(), SidePanels::defaultPresetBrowserHeight);
+    EXPECT_EQ (browser().getBottom(), transport().getY());
+    EXPECT_EQ (canvas().getBottom(), browser().getY());
+
+    const ScopedApplicationLook look;
+    const auto image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "main-window-preset-browser");
+    const auto& search = browser().getSearchField();
+    const auto searchArea = main->getLocalArea (&search, search.getLocalBounds());
+    EXPECT_GT (countPixelsUnlike (image.getClippedImage (searchArea), KalvoTheme::background()), searchArea.getWidth())
+        << "the search field is drawn where the canvas was";
+
+    // The same command closes it; the canvas takes the room back.
+    ASSERT_TRUE (main->getCommands().runCommand ("togglePresets"));
+    EXPECT_EQ (mode(), WorkspaceToggles::none);
+    EXPECT_FALSE (browser().isVisible());
+    EXPECT_EQ (canvas().getBottom(), transport().getY());
+
+    // Open again, then a node selected: its editor replaces the browser.
+    ASSERT_TRUE (main->getCommands().runCommand ("togglePresets"));
+    auto* rhythm = add (NodeCatalogue::rhythm);
+    canvas().selectOnly (canvas().findNodeComponent (rhythm));
+    EXPECT_EQ (mode(), WorkspaceToggles::editorPanel);
+    EXPECT_FALSE (browser().isVisible());
+    EXPECT_TRUE (host().getViewport().isVisible());
+}
+
+TEST_F (MainWindowSidePanelsTest, BrowsePresetsShowsTheNodesKindAndLoadingGoesBackToItsEditor)
+{
+    auto* pattern = add (NodeCatalogue::pattern);
+    main->getPresetActions().saveNodeAsPreset (*pattern);
+    canvas().selectOnly (canvas().findNodeComponent (pattern));
+    auto* panel = host().getPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (panel->actions, nullptr);
+
+    panel->actions->browsePresets (pattern->getId());
+    EXPECT_EQ (mode(), WorkspaceToggles::presetBrowser);
+    EXPECT_TRUE (browser().isVisible());
+    EXPECT_FALSE (host().getViewport().isVisible());
+    const auto kind = PresetManager::getNodeTypeName (pattern);
+    EXPECT_EQ (browser().getCategoryBox().getText(), kind);
+    ASSERT_FALSE (browser().getShownPresets().empty());
+    for (const auto& p : browser().getShownPresets())
+        EXPECT_EQ (p.category, kind);
+
+    browser().getList().selectRow (0);
+    browser().getLoadButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return mode() == WorkspaceToggles::editorPanel; }));
+    EXPECT_TRUE (main->getStatus().startsWith ("Loaded preset: ")) << main->getStatus();
+    EXPECT_FALSE (browser().isVisible());
+    EXPECT_TRUE (host().getViewport().isVisible());
+}
+
+TEST_F (MainWindowSidePanelsTest, MixerShowsAStripPerConnectedSourceAndItsFaderIsTheChannels)
+{
+    // An instrument added from the catalogue is cabled into the Mixer.
+    auto* synth = add (NodeCatalogue::firstInstrument);
+    ASSERT_NE (synth, nullptr);
+    ASSERT_EQ (mixer().inputConnections.size(), 1u);
+    const auto channel = mixer().inputConnections.front().targetPort;
+
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+    EXPECT_FALSE (main->getStatus().contains ("not available yet"));
+    auto& panel = sides().getMixer();
+    EXPECT_EQ (mode(), WorkspaceToggles::mixerPanel);
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.getHeight(), SidePanels::defaultMixerHeight);
+    EXPECT_EQ (panel.getBottom(), transport().getY());
+    EXPECT_EQ (canvas().getBottom(), panel.getY());
+    ASSERT_EQ (panel.getStrips().size(), 1u);
+    auto& strip = *panel.getStrips()[0];
+    EXPECT_EQ (strip.getChannel(), channel);
+    EXPECT_EQ (strip.getNameLabel().getText(), juce::String (channel + 1) + ". " + synth->name);
+
+    // A drag of the fader as a person makes it: the channel's stored volume follows, one undo step at its end.
+    auto& fader = strip.getVolumeFader();
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+    fader.setValue (-12.0, juce::sendNotificationSync);
+    if (fader.onDragEnd)
+        fader.onDragEnd();
+    EXPECT_FLOAT_EQ (mixer().getChannelState (channel).volumeDb, -12.0f);
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1);
+
+    // A second source cabled in: the mixer follows at its next frame.
+    ASSERT_NE (add (NodeCatalogue::firstInstrument), nullptr);
+    ASSERT_EQ (mixer().inputConnections.size(), 2u);
+    const auto secondChannel = mixer().inputConnections.back().targetPort;
+    panel.frameTick();
+    ASSERT_EQ (panel.getStrips().size(), 2u);
+    ASSERT_NE (panel.findStrip (secondChannel), nullptr);
+
+    const ScopedApplicationLook look;
+    const auto image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "main-window-mixer");
+    const auto& label = panel.findStrip (secondChannel)->getNameLabel();
+    const auto labelArea = main->getLocalArea (&label, label.getLocalBounds());
+    EXPECT_GT (countPixelsUnlike (image.getClippedImage (labelArea), KalvoTheme::surface()), 20)
+        << "the strip's name is drawn";
+
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_EQ (canvas().getBottom(), transport().getY());
+}
