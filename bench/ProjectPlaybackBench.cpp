@@ -5,7 +5,9 @@
 // building the project, one more edit and a load of it take, then the clock's cost
 // per block of notes (between the blocks, and on its own for as long again) and the
 // audio thread's cost per block, each as a fraction of the real time they stand for.
-//   kalvo_projectplayback_bench [patterns [seconds]]
+// With "clock" as the third argument only the clock on its own runs (no load, no
+// render): for profiling the clock at sizes whose render would take minutes.
+//   kalvo_projectplayback_bench [patterns [seconds [clock]]]
 #include "composition/plugins/MixerNode.h"
 #include "composition/patterns/Pattern.h"
 #include "core/host/KalvoEngine.h"
@@ -24,6 +26,7 @@ namespace
 {
 int numVoices = 32;
 double seconds = 20.0;
+bool clockOnly = false;
 constexpr double sampleRate = 48000.0;
 constexpr int blockMs = 10;
 constexpr int blockSize = 480;
@@ -74,6 +77,8 @@ int main (int argc, char** argv)
         numVoices = juce::jlimit (1, 1024, std::atoi (argv[1]));
     if (argc > 2)
         seconds = juce::jlimit (1.0, 600.0, std::atof (argv[2]));
+    if (argc > 3)
+        clockOnly = juce::String (argv[3]) == "clock";
 
     juce::ScopedJuceInitialiser_GUI juce;
     kalvo::bench::pinToCurrentCore();
@@ -159,6 +164,7 @@ int main (int argc, char** argv)
 
     // Saved and loaded into a second project: a load of a project of this size (goal for
     // 256 nodes: under 1 s).
+    if (! clockOnly)
     {
         const auto file = juce::File::createTempFile ("kalvo_playback_bench.klv");
         juce::String failure;
@@ -198,18 +204,22 @@ int main (int argc, char** argv)
         blockStart = nowSeconds();
     };
 
-    const auto error = kalvo::engine::Renderer::render (*project.getEdit(), params,
-                                                        [&] (const juce::AudioBuffer<float>&, int)
-                                                        {
-                                                            blockTimes.push_back (nowSeconds() - blockStart);
-                                                            return true;
-                                                        });
+    const auto error = clockOnly
+                           ? juce::String()
+                           : kalvo::engine::Renderer::render (*project.getEdit(), params,
+                                                              [&] (const juce::AudioBuffer<float>&, int)
+                                                              {
+                                                                  blockTimes.push_back (nowSeconds() - blockStart);
+                                                                  return true;
+                                                              });
 
     // The clock on its own for as long again, as its own thread runs it in the application
     // (beside the render above, the audio of every block empties its caches).
     std::vector<double> clockAloneTimes;
 
-    for (double t = seconds; t < 2.0 * seconds; t += blockMs / 1000.0)
+    const auto aloneFrom = clockOnly ? 0.0 : seconds;
+
+    for (double t = aloneFrom; t < aloneFrom + seconds; t += blockMs / 1000.0)
     {
         const auto t0 = nowSeconds();
         project.advanceClockForRender (t + blockMs / 1000.0);
@@ -228,6 +238,27 @@ int main (int argc, char** argv)
                  numVoices, seconds, sampleRate, blockSize);
     printLoad ("clock, per 10 ms of notes (1 ms steps), between blocks", clockTimes, blockMs / 1000.0);
     printLoad ("clock on its own (goal for 512 Patterns: under 0.05)", clockAloneTimes, blockMs / 1000.0);
-    printLoad ("audio thread, per 10 ms block", blockTimes, blockSize / sampleRate);
+
+    // On a loaded machine the quietest seconds say more than the mean.
+    {
+        constexpr size_t blocksPerSecond = 1000 / blockMs;
+        std::vector<double> secondLoads;
+
+        for (size_t first = 0; first + blocksPerSecond <= clockAloneTimes.size(); first += blocksPerSecond)
+        {
+            double sum = 0.0;
+
+            for (size_t i = first; i < first + blocksPerSecond; ++i)
+                sum += clockAloneTimes[i];
+
+            secondLoads.push_back (sum);
+        }
+
+        const auto spread = kalvo::bench::spreadOf (secondLoads);
+        std::printf ("clock on its own, each second's load: least %.4f, median %.4f\n", spread.min, spread.median);
+    }
+
+    if (! clockOnly)
+        printLoad ("audio thread, per 10 ms block", blockTimes, blockSize / sampleRate);
     return 0;
 }

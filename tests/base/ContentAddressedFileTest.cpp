@@ -41,7 +41,9 @@ TEST_F (ContentAddressedFileTest, ACopyOfTheWrongLengthIsWrittenAgain)
             ASSERT_TRUE (out.truncate().wasOk());
             // An empty block has no data pointer, and JUCE copies from it all the same.
             if (c.onDisk.getSize() > 0)
+            {
                 ASSERT_TRUE (out.write (c.onDisk.getData(), c.onDisk.getSize()));
+            }
         }
         ASSERT_EQ (stored.getSize(), (juce::int64) c.onDisk.getSize());
 

@@ -6,6 +6,8 @@
 #include "ui/editors/NodeEditorPanel.h"
 #include "ui/window/EditorPanelHost.h"
 
+#include <typeinfo>
+
 using namespace kalvo;
 using namespace kalvo::test;
 
@@ -93,7 +95,7 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
         EXPECT_TRUE (viewport.isVisible()) << node->name;
         EXPECT_EQ (viewport.getViewedComponent(), panel);
         EXPECT_EQ (viewport.getHeight(), std::max (panel->getPreferredHeight(), panel->getContentHeight()));
-        if (c.type != NodeType::pattern) // the kinds whose panels are the header alone
+        if (typeid (*panel) == typeid (NodeEditorPanel)) // the kinds whose panels are the header alone
         {
             EXPECT_EQ (viewport.getHeight(), NodeEditorPanel::basePreferredHeight) << node->name;
         }

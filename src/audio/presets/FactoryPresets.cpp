@@ -68,7 +68,7 @@ constexpr EqRow eqRows[] = {
 struct CompressorRow
 {
     const char* name;
-    float thresholdGain, ratio, attackMs, releaseMs, outputDb;
+    float thresholdGain, ratio, attackMs, releaseMs, outputDb; // ratio as N in N:1
 };
 constexpr CompressorRow compressorRows[] = {
     { "Gentle Glue", 0.5f, 2, 30, 200, 0 },   { "Bus Comp", 0.3f, 4, 10, 100, 3 },
@@ -191,7 +191,7 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
             return false;
         const auto& r = compressorRows[i];
         set (p->thresholdGain, r.thresholdGain);
-        set (p->ratio, r.ratio);
+        set (p->ratio, 1.0f / r.ratio); // the parameter holds the inverse: 0.5 is 2:1
         set (p->attackMs, r.attackMs);
         set (p->releaseMs, r.releaseMs);
         set (p->outputDb, r.outputDb);
@@ -254,6 +254,39 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
     return false;
 }
 } // namespace
+
+namespace
+{
+template <typename Row, size_t N>
+juce::StringArray namesOf (const Row (&rows)[N])
+{
+    juce::StringArray names;
+    for (const auto& row : rows)
+        names.add (row.name);
+    return names;
+}
+} // namespace
+
+juce::StringArray getEffectPresetNames (const juce::String& id)
+{
+    if (id == "reverb")
+        return namesOf (reverbRows);
+    if (id == "delay")
+        return namesOf (delayRows);
+    if (id == "eq")
+        return namesOf (eqRows);
+    if (id == "compressor")
+        return namesOf (compressorRows);
+    if (id == "chorus")
+        return namesOf (chorusRows);
+    if (id == "phaser")
+        return namesOf (phaserRows);
+    if (id == "filter")
+        return namesOf (filterRows);
+    if (id == "utility")
+        return namesOf (utilityRows);
+    return {};
+}
 
 int getFactoryPresetCount (const juce::String& id)
 {

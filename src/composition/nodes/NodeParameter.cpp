@@ -26,7 +26,7 @@ NodeParameter& NodeParameter::operator= (const NodeParameter& other)
     maximum = other.maximum;
     defaultValue = other.defaultValue;
     value.store (other.getValue(), std::memory_order_relaxed);
-    modulationOffset.store (other.getModulationOffset(), std::memory_order_relaxed);
+    setModulationOffset (other.getModulationOffset());
     return *this;
 }
 

@@ -135,6 +135,79 @@ std::vector<Note> Pattern::copyNotes() const
 }
 
 //==============================================================================
+namespace
+{
+bool isLaneIndex (int lane) noexcept { return lane >= 0 && lane < Pattern::numLanes; }
+} // namespace
+
+LaneSettings Pattern::getLaneSettings (int lane) const
+{
+    const ScopedGraphLock sl (*this);
+    return isLaneIndex (lane) ? lanes[(size_t) lane].settings : LaneSettings {};
+}
+
+int Pattern::getLanePendingCommand (int lane) const
+{
+    const ScopedGraphLock sl (*this);
+    return isLaneIndex (lane) ? lanes[(size_t) lane].pendingCommand : (int) PatternLane::noCommand;
+}
+
+void Pattern::setLaneSettings (int lane, LaneSettings settings)
+{
+    if (! isLaneIndex (lane))
+        return;
+
+    settings.speedRatio =
+        std::isfinite (settings.speedRatio) ? juce::jlimit (0.0625f, 4.0f, settings.speedRatio) : 1.0f;
+    settings.pitchOffset = juce::jlimit (-48, 48, settings.pitchOffset);
+    settings.velocityScale =
+        std::isfinite (settings.velocityScale) ? juce::jlimit (0.0f, 2.0f, settings.velocityScale) : 1.0f;
+    if (settings.direction < LaneSettings::forward || settings.direction > LaneSettings::pingPong)
+        settings.direction = LaneSettings::forward;
+
+    const ScopedGraphLock sl (*this);
+    auto& record = lanes[(size_t) lane];
+    const bool switchedOff = record.settings.enabled && ! settings.enabled;
+    record.settings = settings;
+    if (switchedOff)
+        releaseSoundingNotes (record, lane);
+}
+
+void Pattern::switchLane (int lane, bool on)
+{
+    if (! isLaneIndex (lane))
+        return;
+
+    const ScopedGraphLock sl (*this);
+    auto& record = lanes[(size_t) lane];
+    record.pendingCommand = PatternLane::noCommand;
+
+    if (on)
+    {
+        const auto loopStart = getActiveStateData().loopStart;
+        // Notes a lane still sounds from before end before it starts over.
+        releaseSoundingNotes (record, lane);
+        record.settings.enabled = true;
+        record.position = loopStart;
+        record.previousPosition = loopStart;
+        record.movingForward = true;
+    }
+    else
+    {
+        record.settings.enabled = false;
+        releaseSoundingNotes (record, lane);
+    }
+}
+
+void Pattern::setLanePendingCommand (int lane, int command)
+{
+    if (! isLaneIndex (lane) || command < PatternLane::noCommand || command > PatternLane::stopLane)
+        return;
+
+    const ScopedGraphLock sl (*this);
+    lanes[(size_t) lane].pendingCommand = command;
+}
+
 void Pattern::storeLaneSettings()
 {
     auto& state = getActiveStateData();

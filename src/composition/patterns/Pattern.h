@@ -78,6 +78,19 @@ public:
     int duplicateState (int index) override;
     void removeState (int index) override;
 
+    //==============================================================================
+    // Lanes from the editor (locked; index 0..numLanes-1, others ignored)
+    LaneSettings getLaneSettings (int lane) const;
+    int getLanePendingCommand (int lane) const;
+    /** Writes the lane's settings, clamped (speed 1/16..4, pitch -48..48, velocity 0..2, a known
+        direction); switching the lane off this way ends its sounding notes. */
+    void setLaneSettings (int lane, LaneSettings settings);
+    /** Now, and clearing a pending command: on restarts the lane at the loop start, off ends its
+        sounding notes. */
+    void switchLane (int lane, bool on);
+    /** A PatternLane::Command for the next whole beat. */
+    void setLanePendingCommand (int lane, int command);
+
     /** Copies the runtime lane settings into the active state. */
     void storeLaneSettings();
     /** Copies the active state's lane settings into the runtime lanes; positions,

@@ -171,6 +171,7 @@ void PluginNode::bindInstrumentTargets()
 
     const ScopedGraphLock sl (*this); // advance reads the targets on the clock thread
     instrumentTargets.swap (targets);
+    modulationSeen = true;
 }
 
 void PluginNode::setTrack (engine::AudioTrack* newTrack)
@@ -491,24 +492,12 @@ void PluginNode::applyPendingGainPan()
 
 void PluginNode::advance (double deltaBeats)
 {
-    if (track != nullptr)
+    if (const auto generation = NodeParameter::getOffsetGeneration();
+        modulationSeen || generation != lookedAtOffsetGeneration)
     {
-        auto computePending = [this] (ParameterHandle handle, std::atomic<float>& pending)
-        {
-            if (auto* p = getParameter (handle))
-            {
-                const auto offset = p->getModulationOffset();
-
-                if (std::abs (offset) > modulationThreshold)
-                    pending.store (p->sanitise (p->getValue() + offset), std::memory_order_relaxed);
-            }
-        };
-
-        computePending (gainParameter, pendingGainDb);
-        computePending (panParameter, pendingPan);
+        lookedAtOffsetGeneration = generation;
+        modulationSeen = applyModulation();
     }
-
-    applyInstrumentModulation();
 
     if (onLoopEnd != nullptr && pluginLoopLength > 0.0)
     {
@@ -522,8 +511,37 @@ void PluginNode::advance (double deltaBeats)
     }
 }
 
-void PluginNode::applyInstrumentModulation() noexcept
+bool PluginNode::applyModulation() noexcept
 {
+    bool seen = false;
+
+    // Looked at without a track too: one bound later gets an offset set before it.
+    auto computePending = [this, &seen] (ParameterHandle handle, std::atomic<float>& pending)
+    {
+        if (auto* p = getParameter (handle))
+        {
+            const auto offset = p->getModulationOffset();
+
+            if (std::abs (offset) > modulationThreshold)
+            {
+                seen = true;
+
+                if (track != nullptr)
+                    pending.store (p->sanitise (p->getValue() + offset), std::memory_order_relaxed);
+            }
+        }
+    };
+
+    computePending (gainParameter, pendingGainDb);
+    computePending (panParameter, pendingPan);
+
+    return applyInstrumentModulation() || seen;
+}
+
+bool PluginNode::applyInstrumentModulation() noexcept
+{
+    bool seen = false;
+
     for (auto& target : instrumentTargets)
     {
         const auto* p = getParameter (target.nodeParameter);
@@ -531,6 +549,8 @@ void PluginNode::applyInstrumentModulation() noexcept
 
         if (std::abs (offset) > modulationThreshold)
         {
+            seen = true;
+
             const float value = p->sanitise (p->getValue() + offset);
 
             if (target.pluginParameter != nullptr)
@@ -550,6 +570,8 @@ void PluginNode::applyInstrumentModulation() noexcept
             target.offsetApplied = false;
         }
     }
+
+    return seen;
 }
 
 } // namespace kalvo

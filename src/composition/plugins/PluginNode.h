@@ -225,7 +225,9 @@ private:
     engine::VolumeAndPanPlugin* findVolumePlugin() const;
     void appendExposedParameters();
     void bindInstrumentTargets();
-    void applyInstrumentModulation() noexcept;
+    /** Hands modulated gain, pan and instrument values over; whether any offset was set. */
+    bool applyModulation() noexcept;
+    bool applyInstrumentModulation() noexcept;
     LirunePlugin* getLirunePlugin() const;
 
     void deliverPlainNote (const NoteEvent& event);
@@ -266,6 +268,12 @@ private:
     bool mpeConfigured = false;
 
     double loopAccumulator = 0.0;
+
+    // Clock thread: while no parameter anywhere was given an offset since a step that found
+    // none here, a step reads none of this node's parameters (at hundreds of nodes those reads
+    // were most of the clock's cost). Set under the graph lock to make the next step look.
+    juce::uint32 lookedAtOffsetGeneration = 0;
+    bool modulationSeen = true;
 
     /** An exposed parameter of a built-in instrument and where its modulated value
         goes: the plug-in's own parameter (as its modulation offset, so that the

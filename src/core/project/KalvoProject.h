@@ -10,8 +10,9 @@
 #include "core/routing/MidiEffectHost.h"
 #include "core/routing/MidiTaps.h"
 #include "core/tracks/NodeTrackPlugins.h"
-#include "core/routing/NoteRoute.h"
-#include "core/routing/NoteRouter.h"
+#include "composition/routing/NoteRoute.h"
+#include "composition/routing/NoteRouter.h"
+#include "composition/routing/NoteRoutingGraph.h"
 #include "core/routing/OutputPairSplits.h"
 #include "core/routing/OutputRouting.h"
 #include "core/tracks/PluginNodeFactory.h"
@@ -92,11 +93,12 @@ class GranularPlugin;
     song document) and ProjectSongAccess (what the song parameter bridge reaches).
 
     The project owns the SceneManager (the sixteen scenes) and is the
-    SceneHost it acts on. The song controller, MIDI CC bindings and OSC
-    service join the project as they are built; the places that will call
-    them are marked where their steps fall.
+    SceneHost it acts on; it is also the NoteRoutingGraph its router walks.
+    The song controller, MIDI CC bindings and OSC service join the project as
+    they are built; the places that will call them are marked where their
+    steps fall.
 */
-class KalvoProject : public SceneHost, private juce::AsyncUpdater
+class KalvoProject : public SceneHost, public NoteRoutingGraph, private juce::AsyncUpdater
 {
 public:
     /** How the clock runs: on its own 1 ms thread, or driven by the owner (offline
@@ -217,12 +219,12 @@ public:
     /** Hands the node's audio to its plug-in again and routes or mutes its track. */
     void updateSlicerRouting (Slicer* node);
     /** The slicer plug-in on the node's track, or null. */
-    SlicerPlugin* findSlicerPlugin (const Slicer& node) const;
+    SlicerPlugin* findSlicerPlugin (const Slicer& node) const override;
 
     // Granular nodes: the same, with a GranularPlugin that takes the node's parameters.
     void wireUpGranular (Granular* node);
     void updateGranularRouting (Granular* node);
-    GranularPlugin* findGranularPlugin (const Granular& node) const;
+    GranularPlugin* findGranularPlugin (const Granular& node) const override;
 
     //==============================================================================
     // Note routing: clock thread inside a tick, or message thread (takes the lock).
@@ -575,8 +577,8 @@ public:
     //==============================================================================
     // Shared state
     PolyrhythmClock& getClock() noexcept { return clock; }
-    juce::CriticalSection& getGraphLock() noexcept { return clock.getLaneLock(); }
-    int getGraphVersion() const noexcept { return graphVersion.load(); }
+    juce::CriticalSection& getGraphLock() noexcept override { return clock.getLaneLock(); }
+    int getGraphVersion() const noexcept override { return graphVersion.load(); }
     int getChangeCount() const noexcept { return changeCounter.load(); }
     void markChanged() noexcept override { ++changeCounter; }
     const juce::File& getTempFolder() const noexcept { return tempFolder; }

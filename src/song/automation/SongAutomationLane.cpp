@@ -1,6 +1,7 @@
 #include "song/automation/SongAutomationLane.h"
 
 #include "song/document/SongTime.h"
+#include "song/parameters/SongParameterIds.h"
 #include "song/document/SongUuid.h"
 
 namespace kalvo::song
@@ -32,6 +33,8 @@ std::optional<float> SongAutomationLane::valueAt (double beat) const noexcept
 
     return lastCoveringValue (envelopes, beat);
 }
+
+bool SongAutomationLane::isSongTempoLane() const { return address == SongParameterIds::tempoAddress(); }
 
 juce::ValueTree SongAutomationLane::toValueTree() const
 {

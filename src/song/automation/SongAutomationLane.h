@@ -26,6 +26,9 @@ struct SongAutomationLane
         when the lane is disabled or no envelope covers the beat. */
     std::optional<float> valueAt (double beat) const noexcept;
 
+    /** Whether this lane drives the song tempo: the song owner's "song:tempo", no occurrence. */
+    bool isSongTempoLane() const;
+
     juce::ValueTree toValueTree() const;
     /** Accepts any tree: another type gives a disabled lane with a new id and
         a null address; at most maxEnvelopesRead envelopes are read. */

@@ -478,6 +478,15 @@ const SongRecipe* SongDocument::findRecipe (const juce::Uuid& i) const { return 
 SongSection* SongDocument::findSection (const juce::Uuid& i) { return findIn (sections, i); }
 const SongSection* SongDocument::findSection (const juce::Uuid& i) const { return findIn (sections, i); }
 
+const SongAutomationLane* SongDocument::findTempoLane() const
+{
+    for (const auto& lane : automation)
+        if (lane.isSongTempoLane())
+            return &lane;
+
+    return nullptr;
+}
+
 double SongDocument::getContentEndBeat() const noexcept
 {
     double end = 0.0;

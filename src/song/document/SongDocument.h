@@ -92,6 +92,8 @@ public:
     const SongRecipe* findRecipe (const juce::Uuid&) const;
     SongSection* findSection (const juce::Uuid&);
     const SongSection* findSection (const juce::Uuid&) const;
+    /** The first song tempo lane, or null. */
+    const SongAutomationLane* findTempoLane() const;
 
     /** The largest end over all sections and clips; 0 for an empty document. */
     double getContentEndBeat() const noexcept;

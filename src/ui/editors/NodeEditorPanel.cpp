@@ -2,6 +2,7 @@
 
 #include "composition/nodes/CompositionNode.h"
 #include "core/project/KalvoProject.h"
+#include "ui/editors/SliderAutomationHook.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
@@ -14,6 +15,11 @@ namespace
 {
 constexpr int headerInsetX = 8, headerInsetY = 4, freezeButtonWidth = 24, typeLabelPadding = 12;
 constexpr float cornerSize = 4.0f;
+
+juce::String formatNumber (double value, int decimals)
+{
+    return decimals > 0 ? juce::String (value, decimals) : juce::String (juce::roundToInt (value));
+}
 }
 
 NodeEditorPanel::NodeEditorPanel (CompositionNode* node) : freezeButton (juce::String::charToString (freezeGlyph))
@@ -123,6 +129,74 @@ void NodeEditorPanel::showFreezeButtonFor (const CompositionNode* node)
 void NodeEditorPanel::registerParameterKnob (ParamKnob& knob, const juce::String& parameterId)
 {
     parameterKnobs.push_back ({ &knob, parameterId, false });
+    bindAutomationSlider (knob.getSlider(), {},
+                          parameterId.startsWithChar (':') ? parameterId.substring (1) : parameterId);
+}
+
+NodeEditorPanel::SliderAutomationHook* NodeEditorPanel::findAutomationHook (const juce::Slider& slider) const
+{
+    for (auto& hook : automationHooks)
+        if (hook->getSlider() == &slider)
+            return hook.get();
+    return nullptr;
+}
+
+void NodeEditorPanel::bindAutomationSlider (juce::Slider& slider, const juce::String& label,
+                                            const juce::String& parameterId)
+{
+    auto* hook = findAutomationHook (slider);
+    if (hook == nullptr)
+        hook = automationHooks.emplace_back (std::make_unique<SliderAutomationHook> (*this, slider)).get();
+
+    if (label.isNotEmpty())
+        hook->setLabel (label);
+    if (parameterId.isNotEmpty())
+    {
+        hook->setParameterId (parameterId);
+        slider.getProperties().set ("kalvoParameterId", parameterId);
+    }
+
+    if (auto* knob = dynamic_cast<ParamKnob*> (slider.getParentComponent()))
+    {
+        knob->onRightClick = [safePanel = juce::Component::SafePointer<NodeEditorPanel> (this),
+                              safeSlider = juce::Component::SafePointer<juce::Slider> (&slider)]
+        {
+            if (safePanel == nullptr || safeSlider == nullptr)
+                return;
+            if (auto* h = safePanel->findAutomationHook (*safeSlider))
+                h->menu();
+        };
+    }
+}
+
+void NodeEditorPanel::setupSliderReadout (juce::Slider& slider, const juce::String& label, const juce::String& suffix,
+                                          int decimals)
+{
+    bindAutomationSlider (slider, label, {});
+    auto* hook = findAutomationHook (slider);
+
+    // The hook's gesture runs from the press to the release: the button is down on the slider.
+    auto previousChange = slider.onValueChange;
+    slider.onValueChange = [this, &slider, hook, previousChange, label, suffix, decimals]
+    {
+        if (previousChange)
+            previousChange();
+        if (! hook->isGestureActive() || ! onStatusMessage)
+            return;
+        const auto value = slider.getValue();
+        const auto text = slider.textFromValueFunction != nullptr ? slider.textFromValueFunction (value)
+                                                                  : formatNumber (value, decimals) + suffix;
+        onStatusMessage (label + ": " + text);
+    };
+
+    auto previousEnd = slider.onDragEnd;
+    slider.onDragEnd = [this, previousEnd]
+    {
+        if (previousEnd)
+            previousEnd();
+        if (onStatusMessage)
+            onStatusMessage ({});
+    };
 }
 
 void NodeEditorPanel::clearParameterKnobs() { parameterKnobs.clear(); }
@@ -237,6 +311,11 @@ void NodeEditorPanel::resized()
     if (freezeButton.isVisible())
         freezeButton.setBounds (row.removeFromRight (freezeButtonWidth));
 
+    layoutTitleLabels (row);
+}
+
+void NodeEditorPanel::layoutTitleLabels (juce::Rectangle<int> row)
+{
     if (typeLabel.getText().isEmpty())
     {
         nameLabel.setBounds (row);

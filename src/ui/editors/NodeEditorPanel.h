@@ -14,6 +14,7 @@ namespace kalvo
 class CompositionNode;
 class EditorPanelActions;
 class KalvoProject;
+class SongAutomationHost;
 
 /** The base of every node editor panel: the 40 px header with the node's
     editable name, its kind name in parentheses when the user named it, and a
@@ -46,6 +47,8 @@ public:
     static constexpr int slowPhaseTicks = 15;
     static constexpr juce::juce_wchar freezeGlyph = 0xEB3B;
 
+    class SliderAutomationHook;
+
     /** The panel for the node's kind; null for none (a Mixer, a Playhead, a group's
         input and output, or a plug-in kind without a node behind it). Kinds whose
         panel is not built yet get the header alone. Not yet added anywhere. */
@@ -67,6 +70,10 @@ public:
     KalvoProject* project = nullptr;
     /** What the window does for a panel (recording, presets, new nodes from audio); not owned, may be null. */
     EditorPanelActions* actions = nullptr;
+    /** The song automation bound sliders report to; not owned, may be null (then no slider is automated). */
+    SongAutomationHost* songAutomation = nullptr;
+    /** The song recipe a song view shows the panel for; null in the main window (song-level lanes). */
+    juce::Uuid songScopeId = juce::Uuid::null();
 
     //==============================================================================
     /** Binds the panel to the node (or to none) and refreshes the header. */
@@ -93,6 +100,15 @@ public:
     void registerParameterKnob (ParamKnob& knob, const juce::String& parameterId);
     void clearParameterKnobs();
 
+    /** Ties the slider to song automation (one hook per slider; binding again updates it). A non-empty
+        label or id replaces the hook's; an id is kept in the slider's "kalvoParameterId" property. */
+    void bindAutomationSlider (juce::Slider& slider, const juce::String& label, const juce::String& parameterId);
+    /** bindAutomationSlider by label, and while the slider is dragged a status text
+        "label: value" (the slider's own text, else the value with the decimals and suffix). */
+    void setupSliderReadout (juce::Slider& slider, const juce::String& label, const juce::String& suffix, int decimals);
+    /** The slider's hook, or null. */
+    SliderAutomationHook* findAutomationHook (const juce::Slider& slider) const;
+
     /** The height chosen by dragging the top edge, -1 for none. */
     int getUserHeight() const noexcept { return userHeight; }
     juce::Label& getNameLabel() noexcept { return nameLabel; }
@@ -114,6 +130,10 @@ public:
     void labelTextChanged (juce::Label*) override;
     void registerKnob (ParamKnob*) override;
     void unregisterKnob (ParamKnob*) override;
+
+protected:
+    /** Lays the name and kind labels out in the row: the kind name at the right, at most a third. */
+    void layoutTitleLabels (juce::Rectangle<int> row);
 
 private:
     struct ParameterKnob
@@ -141,6 +161,7 @@ private:
     juce::TextButton freezeButton;
     std::vector<ParamKnob*> hostedKnobs;
     std::vector<ParameterKnob> parameterKnobs;
+    std::vector<std::unique_ptr<SliderAutomationHook>> automationHooks;
     RefreshTimer refreshTimer { *this };
     int tickCount = 0;
     int userHeight = -1;

@@ -2,6 +2,15 @@
 
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
+#include "ui/editors/instruments/InternalEffectEditorPanel.h"
+#include "ui/editors/instruments/PluginEditorPanel.h"
+#include "ui/editors/io/AudioInputEditorPanel.h"
+#include "ui/editors/io/MidiCCOutEditorPanel.h"
+#include "ui/editors/io/MidiInputEditorPanel.h"
+#include "ui/editors/io/MidiOutputEditorPanel.h"
+#include "ui/editors/io/MidiSplitterEditorPanel.h"
+#include "ui/editors/io/OscInputEditorPanel.h"
+#include "ui/editors/io/OscOutputEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
 
 #include <map>
@@ -35,16 +44,16 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::waveform, make<NodeEditorPanel, CompositionNode> },
         { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
         { NodeType::sequencer, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::midiOutput, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::midiInput, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::midiOutput, make<MidiOutputEditorPanel, CompositionNode> },
+        { NodeType::midiInput, make<MidiInputEditorPanel, CompositionNode> },
         { NodeType::group, make<NodeEditorPanel, CompositionNode> },
         { NodeType::liveCode, make<NodeEditorPanel, CompositionNode> },
         { NodeType::granular, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::oscInput, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::oscOutput, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::audioInput, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::midiSplitter, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::midiCCOut, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::oscInput, make<OscInputEditorPanel, CompositionNode> },
+        { NodeType::oscOutput, make<OscOutputEditorPanel, CompositionNode> },
+        { NodeType::audioInput, make<AudioInputEditorPanel, CompositionNode> },
+        { NodeType::midiSplitter, make<MidiSplitterEditorPanel, CompositionNode> },
+        { NodeType::midiCCOut, make<MidiCCOutEditorPanel, CompositionNode> },
     };
     return panels;
 }
@@ -60,8 +69,8 @@ const std::map<juce::String, PluginPanelMaker>& instrumentPanels()
     return panels;
 }
 
-const PluginPanelMaker internalEffectPanel = make<NodeEditorPanel, PluginNode>;
-const PluginPanelMaker hostedPluginPanel = make<NodeEditorPanel, PluginNode>;
+const PluginPanelMaker internalEffectPanel = make<InternalEffectEditorPanel, PluginNode>;
+const PluginPanelMaker hostedPluginPanel = make<PluginEditorPanel, PluginNode>;
 
 std::unique_ptr<NodeEditorPanel> createPluginPanel (PluginNode& node)
 {

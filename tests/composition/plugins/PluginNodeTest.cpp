@@ -214,6 +214,62 @@ TEST (PluginNode, ModulatedGainAndPanAreHandedOverOnce)
     EXPECT_NEAR (volume->getVolumeDb(), 0.0f, 0.05f);
 }
 
+TEST (PluginNode, QuietStepsStillSeeEveryOffsetSetLater)
+{
+    // Steps that find no offset skip the parameters until one is set somewhere: each row is
+    // what happens before a step and the gain the step hands over (NaN: none).
+    enum Track
+    {
+        keep,
+        unbind,
+        bind
+    };
+
+    struct Step
+    {
+        float gainOffset; // NaN: left as it is
+        Track track;
+        float expectedGainDb;
+    };
+
+    const auto none = std::numeric_limits<float>::quiet_NaN();
+    const Step steps[] = {
+        { none, keep, none },     { none, keep, none }, // quiet
+        { -10.0f, keep, -16.0f }, // set after quiet steps
+        { none, keep, -16.0f }, // held: handed over again after it was taken
+        { 0.0f, keep, none },     { none, keep, none }, // ended, quiet again
+        { -4.0f, keep, -10.0f }, // set once more
+        { 0.0f, unbind, none },   { -2.0f, keep, none }, // set while the node has no track
+        { none, bind, -8.0f }, // the track bound later gets it
+    };
+
+    test::PluginNodeRig rig;
+    rig.node.setNodeGainDb (-6.0f);
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE ("step " + std::to_string (i));
+        const auto& step = steps[i];
+
+        if (step.track == unbind)
+            rig.node.setTrack (nullptr);
+        else if (step.track == bind)
+            rig.node.setTrack (rig.track);
+
+        if (! std::isnan (step.gainOffset))
+            rig.node.setParameterModulation ("gain", step.gainOffset);
+
+        rig.node.advance (0.01);
+
+        if (std::isnan (step.expectedGainDb))
+            EXPECT_TRUE (std::isnan (rig.node.getPendingGainDb()));
+        else
+            EXPECT_FLOAT_EQ (rig.node.getPendingGainDb(), step.expectedGainDb);
+
+        rig.node.applyPendingGainPan();
+    }
+}
+
 TEST (PluginNode, ClockStepsWithModulatedGainAllocateNothing)
 {
     using test::AllocationCounter;

@@ -3,6 +3,7 @@
 #include "core/control/OscCommand.h"
 #include "core/control/OscService.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/OscPeers.h"
 #include "support/OscStorm.h"
 #include "support/ProjectTestHelpers.h"
 
@@ -36,19 +37,9 @@ bool pumpUntil (std::function<bool()> condition, int timeoutMs = test::condition
         timeoutMs);
 }
 
-int findFreeUdpPort()
-{
-    juce::DatagramSocket probe;
-    return probe.bindToPort (0, "127.0.0.1") ? probe.getBoundPort() : -1;
-}
-
-/** Whether /proc/net/udp lists a socket on that local address (hex, as the kernel writes it) and port. */
-bool isBound (const char* hexAddress, int port)
-{
-    const auto wanted =
-        juce::String (hexAddress) + ":" + juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
-    return juce::File ("/proc/net/udp").loadFileAsString().contains (" " + wanted + " ");
-}
+using test::findFreeUdpPort;
+using test::isBound;
+using test::OscDump;
 
 /** liblo's oscsend: one message to 127.0.0.1. */
 bool oscsend (int port, const juce::String& address, const juce::String& types = {},
@@ -61,59 +52,6 @@ bool oscsend (int port, const juce::String& address, const juce::String& types =
     return process.start (command) && process.waitForProcessToFinish (test::childProcessWaitMs)
            && process.getExitCode() == 0;
 }
-
-/** liblo's oscdump on a port, its lines written to a file as they arrive. */
-class OscDump
-{
-public:
-    struct Line
-    {
-        double arrivalSeconds = 0.0; // NTP time of arrival
-        juce::String message; // address, type tags and arguments
-    };
-
-    explicit OscDump (int p) : port (p)
-    {
-        output.deleteFile();
-        started = process.start (juce::StringArray {
-            "sh", "-c", "exec oscdump -L " + juce::String (port) + " > '" + output.getFullPathName() + "'" });
-        started = started && test::waitUntil ([this] { return isBound ("00000000", port); }, test::conditionWaitMs);
-    }
-
-    ~OscDump()
-    {
-        process.kill();
-        output.deleteFile();
-    }
-
-    std::vector<Line> lines() const
-    {
-        std::vector<Line> result;
-        juce::StringArray text;
-        text.addLines (output.loadFileAsString());
-
-        for (const auto& l : text)
-        {
-            if (l.isEmpty())
-                continue;
-
-            const auto stamp = l.upToFirstOccurrenceOf (" ", false, false);
-            const auto seconds = (double) stamp.upToFirstOccurrenceOf (".", false, false).getHexValue64();
-            const auto fraction =
-                (double) (juce::uint32) stamp.fromFirstOccurrenceOf (".", false, false).getHexValue64();
-            result.push_back ({ seconds + fraction / 4294967296.0, l.fromFirstOccurrenceOf (" ", false, false) });
-        }
-
-        return result;
-    }
-
-    const int port;
-    bool started = false;
-
-private:
-    juce::ChildProcess process;
-    juce::File output = juce::File::createTempFile ("oscdump.txt");
-};
 
 struct RecordingListener : public OscService::Listener
 {
@@ -374,14 +312,7 @@ TEST (OscService, TalksToRealPeersInAPrivateNetwork)
     if (insideNamespace())
         GTEST_SKIP();
 
-    const auto run = test::runSelfInPrivateNetwork ("OscPeers.*", namespaceVariable);
-
-    if (! run.permitted)
-        GTEST_SKIP() << "unshare --net is not permitted here: the OSC peer tests need a private network namespace";
-
-    ASSERT_TRUE (run.networkReady) << "the loopback of a private network namespace did not come up";
-    EXPECT_TRUE (run.passed) << run.output;
-    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 5 tests")) << run.output;
+    test::runOscPeersInPrivateNetwork ("OscPeers.*", namespaceVariable, 5);
 }
 
 //==============================================================================

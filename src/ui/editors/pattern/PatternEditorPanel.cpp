@@ -7,8 +7,13 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/look/PopupOptions.h"
+#include "composition/io/MidiExporter.h"
+#include "composition/patterns/FactoryMidiClips.h"
+#include "ui/FileDialogs.h"
+#include "ui/editors/pattern/PatternMidiFiles.h"
 #include "ui/editors/pattern/PatternNoteOperations.h"
 
+#include <map>
 #include <random>
 #include <tuple>
 
@@ -21,16 +26,17 @@ struct Drift
 {
     const char* caption;
     const char* title;
+    const char* readout;
     float MutationSettings::*setting;
 };
 
 constexpr Drift drifts[PatternEditorPanel::numDrifts] = {
-    { "Pitch", "Pitch Drift", &MutationSettings::pitchDrift },
-    { "Timing", "Timing Drift", &MutationSettings::timingDrift },
-    { "Velocity", "Velocity Drift", &MutationSettings::velocityDrift },
-    { "Drop", "Note Drop", &MutationSettings::noteDrop },
-    { "Add", "Note Add", &MutationSettings::noteAdd },
-    { "Drift", "Drift Accumulation", &MutationSettings::driftAccumulation },
+    { "Pitch", "Pitch Drift", "Pitch Drift", &MutationSettings::pitchDrift },
+    { "Timing", "Timing Drift", "Timing Drift", &MutationSettings::timingDrift },
+    { "Velocity", "Velocity Drift", "Velocity Drift", &MutationSettings::velocityDrift },
+    { "Drop", "Note Drop", "Note Drop", &MutationSettings::noteDrop },
+    { "Add", "Note Add", "Note Add", &MutationSettings::noteAdd },
+    { "Drift", "Drift Accumulation", "Drift Accum", &MutationSettings::driftAccumulation },
 };
 
 /** The toolbar's items in their order, at their nominal widths. */
@@ -40,12 +46,14 @@ enum ToolbarItem
     routingItem,
     lengthItem,
     transformItem,
+    midiItem,
+    libraryItem,
     recordItem,
     randomizeItem,
     clearItem,
     fitItem
 };
-constexpr int toolbarWidths[] = { 116, 200, 94, 94, 90, 58, 32 };
+constexpr int toolbarWidths[] = { 116, 200, 94, 60, 76, 94, 90, 58, 32 };
 
 /** Lays the toolbar's items out left to right, wrapping when an item that is not the
     first of its row would pass the right edge; the item bounds, in order. */
@@ -71,6 +79,12 @@ std::vector<juce::Rectangle<int>> flowToolbar (juce::Rectangle<int> area)
     }
 
     return bounds;
+}
+
+/** The name a node's files take: the user's label, else its kind name. */
+juce::String fileNameOf (const CompositionNode& node)
+{
+    return node.displayName.isNotEmpty() ? node.displayName : node.name;
 }
 
 void setupButton (juce::Button& button, const juce::String& title, const juce::String& tooltip)
@@ -141,7 +155,15 @@ PatternEditorPanel::PatternEditorPanel (CompositionNode* node) : NodeEditorPanel
     setupButton (clearButton, "Clear Pattern", "Delete all notes in the pattern");
     clearButton.onClick = [this] { clearPattern(); };
 
-    for (auto* b : { &routingButton, &transformButton, &recordButton, &randomizeButton, &clearButton, &fitButton })
+    setupButton (midiButton, "MIDI File",
+                 "Load or save a MIDI file; drag the button out to drop the pattern elsewhere");
+    midiButton.onClick = [this] { showMidiMenu(); };
+    midiButton.fileProvider = [this] { return makeDragFile(); };
+    setupButton (libraryButton, "MIDI Library", "Load a factory MIDI clip into the pattern");
+    libraryButton.onClick = [this] { showMidiLibraryMenu(); };
+
+    for (auto* b : std::initializer_list<juce::Button*> { &routingButton, &transformButton, &midiButton, &libraryButton,
+                                                          &recordButton, &randomizeButton, &clearButton, &fitButton })
         addAndMakeVisible (*b);
 
     setupButton (mutateToggle, "Enable Mutation", {});
@@ -170,6 +192,23 @@ PatternEditorPanel::PatternEditorPanel (CompositionNode* node) : NodeEditorPanel
         addAndMakeVisible (caption);
     }
 
+    for (int i = 0; i < (int) laneStrips.size(); ++i)
+    {
+        auto& strip = laneStrips[(size_t) i];
+        strip = std::make_unique<LaneControlStrip> (i);
+        strip->setPattern ([this] { return getPattern(); });
+        strip->onChanged = [this]
+        {
+            if (onNodeChanged)
+                onNodeChanged (false);
+        };
+        addAndMakeVisible (*strip);
+    }
+
+    setupSliderReadout (lengthSlider, "Length", " beats", 1);
+    for (size_t i = 0; i < std::size (drifts); ++i)
+        setupSliderReadout (driftSliders[i], drifts[i].readout, {}, 2);
+
     setupButton (resetMutationsButton, "Reset Mutations", {});
     resetMutationsButton.onClick = [this] { resetMutations(); };
     addAndMakeVisible (resetMutationsButton);
@@ -178,6 +217,8 @@ PatternEditorPanel::PatternEditorPanel (CompositionNode* node) : NodeEditorPanel
     stateSelector.onStateChanged = [this] (int)
     {
         grid.setPattern ([this] { return getPattern(); });
+        for (auto& strip : laneStrips)
+            strip->setPattern ([this] { return getPattern(); });
         refreshControls();
         if (onNodeChanged)
             onNodeChanged (true);
@@ -210,6 +251,8 @@ void PatternEditorPanel::setNode (CompositionNode* node)
     grid.setPattern ([this] { return getPattern(); });
     stateSelector.setTarget ([this] { return getNode(); });
     velocityLane.repaint();
+    for (auto& strip : laneStrips)
+        strip->setPattern ([this] { return getPattern(); });
     refreshControls();
 }
 
@@ -231,6 +274,8 @@ void PatternEditorPanel::refreshControls()
 
     for (size_t i = 0; i < std::size (drifts); ++i)
         driftSliders[i].setValue (state.mutation.*(drifts[i].setting), juce::dontSendNotification);
+    for (auto& strip : laneStrips)
+        strip->refresh();
 }
 
 void PatternEditorPanel::toggleRouting()
@@ -432,8 +477,18 @@ int PatternEditorPanel::heightWithGrid (int gridHeight) const
     // Header and margins 56, the state selector 28 + 8, the first toolbar row 40, and
     // the velocity lane and mutation row with their gaps 8 + 64 + 8 + 46 + 8.
     constexpr int fixedParts = 266;
-    const auto extraRows = toolbarRows (std::max (1, getWidth() - 16)) - 1;
-    return fixedParts + gridHeight + toolbarRowPitch * extraRows;
+    const auto contentWidth = std::max (1, getWidth() - 16);
+    const auto extraRows = toolbarRows (contentWidth) - 1;
+    const auto stripRows = 4 / laneStripColumns (contentWidth);
+    return fixedParts + gridHeight + toolbarRowPitch * extraRows + laneStripRowPitch * stripRows;
+}
+
+int PatternEditorPanel::laneStripColumns (int contentWidth)
+{
+    const auto w = LaneControlStrip::getMinimumWidth();
+    if (contentWidth >= 4 * w + 24)
+        return 4;
+    return contentWidth < 2 * w + 12 ? 1 : 2;
 }
 
 int PatternEditorPanel::getPreferredHeight() const { return heightWithGrid (preferredGridHeight); }
@@ -453,11 +508,21 @@ void PatternEditorPanel::resized()
     lengthLabel.setBounds (lengthGroup.removeFromLeft (std::min (lengthGroup.getWidth(), lengthLabelWidth)));
     lengthSlider.setBounds (lengthGroup);
     transformButton.setBounds (items[transformItem]);
+    midiButton.setBounds (items[midiItem]);
+    libraryButton.setBounds (items[libraryItem]);
     recordButton.setBounds (items[recordItem]);
     randomizeButton.setBounds (items[randomizeItem]);
     clearButton.setBounds (items[clearItem]);
     fitButton.setBounds (items[fitItem]);
     area.removeFromTop (std::min (area.getHeight(), items.back().getY() - items.front().getY() + 40));
+
+    const auto columns = laneStripColumns (area.getWidth());
+    const auto columnPitch = area.getWidth() / columns;
+    auto strips = area.removeFromBottom (std::min (area.getHeight(), laneStripRowPitch * (4 / columns)));
+    for (int i = 0; i < (int) laneStrips.size(); ++i)
+        laneStrips[(size_t) i]->setBounds (strips.getX() + (i % columns) * columnPitch,
+                                           strips.getY() + (i / columns) * laneStripRowPitch,
+                                           std::max (0, columnPitch - 6), laneStripHeight);
 
     area.removeFromBottom (std::min (area.getHeight(), 8));
     auto mutationRow = area.removeFromBottom (std::min (area.getHeight(), mutationRowHeight));
@@ -477,6 +542,157 @@ void PatternEditorPanel::resized()
     velocityLane.setBounds (lane.withWidth (std::max (0, lane.getWidth() - PianoRollGrid::scrollBarSize)));
     area.removeFromBottom (std::min (area.getHeight(), 8));
     grid.setBounds (area);
+}
+
+//==============================================================================
+void PatternEditorPanel::afterNotesReplaced()
+{
+    if (auto* pattern = getPattern())
+        lengthSlider.setValue (pattern->getActiveStateData().length, juce::dontSendNotification);
+    grid.clearSelection();
+    grid.centreOnNotes();
+    grid.refreshView();
+    velocityLane.repaint();
+    refreshTitle();
+    if (onNodeChanged)
+        onNodeChanged (true);
+}
+
+void PatternEditorPanel::showMidiMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem ("Load MIDI...",
+                  [safe = juce::Component::SafePointer<PatternEditorPanel> (this)]
+                  {
+                      if (safe != nullptr)
+                          safe->showMidiImportDialog();
+                  });
+    menu.addItem ("Save MIDI...",
+                  [safe = juce::Component::SafePointer<PatternEditorPanel> (this)]
+                  {
+                      if (safe != nullptr)
+                          safe->showSaveMidiDialog();
+                  });
+    menu.showMenuAsync (popupOptionsFor (&midiButton));
+}
+
+void PatternEditorPanel::showMidiImportDialog()
+{
+    if (getPattern() == nullptr)
+        return;
+
+    dialogs::launchOpenDialog (
+        "Import MIDI File", {}, "*.mid;*.midi",
+        [safe = juce::Component::SafePointer<PatternEditorPanel> (this)] (const dialogs::PickedFile& picked)
+        {
+            if (safe != nullptr && picked.file != juce::File())
+                safe->importMidiFile (picked.file);
+        });
+}
+
+bool PatternEditorPanel::importMidiFile (const juce::File& file)
+{
+    auto* pattern = getPattern();
+    if (pattern == nullptr || ! file.existsAsFile())
+        return false;
+
+    if (! PatternMidiFiles::importInto (*pattern, file))
+    {
+        if (onStatusMessage)
+            onStatusMessage ("Couldn't import " + file.getFileName() + ": " + PatternMidiFiles::importFailureText);
+        dialogs::showImportError (file.getFileName(), PatternMidiFiles::importFailureText);
+        return false;
+    }
+
+    afterNotesReplaced();
+    return true;
+}
+
+void PatternEditorPanel::showSaveMidiDialog()
+{
+    auto* pattern = getPattern();
+    if (pattern == nullptr || pattern->copyNotes().empty())
+        return;
+
+    const auto name = fileNameOf (*pattern);
+    dialogs::launchSaveDialog (
+        "Save MIDI File", juce::File (name.isEmpty() ? juce::String ("pattern.mid") : name + ".mid"), "*.mid",
+        [safe = juce::Component::SafePointer<PatternEditorPanel> (this)] (const juce::File& chosen)
+        {
+            if (safe != nullptr && chosen != juce::File())
+                safe->saveMidiFile (chosen);
+        });
+}
+
+bool PatternEditorPanel::saveMidiFile (const juce::File& chosen)
+{
+    auto* pattern = getPattern();
+    if (pattern == nullptr || chosen == juce::File())
+        return false;
+    return MidiExporter::exportPatternAsMidi (*pattern, PatternMidiFiles::withMidiExtension (chosen));
+}
+
+juce::File PatternEditorPanel::makeDragFile()
+{
+    auto* pattern = getPattern();
+    return pattern != nullptr ? PatternMidiFiles::writeDragFile (*pattern, fileNameOf (*pattern)) : juce::File();
+}
+
+juce::PopupMenu PatternEditorPanel::createMidiLibraryMenu() const
+{
+    const auto& clips = getFactoryMidiClips();
+    std::map<juce::String, juce::PopupMenu> byCategory; // juce::String orders by character codes
+
+    for (size_t i = 0; i < clips.size(); ++i)
+        byCategory[clips[i].category].addItem ((int) i + 1,
+                                               clips[i].name + " (" + juce::String (clips[i].bpm) + " BPM)");
+
+    juce::PopupMenu menu;
+    for (auto& [category, items] : byCategory)
+        menu.addSubMenu (category, items);
+    return menu;
+}
+
+void PatternEditorPanel::showMidiLibraryMenu()
+{
+    if (getPattern() == nullptr)
+        return;
+
+    createMidiLibraryMenu().showMenuAsync (popupOptionsFor (&libraryButton),
+                                           [safe = juce::Component::SafePointer<PatternEditorPanel> (this)] (int r)
+                                           {
+                                               if (safe != nullptr)
+                                                   safe->runLibraryItem (r);
+                                           });
+}
+
+void PatternEditorPanel::runLibraryItem (int result)
+{
+    const auto& clips = getFactoryMidiClips();
+    auto* pattern = getPattern();
+    if (result <= 0 || pattern == nullptr || result > (int) clips.size())
+        return;
+
+    if (loadFactoryMidiClip (clips[(size_t) result - 1], *pattern))
+        afterNotesReplaced();
+}
+
+bool PatternEditorPanel::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& f : files)
+        if (PatternMidiFiles::isMidiFile (juce::File (f)))
+            return true;
+    return false;
+}
+
+void PatternEditorPanel::filesDropped (const juce::StringArray& files, int, int)
+{
+    for (const auto& f : files)
+        if (PatternMidiFiles::isMidiFile (juce::File (f)))
+        {
+            importMidiFile (juce::File (f));
+            return;
+        }
 }
 
 } // namespace kalvo

@@ -2,8 +2,10 @@
 
 #include "ui/editors/NodeEditorPanel.h"
 #include "ui/editors/notes/VelocityLaneComponent.h"
+#include "ui/editors/pattern/LaneControlStrip.h"
 #include "ui/editors/pattern/PatternVelocityDataSource.h"
 #include "ui/editors/pattern/PianoRollGrid.h"
+#include "ui/widgets/FileDragButton.h"
 #include "ui/widgets/StateSelector.h"
 
 #include <array>
@@ -23,13 +25,14 @@ class Pattern;
 
     The panel, its grid and its lane find the node through the panel's id each
     time. Message thread. */
-class PatternEditorPanel : public NodeEditorPanel
+class PatternEditorPanel : public NodeEditorPanel, public juce::FileDragAndDropTarget
 {
 public:
     static constexpr int toolbarRowHeight = 28, toolbarRowPitch = 36, toolbarGap = 8;
     static constexpr int preferredGridHeight = 184, minimumGridHeight = 144;
     static constexpr int velocityLaneHeight = 64, mutationRowHeight = 46;
     static constexpr int numDrifts = 6;
+    static constexpr int laneStripRowPitch = 32, laneStripHeight = 28;
 
     explicit PatternEditorPanel (CompositionNode* node);
     ~PatternEditorPanel() override;
@@ -57,6 +60,9 @@ public:
 
     /** Rows the toolbar takes at that content width. */
     static int toolbarRows (int contentWidth);
+    /** Columns of lane strips at that content width: 4, 2 or 1. */
+    static int laneStripColumns (int contentWidth);
+    LaneControlStrip& getLaneStrip (int lane) noexcept { return *laneStrips[(size_t) lane]; }
 
     /** The Transform menu's items. */
     enum TransformItem
@@ -78,6 +84,28 @@ public:
     void randomizePattern();
     void clearPattern();
 
+    //==============================================================================
+    // MIDI files and factory clips
+    void showMidiMenu();
+    void showMidiImportDialog();
+    /** Replaces the active state's notes with the file's; a file that cannot be read or
+        has no notes changes nothing and shows why. True when it was imported. */
+    bool importMidiFile (const juce::File& file);
+    void showSaveMidiDialog();
+    /** Writes the chosen file (".mid" enforced) from the loop range; false when it failed. */
+    bool saveMidiFile (const juce::File& chosen);
+    /** The drag-out file of the MIDI button, or an empty file. */
+    juce::File makeDragFile();
+    void showMidiLibraryMenu();
+    /** Loads the factory clip of a library menu result (its list index + 1); 0 does nothing. */
+    void runLibraryItem (int result);
+    juce::PopupMenu createMidiLibraryMenu() const;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    FileDragButton& getMidiButton() noexcept { return midiButton; }
+    juce::TextButton& getLibraryButton() noexcept { return libraryButton; }
     juce::TextButton& getTransformButton() noexcept { return transformButton; }
     juce::TextButton& getRandomizeButton() noexcept { return randomizeButton; }
     juce::TextButton& getClearButton() noexcept { return clearButton; }
@@ -89,6 +117,7 @@ private:
     void lengthChanged();
     int heightWithGrid (int gridHeight) const;
     void showTransformMenu();
+    void afterNotesReplaced();
     enum class AfterOperation
     {
         keepSelection,
@@ -107,10 +136,13 @@ private:
     juce::Slider lengthSlider;
     juce::TextButton routingButton { "Merged" }, transformButton { "Transform" }, recordButton { "Record" };
     juce::TextButton randomizeButton { "Randomize" }, clearButton { "Clear" }, fitButton { "Fit" };
+    FileDragButton midiButton { "MIDI" };
+    juce::TextButton libraryButton { "Library" };
     juce::ToggleButton mutateToggle { "Mutate" };
     std::array<juce::Slider, numDrifts> driftSliders;
     std::array<juce::Label, numDrifts> driftCaptions;
     juce::TextButton resetMutationsButton { "Reset" };
+    std::array<std::unique_ptr<LaneControlStrip>, 4> laneStrips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternEditorPanel)
 };

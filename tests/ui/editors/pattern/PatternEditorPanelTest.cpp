@@ -131,17 +131,54 @@ TEST_F (PatternPanelFixture, TheToolbarWrapsAndThePreferredHeightGrowsWithItsRow
         int width, rows;
     };
 
-    // Items 116 200 94 94 90 58 32, 8 px apart: 732 px in one row; each cut to the content width.
-    const Case cases[] = { { 1000, 1 }, { 748, 1 }, { 747, 2 }, { 300, 4 }, { 150, 6 }, { 60, 7 } };
+    // Items 116 200 94 60 76 94 90 58 32, 8 px apart: 884 px in one row; each cut to the content width.
+    const Case cases[] = { { 1000, 1 }, { 900, 1 }, { 899, 2 }, { 300, 5 }, { 150, 8 }, { 60, 9 } };
 
     for (const auto& c : cases)
     {
         panel->setSize (c.width, 600);
         EXPECT_EQ (PatternEditorPanel::toolbarRows (c.width - 16), c.rows) << c.width;
-        EXPECT_EQ (panel->getPreferredHeight(), 266 + 184 + 36 * (c.rows - 1)) << c.width;
-        EXPECT_EQ (panel->getContentHeight(), 266 + 144 + 36 * (c.rows - 1)) << c.width;
+        const auto stripRows = 32 * (4 / PatternEditorPanel::laneStripColumns (c.width - 16));
+        EXPECT_EQ (panel->getPreferredHeight(), 266 + 184 + 36 * (c.rows - 1) + stripRows) << c.width;
+        EXPECT_EQ (panel->getContentHeight(), 266 + 144 + 36 * (c.rows - 1) + stripRows) << c.width;
         EXPECT_LE (panel->getFitButton().getRight(), c.width - 8) << c.width;
     }
+}
+
+TEST_F (PatternPanelFixture, TheLaneStripsFormFourTwoOrOneColumnsAtTheBottom)
+{
+    const auto w = LaneControlStrip::getMinimumWidth();
+    struct Case
+    {
+        int contentWidth, columns;
+    };
+
+    const Case cases[] = { { 4 * w + 24, 4 }, { 4 * w + 23, 2 }, { 2 * w + 12, 2 }, { 2 * w + 11, 1 } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (PatternEditorPanel::laneStripColumns (c.contentWidth), c.columns) << c.contentWidth;
+        panel->setSize (c.contentWidth + 16, panel->getPreferredHeight());
+        panel->setSize (c.contentWidth + 16, panel->getPreferredHeight());
+        const auto pitch = c.contentWidth / c.columns;
+        const auto rows = 4 / c.columns;
+        const auto top = panel->getHeight() - 8 - 32 * rows;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (panel->getLaneStrip (i).getBounds(),
+                       juce::Rectangle<int> (8 + (i % c.columns) * pitch, top + (i / c.columns) * 32, pitch - 6, 28))
+                << c.contentWidth << " strip " << i;
+        // The mutation row sits 8 px above the strips.
+        EXPECT_EQ (panel->getResetMutationsButton().getBounds().getCentreY(), top - 8 - 23);
+    }
+}
+
+TEST_F (PatternPanelFixture, ALaneStripEditIsALiveChangeAndOpeningReportsNone)
+{
+    changes.clear();
+    panel->getLaneStrip (2).getSpeedButton (3).triggerClick();
+    pump();
+    EXPECT_FLOAT_EQ (pattern->getLaneSettings (2).speedRatio, 2.0f);
+    EXPECT_EQ (changes, juce::StringArray ("live"));
 }
 
 TEST_F (PatternPanelFixture, AStateSwitchRebindsTheGridAndIsOneStep)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "composition/notes/NoteEvent.h"
-#include "core/routing/NoteRoute.h"
+#include "composition/routing/NoteRoute.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,7 +13,7 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
+class NoteRoutingGraph;
 class PluginNode;
 struct Connection;
 
@@ -24,7 +24,7 @@ struct Connection;
     loops.
 
     The route table (each source's resolved targets) is built on the message
-    thread by refresh(), which the project calls after every change of the
+    thread by refresh(), which the graph's owner calls after every change of the
     graph and on its idle tick. It reaches the clock thread through one atomic
     pointer swap made under the graph lock; the table it replaces is freed on
     the message thread after the swap, never on the clock thread.
@@ -41,12 +41,12 @@ public:
     /** Routes at a depth above this deliver nothing. */
     static constexpr int maxRouteDepth = 16;
 
-    explicit NoteRouter (KalvoProject&);
+    explicit NoteRouter (NoteRoutingGraph&);
     ~NoteRouter();
 
     //==============================================================================
     void routeNoteEvent (CompositionNode* source, const NoteEvent& event, int portFilter, int depth);
-    /** The uncached walk: the project's node list and each source's connection list. */
+    /** The uncached walk: the graph's node list and each source's connection list. */
     void routeNoteEventSlow (CompositionNode* source, const NoteEvent& event, int portFilter, int depth);
 
     /** The callback a note source's events leave through: depth 0, except for
@@ -88,7 +88,7 @@ private:
     void deliverToTarget (const RouteTarget& target, const NoteEvent& event, int depth, bool slowPath);
 
     //==============================================================================
-    KalvoProject& project;
+    NoteRoutingGraph& graph;
     std::unique_ptr<Table> ownedTable; // message thread
     std::atomic<const Table*> publishedTable { nullptr }; // written under the graph lock
     int transformerOutputDepth = 0; // under the graph lock: depth of a transformer's output while it is delivered to

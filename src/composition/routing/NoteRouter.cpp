@@ -1,4 +1,4 @@
-#include "core/routing/NoteRouter.h"
+#include "composition/routing/NoteRouter.h"
 
 #include "composition/sampling/Granular.h"
 #include "composition/io/MidiOutputNode.h"
@@ -9,7 +9,8 @@
 #include "composition/patterns/Rhythm.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/transformers/Transformer.h"
-#include "core/project/KalvoProject.h"
+#include "composition/modulation/ModulationMatrix.h"
+#include "composition/routing/NoteRoutingGraph.h"
 
 #include <cstdlib>
 
@@ -41,14 +42,14 @@ bool isSlowRoutingForced()
 }
 }
 
-NoteRouter::NoteRouter (KalvoProject& p) : project (p) {}
+NoteRouter::NoteRouter (NoteRoutingGraph& g) : graph (g) {}
 
 NoteRouter::~NoteRouter() { publishedTable.store (nullptr); }
 
 //==============================================================================
 void NoteRouter::refresh()
 {
-    const auto version = project.getGraphVersion();
+    const auto version = graph.getGraphVersion();
 
     if (ownedTable != nullptr && ownedTable->version == version)
         return;
@@ -67,7 +68,7 @@ void NoteRouter::publish (std::unique_ptr<Table> next)
     {
         // Every reader holds the graph lock while it uses the table, so once the
         // swap is made under it no reader can still see the retired one.
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
         publishedTable.store (next.get(), std::memory_order_release);
         retired = std::move (ownedTable);
         ownedTable = std::move (next);
@@ -79,7 +80,7 @@ std::unique_ptr<NoteRouter::Table> NoteRouter::buildTable (int version) const
     auto table = std::make_unique<Table>();
     table->version = version;
 
-    const auto& nodes = project.getNodes();
+    const auto& nodes = graph.getNodes();
     std::unordered_map<juce::String, CompositionNode*> byId;
     byId.reserve (nodes.size());
 
@@ -145,11 +146,11 @@ RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connecti
 
     if (result.kind == RouteTargetKind::slicerQueue)
         if ((result.slicer = dynamic_cast<Slicer*> (&target)) != nullptr)
-            result.slicerPlugin = project.findSlicerPlugin (*result.slicer);
+            result.slicerPlugin = graph.findSlicerPlugin (*result.slicer);
 
     if (result.kind == RouteTargetKind::granularQueue)
         if ((result.granular = dynamic_cast<Granular*> (&target)) != nullptr)
-            result.granularPlugin = project.findGranularPlugin (*result.granular);
+            result.granularPlugin = graph.findGranularPlugin (*result.granular);
 
     result.splitter = dynamic_cast<MidiSplitterNode*> (&target);
     result.midiOut = dynamic_cast<MidiOutputNode*> (&target);
@@ -197,11 +198,11 @@ void NoteRouter::routeNoteEvent (CompositionNode* source, const NoteEvent& event
         return;
     }
 
-    const juce::ScopedLock sl (project.getGraphLock());
+    const juce::ScopedLock sl (graph.getGraphLock());
     const auto* table = getCurrentTable();
 
     // A table older than the graph may name nodes that are gone.
-    if (table == nullptr || table->version != project.getGraphVersion())
+    if (table == nullptr || table->version != graph.getGraphVersion())
     {
         routeNoteEventSlow (source, event, portFilter, depth);
         return;
@@ -215,7 +216,7 @@ void NoteRouter::routeNoteEvent (CompositionNode* source, const NoteEvent& event
         return;
     }
 
-    project.getModulationMatrix().triggerEnvelopes (source->idString, event.isNoteOn);
+    graph.getModulationMatrix().triggerEnvelopes (source->idString, event.isNoteOn);
 
     for (const auto& target : found->second.targets)
         if (! routeSkipsTarget (*source, event, portFilter, target.sourcePort))
@@ -227,15 +228,15 @@ void NoteRouter::routeNoteEventSlow (CompositionNode* source, const NoteEvent& e
     if (source == nullptr || depth > maxRouteDepth)
         return;
 
-    const juce::ScopedLock sl (project.getGraphLock());
-    project.getModulationMatrix().triggerEnvelopes (source->idString, event.isNoteOn);
+    const juce::ScopedLock sl (graph.getGraphLock());
+    graph.getModulationMatrix().triggerEnvelopes (source->idString, event.isNoteOn);
 
     // A copy: a delivery may not change the list, but the walk must not depend on it.
     const auto connections = source->outputConnections;
 
     for (const auto& connection : connections)
     {
-        auto* node = project.findNode (connection.targetId);
+        auto* node = graph.findNode (connection.targetId);
 
         if (node == nullptr || routeSkipsTarget (*source, event, portFilter, connection.sourcePort))
             continue;
@@ -339,7 +340,7 @@ void NoteRouter::silenceNotesReachedFrom (CompositionNode& node, int depth)
         return;
 
     for (const auto& c : node.outputConnections)
-        if (auto* next = project.findNode (c.targetId))
+        if (auto* next = graph.findNode (c.targetId))
             silenceNotesReachedFrom (*next, depth + 1);
 }
 

@@ -1,0 +1,99 @@
+#include "ui/editors/instruments/InstrumentEditorPanel.h"
+
+#include "composition/plugins/PluginNode.h"
+
+namespace kalvo
+{
+
+InstrumentEditorPanel::InstrumentEditorPanel (CompositionNode* node, const PortraitInfo& info)
+    : NodeEditorPanel (node), portrait (info.instrumentId), portraitInfo (info)
+{
+}
+
+InstrumentEditorPanel::~InstrumentEditorPanel() { UiFrameClock::Pump::instance().removeListener (this); }
+
+PluginNode* InstrumentEditorPanel::getPluginNode() const
+{
+    auto* node = getNode();
+    return node != nullptr ? node->asPluginNode() : nullptr;
+}
+
+void InstrumentEditorPanel::setupOutputKnobs (const juce::String& gainTooltip, const juce::String& panTooltip)
+{
+    // The song automation hook matches these sliders by the titles "Node Gain" and "Node Pan".
+    output.setupOutputKnobs (
+        *this, { gainTooltip, panTooltip, "Node Gain", "Node Pan" }, [this] { return getNode(); },
+        [this]
+        {
+            if (onNodeChanged)
+                onNodeChanged (false);
+        });
+}
+
+void InstrumentEditorPanel::setupHeaderButtons (bool showRandomize)
+{
+    output.setupHeaderButtons (
+        *this, showRandomize, [this] { randomize(); }, [this] { showPresetMenu(); });
+}
+
+void InstrumentEditorPanel::finishSetup()
+{
+    for (auto* child : getChildren())
+        if (auto* knob = dynamic_cast<ParamKnob*> (child))
+            knob->setValueReadout (true);
+
+    if (portraitInfo.imageData != nullptr && portraitInfo.imageSize > 0)
+        portrait.setImage (juce::ImageCache::getFromMemory (portraitInfo.imageData, portraitInfo.imageSize));
+
+    portrait.setImagePlacement (juce::RectanglePlacement::centred);
+    portrait.setTitle (portraitInfo.description);
+    portrait.setTooltip (portraitInfo.description);
+    addChildComponent (portrait);
+    portrait.updateVisibility();
+
+    refreshControls();
+    registerKnobs();
+
+    auto& pump = UiFrameClock::Pump::instance();
+    pump.removeListener (this);
+    pump.addListener (this, frameRateHz);
+}
+
+void InstrumentEditorPanel::setNode (CompositionNode* node)
+{
+    bindNode (node);
+    refreshControls();
+    registerKnobs();
+}
+
+void InstrumentEditorPanel::bindNode (CompositionNode* node) { NodeEditorPanel::setNode (node); }
+
+void InstrumentEditorPanel::frameTick()
+{
+    const auto* node = getPluginNode();
+
+    if (node == nullptr)
+        return;
+
+    output.showModulatedValues (*node);
+    syncFromPlugin();
+}
+
+void InstrumentEditorPanel::resized()
+{
+    NodeEditorPanel::resized();
+    layoutHeader();
+}
+
+void InstrumentEditorPanel::layoutHeader()
+{
+    const auto row = PanelOutputControls::headerRow (getLocalBounds(), getFreezeButton().isVisible());
+    layoutTitleLabels (output.layoutHeaderButtons (row));
+}
+
+void InstrumentEditorPanel::showPresetMenu (const juce::StringArray& names, std::function<void (int)> apply)
+{
+    output.showPresetMenu (*this, names, std::move (apply), onSavePreset, onBrowsePresets);
+}
+
+} // namespace kalvo

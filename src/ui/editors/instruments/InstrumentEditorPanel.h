@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/editors/NodeEditorPanel.h"
+#include "ui/editors/instruments/PanelOutputControls.h"
+#include "ui/widgets/InstrumentPortrait.h"
+#include "ui/widgets/UiFrameClock.h"
+
+#include <functional>
+
+namespace kalvo
+{
+
+class PluginNode;
+
+/** The base of the built-in instruments' editor panels: the node's gain and pan
+    knobs (following their modulation), the "Presets" button with the shared
+    preset menu, an optional "Randomize" button, the instrument's portrait, and
+    a 15 Hz frame tick through which a panel keeps its controls in step with
+    its plug-in.
+
+    A panel builds its controls, calls setupOutputKnobs and setupHeaderButtons,
+    and finishSetup last. It keeps no sound state of its own: the plug-in is
+    looked up through the node (by id) whenever it is needed.
+
+    Message thread only. */
+class InstrumentEditorPanel : public NodeEditorPanel, public UiFrameClock::Listener
+{
+public:
+    static constexpr int frameRateHz = 15;
+
+    struct PortraitInfo
+    {
+        const char* instrumentId = "";
+        const void* imageData = nullptr;
+        int imageSize = 0;
+        juce::String description;
+    };
+
+    InstrumentEditorPanel (CompositionNode* node, const PortraitInfo& portraitInfo);
+    ~InstrumentEditorPanel() override;
+
+    /** Set by the owner: "Save as Preset..." and "Browse All..." of the preset menu. */
+    std::function<void()> onSavePreset, onBrowsePresets;
+
+    /** The Presets button: the panel opens the shared menu with its own list. */
+    virtual void showPresetMenu() = 0;
+    /** Re-reads every control from the plug-in, without notification. */
+    virtual void refreshControls() = 0;
+    /** Clears and registers the panel's parameter knobs. */
+    virtual void registerKnobs() {}
+    /** The Randomize button. */
+    virtual void randomize() {}
+    /** Every frame tick, after the gain and pan display. */
+    virtual void syncFromPlugin() {}
+
+    void setNode (CompositionNode* node) override;
+    int getContentHeight() const override { return getPreferredHeight(); }
+
+    /** One frame tick as the frame clock runs it. */
+    void frameTick() override;
+    bool wantsFrameTick() override { return isShowing(); }
+    void resized() override;
+
+    /** The bound node as a plug-in node, looked up by id; null when gone or of another kind. */
+    PluginNode* getPluginNode() const;
+
+    PanelOutputControls& getOutputControls() noexcept { return output; }
+    InstrumentPortrait& getPortrait() noexcept { return portrait; }
+
+protected:
+    void setupOutputKnobs (const juce::String& gainTooltip, const juce::String& panTooltip);
+    void setupHeaderButtons (bool showRandomize);
+    void finishSetup();
+    /** NodeEditorPanel::setNode, then the subclasses refresh and register. */
+    void bindNode (CompositionNode* node);
+    void layoutHeader();
+    /** The shared preset menu with the panel's list; index is 0-based. */
+    void showPresetMenu (const juce::StringArray& names, std::function<void (int)> apply);
+
+    PanelOutputControls output { "Gain", "Pan" };
+    InstrumentPortrait portrait;
+
+private:
+    PortraitInfo portraitInfo;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentEditorPanel)
+};
+
+} // namespace kalvo

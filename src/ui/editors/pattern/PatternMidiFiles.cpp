@@ -1,0 +1,46 @@
+#include "ui/editors/pattern/PatternMidiFiles.h"
+
+#include "composition/io/MidiExporter.h"
+#include "composition/io/MidiImporter.h"
+#include "composition/patterns/Pattern.h"
+
+namespace kalvo::PatternMidiFiles
+{
+
+bool isMidiFile (const juce::File& file) { return file.hasFileExtension ("mid;midi"); }
+
+bool importInto (Pattern& pattern, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    Pattern scratch;
+    if (! MidiImporter::importFileIntoPattern (scratch, file, { true, -1 }))
+        return false;
+
+    const auto& read = scratch.getActiveStateData();
+    const CompositionNode::ScopedGraphLock sl (pattern);
+    pattern.clearNotes();
+    pattern.addNotes (read.notes);
+    pattern.setLength (read.length);
+    return true;
+}
+
+juce::File withMidiExtension (const juce::File& file)
+{
+    return file.hasFileExtension ("mid") ? file : file.withFileExtension ("mid");
+}
+
+juce::File writeDragFile (const Pattern& pattern, const juce::String& nodeName)
+{
+    if (pattern.copyNotes().empty())
+        return {};
+
+    auto name = juce::File::createLegalFileName (nodeName);
+    if (name.trim().isEmpty())
+        name = "pattern";
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".mid");
+    return MidiExporter::exportPatternAsMidi (pattern, file) ? file : juce::File();
+}
+
+} // namespace kalvo::PatternMidiFiles
