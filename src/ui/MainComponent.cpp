@@ -154,7 +154,12 @@ void MainComponent::buildControllers()
 
     sides = std::make_unique<SidePanels> (
         p, engine.getPresetManager(), toggles, *editorHost, *graph, *presetActions, *live, statusStrip,
-        SidePanels::Wiring { *this, [this] { resized(); }, [this] (bool) { undo->pushUndoSnapshot(); },
+        SidePanels::Wiring { *this, [this] { resized(); },
+                             [this] (bool)
+                             {
+                                 undo->pushUndoSnapshot();
+                                 sides->refreshModulation (false);
+                             },
                              [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); } });
 
     toolbar = std::make_unique<MainToolbar> (p);
@@ -177,13 +182,17 @@ void MainComponent::wireControllers()
     {
         editorHost->followProject();
         sides->refreshMixer();
+        sides->refreshModulation (false);
     };
+    // A load, an undo or a new project: the matrix was replaced.
     graph->onGraphReplaced = [this]
     {
         toolbar->syncMasterKeyControls();
         editorHost->followProject();
         sides->refreshMixer();
+        sides->refreshModulation (true);
     };
+    patches->onModulationImported = [this] { sides->refreshModulation (false); };
     canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
     {
         SavedCanvasView view;

@@ -150,6 +150,7 @@ MenuState CommandActions::getMenuState() const
     state.primaryIsGroup =
         primary != nullptr && primary->getNode() != nullptr && primary->getNode()->getType() == NodeType::group;
     state.minimapVisible = c.canvas.isMinimapVisible();
+    state.modulationPanelVisible = c.sides.isModulationPanelShown();
 
     state.theme = KalvoTheme::getThemeId();
     state.uiScale = c.appearance.getUiScale();
@@ -287,7 +288,7 @@ void CommandActions::showPluginSettings()
 void CommandActions::showShortcutSettings() { showShortcutEditorDialog (c.shortcuts, &c.canvas); }
 
 void CommandActions::showSongStructureDialog() { notAvailableYet ("Generate Song Structure"); }
-void CommandActions::toggleModulationPanel() { notAvailableYet ("Modulation Matrix"); }
+void CommandActions::toggleModulationPanel() { c.sides.toggleModulationPanel(); }
 void CommandActions::togglePerformanceView() { notAvailableYet ("Performance View"); }
 void CommandActions::toggleArrangementView() { notAvailableYet ("Arrangement View"); }
 void CommandActions::toggleMixerPanel() { c.sides.toggleMixerPanel(); }
@@ -296,7 +297,10 @@ void CommandActions::togglePresetBrowser() { c.sides.togglePresetBrowser(); }
 void CommandActions::recallScene (int number)
 {
     if (auto& scenes = c.project.getSceneManager(); scenes.hasScene (number - 1))
+    {
         scenes.triggerScene (number - 1, c.project, 0.0);
+        c.sides.refreshModulation (false);
+    }
 }
 
 void CommandActions::saveScene (int number) { c.project.getSceneManager().storeScene (number - 1, c.project); }

@@ -113,8 +113,12 @@ void PatchImport::importPatchModulation (const juce::ValueTree& modulation,
     const auto before = matrix.toValueTree();
     const auto merged = PatchModulationMerge::merge (before, modulation, nodeIds);
 
-    if (merged != before)
-        matrix.fromValueTree (merged);
+    if (merged == before)
+        return;
+
+    matrix.fromValueTree (merged);
+    if (onModulationImported)
+        onModulationImported();
 }
 
 } // namespace kalvo

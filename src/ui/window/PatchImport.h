@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <map>
 
 namespace kalvo
@@ -28,6 +29,9 @@ public:
     int importPatchFile (const juce::File& file);
     /** Merges a patch's "Modulation" tree into the matrix, re-pointed at the imported nodes. */
     void importPatchModulation (const juce::ValueTree& modulation, const std::map<juce::String, juce::String>& nodeIds);
+
+    /** After a patch brought modulation sources or routes into the matrix. */
+    std::function<void()> onModulationImported;
 
 private:
     KalvoProject& project;

@@ -5,9 +5,11 @@
 #include "core/project/KalvoProject.h"
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/modulation/ModulationMatrixPanel.h"
 #include "ui/panels/MixerPanel.h"
 #include "ui/panels/PresetBrowserPanel.h"
 #include "ui/panels/TransportPanel.h"
+#include "ui/widgets/PanelSplitter.h"
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/EditorPanelHost.h"
 #include "ui/window/LiveInput.h"
@@ -84,9 +86,72 @@ SidePanels::SidePanels (KalvoProject& p, PresetManager& m, WorkspaceToggles& t, 
             wiring.recordEdit (true);
     };
     wiring.window.addChildComponent (*mixer);
+
+    buildModulationPanel();
 }
 
 SidePanels::~SidePanels() { mixer->clear(); }
+
+void SidePanels::buildModulationPanel()
+{
+    modulation = std::make_unique<ModulationMatrixPanel> (&project.getModulation().getMatrix());
+    modulation->onModulationEdited = [this] (bool finished)
+    {
+        if (wiring.recordEdit)
+            wiring.recordEdit (finished);
+    };
+
+    auto nodesWhere = [this] (auto&& wanted)
+    {
+        SourceCardContext::NodeList list;
+        for (const auto& node : project.getNodes())
+            if (wanted (*node))
+                list.emplace_back (node->idString, node->displayName.isNotEmpty() ? node->displayName : node->name);
+        return list;
+    };
+    auto& context = modulation->cardContext;
+    context.getNoteNodes = [nodesWhere]
+    {
+        return nodesWhere (
+            [] (const CompositionNode& node)
+            {
+                const auto type = node.getType();
+                return type == NodeType::pattern || type == NodeType::rhythm || type == NodeType::generator
+                       || type == NodeType::transformer;
+            });
+    };
+    context.getPluginNodes = [nodesWhere]
+    { return nodesWhere ([] (const CompositionNode& node) { return node.asPluginNode() != nullptr; }); };
+    context.getTrackLevelMeasurer = [] (const juce::String&) -> engine::LevelMeasurer* { return nullptr; };
+    context.getMidiCCBindingManager = [this] { return project.getMidiCCBindingManager(); };
+    wiring.window.addChildComponent (*modulation);
+
+    modulationSplitter = std::make_unique<PanelSplitter>();
+    modulationSplitter->onResize = [this] (int width)
+    {
+        modulationWidth = juce::jlimit (minModulationWidth, maxModulationWidth, width);
+        if (wiring.layout)
+            wiring.layout();
+    };
+    wiring.window.addChildComponent (*modulationSplitter);
+}
+
+void SidePanels::toggleModulationPanel()
+{
+    toggles.toggleModPanel();
+
+    if (toggles.isModPanelShown())
+        modulation->refresh();
+
+    applyVisibility();
+}
+
+void SidePanels::refreshModulation (bool reconnect)
+{
+    modulation->refresh();
+    if (reconnect)
+        modulation->reconnectMacroCCBindings();
+}
 
 void SidePanels::toggleMixerPanel()
 {
@@ -142,6 +207,8 @@ void SidePanels::applyVisibility()
 {
     presetBrowser->setVisible (toggles.getSidePanel() == WorkspaceToggles::presetBrowser);
     mixer->setVisible (toggles.getSidePanel() == WorkspaceToggles::mixerPanel);
+    modulation->setVisible (toggles.isModPanelShown());
+    modulationSplitter->setVisible (toggles.isModPanelShown());
 
     if (wiring.layout)
         wiring.layout();
@@ -171,6 +238,22 @@ juce::Rectangle<int> SidePanels::layOut (juce::Rectangle<int> area)
         mixer->setBounds (area.removeFromBottom (std::min (height, area.getHeight())));
     }
 
+    return area;
+}
+
+juce::Rectangle<int> SidePanels::layOutBesideCanvas (juce::Rectangle<int> area)
+{
+    const auto shown = toggles.isModPanelShown();
+    modulation->setVisible (shown);
+    modulationSplitter->setVisible (shown);
+
+    if (! shown)
+        return area;
+
+    modulationWidth = juce::jlimit (minModulationWidth, maxModulationWidth, modulationWidth);
+    modulation->setBounds (area.removeFromRight (std::min (modulationWidth, area.getWidth())));
+    modulationSplitter->setBounds (area.removeFromRight (std::min (splitterWidth, area.getWidth())));
+    modulationSplitter->setValue (modulationWidth);
     return area;
 }
 

@@ -15,20 +15,25 @@ class EditorPanelHost;
 class KalvoProject;
 class LiveInput;
 class MixerPanel;
+class ModulationMatrixPanel;
+class PanelSplitter;
 class PresetActions;
 class PresetBrowserPanel;
 class PresetManager;
 class StatusSink;
 class TransportPanel;
 
-/** The transport bar along the bottom of the main window and the bottom area's
-    panels beside the editor panel: the mixer and the preset browser. It owns them, keeps
+/** The transport bar along the bottom of the main window, the bottom area's
+    panels beside the editor panel (the mixer and the preset browser) and the
+    modulation panel at the right of the canvas with its splitter. It owns them, keeps
     the workspace toggles' side-panel mode and their visibility in step, and cuts
     their places off the window's area. Message thread only. */
 class SidePanels
 {
 public:
     static constexpr int transportHeight = 60, defaultPresetBrowserHeight = 300, defaultMixerHeight = 360;
+    static constexpr int minModulationWidth = 320, maxModulationWidth = 700, defaultModulationWidth = 520,
+                         splitterWidth = 6;
 
     struct Wiring
     {
@@ -56,16 +61,27 @@ public:
     /** After the graph changed: the mixer follows the project's Mixer node and its channels. */
     void refreshMixer();
 
+    /** "Modulation Matrix": the modulation panel on (refreshed from the matrix) or off. */
+    void toggleModulationPanel();
+    /** After the matrix was replaced or changed behind the panel; reconnect: also the macro
+        knobs' controller bindings (after a load or an undo). */
+    void refreshModulation (bool reconnect);
+    bool isModulationPanelShown() const noexcept { return toggles.isModPanelShown(); }
+
     /** Takes the transport bar's and the open side panel's places from the bottom; returns the rest. */
     juce::Rectangle<int> layOut (juce::Rectangle<int> area);
+    /** Takes the modulation panel's and its splitter's places from the right while it shows. */
+    juce::Rectangle<int> layOutBesideCanvas (juce::Rectangle<int> area);
 
     TransportPanel& getTransport() noexcept { return *transport; }
     PresetBrowserPanel& getPresetBrowser() noexcept { return *presetBrowser; }
     MixerPanel& getMixer() noexcept { return *mixer; }
+    ModulationMatrixPanel& getModulationPanel() noexcept { return *modulation; }
 
 private:
     void showBrowser();
     void applyVisibility();
+    void buildModulationPanel();
 
     KalvoProject& project;
     PresetManager& presets;
@@ -79,6 +95,9 @@ private:
     std::unique_ptr<TransportPanel> transport;
     std::unique_ptr<PresetBrowserPanel> presetBrowser;
     std::unique_ptr<MixerPanel> mixer;
+    std::unique_ptr<ModulationMatrixPanel> modulation;
+    std::unique_ptr<PanelSplitter> modulationSplitter;
+    int modulationWidth = defaultModulationWidth;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidePanels)
 };

@@ -47,6 +47,7 @@ void WorkspaceLayout::layOut (juce::Rectangle<int> bounds)
 
     area = views.sides.layOut (area);
     area = views.editor.layOut (area);
+    area = views.sides.layOutBesideCanvas (area);
     views.canvas.setBounds (area);
 }
 

@@ -103,7 +103,7 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
     EXPECT_EQ (describe (MenuContents::buildMenu (1, state)).joinIntoString ("\n"), edit.joinIntoString ("\n"));
 
     const juce::StringArray view {
-        "30 Show Modulation Matrix [off] {toggleModPanel} (The modulation panel is not built yet.)",
+        "30 Show Modulation Matrix {toggleModPanel}",
         "41 Hide Tooltips {toggleTooltips}",
         "42 Show Minimap {toggleMinimap}",
         "45 Performance View [off] {togglePerformance} (The performance view is not built yet.)",

@@ -1,0 +1,86 @@
+// The modulation panel with 32 source cards whose scopes animate at their frame
+// rate while a clock thread advances the matrix: message-thread CPU as a share of
+// one core (goal: under 2 %). Needs a display (xvfb-run -a).
+//   kalvo_modulationpanel_bench [seconds]
+#include "BenchSupport.h"
+
+#include "composition/modulation/LFOSource.h"
+#include "composition/modulation/ModulationMatrix.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/modulation/ModulationMatrixPanel.h"
+
+#include <atomic>
+#include <dlfcn.h>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+/** As the application does: a bare X server lacks atoms JUCE's windows set. */
+void ignoreXErrors()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (::dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    using namespace kalvo;
+    const double seconds = argc > 1 ? juce::jmax (1.0, std::atof (argv[1])) : 5.0;
+    constexpr int numCards = 32;
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    ignoreXErrors();
+    KalvoLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    {
+        ModulationMatrix matrix;
+        ModulationMatrixPanel panel (&matrix);
+        const int kinds[] = { ModSource::lfo, ModSource::random, ModSource::envelope };
+        for (int i = 0; i < numCards; ++i)
+            panel.addSourceOfType (kinds[i % 3]);
+
+        // Tall enough that every card shows, as on a large screen with the panel undocked.
+        panel.setSize (340, 300);
+        const auto contentHeight = panel.getContent().getHeight();
+        panel.setSize (340, contentHeight + 60);
+        panel.addToDesktop (0);
+        panel.setVisible (true);
+
+        std::atomic<bool> running { true };
+        std::thread clock (
+            [&]
+            {
+                while (running.load())
+                {
+                    {
+                        const juce::ScopedLock sl (matrix.getLock());
+                        matrix.advance (0.005, 0.0, 120.0);
+                    }
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+            });
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        const auto cpuStart = bench::threadCpuSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+        const auto cpu = bench::threadCpuSeconds() - cpuStart;
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+
+        running = false;
+        clock.join();
+
+        int showing = 0;
+        for (auto& card : panel.getCards())
+            showing += card->getLiveScope().isShowing() ? 1 : 0;
+        std::printf ("modulation panel: %d cards (%d scopes showing), %.1f s\n", numCards, showing, wall);
+        std::printf ("message thread: %.3f s CPU = %.2f %% of a core (goal < 2 %%)\n", cpu, 100.0 * cpu / wall);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    return 0;
+}

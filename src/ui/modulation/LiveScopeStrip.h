@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/widgets/UiFrameClock.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+namespace kalvo
+{
+
+/** A scrolling trace of the last 256 values of a modulation source, sampled at
+    30 Hz from the UI frame clock while the strip is showing. Message thread;
+    the value source must be cheap. Ignores mouse clicks.
+
+    It sits on a card's surface and, while not faded, paints that surface itself
+    and is opaque, so its 30 Hz repaints leave the card and panel beneath alone. */
+class LiveScopeStrip : public juce::Component, public UiFrameClock::Listener
+{
+public:
+    static constexpr int numSamples = 256;
+    static constexpr int sampleRateHz = 30;
+
+    LiveScopeStrip (std::function<float()> valueSource, juce::Colour traceColour);
+    ~LiveScopeStrip() override;
+
+    void setTraceColour (juce::Colour);
+    juce::Colour getTraceColour() const noexcept { return traceColour; }
+    /** True: -1..1 around a centre line; false: 0..1 from the bottom. */
+    void setBipolar (bool shouldBeBipolar);
+    bool isBipolar() const noexcept { return bipolar; }
+    /** Forgets the value source, so the strip never calls it again (its card is retired). */
+    void detachValueSource() { valueSource = nullptr; }
+
+    /** The stored value at ring position 0 (oldest) .. 255 (newest). */
+    float getSample (int age) const noexcept { return samples[(size_t) ((writeIndex + age) % numSamples)]; }
+
+    void frameTick() override;
+    bool wantsFrameTick() override { return isShowing(); }
+    void paint (juce::Graphics&) override;
+    void alphaChanged() override;
+
+private:
+    std::function<float()> valueSource;
+    juce::Colour traceColour;
+    std::array<float, numSamples> samples {};
+    int writeIndex = 0;
+    bool bipolar = true;
+    juce::Path trace, fill;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveScopeStrip)
+};
+
+} // namespace kalvo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace kalvo
+{
+
+class MidiCCBindingManager;
+
+namespace engine
+{
+class LevelMeasurer;
+}
+
+/** What the modulation panel's owner tells the source cards about the project;
+    each member may be empty. Message thread. */
+struct SourceCardContext
+{
+    /** (node id text, node name) pairs in project order. */
+    using NodeList = std::vector<std::pair<juce::String, juce::String>>;
+
+    /** Pattern, Rhythm, Generator and Transformer nodes. */
+    std::function<NodeList()> getNoteNodes;
+    /** Plug-in nodes with their own audio track. */
+    std::function<NodeList()> getPluginNodes;
+    /** The level measurer of that plug-in node's track, or null. */
+    std::function<engine::LevelMeasurer*(const juce::String&)> getTrackLevelMeasurer;
+    std::function<MidiCCBindingManager*()> getMidiCCBindingManager;
+    /** After a macro knob finished learning a controller. */
+    std::function<void()> onBindingLearned;
+};
+
+} // namespace kalvo

@@ -1,0 +1,143 @@
+#include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
+
+#include "composition/modulation/ModulationMatrix.h"
+#include "support/ChildProcessHelpers.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/modulation/ModulationMatrixPanel.h"
+#include "ui/window/SidePanels.h"
+#include "ui/widgets/PanelSplitter.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+/** The window on the desktop, driven through its peer as a person drives it. */
+class MainWindowModulationTest : public MainWindowTest
+{
+public:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs a display (xvfb-run)";
+
+        ignoreXErrorsAsTheApplicationDoes();
+        main->setBounds (0, 0, 1400, 900);
+        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main->setVisible (true);
+        main->toFront (true);
+        pumpMessages (100);
+        ASSERT_NE (main->getPeer(), nullptr);
+    }
+
+    ModulationMatrixPanel& panel() { return main->getSidePanels().getModulationPanel(); }
+    ModulationMatrix& matrix() { return project().getModulation().getMatrix(); }
+
+    void key (int code, int modifiers)
+    {
+        main->grabKeyboardFocus();
+        main->getPeer()->handleKeyPress (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0));
+    }
+
+    void click (juce::Component& target)
+    {
+        const auto at = main->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        time += 100;
+        main->getPeer()->handleMouseEvent (mouse, at, {}, 1.0f, 0.0f, time);
+        main->getPeer()->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, time + 20);
+        main->getPeer()->handleMouseEvent (mouse, at, {}, 1.0f, 0.0f, time + 80);
+    }
+
+    /** "+ Add", then the menu's first item ("LFO"). */
+    void addLfoFromTheMenu()
+    {
+        click (panel().getAddButton());
+        ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; }));
+        ASSERT_TRUE (pickPopupMenuItem (0));
+        ASSERT_TRUE (pumpUntil ([this] { return panel().getCards().size() == 1; }));
+    }
+
+    /** Cards still among the content's children (retired ones go on a later turn). */
+    int cardChildren()
+    {
+        int n = 0;
+        for (auto* child : panel().getContent().getChildren())
+            n += dynamic_cast<SourceCardBase*> (child) != nullptr ? 1 : 0;
+        return n;
+    }
+
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+} // namespace
+
+TEST_F (MainWindowModulationTest, TheToggleShowsThePanelAtTheRightAndAnLfoAddedThereIsOneUndoStep)
+{
+    EXPECT_FALSE (panel().isShowing());
+    const auto canvasWidth = canvas().getWidth();
+
+    key ('m', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    ASSERT_TRUE (panel().isShowing());
+    EXPECT_FALSE (main->getStatus().contains ("not available yet"));
+    EXPECT_EQ (panel().getRight(), main->getWidth());
+    EXPECT_EQ (panel().getWidth(), SidePanels::defaultModulationWidth);
+    EXPECT_EQ (canvas().getRight() + SidePanels::splitterWidth, panel().getX());
+    EXPECT_EQ (canvas().getWidth(), canvasWidth - SidePanels::defaultModulationWidth - SidePanels::splitterWidth);
+
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+    addLfoFromTheMenu();
+    ASSERT_EQ (matrix().getSources().size(), 1u);
+    EXPECT_EQ (matrix().getSources().front()->name, "LFO");
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1) << "one finished edit, one undo step";
+
+    // As a person sees it: the card drawn on the panel.
+    const ScopedApplicationLook look;
+    auto& card = *panel().getCards().front();
+    const auto cardArea = main->getLocalArea (&card, card.getLocalBounds());
+    const auto withCard = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (withCard, "main-window-modulation-lfo");
+    const auto cardPixels = countPixelsUnlike (withCard.getClippedImage (cardArea), KalvoTheme::modPanelBackground());
+    EXPECT_GT (cardPixels, cardArea.getWidth() * cardArea.getHeight() / 8) << "the card is drawn";
+
+    // Undo takes the LFO away, and its card with it.
+    key ('z', juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (matrix().getSources().empty());
+    EXPECT_TRUE (panel().getCards().empty());
+    ASSERT_TRUE (pumpUntil ([this] { return cardChildren() == 0; }));
+    const auto undone = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (undone, "main-window-modulation-undone");
+    EXPECT_LT (countPixelsUnlike (undone.getClippedImage (cardArea), KalvoTheme::modPanelBackground()), cardPixels / 4)
+        << "the card's place is panel background again";
+
+    // The same key hides it; the canvas takes the room back.
+    key ('m', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE (panel().isShowing());
+    EXPECT_EQ (canvas().getWidth(), canvasWidth);
+}
+
+TEST_F (MainWindowModulationTest, LoadingAProjectWhileThePanelShowsLeavesNoStaleCard)
+{
+    const juce::TemporaryFile saved (".klv");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (saved.getFile()));
+
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleModPanel"));
+    addLfoFromTheMenu();
+    ASSERT_EQ (matrix().getSources().size(), 1u);
+
+    ASSERT_TRUE (main->getProjectFiles().loadProject (saved.getFile()));
+    EXPECT_TRUE (matrix().getSources().empty());
+    EXPECT_TRUE (panel().getCards().empty());
+    ASSERT_TRUE (pumpUntil ([this] { return cardChildren() == 0; }));
+
+    // A project that has an LFO shows its card after the load.
+    addLfoFromTheMenu();
+    const juce::TemporaryFile withLfo (".klv");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (withLfo.getFile()));
+    ASSERT_TRUE (main->getProjectFiles().loadProject (saved.getFile()));
+    ASSERT_TRUE (main->getProjectFiles().loadProject (withLfo.getFile()));
+    ASSERT_EQ (panel().getCards().size(), 1u);
+    ASSERT_TRUE (pumpUntil ([this] { return cardChildren() == 1; }));
+    EXPECT_EQ (panel().getCards().front()->getSource(), matrix().getSources().front().get());
+}
