@@ -45,10 +45,11 @@ struct HookFixture : public ::testing::Test
 {
     ManualClockProject p;
     CompositionNode* node = p.project->addNode (NodeFactory::getDefault().createNew (NodeType::pattern));
+    // Before the host and the slider: a slider destroyed in the middle of a drag still reports its end.
+    juce::StringArray gestures, valueChanges;
     RecordingHost host;
     NodeEditorPanel panel { node };
     juce::Slider slider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
-    juce::StringArray gestures, valueChanges;
 
     HookFixture()
     {
