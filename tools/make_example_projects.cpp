@@ -207,8 +207,8 @@ void patternsAndSynths (ExampleBuilder& b)
     auto* delay = b.effect ("delay", 3, 0, "Delay");
     b.chain ({ chords, arpeggiator, lead, delay }, mixer, 0);
 
-    auto* bass = b.pattern (line ({ 45, 0, 45, 57, 41, 0, 41, 53, 43, 0, 43, 55, 40, 0, 40, 52 }, 0.5, 0.4), 8.0, 0,
-                            2, "Bass Line");
+    auto* bass = b.pattern (line ({ 45, 0, 45, 57, 41, 0, 41, 53, 43, 0, 43, 55, 40, 0, 40, 52 }, 0.5, 0.4), 8.0, 0, 2,
+                            "Bass Line");
     auto* quantizer = b.transformer ("Scale Quantizer", 1, 2);
     auto* bassSynth = b.instrument ("tabora", 2, 2, "Bass");
     b.chain ({ bass, quantizer, bassSynth }, mixer, 1);
@@ -241,8 +241,8 @@ void generativeStyles (ExampleBuilder& b)
     auto* reverb = b.effect ("reverb", 3, 0, "Reverb");
     b.chain ({ generator, humanize, keys, reverb }, mixer, 0);
 
-    auto* drums = b.rhythm ({ { 0, "X.....x.X.......", }, { 1, "....X.......X..." }, { 2, "x.x.x.x.x.x.x.xx" } }, 0,
-                            2, "Drums");
+    auto* drums =
+        b.rhythm ({ { 0, "X.....x.X......." }, { 1, "....X.......X..." }, { 2, "x.x.x.x.x.x.x.xx" } }, 0, 2, "Drums");
     auto* kit = b.instrument ("dromko", 2, 2, "Drum Synth");
     b.chain ({ drums, kit }, mixer, 1);
 }
@@ -296,8 +296,8 @@ void sampleSources (ExampleBuilder& b)
     b.project.wireUpNodeForPlayback (slicer);
     b.connect (slicer, mixer, 1);
 
-    auto* drums = b.rhythm ({ { 0, "X...X...X...X..." }, { 1, "....X.......X..." }, { 2, "..x...x...x...xx" } }, 0,
-                            2, "Drums");
+    auto* drums =
+        b.rhythm ({ { 0, "X...X...X...X..." }, { 1, "....X.......X..." }, { 2, "..x...x...x...xx" } }, 0, 2, "Drums");
     auto* sampler = b.instrument ("marzel", 1, 2, "Drum Sampler");
     b.chain ({ drums, sampler }, mixer, 2);
 }
@@ -308,9 +308,9 @@ void modulation (ExampleBuilder& b)
     b.project.setTempo (120.0);
     auto* mixer = b.mixer (3);
 
-    auto* pad = b.pattern ({ note (0, 4, 48), note (0, 4, 55), note (0, 4, 60), note (4, 4, 53), note (4, 4, 57),
-                             note (4, 4, 60) },
-                           8.0, 0, 0, "Pad Chords");
+    auto* pad = b.pattern (
+        { note (0, 4, 48), note (0, 4, 55), note (0, 4, 60), note (4, 4, 53), note (4, 4, 57), note (4, 4, 60) }, 8.0,
+        0, 0, "Pad Chords");
     auto* padSynth = b.instrument ("quadrel", 1, 0, "Swept Pad");
     b.chain ({ pad, padSynth }, mixer, 0);
 
@@ -335,8 +335,8 @@ void masteredMix (ExampleBuilder& b)
     b.project.setTempo (118.0);
     auto* mixer = b.mixer (3);
 
-    auto* drums = b.rhythm ({ { 0, "X.......X.x....." }, { 1, "....X.......X..." }, { 2, "x.x.x.x.x.x.x.x." } }, 0,
-                            0, "Drums");
+    auto* drums =
+        b.rhythm ({ { 0, "X.......X.x....." }, { 1, "....X.......X..." }, { 2, "x.x.x.x.x.x.x.x." } }, 0, 0, "Drums");
     auto* kit = b.instrument ("dromko", 1, 0, "Drum Synth");
     b.chain ({ drums, kit }, mixer, 0);
 
@@ -372,9 +372,12 @@ struct Example
 const std::vector<Example>& examples()
 {
     static const std::vector<Example> list {
-        { "PatternsAndSynths", patternsAndSynths }, { "GenerativeStyles", generativeStyles },
-        { "LiveCoding", liveCoding },               { "SampleSources", sampleSources },
-        { "ModulationMatrix", modulation },         { "MasteredMix", masteredMix },
+        { "PatternsAndSynths", patternsAndSynths },
+        { "GenerativeStyles", generativeStyles },
+        { "LiveCoding", liveCoding },
+        { "SampleSources", sampleSources },
+        { "ModulationMatrix", modulation },
+        { "MasteredMix", masteredMix },
     };
     return list;
 }
