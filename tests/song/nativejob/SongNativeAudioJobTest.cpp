@@ -33,7 +33,8 @@ juce::AudioBuffer<float> slicedTones()
                                     [] (int, int i)
                                     {
                                         const auto hz = 220.0 * (1 + i / sliceFrames);
-                                        return 0.5f * (float) std::cos (juce::MathConstants<double>::twoPi * hz * i / rate);
+                                        return 0.5f
+                                               * (float) std::cos (juce::MathConstants<double>::twoPi * hz * i / rate);
                                     });
 }
 
@@ -64,10 +65,7 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     return b;
 }
 
-float peakOf (const juce::AudioBuffer<float>& b, int start, int length)
-{
-    return b.getMagnitude (0, start, length);
-}
+float peakOf (const juce::AudioBuffer<float>& b, int start, int length) { return b.getMagnitude (0, start, length); }
 
 struct NativeAudioJob : public ::testing::Test
 {
@@ -269,12 +267,15 @@ TEST_F (NativeAudioJob, AutomationAndModulationReachTheRenderedAudio)
         float firstHalf, secondHalf;
     };
 
-    const auto gainLane = [] (const juce::Uuid& owner, float value, const juce::Uuid& occurrence = juce::Uuid::null())
-    { return test::lane (test::address (owner, "gain", occurrence), { test::envelope (0.0, 4.0, { { 0.0, value } }) }); };
+    const auto gainLane = [] (const juce::Uuid& owner, float value, const juce::Uuid& occurrence = juce::Uuid::null()) {
+        return test::lane (test::address (owner, "gain", occurrence),
+                           { test::envelope (0.0, 4.0, { { 0.0, value } }) });
+    };
 
     const std::vector<Case> cases {
         { "no lanes: the captured gain", [] (auto&, auto&, auto&) {}, 1.0f, 1.0f },
-        { "a recipe lane", [&] (auto& n, auto& r, auto&) { r.automation.push_back (gainLane (n, 0.25f)); }, 0.5f, 0.5f },
+        { "a recipe lane", [&] (auto& n, auto& r, auto&) { r.automation.push_back (gainLane (n, 0.25f)); }, 0.5f,
+          0.5f },
         { "a song lane wins over the recipe's",
           [&] (auto& n, auto& r, auto& c)
           {
@@ -317,7 +318,8 @@ TEST_F (NativeAudioJob, AutomationAndModulationReachTheRenderedAudio)
         const auto audio = readWav (result.performance->audioFile);
         const auto source = slicedTones();
         // Gain against the slice itself, over a stretch of each half of the beat.
-        const auto gainAt = [&] (int start) { return peakOf (audio, start, 2000) / source.getMagnitude (0, start, 2000); };
+        const auto gainAt = [&] (int start)
+        { return peakOf (audio, start, 2000) / source.getMagnitude (0, start, 2000); };
 
         if (c.firstHalf >= 0.0f)
         {
