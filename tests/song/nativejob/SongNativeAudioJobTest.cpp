@@ -1,13 +1,19 @@
 #include "SongTestHelpers.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/EngineTestHelpers.h"
+#include "support/StockPluginTestHelpers.h"
 
 #include "audio/samples/GranularPlugin.h"
 #include "audio/samples/SlicerPlugin.h"
+#include "composition/modulation/EnvelopeSource.h"
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/MidiSource.h"
 #include "composition/modulation/ModulationMatrix.h"
 #include "composition/nodes/NodeTempFolder.h"
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/sampling/Granular.h"
+#include "engine/plugins/FourOscPlugin.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
 #include "engine/Renderer.h"
@@ -108,6 +114,16 @@ struct NativeAudioJob : public ::testing::Test
         context.lockedPerformance = performance;
     }
 
+    /** Prepares and renders; the take's audio, or an empty buffer after a failure. */
+    juce::AudioBuffer<float> renderTake()
+    {
+        auto job = prepare();
+        EXPECT_EQ (job->getError(), "");
+        const auto result = job->render (nullptr);
+        EXPECT_EQ (result.kind, SongCompileResult::success) << result.message;
+        return result.performance != nullptr ? readWav (result.performance->audioFile) : juce::AudioBuffer<float>();
+    }
+
     std::shared_ptr<SongNativeAudioJob> prepare (double sampleRate = rate)
     {
         return SongNativeAudioJob::prepare (*engine, recipe, context, assetFolder, sampleRate);
@@ -189,6 +205,148 @@ TEST_F (NativeAudioJob, ASlicerTakeInTheSampleStoreMatchesTheLiveRenderOfTheSame
     EXPECT_EQ (job->render (nullptr).message, "A native audio job can only render once");
 }
 
+// Without a note-locked performance the job compiles the recipe's notes
+// upstream of the endpoint, and plays them as it plays the same notes locked.
+TEST_F (NativeAudioJob, ARecipesCompiledNotesPlayTheEndpoint)
+{
+    auto slicer = makeSlicer();
+    Pattern pattern;
+    pattern.clearNotes();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        Note n;
+        n.start = 1.024 * i;
+        n.duration = 0.512;
+        n.pitch = 48 + i;
+        pattern.addNote (n);
+    }
+
+    pattern.setLength (4.0);
+    pattern.addOutputConnection ({ pattern.getId(), slicer->getId(), 0, 0 });
+    capture (*slicer, {});
+    recipe.graph.getChildWithName (RecipeGraph::nodes).addChild (pattern.saveState(), 0, nullptr);
+    context.lockedPerformance = nullptr;
+
+    auto job = prepare();
+    ASSERT_EQ (job->getError(), "");
+    const auto compiled = job->render (nullptr);
+    ASSERT_EQ (compiled.kind, SongCompileResult::success) << compiled.message;
+    const auto& events = compiled.performance->events;
+    EXPECT_EQ (std::count_if (events.begin(), events.end(), [] (const auto& e) { return e.message.isNoteOn(); }), 4);
+    const auto fromRecipe = readWav (compiled.performance->audioFile);
+
+    auto locked = std::make_shared<PerformanceRevision>();
+    locked->events = compiled.performance->events;
+    context.lockedPerformance = locked;
+    const auto fromLocked = renderTake();
+
+    ASSERT_EQ (fromRecipe.getNumSamples(), fromLocked.getNumSamples());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT (peakOf (fromRecipe, i * 24576 + 100, 1000), 0.1f) << "slice " << i;
+
+    for (int i = 0; i < fromRecipe.getNumSamples(); i += 97)
+        ASSERT_EQ (fromRecipe.getSample (0, i), fromLocked.getSample (0, i)) << "sample " << i;
+}
+
+// A Granular take is the same for the same recipe seed and another for another seed.
+TEST_F (NativeAudioJob, AGranularTakeFollowsTheRecipeSeed)
+{
+    Granular granular;
+    granular.tempFolder = root.getChildFile ("waves");
+    const auto file = root.getChildFile ("tones.wav");
+    ASSERT_TRUE (kalvo::test::writeWavFile (file, slicedTones(), rate, 32));
+    ASSERT_TRUE (granular.loadAudioFile (file));
+    granular.setParameterValue ("scatter", 1.0f);
+    granular.setParameterValue ("density", 50.0f);
+
+    const auto takeOfSeed = [&] (juce::int64 seed)
+    {
+        recipe = {};
+        context = {};
+        capture (granular, {}, 2.0);
+        context.lockedPerformance = nullptr;
+        recipe.seed = seed;
+        return renderTake();
+    };
+
+    const auto a = takeOfSeed (11), again = takeOfSeed (11), other = takeOfSeed (12);
+    ASSERT_EQ (a.getNumSamples(), 48000);
+    EXPECT_GT (a.getMagnitude (0, 0, 48000), 0.05f);
+    bool same = true, differs = false;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 48000; ++i)
+        {
+            same = same && a.getSample (ch, i) == again.getSample (ch, i);
+            differs = differs || a.getSample (ch, i) != other.getSample (ch, i);
+        }
+
+    EXPECT_TRUE (same);
+    EXPECT_TRUE (differs);
+}
+
+// A hosted instrument plays from its captured state; lanes reach its
+// parameters by "plugin:" + id or by the bare id, the later lane winning.
+TEST_F (NativeAudioJob, AHostedInstrumentsParametersFollowTheirLanes)
+{
+    engine::stocktest::StockPluginFixture stock;
+    auto synth = stock.create<engine::FourOscPlugin>();
+    ASSERT_NE (synth, nullptr);
+    synth->flushPluginStateToValueTree();
+    PluginNode node;
+    auto saved = node.saveState();
+    juce::ValueTree holder (RecipeGraph::songPluginState);
+    holder.appendChild (synth->state.createCopy(), nullptr);
+    saved.appendChild (holder, nullptr);
+    const auto range = synth->masterLevel->getValueRange();
+    const auto baseDb = synth->masterLevel->getCurrentValue();
+
+    const auto levelLane = [&] (const juce::String& parameter, float value) {
+        return test::lane (test::address (node.getId(), parameter), { test::envelope (0.0, 1.0, { { 0.0, value } }) });
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<SongAutomationLane> lanes;
+        float expectedDb;
+    };
+
+    const std::vector<Case> cases {
+        { "no lane", {}, baseDb },
+        { "by its key", { levelLane ("plugin:masterLevel", 0.5f) }, range.convertFrom0to1 (0.5f) },
+        { "by its bare id", { levelLane ("masterLevel", 0.3f) }, range.convertFrom0to1 (0.3f) },
+        { "the later of both",
+          { levelLane ("masterLevel", 0.3f), levelLane ("plugin:masterLevel", 0.5f) },
+          range.convertFrom0to1 (0.5f) },
+    };
+
+    std::vector<float> levels;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        recipe = {};
+        context = {};
+        recipe.lengthBeats = 1.0;
+        juce::ValueTree nodes (RecipeGraph::nodes);
+        nodes.appendChild (saved.createCopy(), nullptr);
+        recipe.graph.appendChild (nodes, nullptr);
+        recipe.automation = c.lanes;
+        context.endpointNodeId = node.getId();
+        auto notes = std::make_shared<PerformanceRevision>();
+        notes->events.push_back ({ 0.0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+        context.lockedPerformance = notes;
+        const auto audio = renderTake();
+        ASSERT_EQ (audio.getNumSamples(), 24000);
+        levels.push_back (audio.getRMSLevel (0, 12000, 12000));
+        EXPECT_GT (levels.back(), 0.0f);
+        // Against the unautomated take, the level moves by the lane's decibels.
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (levels.back() / levels.front()), c.expectedDb - baseDb, 0.2);
+    }
+}
+
 // A note starts on its own sample, wherever it falls in a 64-sample block.
 TEST_F (NativeAudioJob, ANoteSoundsFromItsOwnSample)
 {
@@ -209,6 +367,105 @@ TEST_F (NativeAudioJob, ANoteSoundsFromItsOwnSample)
         ASSERT_GT (audio.getNumSamples(), expected);
         EXPECT_EQ (audio.getMagnitude (0, 0, expected), 0.0f);
         EXPECT_GT (std::abs (audio.getSample (0, expected)), 0.1f);
+    }
+}
+
+// Events outside the take's length, or at no finite beat, are dropped; one
+// exactly at its end stays.
+TEST_F (NativeAudioJob, EventsOutsideTheTakeAreDropped)
+{
+    auto slicer = makeSlicer();
+    const auto note = juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100);
+    capture (*slicer, { { -0.01, note }, { std::nan (""), note }, { 4.01, note }, { 4.0, note } });
+    auto job = prepare();
+    const auto result = job->render (nullptr);
+    ASSERT_EQ (result.kind, SongCompileResult::success) << result.message;
+    ASSERT_EQ (result.performance->events.size(), 1u);
+    EXPECT_EQ (result.performance->events[0].beat, 4.0);
+    EXPECT_EQ ((double) result.performance->controls["tempo"], 120.0);
+}
+
+/** An instrument whose output counts its samples (n x 1e-6), that reports the
+    latency of its state's "latency" (seconds) and that plays NaN from the sample
+    of its state's "nanFrom" on. */
+struct CountingInstrument : public engine::Plugin
+{
+    explicit CountingInstrument (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
+    static constexpr const char* xmlTypeName = "test_counting_instrument";
+
+    juce::String getName() const override { return "Counting"; }
+    juce::String getPluginType() override { return xmlTypeName; }
+    bool takesMidiInput() override { return true; }
+    bool isSynth() override { return true; }
+    double getLatencySeconds() override { return state.getProperty ("latency", 0.0); }
+    void initialise (const engine::PluginInitialisationInfo&) override { nanFrom = state.getProperty ("nanFrom", -1); }
+    void deinitialise() override {}
+
+    void applyToBuffer (const engine::PluginRenderContext& rc) noexcept override
+    {
+        for (int i = 0; i < rc.bufferNumSamples; ++i, ++count)
+            for (int ch = 0; ch < rc.destBuffer->getNumChannels(); ++ch)
+                rc.destBuffer->setSample (ch, rc.bufferStartSample + i,
+                                          nanFrom >= 0 && count >= nanFrom ? std::nanf ("") : (float) count * 1.0e-6f);
+    }
+
+    juce::int64 count = 0, nanFrom = -1;
+};
+
+// An instrument's latency is rendered and dropped: the take holds exactly its
+// length, from the instrument's first sample past the latency; a block that is
+// not finite fails the take, which then leaves no file.
+TEST_F (NativeAudioJob, AnInstrumentsLatencyIsDroppedAndNaNCommitsNothing)
+{
+    engine->getPluginManager().createBuiltInType<CountingInstrument>();
+    PluginNode node;
+
+    struct Case
+    {
+        double latency;
+        int nanFrom;
+        const char* message;
+    };
+
+    for (const auto& c :
+         { Case { 0.5, -1, "" }, Case { 0.0, 5000, "Native audio rendering failed; no partial take was committed" } })
+    {
+        SCOPED_TRACE (c.message);
+        recipe = {};
+        context = {};
+        juce::ValueTree instrument ("PLUGIN");
+        instrument.setProperty ("type", CountingInstrument::xmlTypeName, nullptr);
+        instrument.setProperty ("latency", c.latency, nullptr);
+        instrument.setProperty ("nanFrom", c.nanFrom, nullptr);
+        auto saved = node.saveState();
+        juce::ValueTree holder (RecipeGraph::songPluginState);
+        holder.appendChild (instrument, nullptr);
+        saved.appendChild (holder, nullptr);
+        recipe.lengthBeats = 1.0;
+        juce::ValueTree nodes (RecipeGraph::nodes);
+        nodes.appendChild (saved, nullptr);
+        recipe.graph.appendChild (nodes, nullptr);
+        context.endpointNodeId = node.getId();
+
+        const auto before = leftovers();
+        auto job = prepare();
+        ASSERT_EQ (job->getError(), "");
+        const auto result = job->render (nullptr);
+        EXPECT_EQ (result.message, c.message);
+
+        if (result.kind == SongCompileResult::success)
+        {
+            const auto audio = readWav (result.performance->audioFile);
+            ASSERT_EQ (audio.getNumSamples(), 24000);
+            EXPECT_FLOAT_EQ (audio.getSample (0, 0), 24000 * 1.0e-6f);
+            EXPECT_FLOAT_EQ (audio.getSample (1, 23999), 47999 * 1.0e-6f);
+        }
+        else
+        {
+            EXPECT_EQ (result.performance, nullptr);
+            job.reset();
+            EXPECT_EQ (leftovers(), before);
+        }
     }
 }
 
@@ -263,7 +520,8 @@ TEST_F (NativeAudioJob, AutomationAndModulationReachTheRenderedAudio)
         const char* name;
         // Fills the recipe's and the context's lanes and modulation for a slicer.
         std::function<void (const juce::Uuid& node, SongRecipe&, SongCompileContext&)> setUp;
-        // The expected gain in the first and in the second half of the note.
+        // The expected gain in the first and in the second half of the note; a
+        // negative second half: it differs from the first by more than 0.2.
         float firstHalf, secondHalf;
     };
 
@@ -297,6 +555,25 @@ TEST_F (NativeAudioJob, AutomationAndModulationReachTheRenderedAudio)
               r.graph.appendChild (matrix.toValueTree(), nullptr);
           },
           -1.0f, -1.0f },
+        { "an envelope that a captured trigger opens half-way",
+          [] (auto& n, auto& r, auto& c)
+          {
+              ModulationMatrix matrix;
+              auto* envelope = matrix.addEnvelopeSource ("Envelope");
+              envelope->setTriggerNodeId ("drums");
+              envelope->attack = 0.001f;
+              matrix.registerTarget (std::make_shared<ModTarget> (n.toString() + ":gain", "Gain", 0.0f, 2.0f, 1.0f));
+              matrix.addRoute (envelope->id, n.toString() + ":gain", 0.5f);
+              r.graph.appendChild (matrix.toValueTree(), nullptr);
+              auto withTrigger = std::make_shared<PerformanceRevision> (*c.lockedPerformance);
+              juce::ValueTree trigger ("Trigger");
+              trigger.setProperty ("beat", 0.5, nullptr);
+              trigger.setProperty ("nodeId", "drums", nullptr);
+              trigger.setProperty ("on", true, nullptr);
+              withTrigger->controls.appendChild (trigger, nullptr);
+              c.lockedPerformance = withTrigger;
+          },
+          1.0f, -1.0f },
     };
 
     auto slicer = makeSlicer();
@@ -324,12 +601,15 @@ TEST_F (NativeAudioJob, AutomationAndModulationReachTheRenderedAudio)
         if (c.firstHalf >= 0.0f)
         {
             EXPECT_NEAR (gainAt (1000), c.firstHalf, 0.01f);
+        }
+
+        if (c.secondHalf >= 0.0f)
+        {
             EXPECT_NEAR (gainAt (13000), c.secondHalf, 0.01f);
         }
         else
         {
-            // The modulated gain is not constant over the beat.
-            EXPECT_GT (std::abs (gainAt (1000) - gainAt (13000)), 0.2f);
+            EXPECT_GT (std::abs (gainAt (1000) - gainAt (13000)), 0.2f); // the gain moves within the beat
         }
     }
 }
@@ -412,6 +692,14 @@ TEST_F (NativeAudioJob, InputsItCannotRenderAreRefusedWithTheirText)
               sr = 384000.0;
           },
           4, "This native audio take exceeds the WAV asset size limit" },
+        { "536,870,001 samples",
+          [] (auto& r, auto& c, double& sr, auto&)
+          {
+              r.lengthBeats = 10000.0 + 1.0 / 53687.0;
+              c.tempo = 60.0;
+              sr = 53687.0;
+          },
+          4, "This native audio take exceeds the WAV asset size limit" },
         { "no asset folder", [] (auto&, auto&, auto&, juce::File& f) { f = juce::File(); }, 4,
           "Cannot create the Song audio asset directory" },
         { "endpoint not captured", [] (auto&, auto& c, auto&, auto&) { c.endpointNodeId = juce::Uuid(); }, 4,
@@ -465,6 +753,17 @@ TEST_F (NativeAudioJob, InputsItCannotRenderAreRefusedWithTheirText)
         job.reset();
         EXPECT_EQ (leftovers(), 0);
     }
+}
+
+// 536,870,000 samples (10,000 beats at 60 BPM and 53,687 Hz) is the largest take.
+TEST_F (NativeAudioJob, TheLargestTakeIsAccepted)
+{
+    auto slicer = makeSlicer();
+    capture (*slicer, {}, 10000.0);
+    context.tempo = 60.0;
+    const auto job = prepare (53687.0);
+    EXPECT_EQ (job->getError(), "");
+    EXPECT_EQ (job->getNumSamples(), SongNativeAudioJob::maxNumSamples);
 }
 
 // Off the message thread, preparation is refused, and a worker's last
