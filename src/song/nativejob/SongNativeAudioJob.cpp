@@ -111,8 +111,7 @@ void SongNativeAudioJob::releaseOnMessageThread (std::shared_ptr<SongNativeAudio
     if (job == nullptr)
         return;
 
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        mm == nullptr || mm->isThisTheMessageThread())
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm == nullptr || mm->isThisTheMessageThread())
     {
         job.reset();
         return;
