@@ -27,8 +27,8 @@ void SongNativeAudioJob::Impl::prepareModulation()
     const auto capturedSources = captured.getChildWithName (ids::sources);
     const auto capturedRoutes = captured.getChildWithName (ids::routes);
     const auto prefix = endpointIdText + ":";
-    const auto relevant = RecipeGraph::collectRelevantSources (
-        capturedRoutes, [&prefix] (const juce::String& target) { return target.startsWith (prefix); });
+    const auto relevant = RecipeGraph::collectRelevantSources (capturedRoutes, [&prefix] (const juce::String& target)
+                                                               { return target.startsWith (prefix); });
 
     juce::ValueTree tree (ids::modulationMatrix), sources (ids::sources), routes (ids::routes);
 
@@ -94,8 +94,8 @@ float SongNativeAudioJob::Impl::getTargetValue (const juce::String& key) const
 }
 
 void SongNativeAudioJob::Impl::applyPluginLanes (const SongAutomationLanes& lanes, double beat, bool songLevel,
-                                                 const juce::String& key,
-                                                 const engine::AutomatableParameter& parameter, float& value) const
+                                                 const juce::String& key, const engine::AutomatableParameter& parameter,
+                                                 float& value) const
 {
     for (const auto& lane : lanes)
     {
