@@ -58,6 +58,14 @@ std::vector<SongMidiEvent> sliceNotes()
     return events;
 }
 
+/** Renders on a thread of its own, as the song controller's build threads do. */
+SongCompileResult renderOnWorker (SongNativeAudioJob& job, const std::atomic<bool>* cancel = nullptr)
+{
+    SongCompileResult result;
+    std::thread ([&] { result = job.render (cancel); }).join();
+    return result;
+}
+
 juce::AudioBuffer<float> readWav (const juce::File& file)
 {
     juce::WavAudioFormat wav;
@@ -119,7 +127,7 @@ struct NativeAudioJob : public ::testing::Test
     {
         auto job = prepare();
         EXPECT_EQ (job->getError(), "");
-        const auto result = job->render (nullptr);
+        const auto result = renderOnWorker (*job);
         EXPECT_EQ (result.kind, SongCompileResult::success) << result.message;
         return result.performance != nullptr ? readWav (result.performance->audioFile) : juce::AudioBuffer<float>();
     }
@@ -153,7 +161,7 @@ TEST_F (NativeAudioJob, ASlicerTakeInTheSampleStoreMatchesTheLiveRenderOfTheSame
 
     auto job = prepare();
     ASSERT_EQ (job->getError(), "");
-    const auto result = job->render (nullptr);
+    const auto result = renderOnWorker (*job);
     ASSERT_EQ (result.kind, SongCompileResult::success) << result.message;
     ASSERT_NE (result.performance, nullptr);
     const auto& take = *result.performance;
@@ -202,7 +210,7 @@ TEST_F (NativeAudioJob, ASlicerTakeInTheSampleStoreMatchesTheLiveRenderOfTheSame
     EXPECT_LT (worst, 1.0e-5f);
     // Nothing of the job's own stays in the asset folder.
     EXPECT_EQ (assetFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-    EXPECT_EQ (job->render (nullptr).message, "A native audio job can only render once");
+    EXPECT_EQ (renderOnWorker (*job).message, "A native audio job can only render once");
 }
 
 // Without a note-locked performance the job compiles the recipe's notes
@@ -230,7 +238,7 @@ TEST_F (NativeAudioJob, ARecipesCompiledNotesPlayTheEndpoint)
 
     auto job = prepare();
     ASSERT_EQ (job->getError(), "");
-    const auto compiled = job->render (nullptr);
+    const auto compiled = renderOnWorker (*job);
     ASSERT_EQ (compiled.kind, SongCompileResult::success) << compiled.message;
     const auto& events = compiled.performance->events;
     EXPECT_EQ (std::count_if (events.begin(), events.end(), [] (const auto& e) { return e.message.isNoteOn(); }), 4);
@@ -360,7 +368,7 @@ TEST_F (NativeAudioJob, ANoteSoundsFromItsOwnSample)
         capture (*slicer, { { beat, juce::MidiMessage::noteOn (1, 49, (juce::uint8) 127) } }, 2.0);
         auto job = prepare();
         ASSERT_EQ (job->getError(), "");
-        const auto result = job->render (nullptr);
+        const auto result = renderOnWorker (*job);
         ASSERT_EQ (result.kind, SongCompileResult::success) << result.message;
         const auto audio = readWav (result.performance->audioFile);
         const auto expected = (int) std::llround (beat * 24000.0);
@@ -378,7 +386,7 @@ TEST_F (NativeAudioJob, EventsOutsideTheTakeAreDropped)
     const auto note = juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100);
     capture (*slicer, { { -0.01, note }, { std::nan (""), note }, { 4.01, note }, { 4.0, note } });
     auto job = prepare();
-    const auto result = job->render (nullptr);
+    const auto result = renderOnWorker (*job);
     ASSERT_EQ (result.kind, SongCompileResult::success) << result.message;
     ASSERT_EQ (result.performance->events.size(), 1u);
     EXPECT_EQ (result.performance->events[0].beat, 4.0);
@@ -450,7 +458,7 @@ TEST_F (NativeAudioJob, AnInstrumentsLatencyIsDroppedAndNaNCommitsNothing)
         const auto before = leftovers();
         auto job = prepare();
         ASSERT_EQ (job->getError(), "");
-        const auto result = job->render (nullptr);
+        const auto result = renderOnWorker (*job);
         EXPECT_EQ (result.message, c.message);
 
         if (result.kind == SongCompileResult::success)
@@ -496,7 +504,7 @@ TEST_F (NativeAudioJob, ACancelledJobLeavesNothing)
                     cancel = true;
                 });
 
-        const auto result = job->render (&cancel);
+        const auto result = renderOnWorker (*job, &cancel);
 
         if (canceller.joinable())
             canceller.join();
@@ -590,7 +598,7 @@ TEST_F (NativeAudioJob, AutomationAndModulationReachTheRenderedAudio)
 
         auto job = prepare();
         ASSERT_EQ (job->getError(), "");
-        const auto result = job->render (nullptr);
+        const auto result = renderOnWorker (*job);
         ASSERT_EQ (result.kind, SongCompileResult::success) << result.message;
         const auto audio = readWav (result.performance->audioFile);
         const auto source = slicedTones();
@@ -650,7 +658,7 @@ TEST_F (NativeAudioJob, AWaveformLaneRendersItsRegion)
 
     auto job = prepare();
     ASSERT_EQ (job->getError(), "");
-    const auto result = job->render (nullptr);
+    const auto result = renderOnWorker (*job);
     ASSERT_EQ (result.kind, SongCompileResult::success) << result.message;
     const auto audio = readWav (result.performance->audioFile);
     ASSERT_EQ (audio.getNumSamples(), 96000);
@@ -744,7 +752,7 @@ TEST_F (NativeAudioJob, InputsItCannotRenderAreRefusedWithTheirText)
 
         for (int i = 0; i < 2; ++i)
         {
-            const auto result = job->render (nullptr);
+            const auto result = renderOnWorker (*job);
             EXPECT_EQ (result.kind, c.kind);
             EXPECT_EQ (result.message, c.message);
             EXPECT_EQ (result.performance, nullptr);
