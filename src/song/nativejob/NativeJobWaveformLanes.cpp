@@ -14,6 +14,7 @@ namespace
 {
 constexpr int soundTouchStretchMode = 4;
 constexpr float minLaneGainDb = -100.0f;
+constexpr int maxLoops = 1 << 30;
 const juce::String laneFailure ("A captured waveform lane has invalid playback settings");
 
 float laneGainDb (float gainScale)
@@ -66,7 +67,10 @@ void SongNativeAudioJob::Impl::commitWaveformLanes (Waveform& node)
 
         if (lane.looping)
         {
+            // The engine's clips loop a counted number of times: enough to fill the job.
+            const auto loopSeconds = (regionEnd - regionStart) * secondsPerBeat;
             clip->setLoopRange ({ regionStart * secondsPerBeat, regionEnd * secondsPerBeat });
+            clip->setNumberOfLoops ((int) std::min (std::ceil (duration / loopSeconds), (double) maxLoops));
             clip->setPosition (0.0, duration, 0.0);
         }
         else
@@ -129,6 +133,7 @@ std::optional<SongCompileResult> SongNativeAudioJob::Impl::renderWaveformSource 
         }
 
         waveformRender->renderBlocks (64, sink);
+        progress.store (0.5 * waveformRender->getProgress(), std::memory_order_relaxed); // the blocks are the rest
     }
 
     writer.reset();

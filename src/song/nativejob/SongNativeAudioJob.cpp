@@ -599,7 +599,8 @@ SongCompileResult SongNativeAudioJob::Impl::renderBlocks (const PerformanceRevis
         }
 
         position += n;
-        progress.store ((double) position / (double) total, std::memory_order_relaxed);
+        const auto share = (double) position / (double) total;
+        progress.store (waveformRender != nullptr ? 0.5 + 0.5 * share : share, std::memory_order_relaxed);
     }
 
     return { Kind::success, nullptr, {} };

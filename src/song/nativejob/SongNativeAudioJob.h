@@ -53,7 +53,8 @@ public:
         (may be null) is polled before every block. */
     SongCompileResult render (const std::atomic<bool>* cancelFlag);
 
-    /** 0..1: the share of the take's blocks rendered so far. Any thread. */
+    /** 0..1: the share of the take rendered so far (for a Waveform endpoint the
+        isolated lane render is the first half). Any thread. */
     double getProgress() const noexcept;
 
     /** The take's length in samples (0 for a job that failed early). */

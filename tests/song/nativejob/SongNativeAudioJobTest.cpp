@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <thread>
 
 namespace kalvo::song
@@ -103,6 +104,23 @@ struct NativeAudioJob : public ::testing::Test
         node->tempFolder = root.getChildFile ("waves");
         EXPECT_TRUE (node->loadAudioFile (file));
         node->setSliceMarkers ({ 0, sliceFrames, 2 * sliceFrames, 3 * sliceFrames });
+        return node;
+    }
+
+    /** A waveform of two seconds (four beats at 120 BPM, beat b holding the constant
+        0.1 x (b + 1)) with its first lane playing. */
+    std::unique_ptr<Waveform> makeWaveform()
+    {
+        const auto file = root.getChildFile ("steps.wav");
+        EXPECT_TRUE (kalvo::test::writeWavFile (
+            file, kalvo::test::makeBuffer (1, 96000, [] (int, int i) { return 0.1f * (float) (i / 24000 + 1); }), rate,
+            32));
+        auto node = std::make_unique<Waveform>();
+        node->tempFolder = root.getChildFile ("waves");
+        EXPECT_TRUE (node->loadAudioFile (file));
+        node->length = 4.0;
+        node->lanes[0].enabled = true;
+        node->lanes[0].speedRatio = 1.0f;
         return node;
     }
 
@@ -481,16 +499,28 @@ TEST_F (NativeAudioJob, AnInstrumentsLatencyIsDroppedAndNaNCommitsNothing)
 TEST_F (NativeAudioJob, ACancelledJobLeavesNothing)
 {
     auto slicer = makeSlicer();
+    auto waveform = makeWaveform();
     std::vector<SongMidiEvent> notes;
 
     for (int bar = 0; bar < 128; ++bar)
         notes.push_back ({ 4.0 * bar, juce::MidiMessage::noteOn (1, 48 + bar % 4, (juce::uint8) 100) });
 
-    capture (*slicer, notes, 512.0);
-
-    for (bool whileRendering : { false, true })
+    struct Case
     {
-        SCOPED_TRACE (whileRendering ? "during the render" : "before the render");
+        const char* name;
+        const CompositionNode* endpoint;
+        bool whileRendering;
+    };
+
+    for (const auto& c : { Case { "a slicer before its render", slicer.get(), false },
+                           Case { "a slicer during its render", slicer.get(), true },
+                           Case { "a waveform during its render", waveform.get(), true } })
+    {
+        SCOPED_TRACE (c.name);
+        recipe = {};
+        context = {};
+        capture (*c.endpoint, notes, 512.0);
+        const auto whileRendering = c.whileRendering;
         auto job = prepare();
         ASSERT_EQ (job->getError(), "");
         std::atomic<bool> cancel { ! whileRendering };
@@ -626,50 +656,42 @@ TEST_F (NativeAudioJob, AutomationAndModulationReachTheRenderedAudio)
 // the region once from its start and then falls silent.
 TEST_F (NativeAudioJob, AWaveformLaneRendersItsRegion)
 {
-    // Two seconds: four beats at 120 BPM, beat b holding the constant 0.1 x (b + 1).
-    const auto file = root.getChildFile ("steps.wav");
-    ASSERT_TRUE (kalvo::test::writeWavFile (
-        file, kalvo::test::makeBuffer (1, 96000, [] (int, int i) { return 0.1f * (float) (i / 24000 + 1); }), rate,
-        32));
-
-    juce::ValueTree saved;
-    juce::Uuid nodeId;
+    struct Case
     {
-        const ScopedNodeTempFolder scratch (root.getChildFile ("waves"));
-        Waveform node;
-        node.tempFolder = root.getChildFile ("waves");
-        ASSERT_TRUE (node.loadAudioFile (file));
-        node.length = 4.0;
-        node.sampleStart = 1.0;
-        node.sampleEnd = 3.0;
-        node.lanes[0].enabled = true;
-        node.lanes[0].looping = false;
-        node.lanes[0].speedRatio = 1.0f;
-        saved = node.saveState();
-        nodeId = node.getId();
+        bool looping;
+        // The level of each beat of the take relative to its first (the file's beat 1, 0.2).
+        std::array<float, 4> beats;
+    };
+
+    for (const auto& c : { Case { false, { 1.0f, 1.5f, 0.0f, 0.0f } }, Case { true, { 1.0f, 1.5f, 1.0f, 1.5f } } })
+    {
+        SCOPED_TRACE (c.looping ? "looping" : "once");
+        recipe = {};
+        context = {};
+        auto waveform = makeWaveform();
+        waveform->sampleStart = 1.0;
+        waveform->sampleEnd = 3.0;
+        waveform->lanes[0].looping = c.looping;
+        capture (*waveform, {}, 4.0);
+
+        auto job = prepare();
+        ASSERT_EQ (job->getError(), "");
+        const auto result = renderOnWorker (*job);
+        ASSERT_EQ (result.kind, SongCompileResult::success) << result.message;
+        const auto audio = readWav (result.performance->audioFile);
+        ASSERT_EQ (audio.getNumSamples(), 96000);
+
+        // Away from the joins, each beat's level against the first beat's.
+        const auto first = peakOf (audio, 2000, 20000);
+        EXPECT_GT (first, 0.05f);
+
+        for (int beat = 0; beat < 4; ++beat)
+            EXPECT_NEAR (peakOf (audio, beat * 24000 + 2000, 20000) / first, c.beats[(size_t) beat], 0.01f)
+                << "beat " << beat;
+
+        job.reset();
+        EXPECT_EQ (assetFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
-
-    recipe.lengthBeats = 4.0;
-    juce::ValueTree nodes (RecipeGraph::nodes);
-    nodes.appendChild (saved, nullptr);
-    recipe.graph.appendChild (nodes, nullptr);
-    context.endpointNodeId = nodeId;
-    context.tempo = 120.0;
-
-    auto job = prepare();
-    ASSERT_EQ (job->getError(), "");
-    const auto result = renderOnWorker (*job);
-    ASSERT_EQ (result.kind, SongCompileResult::success) << result.message;
-    const auto audio = readWav (result.performance->audioFile);
-    ASSERT_EQ (audio.getNumSamples(), 96000);
-
-    // Beats 1 and 2 of the file, then nothing; the two first beats keep their 2:3 ratio.
-    const auto first = peakOf (audio, 2000, 20000), second = peakOf (audio, 26000, 20000);
-    EXPECT_GT (first, 0.05f);
-    EXPECT_NEAR (second / first, 1.5f, 0.01f);
-    EXPECT_LT (peakOf (audio, 49000, 46000), 1.0e-6f);
-    job.reset();
-    EXPECT_EQ (assetFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 // Inputs the job cannot render are refused in preparation, each with its kind
