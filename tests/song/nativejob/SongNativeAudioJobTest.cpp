@@ -658,20 +658,36 @@ TEST_F (NativeAudioJob, AWaveformLaneRendersItsRegion)
 {
     struct Case
     {
+        const char* name;
         bool looping;
-        // The level of each beat of the take relative to its first (the file's beat 1, 0.2).
+        // A second lane playing the same at this gain scale; 0: none.
+        float secondLaneGain;
+        // The first beat's level against the first case's, and each beat's against the first beat.
+        float level;
         std::array<float, 4> beats;
     };
 
-    for (const auto& c : { Case { false, { 1.0f, 1.5f, 0.0f, 0.0f } }, Case { true, { 1.0f, 1.5f, 1.0f, 1.5f } } })
+    const Case cases[] {
+        { "once", false, 0.0f, 1.0f, { 1.0f, 1.5f, 0.0f, 0.0f } },
+        { "looping", true, 0.0f, 1.0f, { 1.0f, 1.5f, 1.0f, 1.5f } },
+        { "two lanes summed, one at half gain", false, 0.5f, 1.5f, { 1.0f, 1.5f, 0.0f, 0.0f } },
+    };
+    float reference = 0.0f;
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.looping ? "looping" : "once");
+        SCOPED_TRACE (c.name);
         recipe = {};
         context = {};
         auto waveform = makeWaveform();
         waveform->sampleStart = 1.0;
         waveform->sampleEnd = 3.0;
         waveform->lanes[0].looping = c.looping;
+
+        if (c.secondLaneGain > 0.0f)
+            waveform->lanes[1] = waveform->lanes[0];
+
+        waveform->lanes[1].gainScale = c.secondLaneGain;
         capture (*waveform, {}, 4.0);
 
         auto job = prepare();
@@ -684,6 +700,8 @@ TEST_F (NativeAudioJob, AWaveformLaneRendersItsRegion)
         // Away from the joins, each beat's level against the first beat's.
         const auto first = peakOf (audio, 2000, 20000);
         EXPECT_GT (first, 0.05f);
+        reference = reference > 0.0f ? reference : first;
+        EXPECT_NEAR (first / reference, c.level, 0.01f);
 
         for (int beat = 0; beat < 4; ++beat)
             EXPECT_NEAR (peakOf (audio, beat * 24000 + 2000, 20000) / first, c.beats[(size_t) beat], 0.01f)
