@@ -489,7 +489,13 @@ void MixerPanel::setMasteringVisible (bool shown)
         if (masteringView == nullptr)
         {
             auto panel = std::make_unique<MasteringChainPanel>();
-            panel->onChanged = [this] (bool commit) { notify (commit); };
+            panel->onChanged = [this] (bool commit)
+            {
+                // The undo snapshot reads the chain from the Mixer node.
+                if (commit && project != nullptr)
+                    project->storeMasteringChainInMixer();
+                notify (commit);
+            };
             panel->onCloseRequested = [this] { setMasteringVisible (false); };
             setMasteringView (std::move (panel));
         }
