@@ -252,10 +252,10 @@ TEST_F (MainWindowMasteringTest, ACapturedTakeDeliveredWithTheBalancedProposalMe
     // Cancelled at once, a second delivery leaves no file.
     const auto cancelled = scratch.getChildFile ("cancelled.wav");
     editor.workflow.chooseDeliveryFile = [&] (const juce::String&, auto deliverTo) { deliverTo (cancelled); };
-    render->triggerClick();
+    render->onClick(); // the click itself, without a message loop between it and the cancel
     frame();
     ASSERT_TRUE (editor.cancelButton.isVisible());
-    editor.cancelButton.triggerClick();
+    editor.cancelButton.onClick();
     ASSERT_TRUE (framesUntil ([&] { return ! model.jobRunning; }));
     frame();
     EXPECT_FALSE (cancelled.existsAsFile());

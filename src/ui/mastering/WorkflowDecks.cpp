@@ -285,7 +285,8 @@ void WorkflowDecks::deliver (ControlDeck& deck)
         if (deliveryRunning && ! m.jobRunning)
         {
             deliveryRunning = false;
-            deliveryProgress = m.deliveredFile.isNotEmpty() && juce::File (m.deliveredFile).existsAsFile() ? 1.0 : 0.0;
+            const auto delivered = juce::File (m.deliveredFile) == deliveryTarget && deliveryTarget.existsAsFile();
+            deliveryProgress = delivered ? 1.0 : 0.0;
         }
     };
 
@@ -319,6 +320,7 @@ void WorkflowDecks::startDelivery()
         controller.deliver (file, format, rate, kbps);
         if (controller.getModel().jobRunning)
         {
+            deliveryTarget = file;
             deliveryRunning = true;
             deliveryProgress = -1.0;
         }

@@ -61,6 +61,7 @@ private:
     EditorView& view;
     std::unique_ptr<juce::FileChooser> chooser;
     bool deliveryRunning = false;
+    juce::File deliveryTarget;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WorkflowDecks)
