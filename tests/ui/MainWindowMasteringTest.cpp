@@ -54,8 +54,9 @@ public:
         EXPECT_TRUE (main->getCommands().runCommand ("toggleMixer"));
         auto& panel = mixerPanel();
         // The first click makes the chain (it starts off); a person clicks until it reads "Mastering On".
-        for (int i = 0; i < 2 && (project().getMasteringChain() == nullptr
-                                  || project().getMasteringChain()->getState().globalBypassed);
+        for (int i = 0;
+             i < 2
+             && (project().getMasteringChain() == nullptr || project().getMasteringChain()->getState().globalBypassed);
              ++i)
         {
             panel.getMasteringOnButton().triggerClick();
@@ -152,7 +153,8 @@ TEST_F (MainWindowMasteringTest, AnEqBandsGainSetInItsDeckIsOneUndoStep)
     EXPECT_FLOAT_EQ (eqGain (*restored, 2), before) << "undo restores the band";
     frame();
     frame();
-    auto* shown = dynamic_cast<juce::Slider*> (mixerPanel().getMasteringPanel()->getEditor().getImpl().deck.findControl ("Gain"));
+    auto* shown =
+        dynamic_cast<juce::Slider*> (mixerPanel().getMasteringPanel()->getEditor().getImpl().deck.findControl ("Gain"));
     ASSERT_NE (shown, nullptr);
     EXPECT_DOUBLE_EQ (shown->getValue(), (double) before) << "and the deck shows it";
 }
@@ -164,9 +166,9 @@ TEST_F (MainWindowMasteringTest, ACapturedTakeDeliveredWithTheBalancedProposalMe
 
     // Chords on every beat, so the take is loud enough to master.
     for (int pitch : { 48, 55, 60, 64 })
-        ASSERT_NE (addPatternVoice (project(), &mixer(), { 0.0, 1.0, 2.0, 3.0 }, pitch,
-                                    (int) mixer().inputConnections.size()),
-                   nullptr);
+        ASSERT_NE (
+            addPatternVoice (project(), &mixer(), { 0.0, 1.0, 2.0, 3.0 }, pitch, (int) mixer().inputConnections.size()),
+            nullptr);
     auto& editor = openMastering();
     ASSERT_TRUE (framesUntil ([&] { return ! editor.controller.getModel().jobRunning; }));
     const auto& model = editor.controller.getModel();

@@ -14,10 +14,7 @@ namespace kalvo::mastering
 namespace
 {
 /** A value the user is dragging or typing is left alone. */
-bool userHolds (juce::Component& c)
-{
-    return c.isMouseButtonDown (true) || c.hasKeyboardFocus (true);
-}
+bool userHolds (juce::Component& c) { return c.isMouseButtonDown (true) || c.hasKeyboardFocus (true); }
 
 /** A drop-down that remembers the items last put in, so a refresh refills it only when they change. */
 struct DeckComboBox : juce::ComboBox
@@ -216,8 +213,7 @@ void ControlDeck::heading (const juce::String& text)
     row.fixedHeight = true;
 }
 
-ControlDeck::Row& ControlDeck::custom (const juce::String& label, std::unique_ptr<juce::Component> control,
-                                       int height)
+ControlDeck::Row& ControlDeck::custom (const juce::String& label, std::unique_ptr<juce::Component> control, int height)
 {
     auto& row = addRow (label, std::move (control), height);
     row.fullWidth = true;

@@ -53,8 +53,7 @@ void EditorTab::paintButton (juce::Graphics& g, bool mouseOver, bool down)
 
     g.setColour (textColour);
     g.setFont (getCachedFont (13.0f, getToggleState() ? juce::Font::bold : juce::Font::plain));
-    g.drawText (getButtonText(), textArea (getLocalBounds().toFloat(), pill, role), juce::Justification::centred,
-                true);
+    g.drawText (getButtonText(), textArea (getLocalBounds().toFloat(), pill, role), juce::Justification::centred, true);
 }
 
 } // namespace kalvo::mastering

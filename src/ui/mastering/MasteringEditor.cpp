@@ -6,8 +6,7 @@
 namespace kalvo::mastering
 {
 
-MasteringEditor::MasteringEditor (MasteringController& controller)
-    : impl (std::make_unique<Impl> (*this, controller))
+MasteringEditor::MasteringEditor (MasteringController& controller) : impl (std::make_unique<Impl> (*this, controller))
 {
 }
 

@@ -122,10 +122,11 @@ MasteringEditor::Impl::Impl (MasteringEditor& e, MasteringController& c)
     }
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &bypassButton, &openButton, &cancelButton, &statusLabel, &realtimeLabel, &meterStrip, &deckViewport,
-             &qualityBox, &trimSlider, &trimLabel, &deepButton, &applyButton, &returnButton, &moduleOnButton,
-             &lockButton, &earlierButton, &laterButton, &summaryLabel, &eqVisual, &dynamicsVisual, &imagerVisual,
-             &characterVisual, &maximizerVisual, &qualityLabel, &titleLabel })
+             &bypassButton,  &openButton,      &cancelButton,    &statusLabel,    &realtimeLabel,
+             &meterStrip,    &deckViewport,    &qualityBox,      &trimSlider,     &trimLabel,
+             &deepButton,    &applyButton,     &returnButton,    &moduleOnButton, &lockButton,
+             &earlierButton, &laterButton,     &summaryLabel,    &eqVisual,       &dynamicsVisual,
+             &imagerVisual,  &characterVisual, &maximizerVisual, &qualityLabel,   &titleLabel })
         editor.addAndMakeVisible (c);
     cancelButton.setVisible (false);
     for (auto& t : tiles)
@@ -447,9 +448,8 @@ void MasteringEditor::Impl::feedVisual()
     }
 
     fed->setEnabled (m.chainBound && ! m.jobRunning && ! view.inspectingProposal);
-    fed->setInterceptsMouseClicks (view.editorOpen && view.selectedTab == EditorView::chainTab
-                                       && ! view.inspectingProposal,
-                                   true);
+    fed->setInterceptsMouseClicks (
+        view.editorOpen && view.selectedTab == EditorView::chainTab && ! view.inspectingProposal, true);
     fed->repaint();
 }
 
@@ -478,7 +478,8 @@ void MasteringEditor::Impl::editVisual (const MasteringState& edited, bool final
     {
         const auto after = controller.getModel().state;
         if (! gestures.track (module, before, after,
-                              [this] (const juce::String& id, int phase, float v) { return sendGesture (id, phase, v); }))
+                              [this] (const juce::String& id, int phase, float v)
+                              { return sendGesture (id, phase, v); }))
             return;
     }
 

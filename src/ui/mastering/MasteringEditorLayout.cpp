@@ -57,7 +57,8 @@ void MasteringEditor::Impl::layout()
     const auto labelWidth = juce::jmin (65, controls.getWidth());
     trimLabel.setBounds (controls.getX(), controls.getY(), labelWidth, controls.getHeight());
     trimSlider.setBounds (controls.getX() + labelWidth + 2, controls.getY() + 1,
-                          juce::jmax (0, controls.getWidth() - labelWidth - 4), juce::jmax (0, controls.getHeight() - 2));
+                          juce::jmax (0, controls.getWidth() - labelWidth - 4),
+                          juce::jmax (0, controls.getHeight() - 2));
 
     // Status row.
     auto status = body.removeFromBottom (compact ? 24 : 26);
@@ -87,7 +88,8 @@ void MasteringEditor::Impl::layout()
     if (! v.editorOpen)
     {
         const auto text = body.removeFromTop (45);
-        realtimeLabel.setBounds (area.getX() + 5, text.getY() + 1, area.getWidth() - 10, juce::jmax (0, text.getHeight() - 2));
+        realtimeLabel.setBounds (area.getX() + 5, text.getY() + 1, area.getWidth() - 10,
+                                 juce::jmax (0, text.getHeight() - 2));
         maximizerVisual.setBounds (area.getX() + 2, text.getBottom() + 2, juce::jmax (0, area.getWidth() - 4),
                                    juce::jmax (0, body.getHeight() - 4));
         return;
@@ -107,8 +109,8 @@ void MasteringEditor::Impl::layout()
         auto tileRow = body.removeFromTop (compact ? 42 : 52);
         const auto tileWidth = area.getWidth() / 7;
         for (int i = 0; i < numModules; ++i)
-            tiles[(size_t) i].setBounds (i < numModules - 1 ? tileRow.removeFromLeft (juce::jmin (tileWidth, tileRow.getWidth()))
-                                                            : tileRow);
+            tiles[(size_t) i].setBounds (
+                i < numModules - 1 ? tileRow.removeFromLeft (juce::jmin (tileWidth, tileRow.getWidth())) : tileRow);
 
         skip (body, compact ? 4 : 6);
         const auto moduleRow = body.removeFromTop (compact ? 28 : 34);
@@ -118,7 +120,8 @@ void MasteringEditor::Impl::layout()
         {
             placeInset (returnButton, inner.removeFromRight (142), inner.getY(), inner.getHeight(), 2);
             placeInset (applyButton, inner.removeFromRight (124), inner.getY(), inner.getHeight(), 2);
-            summaryLabel.setBounds (inner.getX() + 8, inner.getY(), juce::jmax (0, inner.getWidth() - 16), inner.getHeight());
+            summaryLabel.setBounds (inner.getX() + 8, inner.getY(), juce::jmax (0, inner.getWidth() - 16),
+                                    inner.getHeight());
         }
         else
         {

@@ -18,7 +18,8 @@ void MasteringVisualSlot::paint (juce::Graphics& g)
 {
     namespace ec = editorColours;
     const auto b = getLocalBounds().toFloat().reduced (0.5f);
-    g.setColour (ec::themed (*this, KalvoLookAndFeel::panelColourId, ec::background (*this).interpolatedWith (ec::text (*this), 0.04f)));
+    g.setColour (ec::themed (*this, KalvoLookAndFeel::panelColourId,
+                             ec::background (*this).interpolatedWith (ec::text (*this), 0.04f)));
     g.fillRoundedRectangle (b, 4.0f);
     g.setColour (ec::hairline (*this));
     g.drawRoundedRectangle (b, 4.0f, 1.0f);

@@ -11,7 +11,7 @@ namespace
 {
 struct ScalarId
 {
-    float MasteringState::* field;
+    float MasteringState::*field;
     const char* id;
 };
 
@@ -38,7 +38,7 @@ const ScalarId scalarIds[] {
 struct DynamicsKey
 {
     const char* label;
-    float DynamicsBand::* field;
+    float DynamicsBand::*field;
     const char* key;
     double minimum, maximum;
     const char* suffix;
@@ -48,7 +48,7 @@ struct DynamicsKey
 
 ModuleDecks::ModuleDecks (MasteringController& c, EditorView& v) : controller (c), view (v) {}
 
-juce::String ModuleDecks::scalarParameterId (float MasteringState::* field)
+juce::String ModuleDecks::scalarParameterId (float MasteringState::*field)
 {
     for (const auto& s : scalarIds)
         if (s.field == field)
@@ -74,16 +74,17 @@ void ModuleDecks::stateSlider (ControlDeck& deck, const juce::String& label, std
     deck.slider (
         label, minimum, maximum, step, suffix,
         [this, at] { return at (const_cast<MasteringState&> (displayed())); }, // read only
-        [this, at] (float v, bool complete) { controller.editState ([at, v] (MasteringState& s) { at (s) = v; }, complete); },
+        [this, at] (float v, bool complete)
+        { controller.editState ([at, v] (MasteringState& s) { at (s) = v; }, complete); },
         skewed, std::move (enabled), id);
 }
 
-void ModuleDecks::scalar (ControlDeck& deck, const juce::String& label, float MasteringState::* field, float minimum,
+void ModuleDecks::scalar (ControlDeck& deck, const juce::String& label, float MasteringState::*field, float minimum,
                           float maximum, const juce::String& suffix, bool skewed, std::function<bool()> extra)
 {
     stateSlider (
-        deck, label, [field] (MasteringState& s) -> float& { return s.*field; }, minimum, maximum, 0.01, suffix,
-        skewed, [this, extra] { return editable() && (! extra || extra()); }, scalarParameterId (field));
+        deck, label, [field] (MasteringState& s) -> float& { return s.*field; }, minimum, maximum, 0.01, suffix, skewed,
+        [this, extra] { return editable() && (! extra || extra()); }, scalarParameterId (field));
 }
 
 void ModuleDecks::chain (ControlDeck& deck)
@@ -115,8 +116,8 @@ void ModuleDecks::chain (ControlDeck& deck)
             deck.heading ("Peak clipping");
             deck.toggle (
                 "Clip peaks", [this] { return displayed().clipEnabled; },
-                [this] (bool on) { controller.editState ([on] (MasteringState& s) { s.clipEnabled = on; }, true); },
-                {}, {});
+                [this] (bool on) { controller.editState ([on] (MasteringState& s) { s.clipEnabled = on; }, true); }, {},
+                {});
             scalar (deck, "Clip drive", &MasteringState::clipDriveDb, 0.0f, 18.0f, " dB", false,
                     [this] { return displayed().clipEnabled; });
             break;
@@ -125,8 +126,8 @@ void ModuleDecks::chain (ControlDeck& deck)
             for (int i = 0; i < numImagerBands; ++i)
                 stateSlider (
                     deck, "Band " + juce::String (i + 1) + " width",
-                    [i] (MasteringState& s) -> float& { return s.imagerWidth[(size_t) i]; }, 0.0, 2.0, 0.01, "x",
-                    false, editableRow, "imager.width." + juce::String (i));
+                    [i] (MasteringState& s) -> float& { return s.imagerWidth[(size_t) i]; }, 0.0, 2.0, 0.01, "x", false,
+                    editableRow, "imager.width." + juce::String (i));
             deck.heading ("Frequency boundaries");
             crossovers (deck, false);
             break;
@@ -147,15 +148,19 @@ void ModuleDecks::eqControls (ControlDeck& deck)
     const auto prefix = "eq." + juce::String ((int) b) + ".";
     const auto editableRow = [this] { return editable(); };
     const auto band = [b] (MasteringState& s) -> EQBand& { return s.eq[b]; };
-    const auto shown = [this, b] () -> const EQBand& { return displayed().eq[b]; };
+    const auto shown = [this, b]() -> const EQBand& { return displayed().eq[b]; };
     const auto edit = [this, b] (std::function<void (EQBand&)> change)
     { controller.editState ([b, change] (MasteringState& s) { change (s.eq[b]); }, true); };
-    const auto field = [band] (float EQBand::* f) { return [band, f] (MasteringState& s) -> float& { return band (s).*f; }; };
+    const auto field = [band] (float EQBand::*f)
+    {
+        return [band, f] (MasteringState& s) -> float& { return band (s).*f; };
+    };
 
     deck.heading ("Band tone");
     deck.choice (
         "EQ band",
-        [] {
+        []
+        {
             juce::StringArray items;
             for (int i = 1; i <= numEqBands; ++i)
                 items.add ("Band " + juce::String (i));
@@ -186,16 +191,22 @@ void ModuleDecks::eqControls (ControlDeck& deck)
         "Band enabled", [shown] { return shown().enabled; },
         [edit] (bool on) { edit ([on] (EQBand& e) { e.enabled = on; }); }, {}, {});
     deck.choice (
-        "Filter", [] { return juce::StringArray { "High pass", "Low shelf", "Bell", "High shelf", "Low pass" }; },
+        "Filter",
+        [] {
+            return juce::StringArray { "High pass", "Low shelf", "Bell", "High shelf", "Low pass" };
+        },
         [shown] { return shown().type; }, [edit] (int i) { edit ([i] (EQBand& e) { e.type = i; }); }, {});
     deck.choice (
-        "Channel", [] { return juce::StringArray { "Stereo", "Mid", "Side" }; }, [shown] { return shown().channel; },
-        [edit] (int i) { edit ([i] (EQBand& e) { e.channel = i; }); }, {});
+        "Channel",
+        [] {
+            return juce::StringArray { "Stereo", "Mid", "Side" };
+        },
+        [shown] { return shown().channel; }, [edit] (int i) { edit ([i] (EQBand& e) { e.channel = i; }); }, {});
     deck.heading ("Dynamic response");
     stateSlider (deck, "Dynamic range", field (&EQBand::dynamicRangeDb), -18.0, 18.0, 0.01, " dB", false, editableRow,
                  prefix + "dynamicRangeDb");
-    stateSlider (deck, "Dynamic threshold", field (&EQBand::thresholdDb), -60.0, 0.0, 0.01, " dB", false,
-                 editableRow, prefix + "thresholdDb");
+    stateSlider (deck, "Dynamic threshold", field (&EQBand::thresholdDb), -60.0, 0.0, 0.01, " dB", false, editableRow,
+                 prefix + "thresholdDb");
     stateSlider (deck, "Attack", field (&EQBand::attackMs), 0.1, 200.0, 0.01, " ms", true, editableRow,
                  prefix + "attackMs");
     stateSlider (deck, "Release", field (&EQBand::releaseMs), 10.0, 2000.0, 0.01, " ms", true, editableRow,
@@ -218,9 +229,10 @@ void ModuleDecks::dynamicsControls (ControlDeck& deck)
     };
 
     deck.heading ("Compression");
-    for (const auto& k : { DynamicsKey { "Threshold", &DynamicsBand::thresholdDb, "thresholdDb", -60, 0, " dB", false },
-                           DynamicsKey { "Ratio", &DynamicsBand::ratio, "ratio", 1, 20, ":1", false },
-                           DynamicsKey { "Maximum reduction", &DynamicsBand::rangeDb, "rangeDb", 0, 36, " dB", false } })
+    for (const auto& k :
+         { DynamicsKey { "Threshold", &DynamicsBand::thresholdDb, "thresholdDb", -60, 0, " dB", false },
+           DynamicsKey { "Ratio", &DynamicsBand::ratio, "ratio", 1, 20, ":1", false },
+           DynamicsKey { "Maximum reduction", &DynamicsBand::rangeDb, "rangeDb", 0, 36, " dB", false } })
         slider (k);
     deck.toggle (
         "Multiband dynamics", [this] { return displayed().multiband; },
@@ -232,7 +244,10 @@ void ModuleDecks::dynamicsControls (ControlDeck& deck)
         {}, {});
     if (multiband)
         deck.choice (
-            "Band", [] { return juce::StringArray { "Low", "Low mid", "High mid", "High" }; },
+            "Band",
+            [] {
+                return juce::StringArray { "Low", "Low mid", "High mid", "High" };
+            },
             [this] { return view.selectedDynamicsBand; },
             [this] (int i)
             {
@@ -263,7 +278,8 @@ void ModuleDecks::crossovers (ControlDeck& deck, bool dynamics)
     for (size_t i = 0; i < 3; ++i)
         stateSlider (
             deck, "Crossover " + juce::String ((int) i + 1),
-            [dynamics, i] (MasteringState& s) -> float& { return (dynamics ? s.dynamicsCrossoverHz : s.imagerCrossoverHz)[i]; },
+            [dynamics, i] (MasteringState& s) -> float&
+            { return (dynamics ? s.dynamicsCrossoverHz : s.imagerCrossoverHz)[i]; },
             30.0, 18000.0, 1.0, " Hz", true, [this] { return editable(); },
             (dynamics ? "dynamics.crossover." : "imager.crossover.") + juce::String ((int) i));
 }

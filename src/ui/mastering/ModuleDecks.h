@@ -20,7 +20,7 @@ public:
     void chain (ControlDeck&);
 
     /** The automation id of a scalar field of the state, empty when it has none. */
-    static juce::String scalarParameterId (float MasteringState::* field);
+    static juce::String scalarParameterId (float MasteringState::*field);
 
     /** The state the controls show: the inspected proposal's or the live one. */
     const MasteringState& displayed() const;
@@ -30,7 +30,7 @@ private:
     void eqControls (ControlDeck&);
     void dynamicsControls (ControlDeck&);
     void crossovers (ControlDeck&, bool dynamics);
-    void scalar (ControlDeck&, const juce::String& label, float MasteringState::* field, float minimum, float maximum,
+    void scalar (ControlDeck&, const juce::String& label, float MasteringState::*field, float minimum, float maximum,
                  const juce::String& suffix, bool skewed, std::function<bool()> extra = {});
     /** A slider on one float of the state, reached through `at`. */
     void stateSlider (ControlDeck&, const juce::String& label, std::function<float&(MasteringState&)> at,

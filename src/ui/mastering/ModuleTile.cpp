@@ -12,9 +12,9 @@ void ModuleTile::paintButton (juce::Graphics& g, bool mouseOver, bool)
 {
     namespace ec = editorColours;
     const auto bounds = getLocalBounds().toFloat();
-    const auto b = juce::Rectangle<float> (bounds.getX() + 3.0f, bounds.getY() + 1.0f,
-                                           juce::jmax (0.0f, bounds.getWidth() - 6.0f),
-                                           juce::jmax (0.0f, bounds.getHeight() - 2.0f));
+    const auto b =
+        juce::Rectangle<float> (bounds.getX() + 3.0f, bounds.getY() + 1.0f, juce::jmax (0.0f, bounds.getWidth() - 6.0f),
+                                juce::jmax (0.0f, bounds.getHeight() - 2.0f));
     const auto selected = getToggleState();
     const auto txt = ec::text (*this), bg = ec::background (*this);
 
@@ -35,8 +35,8 @@ void ModuleTile::paintButton (juce::Graphics& g, bool mouseOver, bool)
 
     g.setFont (getCachedFont (10.0f, juce::Font::plain));
     g.setColour (ec::dimText (*this));
-    g.drawText (juce::String (position + 1).paddedLeft ('0', 2), top.removeFromLeft (juce::jmin (20.0f, top.getWidth())),
-                juce::Justification::centredLeft, true);
+    g.drawText (juce::String (position + 1).paddedLeft ('0', 2),
+                top.removeFromLeft (juce::jmin (20.0f, top.getWidth())), juce::Justification::centredLeft, true);
     g.setColour (moduleEnabled ? ec::accent (*this) : ec::dimText (*this));
     g.drawText (moduleEnabled ? "ON" : "OFF", top, juce::Justification::centredLeft, true);
 

@@ -93,7 +93,10 @@ void WorkflowDecks::candidateChoice (ControlDeck& deck)
 void WorkflowDecks::bitrateChoice (ControlDeck& deck)
 {
     deck.choice (
-        "MP3 bitrate", [] { return juce::StringArray { "128 kbps", "192 kbps", "256 kbps", "320 kbps" }; },
+        "MP3 bitrate",
+        [] {
+            return juce::StringArray { "128 kbps", "192 kbps", "256 kbps", "320 kbps" };
+        },
         [this] { return mp3BitrateIndex; }, [this] (int i) { mp3BitrateIndex = i; }, [this] { return editable(); });
 }
 
@@ -116,8 +119,9 @@ void WorkflowDecks::takes (ControlDeck& deck)
                                         "comparisons use that same audio.");
         },
         deep ? 64 : 48);
-    deck.button (deep ? "Capture for Deep Analysis" : "Capture performance", [this] { controller.startCapture(); },
-                 canCapture, 1);
+    deck.button (
+        deep ? "Capture for Deep Analysis" : "Capture performance", [this] { controller.startCapture(); }, canCapture,
+        1);
     deck.button (
         deep ? "Finish capture and analyze" : "Stop capture",
         [this, deep]
@@ -128,7 +132,8 @@ void WorkflowDecks::takes (ControlDeck& deck)
                 controller.stopCapture();
         },
         [this] { return controller.getModel().capturing; }, 0);
-    deck.button ("Import audio", [this] { chooseFile (false); }, [this] { return editable(); }, 0);
+    deck.button (
+        "Import audio", [this] { chooseFile (false); }, [this] { return editable(); }, 0);
     deck.heading ("Take and analysis");
     takeChoice (deck);
     deck.button (
@@ -142,7 +147,8 @@ void WorkflowDecks::takes (ControlDeck& deck)
         },
         canAnalyze, 0);
     if (! deep)
-        deck.button ("Suggest three masters", [this] { controller.generateCandidates(); }, canAnalyze, 0);
+        deck.button (
+            "Suggest three masters", [this] { controller.generateCandidates(); }, canAnalyze, 0);
     deck.button (
         "Review proposal visually",
         [this]
@@ -152,7 +158,8 @@ void WorkflowDecks::takes (ControlDeck& deck)
         },
         hasProposal, 0);
     candidateChoice (deck);
-    deck.report ("Analysis", [this] { return controller.getModel().analysisReport; }, 220);
+    deck.report (
+        "Analysis", [this] { return controller.getModel().analysisReport; }, 220);
 }
 
 void WorkflowDecks::compare (ControlDeck& deck)
@@ -182,7 +189,8 @@ void WorkflowDecks::compare (ControlDeck& deck)
         },
         75);
     deck.heading ("Reference and preview");
-    deck.button ("Import reference", [this] { chooseFile (true); }, [this] { return editable(); }, 0);
+    deck.button (
+        "Import reference", [this] { chooseFile (true); }, [this] { return editable(); }, 0);
     deck.choice (
         "Reference",
         [this]
@@ -209,8 +217,10 @@ void WorkflowDecks::compare (ControlDeck& deck)
         bitrateChoice (deck);
         deck.button (
             "Render MP3 comparison",
-            [this]
-            { controller.prepareComparison (previewStartSeconds, bitrateKbps (mp3BitrateIndex), referenceStartSeconds); },
+            [this] {
+                controller.prepareComparison (previewStartSeconds, bitrateKbps (mp3BitrateIndex),
+                                              referenceStartSeconds);
+            },
             hasTake, 0);
     }
     deck.heading ("Audition");
@@ -230,10 +240,13 @@ void WorkflowDecks::compare (ControlDeck& deck)
         [this] { return controller.getModel().previewMode; },
         [this] (int i) { controller.setPreviewMode ((PreviewMode) i); },
         [this] { return controller.getModel().comparisonReady; });
-    deck.button ("Stop audition", [this] { controller.setPreviewMode (liveMix); }, {}, 0);
+    deck.button (
+        "Stop audition", [this] { controller.setPreviewMode (liveMix); }, {}, 0);
     deck.heading ("Commit the proposal");
-    deck.button ("Apply proposal", [this] { controller.applyCandidate (false); }, hasProposal, 0);
-    deck.button ("Apply and lock changed modules", [this] { controller.applyCandidate (true); }, hasProposal, 0);
+    deck.button (
+        "Apply proposal", [this] { controller.applyCandidate (false); }, hasProposal, 0);
+    deck.button (
+        "Apply and lock changed modules", [this] { controller.applyCandidate (true); }, hasProposal, 0);
 }
 
 void WorkflowDecks::deliver (ControlDeck& deck)
@@ -276,7 +289,8 @@ void WorkflowDecks::deliver (ControlDeck& deck)
                    + " kHz. The written file is decoded and measured after rendering.";
         },
         65);
-    deck.button ("Render and verify...", [this] { startDelivery(); }, hasTake, 1);
+    deck.button (
+        "Render and verify...", [this] { startDelivery(); }, hasTake, 1);
 
     auto& progress = deck.custom ("Progress", std::make_unique<juce::ProgressBar> (deliveryProgress), 44);
     progress.refresh = [this]
@@ -291,7 +305,8 @@ void WorkflowDecks::deliver (ControlDeck& deck)
     };
 
     deck.heading ("Verified result");
-    deck.report ("Delivery report", [this] { return controller.getModel().deliveryReport; }, 230);
+    deck.report (
+        "Delivery report", [this] { return controller.getModel().deliveryReport; }, 230);
     deck.button (
         "Show delivered file", [this] { juce::File (controller.getModel().deliveredFile).revealToUser(); },
         [this]

@@ -19,8 +19,9 @@ MasteringChainPanel::MasteringChainPanel()
       sessionFolder (getAppDataDirectory().getChildFile ("Mastering"))
 {
     editor->setAutomationGestureCallback ([this] (juce::Slider& s, const juce::String& id) { registerSlider (s, id); });
-    editor->onAutomationGesture = [this] (const juce::String& id, mastering::MasteringEditor::AutomationGesturePhase phase,
-                                          float value) { forwardGesture (id, (int) phase, value); };
+    editor->onAutomationGesture =
+        [this] (const juce::String& id, mastering::MasteringEditor::AutomationGesturePhase phase, float value)
+    { forwardGesture (id, (int) phase, value); };
     editor->onBackToMixer = [this]
     {
         if (onCloseRequested)

@@ -33,10 +33,13 @@ TEST (ControlDeck, RowsFillLinesAndFullWidthRowsStandAlone)
     float value = 1.0f;
     bool on = false;
     deck.heading ("H");
-    deck.slider ("A", 0, 10, 0.1, {}, [&] { return value; }, [] (float, bool) {}, false, {}, "eq.0.gainDb");
-    deck.slider ("B", 0, 10, 0.1, {}, [&] { return value; }, [] (float, bool) {}, false, {}, {});
+    deck.slider (
+        "A", 0, 10, 0.1, {}, [&] { return value; }, [] (float, bool) {}, false, {}, "eq.0.gainDb");
+    deck.slider (
+        "B", 0, 10, 0.1, {}, [&] { return value; }, [] (float, bool) {}, false, {}, {});
     deck.note ([] { return juce::String ("note"); }, 40);
-    deck.toggle ("T", [&] { return on; }, [&] (bool b) { on = b; }, {}, {});
+    deck.toggle (
+        "T", [&] { return on; }, [&] (bool b) { on = b; }, {}, {});
     deck.setSize (1000, 10);
 
     // The heading keeps its 30 pixels; then two sliders share a line, the note takes one, the toggle begins one.
@@ -58,8 +61,12 @@ TEST (ControlDeck, ASliderReportsDragsAsUnfinishedAndTypedValuesAsComplete)
     ControlDeck deck;
     float value = 0.0f;
     std::vector<std::pair<float, bool>> calls;
-    deck.slider ("Gain", -18, 18, 0.01, " dB", [&] { return value; },
-                 [&] (float v, bool complete) { calls.push_back ({ v, complete }); }, false, {}, "eq.0.gainDb");
+    deck.slider (
+        "Gain", -18, 18, 0.01, " dB", [&] { return value; },
+        [&] (float v, bool complete) {
+            calls.push_back ({ v, complete });
+        },
+        false, {}, "eq.0.gainDb");
     deck.setSize (600, 100);
     auto& slider = dynamic_cast<juce::Slider&> (*deck.getRows()[0]->control);
 
@@ -111,8 +118,8 @@ TEST (MeterStrip, ValuesAtOrBelowMinus90AndNonFiniteReadAsADash)
         float value;
         const char* text;
     };
-    for (const auto& c : { Case { -100.0f, "-" }, Case { -90.0f, "-" }, Case { -89.96f, "-90.0" },
-                           Case { 0.5f, "0.5" }, Case { std::numeric_limits<float>::infinity(), "-" },
+    for (const auto& c : { Case { -100.0f, "-" }, Case { -90.0f, "-" }, Case { -89.96f, "-90.0" }, Case { 0.5f, "0.5" },
+                           Case { std::numeric_limits<float>::infinity(), "-" },
                            Case { std::numeric_limits<float>::quiet_NaN(), "-" } })
         EXPECT_EQ (MeterStrip::formatMeter (c.value), c.text) << c.value;
 }

@@ -39,10 +39,9 @@ TEST_F (EditorFixture, NarrowAndCompactEditorsMoveTheTogglesAndDropWhatDoesNotFi
         int headerHeight, tabHeight, tileHeight;
         bool togglesOnSecondRow, meters, trim;
     };
-    for (const auto& c : { Case { 1000, 800, 76, 36, 52, false, true, true },
-                           Case { 1000, 560, 70, 28, 42, false, true, true },
-                           Case { 590, 800, 112, 36, 52, true, false, true },
-                           Case { 330, 560, 112, 28, 42, true, false, false } })
+    for (const auto& c :
+         { Case { 1000, 800, 76, 36, 52, false, true, true }, Case { 1000, 560, 70, 28, 42, false, true, true },
+           Case { 590, 800, 112, 36, 52, true, false, true }, Case { 330, 560, 112, 28, 42, true, false, false } })
     {
         SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height));
         editor->setSize (c.width, c.height);
@@ -125,8 +124,8 @@ TEST_F (EditorFixture, TheEditorPaintsInEveryThemeAtTheCompactAndNarrowSizesWith
                 const auto background = editor->findColour (juce::ResizableWindow::backgroundColourId);
                 EXPECT_GT (countPixelsUnlike (image.getClippedImage (impl().titleLabel.getBounds()), background), 40)
                     << "the title is drawn";
-                EXPECT_GT (countPixelsUnlike (image.getClippedImage (impl().tabs[(size_t) tab]->getBounds()), background),
-                           40)
+                EXPECT_GT (
+                    countPixelsUnlike (image.getClippedImage (impl().tabs[(size_t) tab]->getBounds()), background), 40)
                     << "the selected tab stands out";
             }
     }

@@ -144,9 +144,13 @@ TEST_F (EditorFixture, AVisualDragBeginsChangesAndEndsEachParameterItMovesInTabl
     EXPECT_FLOAT_EQ (chain.state.ceilingDb, initDefaultState().ceilingDb);
     const auto before = initDefaultState().eq[1];
     const std::vector<juce::String> expected {
-        "eq.1.frequency 0 " + juce::String (before.frequency, 1), "eq.1.frequency 1 500.0",
-        "eq.1.gainDb 0 " + juce::String (before.gainDb, 1), "eq.1.gainDb 1 2.0",
-        "eq.1.gainDb 1 3.0", "eq.1.frequency 2 500.0", "eq.1.gainDb 2 3.0",
+        "eq.1.frequency 0 " + juce::String (before.frequency, 1),
+        "eq.1.frequency 1 500.0",
+        "eq.1.gainDb 0 " + juce::String (before.gainDb, 1),
+        "eq.1.gainDb 1 2.0",
+        "eq.1.gainDb 1 3.0",
+        "eq.1.frequency 2 500.0",
+        "eq.1.gainDb 2 3.0",
     };
     EXPECT_EQ (calls, expected);
     EXPECT_EQ (chain.edits, (std::vector<bool> { false, true }));
