@@ -229,10 +229,20 @@ TEST_F (MainWindowMasteringTest, ACapturedTakeDeliveredWithTheBalancedProposalMe
     render->triggerClick();
     pumpMessages (5);
     EXPECT_TRUE (model.jobRunning);
-    EXPECT_EQ (editor.workflow.deliveryProgress, -1.0) << "the bar runs while the delivery renders";
-    EXPECT_TRUE (editor.cancelButton.isVisible() || (frame(), editor.cancelButton.isVisible()));
-    ASSERT_TRUE (framesUntil ([&] { return ! model.jobRunning; })) << model.status;
     frame();
+    EXPECT_TRUE (editor.cancelButton.isVisible());
+    std::vector<double> shown; // the bar's value at every frame of the delivery
+    ASSERT_TRUE (framesUntil (
+        [&]
+        {
+            shown.push_back (editor.workflow.deliveryProgress);
+            return ! model.jobRunning;
+        }))
+        << model.status;
+    frame();
+    EXPECT_TRUE (std::is_sorted (shown.begin(), shown.end())) << "the bar only moves forward";
+    EXPECT_TRUE (std::any_of (shown.begin(), shown.end(), [] (double v) { return v > 0.0 && v < 1.0; }))
+        << "the bar moved part of the way while the delivery ran";
     EXPECT_EQ (model.status, "Rendered file measured. Delivery report is ready.");
     ASSERT_TRUE (output.existsAsFile());
     EXPECT_EQ (editor.workflow.deliveryProgress, 1.0);

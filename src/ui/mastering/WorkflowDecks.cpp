@@ -296,6 +296,8 @@ void WorkflowDecks::deliver (ControlDeck& deck)
     progress.refresh = [this]
     {
         const auto& m = controller.getModel();
+        if (deliveryRunning && m.jobRunning)
+            deliveryProgress = m.jobProgress > 0.0f ? (double) m.jobProgress : -1.0; // MP3: no share known
         if (deliveryRunning && ! m.jobRunning)
         {
             deliveryRunning = false;

@@ -46,7 +46,8 @@ public:
     int outputFormat = 1;
     int wavSampleRateIndex = 0, mp3SampleRateIndex = 0, mp3BitrateIndex = 3;
     double previewStartSeconds = 0.0, referenceStartSeconds = 0.0;
-    /** The delivery's progress bar: -1 (moving) while a delivery renders, 1 when one is done. */
+    /** The delivery's progress bar: the share done while a WAV delivery runs (-1, a moving bar,
+        while the share is unknown), 1 when the file was delivered, 0 otherwise. */
     double deliveryProgress = 0.0;
 
 private:
