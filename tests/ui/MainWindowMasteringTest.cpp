@@ -51,7 +51,8 @@ public:
     /** Opens the Mixer, turns mastering on and opens its editor, as a person clicks them. */
     mastering::MasteringEditor::Impl& openMastering()
     {
-        EXPECT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+        if (! mixerPanel().isShowing())
+            EXPECT_TRUE (main->getCommands().runCommand ("toggleMixer"));
         auto& panel = mixerPanel();
         // The first click makes the chain (it starts off); a person clicks until it reads "Mastering On".
         for (int i = 0;
@@ -169,6 +170,16 @@ TEST_F (MainWindowMasteringTest, ACapturedTakeDeliveredWithTheBalancedProposalMe
         ASSERT_NE (
             addPatternVoice (project(), &mixer(), { 0.0, 1.0, 2.0, 3.0 }, pitch, (int) mixer().inputConnections.size()),
             nullptr);
+    // Their faders at -10 dB, so the take leaves the proposals room to raise it.
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+    mixerPanel().refresh();
+    ASSERT_EQ (mixerPanel().getStrips().size(), 4u);
+    for (auto& strip : mixerPanel().getStrips())
+    {
+        strip->getVolumeFader().setValue (-10.0, juce::sendNotificationSync);
+        if (strip->getVolumeFader().onDragEnd)
+            strip->getVolumeFader().onDragEnd();
+    }
     auto& editor = openMastering();
     ASSERT_TRUE (framesUntil ([&] { return ! editor.controller.getModel().jobRunning; }));
     const auto& model = editor.controller.getModel();
