@@ -269,8 +269,8 @@ void WaveLaneControlStrip::refreshFromNode()
 
     const auto alpha = isActive() ? 1.0f : 0.4f;
 
-    for (juce::Component* c : { (juce::Component*) &directionBox, (juce::Component*) &levelSlider,
-                                (juce::Component*) &settingsButton })
+    for (juce::Component* c :
+         { (juce::Component*) &directionBox, (juce::Component*) &levelSlider, (juce::Component*) &settingsButton })
         c->setAlpha (alpha);
 
     for (auto& button : speedButtons)

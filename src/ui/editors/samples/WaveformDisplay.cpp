@@ -16,7 +16,10 @@ double effective (double value, double length) { return value < 0.0 ? length : v
 
 double quarterBeat (double beats, double length) { return juce::jlimit (0.0, length, std::round (beats * 4.0) / 4.0); }
 
-double loopEndOf (const Waveform& w) { return std::min (effective (w.loopEnd, w.length), effective (w.sampleEnd, w.length)); }
+double loopEndOf (const Waveform& w)
+{
+    return std::min (effective (w.loopEnd, w.length), effective (w.sampleEnd, w.length));
+}
 
 bool hasLoop (const Waveform& w) { return w.loopStart > 0.0 || w.loopEnd >= 0.0; }
 
@@ -26,7 +29,8 @@ double endValue (double beats, double length) { return beats >= length - 0.01 ? 
 juce::Colour darker (juce::Colour c, float by)
 {
     const auto f = 1.0f + by;
-    return juce::Colour::fromFloatRGBA (c.getFloatRed() / f, c.getFloatGreen() / f, c.getFloatBlue() / f, c.getFloatAlpha());
+    return juce::Colour::fromFloatRGBA (c.getFloatRed() / f, c.getFloatGreen() / f, c.getFloatBlue() / f,
+                                        c.getFloatAlpha());
 }
 
 /** The sample region's ends keep the loop inside them. Under the graph lock. */
@@ -243,17 +247,13 @@ void WaveformDisplay::dragTo (Waveform& w, double beats)
             w.loopStart = std::max (w.sampleStart, std::min (loopEndOf (w) - minLoopBeats, quarterBeat (d, length)));
             break;
         case DragMode::loopEnd:
-            w.loopEnd = endValue (std::min (sampleEnd, std::max (w.loopStart + minLoopBeats, quarterBeat (d, length))), length);
+            w.loopEnd =
+                endValue (std::min (sampleEnd, std::max (w.loopStart + minLoopBeats, quarterBeat (d, length))), length);
             break;
-        case DragMode::sampleStart:
-            setSampleStart (w, std::max (0.0, std::min (sampleEnd - minLoopBeats, d)));
-            break;
-        case DragMode::sampleEnd:
-            setSampleEnd (w, std::max (w.sampleStart + minLoopBeats, d));
-            break;
+        case DragMode::sampleStart: setSampleStart (w, std::max (0.0, std::min (sampleEnd - minLoopBeats, d))); break;
+        case DragMode::sampleEnd: setSampleEnd (w, std::max (w.sampleStart + minLoopBeats, d)); break;
         case DragMode::none:
-        case DragMode::scrub:
-            break;
+        case DragMode::scrub: break;
     }
 }
 
@@ -328,8 +328,7 @@ void WaveformDisplay::snapToZeroCrossing (Waveform& w)
             }
             break;
         case DragMode::none:
-        case DragMode::scrub:
-            break;
+        case DragMode::scrub: break;
     }
 }
 
@@ -439,7 +438,8 @@ void WaveformDisplay::paintRegions (juce::Graphics& g, const Waveform& w)
 {
     const auto frame = getFrame();
     const auto area = getWaveformArea();
-    const auto clampX = [&frame] (double x) { return (float) juce::jlimit ((double) frame.getX(), (double) frame.getRight(), x); };
+    const auto clampX = [&frame] (double x)
+    { return (float) juce::jlimit ((double) frame.getX(), (double) frame.getRight(), x); };
     const auto length = w.length;
     const auto s = clampX (beatsToX (w.sampleStart));
     const auto e = clampX (beatsToX (effective (w.sampleEnd, length)));

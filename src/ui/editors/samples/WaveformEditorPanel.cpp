@@ -82,12 +82,12 @@ void WaveformEditorPanel::buildToolbar()
     toolbar.addButton ("Reset", "Reset the loop region", [this] { resetRegions(); });
     toolbar.addButton ("/2", "Halve the loop length", [this] { halveLength(); }).setTitle ("Halve Duration");
     toolbar.addButton ("x2", "Double the loop length", [this] { doubleLength(); }).setTitle ("Double Duration");
-    stretchButton = &toolbar.addButton ("Repitch", "Repitch playback to the project tempo", [this] { toggleStretch(); },
-                                        modeButtonWidth);
+    stretchButton = &toolbar.addButton (
+        "Repitch", "Repitch playback to the project tempo", [this] { toggleStretch(); }, modeButtonWidth);
     stretchButton->setTitle ("Stretch Mode");
     toolbar.addSeparator();
-    routingButton = &toolbar.addButton ("Merged", "Toggle merged or per-lane output routing",
-                                        [this] { toggleRouting(); }, modeButtonWidth);
+    routingButton = &toolbar.addButton (
+        "Merged", "Toggle merged or per-lane output routing", [this] { toggleRouting(); }, modeButtonWidth);
     routingButton->setTitle ("Toggle Routing View");
     toolbar.addButton ("To Slicer", "Send this audio to a Slicer node", [this] { convertToSlicer(); })
         .setTitle ("Convert to Slicer");
@@ -102,6 +102,15 @@ void WaveformEditorPanel::setNode (CompositionNode* node)
 
     if (getWaveform() != nullptr)
         refreshModeButtons();
+}
+
+void WaveformEditorPanel::releaseTracks()
+{
+    if (onBeforeReload)
+        onBeforeReload();
+
+    if (actions != nullptr)
+        actions->releaseNodeTracks (getNodeId());
 }
 
 void WaveformEditorPanel::report (bool commit)
@@ -139,8 +148,7 @@ bool WaveformEditorPanel::reload (Load&& load)
         return false;
     }
 
-    if (onBeforeReload)
-        onBeforeReload();
+    releaseTracks();
 
     if (project != nullptr)
     {
@@ -148,6 +156,9 @@ bool WaveformEditorPanel::reload (Load&& load)
         project->wireUpWaveform (w);
         project->updateWaveformRouting (w);
     }
+
+    if (actions != nullptr)
+        actions->nodeTracksRebuilt (w->getId());
 
     refreshTitle();
     display.nodeChanged();
@@ -207,12 +218,13 @@ void WaveformEditorPanel::loadRandomLibraryWave()
 
 void WaveformEditorPanel::showLoadFileDialog()
 {
-    dialogs::launchOpenDialog ("Load Audio File", {}, audioPatterns,
-                               [safe = juce::WeakReference<WaveformEditorPanel> (this)] (const dialogs::PickedFile& picked)
-                               {
-                                   if (safe != nullptr)
-                                       safe->loadFile (picked.file);
-                               });
+    dialogs::launchOpenDialog (
+        "Load Audio File", {}, audioPatterns,
+        [safe = juce::WeakReference<WaveformEditorPanel> (this)] (const dialogs::PickedFile& picked)
+        {
+            if (safe != nullptr)
+                safe->loadFile (picked.file);
+        });
 }
 
 void WaveformEditorPanel::showSaveWavDialog()
@@ -223,7 +235,8 @@ void WaveformEditorPanel::showSaveWavDialog()
         return;
 
     const auto suggested = (w->name.isEmpty() ? juce::String ("export") : w->name) + ".wav";
-    dialogs::launchSaveDialog ("Save WAV File", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (suggested),
+    dialogs::launchSaveDialog ("Save WAV File",
+                               juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (suggested),
                                "*.wav",
                                [safe = juce::WeakReference<WaveformEditorPanel> (this)] (const juce::File& target)
                                {
@@ -316,13 +329,12 @@ void WaveformEditorPanel::toggleRouting()
     {
         w->outputRouting = w->outputRouting != 0 ? 0 : 1;
         refreshModeButtons();
-
-        if (onBeforeReload)
-            onBeforeReload();
+        releaseTracks();
 
         if (actions != nullptr)
         {
             actions->rewireWaveform (w->getId());
+            actions->nodeTracksRebuilt (w->getId());
             actions->nodeOutputsChanged (w->getId());
         }
         else if (project != nullptr)
@@ -452,17 +464,20 @@ void WaveformEditorPanel::resized()
 
     if (getWidth() < wideWidth)
     {
-        toolbar.setBounds (area.removeFromTop (std::min (area.getHeight(), toolbar.getHeightForWidth (area.getWidth()))));
+        toolbar.setBounds (
+            area.removeFromTop (std::min (area.getHeight(), toolbar.getHeightForWidth (area.getWidth()))));
         area.removeFromTop (std::min (8, area.getHeight()));
         row = area.removeFromTop (std::min (rowHeight, area.getHeight()));
     }
     else
     {
         auto firstLine = area;
-        row = firstLine.removeFromRight (std::min (buttonRowWidth, area.getWidth())).withHeight (std::min (rowHeight, area.getHeight()));
+        row = firstLine.removeFromRight (std::min (buttonRowWidth, area.getWidth()))
+                  .withHeight (std::min (rowHeight, area.getHeight()));
         const auto toolbarHeight = juce::jlimit (std::min (rowHeight, area.getHeight()), area.getHeight(),
                                                  toolbar.getHeightForWidth (area.getWidth() - buttonRowWidth - 16));
-        toolbar.setBounds (area.withWidth (std::max (0, area.getWidth() - buttonRowWidth - 16)).withHeight (toolbarHeight));
+        toolbar.setBounds (
+            area.withWidth (std::max (0, area.getWidth() - buttonRowWidth - 16)).withHeight (toolbarHeight));
         area.removeFromTop (toolbarHeight);
     }
 

@@ -77,6 +77,8 @@ private:
     bool reload (Load&& load);
     void regionEdited();
     void laneChanged();
+    /** Views holding the node's tracks let go of them: they are about to be made again. */
+    void releaseTracks();
     void report (bool commit);
     void status (const juce::String& text);
     void buildToolbar();

@@ -15,7 +15,8 @@ juce::Range<juce::int64> waveformRegionSamples (const Waveform& node, juce::int6
         return {};
 
     const auto start = std::max (node.sampleStart, node.loopStart);
-    const auto end = std::min (node.sampleEnd < 0.0 ? length : node.sampleEnd, node.loopEnd < 0.0 ? length : node.loopEnd);
+    const auto end =
+        std::min (node.sampleEnd < 0.0 ? length : node.sampleEnd, node.loopEnd < 0.0 ? length : node.loopEnd);
     const auto first = juce::jlimit ((juce::int64) 0, numSamples, (juce::int64) (start / length * (double) numSamples));
     const auto last = juce::jlimit ((juce::int64) 0, numSamples, (juce::int64) (end / length * (double) numSamples));
     return last > first ? juce::Range<juce::int64> (first, last) : juce::Range<juce::int64>();

@@ -28,7 +28,8 @@ TEST_F (WaveformPanel, ADropLoadsTheFirstAudioFileInListOrderAsOneStep)
     EXPECT_FALSE (panel->isInterestedInFileDrag ({ text.getFullPathName(), "/x/readme.md" }));
     EXPECT_TRUE (panel->isInterestedInFileDrag ({ text.getFullPathName(), "/x/loop.Flac" }));
 
-    panel->filesDropped ({ text.getFullPathName(), wav.getFullPathName(), folder.getChildFile ("b.mp3").getFullPathName() }, 10, 10);
+    panel->filesDropped (
+        { text.getFullPathName(), wav.getFullPathName(), folder.getChildFile ("b.mp3").getFullPathName() }, 10, 10);
 
     EXPECT_EQ (waveform->name, "DRUMS");
     EXPECT_TRUE (waveform->audioFile.existsAsFile());
@@ -51,7 +52,8 @@ TEST_F (WaveformPanel, ACorruptEmptyOrHugeFileIsRefusedWithAMessageAndChangesNot
     empty.create();
     const auto huge = folder.getChildFile ("huge.wav");
     huge.create();
-    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) 4 << 30); // sparse: no disk used
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(),
+                                  (std::uintmax_t) 4 << 30); // sparse: no disk used
 
     struct Case
     {
@@ -93,8 +95,8 @@ TEST_F (WaveformPanel, HalveAndDoubleChangeTheLengthWithinItsLimits)
         double expected;
     };
 
-    for (const auto& c : { Case { 1.5, true, 1.0 }, Case { 1.0, true, 1.0 }, Case { 8.0, true, 4.0 },
-                           Case { 64.0, false, 128.0 } })
+    for (const auto& c :
+         { Case { 1.5, true, 1.0 }, Case { 1.0, true, 1.0 }, Case { 8.0, true, 4.0 }, Case { 64.0, false, 128.0 } })
     {
         waveform->length = c.length;
         changes.clear();
@@ -128,7 +130,9 @@ TEST_F (WaveformPanel, RegionExportWritesThePlayingPartThatSoxReadsBack)
 {
     // 80,000 samples over 8 beats; the region plays beats 2 to 6.
     const auto source = folder.getChildFile ("ramp.wav");
-    ASSERT_TRUE (writeWavFile (source, makeBuffer (2, 80000, [] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * (float) i / 100000.0f; }), fileRate, 16));
+    ASSERT_TRUE (writeWavFile (
+        source, makeBuffer (2, 80000, [] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * (float) i / 100000.0f; }),
+        fileRate, 16));
     ASSERT_TRUE (waveform->loadAudioFile (source));
 
     struct Case
@@ -138,10 +142,8 @@ TEST_F (WaveformPanel, RegionExportWritesThePlayingPartThatSoxReadsBack)
     };
 
     const Case cases[] = {
-        { 8.0, 1.0, 2.0, 6.0, -1.0, 20000, 40000 },
-        { 8.0, 0.0, 0.0, -1.0, -1.0, 0, 80000 },
-        { 8.0, 3.0, 0.0, -1.0, 5.0, 30000, 20000 },
-        { 0.0, 0.0, 0.0, -1.0, -1.0, 0, 0 },
+        { 8.0, 1.0, 2.0, 6.0, -1.0, 20000, 40000 }, { 8.0, 0.0, 0.0, -1.0, -1.0, 0, 80000 },
+        { 8.0, 3.0, 0.0, -1.0, 5.0, 30000, 20000 }, { 0.0, 0.0, 0.0, -1.0, -1.0, 0, 0 },
         { 8.0, 4.0, 4.0, 4.0, -1.0, 0, 0 },
     };
 
@@ -216,10 +218,14 @@ TEST_F (WaveformPanel, TheRenderShowsTheAudioTheRegionsAndTheLoopInTheRuler)
     auto& d = display();
     const auto origin = d.getBoundsInParent().getPosition().toFloat();
     const auto rulerY = (int) (origin.y + d.getFrame().getY() + 7.0f);
-    const auto rulerPixel = [&] (double beats) { return image.getPixelAt ((int) (origin.x + d.beatsToX (beats)), rulerY); };
+    const auto rulerPixel = [&] (double beats)
+    { return image.getPixelAt ((int) (origin.x + d.beatsToX (beats)), rulerY); };
     const auto accent = KalvoTheme::accent();
     const auto closeness = [] (juce::Colour a, juce::Colour b)
-    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+               + std::abs (a.getBlue() - b.getBlue());
+    };
 
     EXPECT_LT (closeness (rulerPixel (2.0), accent), closeness (rulerPixel (3.6), accent))
         << "the ruler is accent-coloured inside the loop only";

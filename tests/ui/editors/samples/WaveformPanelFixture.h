@@ -51,7 +51,10 @@ struct WaveformPanelFixture : public ::testing::Test, public ManualClockProject
         auto f = folder.getChildFile (name);
         const auto frames = (int) (seconds * fileRate);
         EXPECT_TRUE (writeWavFile (
-            f, makeBuffer (1, frames, [] (int, int i) { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 50.0 * i / fileRate); }),
+            f,
+            makeBuffer (1, frames,
+                        [] (int, int i)
+                        { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 50.0 * i / fileRate); }),
             fileRate, 16));
         return f;
     }
