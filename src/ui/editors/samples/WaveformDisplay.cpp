@@ -425,13 +425,40 @@ void WaveformDisplay::paint (juce::Graphics& g)
     const auto length = viewLength() * zoom;
     const auto t0 = juce::jlimit (0.0, total, viewStart / length * total);
     const auto t1 = std::max (t0, std::min ((viewStart + viewLength()) / length * total, total));
-    g.setColour (KalvoTheme::accent().withAlpha (0.5f));
-    thumbnail.drawChannels (g, area.toNearestInt(), t0, t1, 1.0f);
+    paintWave (g, thumbnail, area.toNearestInt(), { t0, t1 });
 
     if (w->length > 0.0)
         paintRegions (g, *w);
 
     paintPlayheads (g, *w);
+}
+
+void WaveformDisplay::paintWave (juce::Graphics& g, juce::AudioThumbnail& thumbnail, juce::Rectangle<int> area,
+                                 juce::Range<double> seconds)
+{
+    // The peaks are drawn into an image once per view; the 30 Hz repaints of the playheads
+    // only blit it. A thumbnail still loading changes its sample count, which redraws.
+    const auto colour = KalvoTheme::accent().withAlpha (0.5f);
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const WaveKey key {
+        area, seconds, thumbnail.getNumSamplesFinished(), colour.getARGB(), scale, thumbnail.getHashCode()
+    };
+
+    if (area.isEmpty())
+        return;
+
+    if (! (key == waveKey) || ! waveImage.isValid())
+    {
+        waveImage = juce::Image (juce::Image::ARGB, juce::roundToInt (area.getWidth() * scale),
+                                 juce::roundToInt (area.getHeight() * scale), true);
+        juce::Graphics ig (waveImage);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        ig.setColour (colour);
+        thumbnail.drawChannels (ig, area.withZeroOrigin(), seconds.getStart(), seconds.getEnd(), 1.0f);
+        waveKey = key;
+    }
+
+    g.drawImage (waveImage, area.toFloat());
 }
 
 void WaveformDisplay::paintRegions (juce::Graphics& g, const Waveform& w)

@@ -2,6 +2,7 @@
 
 #include "ui/widgets/ZoomScrollStrip.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -91,6 +92,7 @@ private:
     void scrubAt (juce::Point<float> position, bool down);
     void dragTo (Waveform&, double beats);
     void snapToZeroCrossing (Waveform&);
+    void paintWave (juce::Graphics&, juce::AudioThumbnail&, juce::Rectangle<int> area, juce::Range<double> seconds);
     void paintRegions (juce::Graphics&, const Waveform&);
     void paintPlayheads (juce::Graphics&, const Waveform&);
 
@@ -102,6 +104,21 @@ private:
     double valueAtPress = 0.0;
     bool scrubMode = false;
     const std::atomic<float>* scrubPosition = nullptr;
+
+    /** What the cached image of the peaks shows. */
+    struct WaveKey
+    {
+        juce::Rectangle<int> area;
+        juce::Range<double> seconds;
+        juce::int64 samplesFinished = -1;
+        juce::uint32 colour = 0;
+        float scale = 0.0f;
+        juce::int64 source = 0;
+
+        bool operator== (const WaveKey&) const = default;
+    };
+    WaveKey waveKey;
+    juce::Image waveImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)
 };
