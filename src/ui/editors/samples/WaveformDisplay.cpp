@@ -547,9 +547,9 @@ void WaveformDisplay::paintPlayheads (juce::Graphics& g, const Waveform& w)
         }
     };
 
-    if (scrubMode && scrubPosition != nullptr)
+    if (scrubMode && scrubPosition)
     {
-        const auto p = (double) scrubPosition->load (std::memory_order_relaxed);
+        const auto p = (double) scrubPosition();
 
         if (p > 0.0 && p < 1.0)
             line (p, KalvoTheme::waveformPlayhead());

@@ -57,8 +57,8 @@ public:
     void nodeChanged();
     void setScrubMode (bool on);
     bool isScrubMode() const noexcept { return scrubMode; }
-    /** The scrubber's play position (0..1 of the audio), owned by the scrubber; null for none. */
-    void setScrubPosition (const std::atomic<float>* position) { scrubPosition = position; }
+    /** The scrubber's play position (0..1 of the audio), looked up at each paint; unset for none. */
+    std::function<float()> scrubPosition;
 
     float getZoom() const noexcept { return zoom; }
     double getViewStart() const noexcept { return viewStart; }
@@ -103,7 +103,6 @@ private:
     DragMode dragMode = DragMode::none;
     double valueAtPress = 0.0;
     bool scrubMode = false;
-    const std::atomic<float>* scrubPosition = nullptr;
 
     /** What the cached image of the peaks shows. */
     struct WaveKey

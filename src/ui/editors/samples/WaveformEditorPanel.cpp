@@ -1,5 +1,6 @@
 #include "ui/editors/samples/WaveformEditorPanel.h"
 
+#include "audio/samples/TapewalkPlugin.h"
 #include "composition/io/MidiExporter.h"
 #include "composition/sampling/Waveform.h"
 #include "composition/sampling/WaveLibrary.h"
@@ -62,10 +63,18 @@ WaveformEditorPanel::WaveformEditorPanel (CompositionNode* node) : NodeEditorPan
         addAndMakeVisible (*laneStrips[i]);
     }
 
+    buildScrubControls();
     refreshModeButtons();
 }
 
-WaveformEditorPanel::~WaveformEditorPanel() { recordButton.removeMouseListener (this); }
+WaveformEditorPanel::~WaveformEditorPanel()
+{
+    recordButton.removeMouseListener (this);
+
+    // Leaving without Done drops the scrubber and any take.
+    if (scrubMode && project != nullptr && getNode() != nullptr)
+        project->removeTapewalkPlugin (getNode());
+}
 
 void WaveformEditorPanel::buildToolbar()
 {
@@ -91,6 +100,134 @@ void WaveformEditorPanel::buildToolbar()
     routingButton->setTitle ("Toggle Routing View");
     toolbar.addButton ("To Slicer", "Send this audio to a Slicer node", [this] { convertToSlicer(); })
         .setTitle ("Convert to Slicer");
+    scrubButton = &toolbar.addButton ("Tapewalk", "Scrub the waveform with the mouse", [this] { toggleScrubMode(); });
+    scrubButton->setTitle ("Tapewalk Audio Scrubber");
+}
+
+void WaveformEditorPanel::buildScrubControls()
+{
+    scrubWindowSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    scrubWindowSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 36, 20);
+    scrubWindowSlider.setRange (10.0, 500.0, 1.0);
+    scrubWindowSlider.setValue (100.0, juce::dontSendNotification);
+    scrubWindowSlider.setDoubleClickReturnValue (true, 100.0);
+    scrubWindowSlider.setTextValueSuffix (" ms");
+    scrubWindowSlider.setTitle ("Tapewalk Window Size");
+    scrubWindowSlider.onValueChange = [this]
+    {
+        if (auto* scrubber = findScrubber())
+            scrubber->grainLengthMs.store ((float) scrubWindowSlider.getValue(), std::memory_order_relaxed);
+    };
+    addChildComponent (scrubWindowSlider);
+
+    display.onScrub = [this] (double position, double height, bool down) { scrubTo (position, height, down); };
+    display.scrubPosition = [this]
+    {
+        const auto* scrubber = findScrubber();
+        return scrubber != nullptr ? scrubber->playhead.load (std::memory_order_relaxed) : 0.0f;
+    };
+}
+
+TapewalkPlugin* WaveformEditorPanel::findScrubber() const
+{
+    const auto* node = getNode();
+    return project != nullptr && node != nullptr ? dynamic_cast<TapewalkPlugin*> (project->getTapewalkPlugin (node))
+                                                 : nullptr;
+}
+
+void WaveformEditorPanel::scrubTo (double position, double height, bool down)
+{
+    if (auto* scrubber = findScrubber())
+    {
+        scrubber->target.store (position, std::memory_order_relaxed);
+        scrubber->rate.store (TapewalkPlugin::rateForPointerHeight (height), std::memory_order_relaxed);
+        scrubber->scrubbing.store (down, std::memory_order_relaxed);
+    }
+}
+
+void WaveformEditorPanel::toggleScrubMode()
+{
+    auto* w = getWaveform();
+
+    if (! scrubMode)
+    {
+        if (w == nullptr || project == nullptr || ! w->audioFile.existsAsFile())
+            return;
+
+        scrubMode = true;
+        display.setScrubMode (true);
+        project->ensureTapewalkPlugin (w);
+
+        // The scrubber plays the node's file and records into a fresh take.
+        if (auto* scrubber = findScrubber())
+        {
+            scrubber->loadFromFile (w->audioFile);
+            const auto rate = project->getEngine().getDeviceManager().getSampleRate();
+            scrubber->prepareRecordBuffer (rate > 0.0 ? rate : w->audioSampleRate);
+            scrubber->grainLengthMs.store ((float) scrubWindowSlider.getValue(), std::memory_order_relaxed);
+        }
+
+        scrubButton->setButtonText ("Done");
+        scrubButton->setColour (juce::TextButton::buttonColourId, KalvoTheme::record().withAlpha (0.7f));
+    }
+    else
+    {
+        if (auto* scrubber = findScrubber(); scrubber != nullptr && scrubber->getRecordPosition() > 0)
+            commitScrubTake();
+
+        scrubMode = false;
+        display.setScrubMode (false);
+
+        if (project != nullptr && getNode() != nullptr)
+            project->removeTapewalkPlugin (getNode());
+
+        scrubButton->setButtonText ("Tapewalk");
+        scrubButton->removeColour (juce::TextButton::buttonColourId);
+    }
+
+    scrubWindowSlider.setVisible (scrubMode);
+    resized();
+
+    if (onLayoutChanged)
+        onLayoutChanged();
+}
+
+bool WaveformEditorPanel::commitScrubTake()
+{
+    auto* scrubber = findScrubber();
+
+    if (scrubber == nullptr || getWaveform() == nullptr)
+        return false;
+
+    scrubber->scrubbing.store (false, std::memory_order_relaxed); // it records only while scrubbing
+    const auto& recorded = scrubber->getRecordBuffer();
+    const auto count = std::min (scrubber->getRecordPosition(), recorded.getNumSamples());
+
+    if (count <= 0 || recorded.getNumChannels() <= 0)
+        return false;
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("kalvo_tapewalk_" + juce::Uuid().toString() + ".wav");
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+
+        if (! stream->openedOk())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), scrubber->getRecordSampleRate(), (unsigned int) recorded.getNumChannels(), 16, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        stream.release(); // the writer owns it now
+
+        if (! writer->writeFromAudioSampleBuffer (recorded, 0, count))
+            return false;
+    }
+
+    return loadFile (file);
 }
 
 Waveform* WaveformEditorPanel::getWaveform() const { return dynamic_cast<Waveform*> (getNode()); }
@@ -450,7 +587,7 @@ void WaveformEditorPanel::mouseUp (const juce::MouseEvent& e)
 int WaveformEditorPanel::getPreferredHeight() const
 {
     const auto width = getWidth() > 0 ? getWidth() : 1200;
-    const auto wide = width >= wideWidth;
+    const auto wide = width >= wideWidth && ! scrubMode;
     const auto toolbarHeight = toolbar.getHeightForWidth (std::max (width - 32 - (wide ? 176 : 0), 200));
     return wide ? std::max (toolbarHeight, rowHeight) + 388 : toolbarHeight + 426;
 }
@@ -462,7 +599,7 @@ void WaveformEditorPanel::resized()
     area.setSize (std::max (0, area.getWidth()), std::max (0, area.getHeight()));
     juce::Rectangle<int> row;
 
-    if (getWidth() < wideWidth)
+    if (getWidth() < wideWidth || scrubMode)
     {
         toolbar.setBounds (
             area.removeFromTop (std::min (area.getHeight(), toolbar.getHeightForWidth (area.getWidth()))));
@@ -484,6 +621,9 @@ void WaveformEditorPanel::resized()
     recordButton.setBounds (row.removeFromRight (std::min (recordWidth, row.getWidth())));
     row.removeFromRight (std::min (8, row.getWidth()));
     wavButton.setBounds (row.removeFromRight (std::min (wavWidth, row.getWidth())));
+
+    if (scrubMode)
+        scrubWindowSlider.setBounds (row.withWidth (std::min (160, row.getWidth())));
 
     area.removeFromTop (std::min (12, area.getHeight()));
     auto lanes = area.removeFromBottom (std::min (laneHeight * (int) laneStrips.size(), area.getHeight()));

@@ -12,6 +12,7 @@
 namespace kalvo
 {
 
+class TapewalkPlugin;
 class Waveform;
 
 /** The editor of a Waveform node: load audio (dialog, drop, the wave library or
@@ -53,6 +54,11 @@ public:
     void convertToSlicer();
     void refreshModeButtons();
     void setRecordingActive (bool active);
+    /** The scrubber on (needs audio and a project) or off; leaving keeps a recorded take as the audio. */
+    void toggleScrubMode();
+    /** The scrubber's recording becomes the node's audio; false (audio kept) when none could be written. */
+    bool commitScrubTake();
+    bool isScrubMode() const noexcept { return scrubMode; }
 
     Waveform* getWaveform() const;
     WaveformDisplay& getDisplay() noexcept { return display; }
@@ -63,6 +69,8 @@ public:
     juce::TextButton* getStretchButton() noexcept { return stretchButton; }
     juce::TextButton* getRoutingButton() noexcept { return routingButton; }
     juce::TextButton* getDownloadButton() noexcept { return downloadButton; }
+    juce::TextButton* getScrubButton() noexcept { return scrubButton; }
+    juce::Slider& getScrubWindowSlider() noexcept { return scrubWindowSlider; }
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -82,11 +90,17 @@ private:
     void report (bool commit);
     void status (const juce::String& text);
     void buildToolbar();
+    void buildScrubControls();
+    /** The scrubber on the node's track, or null. */
+    TapewalkPlugin* findScrubber() const;
+    void scrubTo (double position, double height, bool down);
 
     WaveformDisplay display;
     EditorToolbar toolbar;
     juce::TextButton *libraryButton = nullptr, *downloadButton = nullptr, *stretchButton = nullptr,
-                     *routingButton = nullptr;
+                     *routingButton = nullptr, *scrubButton = nullptr;
+    juce::Slider scrubWindowSlider;
+    bool scrubMode = false;
     FileDragButton wavButton { "WAV" };
     juce::TextButton recordButton;
     std::array<std::unique_ptr<WaveLaneControlStrip>, 4> laneStrips;

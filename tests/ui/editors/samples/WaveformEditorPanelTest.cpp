@@ -1,5 +1,7 @@
 #include "WaveformPanelFixture.h"
 
+#include "audio/samples/TapewalkPlugin.h"
+#include "core/host/KalvoEngine.h"
 #include "support/SoxHelpers.h"
 #include "UiTestHelpers.h"
 #include "ui/editors/samples/WaveformRegionExport.h"
@@ -236,4 +238,44 @@ TEST_F (WaveformPanel, TheRenderShowsTheAudioTheRegionsAndTheLoopInTheRuler)
     const auto background = inside.getPixelAt (inside.getWidth() / 2, 1);
     EXPECT_GT (countPixelsUnlike (inside, background), inside.getWidth() * 4) << "waveform drawn";
     panel->setLookAndFeel (nullptr);
+}
+
+TEST_F (WaveformPanel, TheScrubberFollowsTheMouseAndLeavingWithoutATakeKeepsTheAudio)
+{
+    open();
+    panel->toggleScrubMode();
+    EXPECT_FALSE (panel->isScrubMode()) << "no audio: nothing to scrub";
+
+    KalvoEngine::registerBuiltInPluginTypes (*engine); // the scrubber is one
+    loadAndWire (writeOneHit ("hit.wav", 2.0));
+    open (1200);
+    const auto wideHeight = panel->getPreferredHeight();
+    panel->toggleScrubMode();
+    ASSERT_TRUE (panel->isScrubMode());
+    auto* scrubber = dynamic_cast<TapewalkPlugin*> (project->getTapewalkPlugin (waveform));
+    ASSERT_NE (scrubber, nullptr);
+    EXPECT_EQ (panel->getScrubButton()->getButtonText(), "Done");
+    EXPECT_TRUE (panel->getScrubWindowSlider().isVisible());
+    EXPECT_GT (panel->getPreferredHeight(), wideHeight) << "scrub mode lays the panel out narrow";
+
+    // A press at the top of the display plays four times as fast at the pointer.
+    auto& d = display();
+    const juce::Point<float> top ((float) d.beatsToX (1.0), d.getFrame().getY() + 1.0f);
+    d.mouseDown (mouseEventOn (d, top, top));
+    EXPECT_NEAR (scrubber->target.load(), 0.25, 0.01);
+    EXPECT_NEAR (scrubber->rate.load(), 4.0, 0.15);
+    EXPECT_TRUE (scrubber->scrubbing.load());
+
+    d.mouseUp (mouseEventOn (d, top, top));
+    EXPECT_FALSE (scrubber->scrubbing.load());
+
+    const auto audio = waveform->audioFile;
+    changes.clear();
+    panel->toggleScrubMode();
+    EXPECT_FALSE (panel->isScrubMode());
+    EXPECT_EQ (panel->getScrubButton()->getButtonText(), "Tapewalk");
+    EXPECT_FALSE (panel->getScrubWindowSlider().isVisible());
+    EXPECT_TRUE (changes.isEmpty()) << "nothing recorded: no reload";
+    EXPECT_EQ (waveform->audioFile, audio);
+    EXPECT_EQ (project->getTapewalkPlugin (waveform), nullptr);
 }
