@@ -1,6 +1,7 @@
 #include "WaveformPanelFixture.h"
 
 #include "audio/samples/TapewalkPlugin.h"
+#include "composition/sampling/WaveLibrary.h"
 #include "core/host/KalvoEngine.h"
 #include "support/SoxHelpers.h"
 #include "UiTestHelpers.h"
@@ -278,4 +279,26 @@ TEST_F (WaveformPanel, TheScrubberFollowsTheMouseAndLeavingWithoutATakeKeepsTheA
     EXPECT_TRUE (changes.isEmpty()) << "nothing recorded: no reload";
     EXPECT_EQ (waveform->audioFile, audio);
     EXPECT_EQ (project->getTapewalkPlugin (waveform), nullptr);
+}
+
+TEST_F (WaveformPanel, ALibraryItemLoadsThatEntryUnderItsNameAndADismissedMenuNothing)
+{
+    const auto& library = getWaveLibrary();
+    ASSERT_GE (library.size(), 3u);
+    loadAndWire (writeOneHit());
+    open();
+
+    for (const auto id : { 0, -1, (int) library.size() + 1 })
+    {
+        panel->loadLibraryWave (id);
+        EXPECT_EQ (waveform->name, "one hit") << id;
+    }
+    EXPECT_TRUE (changes.isEmpty());
+
+    panel->loadLibraryWave (3);
+    EXPECT_EQ (waveform->name, library[2].displayName);
+    EXPECT_EQ (waveform->presetWaveId, library[2].id);
+    EXPECT_TRUE (waveform->audioFile.existsAsFile());
+    EXPECT_EQ (changes, juce::StringArray ({ "commit" }));
+    EXPECT_TRUE (project->hasWaveformTracks (*waveform));
 }
