@@ -3,6 +3,7 @@
 #include "audio/samples/TapewalkPlugin.h"
 #include "composition/sampling/WaveLibrary.h"
 #include "core/host/KalvoEngine.h"
+#include "ui/editors/EditorPanelActions.h"
 #include "support/SoxHelpers.h"
 #include "UiTestHelpers.h"
 #include "ui/editors/samples/WaveformRegionExport.h"
@@ -301,4 +302,54 @@ TEST_F (WaveformPanel, ALibraryItemLoadsThatEntryUnderItsNameAndADismissedMenuNo
     EXPECT_TRUE (waveform->audioFile.existsAsFile());
     EXPECT_EQ (changes, juce::StringArray ({ "commit" }));
     EXPECT_TRUE (project->hasWaveformTracks (*waveform));
+}
+
+namespace
+{
+/** Records what a panel asks of the window. */
+struct RecordingActions : public EditorPanelActions
+{
+    void nodeOutputsChanged (const juce::Uuid&) override { calls.add ("outputs"); }
+    void setNoteRecordArmed (const juce::Uuid&, bool) override {}
+    void setAudioRecording (const juce::Uuid&, bool on) override { calls.add (on ? "record on" : "record off"); }
+    void releaseNodeTracks (const juce::Uuid&) override { calls.add ("release"); }
+    void nodeTracksRebuilt (const juce::Uuid&) override { calls.add ("rebuilt"); }
+    void rewireWaveform (const juce::Uuid&) override { calls.add ("rewire"); }
+    void convertToSlicer (const juce::File& f) override { calls.add ("slicer " + f.getFileName()); }
+    void convertToWaveform (const juce::File&) override {}
+    void bounceToNewNode (const juce::File&, const juce::String&) override {}
+    void bounceToNode (const juce::File&, const juce::Uuid&) override {}
+    void savePreset (const juce::Uuid&) override {}
+    void browsePresets (const juce::Uuid&) override {}
+    void audioInputDeviceChanged (const juce::Uuid&) override {}
+    void rebuildNodeComponent (const juce::Uuid&) override {}
+
+    juce::StringArray calls;
+};
+} // namespace
+
+TEST_F (WaveformPanel, RecordIsHeldAndReloadsAndRoutingLetTheWindowsTracksGoFirst)
+{
+    loadAndWire (writeOneHit());
+    open();
+    RecordingActions actions;
+    panel->actions = &actions;
+
+    auto& rec = panel->getRecordButton();
+    const juce::Point<float> centre (10.0f, 10.0f);
+    panel->mouseDown (mouseEventOn (rec, centre, centre)); // as JUCE hands the button's events to its listener
+    panel->mouseUp (mouseEventOn (rec, centre, centre));
+    EXPECT_EQ (actions.calls, juce::StringArray ({ "record on", "record off" })) << "held to record";
+
+    actions.calls.clear();
+    panel->loadFile (writeOneHit ("second.wav"));
+    EXPECT_EQ (actions.calls, juce::StringArray ({ "release", "rebuilt" }));
+
+    actions.calls.clear();
+    panel->toggleRouting();
+    EXPECT_EQ (actions.calls, juce::StringArray ({ "release", "rewire", "rebuilt", "outputs" }));
+
+    actions.calls.clear();
+    panel->convertToSlicer();
+    EXPECT_EQ (actions.calls, juce::StringArray ({ "slicer " + waveform->audioFile.getFileName() }));
 }
