@@ -14,6 +14,7 @@
 #include "ui/editors/io/OscInputEditorPanel.h"
 #include "ui/editors/io/OscOutputEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
+#include "ui/editors/samples/WaveformEditorPanel.h"
 #include "ui/editors/sequencer/SequencerEditorPanel.h"
 #include "ui/editors/transformer/TransformerEditorPanel.h"
 
@@ -45,7 +46,7 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::generator, make<GeneratorEditorPanel, CompositionNode> },
         { NodeType::transformer, make<TransformerEditorPanel, CompositionNode> },
         { NodeType::rhythm, make<NodeEditorPanel, CompositionNode> },
-        { NodeType::waveform, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::waveform, make<WaveformEditorPanel, CompositionNode> },
         { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
         { NodeType::sequencer, make<SequencerEditorPanel, CompositionNode> },
         { NodeType::midiOutput, make<MidiOutputEditorPanel, CompositionNode> },
