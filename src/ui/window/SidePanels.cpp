@@ -122,7 +122,8 @@ void SidePanels::buildModulationPanel()
     };
     context.getPluginNodes = [nodesWhere]
     { return nodesWhere ([] (const CompositionNode& node) { return node.asPluginNode() != nullptr; }); };
-    context.getTrackLevelMeasurer = [] (const juce::String&) -> engine::LevelMeasurer* { return nullptr; };
+    context.getTrackLevelMeasurer = [this] (const juce::String& nodeId)
+    { return project.getModulation().findTrackMeter (nodeId); };
     context.getMidiCCBindingManager = [this] { return project.getMidiCCBindingManager(); };
     wiring.window.addChildComponent (*modulation);
 
