@@ -13,6 +13,8 @@
 #include "core/control/MidiCCBindingManager.h"
 #include "support/EngineTestHelpers.h"
 #include "support/MouseEvents.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/modulation/GlyphButtonBase.h"
 #include "ui/modulation/AudioSidechainSourceCard.h"
 #include "ui/modulation/EnvelopeFollowerSourceCard.h"
 #include "ui/modulation/EnvelopeSourceCard.h"
@@ -493,4 +495,68 @@ TEST (SourceCards, ASourceDeletedWhileItsCardAnimatesIsNeverReadAgain)
     EXPECT_EQ (watched.getComponent(), nullptr);
     EXPECT_TRUE (matrix.getSources().empty());
     EXPECT_TRUE (panel.getCards().empty());
+}
+
+namespace
+{
+/** The components of a card that show text, in the card's coordinates (a chooser's own label counts as the chooser). */
+void collectTextBoxes (juce::Component& card, juce::Component& c,
+                       std::vector<std::pair<juce::Component*, juce::Rectangle<int>>>& boxes)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (! child->isVisible() || child->getWidth() <= 0 || child->getHeight() <= 0)
+            continue;
+        const auto showsText =
+            dynamic_cast<juce::Label*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr
+            || dynamic_cast<GlyphButtonBase*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr
+            || dynamic_cast<juce::TextEditor*> (child) != nullptr;
+        if (showsText)
+            boxes.emplace_back (child, card.getLocalArea (&c, child->getBounds()));
+        else
+            collectTextBoxes (card, *child, boxes);
+    }
+}
+} // namespace
+
+TEST (SourceCards, EveryCardPaintsInEachThemeWithoutTextOverTextAndItsTextStandsOut)
+{
+    CardWorld world;
+    for (int theme : { (int) KalvoTheme::dark, (int) KalvoTheme::light, (int) KalvoTheme::highContrast })
+    {
+        KalvoTheme::setTheme (theme);
+        const test::ScopedApplicationLook look; // takes the theme's colours
+        for (int kind = ModSource::lfo; kind <= ModSource::osc; ++kind)
+        {
+            SCOPED_TRACE (juce::String (theme) + "/" + juce::String (kind));
+            ModulationMatrix matrix;
+            ModulationMatrixPanel panel (&matrix);
+            panel.cardContext = world.makeContext();
+            panel.addSourceOfType (kind);
+            ASSERT_EQ (panel.getCards().size(), 1u);
+            auto& card = *panel.getCards().front();
+            card.setSize (300, card.getPreferredHeight());
+
+            std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> boxes;
+            collectTextBoxes (card, card, boxes);
+            ASSERT_GT (boxes.size(), 3u);
+            for (size_t i = 0; i < boxes.size(); ++i)
+            {
+                EXPECT_TRUE (card.getLocalBounds().contains (boxes[i].second)) << boxes[i].first->getName();
+                for (size_t j = i + 1; j < boxes.size(); ++j)
+                    EXPECT_FALSE (boxes[i].second.intersects (boxes[j].second))
+                        << boxes[i].second.toString() << " and " << boxes[j].second.toString();
+            }
+
+            const auto image = renderComponent (card);
+            test::savePng (image, "modulation-card-theme" + juce::String (theme) + "-"
+                                      + matrix.getSources().front()->name.removeCharacters (" "));
+            const auto name = card.getLocalArea (&card.getNameLabel(), card.getNameLabel().getLocalBounds());
+            const auto surface = image.getPixelAt (name.getRight() - 2, name.getCentreY());
+            EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (name), surface), 20)
+                << "the name is drawn in a colour of its own";
+        }
+    }
+    KalvoTheme::setTheme (KalvoTheme::dark);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
