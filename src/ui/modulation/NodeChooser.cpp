@@ -5,8 +5,7 @@
 namespace kalvo
 {
 
-void NodeChooser::fill (const std::function<SourceCardContext::NodeList()>& getNodes,
-                        const juce::String& storedNodeId)
+void NodeChooser::fill (const std::function<SourceCardContext::NodeList()>& getNodes, const juce::String& storedNodeId)
 {
     clear (juce::dontSendNotification);
     nodes.clear();
