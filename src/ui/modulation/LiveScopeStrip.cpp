@@ -142,9 +142,8 @@ void LiveScopeStrip::redrawTrace()
     auto previousRow = rowOf (getSample (0));
     for (int x = 0; x < traceColumns; ++x)
     {
-        const auto age = traceColumns > 1
-                             ? (x * (numSamples - 1) + (traceColumns - 1) / 2) / (traceColumns - 1)
-                             : numSamples - 1;
+        const auto age =
+            traceColumns > 1 ? (x * (numSamples - 1) + (traceColumns - 1) / 2) / (traceColumns - 1) : numSamples - 1;
         const auto row = rowOf (getSample (age));
         drawColumn (g, x, previousRow, row);
         previousRow = row;

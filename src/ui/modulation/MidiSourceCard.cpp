@@ -101,7 +101,8 @@ void MidiSourceCard::updateStatusText()
     switch (midi->getMode())
     {
         case MidiSource::controller:
-            text = midi->ccNumber.load() < 0 ? "(unlearned  -  click Learn)" : "CC " + juce::String (midi->ccNumber.load());
+            text = midi->ccNumber.load() < 0 ? "(unlearned  -  click Learn)"
+                                             : "CC " + juce::String (midi->ccNumber.load());
             break;
         case MidiSource::noteVelocity: text = "Note velocity"; break;
         case MidiSource::channelPressure: text = "Channel pressure"; break;
@@ -142,13 +143,13 @@ void MidiSourceCard::layoutBody (juce::Rectangle<int> body)
     auto row = body.removeFromTop (juce::jmin (body.getHeight(), 32));
     const auto y2 = row.getY(), r2 = row.getHeight();
     const auto gap = [&row] { row.removeFromLeft (juce::jmin (4, row.getWidth())); };
-    channelChooser.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), 78)).withY (y2 + 4).withHeight (
-        juce::jmax (0, r2 - 8)));
+    channelChooser.setBounds (
+        row.removeFromLeft (juce::jmin (row.getWidth(), 78)).withY (y2 + 4).withHeight (juce::jmax (0, r2 - 8)));
     gap();
     smoothingKnob.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), 54)));
     gap();
-    learnButton.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), 60)).withY (y2 + 4).withHeight (
-        juce::jmax (0, r2 - 8)));
+    learnButton.setBounds (
+        row.removeFromLeft (juce::jmin (row.getWidth(), 60)).withY (y2 + 4).withHeight (juce::jmax (0, r2 - 8)));
 
     body.removeFromTop (juce::jmin (4, body.getHeight()));
     auto lastRow = body.removeFromTop (juce::jmin (body.getHeight(), 22));
