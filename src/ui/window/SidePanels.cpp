@@ -128,12 +128,7 @@ void SidePanels::buildModulationPanel()
     wiring.window.addChildComponent (*modulation);
 
     modulationSplitter = std::make_unique<PanelSplitter>();
-    modulationSplitter->onResize = [this] (int width)
-    {
-        modulationWidth = juce::jlimit (minModulationWidth, maxModulationWidth, width);
-        if (wiring.layout)
-            wiring.layout();
-    };
+    modulationSplitter->onResize = [this] (int width) { setModulationWidth (width); };
     wiring.window.addChildComponent (*modulationSplitter);
 }
 
@@ -240,6 +235,13 @@ juce::Rectangle<int> SidePanels::layOut (juce::Rectangle<int> area)
     }
 
     return area;
+}
+
+void SidePanels::setModulationWidth (int width)
+{
+    modulationWidth = juce::jlimit (minModulationWidth, maxModulationWidth, width);
+    if (wiring.layout)
+        wiring.layout();
 }
 
 juce::Rectangle<int> SidePanels::layOutBesideCanvas (juce::Rectangle<int> area)
