@@ -79,6 +79,8 @@ MainComponent::MainComponent (const juce::File& launchFile)
     // The count-in and the user's key bindings come back from the preferences, and
     // a changed binding is saved at once.
     controlInputs->getNoteRecorder().setCountInEnabled (preferences->getPreferences().countInEnabled);
+    sides->setModulationWidth (preferences->getPreferences().modPanelWidth);
+    preferences->getModulationPanelWidth = [this] { return sides->getModulationWidth(); };
     shortcuts.loadFromXml (preferences->getPreferences().keyboardShortcuts.get());
     shortcutSaver.changed = [this] { preferences->saveUserPreferences(); };
     shortcuts.addListener (&shortcutSaver);

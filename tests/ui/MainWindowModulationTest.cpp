@@ -4,7 +4,11 @@
 #include "composition/modulation/ModulationMatrix.h"
 #include "support/ChildProcessHelpers.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/window/EditorPanelHost.h"
+#include "ui/editors/NodeEditorPanel.h"
 #include "ui/modulation/ModulationMatrixPanel.h"
+#include "ui/modulation/RouteDropTargets.h"
+#include "ui/widgets/ParamKnob.h"
 #include "ui/window/SidePanels.h"
 #include "ui/widgets/PanelSplitter.h"
 
@@ -69,8 +73,40 @@ public:
         return n;
     }
 
+    /** Presses on the component's centre, drags in steps through the peer and releases over the target's centre. */
+    void drag (juce::Component& from, juce::Component& onto)
+    {
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        const auto start = main->getLocalPoint (&from, from.getLocalBounds().getCentre()).toFloat();
+        const auto end = main->getLocalPoint (&onto, onto.getLocalBounds().getCentre()).toFloat();
+        const auto left = juce::ModifierKeys::leftButtonModifier;
+        time += 100;
+        main->getPeer()->handleMouseEvent (mouse, start, {}, 1.0f, 0.0f, time);
+        main->getPeer()->handleMouseEvent (mouse, start, left, 1.0f, 0.0f, time += 20);
+        for (int step = 1; step <= 8; ++step)
+            main->getPeer()->handleMouseEvent (mouse, start + (end - start) * (float) step / 8.0f, left, 1.0f, 0.0f,
+                                               time += 20);
+        main->getPeer()->handleMouseEvent (mouse, end, {}, 1.0f, 0.0f, time += 20);
+    }
+
+    /** The first knob of the editor panel that a route can be dropped on. */
+    static ParamKnob* findDropKnob (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* knob = dynamic_cast<ParamKnob*> (child);
+                knob != nullptr && knob->isShowing() && RouteDropTargets::getTargetId (*knob).isNotEmpty())
+                return knob;
+            if (auto* inner = findDropKnob (*child))
+                return inner;
+        }
+        return nullptr;
+    }
+
     juce::int64 time = juce::Time::currentTimeMillis();
 };
+
+constexpr int humanizeId = 11;
 } // namespace
 
 TEST_F (MainWindowModulationTest, TheToggleShowsThePanelAtTheRightAndAnLfoAddedThereIsOneUndoStep)
@@ -140,4 +176,34 @@ TEST_F (MainWindowModulationTest, LoadingAProjectWhileThePanelShowsLeavesNoStale
     ASSERT_EQ (panel().getCards().size(), 1u);
     ASSERT_TRUE (pumpUntil ([this] { return cardChildren() == 1; }));
     EXPECT_EQ (panel().getCards().front()->getSource(), matrix().getSources().front().get());
+}
+
+TEST_F (MainWindowModulationTest, ARouteDraggedOntoAnEditorKnobModulatesThatParameterInOneUndoStep)
+{
+    auto* node = add (humanizeId);
+    ASSERT_NE (node, nullptr);
+    canvas().selectOnly (canvas().findNodeComponent (node));
+    auto* editor = main->getEditorPanelHost().getPanel();
+    ASSERT_NE (editor, nullptr);
+    key ('m', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    addLfoFromTheMenu();
+    pumpMessages (50);
+
+    auto* knob = findDropKnob (*editor);
+    ASSERT_NE (knob, nullptr) << "the editor's parameter knobs take dropped routes";
+    const auto targetId = RouteDropTargets::getTargetId (*knob);
+    EXPECT_TRUE (targetId.startsWith (node->idString + ":")) << targetId;
+    ASSERT_TRUE (matrix().getTargetIds().contains (targetId)) << targetId;
+
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+    drag (panel().getCards().front()->getAddRouteButton(), *knob);
+    ASSERT_TRUE (pumpUntil ([this] { return matrix().getRoutes().size() == 1; }));
+    EXPECT_EQ (matrix().getRoutes().front().targetId, targetId);
+    EXPECT_EQ (matrix().getRoutes().front().sourceId, matrix().getSources().front()->id);
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1) << "one undo step";
+    savePng (main->createComponentSnapshot (main->getLocalBounds()), "main-window-route-dropped-on-editor-knob");
+
+    key ('z', juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (matrix().getRoutes().empty());
+    EXPECT_EQ (matrix().getSources().size(), 1u);
 }

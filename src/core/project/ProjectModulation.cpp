@@ -287,26 +287,27 @@ void ProjectModulation::transportMoved (double beat)
 void ProjectModulation::transportStopped() { matrix.endAutomationRecording(); }
 
 //==============================================================================
+MeterTap::MeterPtr ProjectModulation::findTrackMeter (const juce::String& nodeId) const
+{
+    if (nodeId.isEmpty())
+        return nullptr;
+
+    for (const auto& node : project.getNodes())
+    {
+        if (node->idString != nodeId)
+            continue;
+
+        if (auto* track = project.findTrackForNode (node.get()))
+            return track->pluginList.getPluginsOfType<engine::LevelMeterPlugin>().getLast();
+
+        break;
+    }
+    return nullptr;
+}
+
 void ProjectModulation::attachAudioSource (MeteredSource& source)
 {
-    const auto nodeId = source.getInputNodeId();
-    MeterTap::MeterPtr meter;
-
-    if (nodeId.isNotEmpty())
-    {
-        for (const auto& node : project.getNodes())
-        {
-            if (node->idString != nodeId)
-                continue;
-
-            if (auto* track = project.findTrackForNode (node.get()))
-                meter = track->pluginList.getPluginsOfType<engine::LevelMeterPlugin>().getLast();
-
-            break;
-        }
-    }
-
-    source.attachMeter (std::move (meter));
+    source.attachMeter (findTrackMeter (source.getInputNodeId()));
 }
 
 void ProjectModulation::detachAudioSourcesOf (const CompositionNode& node)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "composition/modulation/MeterTap.h"
 #include "composition/modulation/ModulationMatrix.h"
 #include "composition/modulation/ModulationMidiQueue.h"
 #include "core/tracks/GranularBindings.h"
@@ -100,6 +101,8 @@ public:
     // Audio-following sources (envelope followers and sidechains)
     /** Attaches the source to the level meter of its input node's track, or detaches it. */
     void attachAudioSource (MeteredSource& source);
+    /** The level meter of that node's track; null when the node or its track is gone. */
+    MeterTap::MeterPtr findTrackMeter (const juce::String& nodeId) const;
     /** Detaches every source that follows this node. */
     void detachAudioSourcesOf (const CompositionNode& node);
     /** After a load or a rebuild of tracks: every source with an input node id

@@ -5,6 +5,7 @@
 #include "ui/editors/SliderAutomationHook.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/modulation/RouteDropTargets.h"
 
 #include <algorithm>
 
@@ -65,6 +66,9 @@ NodeEditorPanel::~NodeEditorPanel()
 void NodeEditorPanel::setNode (CompositionNode* node)
 {
     nodeId = node != nullptr ? node->getId() : juce::Uuid::null();
+    for (auto& record : parameterKnobs)
+        if (record.knob != nullptr)
+            markRouteDropTarget (*record.knob, record.parameterId);
     showFreezeButtonFor (node);
     refreshTitleFrom (node);
 }
@@ -129,8 +133,17 @@ void NodeEditorPanel::showFreezeButtonFor (const CompositionNode* node)
 void NodeEditorPanel::registerParameterKnob (ParamKnob& knob, const juce::String& parameterId)
 {
     parameterKnobs.push_back ({ &knob, parameterId, false });
+    markRouteDropTarget (knob, parameterId);
     bindAutomationSlider (knob.getSlider(), {},
                           parameterId.startsWithChar (':') ? parameterId.substring (1) : parameterId);
+}
+
+void NodeEditorPanel::markRouteDropTarget (ParamKnob& knob, const juce::String& parameterId) const
+{
+    // A route handle dropped on the knob modulates this node's parameter ("<node id>:<parameter id>").
+    RouteDropTargets::setTargetId (
+        knob, nodeId.isNull() ? juce::String()
+                              : nodeId.toString() + (parameterId.startsWithChar (':') ? "" : ":") + parameterId);
 }
 
 NodeEditorPanel::SliderAutomationHook* NodeEditorPanel::findAutomationHook (const juce::Slider& slider) const

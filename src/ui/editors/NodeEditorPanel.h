@@ -151,6 +151,7 @@ private:
     };
 
     void showFreezeButtonFor (const CompositionNode* node);
+    void markRouteDropTarget (ParamKnob& knob, const juce::String& parameterId) const;
     void refreshTitleFrom (const CompositionNode* node);
     void updateColours();
     void showModulation (bool slowPhase);

@@ -71,4 +71,18 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdsrShapeEditor)
 };
 
+/** Writes an edit the editor reported into the source's field of that name; other names are ignored. */
+template <typename EnvelopeFields>
+void writeAdsrStage (EnvelopeFields& source, const juce::String& stage, float value)
+{
+    if (stage == "attack")
+        source.attack = value;
+    else if (stage == "decay")
+        source.decay = value;
+    else if (stage == "sustain")
+        source.sustain = value;
+    else if (stage == "release")
+        source.release = value;
+}
+
 } // namespace kalvo

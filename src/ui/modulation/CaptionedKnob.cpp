@@ -3,6 +3,8 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
+#include <cmath>
+
 namespace kalvo
 {
 
@@ -30,7 +32,8 @@ void CaptionedKnob::configure (const juce::String& tooltip, double minimum, doub
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (minimum, maximum, step);
-    slider.setValue (value, juce::dontSendNotification);
+    // A value from a damaged file shows as the default; an out-of-range one at the nearest end.
+    slider.setValue (std::isfinite (value) ? value : defaultValue, juce::dontSendNotification);
     slider.setDoubleClickReturnValue (true, defaultValue);
     slider.setTooltip (tooltip);
 }

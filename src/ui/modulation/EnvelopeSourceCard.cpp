@@ -1,8 +1,7 @@
 #include "ui/modulation/EnvelopeSourceCard.h"
 
 #include "composition/modulation/EnvelopeSource.h"
-#include "ui/look/KalvoLookAndFeel.h"
-#include "ui/look/KalvoTheme.h"
+#include "ui/modulation/SourceCardLayout.h"
 
 namespace kalvo
 {
@@ -15,22 +14,12 @@ EnvelopeSourceCard::EnvelopeSourceCard (EnvelopeSource* source, ModulationMatrix
     shapeEditor.attackMaximum = shapeEditor.decayMaximum = shapeEditor.releaseMaximum = EnvelopeSource::maxTimeSeconds;
     shapeEditor.onChange = [this] (const juce::String& stage, float value)
     {
-        if (envelope == nullptr)
-            return;
-        if (stage == "attack")
-            envelope->attack = value;
-        else if (stage == "decay")
-            envelope->decay = value;
-        else if (stage == "sustain")
-            envelope->sustain = value;
-        else if (stage == "release")
-            envelope->release = value;
+        if (envelope != nullptr)
+            writeAdsrStage (*envelope, stage, value);
     };
     addAndMakeVisible (shapeEditor);
 
-    triggerLabel.setText ("Trigger:", juce::dontSendNotification);
-    triggerLabel.setFont (KalvoLookAndFeel::getUiFont (11.0f, 2));
-    triggerLabel.setColour (juce::Label::textColourId, KalvoTheme::textDim());
+    setUpCardLabel (triggerLabel, "Trigger:");
     addAndMakeVisible (triggerLabel);
 
     // The trigger id is text the clock thread compares: it changes only through the locked setter.
@@ -38,32 +27,11 @@ EnvelopeSourceCard::EnvelopeSourceCard (EnvelopeSource* source, ModulationMatrix
     {
         if (envelope == nullptr)
             return;
-        const auto index = triggerChooser.getSelectedItemIndex();
-        envelope->setTriggerNodeId (index >= 1 && index - 1 < (int) nodes.size() ? nodes[(size_t) index - 1].first
-                                                                                 : juce::String());
+        envelope->setTriggerNodeId (triggerChooser.getSelectedNodeId());
     };
     addAndMakeVisible (triggerChooser);
 
     EnvelopeSourceCard::refresh();
-}
-
-void EnvelopeSourceCard::fillTriggerChooser()
-{
-    triggerChooser.clear (juce::dontSendNotification);
-    nodes.clear();
-    triggerChooser.addItem ("(none)", 1);
-    if (context.getNoteNodes)
-        nodes = context.getNoteNodes();
-
-    const auto stored = envelope->getTriggerNodeId();
-    int selectedId = 1;
-    for (size_t k = 0; k < nodes.size(); ++k)
-    {
-        triggerChooser.addItem (nodes[k].second, (int) k + 2);
-        if (stored.isNotEmpty() && nodes[k].first == stored)
-            selectedId = (int) k + 2;
-    }
-    triggerChooser.setSelectedId (selectedId, juce::dontSendNotification);
 }
 
 void EnvelopeSourceCard::refresh()
@@ -74,7 +42,7 @@ void EnvelopeSourceCard::refresh()
     shapeEditor.setColour (getSourceColour());
     shapeEditor.setEnvelope (envelope->attack, envelope->decay, envelope->sustain, envelope->release);
     getLiveScope().setBipolar (false);
-    fillTriggerChooser();
+    triggerChooser.fill (context.getNoteNodes, envelope->getTriggerNodeId());
 }
 
 void EnvelopeSourceCard::retire()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/modulation/AdsrShapeEditor.h"
+#include "ui/modulation/NodeChooser.h"
 #include "ui/modulation/SourceCardBase.h"
 #include "ui/modulation/SourceCardContext.h"
 
@@ -23,17 +24,14 @@ public:
     void retire() override;
 
     AdsrShapeEditor& getShapeEditor() noexcept { return shapeEditor; }
-    juce::ComboBox& getTriggerChooser() noexcept { return triggerChooser; }
+    NodeChooser& getTriggerChooser() noexcept { return triggerChooser; }
 
 private:
-    void fillTriggerChooser();
-
     EnvelopeSource* envelope = nullptr;
     SourceCardContext context;
-    SourceCardContext::NodeList nodes;
     AdsrShapeEditor shapeEditor;
     juce::Label triggerLabel;
-    juce::ComboBox triggerChooser;
+    NodeChooser triggerChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeSourceCard)
 };

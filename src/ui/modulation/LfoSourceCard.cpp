@@ -2,7 +2,7 @@
 
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/ModulationMatrix.h"
-#include "composition/modulation/NoteDivision.h"
+#include "ui/modulation/SourceCardLayout.h"
 #include "ui/modulation/RouteDropTargets.h"
 
 namespace kalvo
@@ -45,10 +45,7 @@ LfoSourceCard::LfoSourceCard (LFOSource* source, ModulationMatrix* matrix)
                         1.0);
     addAndMakeVisible (rateKnob);
 
-    const auto& names = NoteDivision::getNames();
-    for (int i = 0; i < names.size(); ++i)
-        divisionChooser.addItem (names[i], i + 1);
-    divisionChooser.setSelectedId (lfo->noteDivision.get() + 1, juce::dontSendNotification);
+    fillNoteDivisionChooser (divisionChooser, lfo->noteDivision.get());
     addAndMakeVisible (divisionChooser);
 
     phaseKnob.configure ("Phase", 0.0, 1.0, 0.01, lfo->phaseOffset.get(), 0.0);
@@ -167,15 +164,10 @@ void LfoSourceCard::layoutBody (juce::Rectangle<int> body)
     const auto y2 = y + r1 + gap;
     const auto r2 = juce::jmin (rest, 44);
 
-    auto widthLeft = w;
-    const auto u = juce::jmin (w, 52);
-    const auto halfRow = r2 / 2;
-    const juce::Rectangle<int> upper (x + 2, y2 + 2, juce::jmax (0, u - 4), juce::jmax (0, halfRow - 4));
-    const juce::Rectangle<int> lower (x + 2, y2 + 2 + halfRow, juce::jmax (0, u - 4), juce::jmax (0, r2 - halfRow - 4));
-    freeToggle.setBounds (upper);
-    syncToggle.setBounds (lower);
+    const auto u = layoutModeColumn (freeToggle, syncToggle, x, y2, w, r2);
+    const auto upper = freeToggle.getBounds(), lower = syncToggle.getBounds();
     auto cx = x + u;
-    widthLeft -= u;
+    auto widthLeft = w - u;
 
     const auto takeGap = [&] (int g)
     {

@@ -10,20 +10,29 @@ LiveScopeStrip::LiveScopeStrip (std::function<float()> source, juce::Colour colo
 {
     setInterceptsMouseClicks (false, false);
     setOpaque (true);
-    trace.preallocateSpace (numSamples * 3 + 8);
-    fill.preallocateSpace (numSamples * 3 + 16);
     UiFrameClock::Pump::instance().addListener (this, sampleRateHz);
 }
 
 LiveScopeStrip::~LiveScopeStrip() { UiFrameClock::Pump::instance().removeListener (this); }
 
-void LiveScopeStrip::alphaChanged() { setOpaque (getAlpha() >= 1.0f); }
+void LiveScopeStrip::alphaChanged()
+{
+    setOpaque (getAlpha() >= 1.0f);
+    traceValid = false;
+}
+
+void LiveScopeStrip::lookAndFeelChanged()
+{
+    traceValid = false;
+    repaint();
+}
 
 void LiveScopeStrip::setTraceColour (juce::Colour colour)
 {
     if (colour == traceColour)
         return;
     traceColour = colour;
+    traceValid = false;
     repaint();
 }
 
@@ -32,6 +41,7 @@ void LiveScopeStrip::setBipolar (bool shouldBeBipolar)
     if (bipolar == shouldBeBipolar)
         return;
     bipolar = shouldBeBipolar;
+    traceValid = false;
     repaint();
 }
 
@@ -40,58 +50,117 @@ void LiveScopeStrip::frameTick()
     if (valueSource == nullptr)
         return;
 
+    const auto previous = getSample (numSamples - 1);
     samples[(size_t) writeIndex] = juce::jlimit (-1.0f, 1.0f, valueSource());
     writeIndex = (writeIndex + 1) % numSamples;
+
+    if (traceValid)
+        scrollTrace (rowOf (previous), rowOf (getSample (numSamples - 1)));
     repaint();
 }
 
-void LiveScopeStrip::paint (juce::Graphics& g)
+void LiveScopeStrip::scrollTrace (float previousRow, float newestRow)
 {
-    const auto x = 0.0f, y = 0.0f;
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    if (w <= 0.0f || h <= 0.0f)
-        return;
+    // The samples lie (width - 1) / 255 columns apart: the trace area scrolls by the
+    // whole columns that adds up to; the columns it opens get their background back
+    // and the newest segment. The background is the same in every column there.
+    scrollRemainder += (double) (traceColumns - 1) / (double) (numSamples - 1);
+    const auto shift = juce::jlimit (0, traceColumns, (int) scrollRemainder);
+    scrollRemainder -= shift;
+    const auto fresh = juce::jmax (1, shift);
+    if (shift > 0 && shift < traceColumns)
+        stripImage.moveImageSection (traceInset, traceInset, traceInset + shift, traceInset, traceColumns - shift,
+                                     traceRows);
 
+    juce::Graphics g (stripImage);
+    const auto firstFresh = traceColumns - fresh;
+    g.drawImage (backgroundImage, traceInset + firstFresh, traceInset, fresh, traceRows, traceInset + firstFresh,
+                 traceInset, fresh, traceRows);
+    g.setOrigin (traceInset, traceInset);
+    for (int k = 0; k < fresh; ++k)
+        drawColumn (g, firstFresh + k, k == 0 ? previousRow : newestRow, newestRow);
+}
+
+void LiveScopeStrip::resized() { traceValid = false; }
+
+float LiveScopeStrip::rowOf (float s) const noexcept
+{
+    const auto rows = (float) traceRows;
+    return bipolar ? rows * (1.0f - (s + 1.0f) / 2.0f) : rows * (1.0f - juce::jlimit (0.0f, 1.0f, s));
+}
+
+float LiveScopeStrip::baselineRow() const noexcept { return bipolar ? (float) traceRows / 2.0f : (float) traceRows; }
+
+void LiveScopeStrip::drawColumn (juce::Graphics& g, int column, float previousRow, float row) const
+{
+    const auto left = (float) column;
+    const auto baseline = baselineRow();
+    g.setColour (traceColour.withAlpha (0.2f));
+    g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left, juce::jmin (row, baseline), left + 1.0f,
+                                                            juce::jmax (row, baseline)));
+
+    // The trace, 1.4 px thick: this column spans from halfway to the previous sample to this one.
+    const auto from = (previousRow + row) / 2.0f;
+    g.setColour (traceColour);
+    g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left, juce::jmin (from, row) - 0.7f, left + 1.0f,
+                                                            juce::jmax (from, row) + 0.7f));
+}
+
+void LiveScopeStrip::paintBackground (juce::Graphics& g) const
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
     if (isOpaque())
         g.fillAll (KalvoTheme::surface());
     g.setColour (KalvoTheme::modPanelBackground().withAlpha (0.6f));
-    g.fillRoundedRectangle (x, y, w, h, 3.0f);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
 
     if (bipolar)
     {
         g.setColour (KalvoTheme::modWidgetTrack().withAlpha (0.5f));
-        const auto centre = (float) (int) (y + h / 2.0f);
-        g.drawLine (x + 2.0f, centre, x + w - 2.0f, centre);
+        const auto centre = (float) (int) (h / 2.0f);
+        g.drawLine (2.0f, centre, w - 2.0f, centre);
     }
+}
 
-    const auto innerHeight = h - 4.0f;
-    const auto baseline = bipolar ? y + h / 2.0f : y + h - 2.0f;
-    trace.clear();
-    fill.clear();
+void LiveScopeStrip::redrawTrace()
+{
+    const auto w = getWidth(), h = getHeight();
+    traceColumns = juce::jmax (1, w - 2 * traceInset);
+    traceRows = juce::jmax (1, h - 2 * traceInset);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Opaque, the strip is one RGB image that paint copies as it is.
+    const auto format = isOpaque() ? juce::Image::RGB : juce::Image::ARGB;
+    backgroundImage = juce::Image (format, w, h, true);
     {
-        const auto s = getSample (i);
-        const auto px = x + 2.0f + (float) i / (float) (numSamples - 1) * (w - 4.0f);
-        const auto py = bipolar ? y + 2.0f + innerHeight * (1.0f - (s + 1.0f) / 2.0f)
-                                : y + 2.0f + innerHeight * (1.0f - juce::jlimit (0.0f, 1.0f, s));
-        if (i == 0)
-        {
-            trace.startNewSubPath (px, py);
-            fill.startNewSubPath (px, baseline);
-        }
-        else
-            trace.lineTo (px, py);
-        fill.lineTo (px, py);
+        juce::Graphics g (backgroundImage);
+        paintBackground (g);
     }
+    stripImage = backgroundImage.createCopy();
 
-    fill.lineTo (x + w - 2.0f, baseline);
-    fill.closeSubPath();
+    juce::Graphics g (stripImage);
+    g.setOrigin (traceInset, traceInset);
+    auto previousRow = rowOf (getSample (0));
+    for (int x = 0; x < traceColumns; ++x)
+    {
+        const auto age =
+            traceColumns > 1 ? (x * (numSamples - 1) + (traceColumns - 1) / 2) / (traceColumns - 1) : numSamples - 1;
+        const auto row = rowOf (getSample (age));
+        drawColumn (g, x, previousRow, row);
+        previousRow = row;
+    }
+    scrollRemainder = 0.0;
+    traceValid = true;
+}
 
-    g.setColour (traceColour.withAlpha (0.2f));
-    g.fillPath (fill);
-    g.setColour (traceColour);
-    g.strokePath (trace, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+void LiveScopeStrip::paint (juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    if (! traceValid)
+        redrawTrace();
+    g.setOpacity (1.0f);
+    g.drawImageAt (stripImage, 0, 0);
 }
 
 } // namespace kalvo

@@ -15,7 +15,9 @@ namespace kalvo
     the value source must be cheap. Ignores mouse clicks.
 
     It sits on a card's surface and, while not faded, paints that surface itself
-    and is opaque, so its 30 Hz repaints leave the card and panel beneath alone. */
+    and is opaque, so its 30 Hz repaints leave the card and panel beneath alone.
+    The strip is kept in an image of its size: a tick scrolls the trace by the
+    columns one sample spans and draws only those, and paint copies the image. */
 class LiveScopeStrip : public juce::Component, public UiFrameClock::Listener
 {
 public:
@@ -40,14 +42,29 @@ public:
     bool wantsFrameTick() override { return isShowing(); }
     void paint (juce::Graphics&) override;
     void alphaChanged() override;
+    void resized() override;
+    void lookAndFeelChanged() override;
 
 private:
+    /** Where a sample lies in the trace image's rows. */
+    float rowOf (float sample) const noexcept;
+    float baselineRow() const noexcept;
+    void paintBackground (juce::Graphics&) const;
+    void drawColumn (juce::Graphics&, int column, float previousRow, float row) const;
+    /** Draws every sample again (after a change of size, colour or polarity). */
+    void redrawTrace();
+    void scrollTrace (float previousRow, float newestRow);
+
     std::function<float()> valueSource;
     juce::Colour traceColour;
     std::array<float, numSamples> samples {};
     int writeIndex = 0;
     bool bipolar = true;
-    juce::Path trace, fill;
+    static constexpr int traceInset = 2;
+    juce::Image backgroundImage, stripImage;
+    int traceColumns = 1, traceRows = 1;
+    bool traceValid = false;
+    double scrollRemainder = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveScopeStrip)
 };

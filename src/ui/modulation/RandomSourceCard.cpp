@@ -3,6 +3,7 @@
 #include "composition/modulation/ModulationMatrix.h"
 #include "composition/modulation/RandomSource.h"
 #include "ui/modulation/RouteDropTargets.h"
+#include "ui/modulation/SourceCardLayout.h"
 
 namespace kalvo
 {
@@ -88,13 +89,7 @@ void RandomSourceCard::layoutBody (juce::Rectangle<int> body)
     for (int k = 0; k < 3; ++k)
         modeToggles[(size_t) k]->setBounds (x + k * e + 2, y + 2, juce::jmax (0, e - 4), juce::jmax (0, r1 - 4));
 
-    auto rest = h - r1;
-    const auto gap = juce::jmin (4, rest);
-    rest -= gap;
-    const auto y2 = y + r1 + gap;
-    const auto rowHeight = juce::jmin (rest, 40);
-    rateKnob.setBounds (x + 4, y2, juce::jmax (0, w / 2 - 8), rowHeight);
-    smoothingKnob.setBounds (x + w / 2 + 4, y2, juce::jmax (0, w - w / 2 - 8), rowHeight);
+    layoutKnobPair (rateKnob, smoothingKnob, body.withTrimmedTop (r1), 40);
 }
 
 } // namespace kalvo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "composition/modulation/MeterTap.h"
 
 #include <functional>
 #include <utility>
@@ -10,11 +10,6 @@ namespace kalvo
 {
 
 class MidiCCBindingManager;
-
-namespace engine
-{
-class LevelMeasurer;
-}
 
 /** What the modulation panel's owner tells the source cards about the project;
     each member may be empty. Message thread. */
@@ -27,8 +22,8 @@ struct SourceCardContext
     std::function<NodeList()> getNoteNodes;
     /** Plug-in nodes with their own audio track. */
     std::function<NodeList()> getPluginNodes;
-    /** The level measurer of that plug-in node's track, or null. */
-    std::function<engine::LevelMeasurer*(const juce::String&)> getTrackLevelMeasurer;
+    /** The level meter of that plug-in node's track, or null. */
+    std::function<MeterTap::MeterPtr (const juce::String&)> getTrackLevelMeasurer;
     std::function<MidiCCBindingManager*()> getMidiCCBindingManager;
     /** After a macro knob finished learning a controller. */
     std::function<void()> onBindingLearned;

@@ -123,6 +123,8 @@ void PreferencesController::saveUserPreferences()
     if (shortcuts.hasCustomBindings())
         preferences.keyboardShortcuts = std::shared_ptr<const juce::XmlElement> (shortcuts.saveToXml());
 
+    if (getModulationPanelWidth)
+        preferences.modPanelWidth = getModulationPanelWidth();
     auto saved = preferences;
     saved.uiScaleFactor = appearance.getUiScale();
     saved.themeId = KalvoTheme::getThemeId();

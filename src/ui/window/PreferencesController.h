@@ -45,6 +45,9 @@ public:
     /** Where the preferences, recent-files and recovery files live; the application's data folder. */
     static juce::File getPreferencesFolder();
 
+    /** Asked when saving: the modulation panel's width as the user left it. */
+    std::function<int()> getModulationPanelWidth;
+
     void toggleTooltips();
     bool areTooltipsShown() const noexcept { return tooltipWindow != nullptr; }
 

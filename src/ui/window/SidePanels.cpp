@@ -122,17 +122,13 @@ void SidePanels::buildModulationPanel()
     };
     context.getPluginNodes = [nodesWhere]
     { return nodesWhere ([] (const CompositionNode& node) { return node.asPluginNode() != nullptr; }); };
-    context.getTrackLevelMeasurer = [] (const juce::String&) -> engine::LevelMeasurer* { return nullptr; };
+    context.getTrackLevelMeasurer = [this] (const juce::String& nodeId)
+    { return project.getModulation().findTrackMeter (nodeId); };
     context.getMidiCCBindingManager = [this] { return project.getMidiCCBindingManager(); };
     wiring.window.addChildComponent (*modulation);
 
     modulationSplitter = std::make_unique<PanelSplitter>();
-    modulationSplitter->onResize = [this] (int width)
-    {
-        modulationWidth = juce::jlimit (minModulationWidth, maxModulationWidth, width);
-        if (wiring.layout)
-            wiring.layout();
-    };
+    modulationSplitter->onResize = [this] (int width) { setModulationWidth (width); };
     wiring.window.addChildComponent (*modulationSplitter);
 }
 
@@ -239,6 +235,13 @@ juce::Rectangle<int> SidePanels::layOut (juce::Rectangle<int> area)
     }
 
     return area;
+}
+
+void SidePanels::setModulationWidth (int width)
+{
+    modulationWidth = juce::jlimit (minModulationWidth, maxModulationWidth, width);
+    if (wiring.layout)
+        wiring.layout();
 }
 
 juce::Rectangle<int> SidePanels::layOutBesideCanvas (juce::Rectangle<int> area)

@@ -77,6 +77,10 @@ public:
     PresetBrowserPanel& getPresetBrowser() noexcept { return *presetBrowser; }
     MixerPanel& getMixer() noexcept { return *mixer; }
     ModulationMatrixPanel& getModulationPanel() noexcept { return *modulation; }
+    PanelSplitter& getModulationSplitter() noexcept { return *modulationSplitter; }
+    /** The modulation panel's width (kept in 320..700), saved with the preferences. */
+    int getModulationWidth() const noexcept { return modulationWidth; }
+    void setModulationWidth (int width);
 
 private:
     void showBrowser();

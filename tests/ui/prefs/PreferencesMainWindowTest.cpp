@@ -26,6 +26,8 @@
 #include "ui/window/NodeReplacement.h"
 #include "ui/window/PatchImport.h"
 #include "ui/window/PreferencesController.h"
+#include "ui/window/SidePanels.h"
+#include "ui/widgets/PanelSplitter.h"
 #include "ui/window/PresetActions.h"
 #include "ui/window/ProjectFiles.h"
 #include "ui/window/RecentProjects.h"
@@ -118,6 +120,28 @@ TEST_F (PreferencesMainWindowTest, PreferencesChangedInOneSessionAreThereInTheNe
     EXPECT_EQ (main->getCommands().getCommandForKeyPress (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)),
                "undo")
         << "a rebound key comes back";
+}
+
+TEST_F (PreferencesMainWindowTest, TheModulationPanelKeepsTheWidthItWasDraggedToAndAHostileOneIsClamped)
+{
+    {
+        auto main = start();
+        main->setSize (1400, 900);
+        main->getSidePanels().toggleModulationPanel();
+        auto& splitter = main->getSidePanels().getModulationSplitter();
+        EXPECT_EQ (main->getSidePanels().getModulationWidth(), SidePanels::defaultModulationWidth);
+        splitter.mouseDown (test::mouseEventOn (splitter, { 3.0f, 100.0f }, { 3.0f, 100.0f }));
+        splitter.mouseDrag (test::mouseEventOn (splitter, { -87.0f, 100.0f }, { 3.0f, 100.0f })); // 90 px left: wider
+        EXPECT_EQ (main->getSidePanels().getModulationWidth(), SidePanels::defaultModulationWidth + 90);
+    }
+    EXPECT_EQ (start()->getSidePanels().getModulationWidth(), SidePanels::defaultModulationWidth + 90);
+
+    const auto file = dataFolder.getChildFile (PreferencesFile::fileName);
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("modPanelWidth", 100000);
+    ASSERT_TRUE (xml->writeTo (file));
+    EXPECT_EQ (start()->getSidePanels().getModulationWidth(), SidePanels::maxModulationWidth);
 }
 
 TEST_F (PreferencesMainWindowTest, ADamagedPreferencesFileIsReportedAndKept)
