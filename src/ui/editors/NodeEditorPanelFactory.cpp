@@ -4,6 +4,7 @@
 #include "composition/plugins/PluginNode.h"
 #include "ui/editors/generator/GeneratorEditorPanel.h"
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
+#include "ui/editors/instruments/DromkoEditorPanel.h"
 #include "ui/editors/instruments/InternalEffectEditorPanel.h"
 #include "ui/editors/instruments/PluginEditorPanel.h"
 #include "ui/editors/instruments/QuadrelEditorPanel.h"
@@ -69,7 +70,7 @@ const std::map<juce::String, PluginPanelMaker>& instrumentPanels()
     static const std::map<juce::String, PluginPanelMaker> panels {
         { "quadrel", make<QuadrelEditorPanel, PluginNode> }, { "marzel", make<NodeEditorPanel, PluginNode> },
         { "tabora", make<NodeEditorPanel, PluginNode> },     { "lirune", make<NodeEditorPanel, PluginNode> },
-        { "dromko", make<NodeEditorPanel, PluginNode> },
+        { "dromko", make<DromkoEditorPanel, PluginNode> },
     };
     return panels;
 }

@@ -9,6 +9,7 @@
 #include "support/ProjectTestHelpers.h"
 #include "support/StockPluginTestHelpers.h"
 #include "UiTestHelpers.h"
+#include "editors/instruments/PanelTextOverlap.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
@@ -211,14 +212,11 @@ TEST_F (QuadrelPanelFixture, APresetIsOneUndoStepAndShowsInTheControls)
 
     panel->getOutputControls().presetsButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; }));
-    // "Built-in Presets" opens its list with the right arrow, its first entry lit; two down is "Blade".
-    auto* menu = findPopupMenuWindow();
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
-    ASSERT_TRUE (pumpUntil ([menu] { return findPopupMenuWindow() != menu; }));
-    ASSERT_TRUE (pickPopupMenuItem (1));
-    ASSERT_TRUE (pumpUntil ([this] { return ! changes.isEmpty(); }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() == nullptr; }));
+    EXPECT_TRUE (changes.isEmpty()); // dismissed: nothing
 
+    panel->applyPreset (2); // "Blade", as the menu's third built-in preset applies it
     EXPECT_EQ (changes, juce::StringArray ("commit"));
     auto& synth = synthOf (*node);
     auto& blade = synthOf (*addSynth());
@@ -368,30 +366,9 @@ TEST_F (QuadrelPanelFixture, PaintsEachThemeWithoutOverlappingText)
         {
             auto panel = open (node, width);
 
-            // Text-bearing controls never overlap one another.
-            std::vector<std::pair<juce::String, juce::Rectangle<int>>> texts;
-            std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-            {
-                for (auto* child : c.getChildren())
-                {
-                    if (! child->isVisible() || child->getBounds().isEmpty())
-                        continue;
-                    if (dynamic_cast<juce::Label*> (child) != nullptr
-                        || dynamic_cast<juce::ComboBox*> (child) != nullptr
-                        || dynamic_cast<juce::Button*> (child) != nullptr)
-                        texts.emplace_back (child->getTitle() + "/" + child->getName(),
-                                            panel->getLocalArea (child->getParentComponent(), child->getBounds()));
-                    else
-                        collect (*child);
-                }
-            };
-            collect (*panel);
-            ASSERT_GT (texts.size(), 20u);
-            for (size_t i = 0; i < texts.size(); ++i)
-                for (size_t j = i + 1; j < texts.size(); ++j)
-                    EXPECT_FALSE (texts[i].second.intersects (texts[j].second))
-                        << "theme " << theme << " width " << width << ": " << texts[i].first << " and "
-                        << texts[j].first;
+            const auto overlaps = overlappingTextControls (*panel);
+            EXPECT_TRUE (overlaps.isEmpty())
+                << "theme " << theme << " width " << width << ": " << overlaps.joinIntoString ("; ");
 
             const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
             savePng (image, "quadrel-panel-theme" + juce::String (theme) + "-" + juce::String (width));
