@@ -7,7 +7,7 @@
 #include "support/ProjectTestHelpers.h"
 #include "support/StockPluginTestHelpers.h"
 #include "UiTestHelpers.h"
-#include "editors/instruments/PanelTextOverlap.h"
+#include "editors/instruments/InstrumentPanelTestSupport.h"
 #include "ui/editors/instruments/DrumShape.h"
 #include "ui/look/KalvoTheme.h"
 
@@ -18,29 +18,12 @@ using namespace kalvo::test;
 
 namespace
 {
-struct DromkoPanelFixture : public ::testing::Test
+struct DromkoPanelFixture : public InstrumentPanelFixture<DromkoEditorPanel>
 {
-    DromkoPanelFixture() { KalvoEngine::registerBuiltInPluginTypes (*p.engine); }
-    ~DromkoPanelFixture() override { KalvoTheme::setTheme (KalvoTheme::dark); }
-
-    ManualClockProject p;
-    juce::StringArray changes;
-
-    PluginNode* addDrums()
-    {
-        auto* node = p.project->loadInternalPluginAsNode ("dromko");
-        return node != nullptr ? node->asPluginNode() : nullptr;
-    }
-
+    PluginNode* addDrums() { return addInstrument ("dromko"); }
     std::unique_ptr<DromkoEditorPanel> open (PluginNode* node, int width = 1200)
     {
-        auto panel = std::make_unique<DromkoEditorPanel> (node);
-        panel->project = p.project.get();
-        panel->onNodeChanged = [this] (bool commit) { changes.add (commit ? "commit" : "live"); };
-        panel->setNode (node);
-        panel->setSize (width, 1);
-        panel->setSize (width, panel->getPreferredHeight());
-        return panel;
+        return InstrumentPanelFixture<DromkoEditorPanel>::open (node, width);
     }
 
     /** Channel tune, level and pan and the master level are parameters that overwrite their fields at each block. */
@@ -65,17 +48,7 @@ struct DromkoPanelFixture : public ::testing::Test
         return engine::stocktest::renderPlugin (*node.getPlugin(), 1.0, { engine::stocktest::noteOn (0.0, 36) });
     }
 
-    static double brightness (const juce::AudioBuffer<float>& b)
-    {
-        double steps = 0, level = 0;
-        const auto* d = b.getReadPointer (0);
-        for (int i = 1; i < 9600; ++i)
-        {
-            steps += (d[i] - d[i - 1]) * (d[i] - d[i - 1]);
-            level += d[i] * d[i];
-        }
-        return level > 0 ? std::sqrt (steps / level) : 0.0;
-    }
+    static double brightness (const juce::AudioBuffer<float>& b) { return test::brightness (b, 1, 9600); }
     static double earlyDb (const juce::AudioBuffer<float>& b) { return engine::audiotest::rmsDb (b, 0, 0, 4800); }
     static double lateDb (const juce::AudioBuffer<float>& b) { return engine::audiotest::rmsDb (b, 0, 14400, 9600); }
 };

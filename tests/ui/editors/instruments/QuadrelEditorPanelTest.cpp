@@ -9,7 +9,7 @@
 #include "support/ProjectTestHelpers.h"
 #include "support/StockPluginTestHelpers.h"
 #include "UiTestHelpers.h"
-#include "editors/instruments/PanelTextOverlap.h"
+#include "editors/instruments/InstrumentPanelTestSupport.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
@@ -20,29 +20,12 @@ using namespace kalvo::test;
 
 namespace
 {
-struct QuadrelPanelFixture : public ::testing::Test
+struct QuadrelPanelFixture : public InstrumentPanelFixture<QuadrelEditorPanel>
 {
-    QuadrelPanelFixture() { KalvoEngine::registerBuiltInPluginTypes (*p.engine); }
-    ~QuadrelPanelFixture() override { KalvoTheme::setTheme (KalvoTheme::dark); }
-
-    ManualClockProject p;
-    juce::StringArray changes;
-
-    PluginNode* addSynth()
-    {
-        auto* node = p.project->loadInternalPluginAsNode ("quadrel");
-        return node != nullptr ? node->asPluginNode() : nullptr;
-    }
-
+    PluginNode* addSynth() { return addInstrument ("quadrel"); }
     std::unique_ptr<QuadrelEditorPanel> open (PluginNode* node, int width = 1000)
     {
-        auto panel = std::make_unique<QuadrelEditorPanel> (node);
-        panel->project = p.project.get();
-        panel->onNodeChanged = [this] (bool commit) { changes.add (commit ? "commit" : "live"); };
-        panel->setNode (node);
-        panel->setSize (width, 1);
-        panel->setSize (width, panel->getPreferredHeight());
-        return panel;
+        return InstrumentPanelFixture<QuadrelEditorPanel>::open (node, width);
     }
 
     static engine::FourOscPlugin& synthOf (PluginNode& node)
@@ -83,14 +66,7 @@ struct QuadrelPanelFixture : public ::testing::Test
     /** Mean pitch content: the rms of the sample steps over the rms, which rises with the spectrum's centroid. */
     static double brightness (const juce::AudioBuffer<float>& b)
     {
-        double steps = 0, level = 0;
-        const auto* d = b.getReadPointer (0);
-        for (int i = 4800; i < b.getNumSamples(); ++i)
-        {
-            steps += (d[i] - d[i - 1]) * (d[i] - d[i - 1]);
-            level += d[i] * d[i];
-        }
-        return level > 0 ? std::sqrt (steps / level) : 0.0;
+        return test::brightness (b, 4800, b.getNumSamples());
     }
 
     static double levelDb (const juce::AudioBuffer<float>& b)
