@@ -1,6 +1,8 @@
 #include "ui/editors/instruments/QuadrelEditorPanel.h"
 
 #include "audio/presets/InternalPluginHelpers.h"
+#include "composition/modulation/LFOSource.h"
+#include "composition/modulation/ModTarget.h"
 #include "composition/plugins/PluginNode.h"
 #include "core/host/KalvoEngine.h"
 #include "engine/plugins/FourOscPlugin.h"
@@ -378,4 +380,47 @@ TEST (QuadrelPanelFactory, TheSynthsNodeGetsThisPanel)
     ASSERT_NE (node, nullptr);
     auto panel = NodeEditorPanel::create (node);
     EXPECT_NE (dynamic_cast<QuadrelEditorPanel*> (panel.get()), nullptr);
+}
+
+TEST_F (QuadrelPanelFixture, AModulatedCutoffMovesItsKnobWithoutWritingThePlugin)
+{
+    auto* node = addSynth();
+    auto panel = open (node);
+    auto& synth = synthOf (*node);
+    synth.filterFreq->setParameter (60.0f, juce::sendNotification);
+    panel->refreshControls();
+
+    auto& matrix = p.project->getModulationMatrix();
+    const auto targetId = node->idString + ":plugin:filterFreq";
+    auto target =
+        std::make_shared<ModTarget> (targetId, "Filter Frequency", 0.0f, engine::FourOscPlugin::maxFilterNote, 60.0f);
+    if (matrix.getTarget (targetId) == nullptr)
+        matrix.registerTarget (target);
+    auto* registered = matrix.getTarget (targetId);
+    ASSERT_NE (registered, nullptr);
+    auto* lfo = matrix.addLFOSource ("LFO");
+    matrix.addRoute (lfo->id, targetId, 1.0f);
+    registered->setBaseValue (60.0f);
+
+    auto& knob = panel->getCutoffKnob();
+    const auto frame = [&] (float offset)
+    {
+        registered->clearModulation();
+        registered->addModulation (offset);
+        panel->refreshTick();
+        return knob.createComponentSnapshot (knob.getLocalBounds());
+    };
+
+    changes.clear();
+    const auto low = frame (-40.0f), high = frame (40.0f);
+    EXPECT_NEAR (knob.getSlider().getValue(), 100.0, 0.2);
+    EXPECT_TRUE (knob.isModulationIndicatorVisible());
+
+    int differing = 0;
+    for (int y = 0; y < low.getHeight(); ++y)
+        for (int x = 0; x < low.getWidth(); ++x)
+            differing += low.getPixelAt (x, y) != high.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 20);
+    EXPECT_FLOAT_EQ (synth.filterFreqValue.get(), 60.0f);
+    EXPECT_TRUE (changes.isEmpty());
 }
