@@ -260,7 +260,8 @@ TEST_F (QuadrelPanelFixture, HostileStoredSettingsAreShownAndNeverBecomeMinusOne
     EXPECT_EQ (panel->getFilterTypeBox().getSelectedId(), 0);
     EXPECT_EQ (panel->getVoiceModeBox().getSelectedId(), 0);
 
-    panel->getResonanceKnob().getSlider().setValue (20.0, juce::sendNotificationSync);
+    // A value no factory patch has, so the knob really moves.
+    panel->getResonanceKnob().getSlider().setValue (41.7, juce::sendNotificationSync);
     EXPECT_EQ (synth.oscParams[2]->waveShapeValue.get(), 6); // written back unchanged
     EXPECT_EQ (synth.oscParams[1]->waveShapeValue.get(), -2);
     EXPECT_EQ (synth.filterTypeValue.get(), 99);
