@@ -73,6 +73,40 @@ void applyQuadrelPatch (engine::FourOscPlugin& synth, const juce::ValueTree& pat
     setStored (synth.voicesValue, patch, "voices", 8);
 }
 
+/** The file a sampler plays for a sample of the user's: the sample store's copy, or
+    (a project saved before the store) the bytes kept in the node; empty when neither
+    can be had. Each lies in a folder of its content, so another kit's sample of the
+    same name, perhaps playing, is never overwritten with this one. */
+juce::File customSampleFile (const PluginNode::CustomSample& sample, const juce::File& folder)
+{
+    const auto fileName = PluginNode::makeSafeSampleFileName (sample.name) + ".wav";
+
+    if (! sample.stored.isEmpty())
+    {
+        if (auto file = SampleStateIO::materialiseReference (sample.stored, fileName, folder); file != juce::File())
+            return file;
+
+        KALVO_LOG_WARN ("Drum sampler: the sample '%s' is missing from the sample store", sample.name.toRawUTF8());
+        if (sample.data.isEmpty())
+            return {};
+    }
+
+    juce::MemoryBlock bytes;
+    juce::String reason;
+
+    if (! EmbeddedData::decode (sample.data, bytes, reason) || bytes.isEmpty())
+    {
+        KALVO_LOG_WARN ("Drum sampler: the stored sample '%s' could not be decoded: %s", sample.name.toRawUTF8(),
+                        bytes.isEmpty() && reason.isEmpty() ? "it is empty" : reason.toRawUTF8());
+        return {};
+    }
+
+    const auto file = ContentAddressedFile::writeBytes (bytes, fileName, folder);
+    if (file == juce::File())
+        KALVO_LOG_WARN ("Drum sampler: could not write the sample '%s'", sample.name.toRawUTF8());
+    return file;
+}
+
 void applyMarzelSamples (engine::SamplerPlugin& sampler, const std::vector<PluginNode::CustomSample>& custom)
 {
     // The factory kit fills the slots (fresh copies when the sampler already has its sounds).
@@ -87,26 +121,9 @@ void applyMarzelSamples (engine::SamplerPlugin& sampler, const std::vector<Plugi
 
     for (const auto& sample : custom)
     {
-        juce::MemoryBlock bytes;
-        juce::String reason;
-
-        if (! EmbeddedData::decode (sample.data, bytes, reason) || bytes.isEmpty())
-        {
-            KALVO_LOG_WARN ("Drum sampler: the stored sample '%s' could not be decoded: %s", sample.name.toRawUTF8(),
-                            bytes.isEmpty() && reason.isEmpty() ? "it is empty" : reason.toRawUTF8());
-            continue;
-        }
-
-        // In a folder of its content: another kit's sample of the same name,
-        // perhaps playing, is never overwritten with this one.
-        const auto file =
-            ContentAddressedFile::writeBytes (bytes, PluginNode::makeSafeSampleFileName (sample.name) + ".wav", folder);
-
+        const auto file = customSampleFile (sample, folder);
         if (file == juce::File())
-        {
-            KALVO_LOG_WARN ("Drum sampler: could not write the sample '%s'", sample.name.toRawUTF8());
             continue;
-        }
 
         if (juce::isPositiveAndBelow (sample.slot, sampler.getNumSounds()))
         {

@@ -244,32 +244,33 @@ void PluginNode::setBypassed (bool shouldBeBypassed)
         plugin->setEnabled (! bypassed);
 }
 
-void PluginNode::setCustomSample (int slot, const juce::File& file)
+juce::String PluginNode::setCustomSample (int slot, const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    juce::String reason;
-
-    // Kept inside the project: no larger than a project can carry.
-    if (! RegularFile::readAll (file, maxCustomSampleBytes, bytes, reason))
+    const auto refuse = [this, &file] (const juce::String& reason)
     {
         KALVO_LOG_WARN ("%s: the sample %s is not kept: %s", name.toRawUTF8(), file.getFullPathName().toRawUTF8(),
                         reason.toRawUTF8());
-        return;
-    }
+        return "The sample " + file.getFileName() + " was not loaded: " + reason;
+    };
 
-    const auto encoded = bytes.toBase64Encoding();
+    if (const auto refusal = RegularFile::checkReadable (file, maxCustomSampleBytes); refusal.isNotEmpty())
+        return refuse (refusal);
+
+    StoredSampleRef stored;
+    if (! SampleStateIO::importSampleFile (file, stored))
+        return refuse ("it could not be copied into the sample store");
 
     for (auto& sample : customSamples)
     {
         if (sample.slot == slot)
         {
-            sample.name = file.getFileName();
-            sample.data = encoded;
-            return;
+            sample = { slot, file.getFileName(), {}, stored };
+            return {};
         }
     }
 
-    customSamples.push_back ({ slot, file.getFileName(), encoded });
+    customSamples.push_back ({ slot, file.getFileName(), {}, stored });
+    return {};
 }
 
 juce::String PluginNode::makeSafeSampleFileName (const juce::String& sampleName)

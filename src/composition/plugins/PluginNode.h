@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ReportOnce.h"
+#include "base/SampleStateIO.h"
 #include "composition/nodes/CompositionNode.h"
 #include "composition/notes/NoteEvent.h"
 #include "engine/AudioTrack.h"
@@ -54,7 +55,8 @@ public:
     {
         int slot = 0;
         juce::String name; // a plain file name with its extension, never a path
-        juce::String data; // juce::MemoryBlock::toBase64Encoding of the file's bytes
+        juce::String data; // read from older projects only: Base64 of the file's bytes
+        StoredSampleRef stored; // the sample store's copy, by the content's hash
     };
 
     static constexpr float minGainDb = -60.0f, maxGainDb = 6.0f;
@@ -110,10 +112,12 @@ public:
     void setBypassed (bool shouldBeBypassed);
     bool isBypassed() const noexcept { return bypassed; }
 
-    /** Stores a file's bytes for a sampler slot; a missing or unreadable file, one that
-        is no regular file or one above maxCustomSampleBytes changes nothing. */
-    void setCustomSample (int slot, const juce::File& file);
-    /** Embedded as text, such a sample still leaves the project within the size it may have. */
+    /** Puts a file's content into the sample store for a sampler slot; the node keeps
+        its hash. Returns an empty text, or why nothing changed: a missing or unreadable
+        file, one that is no regular file, one above maxCustomSampleBytes, or a failed
+        store write. */
+    juce::String setCustomSample (int slot, const juce::File& file);
+    /** A drum sound; far larger files are a slip (a whole recording) the store needn't keep. */
     static constexpr juce::int64 maxCustomSampleBytes = (juce::int64) 128 * 1024 * 1024;
 
     /** A file name that stays inside whatever folder it is joined to. */

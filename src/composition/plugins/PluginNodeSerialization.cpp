@@ -178,7 +178,14 @@ juce::ValueTree PluginNode::saveState() const
             juce::ValueTree entry (ids::sampleElement);
             entry.setProperty (ids::slot, sample.slot, nullptr);
             entry.setProperty (ids::sampleName, sample.name, nullptr);
-            entry.setProperty (ids::data, sample.data, nullptr);
+            // By the store's hash; a sample read from an older project keeps its text until replaced.
+            if (! sample.stored.isEmpty())
+            {
+                entry.setProperty (SampleStateIO::sampleHash, sample.stored.hash, nullptr);
+                entry.setProperty (SampleStateIO::sampleExt, sample.stored.extension, nullptr);
+            }
+            else
+                entry.setProperty (ids::data, sample.data, nullptr);
             samples.appendChild (entry, nullptr);
         }
 
@@ -316,6 +323,10 @@ void PluginNode::loadState (const juce::ValueTree& state)
             CustomSample sample;
             sample.slot = (int) entry.getProperty (ids::slot, 0);
             sample.data = entry.getProperty (ids::data).toString();
+            if (const auto hash = entry.getProperty (SampleStateIO::sampleHash).toString();
+                SampleStateIO::isValidHash (hash))
+                sample.stored = { hash, SampleStateIO::normaliseExtension (
+                                            entry.getProperty (SampleStateIO::sampleExt).toString()) };
 
             // The name becomes a file name when the sampler loads the sample.
             const auto storedName = entry.getProperty (ids::sampleName).toString();

@@ -4,8 +4,10 @@
 #include "composition/plugins/PluginNode.h"
 #include "ui/editors/generator/GeneratorEditorPanel.h"
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
+#include "ui/editors/instruments/DromkoEditorPanel.h"
 #include "ui/editors/instruments/InternalEffectEditorPanel.h"
 #include "ui/editors/instruments/PluginEditorPanel.h"
+#include "ui/editors/instruments/QuadrelEditorPanel.h"
 #include "ui/editors/io/AudioInputEditorPanel.h"
 #include "ui/editors/io/MidiCCOutEditorPanel.h"
 #include "ui/editors/io/MidiInputEditorPanel.h"
@@ -67,9 +69,9 @@ const std::map<int, PanelMaker>& panelsByType()
 const std::map<juce::String, PluginPanelMaker>& instrumentPanels()
 {
     static const std::map<juce::String, PluginPanelMaker> panels {
-        { "quadrel", make<NodeEditorPanel, PluginNode> }, { "marzel", make<NodeEditorPanel, PluginNode> },
-        { "tabora", make<NodeEditorPanel, PluginNode> },  { "lirune", make<NodeEditorPanel, PluginNode> },
-        { "dromko", make<NodeEditorPanel, PluginNode> },
+        { "quadrel", make<QuadrelEditorPanel, PluginNode> }, { "marzel", make<NodeEditorPanel, PluginNode> },
+        { "tabora", make<NodeEditorPanel, PluginNode> },     { "lirune", make<NodeEditorPanel, PluginNode> },
+        { "dromko", make<DromkoEditorPanel, PluginNode> },
     };
     return panels;
 }

@@ -347,25 +347,55 @@ TEST (PluginNode, LoopEndFiresEveryLoopLengthAndResetRestartsTheCount)
     EXPECT_EQ (loops, 3);
 }
 
-TEST (PluginNode, CustomSamplesAreStoredBySlot)
+TEST (PluginNode, CustomSamplesAreStoredBySlotInTheSampleStore)
 {
     const juce::TemporaryFile a ("kick.wav"), b ("snare.wav");
     ASSERT_TRUE (a.getFile().replaceWithText ("RIFF-kick"));
     ASSERT_TRUE (b.getFile().replaceWithText ("RIFF-snare"));
 
     PluginNode node;
-    node.setCustomSample (2, a.getFile());
-    node.setCustomSample (5, b.getFile());
-    node.setCustomSample (2, b.getFile());
-    node.setCustomSample (7, juce::File ("/nonexistent/missing.wav"));
+    EXPECT_TRUE (node.setCustomSample (2, a.getFile()).isEmpty());
+    EXPECT_TRUE (node.setCustomSample (5, b.getFile()).isEmpty());
+    EXPECT_TRUE (node.setCustomSample (2, b.getFile()).isEmpty());
 
     ASSERT_EQ (node.customSamples.size(), 2u);
     EXPECT_EQ (node.customSamples[0].slot, 2);
     EXPECT_EQ (node.customSamples[0].name, b.getFile().getFileName());
+    EXPECT_TRUE (node.customSamples[0].data.isEmpty());
+    const auto stored = SampleStateIO::storedSampleFile (node.customSamples[0].stored);
+    EXPECT_EQ (stored.loadFileAsString(), "RIFF-snare");
 
-    juce::MemoryBlock decoded;
-    ASSERT_TRUE (decoded.fromBase64Encoding (node.customSamples[0].data));
-    EXPECT_EQ (decoded.toString(), "RIFF-snare");
+    // The saved state (and so every undo snapshot and project file) names the hash, not the bytes.
+    const auto state = node.saveState();
+    const auto text = state.toXmlString();
+    EXPECT_FALSE (text.contains (juce::MemoryBlock ("RIFF-snare", 10).toBase64Encoding()));
+    EXPECT_TRUE (text.contains (node.customSamples[0].stored.hash));
+
+    PluginNode restored;
+    restored.loadState (state);
+    ASSERT_EQ (restored.customSamples.size(), 2u);
+    EXPECT_EQ (restored.customSamples[0].stored.hash, node.customSamples[0].stored.hash);
+    EXPECT_EQ (restored.customSamples[1].slot, 5);
+}
+
+TEST (PluginNode, ARefusedCustomSampleSaysWhyAndChangesNothing)
+{
+    const juce::TemporaryFile kept ("kick.wav");
+    ASSERT_TRUE (kept.getFile().replaceWithText ("RIFF-kick"));
+    const auto folder = kept.getFile().getSiblingFile ("a folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+
+    PluginNode node;
+    ASSERT_TRUE (node.setCustomSample (1, kept.getFile()).isEmpty());
+    const auto before = node.saveState().toXmlString();
+
+    for (const auto& file : { juce::File ("/nonexistent/missing.wav"), folder })
+    {
+        const auto reason = node.setCustomSample (1, file);
+        EXPECT_TRUE (reason.startsWith ("The sample " + file.getFileName() + " was not loaded: ")) << reason;
+        EXPECT_EQ (node.saveState().toXmlString(), before) << file.getFullPathName();
+    }
+    folder.deleteRecursively();
 }
 
 } // namespace
