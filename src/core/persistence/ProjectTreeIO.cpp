@@ -437,8 +437,8 @@ void ProjectTreeIO::restoreNodes (const juce::ValueTree& nodesTree)
 void ProjectTreeIO::restoreSongDocument (const juce::ValueTree& storedSong)
 {
     auto* controller = project.getSongController();
-    const auto error =
-        controller != nullptr ? controller->loadDocument (storedSong) : project.getSongDocumentStore().restore (storedSong);
+    const auto error = controller != nullptr ? controller->loadDocument (storedSong)
+                                             : project.getSongDocumentStore().restore (storedSong);
 
     if (error.isEmpty())
         return;

@@ -280,6 +280,8 @@ bool SongController::isPreparing() const
     return ! impl->buildsInFlight.empty() || impl->updateDeadlineMs > 0.0 || impl->bridge->isPreparing();
 }
 
+int SongController::getNumBuildsInFlight() const noexcept { return (int) impl->buildsInFlight.size(); }
+
 bool SongController::isProjectPlaying() const { return impl->project.isPlaying(); }
 
 double SongController::getCurrentBeat() const
@@ -295,10 +297,7 @@ double SongController::getCurrentBeat() const
 
 double SongController::getProjectTempo() const { return impl->project.getTempo(); }
 int SongController::getProjectBeatsPerBar() const { return impl->project.getBeatsPerBar(); }
-bool SongController::hasLegacyArrangement() const
-{
-    return impl->project.getArrangement().getSection (0) != nullptr;
-}
+bool SongController::hasLegacyArrangement() const { return impl->project.getArrangement().getSection (0) != nullptr; }
 bool SongController::isSongTempoActive() const noexcept { return impl->songTempoInstalled; }
 juce::String SongController::getStatusMessage() const { return impl->statusMessage; }
 
@@ -320,7 +319,7 @@ juce::String SongController::getClipStatusText (const juce::Uuid& clipId) const
         case SongClipStatus::preparing: return "Preparing";
         case SongClipStatus::ready:
             return clip->performance != nullptr && clip->performance->audioFile != juce::File() ? "Frozen audio"
-                                                                                                 : "Ready";
+                                                                                                : "Ready";
         case SongClipStatus::updating: return "Updating - playing previous revision";
         case SongClipStatus::captureRequired: return "Capture required";
         case SongClipStatus::updateFailed: return "Update failed";
@@ -456,7 +455,7 @@ juce::Uuid SongController::addClipForState (const SongStateChoice& choice, doubl
 
     if (d.project.findNode (choice.endpointNodeId) == nullptr || ! std::isfinite (start) || ! std::isfinite (length)
         || ! (length > 0.0))
-        return {};
+        return juce::Uuid::null();
 
     const auto partId = d.findOrAddPartForEndpoint (choice.endpointNodeId, choice.partName, choice.colour).id;
     start = std::max (start, 0.0);
@@ -467,7 +466,7 @@ juce::Uuid SongController::addClipForState (const SongStateChoice& choice, doubl
         {
             d.statusMessage = "That part already contains a clip in this range.";
             d.notifyChanged();
-            return {};
+            return juce::Uuid::null();
         }
     }
 

@@ -21,8 +21,8 @@ namespace kalvo::song
     source (or the endpoint itself) in one of its states, feeding an endpoint. */
 struct SongStateChoice
 {
-    juce::Uuid sourceNodeId;
-    juce::Uuid endpointNodeId;
+    juce::Uuid sourceNodeId = juce::Uuid::null();
+    juce::Uuid endpointNodeId = juce::Uuid::null();
     int stateIndex = 0;
     /** Names the part the clip lands on. */
     juce::String partName;
@@ -83,6 +83,8 @@ public:
     /** Builds in flight, a build deadline or automation being prepared. */
     bool isPreparing() const;
     bool isProjectPlaying() const;
+    /** Clip builds launched and not answered yet. */
+    int getNumBuildsInFlight() const noexcept;
     double getCurrentBeat() const;
     double getProjectTempo() const;
     int getProjectBeatsPerBar() const;

@@ -115,8 +115,7 @@ void SongController::Impl::launchBuilds()
             if (lane.enabled && (lane.address.occurrenceId.isNull() || lane.address.occurrenceId == clip.id)
                 && spec != nullptr && spec->category == 0)
             {
-                job->recipe.lengthBeats =
-                    std::max (job->recipe.lengthBeats, clip.lengthBeats + clip.sourceOffsetBeats);
+                job->recipe.lengthBeats = std::max (job->recipe.lengthBeats, clip.lengthBeats + clip.sourceOffsetBeats);
                 break;
             }
         }
@@ -145,8 +144,8 @@ void SongController::Impl::launchBuilds()
                         if (! job->alive->load (std::memory_order_acquire))
                             return;
 
-                        job->impl->onBuildFinished (job->clipId, job->generation, job->recipeRevision,
-                                                    job->signature, job->result, false);
+                        job->impl->onBuildFinished (job->clipId, job->generation, job->recipeRevision, job->signature,
+                                                    job->result, false);
                     });
             });
     }
@@ -203,7 +202,7 @@ void SongController::Impl::onBuildFinished (const juce::Uuid& clipId, juce::uint
         failedSignatures[clipId] = signature;
         clip->diagnostic = result.message;
         clip->status = result.kind == SongCompileResult::captureRequired ? SongClipStatus::captureRequired
-                                                                          : SongClipStatus::updateFailed;
+                                                                         : SongClipStatus::updateFailed;
         statusMessage = clip->name + ": " + result.message;
     }
     else

@@ -161,8 +161,9 @@ juce::String SongController::Impl::checkPlayable() const
 
         if (clip.status == SongClipStatus::captureRequired)
             return label + ": "
-                   + (clip.diagnostic.isNotEmpty() ? clip.diagnostic
-                                                   : juce::String ("Use Record to Song or Freeze Audio before playback."));
+                   + (clip.diagnostic.isNotEmpty()
+                          ? clip.diagnostic
+                          : juce::String ("Use Record to Song or Freeze Audio before playback."));
 
         if (clip.status == SongClipStatus::updateFailed)
             return label + ": "
@@ -276,8 +277,9 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
 
         if (playing && current >= clip.startBeat && current < clip.getEndBeat())
         {
-            auto next = (std::floor ((current - clip.startBeat + clip.sourceOffsetBeats) / loopLength) + 1.0) * loopLength
-                        + clip.startBeat - clip.sourceOffsetBeats;
+            auto next =
+                (std::floor ((current - clip.startBeat + clip.sourceOffsetBeats) / loopLength) + 1.0) * loopLength
+                + clip.startBeat - clip.sourceOffsetBeats;
             switchBeat = std::max (switchBeat, std::min (next, clip.getEndBeat()));
         }
 
@@ -320,8 +322,7 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
                 for (int channel = 1; channel <= 16; ++channel)
                 {
                     const bool pedal = std::any_of (performance.events.begin(), performance.events.end(),
-                                                    [channel] (const SongMidiEvent& e)
-                                                    {
+                                                    [channel] (const SongMidiEvent& e) {
                                                         return e.message.isControllerOfType (sustainController)
                                                                && e.message.getChannel() == channel;
                                                     });
@@ -373,9 +374,9 @@ void SongController::Impl::applyTransportLoop()
     {
         auto& transport = edit->getTransport();
         transport.setLooping (document.loopEnabled);
-        transport.setLoopRange ({ edit->tempoSequence.beatsToTime (document.loopStartBeat),
-                                  edit->tempoSequence.beatsToTime (std::max (document.loopStartBeat,
-                                                                             document.loopEndBeat)) });
+        transport.setLoopRange (
+            { edit->tempoSequence.beatsToTime (document.loopStartBeat),
+              edit->tempoSequence.beatsToTime (std::max (document.loopStartBeat, document.loopEndBeat)) });
     }
 }
 
@@ -383,8 +384,7 @@ void SongController::Impl::applyTransportLoop()
 void SongController::Impl::detachLiveNodes() { project.setSongMidiInputQueue (nullptr); }
 
 void SongController::Impl::ensurePartPlayer (const SongPart& part, engine::AudioTrack& track,
-                                             std::map<juce::Uuid, PlayerPtr>& map, const juce::String& role,
-                                             int index)
+                                             std::map<juce::Uuid, PlayerPtr>& map, const juce::String& role, int index)
 {
     if (auto it = map.find (part.id); it != map.end())
     {
