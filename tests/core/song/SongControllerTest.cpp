@@ -1,3 +1,4 @@
+#include "support/AllocationCounter.h"
 #include "support/MidiRecorderPlugin.h"
 #include "support/ProjectTestHelpers.h"
 
@@ -24,6 +25,30 @@ using test::MidiRecorderPlugin;
 
 constexpr double samplesPerBeat = 48000.0 / 2.0; // 120 BPM
 
+/** Counts the allocations of the plug-ins between an opening and a closing gate
+    on its track (they run one after the other on the same thread). */
+struct AllocationGate : public engine::Plugin
+{
+    using engine::Plugin::Plugin;
+    static constexpr const char* xmlTypeName = "test_allocation_gate";
+
+    juce::String getName() const override { return "Gate"; }
+    juce::String getPluginType() override { return xmlTypeName; }
+    bool takesMidiInput() override { return true; }
+    bool producesMidiOutput() override { return true; }
+    void initialise (const engine::PluginInitialisationInfo&) override {}
+    void deinitialise() override {}
+
+    void applyToBuffer (const engine::PluginRenderContext&) noexcept override
+    {
+        test::AllocationCounter::setCountingOnThisThread (opens);
+        ++blocks;
+    }
+
+    bool opens = false;
+    int blocks = 0;
+};
+
 std::vector<Note> notesAt (std::initializer_list<double> beats, int pitch)
 {
     std::vector<Note> notes;
@@ -48,6 +73,7 @@ struct SongProject
     {
         p.engine->getPluginManager().createBuiltInType<MidiRecorderPlugin>();
         p.engine->getPluginManager().createBuiltInType<song::SongPlaybackPlugin>();
+        p.engine->getPluginManager().createBuiltInType<AllocationGate>();
         auto* mixer = project.addNode (std::make_unique<MixerNode>());
         auto patternNode = std::make_unique<Pattern>();
         patternNode->clearNotes();
@@ -178,6 +204,59 @@ TEST_F (SongFixture, ThreeSectionsPlayTheirCompiledClipsAndLiveModeBringsTheGrap
         expected.push_back ({ (int) (beat * samplesPerBeat), 60 });
 
     EXPECT_EQ (recorded (*recorder), expected);
+}
+
+TEST_F (SongFixture, StartingSeekingAndStoppingTheSongAllocateNothingInItsPlayer)
+{
+    auto& song = controller();
+    song.addClipForState (choice (0), 0.0, 8.0);
+    song.addClipForState (choice (1), 8.0, 8.0);
+    ASSERT_TRUE (preparationEnds());
+    song.refreshMidiInputRouting();
+
+    auto& list = synth->getTrack()->pluginList;
+    auto* player = list.findFirstPluginOfType<song::SongPlaybackPlugin>();
+    ASSERT_NE (player, nullptr);
+    std::vector<AllocationGate*> gates;
+
+    for (bool opens : { true, false })
+    {
+        auto plugin = project.getEdit()->getPluginCache().createNewPlugin (AllocationGate::xmlTypeName, {});
+        auto* gate = dynamic_cast<AllocationGate*> (plugin.get());
+        ASSERT_NE (gate, nullptr);
+        gate->opens = opens;
+        list.insertPlugin (plugin, list.indexOf (player) + (opens ? 0 : 1));
+        gates.push_back (gate);
+    }
+
+    test::AllocationCounter::reset();
+    test::AllocationCounter::arm (true);
+    bool seeked = false, stopped = false;
+    test::renderProject (
+        p, 6.0,
+        [&] (double seconds)
+        {
+            test::AllocationCounter::setCountingOnThisThread (false);
+
+            if (! seeked && seconds >= 2.0)
+            {
+                song.setPlaybackPosition (12.0);
+                seeked = true;
+            }
+            else if (! stopped && seconds >= 4.0)
+            {
+                song.stopPlayback();
+                stopped = true;
+            }
+        },
+        480, [&] { song.startPlayback (0.0); });
+    test::AllocationCounter::arm (false);
+    test::AllocationCounter::setCountingOnThisThread (false);
+
+    EXPECT_TRUE (seeked && stopped);
+    EXPECT_GT (gates[0]->blocks, 500);
+    EXPECT_EQ (test::AllocationCounter::getAllocations(), 0);
+    EXPECT_EQ (test::AllocationCounter::getFrees(), 0);
 }
 
 TEST_F (SongFixture, AResultBuiltForAnOlderPlacementIsDroppedAndBuiltAgain)
