@@ -100,9 +100,8 @@ class SongController;
 
     The project owns the SceneManager (the sixteen scenes) and is the
     SceneHost it acts on; it is also the NoteRoutingGraph its router walks.
-    The song controller, MIDI CC bindings and OSC service join the project as
-    they are built; the places that will call them are marked where their
-    steps fall.
+    It owns one song::SongController: in song mode play and stop go through
+    it, and the clock tick follows the song's tempo instead of advancing scenes.
 */
 class KalvoProject : public SceneHost, public NoteRoutingGraph, private juce::AsyncUpdater
 {
