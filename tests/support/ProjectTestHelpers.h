@@ -78,12 +78,17 @@ struct LiveClockProject
     the render (each block's notes reach the engine before the block renders);
     afterBlock gets the seconds rendered so far. */
 inline juce::AudioBuffer<float> renderProject (ManualClockProject& p, double seconds,
-                                               const std::function<void (double)>& afterBlock = {}, int blockSize = 480)
+                                               const std::function<void (double)>& afterBlock = {}, int blockSize = 480,
+                                               const std::function<void()>& start = {})
 {
     constexpr double sampleRate = 48000.0;
 
     auto& project = *p.project;
-    project.startPlayback();
+
+    if (start)
+        start();
+    else
+        project.startPlayback();
 
     engine::Renderer::Parameters params;
     params.sampleRate = sampleRate;

@@ -1,5 +1,7 @@
 #include "core/persistence/ProjectTreeIO.h"
 
+#include "core/song/SongController.h"
+
 #include "base/FiniteRange.h"
 #include "base/Logger.h"
 #include "composition/nodes/NodeFactory.h"
@@ -434,7 +436,9 @@ void ProjectTreeIO::restoreNodes (const juce::ValueTree& nodesTree)
 
 void ProjectTreeIO::restoreSongDocument (const juce::ValueTree& storedSong)
 {
-    const auto error = project.getSongDocumentStore().restore (storedSong);
+    auto* controller = project.getSongController();
+    const auto error = controller != nullptr ? controller->loadDocument (storedSong)
+                                             : project.getSongDocumentStore().restore (storedSong);
 
     if (error.isEmpty())
         return;

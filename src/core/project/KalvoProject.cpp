@@ -9,6 +9,7 @@
 #include "composition/plugins/PluginNode.h"
 #include "composition/patterns/Sequencer.h"
 #include "composition/io/SongMidiInputQueue.h"
+#include "core/song/SongController.h"
 #include "core/persistence/EditEmbedding.h"
 #include "composition/sampling/Waveform.h"
 #include "core/control/OscService.h"
@@ -78,6 +79,7 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
     clock.onTick = [this] (double beat, double deltaSeconds) { onClockTick (beat, deltaSeconds); };
     callbackTimer.callback = [this] { onIdleTick(); };
     callbackTimer.startTimerHz (idleTickHz);
+    songController = std::make_unique<song::SongController> (*this);
 }
 
 KalvoProject::~KalvoProject()
@@ -85,6 +87,8 @@ KalvoProject::~KalvoProject()
     outputRouting.followDeviceChanges (false);
     callbackTimer.stopTimer();
     shutdownPlayback();
+    songController.reset();
+    setTempoAutomation (nullptr);
 
     if (linkSync.getMode() != 0)
         linkSync.setMode (0);
@@ -145,7 +149,8 @@ void KalvoProject::releaseCurrentEdit (bool saveTempCopy)
     if (edit == nullptr)
         return;
 
-    // The song controller releases its playback here once it exists.
+    if (songController != nullptr)
+        songController->releasePlayback();
 
     linkSync.editReleased();
     ioNodeWiring.editReleasing();
@@ -474,7 +479,7 @@ void KalvoProject::clear()
     masterKeyScale = "Major";
     projectDetails.clear();
     arrangementPlayer.clear();
-    songDocumentStore.clear();
+    clearSong();
     treeIO.forgetCarriedState();
 
     for (int slot = 0; slot < SceneManager::numSlots; ++slot)
@@ -497,9 +502,33 @@ void KalvoProject::resetAfterFailedLoad()
     modulation.setTempoDriftRange (0.0f, 0.0f);
     releaseCurrentEdit (false);
     createDefaultEdit();
-    songDocumentStore.clear();
+    clearSong();
     treeIO.forgetCarriedState();
     ++changeCounter;
+}
+
+void KalvoProject::clearSong()
+{
+    if (songController != nullptr)
+        songController->clearSong();
+    else
+        songDocumentStore.clear();
+
+    setTempoAutomation (nullptr);
+}
+
+bool KalvoProject::isSongModeEnabled() const noexcept
+{
+    return songController != nullptr && songController->isSongModeEnabled();
+}
+
+void KalvoProject::setTempoAutomation (song::SongTempoMapPtr map)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (tempoAutomationLock);
+        std::swap (tempoAutomation, map);
+    }
+    // The old map is freed here, on the message thread.
 }
 
 CompositionNode* KalvoProject::findNode (const juce::Uuid& id) const
@@ -526,7 +555,10 @@ void KalvoProject::shutdownPlayback()
     stopPlayback();
     cancelPendingUpdate();
     // stopPlayback has ended the scenes' pending recalls and crossfade.
-    // The song controller and MIDI taps shut down here once they exist.
+    if (songController != nullptr)
+        songController->releasePlayback();
+
+    // MIDI taps shut down here once they exist.
 }
 
 //==============================================================================

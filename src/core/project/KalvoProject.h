@@ -30,6 +30,7 @@
 #include "song/scenes/SceneHost.h"
 #include "song/scenes/SceneManager.h"
 #include "song/document/SongDocumentStore.h"
+#include "song/tempo/SongTempoMap.h"
 
 #include <juce_events/juce_events.h>
 
@@ -61,6 +62,11 @@ class Slicer;
 class SlicerPlugin;
 class Granular;
 class GranularPlugin;
+
+namespace song
+{
+class SongController;
+}
 
 /** The open project: the edit that plays, the node graph, the clock that drives
     it, and the wiring between them.
@@ -94,9 +100,8 @@ class GranularPlugin;
 
     The project owns the SceneManager (the sixteen scenes) and is the
     SceneHost it acts on; it is also the NoteRoutingGraph its router walks.
-    The song controller, MIDI CC bindings and OSC service join the project as
-    they are built; the places that will call them are marked where their
-    steps fall.
+    It owns one song::SongController: in song mode play and stop go through
+    it, and the clock tick follows the song's tempo instead of advancing scenes.
 */
 class KalvoProject : public SceneHost, public NoteRoutingGraph, private juce::AsyncUpdater
 {
@@ -562,6 +567,13 @@ public:
     song::SongDocumentStore& getSongDocumentStore() noexcept { return songDocumentStore; }
     song::SongDocument& getSongDocument() noexcept { return songDocumentStore.getDocument(); }
     song::SongProjectAccess& getSongAccess() noexcept { return songAccess; }
+    /** The song's owner: song mode, builds and song playback. Null only while the
+        project is being built or destroyed. */
+    song::SongController* getSongController() const noexcept { return songController.get(); }
+    bool isSongModeEnabled() const noexcept;
+    /** The song's tempo over time, read by every clock tick in song mode; null
+        for the project's own tempo. The clock thread never frees a map. */
+    void setTempoAutomation (song::SongTempoMapPtr map);
 
     //==============================================================================
     // Modulation: the matrix, its targets and the tempo modulators (ProjectModulation)
@@ -603,6 +615,9 @@ public:
 private:
     //==============================================================================
     void handleAsyncUpdate() override;
+    void clearSong();
+    /** Clock thread: the song tempo map's tempo at the beat, when one is installed. */
+    void followSongTempo (double beat);
 
     void cacheTransport();
     void deleteAllNodes();
@@ -683,6 +698,9 @@ private:
     SceneManager sceneManager;
     song::SongDocumentStore songDocumentStore;
     ProjectSongAccess songAccess { *this };
+    std::unique_ptr<song::SongController> songController;
+    juce::SpinLock tempoAutomationLock;
+    song::SongTempoMapPtr tempoAutomation;
 
     struct CallbackTimer : public juce::Timer
     {

@@ -6,6 +6,7 @@
 #include "composition/transformers/ScaleQuantizer.h"
 #include "composition/io/ScopedEventOrigin.h"
 #include "composition/io/SongMidiInputQueue.h"
+#include "core/song/SongController.h"
 #include "platform/MTSManager.h"
 
 #include <cmath>
@@ -32,7 +33,13 @@ bool clampTempo (double bpm, double& result)
 //==============================================================================
 void KalvoProject::play()
 {
-    // Song mode starts the song controller here once it is part of the project.
+    if (isSongModeEnabled())
+    {
+        if (const auto reason = songController->startPlayback (0.0); reason.isNotEmpty() && statusCallback)
+            statusCallback (reason);
+
+        return;
+    }
 
     if (linkSync.requestStartStop (true))
         return;
@@ -81,6 +88,14 @@ void KalvoProject::startPlayback()
 
 void KalvoProject::playHostAligned (double beat)
 {
+    if (isSongModeEnabled() && ! songController->isStartingPlayback())
+    {
+        if (const auto reason = songController->startPlayback (beat); reason.isNotEmpty() && statusCallback)
+            statusCallback (reason);
+
+        return;
+    }
+
     KALVO_LOG_INFO ("Play (host-aligned at beat %.3f)", beat);
     startTransportAt (beat, false, 0.0);
 }
@@ -125,7 +140,12 @@ void KalvoProject::stop()
         return;
     }
 
-    // Song mode and song recording stop through the song controller here once it exists.
+    if (songController != nullptr && (isSongModeEnabled() || songController->isRecording())
+        && ! songController->isStoppingPlayback())
+    {
+        songController->stopPlayback();
+        return;
+    }
 
     if (linkSync.requestStartStop (false))
         return;
@@ -314,7 +334,8 @@ void KalvoProject::syncEditTempo (double bpm)
     editTempo = t;
     setPlaybackSpeedRatio (getPlaybackSpeedRatio());
     syncWaveformTempo();
-    // Song mode re-anchors its playback here once the song controller exists.
+    if (isSongModeEnabled())
+        songController->resetPlaybackAnchor();
 }
 
 double KalvoProject::getPlaybackSpeedRatio() const
@@ -389,15 +410,36 @@ void KalvoProject::onClockTick (double beat, double deltaSeconds)
 {
     midiTaps.pollMidiTaps();
 
-    // The song controller's tempo takes its step here once it is part of the project.
+    const bool songMode = isSongModeEnabled();
+
+    if (songMode)
+        followSongTempo (beat);
 
     arrangementPlayer.tick (deltaSeconds);
-    // Scenes stand still while a song plays; the song controller says when here once it exists.
-    sceneManager.advance (deltaSeconds, clock.getBpm(), *this);
+
+    // Scenes stand still while the song plays.
+    if (! songMode)
+        sceneManager.advance (deltaSeconds, clock.getBpm(), *this);
     modulation.clockTick (beat, deltaSeconds);
 
     if (transport != nullptr)
         transport->setPlaybackSpeedRatio (getPlaybackSpeedRatio());
+}
+
+void KalvoProject::followSongTempo (double beat)
+{
+    if (linkSync.getMode() != 0)
+        return;
+
+    const juce::SpinLock::ScopedTryLockType sl (tempoAutomationLock);
+
+    if (! sl.isLocked() || tempoAutomation == nullptr)
+        return;
+
+    const auto bpm = tempoAutomation->getTempoAt (beat);
+
+    if (std::abs (bpm - clock.getBpm()) > 1.0e-6)
+        clock.setBpm (bpm);
 }
 
 void KalvoProject::onClockPostTick (double beat)

@@ -1,0 +1,385 @@
+#include "core/song/SongControllerImpl.h"
+
+#include "composition/sampling/Granular.h"
+#include "composition/sampling/Slicer.h"
+#include "composition/sampling/Waveform.h"
+#include "core/project/KalvoProject.h"
+#include "song/compiler/SongCompiler.h"
+
+#include <cmath>
+
+namespace kalvo::song
+{
+
+namespace
+{
+const juce::Identifier requiresAudioProperty ("requiresAudio");
+const juce::Identifier tempoProperty ("tempo");
+const juce::Identifier recordedAudioProperty ("recordedAudio");
+
+/** Everything one build reads, copied at launch; released on the message thread. */
+struct BuildJob
+{
+    /** Touched only on the message thread, after the alive check. */
+    SongController::Impl* impl = nullptr;
+    std::shared_ptr<std::atomic<bool>> alive, cancel;
+    juce::Uuid clipId;
+    juce::uint64 generation = 0, recipeRevision = 0;
+    juce::String signature;
+    SongRecipe recipe;
+    SongCompileContext context;
+    /** Set when the part plays audio: this build renders nothing and says why. */
+    juce::String refusal;
+    SongCompileResult result;
+};
+
+bool hasAudio (const SongClip& clip)
+{
+    return clip.performance != nullptr && clip.performance->audioFile != juce::File();
+}
+}
+
+//==============================================================================
+juce::String SongController::Impl::makeBuildSignature (const SongClip& clip, const SongRecipe& recipe)
+{
+    return song::makeBuildSignature (document, clip, recipe, automationDigest.get (document));
+}
+
+bool SongController::Impl::isNativePart (const SongPart& part, const SongRecipe& recipe, const SongClip& clip) const
+{
+    const auto* node = project.findNode (part.endpointNodeId);
+    return dynamic_cast<const Waveform*> (node) != nullptr || dynamic_cast<const Granular*> (node) != nullptr
+           || dynamic_cast<const Slicer*> (node) != nullptr || hasAudio (clip)
+           || (bool) recipe.graph.getProperty (requiresAudioProperty, false);
+}
+
+void SongController::Impl::launchBuilds()
+{
+    updateDeadlineMs = 0.0;
+    buildsDeferred = false;
+
+    if (cancelFlag->load (std::memory_order_acquire))
+        cancelFlag = std::make_shared<std::atomic<bool>> (false);
+
+    for (auto& clip : document.clips)
+    {
+        if (clip.live || clip.muted || buildsInFlight.count (clip.id) != 0)
+            continue;
+
+        const auto* recipe = document.findRecipe (clip.recipeId);
+        const auto* part = document.findPart (clip.partId);
+
+        if (recipe == nullptr || part == nullptr)
+            continue;
+
+        const bool recordedAudio = clip.lockedNotes && clip.performance != nullptr
+                                   && (bool) clip.performance->controls.getProperty (recordedAudioProperty, false);
+
+        if (recordedAudio || (clip.lockedNotes && clip.performance != nullptr && ! hasAudio (clip)))
+            continue;
+
+        const auto signature = makeBuildSignature (clip, *recipe);
+
+        if (clip.performance != nullptr && builtSignatures[clip.id] == signature)
+            continue;
+
+        if (auto failed = failedSignatures.find (clip.id);
+            failed != failedSignatures.end() && failed->second == signature
+            && (clip.status == SongClipStatus::captureRequired || clip.status == SongClipStatus::updateFailed))
+            continue;
+
+        auto job = std::make_shared<BuildJob>();
+        job->impl = this;
+        job->alive = aliveFlag;
+        job->cancel = cancelFlag;
+        job->clipId = clip.id;
+        job->generation = buildGeneration;
+        job->recipeRevision = recipe->revision;
+        job->signature = signature;
+        job->recipe = *recipe;
+        job->context.endpointNodeId = part->endpointNodeId;
+        job->context.tempo = document.tempo;
+        job->context.beatsPerBar = document.beatsPerBar;
+        job->context.songBeatOffset = clip.startBeat - clip.sourceOffsetBeats;
+        job->context.clipId = clip.id;
+        job->context.songLanes = document.automation;
+        job->context.eventBudget = SongCompileContext::defaultEventBudget;
+
+        if (clip.lockedNotes)
+            job->context.lockedPerformance = clip.performance;
+
+        for (const auto& lane : document.automation)
+        {
+            const auto* spec = registry.findSpec (lane.address);
+
+            if (lane.enabled && (lane.address.occurrenceId.isNull() || lane.address.occurrenceId == clip.id)
+                && spec != nullptr && spec->category == 0)
+            {
+                job->recipe.lengthBeats = std::max (job->recipe.lengthBeats, clip.lengthBeats + clip.sourceOffsetBeats);
+                break;
+            }
+        }
+
+        // Rendering a part's audio offline is not part of this controller yet:
+        // such clips are refused with a reason instead of being compiled as MIDI.
+        if (isNativePart (*part, *recipe, clip))
+            job->refusal = "Audio preparation is not available for this part yet.";
+
+        clip.status = clip.performance != nullptr ? SongClipStatus::updating : SongClipStatus::preparing;
+        buildsInFlight[clip.id] = buildGeneration;
+
+        workers.addJob (
+            [job]() mutable
+            {
+                if (job->refusal.isNotEmpty())
+                    job->result = SongCompileResult::refuse (SongCompileResult::captureRequired, job->refusal);
+                else
+                    job->result = SongCompiler::compile (job->recipe, job->context, job->cancel.get());
+
+                // The job moves into the message thread's callback, which drops the
+                // last reference there.
+                juce::MessageManager::callAsync (
+                    [job = std::move (job)]
+                    {
+                        if (! job->alive->load (std::memory_order_acquire))
+                            return;
+
+                        job->impl->onBuildFinished (job->clipId, job->generation, job->recipeRevision, job->signature,
+                                                    job->result, false);
+                    });
+            });
+    }
+
+    if (! buildsInFlight.empty())
+        statusMessage = "Preparing " + juce::String ((int) buildsInFlight.size()) + " song variations";
+
+    if (buildsInFlight.empty() && ! buildsDeferred)
+        publishPlaybackSchedules (false);
+
+    updatePreparationStatus();
+    const auto oldRevision = document.revision++;
+    automationDigest.carryOver (oldRevision, document.revision);
+    notifyChanged();
+}
+
+void SongController::Impl::onBuildFinished (const juce::Uuid& clipId, juce::uint64 generation,
+                                            juce::uint64 recipeRevision, const juce::String& signature,
+                                            const SongCompileResult& result, bool fromFreeze)
+{
+    if (generation != buildGeneration)
+        return;
+
+    buildsInFlight.erase (clipId);
+
+    if (buildsDeferred && updateDeadlineMs <= 0.0)
+        owner.scheduleUpdate();
+
+    auto* clip = document.findClip (clipId);
+
+    if (clip == nullptr)
+    {
+        failedSignatures.erase (clipId);
+        owner.scheduleUpdate();
+        return;
+    }
+
+    const auto* recipe = document.findRecipe (clip->recipeId);
+
+    if (recipe == nullptr)
+    {
+        owner.scheduleUpdate();
+        return;
+    }
+
+    if (recipe->revision != recipeRevision || makeBuildSignature (*clip, *recipe) != signature)
+    {
+        owner.scheduleUpdate();
+        return;
+    }
+
+    if (result.kind != SongCompileResult::success || result.performance == nullptr)
+    {
+        failedSignatures[clipId] = signature;
+        clip->diagnostic = result.message;
+        clip->status = result.kind == SongCompileResult::captureRequired ? SongClipStatus::captureRequired
+                                                                         : SongClipStatus::updateFailed;
+        statusMessage = clip->name + ": " + result.message;
+    }
+    else
+    {
+        auto performance = result.performance;
+
+        if (performance->audioFile != juce::File())
+        {
+            auto copy = std::make_shared<PerformanceRevision> (*performance);
+            copy->controls = performance->controls.createCopy();
+            copy->controls.setProperty (tempoProperty, document.tempo, nullptr);
+            performance = std::move (copy);
+        }
+
+        clip->performance = std::move (performance);
+        failedSignatures.erase (clipId);
+
+        if (fromFreeze)
+            clip->live = false;
+
+        clip->status = SongClipStatus::ready;
+        clip->diagnostic.clear();
+        builtSignatures[clipId] = signature;
+    }
+
+    const auto oldRevision = document.revision++;
+    automationDigest.carryOver (oldRevision, document.revision);
+
+    if (buildsInFlight.empty() && ! buildsDeferred)
+        publishPlaybackSchedules (false);
+
+    notifyChanged();
+
+    if (fromFreeze && clip->status == SongClipStatus::ready && owner.onUndoPointRequested)
+        owner.onUndoPointRequested();
+
+    if (buildsInFlight.empty())
+    {
+        if (! owner.isPreparing() && isPlayable())
+            statusMessage = "Song ready";
+
+        updatePreparationStatus();
+    }
+}
+
+void SongController::Impl::updatePreparationStatus()
+{
+    if (! document.enabled)
+    {
+        pendingStart = false;
+        return;
+    }
+
+    if (owner.isPreparing())
+        return;
+
+    const auto reason = checkPlayable();
+
+    if (pendingStart)
+    {
+        if (reason.isNotEmpty())
+        {
+            pendingStart = false;
+            statusMessage = reason;
+        }
+        else
+        {
+            beginPlayback (pendingStartBeat);
+        }
+
+        return;
+    }
+
+    if (statusMessage.startsWith ("Preparing"))
+        statusMessage = reason.isNotEmpty() ? reason : (project.isPlaying() ? "Playing song" : "Song ready");
+}
+
+//==============================================================================
+bool SongController::Impl::writeTempoSequence (const SongTempoPoints& points, engine::TempoSequence& sequence)
+{
+    if (points.empty())
+        return false;
+
+    // The edit's tempo holds between settings: a ramp is written as the tempo
+    // its point starts with, the clock follows the map's ramp itself.
+    bool same = sequence.getNumTempos() == (int) points.size();
+
+    for (int i = 0; same && i < (int) points.size(); ++i)
+    {
+        const auto* setting = sequence.getTempo (i);
+        same = std::abs (setting->getStartBeat() - points[(size_t) i].beat) <= 1.0e-9
+               && std::abs (setting->getBpm() - points[(size_t) i].bpm) <= 1.0e-6;
+    }
+
+    if (same)
+        return false;
+
+    while (sequence.getNumTempos() > 1)
+        sequence.removeTempo (sequence.getNumTempos() - 1);
+
+    if (sequence.getNumTempos() == 0)
+        sequence.insertTempo (0.0, points.front().bpm);
+    else
+        sequence.getTempo (0)->setBpm (points.front().bpm);
+
+    for (size_t i = 1; i < points.size(); ++i)
+        sequence.insertTempo (points[i].beat, points[i].bpm);
+
+    return true;
+}
+
+void SongController::Impl::applySongTempo()
+{
+    tempoAppliedRevision = document.revision;
+    SongTempoPoints points;
+
+    if (document.enabled && project.getLinkMode() == 0)
+        points = buildSongTempoPoints (document);
+
+    if (! points.empty() && ! SongTempoMap::isConstant (points))
+    {
+        const auto beat = owner.getCurrentBeat();
+
+        if (auto* edit = project.getEdit())
+            if (writeTempoSequence (points, edit->tempoSequence) && project.isPlaying())
+                edit->getTransport().setPosition (edit->tempoSequence.beatsToTime (std::max (beat, 0.0)));
+
+        project.setTempoAutomation (std::make_shared<const SongTempoMap> (std::move (points)));
+        songTempoInstalled = true;
+    }
+    else if (songTempoInstalled)
+    {
+        songTempoInstalled = false;
+        project.setTempoAutomation (nullptr);
+        project.syncEditTempo (project.getTempo());
+        tempoAppliedRevision = document.revision;
+    }
+}
+
+//==============================================================================
+void SongController::Impl::timerCallback()
+{
+    if (tempoAppliedRevision != document.revision)
+        applySongTempo();
+
+    const bool playing = project.isPlaying();
+
+    if (songTempoInstalled && playing)
+    {
+        const auto drift = owner.getCurrentBeat() - project.getCurrentBeat();
+
+        if (std::abs (drift) > 0.01)
+            project.getClock().nudge (drift);
+    }
+
+    if (document.enabled && std::abs (document.tempo - project.getTempo()) > 0.001)
+    {
+        document.tempo = project.getTempo();
+        document.beatsPerBar = project.getBeatsPerBar();
+
+        markEveryRecipeChanged();
+
+        owner.scheduleUpdate();
+        notifyChanged();
+    }
+
+    if (updateDeadlineMs > 0.0 && updateDeadlineMs <= juce::Time::getMillisecondCounterHiRes())
+        launchBuilds();
+
+    for (auto* map : { &partPlayers, &partAudioPlayers })
+        for (auto& [id, player] : *map)
+            player->releaseRetiredSchedules();
+
+    bridge->releaseRetiredPlans();
+
+    if (buildsInFlight.empty() && updateDeadlineMs <= 0.0 && ! recording && ! playing)
+        stopTimer();
+}
+
+} // namespace kalvo::song

@@ -1,0 +1,467 @@
+#include "core/song/SongControllerImpl.h"
+
+#include "audio/samples/GranularPlugin.h"
+#include "audio/samples/SlicerPlugin.h"
+#include "composition/io/AudioInputNode.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/sampling/Granular.h"
+#include "composition/sampling/Slicer.h"
+#include "composition/sampling/Waveform.h"
+#include "core/project/KalvoProject.h"
+#include "song/playback/SongMidiChaseState.h"
+
+#include <array>
+#include <cmath>
+
+namespace kalvo::song
+{
+
+namespace
+{
+constexpr double minLoopBeats = 1.0 / 960.0;
+constexpr double eventTolerance = 1.0e-9;
+constexpr int sustainController = 64;
+
+const juce::Identifier tempoProperty ("tempo");
+
+bool isAudioEndpoint (const CompositionNode* node)
+{
+    return dynamic_cast<const Waveform*> (node) != nullptr || dynamic_cast<const Granular*> (node) != nullptr
+           || dynamic_cast<const AudioInputNode*> (node) != nullptr || dynamic_cast<const Slicer*> (node) != nullptr;
+}
+
+juce::String roleOf (const engine::Plugin& plugin)
+{
+    return plugin.state.getProperty (SongPlaybackPlugin::songRoleProperty, "midi").toString();
+}
+}
+
+//==============================================================================
+juce::String SongController::startPlayback (double beat)
+{
+    auto& d = *impl;
+
+    if (! isSongModeEnabled())
+        setSongModeEnabled (true);
+
+    if (d.document.clips.empty())
+    {
+        d.pendingStart = false;
+        d.statusMessage = "Add a state or scene to the song before playback.";
+        d.notifyChanged();
+        return d.statusMessage;
+    }
+
+    if (std::abs (d.document.tempo - getProjectTempo()) > 0.001)
+    {
+        d.document.tempo = getProjectTempo();
+        d.document.beatsPerBar = getProjectBeatsPerBar();
+        d.markEveryRecipeChanged();
+        scheduleUpdate();
+    }
+
+    if (beat < 0.0 || ! std::isfinite (beat))
+        beat = getCurrentBeat();
+
+    d.pendingStartBeat = beat;
+
+    if (d.songEndBeat() <= d.pendingStartBeat)
+        d.pendingStartBeat = 0.0;
+
+    if (d.checkPlayable().isNotEmpty() || isPreparing())
+    {
+        d.pendingStart = true;
+        scheduleUpdate();
+        d.statusMessage = "Preparing song before playback";
+        d.notifyChanged();
+        return {};
+    }
+
+    return d.beginPlayback (d.pendingStartBeat);
+}
+
+double SongController::Impl::songEndBeat() const
+{
+    return document.endBeat > 0.0 ? document.endBeat : document.getContentEndBeat();
+}
+
+juce::String SongController::Impl::beginPlayback (double beat)
+{
+    if (! document.enabled)
+    {
+        pendingStart = false;
+        return "Song playback is off.";
+    }
+
+    owner.refreshMidiInputRouting();
+
+    if (owner.isPreparing())
+    {
+        pendingStart = true;
+        statusMessage = "Preparing song before playback";
+        return {};
+    }
+
+    const auto reason = checkPlayable();
+    pendingStart = false;
+
+    if (reason.isNotEmpty())
+    {
+        statusMessage = reason;
+        notifyChanged();
+        return reason;
+    }
+
+    for (auto& [id, player] : partPlayers)
+        player->requestReset();
+
+    const auto wasStarting = startingPlayback;
+    startingPlayback = true;
+    project.playHostAligned (std::max (beat, 0.0));
+    startTimerIfIdle();
+    statusMessage = "Playing song";
+    startingPlayback = wasStarting;
+    notifyChanged();
+    return {};
+}
+
+juce::String SongController::Impl::checkPlayable() const
+{
+    if (! document.enabled)
+        return "Song playback is off.";
+
+    if (bridge->isPreparing())
+        return "Preparing song automation";
+
+    if (const auto error = bridge->getLastError(); error.isNotEmpty())
+        return error;
+
+    if (document.clips.empty())
+        return "Add a state or scene to the song before playback.";
+
+    const bool anySolo = std::any_of (document.parts.begin(), document.parts.end(), [] (auto& p) { return p.solo; });
+
+    for (const auto& clip : document.clips)
+    {
+        const auto* part = document.findPart (clip.partId);
+
+        if (clip.muted || (part != nullptr && (part->muted || (anySolo && ! part->solo))))
+            continue;
+
+        const auto label = clip.name.isNotEmpty() ? clip.name : juce::String ("This clip");
+
+        if (part == nullptr || project.findNode (part->endpointNodeId) == nullptr)
+            return label + " has no available output. Reconnect its part before playback.";
+
+        if (partPlayers.count (part->id) == 0)
+            return "Could not prepare playback for " + part->name + ". Reconnect its output and try again.";
+
+        if (clip.live)
+            continue;
+
+        if (clip.status == SongClipStatus::captureRequired)
+            return label + ": "
+                   + (clip.diagnostic.isNotEmpty()
+                          ? clip.diagnostic
+                          : juce::String ("Use Record to Song or Freeze Audio before playback."));
+
+        if (clip.status == SongClipStatus::updateFailed)
+            return label + ": "
+                   + (clip.diagnostic.isNotEmpty()
+                          ? clip.diagnostic
+                          : juce::String ("Preparation failed. Edit the clip or choose a new variation to retry."));
+
+        if (clip.performance == nullptr)
+            return label + " has no prepared performance. Edit the clip or choose a new variation to retry.";
+    }
+
+    return {};
+}
+
+void SongController::stopPlayback()
+{
+    auto& d = *impl;
+    const auto wasStopping = d.stoppingPlayback;
+    d.stoppingPlayback = true;
+    d.pendingStart = false;
+    d.project.stop();
+    d.stoppingPlayback = wasStopping;
+}
+
+void SongController::setPlaybackPosition (double beat)
+{
+    impl->project.resetToBeat (beat > 0.0 ? beat : 0.0);
+
+    for (auto& [id, player] : impl->partPlayers)
+        player->requestReset();
+}
+
+//==============================================================================
+void SongController::Impl::publishPlaybackSchedules (bool routingOnly)
+{
+    if (! document.enabled)
+        return;
+
+    bridge->prepare (document);
+
+    if (bridge->isPreparing())
+    {
+        statusMessage = "Preparing song automation";
+        return;
+    }
+
+    if (const auto error = bridge->getLastError(); error.isNotEmpty())
+    {
+        statusMessage = error;
+        return;
+    }
+
+    if (routingOnly)
+    {
+        owner.refreshMidiInputRouting();
+        return;
+    }
+
+    const bool missingPlayer = std::any_of (document.parts.begin(), document.parts.end(),
+                                            [this] (auto& p) { return partPlayers.count (p.id) == 0; });
+
+    if (missingPlayer && ! publishing)
+    {
+        publishing = true;
+        owner.refreshMidiInputRouting();
+        publishing = false;
+        return;
+    }
+
+    ++scheduleGeneration;
+    applyPartAudibility();
+
+    for (const auto& part : document.parts)
+        if (auto it = partPlayers.find (part.id); it != partPlayers.end())
+            buildPartSchedules (part, *it->second);
+
+    if (const auto result = bridge->activate (document); result.failed())
+        statusMessage = result.getErrorMessage();
+
+    applyTransportLoop();
+}
+
+void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybackPlugin& player)
+{
+    auto schedule = std::make_unique<SongPlaybackSchedule>();
+    schedule->generation = scheduleGeneration;
+    schedule->endBeat = songEndBeat();
+    schedule->valid = true;
+    schedule->audioPart = isAudioEndpoint (project.findNode (part.endpointNodeId));
+    double switchBeat = -1.0;
+    const bool playing = project.isPlaying();
+    const auto current = playing ? owner.getCurrentBeat() : 0.0;
+    std::array<std::array<juce::uint8, 128>, 16> held {};
+
+    for (const auto& clip : document.clips)
+    {
+        if (clip.partId != part.id || clip.muted)
+            continue;
+
+        if (clip.live)
+        {
+            schedule->liveRanges.push_back ({ clip.startBeat, clip.getEndBeat() });
+            continue;
+        }
+
+        if (clip.performance == nullptr)
+            continue;
+
+        const auto& performance = *clip.performance;
+        const auto loopLength = std::max (performance.lengthBeats, minLoopBeats);
+
+        if (playing && current >= clip.startBeat && current < clip.getEndBeat())
+        {
+            auto next =
+                (std::floor ((current - clip.startBeat + clip.sourceOffsetBeats) / loopLength) + 1.0) * loopLength
+                + clip.startBeat - clip.sourceOffsetBeats;
+            switchBeat = std::max (switchBeat, std::min (next, clip.getEndBeat()));
+        }
+
+        // Rendered audio plays once the part players can read it; until then a
+        // clip plays its MIDI events (a rendered one has none).
+        const auto offset = clip.sourceOffsetBeats;
+        auto pos = clip.loop ? std::floor (offset / loopLength) * loopLength : 0.0;
+
+        while (pos - offset < clip.lengthBeats)
+        {
+            const auto base = clip.startBeat + pos - offset;
+            const auto winStart = std::max (base, clip.startBeat);
+            const auto winEnd = std::min ({ clip.getEndBeat(), base + loopLength, schedule->endBeat });
+
+            if (winStart < winEnd)
+            {
+                for (auto& channel : held)
+                    channel.fill (0);
+
+                for (const auto& event : performance.events)
+                {
+                    const auto t = base + event.beat;
+
+                    if (t >= winEnd - eventTolerance)
+                        break;
+
+                    const auto& m = event.message;
+
+                    if (m.isNoteOnOrOff())
+                        held[(size_t) (m.getChannel() - 1)][(size_t) m.getNoteNumber()] =
+                            m.isNoteOn() ? m.getVelocity() : (juce::uint8) 0;
+
+                    if (t >= winStart - eventTolerance)
+                        schedule->events.push_back ({ t, m });
+                }
+
+                for (const auto& m : chaseSongEvents (performance.events, winStart - base))
+                    schedule->events.push_back ({ winStart, m });
+
+                for (int channel = 1; channel <= 16; ++channel)
+                {
+                    const bool pedal = std::any_of (performance.events.begin(), performance.events.end(),
+                                                    [channel] (const SongMidiEvent& e) {
+                                                        return e.message.isControllerOfType (sustainController)
+                                                               && e.message.getChannel() == channel;
+                                                    });
+
+                    if (pedal)
+                        schedule->events.push_back (
+                            { winEnd, juce::MidiMessage::controllerEvent (channel, sustainController, 0) });
+                }
+
+                for (int channel = 0; channel < 16; ++channel)
+                    for (int note = 0; note < 128; ++note)
+                        if (held[(size_t) channel][(size_t) note] != 0)
+                            schedule->events.push_back (
+                                { winEnd, juce::MidiMessage::noteOff (channel + 1, note, (juce::uint8) 0) });
+            }
+
+            if (! clip.loop)
+                break;
+
+            pos += loopLength;
+        }
+    }
+
+    if (auto audio = partAudioPlayers.find (part.id); audio != partAudioPlayers.end())
+    {
+        auto audioSchedule = std::make_unique<SongPlaybackSchedule>();
+        audioSchedule->generation = scheduleGeneration;
+        audioSchedule->endBeat = schedule->endBeat;
+        audioSchedule->audioPart = true;
+        audioSchedule->audioOnly = true;
+        audioSchedule->liveRanges = schedule->liveRanges;
+        audioSchedule->audioSegments = std::move (schedule->audioSegments);
+        schedule->audioSegments.clear();
+        audio->second->setSchedule (std::move (audioSchedule), switchBeat);
+        audio->second->setSongEnabled (document.enabled);
+        schedule->audioPart = false;
+    }
+
+    player.setSchedule (std::move (schedule), switchBeat);
+    player.setSongEnabled (document.enabled);
+}
+
+void SongController::Impl::applyTransportLoop()
+{
+    if (! document.enabled)
+        return;
+
+    if (auto* edit = project.getEdit())
+    {
+        auto& transport = edit->getTransport();
+        transport.setLooping (document.loopEnabled);
+        transport.setLoopRange (
+            { edit->tempoSequence.beatsToTime (document.loopStartBeat),
+              edit->tempoSequence.beatsToTime (std::max (document.loopStartBeat, document.loopEndBeat)) });
+    }
+}
+
+//==============================================================================
+void SongController::Impl::detachLiveNodes() { project.setSongMidiInputQueue (nullptr); }
+
+void SongController::Impl::ensurePartPlayer (const SongPart& part, engine::AudioTrack& track,
+                                             std::map<juce::Uuid, PlayerPtr>& map, const juce::String& role, int index)
+{
+    if (auto it = map.find (part.id); it != map.end())
+    {
+        if (it->second->getOwnerTrack() == &track)
+            return;
+
+        it->second->deleteFromParent();
+        map.erase (it);
+    }
+
+    for (auto* plugin : track.pluginList)
+    {
+        if (auto* player = dynamic_cast<SongPlaybackPlugin*> (plugin); player != nullptr && roleOf (*player) == role)
+        {
+            map[part.id] = player;
+            return;
+        }
+    }
+
+    auto created = project.getEdit()->getPluginCache().createNewPlugin (SongPlaybackPlugin::xmlTypeName, {});
+    auto* player = dynamic_cast<SongPlaybackPlugin*> (created.get());
+
+    if (player == nullptr)
+    {
+        statusMessage = "Could not prepare playback for " + part.name;
+        return;
+    }
+
+    player->state.setProperty (SongPlaybackPlugin::songRoleProperty, role, nullptr);
+    player->state.setProperty (SongPlaybackPlugin::songPartProperty, part.id.toString(), nullptr);
+    track.pluginList.insertPlugin (created, index);
+    map[part.id] = player;
+}
+
+void SongController::refreshMidiInputRouting()
+{
+    auto& d = *impl;
+
+    if (! (d.document.enabled || d.recording) || d.project.getEdit() == nullptr)
+        return;
+
+    for (const auto& part : d.document.parts)
+    {
+        auto* node = d.project.findNode (part.endpointNodeId);
+        auto* track = node != nullptr ? d.project.findTrackForNode (node) : nullptr;
+
+        if (track == nullptr)
+            continue;
+
+        auto& plugins = track->pluginList;
+
+        if (auto* pluginNode = dynamic_cast<PluginNode*> (node))
+        {
+            const auto instrumentIndex = std::max (0, plugins.indexOf (pluginNode->getPlugin()));
+            d.ensurePartPlayer (part, *track, d.partPlayers, "midi", instrumentIndex);
+            d.ensurePartPlayer (part, *track, d.partAudioPlayers, "audio",
+                                std::max (0, plugins.indexOf (pluginNode->getPlugin())) + 1);
+        }
+        else
+        {
+            int index = 0;
+
+            for (int i = 0; i < plugins.size(); ++i)
+            {
+                if (dynamic_cast<GranularPlugin*> (plugins[i]) != nullptr
+                    || dynamic_cast<SlicerPlugin*> (plugins[i]) != nullptr)
+                {
+                    index = i + 1;
+                    break;
+                }
+            }
+
+            d.ensurePartPlayer (part, *track, d.partPlayers, "midi", index);
+        }
+    }
+
+    d.publishPlaybackSchedules (false);
+}
+
+} // namespace kalvo::song

@@ -1,0 +1,480 @@
+#include "support/AllocationCounter.h"
+#include "support/MidiRecorderPlugin.h"
+#include "support/ProjectTestHelpers.h"
+
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/song/SongController.h"
+#include "song/compiler/SongCompiler.h"
+#include "song/playback/SongPlaybackPlugin.h"
+#include "song/parameters/SongParameterIds.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvo
+{
+namespace
+{
+
+using song::SongClipStatus;
+using song::SongController;
+using song::SongStateChoice;
+using test::ManualClockProject;
+using test::MidiRecorderPlugin;
+
+constexpr double samplesPerBeat = 48000.0 / 2.0; // 120 BPM
+
+/** Counts the allocations of the plug-ins between an opening and a closing gate
+    on its track (they run one after the other on the same thread). */
+struct AllocationGate : public engine::Plugin
+{
+    using engine::Plugin::Plugin;
+    static constexpr const char* xmlTypeName = "test_allocation_gate";
+
+    juce::String getName() const override { return "Gate"; }
+    juce::String getPluginType() override { return xmlTypeName; }
+    bool takesMidiInput() override { return true; }
+    bool producesMidiOutput() override { return true; }
+    void initialise (const engine::PluginInitialisationInfo&) override {}
+    void deinitialise() override {}
+
+    void applyToBuffer (const engine::PluginRenderContext&) noexcept override
+    {
+        test::AllocationCounter::setCountingOnThisThread (opens);
+        ++blocks;
+    }
+
+    bool opens = false;
+    int blocks = 0;
+};
+
+std::vector<Note> notesAt (std::initializer_list<double> beats, int pitch)
+{
+    std::vector<Note> notes;
+
+    for (auto beat : beats)
+    {
+        Note note;
+        note.start = beat;
+        note.duration = 0.25;
+        note.pitch = pitch;
+        notes.push_back (note);
+    }
+
+    return notes;
+}
+
+/** A pattern into a synth: its state A plays note 60 on every beat of 4,
+    state B note 67 on beats 0 and 2. The live graph plays state A. */
+struct SongProject
+{
+    void setUp()
+    {
+        p.engine->getPluginManager().createBuiltInType<MidiRecorderPlugin>();
+        p.engine->getPluginManager().createBuiltInType<song::SongPlaybackPlugin>();
+        p.engine->getPluginManager().createBuiltInType<AllocationGate>();
+        auto* mixer = project.addNode (std::make_unique<MixerNode>());
+        auto patternNode = std::make_unique<Pattern>();
+        patternNode->clearNotes();
+        patternNode->addNotes (notesAt ({ 0, 1, 2, 3 }, 60));
+        patternNode->setLength (4.0);
+        patternNode->addStateWithNotes (notesAt ({ 0, 2 }, 67), 4.0);
+        patternNode->setActiveState (0);
+        pattern = dynamic_cast<Pattern*> (project.addNode (std::move (patternNode)));
+        project.wireUpPattern (pattern);
+        synth = test::loadPlainQuadrel (project);
+        ASSERT_NE (synth, nullptr);
+        project.connectNodes (pattern, 0, synth, 0);
+        project.connectNodes (synth, 0, mixer, 0);
+    }
+
+    SongController& controller() { return *project.getSongController(); }
+
+    SongStateChoice choice (int state)
+    {
+        controller().refreshParameterBridge();
+
+        for (const auto& c : controller().getStateChoices())
+            if (c.sourceNodeId == pattern->getId() && c.stateIndex == state)
+                return c;
+
+        ADD_FAILURE() << "no choice for state " << state;
+        return {};
+    }
+
+    /** Runs the message loop until the condition holds; false after a generous limit. */
+    template <typename Condition>
+    static bool pumpUntil (Condition condition)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() - start > test::conditionWaitMs)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        return true;
+    }
+
+    bool preparationEnds()
+    {
+        return pumpUntil ([this] { return ! controller().isPreparing(); });
+    }
+
+    /** Puts a recorder directly in front of the synth, behind any song player. */
+    MidiRecorderPlugin* insertRecorder()
+    {
+        auto plugin = project.getEdit()->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
+        auto& list = synth->getTrack()->pluginList;
+        list.insertPlugin (plugin, list.indexOf (synth->getPlugin()));
+        return dynamic_cast<MidiRecorderPlugin*> (plugin.get());
+    }
+
+    std::vector<std::pair<int, int>> recorded (const MidiRecorderPlugin& recorder) const
+    {
+        std::vector<std::pair<int, int>> result;
+
+        for (size_t i = 0; i < recorder.seen.size(); ++i)
+            result.push_back ({ recorder.seen[i], recorder.notes[i] });
+
+        return result;
+    }
+
+    ManualClockProject p;
+    KalvoProject& project = *p.project;
+    Pattern* pattern = nullptr;
+    PluginNode* synth = nullptr;
+};
+
+struct SongFixture : public ::testing::Test, public SongProject
+{
+    void SetUp() override { setUp(); }
+};
+
+TEST_F (SongFixture, ThreeSectionsPlayTheirCompiledClipsAndLiveModeBringsTheGraphBack)
+{
+    auto& song = controller();
+
+    for (const auto* name : { "A", "B", "C" })
+        song.addSection (name, 8.0);
+
+    ASSERT_FALSE (song.addClipForState (choice (0), 0.0, 8.0).isNull());
+    ASSERT_FALSE (song.addClipForState (choice (1), 8.0, 8.0).isNull());
+    ASSERT_FALSE (song.addClipForState (choice (0), 16.0, 8.0).isNull());
+    EXPECT_TRUE (song.isSongModeEnabled());
+    ASSERT_TRUE (preparationEnds());
+    EXPECT_EQ (song.getStatusMessage(), "Song ready");
+
+    for (const auto& clip : song.getDocument().clips)
+        EXPECT_EQ (song.getClipStatusText (clip.id), "Ready") << clip.name;
+
+    auto* recorder = insertRecorder();
+    ASSERT_NE (recorder, nullptr);
+    test::renderProject (p, 12.0, {}, 480, [&] { EXPECT_EQ (song.startPlayback (0.0), ""); });
+
+    std::vector<std::pair<int, int>> expected;
+
+    for (int beat = 0; beat < 24; ++beat)
+    {
+        const bool sectionB = beat >= 8 && beat < 16;
+
+        if (! sectionB)
+            expected.push_back ({ (int) (beat * samplesPerBeat), 60 });
+        else if (beat % 2 == 0)
+            expected.push_back ({ (int) (beat * samplesPerBeat), 67 });
+    }
+
+    // Only the song's notes: the live pattern, still running, is held back.
+    EXPECT_EQ (recorded (*recorder), expected);
+
+    song.setSongModeEnabled (false);
+    EXPECT_EQ (song.getStatusMessage(), "Live mode");
+    recorder->seen.clear();
+    recorder->notes.clear();
+    recorder->blockStart = 0;
+    test::renderProject (p, 4.0);
+
+    expected.clear();
+
+    for (int beat = 0; beat < 8; ++beat)
+        expected.push_back ({ (int) (beat * samplesPerBeat), 60 });
+
+    EXPECT_EQ (recorded (*recorder), expected);
+}
+
+TEST_F (SongFixture, StartingSeekingAndStoppingTheSongAllocateNothingInItsPlayer)
+{
+    auto& song = controller();
+    song.addClipForState (choice (0), 0.0, 8.0);
+    song.addClipForState (choice (1), 8.0, 8.0);
+    ASSERT_TRUE (preparationEnds());
+    song.refreshMidiInputRouting();
+
+    auto& list = synth->getTrack()->pluginList;
+    auto* player = list.findFirstPluginOfType<song::SongPlaybackPlugin>();
+    ASSERT_NE (player, nullptr);
+    std::vector<AllocationGate*> gates;
+
+    for (bool opens : { true, false })
+    {
+        auto plugin = project.getEdit()->getPluginCache().createNewPlugin (AllocationGate::xmlTypeName, {});
+        auto* gate = dynamic_cast<AllocationGate*> (plugin.get());
+        ASSERT_NE (gate, nullptr);
+        gate->opens = opens;
+        list.insertPlugin (plugin, list.indexOf (player) + (opens ? 0 : 1));
+        gates.push_back (gate);
+    }
+
+    test::AllocationCounter::reset();
+    test::AllocationCounter::arm (true);
+    bool seeked = false, stopped = false;
+    test::renderProject (
+        p, 6.0,
+        [&] (double seconds)
+        {
+            test::AllocationCounter::setCountingOnThisThread (false);
+
+            if (! seeked && seconds >= 2.0)
+            {
+                song.setPlaybackPosition (12.0);
+                seeked = true;
+            }
+            else if (! stopped && seconds >= 4.0)
+            {
+                song.stopPlayback();
+                stopped = true;
+            }
+        },
+        480, [&] { song.startPlayback (0.0); });
+    test::AllocationCounter::arm (false);
+    test::AllocationCounter::setCountingOnThisThread (false);
+
+    EXPECT_TRUE (seeked && stopped);
+    EXPECT_GT (gates[0]->blocks, 500);
+    EXPECT_EQ (test::AllocationCounter::getAllocations(), 0);
+    EXPECT_EQ (test::AllocationCounter::getFrees(), 0);
+}
+
+TEST_F (SongFixture, AResultBuiltForAnOlderPlacementIsDroppedAndBuiltAgain)
+{
+    auto& song = controller();
+    const auto clipId = song.addClipForState (choice (0), 0.0, 8.0);
+    ASSERT_FALSE (clipId.isNull());
+
+    // Launch the build without letting its result in, then move the clip.
+    const auto due = juce::Time::getMillisecondCounterHiRes() + 100.0;
+    ASSERT_TRUE (engine::test::waitFor ([due] { return juce::Time::getMillisecondCounterHiRes() > due + 1.0; }));
+    song.runTimerTickForTesting();
+    ASSERT_EQ (song.getNumBuildsInFlight(), 1);
+    ASSERT_TRUE (song.getDocument().moveClip (clipId, 4.0));
+    song.documentChanged();
+
+    // The old result comes in while the next launch is held off: it is dropped.
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            song.scheduleUpdate();
+            return song.getNumBuildsInFlight() == 0;
+        }));
+    const auto* clip = song.getDocument().findClip (clipId);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (clip->performance, nullptr);
+    EXPECT_EQ (clip->status, SongClipStatus::preparing);
+
+    ASSERT_TRUE (preparationEnds());
+    EXPECT_EQ (clip->status, SongClipStatus::ready);
+    EXPECT_NE (clip->performance, nullptr);
+    EXPECT_EQ (song.getStatusMessage(), "Song ready");
+}
+
+TEST (SongController, RefusalsReachTheStatusText)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (SongProject&)> setUp;
+        /** The expected text, given the song. */
+        std::function<juce::String (SongProject&)> expected;
+    };
+
+    const Case cases[] = {
+        { "empty song", [] (SongProject&) {},
+          [] (SongProject&) { return juce::String ("Add a state or scene to the song before playback."); } },
+        { "endpoint removed",
+          [] (SongProject& f)
+          {
+              f.controller().addClipForState (f.choice (0), 0.0, 4.0);
+              ASSERT_TRUE (f.preparationEnds());
+              f.project.removeNode (f.synth);
+          },
+          [] (SongProject& f)
+          {
+              return f.controller().getDocument().clips[0].name
+                     + " has no available output. Reconnect its part before playback.";
+          } },
+        { "compiler refusal",
+          [] (SongProject& f)
+          {
+              auto& song = f.controller();
+              const auto id = song.addClipForState (f.choice (0), 0.0, 4.0);
+              auto& document = song.getDocument();
+              auto* recipe = document.findRecipe (document.findClip (id)->recipeId);
+              recipe->graph.removeAllChildren (nullptr);
+              document.markRecipeChanged (recipe->id);
+              song.documentChanged();
+          },
+          [] (SongProject& f)
+          {
+              const auto& document = f.controller().getDocument();
+              const auto& clip = document.clips[0];
+              song::SongCompileContext context;
+              context.endpointNodeId = document.parts[0].endpointNodeId;
+              const auto refusal = song::SongCompiler::compile (*document.findRecipe (clip.recipeId), context, nullptr);
+              return clip.name + ": " + refusal.message;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SongProject f;
+        f.setUp();
+        c.setUp (f);
+        auto& song = f.controller();
+        const auto result = song.startPlayback (0.0);
+        ASSERT_TRUE (f.pumpUntil ([&] { return ! song.isPreparing() && ! f.project.isPlaying(); })) << c.name;
+        f.preparationEnds();
+        EXPECT_EQ (song.getStatusMessage(), c.expected (f)) << c.name;
+        EXPECT_FALSE (f.project.isPlaying()) << c.name;
+        f.project.stop();
+    }
+}
+
+TEST_F (SongFixture, EditingOperations)
+{
+    auto& song = controller();
+    auto& document = song.getDocument();
+    const auto a = choice (0);
+    int notified = 0, undoSteps = 0;
+    song.onDocumentChanged = [&] { ++notified; };
+    song.onUndoPointRequested = [&] { ++undoSteps; };
+
+    // Placing into an empty song: its part, recipe and clip, song mode on, Preparing.
+    const auto first = song.addClipForState (a, -2.0, 4.0);
+    ASSERT_FALSE (first.isNull());
+    EXPECT_TRUE (song.isSongModeEnabled());
+    ASSERT_EQ (document.parts.size(), 1u);
+    ASSERT_EQ (document.recipes.size(), 1u);
+    EXPECT_EQ (document.findClip (first)->startBeat, 0.0);
+    EXPECT_EQ (song.getClipStatusText (first), "Preparing");
+    EXPECT_EQ (document.recipes[0].seed & 1, 1);
+
+    struct Case
+    {
+        double start, length;
+        bool placed;
+    };
+
+    const Case placements[] = { { 4.0, 4.0, true },  { 3.0, 2.0, false },
+                                { 7.5, 1.0, false }, { 8.0, std::nan (""), false },
+                                { 8.0, 0.0, false }, { 8.0, 1.0, true } };
+
+    for (const auto& c : placements)
+    {
+        song.addClipForState (a, 0.0, 1.0); // refused: overlaps the first clip
+        const auto before = document.clips.size();
+        const auto id = song.addClipForState (a, c.start, c.length);
+        EXPECT_EQ (! id.isNull(), c.placed) << c.start << " " << c.length;
+        EXPECT_EQ (document.clips.size(), before + (c.placed ? 1 : 0));
+    }
+
+    EXPECT_EQ (song.getStatusMessage(), "That part already contains a clip in this range.");
+
+    // Sections start at the content end; a length of 0 becomes 1/960.
+    const auto section = song.addSection ("Verse", 0.0);
+    EXPECT_EQ (document.findSection (section)->startBeat, 9.0);
+    EXPECT_DOUBLE_EQ (document.findSection (section)->lengthBeats, 1.0 / 960.0);
+
+    // Locking needs a performance; re-rolling unlocks and changes the seed.
+    song.setClipNotesLocked (first, true);
+    EXPECT_EQ (song.getStatusMessage(), "Prepare this variation before locking its notes.");
+    EXPECT_FALSE (document.findClip (first)->lockedNotes);
+    ASSERT_TRUE (preparationEnds());
+    song.setClipNotesLocked (first, true);
+    EXPECT_EQ (song.getClipStatusText (first), "Locked notes");
+    const auto seed = document.findRecipe (document.findClip (first)->recipeId)->seed;
+    song.rerollClip (first);
+    EXPECT_FALSE (document.findClip (first)->lockedNotes);
+    EXPECT_NE (document.findRecipe (document.findClip (first)->recipeId)->seed, seed);
+    song.setClipLive (first, true);
+    EXPECT_EQ (song.getClipStatusText (first), "Live");
+
+    // Muting twice notifies once.
+    const auto part = document.parts[0].id;
+    notified = 0;
+    song.setPartMuted (part, true);
+    song.setPartMuted (part, true);
+    EXPECT_EQ (notified, 1);
+    song.setPartSolo (part, true);
+    song.setPartSolo (part, true);
+    EXPECT_EQ (notified, 2);
+
+    // Automation lanes: one per address, a separate one per clip, an undo step each.
+    const auto tempo = SongController::tempoParameterAddress();
+    const auto lane = song.getOrCreateAutomationLane (tempo, juce::Uuid::null());
+    EXPECT_EQ (song.getOrCreateAutomationLane (tempo, juce::Uuid::null()), lane);
+    EXPECT_EQ (undoSteps, 1);
+    const auto perClip = song.getOrCreateAutomationLane (tempo, first);
+    EXPECT_NE (perClip, lane);
+    EXPECT_EQ (undoSteps, 2);
+
+    const song::ParameterAddress unknown { juce::Uuid(), "nothing" };
+    const auto unknownLane = song.getOrCreateAutomationLane (unknown, juce::Uuid::null());
+    const auto& created = document.automation.back();
+    EXPECT_EQ (created.id, unknownLane);
+    EXPECT_EQ (created.name, "nothing");
+    ASSERT_EQ (created.envelopes.size(), 1u);
+    EXPECT_EQ (created.envelopes[0].points[0].value, 0.5f);
+    EXPECT_EQ (created.envelopes[0].lengthBeats, std::max (document.getContentEndBeat(), 4.0));
+    EXPECT_EQ (document.automation[0].name, "Song / Tempo");
+}
+
+TEST_F (SongFixture, TheTimerStopsWhenNothingIsPending)
+{
+    auto& song = controller();
+    song.addClipForState (choice (0), 0.0, 4.0);
+    EXPECT_TRUE (song.isTimerRunning());
+    ASSERT_TRUE (preparationEnds());
+    ASSERT_TRUE (pumpUntil ([&] { return ! song.isTimerRunning(); }));
+}
+
+TEST_F (SongFixture, ASavedSongWithCurrentPerformancesLoadsWithoutRebuilding)
+{
+    auto& song = controller();
+    song.addClipForState (choice (0), 0.0, 4.0);
+    ASSERT_TRUE (preparationEnds());
+    const auto saved = project.saveToState();
+
+    ManualClockProject other;
+    ASSERT_TRUE (other.project->restoreFromState (saved));
+    auto& loaded = *other.project->getSongController();
+    EXPECT_TRUE (loaded.isSongModeEnabled());
+    ASSERT_EQ (loaded.getDocument().clips.size(), 1u);
+    loaded.scheduleUpdate();
+    const auto due = juce::Time::getMillisecondCounterHiRes() + 100.0;
+    ASSERT_TRUE (engine::test::waitFor ([due] { return juce::Time::getMillisecondCounterHiRes() > due + 1.0; }));
+    loaded.runTimerTickForTesting();
+    EXPECT_FALSE (loaded.isPreparing()) << "nothing was launched";
+    EXPECT_EQ (loaded.getClipStatusText (loaded.getDocument().clips[0].id), "Ready");
+
+    // A project without a song loads an empty song in live mode.
+    project.clear();
+    EXPECT_FALSE (song.isSongModeEnabled());
+    EXPECT_TRUE (song.getDocument().clips.empty());
+}
+
+} // namespace
+} // namespace kalvo
