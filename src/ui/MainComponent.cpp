@@ -27,6 +27,8 @@
 #include "ui/window/NodePicker.h"
 #include "ui/window/NodeReplacement.h"
 #include "ui/window/PatchImport.h"
+#include "ui/window/PerformanceWorkspace.h"
+#include "ui/scenes/ScenePanel.h"
 #include "ui/window/PreferencesController.h"
 #include "ui/window/PresetActions.h"
 #include "ui/window/ProjectFiles.h"
@@ -171,14 +173,29 @@ void MainComponent::buildControllers()
         *recent,        *clipboard, *groups,      *deletion,   *connections, *picker, *live,
         *controlInputs, *sides,     *preferences, *appearance, *tuning,      *dialogs });
 
-    workspace = std::make_unique<WorkspaceLayout> (
-        WorkspaceLayout::Views { *this, menuBar, *toolbar, statusStrip, *live, *editorHost, *sides, *canvas }, toggles);
+    performance = std::make_unique<PerformanceWorkspace> (
+        p, toggles,
+        PerformanceWorkspace::Wiring { *this, [this] { resized(); },
+                                       [this]
+                                       {
+                                           editorHost->followProject();
+                                           canvas->repaint();
+                                           sides->refreshMixer();
+                                       },
+                                       [this] (const juce::String& command)
+                                       { return commands->runCommand (command); } });
+
+    workspace =
+        std::make_unique<WorkspaceLayout> (WorkspaceLayout::Views { *this, menuBar, *toolbar, statusStrip, *live,
+                                                                    *editorHost, *sides, *canvas, *performance },
+                                           toggles);
 }
 
 void MainComponent::wireControllers()
 {
     addAndMakeVisible (*toolbar);
     addAndMakeVisible (statusStrip);
+    addAndMakeVisible (performance->getScenePanel()); // over the strip's free part
     addChildComponent (editorHost->getViewport());
 
     graph->onNodeRemoved = [this]
@@ -194,7 +211,22 @@ void MainComponent::wireControllers()
         editorHost->followProject();
         sides->refreshMixer();
         sides->refreshModulation (true);
+        performance->projectReplaced();
     };
+    commands->onTogglePerformanceView = [this] { performance->togglePerformanceView(); };
+    commands->sceneFadeBeats = [this] { return performance->getSceneFadeBeats(); };
+    workspace->getCanvasTab().onClick = [this]
+    {
+        if (toggles.isPerformanceViewShown())
+            performance->togglePerformanceView();
+    };
+    workspace->getSongTab().onClick = [this] { commands->toggleArrangementView(); };
+    workspace->getPerformanceTab().onClick = [this]
+    {
+        if (! toggles.isPerformanceViewShown())
+            performance->togglePerformanceView();
+    };
+
     patches->onModulationImported = [this] { sides->refreshModulation (false); };
     canvas->onViewChanged = [this] (juce::Point<float> centre, float zoom)
     {
@@ -245,6 +277,7 @@ MainComponent::~MainComponent()
 
     // The controllers go in reverse, before the canvas they listen to and the project.
     menuModel.reset();
+    performance.reset();
     commands.reset();
     toolbar.reset();
     sides.reset();
@@ -378,6 +411,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
     // The map leaves the note keys alone while the computer keyboard plays.
     const auto command = commands->getCommandForKeyPress (key);
+    if (toggles.isPerformanceViewShown())
+        return performance->keyPressed (key, command);
     return (command.isNotEmpty() && commands->runCommand (command)) || live->consumesQwertyNoteKey (key);
 }
 

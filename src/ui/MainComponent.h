@@ -35,6 +35,7 @@ class NodeDeletion;
 class NodePicker;
 class NodeReplacement;
 class PatchImport;
+class PerformanceWorkspace;
 class PreferencesController;
 class PresetActions;
 class ProjectFiles;
@@ -124,6 +125,7 @@ public:
     MainToolbar& getToolbar() noexcept { return *toolbar; }
     CommandActions& getCommands() noexcept { return *commands; }
     WorkspaceLayout& getWorkspace() noexcept { return *workspace; }
+    PerformanceWorkspace& getPerformance() noexcept { return *performance; }
     KeyboardShortcuts& getKeyboardShortcuts() noexcept { return shortcuts; }
     juce::MenuBarComponent& getMenuBar() noexcept { return menuBar; }
     KalvoMenuModel* getMenuModel() const noexcept { return menuModel.get(); }
@@ -193,6 +195,7 @@ private:
     std::unique_ptr<SidePanels> sides;
     std::unique_ptr<MainToolbar> toolbar;
     std::unique_ptr<CommandActions> commands;
+    std::unique_ptr<PerformanceWorkspace> performance;
 
     CmdClickResetListener ctrlClickReset;
     std::unique_ptr<KalvoMenuModel> menuModel; // outlives the bar that shows it

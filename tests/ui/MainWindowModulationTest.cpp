@@ -17,25 +17,9 @@ using namespace kalvo::test;
 
 namespace
 {
-/** The window on the desktop, driven through its peer as a person drives it. */
-class MainWindowModulationTest : public MainWindowTest
+class MainWindowModulationTest : public MainWindowOnDesktopTest
 {
 public:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        if (! haveDisplay())
-            GTEST_SKIP() << "needs a display (xvfb-run)";
-
-        ignoreXErrorsAsTheApplicationDoes();
-        main->setBounds (0, 0, 1400, 900);
-        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        main->setVisible (true);
-        main->toFront (true);
-        pumpMessages (100);
-        ASSERT_NE (main->getPeer(), nullptr);
-    }
-
     ModulationMatrixPanel& panel() { return main->getSidePanels().getModulationPanel(); }
     ModulationMatrix& matrix() { return project().getModulation().getMatrix(); }
 

@@ -32,6 +32,8 @@
 #include "ui/window/UndoController.h"
 #include "ui/window/WorkspaceLayout.h"
 
+#include "UiTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -118,6 +120,26 @@ public:
     }
 
     std::set<juce::String> known;
+};
+
+/** The window on the desktop at 1400 x 900, driven through its peer as a person drives it. */
+class MainWindowOnDesktopTest : public MainWindowTest
+{
+public:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs a display (xvfb-run)";
+
+        ignoreXErrorsAsTheApplicationDoes();
+        main->setBounds (0, 0, 1400, 900);
+        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main->setVisible (true);
+        main->toFront (true);
+        pumpUntil ([this] { return main->getPeer() != nullptr && main->isShowing(); });
+        ASSERT_NE (main->getPeer(), nullptr);
+    }
 };
 
 } // namespace kalvo::test

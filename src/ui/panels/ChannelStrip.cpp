@@ -10,6 +10,7 @@
 #include "engine/Edit.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/widgets/GainFader.h"
 #include "ui/look/PopupOptions.h"
 
 namespace kalvo
@@ -34,8 +35,8 @@ ChannelStrip::ChannelStrip (engine::AudioTrack* t, MidiCCBindingManager* cc, Com
                             MixerNode* m, MixerChannelPlugin* plugin)
     : track (t), ccBindings (cc), namingNode (naming), channel (ch), mixer (m), mixingRef (plugin), mixing (plugin)
 {
-    setupSlider (volume, juce::Slider::LinearVertical, MixerNode::minVolumeDb, MixerNode::maxVolumeDb, 0.1);
-    volume.setSkewFactorFromMidPoint (-12.0);
+    configureGainFader (volume);
+    addAndMakeVisible (volume);
     volume.setTextValueSuffix (" dB");
     setupSlider (pan, juce::Slider::LinearHorizontal, -1.0, 1.0, 0.01);
     for (auto* knob : { &send1, &send2 })
@@ -399,17 +400,8 @@ void ChannelStrip::frameTick()
         return;
 
     const auto& m = mixing->meters[(size_t) std::min (channel, MixerChannelPlugin::numInputs - 1)];
-    auto follow = [] (float& level, float& peak, float input)
-    {
-        level += (input - level) * 0.17f;
-        peak = level > peak ? level : peak * 0.975f;
-        if (level < 0.005f)
-            level = 0.0f;
-        if (peak < 0.005f)
-            peak = 0.0f;
-    };
-    follow (levelL, peakL, m.left.load());
-    follow (levelR, peakR, m.right.load());
+    LevelMeter::follow (m.left.load(), levelL, peakL, 0.17f, 0.975f);
+    LevelMeter::follow (m.right.load(), levelR, peakR, 0.17f, 0.975f);
     meter.setLevels (levelL, levelR);
     meter.setPeaks (peakL, peakR);
 

@@ -11,6 +11,8 @@
 #include "engine/AudioTrack.h"
 #include "engine/Edit.h"
 #include "engine/TransportControl.h"
+#include "ui/panels/ChannelNaming.h"
+#include "ui/widgets/GainFader.h"
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
@@ -19,35 +21,12 @@
 #include "ui/panels/MasteringChainPanel.h"
 
 #include <map>
-#include <set>
 
 namespace kalvo
 {
 
 namespace
 {
-/** The node a channel is named after: up a chain of effects to the source at its head.
-    A cycle of effects stops where it would come round again. */
-CompositionNode* namingNodeFor (KalvoProject& project, CompositionNode* source)
-{
-    std::set<juce::String> visited;
-    auto* node = source;
-
-    while (node != nullptr && visited.insert (node->getId().toString()).second)
-    {
-        auto* plugin = node->asPluginNode();
-        if (plugin == nullptr || ! plugin->isEffect() || node->inputConnections.empty())
-            break;
-
-        auto* upstream = project.findNode (node->inputConnections.front().sourceId);
-        if (upstream == nullptr || visited.count (upstream->getId().toString()) > 0)
-            break;
-        node = upstream;
-    }
-
-    return node;
-}
-
 void styleHeaderButton (juce::TextButton& b)
 {
     b.setColour (juce::TextButton::buttonColourId, KalvoTheme::surface().brighter (0.1f));
@@ -110,13 +89,7 @@ void MixerPanel::notify (bool commit)
 
 void MixerPanel::setupBusReturn (BusReturn& r, const juce::String& name, int index)
 {
-    r.fader.setSliderStyle (juce::Slider::LinearVertical);
-    r.fader.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    r.fader.setRange (MixerNode::minVolumeDb, MixerNode::maxVolumeDb, 0.1);
-    r.fader.setSkewFactorFromMidPoint (-12.0);
-    r.fader.setValue (0.0, juce::dontSendNotification);
-    r.fader.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
-    r.fader.setViewportIgnoreDragFlag (true);
+    configureGainFader (r.fader);
     r.fader.setColour (juce::Slider::thumbColourId, KalvoTheme::accent());
     r.fader.setTitle (name + " Volume");
     r.fader.onValueChange = [this, &r, index]
@@ -255,7 +228,7 @@ void MixerPanel::refresh()
                 continue;
             auto* mixing =
                 split ? KalvoProject::getMixerChannelPlugin (track) : project->getMixerChannelPluginForNode (source);
-            channels[c.targetPort] = { track, namingNodeFor (*project, source), mixing, source, c.sourcePort };
+            channels[c.targetPort] = { track, channelNamingNode (*project, source), mixing, source, c.sourcePort };
         }
 
     for (int i = 0; i < count; ++i)

@@ -133,4 +133,14 @@ void LevelMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> bar, float l
         g.fillRect (bar.getX() + (float) (int) (pp * bar.getWidth()), bar.getY(), peakTickSize, bar.getHeight());
 }
 
+void LevelMeter::follow (float reading, float& level, float& peak, float smoothing, float peakFall) noexcept
+{
+    level += (reading - level) * smoothing;
+    peak = level > peak ? level : peak * peakFall;
+    if (level < 0.005f)
+        level = 0.0f;
+    if (peak < 0.005f)
+        peak = 0.0f;
+}
+
 } // namespace kalvo

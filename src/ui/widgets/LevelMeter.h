@@ -28,6 +28,11 @@ public:
     /** The fill colour's role for a proportion: high above 0.9, middle above 0.7, else low. */
     static juce::Colour colourForProportion (float proportion);
 
+    /** One step of a meter's ballistics: the level moves that share of the way to
+        the reading, the peak holds the level or falls by peakFall, and either
+        under 0.005 reads 0. */
+    static void follow (float reading, float& level, float& peak, float smoothing, float peakFall) noexcept;
+
     bool stereo = true;
     bool drawBackground = true;
 

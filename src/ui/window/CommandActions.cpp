@@ -289,16 +289,21 @@ void CommandActions::showShortcutSettings() { showShortcutEditorDialog (c.shortc
 
 void CommandActions::showSongStructureDialog() { notAvailableYet ("Generate Song Structure"); }
 void CommandActions::toggleModulationPanel() { c.sides.toggleModulationPanel(); }
-void CommandActions::togglePerformanceView() { notAvailableYet ("Performance View"); }
+void CommandActions::togglePerformanceView()
+{
+    if (onTogglePerformanceView)
+        onTogglePerformanceView();
+}
+
 void CommandActions::toggleArrangementView() { notAvailableYet ("Arrangement View"); }
 void CommandActions::toggleMixerPanel() { c.sides.toggleMixerPanel(); }
 void CommandActions::togglePresetBrowser() { c.sides.togglePresetBrowser(); }
-// Scene n (1..16) is slot n - 1. Without a scene panel the recall has no fade.
+// Scene n (1..16) is slot n - 1, recalled with the fade the window chose.
 void CommandActions::recallScene (int number)
 {
     if (auto& scenes = c.project.getSceneManager(); scenes.hasScene (number - 1))
     {
-        scenes.triggerScene (number - 1, c.project, 0.0);
+        scenes.triggerScene (number - 1, c.project, sceneFadeBeats ? sceneFadeBeats() : 0.0);
         c.sides.refreshModulation (false);
     }
 }

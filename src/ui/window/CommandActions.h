@@ -106,6 +106,11 @@ public:
 
     const Controllers& getControllers() const noexcept { return c; }
 
+    /** Opens or closes the performance view (set by the window). */
+    std::function<void()> onTogglePerformanceView;
+    /** The fade in beats of a scene recalled by a key (set by the window; none: 0). */
+    std::function<double()> sceneFadeBeats;
+
 private:
     void notAvailableYet (const juce::String& action);
     void openExport (const juce::Array<juce::Uuid>& nodeIds);

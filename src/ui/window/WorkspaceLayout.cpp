@@ -5,9 +5,13 @@
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/panels/TransportPanel.h"
+#include "ui/performance/PerformanceView.h"
+#include "ui/scenes/ScenePanel.h"
 #include "ui/window/EditorPanelHost.h"
 #include "ui/window/LiveInput.h"
 #include "ui/window/MainToolbar.h"
+#include "ui/window/PerformanceWorkspace.h"
 #include "ui/window/SidePanels.h"
 #include "ui/window/StatusStrip.h"
 
@@ -16,10 +20,13 @@ namespace kalvo
 
 WorkspaceLayout::WorkspaceLayout (Views v, WorkspaceToggles& t) : views (v), toggles (t)
 {
-    setButtonRole (canvasTab, KalvoLookAndFeel::tab);
-    canvasTab.setTitle ("Canvas workspace");
+    for (auto* tab : { &canvasTab, &songTab, &performanceTab })
+    {
+        setButtonRole (*tab, KalvoLookAndFeel::tab);
+        tab->setTitle (tab->getButtonText() + " workspace");
+        views.window.addAndMakeVisible (*tab);
+    }
     canvasTab.setToggleState (true, juce::dontSendNotification);
-    views.window.addAndMakeVisible (canvasTab);
 }
 
 juce::Rectangle<int> WorkspaceLayout::menuBarBoundsFor (juce::Rectangle<int> topStrip)
@@ -37,10 +44,34 @@ void WorkspaceLayout::layOut (juce::Rectangle<int> bounds)
     views.menuBar.setBounds (menuBarBoundsFor (strip));
     strip.removeFromRight (tabGroupRightGap);
     auto tabs = strip.removeFromRight (std::min (strip.getWidth(), tabGroupMaxWidth));
-    canvasTab.setBounds (tabs.removeFromLeft (std::min (tabs.getWidth() / 3, tabMaxWidth)));
+    const auto tabWidth = std::min (tabs.getWidth() / 3, tabMaxWidth);
+    canvasTab.setBounds (tabs.removeFromLeft (tabWidth));
+    songTab.setBounds (tabs.removeFromLeft (tabWidth));
+    performanceTab.setBounds (tabs);
+
+    const auto canvasMode = ! toggles.isSongViewShown() && ! toggles.isPerformanceViewShown();
+    canvasTab.setToggleState (canvasMode, juce::dontSendNotification);
+    songTab.setToggleState (toggles.isSongViewShown(), juce::dontSendNotification);
+    performanceTab.setToggleState (toggles.isPerformanceViewShown(), juce::dontSendNotification);
+    views.menuBar.setVisible (toggles.isMenuBarShown());
+
+    auto& scenePanel = views.performance.getScenePanel();
+    for (juce::Component* c :
+         { (juce::Component*) &views.toolbar, (juce::Component*) &views.status, (juce::Component*) &views.canvas,
+           (juce::Component*) &scenePanel, (juce::Component*) &views.sides.getTransport() })
+        c->setVisible (canvasMode);
+
+    if (auto* view = views.performance.getView(); view != nullptr && toggles.isPerformanceViewShown())
+    {
+        // The view is opaque and in front: what it covers stays laid out underneath.
+        view->setBounds (area);
+        view->toFront (false);
+    }
 
     views.toolbar.setBounds (area.removeFromTop (MainToolbar::height));
-    views.status.setBounds (area.removeFromTop (StatusStrip::height));
+    const auto status = area.removeFromTop (StatusStrip::height);
+    views.status.setBounds (status);
+    scenePanel.setBounds (status.withTrimmedRight (std::min (status.getWidth() / 2, (int) StatusStrip::maxLabelWidth)));
 
     if (views.live.isKeyboardStripShown())
         views.live.getKeyboardStrip()->setBounds (area.removeFromBottom (ComputerKeyboardStrip::preferredHeight));

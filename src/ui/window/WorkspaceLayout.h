@@ -11,6 +11,7 @@ class EditorPanelHost;
 class LiveInput;
 class MainToolbar;
 class NodeCanvas;
+class PerformanceWorkspace;
 class SidePanels;
 class StatusStrip;
 
@@ -40,6 +41,7 @@ public:
         EditorPanelHost& editor;
         SidePanels& sides;
         NodeCanvas& canvas;
+        PerformanceWorkspace& performance;
     };
 
     /** toggles: the window's (not owned; outlives this). */
@@ -55,11 +57,13 @@ public:
     const WorkspaceToggles& getToggles() const noexcept { return toggles; }
     WorkspaceToggles& getToggles() noexcept { return toggles; }
     juce::TextButton& getCanvasTab() noexcept { return canvasTab; }
+    juce::TextButton& getSongTab() noexcept { return songTab; }
+    juce::TextButton& getPerformanceTab() noexcept { return performanceTab; }
 
 private:
     Views views;
     WorkspaceToggles& toggles;
-    juce::TextButton canvasTab { "Canvas" };
+    juce::TextButton canvasTab { "Canvas" }, songTab { "Song" }, performanceTab { "Performance" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WorkspaceLayout)
 };

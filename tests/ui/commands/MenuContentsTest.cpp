@@ -106,7 +106,7 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
         "30 Show Modulation Matrix {toggleModPanel}",
         "41 Hide Tooltips {toggleTooltips}",
         "42 Show Minimap {toggleMinimap}",
-        "45 Performance View [off] {togglePerformance} (The performance view is not built yet.)",
+        "45 Performance View {togglePerformance}",
         "47 Arrangement View [off] {toggleArrangement} (The arrangement view is not built yet.)",
         "---",
         "32 Zoom In {zoomIn}",
