@@ -6,6 +6,10 @@
 #include "composition/nodes/NodeType.h"
 #include "composition/patterns/FactoryDrumPatterns.h"
 #include "composition/patterns/Rhythm.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/host/KalvoEngine.h"
+#include "support/AudioFileTestHelpers.h"
 #include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
@@ -379,3 +383,82 @@ INSTANTIATE_TEST_SUITE_P (Themes, RhythmPanelThemes,
                                              ThemeCase { KalvoTheme::highContrast, "high-contrast" }),
                           [] (const auto& info)
                           { return juce::String (info.param.name).replace ("-", "").toStdString(); });
+
+namespace
+{
+/** Rhythm -> drum synth (its own default sound) -> Mixer in a project the render drives. */
+PluginNode* wireDrumVoice (KalvoProject& project, CompositionNode& rhythm)
+{
+    auto* mixer = project.addNode (std::make_unique<MixerNode>());
+    auto* drums = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode ("dromko"));
+    if (drums == nullptr || drums->getPlugin() == nullptr)
+        return nullptr;
+
+    for (auto* parameter : drums->getPlugin()->getAutomatableParameters())
+        parameter->resetToDefault();
+    project.connectNodes (&rhythm, 0, drums, 0);
+    project.connectNodes (drums, 0, mixer, 0);
+    return drums;
+}
+
+std::vector<int> onsetSamples (const juce::AudioBuffer<float>& audio)
+{
+    std::vector<int> samples;
+    for (const auto seconds : findOnsets (audio, 48000.0, 0.02f, 0.1))
+        samples.push_back ((int) std::lround (seconds * 48000.0));
+    return samples;
+}
+} // namespace
+
+TEST_F (RhythmPanelFixture, ABeatDrawnOnThreeLanesPlaysIntoTheDrumSynthWhereItWasDrawn)
+{
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+    rhythm->clearHits();
+    changes.clear();
+
+    // Kick on 1 and 3, snare on 2, closed hat on 4 (a beat apart, so each onset is clear): double-clicks
+    // on the grid's cells.
+    struct Drawn
+    {
+        int lane;
+        double beat;
+    };
+    const Drawn beat[] = { { 0, 0.0 }, { 1, 1.0 }, { 0, 2.0 }, { 2, 3.0 } };
+    auto& grid = panel->getGrid();
+    grid.setStepBeats (0.5);
+    for (const auto& hit : beat)
+    {
+        const auto cell = grid.getCellCentre (hit.lane, (int) (hit.beat / 0.5));
+        for (const auto clicks : { 1, 2 })
+        {
+            grid.mouseDown (mouseEventOn (grid, cell, cell, juce::ModifierKeys::leftButtonModifier, clicks));
+            grid.mouseUp (mouseEventOn (grid, cell, cell, {}, clicks));
+        }
+    }
+    EXPECT_EQ (changes.joinIntoString (" "), "commit commit commit commit") << "one step per hit";
+
+    // The same beat written straight into a rhythm of another project is the reference.
+    ManualClockProject reference;
+    KalvoEngine::registerBuiltInPluginTypes (*reference.engine);
+    auto* other =
+        dynamic_cast<Rhythm*> (reference.project->addNode (NodeFactory::getDefault().createNew (NodeType::rhythm)));
+    other->clearHits();
+    for (const auto& hit : beat)
+        other->setHit (hit.lane, hit.beat, (float) DrumGrid::defaultVelocity);
+    EXPECT_EQ (tree(),
+               other->saveState().toXmlString().replace (other->getId().toString(), rhythm->getId().toString()));
+
+    ASSERT_NE (wireDrumVoice (*reference.project, *other), nullptr);
+    ASSERT_NE (wireDrumVoice (*p.project, *rhythm), nullptr);
+    const auto expected = onsetSamples (renderProject (reference, 4.0));
+    const auto rendered = onsetSamples (renderProject (p, 4.0));
+
+    // Two passes of the 4-beat loop at 120 BPM, a hit every place one was drawn.
+    ASSERT_EQ (rendered.size(), 8u) << ::testing::PrintToString (rendered);
+    EXPECT_EQ (rendered, expected);
+    for (size_t i = 0; i < rendered.size(); ++i)
+    {
+        const auto drawnAt = (beat[i % 4].beat + 4.0 * (double) (i / 4)) * 0.5 * 48000.0;
+        EXPECT_NEAR (rendered[i], drawnAt, 48.0) << i;
+    }
+}
