@@ -77,7 +77,12 @@ void TransportControl::ensureContextAllocated (bool alwaysReallocate)
     if (context == nullptr)
     {
         context = std::make_unique<EditPlaybackContext> (*this);
-        rebuild();
+
+        // The first graph waits for an inhibitor like any other: the edit is still changing.
+        if (inhibitors > 0)
+            rebuildPending = true;
+        else
+            rebuild();
 
         if (! edit.isRendering())
             edit.engine.getDeviceManager().addContext (context.get());

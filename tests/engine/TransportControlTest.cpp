@@ -68,3 +68,26 @@ TEST (TransportControl, ABatchGathersTheRebuildsAskedForInsideItIntoOne)
     EXPECT_FALSE (transport.isPlayContextActive());
     EXPECT_EQ (counter.graphs, 1);
 }
+
+TEST (TransportControl, AnInhibitorHoldsBackTheFirstGraphOfANewContextToo)
+{
+    auto engine = makeTestEngine();
+    engine->getPluginManager().createBuiltInType<GraphCountingPlugin>();
+    auto edit = Edit::createEmpty (*engine);
+    auto p = edit->getPluginCache().createNewPlugin (GraphCountingPlugin::xmlTypeName, {});
+    edit->insertNewAudioTrack()->pluginList.insertPlugin (p, 0);
+    auto& counter = *dynamic_cast<GraphCountingPlugin*> (p.get());
+    auto& transport = edit->getTransport();
+
+    {
+        // As a project load does: the edit is rewired under an inhibitor, then rebuilt once.
+        const TransportControl::ReallocationInhibitor inhibitor (transport);
+        transport.ensureContextAllocated();
+        EXPECT_TRUE (transport.isPlayContextActive());
+        transport.ensureContextAllocated (true);
+        EXPECT_EQ (counter.graphs, 0);
+    }
+
+    transport.ensureContextAllocated (true);
+    EXPECT_EQ (counter.graphs, 1);
+}

@@ -80,8 +80,10 @@ bool ProjectFile::loadDocument (const juce::File& file, const juce::ValueTree& t
 
     project.releaseCurrentEdit (false);
 
+    // The graph is built by the reconnection that follows every load: built
+    // now, it would look for samples the reconnection has not restored yet.
     if (edit != nullptr)
-        project.installEdit (std::move (edit));
+        project.installEdit (std::move (edit), false);
     else
         project.createDefaultEdit();
 

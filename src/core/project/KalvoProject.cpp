@@ -115,7 +115,7 @@ bool KalvoProject::loadEditFromState (const juce::ValueTree& editState, juce::St
     return true;
 }
 
-void KalvoProject::installEdit (std::unique_ptr<engine::Edit> newEdit)
+void KalvoProject::installEdit (std::unique_ptr<engine::Edit> newEdit, bool allocatePlayback)
 {
     if (newEdit == nullptr)
         return;
@@ -126,7 +126,9 @@ void KalvoProject::installEdit (std::unique_ptr<engine::Edit> newEdit)
 
     edit->playInStopEnabled = true;
     disableAudioInputs();
-    edit->getTransport().ensureContextAllocated();
+
+    if (allocatePlayback)
+        edit->getTransport().ensureContextAllocated();
 
     linkSync.editCreated();
     routesChanged();

@@ -119,8 +119,11 @@ public:
     engine::Engine& getEngine() const noexcept { return engine; }
     /** Replaces the edit by a new empty one. */
     void createDefaultEdit();
-    /** Makes a loaded edit the project's (after releaseCurrentEdit). */
-    void installEdit (std::unique_ptr<engine::Edit> loadedEdit);
+    /** Makes a loaded edit the project's (after releaseCurrentEdit). Without
+        allocatePlayback the edit gets no playback graph until the next rebuild:
+        a file load leaves that to the reconnection after it, which first brings
+        back what the saved edit refers to (library waves). */
+    void installEdit (std::unique_ptr<engine::Edit> loadedEdit, bool allocatePlayback = true);
     /** Replaces the edit by one made from a copy of a saved edit state; false (and
         the edit unchanged) with the reason in error when the state is no edit.
         Plug-in nodes lose their bindings, as when the edit goes. */
