@@ -6,8 +6,11 @@
 
 #include "BenchSupport.h"
 
+#include "composition/patterns/Pattern.h"
 #include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
+
+#include <memory>
 
 namespace kalvo::bench
 {
@@ -26,6 +29,25 @@ inline KalvoProject::ClockOptions manualClock()
     options.mode = PolyrhythmClock::TimerMode::manual;
     options.timeSource = [] { return (juce::int64) 1000; };
     return options;
+}
+
+/** A one-bar Pattern of sixteen short notes, their pitches spread by the voice's number. */
+inline std::unique_ptr<Pattern> makeSixteenthsPattern (int voice)
+{
+    auto pattern = std::make_unique<Pattern>();
+    pattern->clearNotes();
+
+    for (int step = 0; step < 16; ++step)
+    {
+        Note note;
+        note.start = step * 0.25;
+        note.duration = 0.2;
+        note.pitch = 36 + (voice * 7 + step * 5) % 48;
+        note.velocity = 0.7f;
+        pattern->addNote (note);
+    }
+
+    return pattern;
 }
 
 } // namespace kalvo::bench

@@ -50,23 +50,6 @@ void printLoad (const char* what, std::vector<double> times, double realSeconds)
 
 double nowSeconds() { return kalvo::bench::threadCpuSeconds(); }
 
-std::unique_ptr<kalvo::Pattern> makePattern (int voice)
-{
-    auto pattern = std::make_unique<kalvo::Pattern>();
-    pattern->clearNotes();
-
-    for (int step = 0; step < 16; ++step)
-    {
-        kalvo::Note note;
-        note.start = step * 0.25;
-        note.duration = 0.2;
-        note.pitch = 36 + (voice * 7 + step * 5) % 48;
-        note.velocity = 0.7f;
-        pattern->addNote (note);
-    }
-
-    return pattern;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -100,7 +83,7 @@ int main (int argc, char** argv)
     const auto addPair = [&] (int voice, StepTimes& times)
     {
         auto t = nowSeconds();
-        auto* pattern = project.addNode (makePattern (voice));
+        auto* pattern = project.addNode (kalvo::bench::makeSixteenthsPattern (voice));
         times.addPattern = nowSeconds() - t;
 
         t = nowSeconds();

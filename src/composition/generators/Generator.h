@@ -227,6 +227,8 @@ private:
         int outerHits = 0, outerSteps = 0, innerHits = 0, innerSteps = 0;
 
         bool operator== (const RhythmKey&) const = default;
+        /** Whether the rule would make this key; copies nothing (the clock asks every tick). */
+        bool matches (const RhythmRule& rule) const;
     };
 
     static RhythmKey rhythmKeyOf (const RhythmRule& rule);

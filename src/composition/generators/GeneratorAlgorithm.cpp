@@ -261,10 +261,11 @@ void Generator::developOrReplaceMotive()
 const MusicTheory::RhythmPattern& Generator::currentRhythm()
 {
     const auto& rule = getActiveStateData().rhythm;
-    auto key = rhythmKeyOf (rule);
 
-    if (key == cachedRhythmKey)
+    if (cachedRhythmKey.matches (rule))
         return cachedRhythm;
+
+    auto key = rhythmKeyOf (rule);
 
     switch (rule.source)
     {
@@ -315,6 +316,26 @@ Generator::RhythmKey Generator::rhythmKeyOf (const RhythmRule& rule)
     }
 
     return key;
+}
+
+bool Generator::RhythmKey::matches (const RhythmRule& rule) const
+{
+    const auto ruleSource = juce::isPositiveAndBelow (rule.source, 4) ? rule.source : (int) RhythmRule::namedStyle;
+
+    if (ruleSource != source)
+        return false;
+
+    switch (source)
+    {
+        case RhythmRule::fractal:
+            return lSystemIterations == rule.lSystemIterations && lSystemPreset == rule.lSystemPreset;
+        case RhythmRule::densityCurve:
+            return densitySteps == rule.densitySteps && densityCurveShape == rule.densityCurveShape;
+        case RhythmRule::nestedEuclidean:
+            return outerHits == rule.outerHits && outerSteps == rule.outerSteps && innerHits == rule.innerHits
+                   && innerSteps == rule.innerSteps;
+        default: return patternName == rule.patternName;
+    }
 }
 
 void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)

@@ -401,6 +401,15 @@ TEST (GeneratorAlgorithm, RhythmFollowsItsRuleWhenTheSourceChanges)
     r.events.clear();
     r.run (8.0);
     EXPECT_EQ (r.noteOns().size(), 16u);
+
+    // Back to a named style, then another name: eighths play more onsets than the quarters' four.
+    rhythm.source = Generator::RhythmRule::namedStyle;
+    rhythm.patternName = "Straight Eighths";
+    g.setRhythmRule (rhythm);
+    g.reset();
+    r.events.clear();
+    r.run (4.0);
+    EXPECT_GT (r.noteOns().size(), 4u);
 }
 
 TEST (GeneratorAlgorithm, HugeFractalIterationsFromAFilePlayAtOnce)
