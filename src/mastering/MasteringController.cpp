@@ -68,6 +68,7 @@ public:
     MasteringChainHost host;
     Model model;
     std::shared_ptr<Job> job;
+    std::shared_ptr<std::atomic<float>> deliveryProgress; // of the running delivery, written by its job
     std::thread worker;
     std::uint64_t generation = 0;
     bool needsScan = false, captureActive = false, analysisActive = false, deepAnalysisRequested = false;
@@ -546,6 +547,9 @@ void MasteringController::update()
 
     d.readSession();
     d.reportResult();
+    d.model.jobProgress = d.job != nullptr && d.deliveryProgress != nullptr ? d.deliveryProgress->load() : 0.0f;
+    if (d.job == nullptr)
+        d.deliveryProgress.reset();
 
     if (d.needsScan && d.job == nullptr)
     {
@@ -713,6 +717,7 @@ void MasteringController::deliver (const juce::File& file, int outputFormat, dou
     auto state = getCandidateState();
     state.quality = MasteringState::finalize; // files are always rendered at the higher quality
     const auto codec = d.host.codec;
+    const auto progress = std::make_shared<std::atomic<float>> (0.0f);
 
     d.startJob (delivery, "Rendering and verifying the delivery...",
                 [=] (const CancelFlag& cancel)
@@ -737,13 +742,15 @@ void MasteringController::deliver (const juce::File& file, int outputFormat, dou
                     else
                     {
                         const int format = juce::jlimit (0, 2, outputFormat);
-                        result.delivery =
-                            renderDelivery (take, state, { file, format, format != float32, sampleRate }, &cancel);
+                        result.delivery = renderDelivery (
+                            take, state, { file, format, format != float32, sampleRate, progress.get() }, &cancel);
                         result.message = result.delivery.error;
                     }
                     result.note = result.delivery.note;
                     return result;
                 });
+    if (d.job != nullptr && d.job->kind == delivery)
+        d.deliveryProgress = progress;
 }
 
 void MasteringController::selectTake (int index)

@@ -43,6 +43,7 @@ public:
         bool chainBound = false, jobRunning = false, capturing = false, comparisonReady = false;
         bool codecAvailable = false, codecComparison = false, loudnessMatch = true;
         int previewMode = liveMix;
+        float jobProgress = 0.0f; // the running WAV delivery's share done, 0 to 1; 0 for other jobs
         std::uint64_t hostGeneration = 0; // changes whenever the host or the saved session is replaced
     };
 

@@ -11,6 +11,15 @@ namespace kalvo::mastering
 
 namespace
 {
+// The render takes most of a delivery's time; writing the file is most of the rest.
+constexpr float renderShare = 0.6f, writeShare = 0.3f;
+
+void reportProgress (const DeliverySettings& settings, float share) noexcept
+{
+    if (settings.progress != nullptr)
+        settings.progress->store (juce::jlimit (0.0f, 1.0f, share), std::memory_order_relaxed);
+}
+
 constexpr double rateToleranceHz = 0.01;
 constexpr float stageCeilingMarginDb = 0.02f;
 constexpr float ceilingToleranceDb = 0.1f;
@@ -225,6 +234,7 @@ DeliveryReport renderDelivery (const MasteringTake& take, const MasteringState& 
             }
 
             p += n;
+            reportProgress (settings, renderShare * (float) p / (float) (frames + latency));
         }
     }
     reader.reset();
@@ -286,6 +296,7 @@ DeliveryReport renderDelivery (const MasteringTake& take, const MasteringState& 
 
             if (! writeQuantised (*writer, block, n, settings.format))
                 return report.error = "Writing the delivery file failed.", report;
+            reportProgress (settings, renderShare + writeShare * (float) (p + n) / (float) stage.frames);
         }
     }
 
@@ -324,6 +335,7 @@ DeliveryReport renderDelivery (const MasteringTake& take, const MasteringState& 
     if (trimDb < 0.0f)
         report.note << " Delivery trim: " << juce::String (trimDb, 2) << " dB.";
 
+    reportProgress (settings, 1.0f);
     return report;
 }
 

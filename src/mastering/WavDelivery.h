@@ -6,6 +6,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 
 namespace kalvo::mastering
@@ -25,6 +26,7 @@ struct DeliverySettings
     int format = pcm24; // DeliveryFormat
     bool dither = false; // before integer quantisation
     double sampleRate = 0.0; // 0 keeps the take's rate
+    std::atomic<float>* progress = nullptr; // when set: the share done, 0 to 1, written by the job thread
 };
 
 struct DeliveryReport

@@ -33,6 +33,7 @@
 #include "ui/window/RecentProjects.h"
 #include "ui/window/RecoveryController.h"
 #include "ui/window/SampleNodes.h"
+#include "ui/panels/MixerPanel.h"
 #include "ui/window/SidePanels.h"
 #include "ui/window/TuningActions.h"
 #include "ui/window/UndoController.h"
@@ -210,6 +211,8 @@ void MainComponent::wireControllers()
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };
     panelCallbacks->onBrowsePresets = [this] (const juce::Uuid& id) { sides->showPresetsForNode (id); };
+    panelCallbacks->onReleaseTracks = [this] { sides->getMixer().clear(); };
+    panelCallbacks->onTracksRebuilt = [this] { sides->refreshMixer(); };
     toolbar->onSelectorMenu = [this] (int selector, juce::Component& target)
     { picker->showSelectorMenu (selector, target); };
     toolbar->onMasterKeyChanged = [this] { undo->pushUndoSnapshot(); };

@@ -250,3 +250,26 @@ TEST_F (DeliveryFixture, FailuresAndCancelsLeaveTheTargetAsItWas)
     EXPECT_EQ (out.loadFileAsString(), "the previous delivery");
     EXPECT_EQ (stageFilesLeft(), 0);
 }
+
+TEST_F (DeliveryFixture, TheProgressRisesWithTheRenderAndEndsComplete)
+{
+    const auto take = makeTake ("in.wav", 48000.0, 2, 10 * 48000, [] (juce::int64 i, int) { return onGrid (i, 16); });
+    std::atomic<float> progress { 0.0f };
+    std::vector<float> seen;
+    std::atomic<bool> done { false };
+    std::thread watcher (
+        [&]
+        {
+            while (! done.load())
+                if (const auto v = progress.load(); seen.empty() || v != seen.back())
+                    seen.push_back (v);
+        });
+    DeliverySettings settings { scratch / "out.wav", pcm24, true, 0.0, &progress };
+    const auto report = renderDelivery (take, transparentState(), settings, nullptr);
+    done = true;
+    watcher.join();
+    ASSERT_EQ (report.error, "");
+    EXPECT_FLOAT_EQ (progress.load(), 1.0f);
+    EXPECT_TRUE (std::is_sorted (seen.begin(), seen.end())) << "it never goes back";
+    EXPECT_TRUE (std::any_of (seen.begin(), seen.end(), [] (float v) { return v > 0.0f && v < 1.0f; }));
+}

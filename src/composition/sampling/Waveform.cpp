@@ -148,13 +148,17 @@ bool Waveform::readFileFacts()
     return true;
 }
 
-bool Waveform::loadAudioFile (const juce::File& source)
+bool Waveform::loadAudioFile (const juce::File& source, juce::String* error)
 {
-    juce::String error;
-    const auto destination = SampleImport::importFile (*this, source, "loadAudioFile", error);
+    juce::String reason;
+    const auto destination = SampleImport::importFile (*this, source, "loadAudioFile", reason);
 
     if (! destination.existsAsFile())
+    {
+        if (error != nullptr)
+            *error = reason;
         return false;
+    }
 
     // Read before anything changes: a file without readable audio leaves the node as it was.
     const auto previous = audioFile;
@@ -164,6 +168,8 @@ bool Waveform::loadAudioFile (const juce::File& source)
     {
         audioFile = previous;
         KALVO_LOG_WARN ("loadAudioFile: no readable audio in %s", source.getFullPathName().toRawUTF8());
+        if (error != nullptr)
+            *error = "No readable audio in " + source.getFileName();
         return false;
     }
 

@@ -37,8 +37,8 @@ public:
 
     //==============================================================================
     /** Copies a user's file into the waves folder and reads its facts. False (logged, the node
-        as it was) when the file is missing or holds no readable audio. */
-    bool loadAudioFile (const juce::File& source);
+        as it was) when the file is missing or holds no readable audio; error, when given, says why. */
+    bool loadAudioFile (const juce::File& source, juce::String* error = nullptr);
     /** Writes bytes as name + ".wav" into the waves folder and reads them; nothing for no data. */
     void loadAudioData (const void* data, int size, const juce::String& newName) override;
     /** A node with a random library wave; a plain node for an empty library; null when the

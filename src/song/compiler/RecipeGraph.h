@@ -2,6 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+#include <set>
+
 namespace kalvo::song
 {
 
@@ -59,6 +62,17 @@ inline const juce::Identifier parameterId ("parameterId");
 /** The captured node list: the graph itself when it is a "Nodes" tree, else its
     "Nodes" child (invalid when there is none). */
 juce::ValueTree getNodeList (const juce::ValueTree& graph);
+
+/** Whether a captured source's "sourceType" can be replayed offline (exact text):
+    "LFO", "Envelope", "StepSequencer", "Random", "MacroKnob", "MiniNotation", "Pattern". */
+bool isReplayableSourceType (const juce::String& type);
+
+/** The ids of the captured sources that matter to some targets: those whose
+    routes (bypassed ones aside) reach a target id that reachesTarget accepts,
+    or a parameter of a source already taken, collected in whole passes over
+    the routes until a pass adds none. */
+std::set<juce::String> collectRelevantSources (const juce::ValueTree& routes,
+                                               const std::function<bool (const juce::String&)>& reachesTarget);
 } // namespace RecipeGraph
 
 /** The captured node tree whose "id" reads as this id, or an invalid tree. */

@@ -77,12 +77,6 @@ bool isOutsideWorldSource (const juce::String& type)
     return type == "Midi" || type == "Osc" || type == "AudioSidechain" || type == "EnvelopeFollower";
 }
 
-bool isAcceptedSource (const juce::String& type)
-{
-    return type == "LFO" || type == "Envelope" || type == "StepSequencer" || type == "Random" || type == "MacroKnob"
-           || type == "MiniNotation" || type == "Pattern";
-}
-
 /** 0..127 from a 0..1 value; not a number gives 0. */
 int toSevenBits (float v)
 {
@@ -454,32 +448,15 @@ std::optional<SongCompileResult> Compilation::prepareModulation()
         instance.isTrigger = triggers.count (instance.idText) != 0;
 
     // The sources whose routes reach an upstream node, or a source already needed.
-    std::set<juce::String> needed;
+    const auto needed = RecipeGraph::collectRelevantSources (capturedRoutes,
+                                                             [this] (const juce::String& targetId)
+                                                             {
+                                                                 for (const auto& d : dependencies)
+                                                                     if (targetId.startsWith (d + ":"))
+                                                                         return true;
 
-    for (bool added = true; added;)
-    {
-        added = false;
-
-        for (const auto& route : capturedRoutes)
-        {
-            if ((bool) route.getProperty (ids::bypassed, false))
-                continue;
-
-            const auto targetId = route[ids::targetId].toString();
-            bool relevant = false;
-
-            for (const auto& d : dependencies)
-                if (targetId.startsWith (d + ":"))
-                    relevant = true;
-
-            for (const auto& s : needed)
-                if (! relevant && targetId.contains (s))
-                    relevant = true;
-
-            if (relevant && needed.insert (route[ids::sourceId].toString()).second)
-                added = true;
-        }
-    }
+                                                                 return false;
+                                                             });
 
     juce::ValueTree sources (ids::sources), routes (ids::routes);
 
@@ -496,7 +473,7 @@ std::optional<SongCompileResult> Compilation::prepareModulation()
         if (type == "Automation")
             return refuse (Kind::captureRequired, msgLegacyAutomation);
 
-        if (! isAcceptedSource (type))
+        if (! RecipeGraph::isReplayableSourceType (type))
             return refuse (Kind::unsupported, msgUnsupportedSource + type);
 
         sources.appendChild (s.createCopy(), nullptr);

@@ -21,6 +21,10 @@ public:
     virtual void setNoteRecordArmed (const juce::Uuid& nodeId, bool armed) = 0;
     /** The record switch of a Waveform or Slicer: on starts a take, off stops it. */
     virtual void setAudioRecording (const juce::Uuid& nodeId, bool recording) = 0;
+    /** The node's tracks are about to be removed (a reload): views holding them let go. */
+    virtual void releaseNodeTracks (const juce::Uuid& nodeId) = 0;
+    /** The node's tracks were made again: those views are rebuilt and its card redrawn. */
+    virtual void nodeTracksRebuilt (const juce::Uuid& nodeId) = 0;
     /** A Waveform's tracks are made again after a layer or stretch change. */
     virtual void rewireWaveform (const juce::Uuid& nodeId) = 0;
     /** A new, unconnected Slicer (with its transient slices) from a Waveform's audio file. */

@@ -15,6 +15,7 @@
 #include "ui/editors/io/OscOutputEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
 #include "ui/editors/rhythm/RhythmEditorPanel.h"
+#include "ui/editors/samples/WaveformEditorPanel.h"
 #include "ui/editors/sequencer/SequencerEditorPanel.h"
 #include "ui/editors/transformer/TransformerEditorPanel.h"
 
@@ -46,7 +47,7 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::generator, make<GeneratorEditorPanel, CompositionNode> },
         { NodeType::transformer, make<TransformerEditorPanel, CompositionNode> },
         { NodeType::rhythm, make<RhythmEditorPanel, CompositionNode> },
-        { NodeType::waveform, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::waveform, make<WaveformEditorPanel, CompositionNode> },
         { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
         { NodeType::sequencer, make<SequencerEditorPanel, CompositionNode> },
         { NodeType::midiOutput, make<MidiOutputEditorPanel, CompositionNode> },

@@ -14,6 +14,9 @@
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/mastering/MasteringEditor.h"
+#include "mastering/MasteringController.h"
+#include "ui/panels/MasteringChainPanel.h"
 
 #include <map>
 #include <set>
@@ -173,6 +176,8 @@ void MixerPanel::clear()
     masteringButton.setToggleState (false, juce::dontSendNotification);
     if (masteringView != nullptr)
         masteringView->setVisible (false);
+    if (masteringPanel != nullptr)
+        masteringPanel->setPlugin (nullptr);
     detachStrips();
 }
 
@@ -308,6 +313,7 @@ void MixerPanel::refresh()
     }
 
     reattachCCBindings();
+    bindMasteringPanel();
     resized();
 }
 
@@ -462,6 +468,7 @@ void MixerPanel::toggleMasteringBypass()
 
 void MixerPanel::setMasteringView (std::unique_ptr<juce::Component> view)
 {
+    masteringPanel = dynamic_cast<MasteringChainPanel*> (view.get());
     masteringView = std::move (view);
     if (masteringView != nullptr)
         addChildComponent (*masteringView);
@@ -479,6 +486,27 @@ void MixerPanel::setMasteringVisible (bool shown)
             project->ensureMasterTrack();
         if (spectrumVisible)
             setSpectrumVisible (false);
+        if (masteringView == nullptr)
+        {
+            auto panel = std::make_unique<MasteringChainPanel>();
+            panel->onChanged = [this] (bool commit)
+            {
+                // The undo snapshot reads the chain from the Mixer node.
+                if (commit && project != nullptr)
+                    project->storeMasteringChainInMixer();
+                notify (commit);
+            };
+            panel->onCloseRequested = [this] { setMasteringVisible (false); };
+            setMasteringView (std::move (panel));
+        }
+        bindMasteringPanel();
+        if (masteringPanel != nullptr)
+            masteringPanel->getEditor().setActive (true);
+    }
+    else if (masteringPanel != nullptr)
+    {
+        masteringPanel->getController().setPreviewMode (mastering::liveMix);
+        masteringPanel->getController().setAnalysisActive (false);
     }
 
     if (masteringView != nullptr)
@@ -488,6 +516,16 @@ void MixerPanel::setMasteringVisible (bool shown)
         parent->resized();
     resized();
     repaint();
+}
+
+void MixerPanel::bindMasteringPanel()
+{
+    if (masteringPanel == nullptr)
+        return;
+
+    masteringPanel->setProject (project);
+    masteringPanel->setOwnerId (mixerNode != nullptr ? mixerNode->getId() : juce::Uuid::null());
+    masteringPanel->setPlugin (project != nullptr ? project->getMasteringChain() : nullptr);
 }
 
 void MixerPanel::setSpectrumVisible (bool shown)

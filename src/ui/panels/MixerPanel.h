@@ -16,6 +16,7 @@ namespace kalvo
 
 class CompositionNode;
 class KalvoProject;
+class MasteringChainPanel;
 class MidiCCBindingManager;
 class MixerNode;
 
@@ -61,6 +62,8 @@ public:
     /** The mastering editor shown over the panel while the mastering view is open (owned). */
     void setMasteringView (std::unique_ptr<juce::Component> view);
     juce::Component* getMasteringView() const noexcept { return masteringView.get(); }
+    /** The mastering chain panel, made the first time the mastering view opens; null before. */
+    MasteringChainPanel* getMasteringPanel() const noexcept { return masteringPanel; }
 
     int getUserHeight() const noexcept { return userHeight; }
     int getSoloChannel() const noexcept { return soloChannel; }
@@ -107,6 +110,7 @@ private:
     void setupBusReturn (BusReturn& r, const juce::String& name, int index);
     void toggleChannelCount();
     void toggleMasteringBypass();
+    void bindMasteringPanel();
     void notify (bool commit);
     juce::String connectionsSignature() const;
 
@@ -124,6 +128,7 @@ private:
         masteringOnButton { "Mastering On" };
     bool spectrumVisible = false, masteringVisible = false;
     std::unique_ptr<juce::Component> masteringView;
+    MasteringChainPanel* masteringPanel = nullptr; // the view, when it is the chain panel
 
     mixerSpectrum::Bands spectrumLevel {}, spectrumPeak {};
     juce::Rectangle<int> spectrumArea;

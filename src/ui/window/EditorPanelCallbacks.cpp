@@ -50,6 +50,21 @@ void EditorPanelCallbacks::setAudioRecording (const juce::Uuid& nodeId, bool rec
         live.stopAudioRecord();
 }
 
+void EditorPanelCallbacks::releaseNodeTracks (const juce::Uuid&)
+{
+    if (onReleaseTracks)
+        onReleaseTracks();
+}
+
+void EditorPanelCallbacks::nodeTracksRebuilt (const juce::Uuid& nodeId)
+{
+    if (onTracksRebuilt)
+        onTracksRebuilt();
+
+    if (auto* node = project.findNode (nodeId))
+        redrawCard (*node);
+}
+
 void EditorPanelCallbacks::rewireWaveform (const juce::Uuid& nodeId)
 {
     auto* node = project.findNode (nodeId);

@@ -34,10 +34,14 @@ public:
 
     /** The preset browser, opened at the node's kind. */
     std::function<void (const juce::Uuid& nodeId)> onBrowsePresets;
+    /** Before a node's tracks go, and after they were made again (the mixer's strips hold tracks). */
+    std::function<void()> onReleaseTracks, onTracksRebuilt;
 
     void nodeOutputsChanged (const juce::Uuid& nodeId) override;
     void setNoteRecordArmed (const juce::Uuid& nodeId, bool armed) override;
     void setAudioRecording (const juce::Uuid& nodeId, bool recording) override;
+    void releaseNodeTracks (const juce::Uuid& nodeId) override;
+    void nodeTracksRebuilt (const juce::Uuid& nodeId) override;
     void rewireWaveform (const juce::Uuid& nodeId) override;
     void convertToSlicer (const juce::File& audioFile) override;
     void convertToWaveform (const juce::File& audioFile) override;

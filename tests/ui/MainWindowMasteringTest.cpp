@@ -1,0 +1,286 @@
+#include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
+
+#include "audio/mastering/MasteringChainPlugin.h"
+#include "audio/mastering/MasteringParameterTable.h"
+#include "mastering/AudioImport.h"
+#include "mastering/MasteringController.h"
+#include "ui/mastering/ChoiceStrip.h"
+#include "support/ChildProcessHelpers.h"
+#include "support/ProjectTestHelpers.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/mastering/MasteringEditorImpl.h"
+#include "ui/panels/MasteringChainPanel.h"
+#include "ui/panels/MixerPanel.h"
+#include "ui/window/SidePanels.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+/** The window with its own home folder: takes and previews stay in it. */
+struct ScratchHome
+{
+    juce::TemporaryFile scratchName;
+    juce::File scratch = scratchName.getFile();
+    ScopedEnvironmentVariable home { "HOME", scratch.getFullPathName() };
+    ScratchHome() { scratch.createDirectory(); }
+    ~ScratchHome() { scratch.deleteRecursively(); }
+};
+
+class MainWindowMasteringTest : protected ScratchHome, public MainWindowTest
+{
+public:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        main->setSize (1400, 900);
+        main->addToDesktop (0);
+        main->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        project().stopPlayback();
+        main->removeFromDesktop();
+    }
+
+    MixerPanel& mixerPanel() { return main->getSidePanels().getMixer(); }
+
+    /** Opens the Mixer, turns mastering on and opens its editor, as a person clicks them. */
+    mastering::MasteringEditor::Impl& openMastering()
+    {
+        if (! mixerPanel().isShowing())
+            EXPECT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+        auto& panel = mixerPanel();
+        // The first click makes the chain (it starts off); a person clicks until it reads "Mastering On".
+        for (int i = 0;
+             i < 2
+             && (project().getMasteringChain() == nullptr || project().getMasteringChain()->getState().globalBypassed);
+             ++i)
+        {
+            panel.getMasteringOnButton().triggerClick();
+            pumpMessages (20);
+        }
+        EXPECT_EQ (panel.getMasteringOnButton().getButtonText(), "Mastering On");
+        panel.getMasteringButton().triggerClick();
+        pumpMessages (20);
+        auto* chainPanel = panel.getMasteringPanel();
+        EXPECT_NE (chainPanel, nullptr);
+        frame();
+        return chainPanel->getEditor().getImpl();
+    }
+
+    void frame()
+    {
+        if (auto* p = mixerPanel().getMasteringPanel())
+            p->frameTick();
+    }
+
+    template <typename Condition>
+    bool framesUntil (Condition condition, int timeoutMs = 120000)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+            pumpMessages (10);
+            frame();
+        }
+        return true;
+    }
+
+    static juce::Label* valueBox (juce::Slider& slider)
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* l = dynamic_cast<juce::Label*> (child))
+                return l;
+        return nullptr;
+    }
+
+    static float eqGain (MasteringChainPlugin& chain, int band)
+    {
+        const auto row = mastering::findParameterRow ("eq." + juce::String (band) + ".gainDb");
+        return mastering::parameterSpecs()[(size_t) row].get (chain.getState());
+    }
+};
+} // namespace
+
+TEST_F (MainWindowMasteringTest, AnEqBandsGainSetInItsDeckIsOneUndoStep)
+{
+    auto& editor = openMastering();
+    auto* chain = project().getMasteringChain();
+    ASSERT_NE (chain, nullptr);
+    EXPECT_FALSE (chain->getState().globalBypassed) << "Mastering On turned the chain on";
+    EXPECT_TRUE (mixerPanel().getMasteringView()->isVisible());
+    EXPECT_EQ (mixerPanel().getMasteringView()->getBounds(), mixerPanel().getLocalBounds());
+    ASSERT_TRUE (framesUntil ([&] { return ! editor.controller.getModel().jobRunning; }));
+
+    // The EQ tile, then its first band's gain typed into the value box.
+    auto& tile = editor.tiles[0];
+    ASSERT_EQ (tile.moduleIndex, mastering::eqModule);
+    tile.triggerClick();
+    pumpMessages (20);
+    frame();
+    // Band 3 is a bell at 400 Hz.
+    auto* band = dynamic_cast<juce::ComboBox*> (editor.deck.findControl ("EQ band"));
+    ASSERT_NE (band, nullptr);
+    band->setSelectedId (3, juce::sendNotificationSync);
+    frame();
+    auto* gain = dynamic_cast<juce::Slider*> (editor.deck.findControl ("Gain"));
+    ASSERT_NE (gain, nullptr);
+    ASSERT_TRUE (gain->isEnabled());
+    const auto before = eqGain (*chain, 2);
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+    valueBox (*gain)->setText ("6", juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (eqGain (*chain, 2), 6.0f);
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1) << "one undo step";
+
+    {
+        const ScopedApplicationLook look;
+        frame();
+        const auto image = main->createComponentSnapshot (main->getLocalBounds());
+        savePng (image, "main-window-mastering-editor");
+        const auto title = main->getLocalArea (&editor.titleLabel, editor.titleLabel.getLocalBounds());
+        EXPECT_GT (countPixelsUnlike (image.getClippedImage (title), KalvoTheme::inputBackground()), 40);
+    }
+
+    main->getUndo().undo();
+    pumpMessages (50);
+    auto* restored = project().getMasteringChain();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_FLOAT_EQ (eqGain (*restored, 2), before) << "undo restores the band";
+    frame();
+    frame();
+    auto* shown =
+        dynamic_cast<juce::Slider*> (mixerPanel().getMasteringPanel()->getEditor().getImpl().deck.findControl ("Gain"));
+    ASSERT_NE (shown, nullptr);
+    EXPECT_DOUBLE_EQ (shown->getValue(), (double) before) << "and the deck shows it";
+}
+
+TEST_F (MainWindowMasteringTest, ACapturedTakeDeliveredWithTheBalancedProposalMeetsItsTarget)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_JACK", {}).isEmpty())
+        GTEST_SKIP() << "needs the JACK dummy server for live playback (KALVO_TEST_JACK=1)";
+
+    // Chords on every beat, so the take is loud enough to master.
+    for (int pitch : { 48, 55, 60, 64 })
+        ASSERT_NE (
+            addPatternVoice (project(), &mixer(), { 0.0, 1.0, 2.0, 3.0 }, pitch, (int) mixer().inputConnections.size()),
+            nullptr);
+    // Their faders at -10 dB, so the take leaves the proposals room to raise it.
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+    mixerPanel().refresh();
+    ASSERT_EQ (mixerPanel().getStrips().size(), 4u);
+    for (auto& strip : mixerPanel().getStrips())
+    {
+        strip->getVolumeFader().setValue (-10.0, juce::sendNotificationSync);
+        if (strip->getVolumeFader().onDragEnd)
+            strip->getVolumeFader().onDragEnd();
+    }
+    auto& editor = openMastering();
+    ASSERT_TRUE (framesUntil ([&] { return ! editor.controller.getModel().jobRunning; }));
+    const auto& model = editor.controller.getModel();
+    project().startPlayback();
+
+    // Takes: capture four seconds of the playing project, then stop.
+    editor.tabs[1]->triggerClick();
+    pumpMessages (20);
+    frame();
+    auto* capture = dynamic_cast<juce::Button*> (editor.deck.findControl ("Capture performance"));
+    ASSERT_NE (capture, nullptr);
+    ASSERT_TRUE (capture->isEnabled());
+    capture->triggerClick();
+    pumpMessages (20);
+    ASSERT_TRUE (model.capturing) << model.status;
+    const auto started = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (framesUntil ([&] { return juce::Time::getMillisecondCounter() - started > 4000; }));
+    frame();
+    auto* stop = dynamic_cast<juce::Button*> (editor.deck.findControl ("Stop capture"));
+    ASSERT_NE (stop, nullptr);
+    ASSERT_TRUE (stop->isEnabled());
+    stop->triggerClick();
+    ASSERT_TRUE (framesUntil ([&] { return ! model.capturing && model.selectedTake >= 0 && ! model.jobRunning; }))
+        << model.status;
+    project().stopPlayback();
+
+    // Three proposals; "Balanced" taken in "Master settings".
+    frame();
+    dynamic_cast<juce::Button*> (editor.deck.findControl ("Suggest three masters"))->triggerClick();
+    ASSERT_TRUE (framesUntil ([&] { return ! model.jobRunning && model.candidates.size() == 3; })) << model.status;
+    frame();
+    auto* settings = dynamic_cast<mastering::ChoiceStrip*> (editor.deck.findControl ("Master settings"));
+    ASSERT_NE (settings, nullptr);
+    int balanced = -1;
+    for (size_t i = 0; i < settings->getButtons().size(); ++i)
+        if (settings->getButtons()[i]->getButtonText() == "Balanced")
+            balanced = (int) i;
+    ASSERT_GT (balanced, 0);
+    settings->getButtons()[(size_t) balanced]->triggerClick();
+    pumpMessages (20);
+    frame();
+    ASSERT_EQ (model.selectedCandidate, balanced - 1);
+    const auto target = model.candidates[(size_t) model.selectedCandidate].state;
+
+    // Deliver: a 24-bit WAV into a file of the test's own.
+    editor.tabs[3]->triggerClick();
+    pumpMessages (20);
+    frame();
+    const auto output = scratch.getChildFile ("master.wav");
+    editor.workflow.chooseDeliveryFile = [&] (const juce::String& extension, auto deliverTo)
+    {
+        EXPECT_EQ (extension, ".wav");
+        deliverTo (output);
+    };
+    auto* render = dynamic_cast<juce::Button*> (editor.deck.findControl ("Render and verify..."));
+    ASSERT_NE (render, nullptr);
+    ASSERT_TRUE (render->isEnabled());
+    render->triggerClick();
+    pumpMessages (5);
+    EXPECT_TRUE (model.jobRunning);
+    frame();
+    EXPECT_TRUE (editor.cancelButton.isVisible());
+    std::vector<double> shown; // the bar's value at every frame of the delivery
+    ASSERT_TRUE (framesUntil (
+        [&]
+        {
+            shown.push_back (editor.workflow.deliveryProgress);
+            return ! model.jobRunning;
+        }))
+        << model.status;
+    frame();
+    EXPECT_TRUE (std::is_sorted (shown.begin(), shown.end())) << "the bar only moves forward";
+    EXPECT_TRUE (std::any_of (shown.begin(), shown.end(), [] (double v) { return v > 0.0 && v < 1.0; }))
+        << "the bar moved part of the way while the delivery ran";
+    EXPECT_EQ (model.status, "Rendered file measured. Delivery report is ready.");
+    ASSERT_TRUE (output.existsAsFile());
+    EXPECT_EQ (editor.workflow.deliveryProgress, 1.0);
+
+    mastering::MasteringTake written;
+    ASSERT_EQ (mastering::inspectAudioFile (output, written), "");
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+    }
+    const auto measured = mastering::measureTake (written, nullptr);
+    ASSERT_EQ (measured.error, "");
+    EXPECT_LE (measured.loudness.truePeakDb, target.ceilingDb + 0.1f);
+    EXPECT_NEAR (measured.loudness.integratedLufs, -13.0f, 1.0f) << model.analysisReport;
+
+    // Cancelled at once, a second delivery leaves no file.
+    const auto cancelled = scratch.getChildFile ("cancelled.wav");
+    editor.workflow.chooseDeliveryFile = [&] (const juce::String&, auto deliverTo) { deliverTo (cancelled); };
+    render->onClick(); // the click itself, without a message loop between it and the cancel
+    frame();
+    ASSERT_TRUE (editor.cancelButton.isVisible());
+    editor.cancelButton.onClick();
+    ASSERT_TRUE (framesUntil ([&] { return ! model.jobRunning; }));
+    frame();
+    EXPECT_FALSE (cancelled.existsAsFile());
+    EXPECT_EQ (editor.workflow.deliveryProgress, 0.0);
+}
