@@ -6,6 +6,7 @@
 #include "composition/patterns/Pattern.h"
 #include "ui/editors/generator/GeneratorEditorPanel.h"
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
+#include "ui/editors/rhythm/RhythmEditorPanel.h"
 #include "ui/editors/sequencer/SequencerEditorPanel.h"
 #include "ui/editors/transformer/TransformerEditorPanel.h"
 #include "ui/window/EditorPanelHost.h"
@@ -95,6 +96,7 @@ TEST_F (MainWindowNoteEditorsTest, AProjectLoadedWhileAPanelIsShownLeavesNothing
         { euclideanId, [] (auto* p) { return dynamic_cast<TransformerEditorPanel*> (p) != nullptr; } },
         { markovId, [] (auto* p) { return dynamic_cast<TransformerEditorPanel*> (p) != nullptr; } },
         { NodeCatalogue::sequencer, [] (auto* p) { return dynamic_cast<SequencerEditorPanel*> (p) != nullptr; } },
+        { NodeCatalogue::rhythm, [] (auto* p) { return dynamic_cast<RhythmEditorPanel*> (p) != nullptr; } },
     };
 
     for (const auto& c : cases)

@@ -1,8 +1,11 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
+#include "composition/nodes/NodeType.h"
 #include "composition/patterns/Pattern.h"
+#include "composition/patterns/Rhythm.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
+#include "ui/editors/rhythm/RhythmEditorPanel.h"
 #include "ui/look/KalvoTheme.h"
 
 #include <optional>
@@ -232,4 +235,77 @@ TEST_F (MainWindowPatternEditorTest, NotesDrawnMovedResizedDeletedAndVelocitiesS
     ASSERT_TRUE (main->getProjectFiles().saveProjectAs (saved.getFile()));
     ASSERT_TRUE (main->getProjectFiles().loadProject (saved.getFile()));
     EXPECT_EQ (describe(), notes);
+}
+
+TEST_F (MainWindowPatternEditorTest, DrumStepsClickedInTheRhythmPanelAreTheNodesHitsOneUndoStepEach)
+{
+    auto* node = add (NodeCatalogue::rhythm);
+    ASSERT_NE (node, nullptr);
+    const auto rhythmId = node->getId();
+    const auto rhythm = [&] { return dynamic_cast<Rhythm*> (project().findNode (rhythmId)); };
+    rhythm()->clearHits();
+    main->getUndo().pushUndoSnapshot();
+    const auto before = steps();
+    const auto rhythmTree = [&] { return rhythm() != nullptr ? rhythm()->saveState().toXmlString() : juce::String(); };
+    const auto treeBefore = rhythmTree();
+
+    canvas().selectOnly (canvas().findNodeComponent (node));
+    auto* rhythmPanel = dynamic_cast<RhythmEditorPanel*> (main->getEditorPanelHost().getPanel());
+    ASSERT_NE (rhythmPanel, nullptr);
+    pumpMessages (600); // past a 2 Hz tick: opening the panel changes nothing
+    EXPECT_EQ (steps(), before);
+    EXPECT_EQ (rhythmTree(), treeBefore);
+
+    auto& grid = rhythmPanel->getGrid();
+    const auto viewport = main->getLocalArea (&main->getEditorPanelHost().getViewport(),
+                                              main->getEditorPanelHost().getViewport().getLocalBounds());
+    ASSERT_TRUE (viewport.contains (main->getLocalArea (&grid, grid.getLocalBounds())));
+
+    // A double-click on a cell sets a hit there: kick, snare and hat on three lanes.
+    juce::StringArray trees { rhythmTree() };
+    const std::pair<int, int> cells[] = { { 0, 0 }, { 1, 4 }, { 2, 10 } }; // lane, quarter step
+    for (const auto& [lane, step] : cells)
+    {
+        doubleClick (main->getLocalPoint (&grid, grid.getCellCentre (lane, step)));
+        EXPECT_EQ (steps(), before + trees.size()) << lane;
+        trees.add (rhythmTree());
+    }
+
+    const auto hitsOf = [&] (int lane)
+    {
+        std::vector<double> starts;
+        const auto state = rhythm()->copyActiveState();
+        for (const auto& hit : state.lanes[(size_t) lane].hits)
+            starts.push_back (hit.start);
+        return starts;
+    };
+    EXPECT_EQ (hitsOf (0), std::vector<double> { 0.0 });
+    EXPECT_EQ (hitsOf (1), std::vector<double> { 1.0 });
+    EXPECT_EQ (hitsOf (2), std::vector<double> { 2.5 });
+    EXPECT_TRUE (hitsOf (3).empty());
+
+    // As a person sees it: the three cells in the lane colour, their neighbours not.
+    const auto image = rhythmPanel->createComponentSnapshot (rhythmPanel->getLocalBounds());
+    savePng (image, "rhythm-editor-window");
+    const auto laneColour = KalvoTheme::nodeTypeColour (NodeType::rhythm);
+    const auto shows = [&] (int lane, int step)
+    {
+        const auto p = rhythmPanel->getLocalPoint (&grid, grid.getCellCentre (lane, step)).roundToInt();
+        const auto c = image.getPixelAt (p.x, p.y);
+        return std::abs (c.getRed() - laneColour.getRed()) + std::abs (c.getGreen() - laneColour.getGreen())
+                   + std::abs (c.getBlue() - laneColour.getBlue())
+               < 48;
+    };
+    for (const auto& [lane, step] : cells)
+    {
+        EXPECT_TRUE (shows (lane, step)) << lane;
+        EXPECT_FALSE (shows (lane, step + 1)) << lane;
+    }
+
+    // Undo walks back hit by hit to the empty rhythm.
+    for (int i = trees.size() - 1; --i >= 0;)
+    {
+        main->getUndo().undo();
+        EXPECT_EQ (rhythmTree(), trees[i]) << "undo to step " << i;
+    }
 }

@@ -1,5 +1,6 @@
 #include "composition/patterns/Pattern.h"
 
+#include "composition/patterns/LoopRangeEdits.h"
 #include "composition/patterns/LoopWrapping.h"
 #include "composition/nodes/NodeType.h"
 
@@ -95,37 +96,19 @@ double Pattern::getEffectiveLoopEnd() const { return getActiveStateData().getEff
 void Pattern::setLoopStart (double beats)
 {
     const ScopedGraphLock sl (*this);
-    auto& state = getActiveStateData();
-    state.loopStart = beats < 0.0 ? 0.0 : std::min (state.length, beats);
+    LoopRangeEdits::setLoopStart (getActiveStateData(), beats);
 }
 
 void Pattern::setLoopEnd (double beats)
 {
     const ScopedGraphLock sl (*this);
-    auto& state = getActiveStateData();
-
-    if (beats < 0.0)
-    {
-        state.loopEnd = -1.0;
-        return;
-    }
-
-    // The end stays within the pattern: a start too near it moves back instead.
-    state.loopEnd = std::min (state.length, std::max (beats, state.loopStart + minRecordedDuration));
-    state.loopStart = std::min (state.loopStart, std::max (0.0, state.loopEnd - minRecordedDuration));
+    LoopRangeEdits::setLoopEnd (getActiveStateData(), beats, minRecordedDuration);
 }
 
 void Pattern::setLength (double beats)
 {
     const ScopedGraphLock sl (*this);
-    auto& state = getActiveStateData();
-    state.length = std::max (beats, minRecordedDuration);
-
-    // A loop that ends past the pattern would play silence there.
-    if (state.loopStart > state.length)
-        state.loopStart = 0.0;
-    if (state.loopEnd > state.length)
-        state.loopEnd = -1.0;
+    LoopRangeEdits::setLength (getActiveStateData(), beats, minRecordedDuration);
 }
 
 std::vector<Note> Pattern::copyNotes() const

@@ -1,5 +1,6 @@
 #include "composition/patterns/Rhythm.h"
 
+#include "composition/patterns/LoopRangeEdits.h"
 #include "composition/patterns/LoopWrapping.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/patterns/Pattern.h"
@@ -107,6 +108,36 @@ void Rhythm::clearHits()
 
     for (auto& lane : getActiveStateData().lanes)
         lane.hits.clear();
+}
+
+void Rhythm::setLoopStart (double beats)
+{
+    const ScopedGraphLock sl (*this);
+    LoopRangeEdits::setLoopStart (getActiveStateData(), beats);
+}
+
+void Rhythm::setLoopEnd (double beats)
+{
+    const ScopedGraphLock sl (*this);
+    LoopRangeEdits::setLoopEnd (getActiveStateData(), beats, minLoopBeats);
+}
+
+void Rhythm::setLength (double beats)
+{
+    const ScopedGraphLock sl (*this);
+    LoopRangeEdits::setLength (getActiveStateData(), beats, minLoopBeats);
+}
+
+void Rhythm::setOutputRouting (int routing)
+{
+    const ScopedGraphLock sl (*this);
+    getActiveStateData().outputRouting = routing == 0 ? 0 : 1;
+}
+
+RhythmState Rhythm::copyActiveState() const
+{
+    const ScopedGraphLock sl (*this);
+    return getActiveStateData();
 }
 
 double Rhythm::getEffectiveLoopEnd() const { return getActiveStateData().getEffectiveLoopEnd(); }

@@ -29,6 +29,7 @@ public:
     static constexpr double hitDurationBeats = 0.25;
     static constexpr double hitToleranceBeats = 0.01;
     static constexpr int laneNoteFallback = 60;
+    static constexpr double minLoopBeats = 0.0625;
 
     Rhythm();
 
@@ -47,6 +48,16 @@ public:
     /** The lane's MIDI note; 60 for a lane outside 0..7. */
     int getLaneNote (int lane) const;
     void clearHits();
+
+    /** The loop region and length of the active state (locked); a negative end loops
+        to the length, and the loop stays within the length. */
+    void setLoopStart (double beats);
+    void setLoopEnd (double beats);
+    void setLength (double beats);
+    /** Merged output (0) or one output per lane (1); other values are taken as 1. Locked. */
+    void setOutputRouting (int routing);
+    /** A copy of the active state, taken under the lock. */
+    RhythmState copyActiveState() const;
 
     double getEffectiveLoopEnd() const;
     /** For display; may run without the lock. */

@@ -154,9 +154,17 @@ NodeEditorPanel::SliderAutomationHook* NodeEditorPanel::findAutomationHook (cons
     return nullptr;
 }
 
+void NodeEditorPanel::pruneAutomationHooks()
+{
+    automationHooks.erase (std::remove_if (automationHooks.begin(), automationHooks.end(),
+                                           [] (const auto& hook) { return hook->getSlider() == nullptr; }),
+                           automationHooks.end());
+}
+
 void NodeEditorPanel::bindAutomationSlider (juce::Slider& slider, const juce::String& label,
                                             const juce::String& parameterId)
 {
+    pruneAutomationHooks();
     auto* hook = findAutomationHook (slider);
     if (hook == nullptr)
         hook = automationHooks.emplace_back (std::make_unique<SliderAutomationHook> (*this, slider)).get();

@@ -108,6 +108,10 @@ public:
     void setupSliderReadout (juce::Slider& slider, const juce::String& label, const juce::String& suffix, int decimals);
     /** The slider's hook, or null. */
     SliderAutomationHook* findAutomationHook (const juce::Slider& slider) const;
+    /** Drops the hooks of sliders that are gone (a panel that rebuilds its controls). Binding
+        a slider does it too. An open "Show Automation" menu keeps working: it holds no hook. */
+    void pruneAutomationHooks();
+    int getNumAutomationHooks() const noexcept { return (int) automationHooks.size(); }
 
     /** The height chosen by dragging the top edge, -1 for none. */
     int getUserHeight() const noexcept { return userHeight; }

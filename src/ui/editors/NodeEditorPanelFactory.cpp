@@ -16,6 +16,7 @@
 #include "ui/editors/io/OscInputEditorPanel.h"
 #include "ui/editors/io/OscOutputEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
+#include "ui/editors/rhythm/RhythmEditorPanel.h"
 #include "ui/editors/samples/WaveformEditorPanel.h"
 #include "ui/editors/sequencer/SequencerEditorPanel.h"
 #include "ui/editors/transformer/TransformerEditorPanel.h"
@@ -47,7 +48,7 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::pattern, make<PatternEditorPanel, CompositionNode> },
         { NodeType::generator, make<GeneratorEditorPanel, CompositionNode> },
         { NodeType::transformer, make<TransformerEditorPanel, CompositionNode> },
-        { NodeType::rhythm, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::rhythm, make<RhythmEditorPanel, CompositionNode> },
         { NodeType::waveform, make<WaveformEditorPanel, CompositionNode> },
         { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
         { NodeType::sequencer, make<SequencerEditorPanel, CompositionNode> },

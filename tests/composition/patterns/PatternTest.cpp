@@ -1,5 +1,6 @@
 #include "composition/nodes/NodeFactory.h"
 #include "composition/patterns/Pattern.h"
+#include "composition/patterns/Rhythm.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +246,19 @@ TEST (Pattern, TreeWithoutTypeBuildsAPattern)
     ASSERT_NE (dynamic_cast<Pattern*> (node.get()), nullptr);
 }
 
-TEST (Pattern, LoopSettersKeepTheLoopWithinThePattern)
+namespace
+{
+/** Patterns and rhythms edit their loop region the same way. */
+template <typename Node>
+class LoopSetters : public ::testing::Test
+{
+};
+using LoopNodes = ::testing::Types<Pattern, Rhythm>;
+} // namespace
+
+TYPED_TEST_SUITE (LoopSetters, LoopNodes);
+
+TYPED_TEST (LoopSetters, KeepTheLoopWithinTheLength)
 {
     struct Case
     {
@@ -261,7 +274,7 @@ TEST (Pattern, LoopSettersKeepTheLoopWithinThePattern)
 
     for (const auto& c : cases)
     {
-        Pattern p;
+        TypeParam p;
         p.setLoopStart (c.start);
         p.setLoopEnd (c.end);
         const auto& state = p.getActiveStateData();
@@ -271,7 +284,7 @@ TEST (Pattern, LoopSettersKeepTheLoopWithinThePattern)
     }
 
     // Shortening the pattern brings a loop that would end past it back.
-    Pattern p;
+    TypeParam p;
     p.getActiveStateData().length = 8.0;
     p.setLoopStart (6.0);
     p.setLoopEnd (7.0);
@@ -279,5 +292,5 @@ TEST (Pattern, LoopSettersKeepTheLoopWithinThePattern)
     EXPECT_DOUBLE_EQ (p.getActiveStateData().loopStart, 0.0);
     EXPECT_DOUBLE_EQ (p.getActiveStateData().loopEnd, -1.0);
     p.setLength (0.0);
-    EXPECT_DOUBLE_EQ (p.getActiveStateData().length, Pattern::minRecordedDuration);
+    EXPECT_DOUBLE_EQ (p.getActiveStateData().length, 0.0625);
 }

@@ -12,6 +12,8 @@
 #include "ui/FileDialogs.h"
 #include "ui/editors/pattern/PatternMidiFiles.h"
 #include "ui/editors/pattern/PatternNoteOperations.h"
+#include "ui/editors/notes/NoteMidiFileMenus.h"
+#include "ui/editors/notes/ToolbarFlow.h"
 
 #include <map>
 #include <random>
@@ -55,30 +57,11 @@ enum ToolbarItem
 };
 constexpr int toolbarWidths[] = { 116, 200, 94, 60, 76, 94, 90, 58, 32 };
 
-/** Lays the toolbar's items out left to right, wrapping when an item that is not the
-    first of its row would pass the right edge; the item bounds, in order. */
 std::vector<juce::Rectangle<int>> flowToolbar (juce::Rectangle<int> area)
 {
-    std::vector<juce::Rectangle<int>> bounds;
-    auto x = area.getX(), y = area.getY();
-    auto firstInRow = true;
-
-    for (const auto nominal : toolbarWidths)
-    {
-        const auto w = std::min (nominal, area.getWidth());
-
-        if (! firstInRow && x + w > area.getRight())
-        {
-            x = area.getX();
-            y += PatternEditorPanel::toolbarRowPitch;
-        }
-
-        bounds.emplace_back (x, y, w, PatternEditorPanel::toolbarRowHeight);
-        x += w + PatternEditorPanel::toolbarGap;
-        firstInRow = false;
-    }
-
-    return bounds;
+    return ToolbarFlow::layout (
+        area, { std::begin (toolbarWidths), std::end (toolbarWidths) },
+        { PatternEditorPanel::toolbarRowHeight, PatternEditorPanel::toolbarRowPitch, PatternEditorPanel::toolbarGap });
 }
 
 /** The name a node's files take: the user's label, else its kind name. */
@@ -558,36 +541,12 @@ void PatternEditorPanel::afterNotesReplaced()
         onNodeChanged (true);
 }
 
-void PatternEditorPanel::showMidiMenu()
-{
-    juce::PopupMenu menu;
-    menu.addItem ("Load MIDI...",
-                  [safe = juce::Component::SafePointer<PatternEditorPanel> (this)]
-                  {
-                      if (safe != nullptr)
-                          safe->showMidiImportDialog();
-                  });
-    menu.addItem ("Save MIDI...",
-                  [safe = juce::Component::SafePointer<PatternEditorPanel> (this)]
-                  {
-                      if (safe != nullptr)
-                          safe->showSaveMidiDialog();
-                  });
-    menu.showMenuAsync (popupOptionsFor (&midiButton));
-}
+void PatternEditorPanel::showMidiMenu() { NoteMidiFileMenus::showLoadSaveMenu (*this, midiButton); }
 
 void PatternEditorPanel::showMidiImportDialog()
 {
-    if (getPattern() == nullptr)
-        return;
-
-    dialogs::launchOpenDialog (
-        "Import MIDI File", {}, "*.mid;*.midi",
-        [safe = juce::Component::SafePointer<PatternEditorPanel> (this)] (const dialogs::PickedFile& picked)
-        {
-            if (safe != nullptr && picked.file != juce::File())
-                safe->importMidiFile (picked.file);
-        });
+    if (getPattern() != nullptr)
+        NoteMidiFileMenus::launchImportDialog (*this);
 }
 
 bool PatternEditorPanel::importMidiFile (const juce::File& file)
@@ -598,9 +557,7 @@ bool PatternEditorPanel::importMidiFile (const juce::File& file)
 
     if (! PatternMidiFiles::importInto (*pattern, file))
     {
-        if (onStatusMessage)
-            onStatusMessage ("Couldn't import " + file.getFileName() + ": " + PatternMidiFiles::importFailureText);
-        dialogs::showImportError (file.getFileName(), PatternMidiFiles::importFailureText);
+        NoteMidiFileMenus::reportImportFailure (file, onStatusMessage);
         return false;
     }
 
@@ -679,20 +636,14 @@ void PatternEditorPanel::runLibraryItem (int result)
 
 bool PatternEditorPanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    for (const auto& f : files)
-        if (PatternMidiFiles::isMidiFile (juce::File (f)))
-            return true;
-    return false;
+    return NoteMidiFileMenus::firstMidiFile (files) != juce::File();
 }
 
 void PatternEditorPanel::filesDropped (const juce::StringArray& files, int, int)
 {
-    for (const auto& f : files)
-        if (PatternMidiFiles::isMidiFile (juce::File (f)))
-        {
-            importMidiFile (juce::File (f));
-            return;
-        }
+    const auto file = NoteMidiFileMenus::firstMidiFile (files);
+    if (file != juce::File())
+        importMidiFile (file);
 }
 
 } // namespace kalvo

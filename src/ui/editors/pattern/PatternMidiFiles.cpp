@@ -31,15 +31,20 @@ juce::File withMidiExtension (const juce::File& file)
     return file.hasFileExtension ("mid") ? file : file.withFileExtension ("mid");
 }
 
+juce::File dragFileLocation (const juce::String& nodeName, const juce::String& fallback)
+{
+    auto name = juce::File::createLegalFileName (nodeName);
+    if (name.trim().isEmpty())
+        name = fallback;
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".mid");
+}
+
 juce::File writeDragFile (const Pattern& pattern, const juce::String& nodeName)
 {
     if (pattern.copyNotes().empty())
         return {};
 
-    auto name = juce::File::createLegalFileName (nodeName);
-    if (name.trim().isEmpty())
-        name = "pattern";
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".mid");
+    const auto file = dragFileLocation (nodeName, "pattern");
     return MidiExporter::exportPatternAsMidi (pattern, file) ? file : juce::File();
 }
 

@@ -26,6 +26,10 @@ bool importInto (Pattern& pattern, const juce::File& file);
 /** The file with the extension ".mid" (another one is replaced, none is added to). */
 juce::File withMidiExtension (const juce::File& file);
 
+/** Where a node's drag-out file goes: its legal name (the fallback for none) + ".mid"
+    in the temporary folder. */
+juce::File dragFileLocation (const juce::String& nodeName, const juce::String& fallback);
+
 /** The drag-out file of the node: its legal name ("pattern" for none) + ".mid" in the
     temporary folder, written from the loop range; an empty file when the state has no
     notes or writing failed. */

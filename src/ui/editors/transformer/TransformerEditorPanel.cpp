@@ -49,6 +49,7 @@ void TransformerEditorPanel::clearControls()
     knobs.clear();
     captions.clear();
     controls = {};
+    pruneAutomationHooks();
 }
 
 void TransformerEditorPanel::rebuildControls()

@@ -342,3 +342,22 @@ TEST_F (TransformerPanelFixture, TheToggleWritesEnabledAndAGoneNodeLeavesThePane
     turn ("Semitones", 3);
     EXPECT_TRUE (changes.isEmpty());
 }
+
+TEST_F (TransformerPanelFixture, ARebuiltPanelKeepsAutomationHooksOnlyForTheSlidersItShows)
+{
+    auto* node = open ("Velocity Scaler");
+    const auto shown = panel->getNumAutomationHooks();
+    ASSERT_GT (shown, 0);
+
+    for (int i = 0; i < 5; ++i)
+        panel->setNode (node); // each rebind rebuilds the knobs
+    EXPECT_EQ (panel->getNumAutomationHooks(), shown);
+    auto* knob = panel->findKnob ("Scale");
+    ASSERT_NE (knob, nullptr);
+    EXPECT_NE (panel->findAutomationHook (knob->getSlider()), nullptr);
+
+    // A kind without knobs keeps none.
+    auto* latch = p.project->addNode (NodeFactory::getDefault().createNew (NodeType::transformer, "Latch"));
+    panel->setNode (latch);
+    EXPECT_EQ (panel->getNumAutomationHooks(), 0);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/FileDialogs.h"
+#include "ui/editors/pattern/PatternMidiFiles.h"
+#include "ui/look/PopupOptions.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace kalvo
+{
+
+/** The MIDI-file gestures the note panels share: the Load/Save menu at the MIDI
+    button, the open dialog, the dropped-file choice and the import failure
+    message. A panel offers showMidiImportDialog, showSaveMidiDialog and
+    importMidiFile (const juce::File&); callbacks reach it through a safe pointer,
+    so a panel gone meanwhile is left alone. Message thread. */
+namespace NoteMidiFileMenus
+{
+template <typename Panel>
+void showLoadSaveMenu (Panel& panel, juce::Component& button)
+{
+    juce::PopupMenu menu;
+    menu.addItem ("Load MIDI...",
+                  [safe = juce::Component::SafePointer<Panel> (&panel)]
+                  {
+                      if (safe != nullptr)
+                          safe->showMidiImportDialog();
+                  });
+    menu.addItem ("Save MIDI...",
+                  [safe = juce::Component::SafePointer<Panel> (&panel)]
+                  {
+                      if (safe != nullptr)
+                          safe->showSaveMidiDialog();
+                  });
+    menu.showMenuAsync (popupOptionsFor (&button));
+}
+
+template <typename Panel>
+void launchImportDialog (Panel& panel)
+{
+    dialogs::launchOpenDialog ("Import MIDI File", {}, "*.mid;*.midi",
+                               [safe = juce::Component::SafePointer<Panel> (&panel)] (const dialogs::PickedFile& picked)
+                               {
+                                   if (safe != nullptr && picked.file != juce::File())
+                                       safe->importMidiFile (picked.file);
+                               });
+}
+
+/** The first ".mid" or ".midi" file of a drop, or an empty file. */
+inline juce::File firstMidiFile (const juce::StringArray& files)
+{
+    for (const auto& f : files)
+        if (PatternMidiFiles::isMidiFile (juce::File (f)))
+            return juce::File (f);
+    return {};
+}
+
+/** Tells the status line and the user why the file was not imported. */
+inline void reportImportFailure (const juce::File& file, const std::function<void (const juce::String&)>& status)
+{
+    if (status)
+        status ("Couldn't import " + file.getFileName() + ": " + PatternMidiFiles::importFailureText);
+    dialogs::showImportError (file.getFileName(), PatternMidiFiles::importFailureText);
+}
+} // namespace NoteMidiFileMenus
+
+} // namespace kalvo
