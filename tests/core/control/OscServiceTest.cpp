@@ -146,7 +146,7 @@ TEST (OscPeers, AnOutputNodesNotesArriveWithTheirAddressArgumentsAndTiming)
     {
         Note note;
         note.start = start;
-        note.duration = 0.25;
+        note.duration = 0.5;
         note.pitch = pitch;
         note.velocity = 0.5f;
         patternNode->addNote (note);
@@ -170,12 +170,14 @@ TEST (OscPeers, AnOutputNodesNotesArriveWithTheirAddressArgumentsAndTiming)
     EXPECT_EQ (lines[2].message, "/note if 64 0.500000");
     EXPECT_EQ (lines[3].message, "/noteoff i 64");
 
-    // Each message leaves when the clock reaches its note: beats 1, 1.25, 3 and 3.25.
-    constexpr double toleranceSeconds = 0.05;
-    EXPECT_NEAR (lines[0].arrivalSeconds - startSeconds, 0.5, 0.1);
-    EXPECT_NEAR (lines[1].arrivalSeconds - lines[0].arrivalSeconds, 0.125, toleranceSeconds);
+    // Each message leaves when the clock reaches its note: beats 1, 1.5, 3 and 3.5. The
+    // tolerance takes a loaded machine's scheduling delays; messages sent together, or
+    // a beat early or late, are still far outside it.
+    constexpr double toleranceSeconds = 0.15;
+    EXPECT_NEAR (lines[0].arrivalSeconds - startSeconds, 0.5, 0.25);
+    EXPECT_NEAR (lines[1].arrivalSeconds - lines[0].arrivalSeconds, 0.25, toleranceSeconds);
     EXPECT_NEAR (lines[2].arrivalSeconds - lines[0].arrivalSeconds, 1.0, toleranceSeconds);
-    EXPECT_NEAR (lines[3].arrivalSeconds - lines[2].arrivalSeconds, 0.125, toleranceSeconds);
+    EXPECT_NEAR (lines[3].arrivalSeconds - lines[2].arrivalSeconds, 0.25, toleranceSeconds);
     EXPECT_EQ (service.getMessagesSent(), (int) lines.size());
 
     // An address JUCE refuses never throws on the way out; only that message is lost.

@@ -393,13 +393,25 @@ TEST_F (PresetManagerTest, ADrumSamplerPresetWhoseSampleLiesAboutItsSizeAppliesW
     KalvoEngine::registerBuiltInPluginTypes (*p.engine);
     auto* kit = dynamic_cast<PluginNode*> (p.project->loadInternalPluginAsNode ("marzel"));
     ASSERT_NE (kit, nullptr);
-    kit->setCustomSample (0, test::writeSineWav (root.getChildFile ("kick.wav"), 60.0, 0.1));
+    const auto sample = test::writeSineWav (root.getChildFile ("kick.wav"), 60.0, 0.1);
+    kit->setCustomSample (0, sample);
 
     PresetInfo meta;
     meta.name = "Kit";
     juce::File saved;
     ASSERT_TRUE (manager.savePreset (*kit, meta, &saved).wasOk());
-    const auto text = saved.loadFileAsString();
+
+    // Presets now name the sample by its hash in the store; older ones held its bytes as
+    // text, and that text is what can lie about its size.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (sample.loadFileAsData (bytes));
+    auto text = saved.loadFileAsString();
+    const auto hashAt = text.indexOf ("sampleHash=\"");
+    ASSERT_GE (hashAt, 0);
+    const auto extAt = text.indexOf (hashAt, "sampleExt=\"");
+    ASSERT_GT (extAt, hashAt);
+    const auto extEnd = text.indexOfChar (extAt + 11, '"') + 1;
+    text = text.substring (0, hashAt) + "data=\"" + bytes.toBase64Encoding() + "\"" + text.substring (extEnd);
     const auto data = text.indexOf ("data=\"");
     ASSERT_GE (data, 0);
     const auto rest = text.substring (text.indexOfChar (data, '.'));
