@@ -102,12 +102,7 @@ void MacroKnobSourceCard::startLearning()
             });
     };
     manager->startLearn (binding);
-    juce::Timer::callAfterDelay (learnPollMs,
-                                 [card = juce::Component::SafePointer<MacroKnobSourceCard> (this)]
-                                 {
-                                     if (card != nullptr)
-                                         card->pollLearn();
-                                 });
+    delayedCalls.callAfter (learnPollMs, [this] { pollLearn(); });
 }
 
 void MacroKnobSourceCard::pollLearn()
@@ -117,12 +112,7 @@ void MacroKnobSourceCard::pollLearn()
         return;
     if (manager->isLearning())
     {
-        juce::Timer::callAfterDelay (learnPollMs,
-                                     [card = juce::Component::SafePointer<MacroKnobSourceCard> (this)]
-                                     {
-                                         if (card != nullptr)
-                                             card->pollLearn();
-                                     });
+        delayedCalls.callAfter (learnPollMs, [this] { pollLearn(); });
         return;
     }
 
@@ -178,6 +168,7 @@ void MacroKnobSourceCard::refresh()
 void MacroKnobSourceCard::retire()
 {
     UiFrameClock::Pump::instance().removeListener (this);
+    delayedCalls.cancelAll();
     macro = nullptr;
     SourceCardBase::retire();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/DelayedCalls.h"
 #include "ui/modulation/GlyphToggle.h"
 #include "ui/modulation/SourceCardBase.h"
 #include "ui/modulation/SourceCardContext.h"
@@ -49,6 +50,7 @@ private:
     juce::TextButton learnButton { "MIDI Learn" };
     juce::Label statusLabel;
     GlyphToggle centredToggle { juce::String::charToString (0x00B1) };
+    DelayedCalls delayedCalls; // the learn poll; cancelled with the card
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroKnobSourceCard)
 };

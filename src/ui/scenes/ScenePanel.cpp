@@ -218,12 +218,12 @@ void ScenePanel::notifyApplied()
     if (onSceneApplied)
         onSceneApplied();
 
-    juce::Timer::callAfterDelay (appliedRepeatMs,
-                                 [safe = juce::WeakReference<ScenePanel> (this)]
-                                 {
-                                     if (safe != nullptr && safe->onSceneApplied)
-                                         safe->onSceneApplied();
-                                 });
+    delayedCalls.callAfter (appliedRepeatMs,
+                            [this]
+                            {
+                                if (onSceneApplied)
+                                    onSceneApplied();
+                            });
 }
 
 void ScenePanel::activeSceneChanged (int)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/DelayedCalls.h"
+
 #include "song/scenes/SceneManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -103,6 +105,7 @@ private:
     juce::Label fadeLabel;
     float crossfadeProgress = 0.0f;
     bool crossfading = false;
+    DelayedCalls delayedCalls; // last: pending calls are cancelled before anything they use goes
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ScenePanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScenePanel)
