@@ -343,10 +343,13 @@ void ProjectFiles::loadDemoProject (int index)
             }
 
             const auto displayName = spacedName (example.name);
-            const auto temp =
-                juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (example.name + ".klv");
-            if (! writeFileAtomically (temp, data.getData(), data.getSize()))
+            // A folder of this load's own: another Kalvo opening the same example at
+            // the same moment must not delete the copy this one is reading.
+            const auto folder = juce::File::createTempFile ("kalvo_demo");
+            const auto temp = folder.getChildFile (example.name + ".klv");
+            if (! folder.createDirectory() || ! writeFileAtomically (temp, data.getData(), data.getSize()))
             {
+                folder.deleteRecursively();
                 status.setStatus ("Could not write the demo project to disk");
                 return;
             }
@@ -354,7 +357,7 @@ void ProjectFiles::loadDemoProject (int index)
             const auto loaded = loadProject (temp);
             // The copy is gone in a moment; the menu must not list it.
             recent.remove (temp);
-            temp.deleteFile();
+            folder.deleteRecursively();
 
             if (! loaded)
             {
