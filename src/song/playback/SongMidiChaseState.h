@@ -1,6 +1,6 @@
 #pragma once
 
-#include "song/SongMidiEvent.h"
+#include "song/performances/SongMidiEvent.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

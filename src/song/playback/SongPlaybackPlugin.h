@@ -2,7 +2,7 @@
 
 #include "base/SingleProducerFifo.h"
 #include "engine/Plugin.h"
-#include "song/SongMidiEvent.h"
+#include "song/performances/SongMidiEvent.h"
 #include "song/playback/SongMidiChaseState.h"
 #include "song/playback/SongPlaybackSchedule.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "song/SongMidiEvent.h"
+#include "song/performances/SongMidiEvent.h"
 #include "song/playback/SongAudioSegment.h"
 
 #include <cstdint>
