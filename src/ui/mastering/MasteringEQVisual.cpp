@@ -3,6 +3,7 @@
 #include "ui/mastering/VisualDrawing.h"
 
 #include <cmath>
+#include <vector>
 
 namespace kalvo::mastering
 {
@@ -26,24 +27,41 @@ MasteringEQVisual::MasteringEQVisual() : state (initDefaultState())
     setTooltip ("Drag a band to change frequency and gain. Wheel changes Q. Double-click toggles the band.");
 }
 
+namespace
+{
+/** A band's filter and its 0 dB band pass, designed once for many evaluations. */
+struct BandFilters
+{
+    BiquadCoefficients h, p;
+
+    BandFilters (const EQBand& band, double sampleRate)
+    {
+        switch (band.type)
+        {
+            case EQBand::highPass: makeHighPass (h, sampleRate, band.frequency, band.q); break;
+            case EQBand::lowShelf: makeShelf (h, sampleRate, band.frequency, band.gainDb, false); break;
+            case EQBand::bell: makeBell (h, sampleRate, band.frequency, band.gainDb, band.q); break;
+            case EQBand::highShelf: makeShelf (h, sampleRate, band.frequency, band.gainDb, true); break;
+            case EQBand::lowPass: makeLowPass (h, sampleRate, band.frequency, band.q); break;
+            default: break;
+        }
+        makeBandPass (p, sampleRate, band.frequency, band.q);
+    }
+
+    float responseDb (double sampleRate, double frequencyHz, double dynamicGainDb) const
+    {
+        const auto w = vd::angleOf (std::min (frequencyHz, 0.499 * sampleRate), sampleRate);
+        const auto g = std::pow (10.0, dynamicGainDb / 20.0);
+        const auto total = vd::response (h, w) + (g - 1.0) * vd::response (p, w);
+        return (float) (20.0 * std::log10 (std::max (std::abs (total), 1e-10)));
+    }
+};
+} // namespace
+
 float MasteringEQVisual::bandResponseDb (const EQBand& band, double sampleRate, double frequencyHz,
                                          double dynamicGainDb)
 {
-    BiquadCoefficients h, p;
-    switch (band.type)
-    {
-        case EQBand::highPass: makeHighPass (h, sampleRate, band.frequency, band.q); break;
-        case EQBand::lowShelf: makeShelf (h, sampleRate, band.frequency, band.gainDb, false); break;
-        case EQBand::bell: makeBell (h, sampleRate, band.frequency, band.gainDb, band.q); break;
-        case EQBand::highShelf: makeShelf (h, sampleRate, band.frequency, band.gainDb, true); break;
-        case EQBand::lowPass: makeLowPass (h, sampleRate, band.frequency, band.q); break;
-        default: break;
-    }
-    makeBandPass (p, sampleRate, band.frequency, band.q);
-    const auto w = vd::angleOf (std::min (frequencyHz, 0.499 * sampleRate), sampleRate);
-    const auto g = std::pow (10.0, dynamicGainDb / 20.0);
-    const auto total = vd::response (h, w) + (g - 1.0) * vd::response (p, w);
-    return (float) (20.0 * std::log10 (std::max (std::abs (total), 1e-10)));
+    return BandFilters (band, sampleRate).responseDb (sampleRate, frequencyHz, dynamicGainDb);
 }
 
 juce::Rectangle<float> MasteringEQVisual::plotArea() const
@@ -230,12 +248,13 @@ void MasteringEQVisual::paint (juce::Graphics& g)
         if (! band.enabled && i != sel)
             continue;
         juce::Path staticCurve, dynamicCurve;
+        const BandFilters filters (band, sampleRate);
         for (int k = 0; k <= 256; ++k)
         {
             const auto f = 20.0 * std::pow (1000.0, k / 256.0);
             const auto x = left + (float) k / 256.0f * plot.getWidth();
-            const auto ys = yOf (bandResponseDb (band, sampleRate, f, 0.0), plot);
-            const auto yd = yOf (bandResponseDb (band, sampleRate, f, band.dynamicRangeDb), plot);
+            const auto ys = yOf (filters.responseDb (sampleRate, f, 0.0), plot);
+            const auto yd = yOf (filters.responseDb (sampleRate, f, band.dynamicRangeDb), plot);
             if (k == 0)
             {
                 staticCurve.startNewSubPath (x, ys);
@@ -261,6 +280,9 @@ void MasteringEQVisual::paint (juce::Graphics& g)
         }
     }
 
+    std::vector<BandFilters> designs;
+    for (const auto& band : state.eq)
+        designs.emplace_back (band, sampleRate);
     for (int channel = EQBand::mid; channel <= EQBand::side; ++channel)
     {
         juce::Path total;
@@ -272,7 +294,7 @@ void MasteringEQVisual::paint (juce::Graphics& g)
             {
                 const auto& band = state.eq[i];
                 if (band.enabled && (band.channel == EQBand::stereo || band.channel == channel))
-                    sum += bandResponseDb (band, sampleRate, f, meters.eqBandGainDb[i]);
+                    sum += designs[i].responseDb (sampleRate, f, meters.eqBandGainDb[i]);
             }
             const auto x = left + (float) l / 400.0f * plot.getWidth();
             if (l == 0)
