@@ -214,14 +214,10 @@ void MasteringDynamicsVisual::mouseDrag (const juce::MouseEvent& e)
     const auto a = curveArea();
     if (dragMode == 3)
     {
-        auto& xo = state.dynamicsCrossoverHz;
-        const auto k = (size_t) dragIndex;
         const auto v =
             20.0f
             * std::pow (1000.0f, juce::jlimit (0.0f, 1.0f, (e.position.x - a.getX()) / std::max (a.getWidth(), 1.0f)));
-        const auto lo = k == 0 ? 30.0f : 1.1f * xo[k - 1];
-        const auto hi = k == 2 ? 18000.0f : xo[k + 1] / 1.1f;
-        xo[k] = v < lo ? lo : std::min (v, hi);
+        vd::moveCrossover (state.dynamicsCrossoverHz, dragIndex, v);
     }
     else if (dragMode == 1)
     {

@@ -127,13 +127,8 @@ void MasteringImagerVisual::mouseDrag (const juce::MouseEvent& e)
     const auto p = plotArea();
     if (dragCrossover >= 0)
     {
-        auto& xo = state.imagerCrossoverHz;
-        const auto k = (size_t) dragCrossover;
         const auto t = juce::jlimit (0.0f, 1.0f, (e.position.x - p.getX()) / p.getWidth());
-        const auto f = 20.0f * std::pow (1000.0f, t);
-        const auto lo = k == 0 ? 30.0f : 1.1f * xo[k - 1];
-        const auto hi = k == 2 ? 18000.0f : xo[k + 1] / 1.1f;
-        xo[k] = f < lo ? lo : std::min (f, hi);
+        vd::moveCrossover (state.imagerCrossoverHz, dragCrossover, 20.0f * std::pow (1000.0f, t));
         commitEdit (false);
     }
     else if (dragBand >= 0)

@@ -44,6 +44,14 @@ std::complex<double> response (const BiquadCoefficients& c, double w) noexcept
     return (c.b0 + c.b1 * z1 + c.b2 * z2) / den;
 }
 
+void moveCrossover (std::array<float, 3>& xo, int k, float hz) noexcept
+{
+    const auto i = (size_t) juce::jlimit (0, 2, k);
+    const auto lo = i == 0 ? 30.0f : 1.1f * xo[i - 1];
+    const auto hi = i == 2 ? 18000.0f : xo[i + 1] / 1.1f;
+    xo[i] = hz < lo ? lo : std::min (hz, hi);
+}
+
 bool carriesAnalysis (const MasteringVisualSnapshot& s) noexcept
 {
     if (s.updated)

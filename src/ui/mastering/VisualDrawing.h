@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <complex>
 
 namespace kalvo::mastering::visualDrawing
@@ -36,6 +37,9 @@ inline float safeRatio (float numerator, float divisor) noexcept
 {
     return divisor != 0.0f ? numerator / divisor : 0.0f;
 }
+
+/** Moves crossover k of three to hz, stopping 10 % short of its neighbours and within 30 Hz to 18 kHz. */
+void moveCrossover (std::array<float, 3>& crossovers, int k, float hz) noexcept;
 
 /** Whether the snapshot carries analyser data. */
 bool carriesAnalysis (const MasteringVisualSnapshot&) noexcept;
