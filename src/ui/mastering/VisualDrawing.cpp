@@ -18,7 +18,11 @@ juce::Colour darkBackground (const juce::Component& c)
                                         b.getFloatAlpha());
 }
 
-juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
+juce::String fixed (double value, int decimals)
+{
+    const auto text = juce::String (value, decimals);
+    return text.containsOnly ("-0.") ? text.trimCharactersAtStart ("-") : text; // no "-0.0"
+}
 
 juce::String general (double value)
 {

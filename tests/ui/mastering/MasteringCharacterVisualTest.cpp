@@ -1,6 +1,7 @@
 #include "VisualTestSupport.h"
 
 #include "ui/mastering/MasteringCharacterVisual.h"
+#include "ui/mastering/VisualDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,14 @@ TEST_F (CharacterVisualTest, GesturesBesideHandlesOrWithOtherButtonsSendNothing)
         mouse.wheel ({ 3, 3 }, c.delta, c.reversed);
         EXPECT_NEAR (c.read (visual.getState()), c.expected, 1e-5f) << c.module;
     }
+}
+
+TEST (VisualNumbers, FixedDecimalsNeverShowANegativeZero)
+{
+    for (const auto& [value, decimals, text] :
+         { std::tuple { -0.0, 1, "0.0" }, std::tuple { -0.04, 1, "0.0" }, std::tuple { -0.05, 1, "-0.1" },
+           std::tuple { 2.34, 1, "2.3" }, std::tuple { -3.0, 0, "-3" } })
+        EXPECT_EQ (visualDrawing::fixed (value, decimals), juce::String (text)) << value;
 }
 
 TEST_F (CharacterVisualTest, StateFromTheEditorWaitsUntilTheDragEnds)
