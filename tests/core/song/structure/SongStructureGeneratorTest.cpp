@@ -401,6 +401,84 @@ TEST (SongStructureGenerator, CrossfadesAndFittedLengths)
     }
 }
 
+TEST (SongStructureGenerator, AGeneratorWritesTheRoleStatesAndKeepsTheRulesItLearned)
+{
+    StructureProject s;
+    auto* pattern = s.addMelody (0, "Major");
+    auto* generator = dynamic_cast<Generator*> (s.project().addNode (std::make_unique<Generator>()));
+    ASSERT_NE (generator, nullptr);
+
+    Generator reference;
+    reference.learnFromPattern (*pattern);
+
+    // Pop: Intro, Verse, PreChorus, Chorus, Bridge, Outro; the last four tweak the rules.
+    ASSERT_TRUE (generateSongStructure (s.project(), optionsFor (0, 21, false)).generated);
+    EXPECT_EQ (pattern->getNumStates(), 6);
+    for (int state = 1; state < 6; ++state)
+        EXPECT_FALSE (pattern->states[state].notes.empty()) << "state " << state;
+
+    const auto& kept = generator->getActiveStateData();
+    const auto& learned = reference.getActiveStateData();
+    EXPECT_TRUE (kept.scale == learned.scale);
+    EXPECT_TRUE (kept.contour == learned.contour) << "shape " << kept.contour.shape;
+    EXPECT_TRUE (kept.harmony == learned.harmony);
+    EXPECT_TRUE (kept.motive == learned.motive);
+    EXPECT_TRUE (kept.rhythm.noteProbability == learned.rhythm.noteProbability);
+}
+
+TEST (SongStructureGenerator, CompanionsFillOnlyTheMissingKinds)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> pitches; // one pattern per entry: a low one is Bass, a long wide one Pad
+        bool longNotes;
+        std::vector<juce::String> created;
+    };
+    const Case cases[] = {
+        { "melody only", { 64 }, false, { "Bass Pattern 1", "Pad Pattern 1" } },
+        { "bass only", { 36 }, false, { "Pad Pattern 1" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StructureProject s;
+        for (const auto pitch : c.pitches)
+        {
+            auto node = std::make_unique<Pattern>();
+            node->clearNotes();
+            node->setLength (6.0); // one 4-beat bar of roots
+            for (int i = 0; i < 6; ++i)
+            {
+                Note n;
+                n.start = i;
+                n.duration = 0.5;
+                n.pitch = pitch + (i % 3) * 2;
+                node->addNote (n);
+            }
+            s.project().addNode (std::move (node));
+        }
+
+        const auto outcome = generateSongStructure (s.project(), optionsFor (3, 8));
+        ASSERT_TRUE (outcome.generated) << outcome.text;
+        for (const auto* name : { "Bass Pattern 1", "Pad Pattern 1" })
+        {
+            const auto expected = std::find (c.created.begin(), c.created.end(), name) != c.created.end();
+            auto* companion = findPatternNamed (s.project(), name);
+            EXPECT_EQ (companion != nullptr, expected) << name;
+            if (companion != nullptr)
+            {
+                EXPECT_EQ (companion->states[0].length, 6.0);
+                for (const auto& n : companion->states[0].notes)
+                    EXPECT_LT (n.start, 4.0) << "a 6-beat source gives one bar";
+            }
+        }
+        EXPECT_EQ (outcome.text.contains (juce::String ((int) c.created.size()) + " elements auto-created"),
+                   ! c.created.empty());
+    }
+}
+
 TEST (SongStructureGenerator, DrumVariationsAreNeverTransposed)
 {
     std::vector<Note> drums;
