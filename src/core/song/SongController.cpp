@@ -386,9 +386,7 @@ void SongController::releasePlayback()
             edit->getTransport().stop (false, false, true);
 
     d.detachLiveNodes();
-    d.workers.removeAllJobs (true, -1);
-    ++d.buildGeneration;
-    d.buildsInFlight.clear();
+    d.cancelBuilds();
     d.updateDeadlineMs = 0.0;
     d.pendingStart = false;
     d.buildsDeferred = false;
@@ -408,6 +406,7 @@ void SongController::releasePlayback()
         map->clear();
     }
 
+    d.audioReaderCache.clear();
     d.bridge->reset();
 }
 

@@ -4,6 +4,7 @@
 #include "song/bridge/SongParameterBridge.h"
 #include "song/builds/SongBuildSignature.h"
 #include "song/compiler/SongCompileResult.h"
+#include "song/nativejob/SongNativeAudioJob.h"
 #include "song/playback/SongPlaybackPlugin.h"
 #include "song/tempo/SongTempoMap.h"
 
@@ -43,6 +44,13 @@ struct SongController::Impl : private juce::Timer
                           const juce::String& signature, const SongCompileResult& result, bool fromFreeze);
     void updatePreparationStatus();
     bool isNativePart (const SongPart&, const SongRecipe&, const SongClip&) const;
+    SongCompileContext makeCompileContext (const SongPart&, const SongClip&) const;
+    /** Puts the job on the pool; its result comes back through onBuildFinished. */
+    void addBuildJob (const SongClip&, const SongRecipe& recipeCopy, juce::uint64 recipeRevision,
+                      const juce::String& signature, SongCompileContext, SongNativeAudioJob* native, bool freeze);
+    /** Raises the cancel flag, waits for running builds and forgets every build in flight. */
+    void cancelBuilds();
+    static juce::File nativeAssetFolder();
 
     // Playback
     juce::String checkPlayable() const;
@@ -75,6 +83,18 @@ struct SongController::Impl : private juce::Timer
     std::map<juce::Uuid, PlayerPtr> partPlayers, partAudioPlayers;
     std::map<juce::Uuid, juce::uint64> buildsInFlight;
     std::map<juce::Uuid, juce::String> builtSignatures, failedSignatures;
+    /** The only owners of the native jobs: a worker renders through a plain pointer,
+        and entries go only on the message thread once no worker renders them
+        (the result arrived, or cancelBuilds waited for the pool). */
+    std::map<juce::Uuid, std::shared_ptr<SongNativeAudioJob>> nativeJobs;
+    struct AudioReaderEntry
+    {
+        double sampleRate = 0.0;
+        juce::int64 numSamples = 0;
+        std::shared_ptr<engine::AudioFileCache::Reader> reader;
+    };
+    /** Part id in hex + ":" + the audio file's path. */
+    std::map<juce::String, AudioReaderEntry> audioReaderCache;
     SongAutomationDigestCache automationDigest;
     bool buildsDeferred = false;
     std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
@@ -96,6 +116,7 @@ struct SongController::Impl : private juce::Timer
     static constexpr int timerIntervalMs = 1000 / 30;
     static constexpr double quietPeriodMs = 100.0;
     static constexpr double nativeRetryMs = 33.0;
+    static constexpr int maxNativeJobs = 2;
 };
 
 } // namespace kalvo::song

@@ -11,6 +11,7 @@
 #include "song/playback/SongMidiChaseState.h"
 
 #include <array>
+#include <set>
 #include <cmath>
 
 namespace kalvo::song
@@ -23,6 +24,11 @@ constexpr double eventTolerance = 1.0e-9;
 constexpr int sustainController = 64;
 
 const juce::Identifier tempoProperty ("tempo");
+
+juce::String audioReaderKey (const juce::Uuid& partId, const juce::File& file)
+{
+    return juce::String::toHexString (partId.getRawData(), 16, 0) + ":" + file.getFullPathName();
+}
 
 bool isAudioEndpoint (const CompositionNode* node)
 {
@@ -234,6 +240,16 @@ void SongController::Impl::publishPlaybackSchedules (bool routingOnly)
     }
 
     ++scheduleGeneration;
+
+    std::set<juce::String> audioKeys;
+
+    for (const auto& clip : document.clips)
+        if (clip.performance != nullptr && clip.performance->audioFile != juce::File())
+            audioKeys.insert (audioReaderKey (clip.partId, clip.performance->audioFile));
+
+    for (auto it = audioReaderCache.begin(); it != audioReaderCache.end();)
+        it = audioKeys.count (it->first) != 0 ? std::next (it) : audioReaderCache.erase (it);
+
     applyPartAudibility();
 
     for (const auto& part : document.parts)
@@ -283,8 +299,31 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
             switchBeat = std::max (switchBeat, std::min (next, clip.getEndBeat()));
         }
 
-        // Rendered audio plays once the part players can read it; until then a
-        // clip plays its MIDI events (a rendered one has none).
+        const auto tempo = (double) performance.controls.getProperty (tempoProperty, document.tempo);
+        const AudioReaderEntry* audio = nullptr;
+
+        // Audio that cannot be read leaves the clip its MIDI (a rendered one has none).
+        if (performance.audioFile != juce::File())
+        {
+            const auto key = audioReaderKey (part.id, performance.audioFile);
+            auto entry = audioReaderCache.find (key);
+
+            if (entry == audioReaderCache.end())
+            {
+                std::shared_ptr<engine::AudioFileCache::Reader> reader (
+                    project.getEngine().getAudioFileManager().cache.createReader (performance.audioFile));
+
+                if (reader != nullptr && reader->getNumChannels() <= 2)
+                    entry =
+                        audioReaderCache
+                            .insert ({ key, { reader->getSampleRate(), performance.numSamples, std::move (reader) } })
+                            .first;
+            }
+
+            if (entry != audioReaderCache.end())
+                audio = &entry->second;
+        }
+
         const auto offset = clip.sourceOffsetBeats;
         auto pos = clip.loop ? std::floor (offset / loopLength) * loopLength : 0.0;
 
@@ -294,7 +333,20 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
             const auto winStart = std::max (base, clip.startBeat);
             const auto winEnd = std::min ({ clip.getEndBeat(), base + loopLength, schedule->endBeat });
 
-            if (winStart < winEnd)
+            if (winStart < winEnd && audio != nullptr)
+            {
+                schedule->audioPart = true;
+                SongAudioSegment segment;
+                segment.startBeat = winStart;
+                segment.lengthBeats = winEnd - winStart;
+                segment.sourceOffsetSeconds = (winStart - base) * 60.0 / tempo;
+                segment.sampleRate = audio->sampleRate;
+                segment.tempo = tempo;
+                segment.reader = audio->reader;
+                segment.numSamples = audio->numSamples;
+                schedule->audioSegments.push_back (std::move (segment));
+            }
+            else if (winStart < winEnd)
             {
                 for (auto& channel : held)
                     channel.fill (0);

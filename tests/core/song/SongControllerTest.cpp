@@ -1,3 +1,4 @@
+#include "SongControllerTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/MidiRecorderPlugin.h"
 #include "support/ProjectTestHelpers.h"
@@ -25,29 +26,7 @@ using test::MidiRecorderPlugin;
 
 constexpr double samplesPerBeat = 48000.0 / 2.0; // 120 BPM
 
-/** Counts the allocations of the plug-ins between an opening and a closing gate
-    on its track (they run one after the other on the same thread). */
-struct AllocationGate : public engine::Plugin
-{
-    using engine::Plugin::Plugin;
-    static constexpr const char* xmlTypeName = "test_allocation_gate";
-
-    juce::String getName() const override { return "Gate"; }
-    juce::String getPluginType() override { return xmlTypeName; }
-    bool takesMidiInput() override { return true; }
-    bool producesMidiOutput() override { return true; }
-    void initialise (const engine::PluginInitialisationInfo&) override {}
-    void deinitialise() override {}
-
-    void applyToBuffer (const engine::PluginRenderContext&) noexcept override
-    {
-        test::AllocationCounter::setCountingOnThisThread (opens);
-        ++blocks;
-    }
-
-    bool opens = false;
-    int blocks = 0;
-};
+using test::AllocationGate;
 
 std::vector<Note> notesAt (std::initializer_list<double> beats, int pitch)
 {
@@ -103,21 +82,10 @@ struct SongProject
         return {};
     }
 
-    /** Runs the message loop until the condition holds; false after a generous limit. */
     template <typename Condition>
     static bool pumpUntil (Condition condition)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() - start > test::conditionWaitMs)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
+        return test::pumpMessagesUntil (condition);
     }
 
     bool preparationEnds()
