@@ -393,7 +393,7 @@ void SongController::releasePlayback()
     d.failedSignatures.clear();
     d.recording = false;
 
-    for (auto* map : { &d.partPlayers, &d.partAudioPlayers })
+    for (auto* map : { &d.partPlayers, &d.partAudioPlayers, &d.inputPlayers })
     {
         for (auto& [id, player] : *map)
         {

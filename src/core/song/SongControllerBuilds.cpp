@@ -3,6 +3,7 @@
 #include "composition/sampling/Granular.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
+#include "audio/mastering/MasteringChainPlugin.h"
 #include "core/project/KalvoProject.h"
 #include "song/compiler/SongCompiler.h"
 
@@ -447,6 +448,10 @@ void SongController::Impl::timerCallback()
 {
     if (tempoAppliedRevision != document.revision)
         applySongTempo();
+
+    if (auto* chain = project.getMasteringChain(); chain != nullptr && chain->consumeBypassChange())
+        if (auto* edit = project.getEdit())
+            edit->restartPlayback();
 
     const bool playing = project.isPlaying();
 

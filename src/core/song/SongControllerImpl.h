@@ -61,6 +61,8 @@ struct SongController::Impl : private juce::Timer
     void applyTransportLoop();
     void applyPartAudibility();
     void detachLiveNodes();
+    void ensureInputPlayer (const juce::Uuid& nodeId, engine::AudioTrack* track);
+    void chainInputPlayers();
     void ensurePartPlayer (const SongPart&, engine::AudioTrack&, std::map<juce::Uuid, PlayerPtr>&,
                            const juce::String& role, int index);
     double songEndBeat() const;
@@ -81,6 +83,8 @@ struct SongController::Impl : private juce::Timer
     std::unique_ptr<SongParameterBridge> bridge;
     std::vector<SongStateChoice> stateChoices;
     std::map<juce::Uuid, PlayerPtr> partPlayers, partAudioPlayers;
+    /** The null id is the project-level input. */
+    std::map<juce::Uuid, PlayerPtr> inputPlayers;
     std::map<juce::Uuid, juce::uint64> buildsInFlight;
     std::map<juce::Uuid, juce::String> builtSignatures, failedSignatures;
     /** The only owners of the native jobs: a worker renders through a plain pointer,

@@ -433,7 +433,111 @@ void SongController::Impl::applyTransportLoop()
 }
 
 //==============================================================================
-void SongController::Impl::detachLiveNodes() { project.setSongMidiInputQueue (nullptr); }
+void SongController::Impl::detachLiveNodes()
+{
+    project.setSongMidiInputQueue (nullptr);
+
+    for (const auto& [nodeId, player] : inputPlayers)
+        if (! nodeId.isNull())
+            project.setSongPluginInputQueue (nodeId, nullptr);
+}
+
+void SongController::Impl::ensureInputPlayer (const juce::Uuid& nodeId, engine::AudioTrack* track)
+{
+    const auto detach = [this, &nodeId]
+    {
+        if (nodeId.isNull())
+            project.setSongMidiInputQueue (nullptr);
+        else
+            project.setSongPluginInputQueue (nodeId, nullptr);
+    };
+
+    if (auto it = inputPlayers.find (nodeId); it != inputPlayers.end() && it->second->getOwnerTrack() != track)
+    {
+        detach();
+
+        if (it->second->getOwnerTrack() != nullptr)
+            it->second->deleteFromParent();
+
+        inputPlayers.erase (it);
+    }
+
+    if (track == nullptr)
+        return;
+
+    auto& plugins = track->pluginList;
+    SongPlaybackPlugin* found = nullptr;
+
+    for (auto* plugin : plugins)
+        if (auto* player = dynamic_cast<SongPlaybackPlugin*> (plugin);
+            player != nullptr && roleOf (*player) == "input"
+            && juce::Uuid (player->state.getProperty (SongPlaybackPlugin::songInputNodeProperty).toString()) == nodeId)
+            found = player;
+
+    if (found != nullptr)
+    {
+        const bool anyOther =
+            std::any_of (plugins.begin(), plugins.end(), [] (auto* plugin) { return roleOf (*plugin) != "input"; });
+
+        if (anyOther && plugins.indexOf (found) != 0)
+        {
+            engine::Plugin::Ptr keep (found);
+            found->deleteFromParent();
+            plugins.insertPlugin (keep, 0);
+        }
+    }
+    else
+    {
+        auto created = project.getEdit()->getPluginCache().createNewPlugin (SongPlaybackPlugin::xmlTypeName, {});
+        found = dynamic_cast<SongPlaybackPlugin*> (created.get());
+
+        if (found == nullptr)
+        {
+            statusMessage = "Could not prepare Song MIDI input";
+            return;
+        }
+
+        found->state.setProperty (SongPlaybackPlugin::songRoleProperty, "input", nullptr);
+        found->state.setProperty (SongPlaybackPlugin::songInputNodeProperty, nodeId.toString(), nullptr);
+        plugins.insertPlugin (created, 0);
+    }
+
+    found->setSongEnabled (false);
+    inputPlayers[nodeId] = found;
+
+    if (nodeId.isNull())
+        project.setSongMidiInputQueue (found->getMidiInputQueue());
+    else
+        project.setSongPluginInputQueue (nodeId, found->getMidiInputQueue());
+}
+
+void SongController::Impl::chainInputPlayers()
+{
+    std::set<engine::AudioTrack*> tracks;
+
+    for (const auto& [nodeId, player] : inputPlayers)
+        if (auto* track = player->getOwnerTrack())
+            tracks.insert (track);
+
+    for (auto* track : tracks)
+    {
+        SongPlaybackPlugin* last = nullptr;
+
+        for (auto* plugin : track->pluginList)
+        {
+            auto* player = dynamic_cast<SongPlaybackPlugin*> (plugin);
+
+            if (player == nullptr || roleOf (*player) != "input")
+                break;
+
+            player->setChained (true);
+            last = player;
+        }
+
+        if (last != nullptr)
+            last->setChained (false);
+    }
+}
 
 void SongController::Impl::ensurePartPlayer (const SongPart& part, engine::AudioTrack& track,
                                              std::map<juce::Uuid, PlayerPtr>& map, const juce::String& role, int index)
@@ -477,6 +581,38 @@ void SongController::refreshMidiInputRouting()
 
     if (! (d.document.enabled || d.recording) || d.project.getEdit() == nullptr)
         return;
+
+    std::set<juce::Uuid> seen;
+
+    for (const auto& node : d.project.getNodes())
+    {
+        if (auto* pluginNode = node->asPluginNode(); pluginNode != nullptr && pluginNode->getTrack() != nullptr)
+        {
+            seen.insert (node->getId());
+            d.ensureInputPlayer (node->getId(), pluginNode->getTrack());
+        }
+    }
+
+    seen.insert (juce::Uuid::null());
+    d.ensureInputPlayer (juce::Uuid::null(), d.project.getFirstAudioTrack());
+
+    for (auto it = d.inputPlayers.begin(); it != d.inputPlayers.end();)
+    {
+        if (seen.count (it->first) != 0)
+        {
+            ++it;
+            continue;
+        }
+
+        d.project.setSongPluginInputQueue (it->first, nullptr);
+
+        if (it->second->getOwnerTrack() != nullptr)
+            it->second->deleteFromParent();
+
+        it = d.inputPlayers.erase (it);
+    }
+
+    d.chainInputPlayers();
 
     for (const auto& part : d.document.parts)
     {
