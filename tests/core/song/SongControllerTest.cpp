@@ -174,6 +174,79 @@ TEST_F (SongFixture, ThreeSectionsPlayTheirCompiledClipsAndLiveModeBringsTheGrap
     EXPECT_EQ (recorded (*recorder), expected);
 }
 
+TEST_F (SongFixture, SongMidiInputHasAPlayerAtTheStartOfEachInstrumentTrack)
+{
+    auto& song = controller();
+    song.addClipForState (choice (1), 0.0, 4.0);
+    ASSERT_TRUE (preparationEnds());
+    song.refreshMidiInputRouting();
+    song.refreshMidiInputRouting(); // adopts what is there
+
+    const auto inputPlayersOn = [] (engine::AudioTrack& track)
+    {
+        std::vector<song::SongPlaybackPlugin*> players;
+
+        for (auto* plugin : track.pluginList)
+            if (auto* player = dynamic_cast<song::SongPlaybackPlugin*> (plugin);
+                player != nullptr && player->state[song::SongPlaybackPlugin::songRoleProperty] == "input")
+                players.push_back (player);
+
+        return players;
+    };
+
+    // The synth's track: its input player, the part player, the synth, the part's audio player.
+    auto& list = synth->getTrack()->pluginList;
+    const auto players = inputPlayersOn (*synth->getTrack());
+    ASSERT_FALSE (players.empty());
+    EXPECT_EQ (list[0], players[0]);
+    EXPECT_FALSE (players[0]->isSongEnabled()) << "an input player plays no clips";
+    EXPECT_FALSE (players.back()->isChained());
+    const auto synthIndex = list.indexOf (synth->getPlugin());
+    ASSERT_GT (synthIndex, 0);
+    auto* partPlayer = dynamic_cast<song::SongPlaybackPlugin*> (list[synthIndex - 1]);
+    ASSERT_NE (partPlayer, nullptr);
+    EXPECT_EQ (partPlayer->state[song::SongPlaybackPlugin::songRoleProperty].toString(), "midi");
+    EXPECT_NE (dynamic_cast<song::SongPlaybackPlugin*> (list[synthIndex + 1]), nullptr);
+
+    // The project's own input goes to the first track's input player, and comes back in live mode.
+    auto* firstTrack = project.getFirstAudioTrack();
+    ASSERT_NE (firstTrack, nullptr);
+    const auto firstPlayers = inputPlayersOn (*firstTrack);
+    ASSERT_FALSE (firstPlayers.empty());
+    const bool projectInput =
+        std::any_of (firstPlayers.begin(), firstPlayers.end(),
+                     [&] (auto* player) { return project.getSongMidiInputQueue() == player->getMidiInputQueue(); });
+    EXPECT_TRUE (projectInput);
+    song.setSongModeEnabled (false);
+    EXPECT_EQ (project.getSongMidiInputQueue(), nullptr);
+}
+
+TEST_F (SongFixture, ASongLoadedInSongModePlaysWhenTheTransportStarts)
+{
+    auto& song = controller();
+    song.addClipForState (choice (1), 0.0, 4.0);
+    ASSERT_TRUE (preparationEnds());
+    const auto saved = project.saveToState();
+
+    SongProject other;
+    other.setUp();
+    ASSERT_TRUE (other.project.restoreFromState (saved));
+    other.project.reconnectNodesAfterLoad();
+    auto* loadedSynth = dynamic_cast<PluginNode*> (other.project.findNode (synth->getId()));
+    ASSERT_NE (loadedSynth, nullptr);
+    other.synth = loadedSynth;
+
+    // The load put the song's players in place.
+    EXPECT_NE (loadedSynth->getTrack()->pluginList.findFirstPluginOfType<song::SongPlaybackPlugin>(), nullptr);
+    auto* recorder = other.insertRecorder();
+    ASSERT_NE (recorder, nullptr);
+
+    // The project's own play, nothing else pressed.
+    test::renderProject (other.p, 2.0);
+    const std::vector<std::pair<int, int>> expected = { { 0, 67 }, { 48000, 67 } };
+    EXPECT_EQ (other.recorded (*recorder), expected);
+}
+
 TEST_F (SongFixture, StartingSeekingAndStoppingTheSongAllocateNothingInItsPlayer)
 {
     auto& song = controller();
