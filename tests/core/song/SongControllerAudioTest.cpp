@@ -201,46 +201,11 @@ TEST_F (WaveformSong, StartingSeekingAndStoppingAudioSegmentsAllocateNothingInTh
 
     auto* track = project->findTrackForNode (waveform);
     ASSERT_NE (track, nullptr);
-    auto& list = track->pluginList;
-    auto* player = list.findFirstPluginOfType<song::SongPlaybackPlugin>();
+    auto* player = test::findSongPlayer (*track, "midi");
     ASSERT_NE (player, nullptr);
-    std::vector<test::AllocationGate*> gates;
-
-    for (bool opens : { true, false })
-    {
-        auto plugin = project->getEdit()->getPluginCache().createNewPlugin (test::AllocationGate::xmlTypeName, {});
-        auto* gate = dynamic_cast<test::AllocationGate*> (plugin.get());
-        ASSERT_NE (gate, nullptr);
-        gate->opens = opens;
-        list.insertPlugin (plugin, list.indexOf (player) + (opens ? 0 : 1));
-        gates.push_back (gate);
-    }
-
-    test::AllocationCounter::reset();
-    test::AllocationCounter::arm (true);
-    bool seeked = false, stopped = false;
-    const auto out = test::renderProject (
-        *this, 6.0,
-        [&] (double seconds)
-        {
-            test::AllocationCounter::setCountingOnThisThread (false);
-
-            if (! seeked && seconds >= 1.0)
-            {
-                song.setPlaybackPosition (7.0);
-                seeked = true;
-            }
-            else if (! stopped && seconds >= 4.0)
-            {
-                song.stopPlayback();
-                stopped = true;
-            }
-        },
-        480, [&] { song.startPlayback (0.0); });
-    test::AllocationCounter::arm (false);
-    test::AllocationCounter::setCountingOnThisThread (false);
-
-    EXPECT_TRUE (seeked && stopped);
+    const auto gates = test::insertAllocationGates (*project->getEdit(), *player);
+    ASSERT_EQ (gates.size(), 2u);
+    const auto out = test::renderSongCountingAllocations (*this, song, 6.0, 1.0, 7.0, 4.0);
     EXPECT_GT (gates[0]->blocks, 500);
     EXPECT_GT (out.getMagnitude (0, (int) (1.5 * rate), (int) rate), 0.01f) << "the seek lands in the second clip";
     EXPECT_EQ (test::AllocationCounter::getAllocations(), 0);

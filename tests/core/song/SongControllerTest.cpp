@@ -237,7 +237,7 @@ TEST_F (SongFixture, ASongLoadedInSongModePlaysWhenTheTransportStarts)
     other.synth = loadedSynth;
 
     // The load put the song's players in place.
-    EXPECT_NE (loadedSynth->getTrack()->pluginList.findFirstPluginOfType<song::SongPlaybackPlugin>(), nullptr);
+    EXPECT_NE (test::findSongPlayer (*loadedSynth->getTrack(), "midi"), nullptr);
     auto* recorder = other.insertRecorder();
     ASSERT_NE (recorder, nullptr);
 
@@ -255,46 +255,11 @@ TEST_F (SongFixture, StartingSeekingAndStoppingTheSongAllocateNothingInItsPlayer
     ASSERT_TRUE (preparationEnds());
     song.refreshMidiInputRouting();
 
-    auto& list = synth->getTrack()->pluginList;
-    auto* player = list.findFirstPluginOfType<song::SongPlaybackPlugin>();
+    auto* player = test::findSongPlayer (*synth->getTrack(), "midi");
     ASSERT_NE (player, nullptr);
-    std::vector<AllocationGate*> gates;
-
-    for (bool opens : { true, false })
-    {
-        auto plugin = project.getEdit()->getPluginCache().createNewPlugin (AllocationGate::xmlTypeName, {});
-        auto* gate = dynamic_cast<AllocationGate*> (plugin.get());
-        ASSERT_NE (gate, nullptr);
-        gate->opens = opens;
-        list.insertPlugin (plugin, list.indexOf (player) + (opens ? 0 : 1));
-        gates.push_back (gate);
-    }
-
-    test::AllocationCounter::reset();
-    test::AllocationCounter::arm (true);
-    bool seeked = false, stopped = false;
-    test::renderProject (
-        p, 6.0,
-        [&] (double seconds)
-        {
-            test::AllocationCounter::setCountingOnThisThread (false);
-
-            if (! seeked && seconds >= 2.0)
-            {
-                song.setPlaybackPosition (12.0);
-                seeked = true;
-            }
-            else if (! stopped && seconds >= 4.0)
-            {
-                song.stopPlayback();
-                stopped = true;
-            }
-        },
-        480, [&] { song.startPlayback (0.0); });
-    test::AllocationCounter::arm (false);
-    test::AllocationCounter::setCountingOnThisThread (false);
-
-    EXPECT_TRUE (seeked && stopped);
+    const auto gates = test::insertAllocationGates (*project.getEdit(), *player);
+    ASSERT_EQ (gates.size(), 2u);
+    test::renderSongCountingAllocations (p, song, 6.0, 2.0, 12.0, 4.0);
     EXPECT_GT (gates[0]->blocks, 500);
     EXPECT_EQ (test::AllocationCounter::getAllocations(), 0);
     EXPECT_EQ (test::AllocationCounter::getFrees(), 0);
