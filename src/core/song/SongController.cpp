@@ -1,4 +1,5 @@
 #include "core/song/SongControllerImpl.h"
+#include "song/playback/SongMidiOutputPlugin.h"
 
 #include "base/Logger.h"
 #include "composition/generators/Generator.h"
@@ -406,6 +407,18 @@ void SongController::releasePlayback()
         map->clear();
     }
 
+    for (auto& [id, plugin] : d.midiOutputPlugins)
+        if (auto* output = dynamic_cast<SongMidiOutputPlugin*> (plugin.get()))
+            output->setOutputNode (nullptr);
+
+    d.midiOutputPlugins.clear();
+
+    if (auto* edit = d.project.getEdit())
+        for (auto& [id, track] : d.midiOutputTracks)
+            if (d.project.isEditTrack (track))
+                edit->deleteTrack (track);
+
+    d.midiOutputTracks.clear();
     d.audioReaderCache.clear();
     d.bridge->reset();
 }

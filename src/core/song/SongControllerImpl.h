@@ -13,6 +13,11 @@
 #include <atomic>
 #include <map>
 
+namespace kalvo
+{
+class MidiOutputNode;
+}
+
 namespace kalvo::song
 {
 
@@ -63,6 +68,8 @@ struct SongController::Impl : private juce::Timer
     void detachLiveNodes();
     void ensureInputPlayer (const juce::Uuid& nodeId, engine::AudioTrack* track);
     void chainInputPlayers();
+    engine::AudioTrack* findOrAddMidiOutputTrack (const SongPart&);
+    void ensureMidiOutputPlugin (const SongPart&, engine::AudioTrack&, MidiOutputNode&);
     void ensurePartPlayer (const SongPart&, engine::AudioTrack&, std::map<juce::Uuid, PlayerPtr>&,
                            const juce::String& role, int index);
     double songEndBeat() const;
@@ -85,6 +92,9 @@ struct SongController::Impl : private juce::Timer
     std::map<juce::Uuid, PlayerPtr> partPlayers, partAudioPlayers;
     /** The null id is the project-level input. */
     std::map<juce::Uuid, PlayerPtr> inputPlayers;
+    /** Tracks made for parts whose endpoint is a MIDI output node, and their output plug-ins. */
+    std::map<juce::Uuid, engine::AudioTrack*> midiOutputTracks;
+    std::map<juce::Uuid, engine::Plugin::Ptr> midiOutputPlugins;
     std::map<juce::Uuid, juce::uint64> buildsInFlight;
     std::map<juce::Uuid, juce::String> builtSignatures, failedSignatures;
     /** The only owners of the native jobs: a worker renders through a plain pointer,

@@ -3,12 +3,14 @@
 #include "audio/samples/GranularPlugin.h"
 #include "audio/samples/SlicerPlugin.h"
 #include "composition/io/AudioInputNode.h"
+#include "composition/io/MidiOutputNode.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/sampling/Granular.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
 #include "core/project/KalvoProject.h"
 #include "song/playback/SongMidiChaseState.h"
+#include "song/playback/SongMidiOutputPlugin.h"
 
 #include <array>
 #include <set>
@@ -440,6 +442,75 @@ void SongController::Impl::detachLiveNodes()
     for (const auto& [nodeId, player] : inputPlayers)
         if (! nodeId.isNull())
             project.setSongPluginInputQueue (nodeId, nullptr);
+
+    for (const auto& part : document.parts)
+        if (midiOutputTracks.count (part.id) != 0)
+            project.setSongMidiOutputTrack (part.endpointNodeId, nullptr);
+}
+
+engine::AudioTrack* SongController::Impl::findOrAddMidiOutputTrack (const SongPart& part)
+{
+    auto* edit = project.getEdit();
+
+    if (auto it = midiOutputTracks.find (part.id); it != midiOutputTracks.end())
+    {
+        if (project.isEditTrack (it->second))
+            return it->second;
+
+        midiOutputTracks.erase (it);
+    }
+
+    const auto name = "~Song MIDI " + juce::String::toHexString (part.id.getRawData(), 16, 0);
+    engine::AudioTrack* track = nullptr;
+
+    for (auto* candidate : edit->getAudioTracks())
+        if (candidate->getName() == name)
+            track = candidate;
+
+    if (track == nullptr)
+    {
+        track = edit->insertNewAudioTrack();
+
+        if (track == nullptr)
+            return nullptr;
+
+        track->setName (name);
+        project.applyTrackOutputRouting (track);
+    }
+
+    midiOutputTracks[part.id] = track;
+    return track;
+}
+
+void SongController::Impl::ensureMidiOutputPlugin (const SongPart& part, engine::AudioTrack& track,
+                                                   MidiOutputNode& node)
+{
+    auto& plugins = track.pluginList;
+    SongMidiOutputPlugin* output = nullptr;
+
+    for (auto* plugin : plugins)
+        if ((output = dynamic_cast<SongMidiOutputPlugin*> (plugin)) != nullptr)
+            break;
+
+    if (output == nullptr)
+    {
+        auto created = project.getEdit()->getPluginCache().createNewPlugin (SongMidiOutputPlugin::xmlTypeName, {});
+
+        if ((output = dynamic_cast<SongMidiOutputPlugin*> (created.get())) != nullptr)
+        {
+            const auto player = partPlayers.find (part.id);
+            const auto after = player != partPlayers.end() ? plugins.indexOf (player->second.get()) : -1;
+            plugins.insertPlugin (created, after + 1);
+        }
+    }
+
+    if (output != nullptr)
+    {
+        output->setOutputNode (&node);
+        midiOutputPlugins[part.id] = output;
+    }
+
+    project.setSongMidiOutputTrack (part.endpointNodeId, &track);
 }
 
 void SongController::Impl::ensureInputPlayer (const juce::Uuid& nodeId, engine::AudioTrack* track)
@@ -617,10 +688,18 @@ void SongController::refreshMidiInputRouting()
     for (const auto& part : d.document.parts)
     {
         auto* node = d.project.findNode (part.endpointNodeId);
-        auto* track = node != nullptr ? d.project.findTrackForNode (node) : nullptr;
+
+        if (node == nullptr)
+            continue;
+
+        auto* midiOutput = dynamic_cast<MidiOutputNode*> (node);
+        auto* track = midiOutput != nullptr ? d.findOrAddMidiOutputTrack (part) : d.project.findTrackForNode (node);
 
         if (track == nullptr)
             continue;
+
+        if (midiOutput != nullptr)
+            track->setMute (false);
 
         auto& plugins = track->pluginList;
 
@@ -646,6 +725,9 @@ void SongController::refreshMidiInputRouting()
             }
 
             d.ensurePartPlayer (part, *track, d.partPlayers, "midi", index);
+
+            if (midiOutput != nullptr)
+                d.ensureMidiOutputPlugin (part, *track, *midiOutput);
         }
     }
 

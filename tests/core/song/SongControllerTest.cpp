@@ -3,11 +3,13 @@
 #include "support/MidiRecorderPlugin.h"
 #include "support/ProjectTestHelpers.h"
 
+#include "composition/io/MidiOutputNode.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/plugins/PluginNode.h"
 #include "core/song/SongController.h"
 #include "song/compiler/SongCompiler.h"
+#include "song/playback/SongMidiOutputPlugin.h"
 #include "song/playback/SongPlaybackPlugin.h"
 #include "song/parameters/SongParameterIds.h"
 
@@ -219,6 +221,66 @@ TEST_F (SongFixture, SongMidiInputHasAPlayerAtTheStartOfEachInstrumentTrack)
     EXPECT_TRUE (projectInput);
     song.setSongModeEnabled (false);
     EXPECT_EQ (project.getSongMidiInputQueue(), nullptr);
+}
+
+TEST_F (SongFixture, AMidiOutputPartPlaysFromATrackOfItsOwn)
+{
+    p.engine->getPluginManager().createBuiltInType<song::SongMidiOutputPlugin>();
+    auto* out = dynamic_cast<MidiOutputNode*> (project.addNode (std::make_unique<MidiOutputNode>()));
+    ASSERT_NE (out, nullptr);
+    project.connectNodes (pattern, 0, out, 0);
+    ASSERT_FALSE (out->hasDestination());
+
+    auto& song = controller();
+    song.refreshParameterBridge();
+    const auto& choices = song.getStateChoices();
+    const auto found =
+        std::find_if (choices.begin(), choices.end(), [&] (auto& c) { return c.endpointNodeId == out->getId(); });
+    ASSERT_NE (found, choices.end());
+    ASSERT_FALSE (song.addClipForState (*found, 0.0, 4.0).isNull());
+    ASSERT_TRUE (preparationEnds());
+    const auto& parts = song.getDocument().parts;
+    const auto part =
+        std::find_if (parts.begin(), parts.end(), [&] (auto& p) { return p.endpointNodeId == out->getId(); });
+    ASSERT_NE (part, parts.end());
+    const auto partId = part->id;
+    const auto name = "~Song MIDI " + juce::String::toHexString (partId.getRawData(), 16, 0);
+
+    const auto tracksNamed = [&]
+    {
+        std::vector<engine::AudioTrack*> tracks;
+
+        for (auto* track : project.getEdit()->getAudioTracks())
+            if (track->getName() == name)
+                tracks.push_back (track);
+
+        return tracks;
+    };
+
+    for (int refresh = 0; refresh < 2; ++refresh)
+    {
+        song.refreshMidiInputRouting();
+        const auto tracks = tracksNamed();
+        ASSERT_EQ (tracks.size(), 1u) << "refresh " << refresh;
+        const auto& list = tracks[0]->pluginList;
+        auto* player = test::findSongPlayer (*tracks[0], "midi");
+        ASSERT_NE (player, nullptr);
+        EXPECT_EQ (list.indexOf (player), 0) << "refresh " << refresh;
+        EXPECT_NE (dynamic_cast<song::SongMidiOutputPlugin*> (list[1]), nullptr) << "refresh " << refresh;
+        int outputs = 0;
+
+        for (auto* plugin : list)
+            outputs += dynamic_cast<song::SongMidiOutputPlugin*> (plugin) != nullptr ? 1 : 0;
+
+        EXPECT_EQ (outputs, 1) << "refresh " << refresh;
+        EXPECT_FALSE (tracks[0]->isMuted());
+    }
+
+    // The node's MIDI now goes to the song player; releasing the song takes the track away.
+    EXPECT_TRUE (out->hasDestination());
+    song.releasePlayback();
+    EXPECT_TRUE (tracksNamed().empty());
+    EXPECT_FALSE (out->hasDestination());
 }
 
 TEST_F (SongFixture, ASongLoadedInSongModePlaysWhenTheTransportStarts)
