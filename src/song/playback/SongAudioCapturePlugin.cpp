@@ -298,7 +298,8 @@ juce::String SongAudioCapturePlugin::Impl::stop()
     if (status.load() == 0)
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (file.createInputStream().release(), true));
 
         if (reader == nullptr || ! reader->usesFloatingPointData || reader->lengthInSamples != captured
             || (int) reader->numChannels != numChannels || std::abs (reader->sampleRate - sampleRate) > 0.001)
@@ -388,8 +389,8 @@ juce::String SongAudioCapturePlugin::startCapture (const juce::File& file, doubl
     d.completed = false;
     d.startTime = 0.0;
 
-    const auto frames = fifoFrames <= 0 ? (int) std::ceil (2.0 * sampleRate)
-                                        : juce::jlimit (minFifoFrames, maxFifoFrames, fifoFrames);
+    const auto frames =
+        fifoFrames <= 0 ? (int) std::ceil (2.0 * sampleRate) : juce::jlimit (minFifoFrames, maxFifoFrames, fifoFrames);
 
     if (d.fifoBuffer.getNumChannels() != numChannels || d.fifoBuffer.getNumSamples() != frames + 1)
         d.fifoBuffer.setSize (numChannels, frames + 1);
@@ -457,7 +458,8 @@ juce::String SongAudioCapturePlugin::messageForStatus (int status, bool writeFai
         case offlineRender: return "A live song take cannot continue during offline rendering.";
         case invalidBuffer: return "The audio source supplied an invalid capture buffer.";
         case nonFinite: return "The audio source produced a non-finite sample; the take was not committed.";
-        case overflow: return "The audio capture buffer filled before disk writing caught up. The take was not committed.";
+        case overflow:
+            return "The audio capture buffer filled before disk writing caught up. The take was not committed.";
         case integrity: return "The completed audio capture failed its file integrity check.";
         case empty: return "The take contains no captured audio samples.";
         default: return "The audio capture failed.";

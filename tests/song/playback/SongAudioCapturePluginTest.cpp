@@ -137,7 +137,8 @@ TEST_F (CaptureFixture, ABrokenTakeFailsWithItsMessageAndLeavesNoFile)
         const char* message;
     };
 
-    const char* moved = "Playback moved or skipped samples during capture. Start a new take without seeking or looping.";
+    const char* moved =
+        "Playback moved or skipped samples during capture. Start a new take without seeking or looping.";
     const Case cases[] = {
         { "jump", 0, [] (CaptureFixture& f) { f.push (0, 480), f.push (960, 480); }, moved },
         { "repeat", 0, [] (CaptureFixture& f) { f.push (0, 480), f.push (0, 480); }, moved },
@@ -212,7 +213,8 @@ TEST_F (CaptureFixture, StartRefusals)
     ASSERT_EQ (capture->startCapture (file, sampleRate, 1, 0), "");
     capture->armCapture (0.0);
     push (0, 480);
-    EXPECT_EQ (capture->startCapture (newFile(), sampleRate, 2, 0), "Stop playback and finish the current capture first.");
+    EXPECT_EQ (capture->startCapture (newFile(), sampleRate, 2, 0),
+               "Stop playback and finish the current capture first.");
     push (480, 480);
     EXPECT_EQ (capture->stopCapture(), "");
     EXPECT_EQ (capture->getCapturedSampleCount(), 960);
