@@ -107,17 +107,7 @@ struct SongProject
     template <typename Condition>
     static bool pumpUntil (Condition condition)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() - start > test::conditionWaitMs)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
+        return test::pumpMessagesUntil (condition);
     }
 
     bool preparationEnds()

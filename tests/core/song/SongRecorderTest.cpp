@@ -126,21 +126,6 @@ struct RecordFixture : public ::testing::Test
         return result;
     }
 
-    template <typename Condition>
-    static bool pumpUntil (Condition condition)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() - start > test::conditionWaitMs)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
-    }
 
     ScopedSampleStore store;
     std::shared_ptr<std::atomic<juce::int64>> nowMs = std::make_shared<std::atomic<juce::int64>> (1000);
@@ -236,7 +221,7 @@ TEST_F (RecordFixture, ATakeOfTheLiveGraphPlaysBackAsItWasHeard)
     // The song replays exactly the notes that were heard, on their samples (the
     // generator, unplugged, can play nothing of its own).
     project->disconnectAll (generator);
-    ASSERT_TRUE (pumpUntil ([&] { return ! song.isPreparing(); }));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! song.isPreparing(); }));
     recorder->seen.clear();
     recorder->notes.clear();
     recorder->blockStart = 0;
