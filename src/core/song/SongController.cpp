@@ -15,6 +15,7 @@
 #include "composition/sampling/Waveform.h"
 #include "core/project/KalvoProject.h"
 #include "core/project/RecipeCapture.h"
+#include "core/song/SongRecorder.h"
 #include "song/compiler/RecipeGraph.h"
 #include "song/parameters/SongParameterIds.h"
 
@@ -61,6 +62,9 @@ SongController::Impl::Impl (SongController& o, KalvoProject& p)
     songModeActive.store (document.enabled, std::memory_order_release);
     registry.onValueChanged = [this] (const ParameterAddress& address)
     { owner.getOrCreateAutomationLane (address, juce::Uuid::null()); };
+    registry.onGesture = [this] (const ParameterAddress& address, int phase, float value, int origin)
+    { handleParameterGesture (address, phase, value, origin); };
+    takeRecorder = std::make_unique<SongRecorder> (*this);
 
     bridge->onPreparationFinished = [this]
     {
@@ -392,7 +396,9 @@ void SongController::releasePlayback()
     d.pendingStart = false;
     d.buildsDeferred = false;
     d.failedSignatures.clear();
+    d.takeRecorder->release();
     d.recording = false;
+    d.recorders.clear();
 
     for (auto* map : { &d.partPlayers, &d.partAudioPlayers, &d.inputPlayers })
     {
@@ -668,6 +674,7 @@ void SongController::Impl::applyPartAudibility()
 void SongController::returnToSongAutomation()
 {
     impl->bridge->clearOverrides();
+    impl->updateAutomationRecorders();
     impl->publishPlaybackSchedules (false);
     impl->statusMessage = "Following song automation";
 }

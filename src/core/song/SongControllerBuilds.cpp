@@ -1,4 +1,5 @@
 #include "core/song/SongControllerImpl.h"
+#include "core/song/SongRecorder.h"
 
 #include "composition/sampling/Granular.h"
 #include "composition/sampling/Slicer.h"
@@ -446,6 +447,9 @@ void SongController::Impl::applySongTempo()
 //==============================================================================
 void SongController::Impl::timerCallback()
 {
+    takeRecorder->drainPlayers();
+    updateAutomationRecorders();
+
     if (tempoAppliedRevision != document.revision)
         applySongTempo();
 

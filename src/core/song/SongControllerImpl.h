@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/song/SongController.h"
+#include "song/automation/AutomationRecorder.h"
 #include "song/bridge/SongParameterBridge.h"
 #include "song/builds/SongBuildSignature.h"
 #include "song/compiler/SongCompileResult.h"
@@ -22,6 +23,7 @@ namespace kalvo::song
 {
 
 class SongDocumentStore;
+class SongRecorder;
 
 /** The controller's state and the operations its parts share. Message thread. */
 struct SongController::Impl : private juce::Timer
@@ -73,6 +75,10 @@ struct SongController::Impl : private juce::Timer
     void ensurePartPlayer (const SongPart&, engine::AudioTrack&, std::map<juce::Uuid, PlayerPtr>&,
                            const juce::String& role, int index);
     double songEndBeat() const;
+
+    // Automation writing
+    void handleParameterGesture (const ParameterAddress&, int phase, float value, int origin);
+    void updateAutomationRecorders();
 
     // Editing
     SongPart& findOrAddPartForEndpoint (const juce::Uuid& endpoint, const juce::String& name, juce::uint32 colour);
@@ -126,6 +132,14 @@ struct SongController::Impl : private juce::Timer
     juce::String statusMessage;
     juce::uint64 tempoAppliedRevision = 0;
     bool songTempoInstalled = false;
+
+    // Automation writing: 0 Read, 1 Touch, 2 Latch; recorders by address key
+    int automationRecordMode = 0;
+    juce::Uuid automationTargetLane = juce::Uuid::null();
+    std::map<juce::String, AutomationRecorder> recorders;
+
+    // Declared last: it listens to the scene manager and is destroyed first.
+    std::unique_ptr<SongRecorder> takeRecorder;
 
     static constexpr int timerIntervalMs = 1000 / 30;
     static constexpr double quietPeriodMs = 100.0;

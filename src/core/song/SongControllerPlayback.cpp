@@ -123,6 +123,9 @@ juce::String SongController::Impl::beginPlayback (double beat)
     for (auto& [id, player] : partPlayers)
         player->requestReset();
 
+    for (auto& [key, recorder] : recorders)
+        recorder.resetIfIdle();
+
     const auto wasStarting = startingPlayback;
     startingPlayback = true;
     project.playHostAligned (std::max (beat, 0.0));
@@ -189,11 +192,24 @@ juce::String SongController::Impl::checkPlayable() const
 void SongController::stopPlayback()
 {
     auto& d = *impl;
+
+    if (d.recording)
+    {
+        commitRecording();
+        return;
+    }
+
+    const auto beat = getCurrentBeat();
+
+    for (auto& [key, recorder] : d.recorders)
+        recorder.stop (beat);
+
     const auto wasStopping = d.stoppingPlayback;
     d.stoppingPlayback = true;
     d.pendingStart = false;
     d.project.stop();
     d.stoppingPlayback = wasStopping;
+    d.updateAutomationRecorders();
 }
 
 void SongController::setPlaybackPosition (double beat)
