@@ -6,6 +6,7 @@
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
 #include "ui/editors/instruments/DromkoEditorPanel.h"
 #include "ui/editors/instruments/MarzelEditorPanel.h"
+#include "ui/editors/instruments/TaboraEditorPanel.h"
 #include "ui/editors/instruments/InternalEffectEditorPanel.h"
 #include "ui/editors/instruments/PluginEditorPanel.h"
 #include "ui/editors/instruments/QuadrelEditorPanel.h"
@@ -72,7 +73,7 @@ const std::map<juce::String, PluginPanelMaker>& instrumentPanels()
 {
     static const std::map<juce::String, PluginPanelMaker> panels {
         { "quadrel", make<QuadrelEditorPanel, PluginNode> }, { "marzel", make<MarzelEditorPanel, PluginNode> },
-        { "tabora", make<NodeEditorPanel, PluginNode> },     { "lirune", make<NodeEditorPanel, PluginNode> },
+        { "tabora", make<TaboraEditorPanel, PluginNode> },   { "lirune", make<NodeEditorPanel, PluginNode> },
         { "dromko", make<DromkoEditorPanel, PluginNode> },
     };
     return panels;
