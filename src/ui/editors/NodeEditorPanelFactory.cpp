@@ -5,6 +5,7 @@
 #include "ui/editors/generator/GeneratorEditorPanel.h"
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
 #include "ui/editors/instruments/DromkoEditorPanel.h"
+#include "ui/editors/instruments/LiruneEditorPanel.h"
 #include "ui/editors/instruments/MarzelEditorPanel.h"
 #include "ui/editors/instruments/TaboraEditorPanel.h"
 #include "ui/editors/instruments/InternalEffectEditorPanel.h"
@@ -73,7 +74,7 @@ const std::map<juce::String, PluginPanelMaker>& instrumentPanels()
 {
     static const std::map<juce::String, PluginPanelMaker> panels {
         { "quadrel", make<QuadrelEditorPanel, PluginNode> }, { "marzel", make<MarzelEditorPanel, PluginNode> },
-        { "tabora", make<TaboraEditorPanel, PluginNode> },   { "lirune", make<NodeEditorPanel, PluginNode> },
+        { "tabora", make<TaboraEditorPanel, PluginNode> },   { "lirune", make<LiruneEditorPanel, PluginNode> },
         { "dromko", make<DromkoEditorPanel, PluginNode> },
     };
     return panels;

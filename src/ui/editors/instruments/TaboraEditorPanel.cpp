@@ -5,6 +5,7 @@
 #include "audio/tabora/WavetableBank.h"
 #include "composition/plugins/PluginNode.h"
 #include "ui/editors/instruments/PickRandom.h"
+#include "ui/editors/instruments/SettingAccess.h"
 #include "ui/editors/instruments/WavetableDisplay.h"
 #include "ui/look/KalvoTheme.h"
 
@@ -54,32 +55,6 @@ void addItems (juce::ComboBox& box, const char* const (&names)[N])
     for (size_t i = 0; i < N; ++i)
         box.addItem (names[i], (int) i + 1);
 }
-
-/** Through the parameter when the plug-in has one of that id (nothing otherwise), else into the field. */
-void writeSetting (TaboraPlugin& synth, const char* parameterId, FloatField field, double value)
-{
-    if (parameterId == nullptr)
-        (synth.*field).store ((float) value);
-    else if (auto parameter = synth.getAutomatableParameterByID (parameterId))
-        parameter->setParameter ((float) value, juce::sendNotification);
-}
-
-float readSetting (TaboraPlugin& synth, const char* parameterId, FloatField field)
-{
-    if (parameterId != nullptr)
-        if (auto parameter = synth.getAutomatableParameterByID (parameterId))
-            return parameter->getCurrentValue();
-    return (synth.*field).load();
-}
-
-/** An empty or unknown choice keeps the stored setting rather than writing -1. */
-void writeChoice (const juce::ComboBox& box, int maximum, std::atomic<int>& setting)
-{
-    if (const int value = box.getSelectedId() - 1; value >= 0 && value <= maximum)
-        setting.store (value);
-}
-
-void showChoice (juce::ComboBox& box, int value) { box.setSelectedId (value + 1, juce::dontSendNotification); }
 
 juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
 {
@@ -279,20 +254,20 @@ void TaboraEditorPanel::applyControlsToPlugin()
     {
         auto& strip = strips[(size_t) i];
         const auto& f = oscillatorFields[i];
-        writeChoice (strip.wavetableBox, maxWavetable, synth->*f.wavetable);
-        writeSetting (*synth, f.morphId, f.morph, strip.morphKnob.getSlider().getValue());
-        writeSetting (*synth, nullptr, f.tune, strip.tuneKnob.getSlider().getValue());
-        writeSetting (*synth, nullptr, f.fine, strip.fineKnob.getSlider().getValue());
-        writeSetting (*synth, f.levelId, f.level, strip.levelKnob.getSlider().getValue());
+        settings::writeChoice (strip.wavetableBox, maxWavetable, synth->*f.wavetable);
+        settings::write (*synth, f.morphId, f.morph, strip.morphKnob.getSlider().getValue());
+        settings::write (*synth, nullptr, f.tune, strip.tuneKnob.getSlider().getValue());
+        settings::write (*synth, nullptr, f.fine, strip.fineKnob.getSlider().getValue());
+        settings::write (*synth, f.levelId, f.level, strip.levelKnob.getSlider().getValue());
         (synth->*f.unison).store (std::clamp ((int) strip.unisonKnob.getSlider().getValue(), 1, 4));
-        writeSetting (*synth, f.detuneId, f.detune, strip.detuneKnob.getSlider().getValue());
-        writeSetting (*synth, f.panId, f.pan, strip.oscPanKnob.getSlider().getValue());
+        settings::write (*synth, f.detuneId, f.detune, strip.detuneKnob.getSlider().getValue());
+        settings::write (*synth, f.panId, f.pan, strip.oscPanKnob.getSlider().getValue());
     }
 
-    writeChoice (filterTypeBox, maxFilterType, synth->filterType);
-    writeSetting (*synth, "filterFreq", &TaboraPlugin::filterFreq, cutoffKnob.getSlider().getValue());
-    writeSetting (*synth, "filterReso", &TaboraPlugin::filterReso, resonanceKnob.getSlider().getValue());
-    writeSetting (*synth, "filterEnvAmount", &TaboraPlugin::filterEnvAmount, envAmountKnob.getSlider().getValue());
+    settings::writeChoice (filterTypeBox, maxFilterType, synth->filterType);
+    settings::write (*synth, "filterFreq", &TaboraPlugin::filterFreq, cutoffKnob.getSlider().getValue());
+    settings::write (*synth, "filterReso", &TaboraPlugin::filterReso, resonanceKnob.getSlider().getValue());
+    settings::write (*synth, "filterEnvAmount", &TaboraPlugin::filterEnvAmount, envAmountKnob.getSlider().getValue());
 
     synth->ampAttack = ampEnvelope.getAttack();
     synth->ampDecay = ampEnvelope.getDecay();
@@ -303,21 +278,21 @@ void TaboraEditorPanel::applyControlsToPlugin()
     synth->filtSustain = filterEnvelope.getSustain();
     synth->filtRelease = filterEnvelope.getRelease();
 
-    writeChoice (lfoWaveBox, maxLfoWave, synth->lfoWave);
-    writeChoice (lfoDestinationBox, maxLfoDestination, synth->lfoDest);
-    writeSetting (*synth, "lfoRate", &TaboraPlugin::lfoRate, lfoRateKnob.getSlider().getValue());
-    writeSetting (*synth, "lfoDepth", &TaboraPlugin::lfoDepth, lfoDepthKnob.getSlider().getValue());
+    settings::writeChoice (lfoWaveBox, maxLfoWave, synth->lfoWave);
+    settings::writeChoice (lfoDestinationBox, maxLfoDestination, synth->lfoDest);
+    settings::write (*synth, "lfoRate", &TaboraPlugin::lfoRate, lfoRateKnob.getSlider().getValue());
+    settings::write (*synth, "lfoDepth", &TaboraPlugin::lfoDepth, lfoDepthKnob.getSlider().getValue());
 
     synth->chorusEnabled = chorusToggle.getToggleState();
     synth->chorusSpeed = (float) chorusSpeedKnob.getSlider().getValue();
     synth->chorusDepth = (float) chorusDepthKnob.getSlider().getValue();
-    writeSetting (*synth, "chorusMix", &TaboraPlugin::chorusMix, chorusMixKnob.getSlider().getValue());
+    settings::write (*synth, "chorusMix", &TaboraPlugin::chorusMix, chorusMixKnob.getSlider().getValue());
     synth->reverbEnabled = reverbToggle.getToggleState();
     synth->reverbSize = (float) reverbSizeKnob.getSlider().getValue();
     synth->reverbDamping = (float) reverbDampKnob.getSlider().getValue();
-    writeSetting (*synth, "reverbMix", &TaboraPlugin::reverbMix, reverbMixKnob.getSlider().getValue());
-    writeSetting (*synth, "masterLevel", &TaboraPlugin::masterLevel, masterLevelKnob.getSlider().getValue());
-    writeChoice (voiceModeBox, maxVoiceMode, synth->voiceMode);
+    settings::write (*synth, "reverbMix", &TaboraPlugin::reverbMix, reverbMixKnob.getSlider().getValue());
+    settings::write (*synth, "masterLevel", &TaboraPlugin::masterLevel, masterLevelKnob.getSlider().getValue());
+    settings::writeChoice (voiceModeBox, maxVoiceMode, synth->voiceMode);
     synth->numVoices = std::clamp ((int) voicesKnob.getSlider().getValue(), 1, 16);
 
     updateDisplays();
@@ -335,7 +310,7 @@ void TaboraEditorPanel::updateDisplays()
     {
         const auto& f = oscillatorFields[i];
         strips[(size_t) i].display->show (&WavetableBank::get(), (synth->*f.wavetable).load(),
-                                          readSetting (*synth, f.morphId, f.morph));
+                                          settings::read (*synth, f.morphId, f.morph));
     }
 }
 
@@ -355,39 +330,39 @@ void TaboraEditorPanel::refreshControls()
     {
         auto& strip = strips[(size_t) i];
         const auto& f = oscillatorFields[i];
-        showChoice (strip.wavetableBox, (synth->*f.wavetable).load());
-        show (strip.morphKnob, readSetting (*synth, f.morphId, f.morph));
+        settings::showChoice (strip.wavetableBox, (synth->*f.wavetable).load());
+        show (strip.morphKnob, settings::read (*synth, f.morphId, f.morph));
         show (strip.tuneKnob, (synth->*f.tune).load());
         show (strip.fineKnob, (synth->*f.fine).load());
-        show (strip.levelKnob, readSetting (*synth, f.levelId, f.level));
+        show (strip.levelKnob, settings::read (*synth, f.levelId, f.level));
         show (strip.unisonKnob, (synth->*f.unison).load());
-        show (strip.detuneKnob, readSetting (*synth, f.detuneId, f.detune));
-        show (strip.oscPanKnob, readSetting (*synth, f.panId, f.pan));
+        show (strip.detuneKnob, settings::read (*synth, f.detuneId, f.detune));
+        show (strip.oscPanKnob, settings::read (*synth, f.panId, f.pan));
     }
 
-    showChoice (filterTypeBox, synth->filterType.load());
-    show (cutoffKnob, readSetting (*synth, "filterFreq", &TaboraPlugin::filterFreq));
-    show (resonanceKnob, readSetting (*synth, "filterReso", &TaboraPlugin::filterReso));
-    show (envAmountKnob, readSetting (*synth, "filterEnvAmount", &TaboraPlugin::filterEnvAmount));
+    settings::showChoice (filterTypeBox, synth->filterType.load());
+    show (cutoffKnob, settings::read (*synth, "filterFreq", &TaboraPlugin::filterFreq));
+    show (resonanceKnob, settings::read (*synth, "filterReso", &TaboraPlugin::filterReso));
+    show (envAmountKnob, settings::read (*synth, "filterEnvAmount", &TaboraPlugin::filterEnvAmount));
     ampEnvelope.setEnvelope (synth->ampAttack, synth->ampDecay, synth->ampSustain, synth->ampRelease);
     filterEnvelope.setEnvelope (synth->filtAttack, synth->filtDecay, synth->filtSustain, synth->filtRelease);
 
-    showChoice (lfoWaveBox, synth->lfoWave.load());
-    showChoice (lfoDestinationBox, synth->lfoDest.load());
-    show (lfoRateKnob, readSetting (*synth, "lfoRate", &TaboraPlugin::lfoRate));
-    show (lfoDepthKnob, readSetting (*synth, "lfoDepth", &TaboraPlugin::lfoDepth));
+    settings::showChoice (lfoWaveBox, synth->lfoWave.load());
+    settings::showChoice (lfoDestinationBox, synth->lfoDest.load());
+    show (lfoRateKnob, settings::read (*synth, "lfoRate", &TaboraPlugin::lfoRate));
+    show (lfoDepthKnob, settings::read (*synth, "lfoDepth", &TaboraPlugin::lfoDepth));
 
     chorusToggle.setToggleState (synth->chorusEnabled.load(), juce::dontSendNotification);
     show (chorusSpeedKnob, synth->chorusSpeed.load());
     show (chorusDepthKnob, synth->chorusDepth.load());
-    show (chorusMixKnob, readSetting (*synth, "chorusMix", &TaboraPlugin::chorusMix));
+    show (chorusMixKnob, settings::read (*synth, "chorusMix", &TaboraPlugin::chorusMix));
     reverbToggle.setToggleState (synth->reverbEnabled.load(), juce::dontSendNotification);
     show (reverbSizeKnob, synth->reverbSize.load());
     show (reverbDampKnob, synth->reverbDamping.load());
-    show (reverbMixKnob, readSetting (*synth, "reverbMix", &TaboraPlugin::reverbMix));
+    show (reverbMixKnob, settings::read (*synth, "reverbMix", &TaboraPlugin::reverbMix));
 
-    show (masterLevelKnob, readSetting (*synth, "masterLevel", &TaboraPlugin::masterLevel));
-    showChoice (voiceModeBox, synth->voiceMode.load());
+    show (masterLevelKnob, settings::read (*synth, "masterLevel", &TaboraPlugin::masterLevel));
+    settings::showChoice (voiceModeBox, synth->voiceMode.load());
     show (voicesKnob, synth->numVoices.load());
 
     if (const auto* node = getPluginNode())
@@ -397,7 +372,7 @@ void TaboraEditorPanel::refreshControls()
     {
         const auto& f = oscillatorFields[i];
         const int table = (synth->*f.wavetable).load();
-        const float morph = readSetting (*synth, f.morphId, f.morph);
+        const float morph = settings::read (*synth, f.morphId, f.morph);
         if (table == lastTableIndex[(size_t) i] && juce::approximatelyEqual (morph, lastMorph[(size_t) i]))
             continue;
         lastTableIndex[(size_t) i] = table;
@@ -448,12 +423,9 @@ void TaboraEditorPanel::coloursChanged()
 
 void TaboraEditorPanel::showPresetMenu()
 {
+    // The menu calls back only while the panel exists.
     InstrumentEditorPanel::showPresetMenu (juce::StringArray (presetNames, numPresets),
-                                           [safe = juce::Component::SafePointer (this)] (int index)
-                                           {
-                                               if (safe != nullptr)
-                                                   safe->applyPreset (index);
-                                           });
+                                           [this] (int index) { applyPreset (index); });
 }
 
 void TaboraEditorPanel::applyPreset (int index)
@@ -477,7 +449,7 @@ void TaboraEditorPanel::randomize()
     juce::Random random;
     const auto r = [&random] { return (double) random.nextFloat(); };
     const auto set = [synth] (const char* id, FloatField field, double value)
-    { writeSetting (*synth, id, field, value); };
+    { settings::write (*synth, id, field, value); };
     const auto& o1 = oscillatorFields[0];
     const auto& o2 = oscillatorFields[1];
 
