@@ -3,6 +3,7 @@
 #include "audio/lirune/LirunePlugin.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/sampling/Waveform.h"
+#include "support/SoxHelpers.h"
 #include "UiTestHelpers.h"
 #include "editors/instruments/InstrumentPanelTestSupport.h"
 #include "ui/editors/instruments/CompiledSyllables.h"
@@ -238,6 +239,17 @@ TEST_F (LirunePanelFixture, ABounceWritesTheOfflineRenderToAFileOfItsOwn)
         EXPECT_LT (worst, 2.0f / 32768.0f) << kind;
         EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
         EXPECT_FALSE (file.getSiblingFile (file.getFileName() + ".part").exists());
+
+        // Another program reads it as 44.1 kHz, 16-bit stereo with the sound in it.
+        EXPECT_EQ (soxInfo (file, "-r"), "44100") << kind;
+        EXPECT_EQ (soxInfo (file, "-b"), "16") << kind;
+        const auto frames = readWithSox (file);
+        ASSERT_EQ ((int) frames.size(), written.getNumSamples()) << kind;
+        float loudest = 0;
+        for (const auto& frame : frames)
+            for (const auto value : frame)
+                loudest = std::max (loudest, std::abs (value));
+        EXPECT_GT (loudest, 0.01f) << kind;
         file.deleteFile();
     }
 }
