@@ -90,12 +90,6 @@ void LiruneEditorPanel::setupControls()
         { speedKnob, 0.1, 4, 0.01, 1, 1, "", "Phoneme Speed", 2 },
         { sharpKnob, 0, 1, 0.01, 0.5, 0, "", "Consonant Sharpness", 2 },
         { blendKnob, 0, 1, 0.01, 0.5, 0, "", "Vowel Blend", 2 },
-        { chorusSpeedKnob, 0.1, 5, 0.01, 1, 0, " Hz", "Chorus Speed", 2 },
-        { chorusDepthKnob, 0, 1, 0.01, 0.3, 0, "", "Chorus Depth", 2 },
-        { chorusMixKnob, 0, 1, 0.01, 0.3, 0, "", "Chorus Mix", 2 },
-        { reverbSizeKnob, 0, 1, 0.01, 0.5, 0, "", "Reverb Size", 2 },
-        { reverbDampKnob, 0, 1, 0.01, 0.5, 0, "", "Reverb Damp", 2 },
-        { reverbMixKnob, 0, 1, 0.01, 0.3, 0, "", "Reverb Mix", 2 },
         { voicesKnob, 1, 16, 1, 4, 0, "", "Voices", 0 },
         { levelKnob, 0, 1, 0.01, 0.7, 0, "", "Master Level", 2 },
     };
@@ -146,20 +140,13 @@ void LiruneEditorPanel::setupControls()
     }
     ampEnvelope.setTooltip ("Amp envelope  -  drag the four points (Attack, Decay, Sustain, Release)");
 
-    for (auto* toggle : { &chorusToggle, &reverbToggle })
-    {
-        toggle->setButtonText ("On");
-        toggle->onClick = [this] { applyControlsToPlugin(); };
-    }
-    chorusToggle.setTitle ("Chorus Enable");
-    reverbToggle.setTitle ("Reverb Enable");
-
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &voiceTypeBox,    &shiftKnob,       &breathKnob,         &vibratoKnob,  &rateKnob,
-             &stateSelector,   &lyricsEditor,    &syllableCountLabel, &bounceButton, compiledSyllables.get(),
-             &speedKnob,       &sharpKnob,       &blendKnob,          &ampEnvelope,  &chorusToggle,
-             &chorusSpeedKnob, &chorusDepthKnob, &chorusMixKnob,      &reverbToggle, &reverbSizeKnob,
-             &reverbDampKnob,  &reverbMixKnob,   &voiceModeBox,       &voicesKnob,   &levelKnob })
+             &voiceTypeBox, &shiftKnob, &breathKnob, &vibratoKnob, &rateKnob, &stateSelector, &lyricsEditor,
+             &syllableCountLabel, &bounceButton, compiledSyllables.get(), &speedKnob, &sharpKnob, &blendKnob,
+             &ampEnvelope })
+        addAndMakeVisible (c);
+    effects.setup (*this, [this] { applyControlsToPlugin(); });
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &voiceModeBox, &voicesKnob, &levelKnob })
         addAndMakeVisible (c);
     addChildComponent (loopKnob);
 
@@ -172,9 +159,11 @@ void LiruneEditorPanel::setupControls()
 
 std::vector<ParamKnob*> LiruneEditorPanel::allKnobs()
 {
-    return { &shiftKnob,      &breathKnob,    &vibratoKnob,     &rateKnob,        &loopKnob,      &speedKnob,
-             &sharpKnob,      &blendKnob,     &chorusSpeedKnob, &chorusDepthKnob, &chorusMixKnob, &reverbSizeKnob,
-             &reverbDampKnob, &reverbMixKnob, &voicesKnob,      &levelKnob };
+    std::vector<ParamKnob*> knobs { &shiftKnob, &breathKnob, &vibratoKnob, &rateKnob,   &loopKnob,
+                                    &speedKnob, &sharpKnob,  &blendKnob,   &voicesKnob, &levelKnob };
+    for (auto* knob : effects.getKnobs())
+        knobs.push_back (knob);
+    return knobs;
 }
 
 ParamKnob* LiruneEditorPanel::findKnob (const juce::String& title)
@@ -218,14 +207,7 @@ void LiruneEditorPanel::applyControlsToPlugin()
     settings::write (*voice, "ampSustain", &LirunePlugin::ampSustain, ampEnvelope.getSustain());
     settings::write (*voice, "ampRelease", &LirunePlugin::ampRelease, ampEnvelope.getRelease());
 
-    voice->chorusEnabled = chorusToggle.getToggleState();
-    voice->chorusSpeed = (float) chorusSpeedKnob.getSlider().getValue();
-    voice->chorusDepth = (float) chorusDepthKnob.getSlider().getValue();
-    settings::write (*voice, "chorusMix", &LirunePlugin::chorusMix, chorusMixKnob.getSlider().getValue());
-    voice->reverbEnabled = reverbToggle.getToggleState();
-    voice->reverbSize = (float) reverbSizeKnob.getSlider().getValue();
-    voice->reverbDamping = (float) reverbDampKnob.getSlider().getValue();
-    settings::write (*voice, "reverbMix", &LirunePlugin::reverbMix, reverbMixKnob.getSlider().getValue());
+    effects.writeTo (*voice);
     settings::write (*voice, "masterLevel", &LirunePlugin::masterLevel, levelKnob.getSlider().getValue());
     settings::writeChoice (voiceModeBox, maxVoiceMode, voice->voiceMode);
     voice->numVoices = std::clamp ((int) voicesKnob.getSlider().getValue(), 1, 16);
@@ -288,14 +270,7 @@ void LiruneEditorPanel::refreshControls()
                              param ("ampSustain", &LirunePlugin::ampSustain),
                              param ("ampRelease", &LirunePlugin::ampRelease));
 
-    chorusToggle.setToggleState (voice->chorusEnabled.load(), juce::dontSendNotification);
-    show (chorusSpeedKnob, voice->chorusSpeed.load());
-    show (chorusDepthKnob, voice->chorusDepth.load());
-    show (chorusMixKnob, param ("chorusMix", &LirunePlugin::chorusMix));
-    reverbToggle.setToggleState (voice->reverbEnabled.load(), juce::dontSendNotification);
-    show (reverbSizeKnob, voice->reverbSize.load());
-    show (reverbDampKnob, voice->reverbDamping.load());
-    show (reverbMixKnob, param ("reverbMix", &LirunePlugin::reverbMix));
+    effects.showFrom (*voice);
 
     show (levelKnob, param ("masterLevel", &LirunePlugin::masterLevel));
     settings::showChoice (voiceModeBox, voice->voiceMode.load());
@@ -322,9 +297,15 @@ void LiruneEditorPanel::registerKnobs()
         return;
 
     const std::pair<ParamKnob*, const char*> knobs[] = {
-        { &shiftKnob, "formantShift" }, { &breathKnob, "breathiness" },  { &vibratoKnob, "vibrato" },
-        { &rateKnob, "vibratoRate" },   { &speedKnob, "phonemeSpeed" },  { &sharpKnob, "consonantSharpness" },
-        { &blendKnob, "vowelBlend" },   { &chorusMixKnob, "chorusMix" }, { &reverbMixKnob, "reverbMix" },
+        { &shiftKnob, "formantShift" },
+        { &breathKnob, "breathiness" },
+        { &vibratoKnob, "vibrato" },
+        { &rateKnob, "vibratoRate" },
+        { &speedKnob, "phonemeSpeed" },
+        { &sharpKnob, "consonantSharpness" },
+        { &blendKnob, "vowelBlend" },
+        { &effects.chorusMixKnob, "chorusMix" },
+        { &effects.reverbMixKnob, "reverbMix" },
         { &levelKnob, "masterLevel" },
     };
     for (const auto& [knob, id] : knobs)
@@ -640,10 +621,7 @@ void LiruneEditorPanel::resized()
         const auto b = s.getBounds();
         return juce::Rectangle<int> (b.getX() + inset, b.getY() + offset, std::max (0, b.getWidth() - 16), height);
     };
-    chorusToggle.setBounds (top (chorusSection, 26, 24));
-    layoutKnobRow (top (chorusSection, 50, 70), { &chorusSpeedKnob, &chorusDepthKnob, &chorusMixKnob }, 88);
-    reverbToggle.setBounds (top (reverbSection, 26, 24));
-    layoutKnobRow (top (reverbSection, 50, 70), { &reverbSizeKnob, &reverbDampKnob, &reverbMixKnob }, 88);
+    effects.layout (chorusSection, reverbSection);
     voiceModeBox.setBounds (top (masterSection, 26, 24));
     layoutKnobRow (top (masterSection, 50, 70), { &voicesKnob, &levelKnob }, 88);
     layoutKnobRow (top (outputSection, 26, 94), { &output.gainKnob, &output.panKnob }, 88);

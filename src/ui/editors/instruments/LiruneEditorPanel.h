@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editors/instruments/InstrumentEditorPanel.h"
+#include "ui/editors/instruments/SynthEffectControls.h"
 #include "ui/modulation/AdsrShapeEditor.h"
 #include "ui/widgets/ParamKnob.h"
 #include "ui/widgets/SectionBlock.h"
@@ -75,8 +76,8 @@ public:
     ParamKnob& getLoopKnob() noexcept { return loopKnob; }
     juce::ComboBox& getVoiceTypeBox() noexcept { return voiceTypeBox; }
     juce::ComboBox& getVoiceModeBox() noexcept { return voiceModeBox; }
-    juce::ToggleButton& getChorusToggle() noexcept { return chorusToggle; }
-    juce::ToggleButton& getReverbToggle() noexcept { return reverbToggle; }
+    juce::ToggleButton& getChorusToggle() noexcept { return effects.chorusToggle; }
+    juce::ToggleButton& getReverbToggle() noexcept { return effects.reverbToggle; }
     AdsrShapeEditor& getAmpEnvelope() noexcept { return ampEnvelope; }
     /** The knob whose slider has that title ("Formant Shift", ...), or null. */
     ParamKnob* findKnob (const juce::String& title);
@@ -112,12 +113,7 @@ private:
     ParamKnob speedKnob { "Speed", "Phoneme speed (0.1..4)" }, sharpKnob { "Sharp", "Consonant sharpness (0..1)" },
         blendKnob { "Blend", "Vowel blend (0..1)" };
     AdsrShapeEditor ampEnvelope;
-    juce::ToggleButton chorusToggle;
-    ParamKnob chorusSpeedKnob { "Speed", "Chorus speed (Hz)" }, chorusDepthKnob { "Depth", "Chorus depth" },
-        chorusMixKnob { "Mix", "Chorus mix" };
-    juce::ToggleButton reverbToggle;
-    ParamKnob reverbSizeKnob { "Size", "Reverb size" }, reverbDampKnob { "Damp", "Reverb damping" },
-        reverbMixKnob { "Mix", "Reverb mix" };
+    SynthEffectControls effects;
     juce::ComboBox voiceModeBox;
     ParamKnob voicesKnob { "Voices", "Voice count" }, levelKnob { "Level", "Master level (0..1)" };
 

@@ -161,12 +161,6 @@ void TaboraEditorPanel::setupControls()
         { envAmountKnob, 0, 1, 0.01, 0, 0, "", "Filter Envelope Amount", "Filter Env Amt", 2 },
         { lfoRateKnob, 0.01, 50, 0.01, 1, 3, " Hz", "LFO Rate", "LFO Rate", 2 },
         { lfoDepthKnob, 0, 1, 0.01, 0, 0, "", "LFO Depth", "LFO Depth", 2 },
-        { chorusSpeedKnob, 0.1, 5, 0.01, 1, 0, " Hz", "Chorus Speed", "Chorus Speed", 2 },
-        { chorusDepthKnob, 0, 1, 0.01, 0.3, 0, "", "Chorus Depth", "Chorus Depth", 2 },
-        { chorusMixKnob, 0, 1, 0.01, 0.3, 0, "", "Chorus Mix", "Chorus Mix", 2 },
-        { reverbSizeKnob, 0, 1, 0.01, 0.5, 0, "", "Reverb Size", "Reverb Size", 2 },
-        { reverbDampKnob, 0, 1, 0.01, 0.5, 0, "", "Reverb Damp", "Reverb Damp", 2 },
-        { reverbMixKnob, 0, 1, 0.01, 0.3, 0, "", "Reverb Mix", "Reverb Mix", 2 },
         { voicesKnob, 1, 16, 1, 4, 0, "", "Voices", "Voices", 0 },
         { masterLevelKnob, 0, 1, 0.01, 0.7, 0, "", "Master Level", "Master Level", 2 },
     };
@@ -183,14 +177,6 @@ void TaboraEditorPanel::setupControls()
     ampEnvelope.setTooltip ("Amp envelope  -  drag the four points");
     filterEnvelope.setTooltip ("Filter envelope  -  drag the four points");
 
-    for (auto* toggle : { &chorusToggle, &reverbToggle })
-    {
-        toggle->setButtonText ("On");
-        toggle->onClick = [this] { applyControlsToPlugin(); };
-    }
-    chorusToggle.setTitle ("Chorus Enable");
-    reverbToggle.setTitle ("Reverb Enable");
-
     for (const auto& s : setups)
     {
         s.knob.setRange (s.minimum, s.maximum, s.interval, s.defaultValue);
@@ -203,10 +189,11 @@ void TaboraEditorPanel::setupControls()
         setupSliderReadout (slider, s.readout, s.suffix, s.decimals);
     }
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &cutoffKnob, &resonanceKnob, &envAmountKnob, &ampEnvelope, &filterEnvelope, &lfoRateKnob, &lfoDepthKnob,
-             &chorusToggle, &chorusSpeedKnob, &chorusDepthKnob, &chorusMixKnob, &reverbToggle, &reverbSizeKnob,
-             &reverbDampKnob, &reverbMixKnob, &voicesKnob, &masterLevelKnob })
+             &cutoffKnob, &resonanceKnob, &envAmountKnob, &ampEnvelope, &filterEnvelope, &lfoRateKnob, &lfoDepthKnob })
         addAndMakeVisible (c);
+    effects.setup (*this, [this] { applyControlsToPlugin(); });
+    addAndMakeVisible (voicesKnob);
+    addAndMakeVisible (masterLevelKnob);
 
     setupOutputKnobs ({}, {});
     setupHeaderButtons (true);
@@ -221,9 +208,10 @@ std::vector<ParamKnob*> TaboraEditorPanel::allKnobs()
     for (auto& s : strips)
         knobs.insert (knobs.end(), { &s.morphKnob, &s.tuneKnob, &s.fineKnob, &s.levelKnob, &s.unisonKnob, &s.detuneKnob,
                                      &s.oscPanKnob });
-    knobs.insert (knobs.end(), { &cutoffKnob, &resonanceKnob, &envAmountKnob, &lfoRateKnob, &lfoDepthKnob,
-                                 &chorusSpeedKnob, &chorusDepthKnob, &chorusMixKnob, &reverbSizeKnob, &reverbDampKnob,
-                                 &reverbMixKnob, &voicesKnob, &masterLevelKnob });
+    knobs.insert (knobs.end(), { &cutoffKnob, &resonanceKnob, &envAmountKnob, &lfoRateKnob, &lfoDepthKnob, &voicesKnob,
+                                 &masterLevelKnob });
+    for (auto* knob : effects.getKnobs())
+        knobs.push_back (knob);
     return knobs;
 }
 
@@ -283,14 +271,7 @@ void TaboraEditorPanel::applyControlsToPlugin()
     settings::write (*synth, "lfoRate", &TaboraPlugin::lfoRate, lfoRateKnob.getSlider().getValue());
     settings::write (*synth, "lfoDepth", &TaboraPlugin::lfoDepth, lfoDepthKnob.getSlider().getValue());
 
-    synth->chorusEnabled = chorusToggle.getToggleState();
-    synth->chorusSpeed = (float) chorusSpeedKnob.getSlider().getValue();
-    synth->chorusDepth = (float) chorusDepthKnob.getSlider().getValue();
-    settings::write (*synth, "chorusMix", &TaboraPlugin::chorusMix, chorusMixKnob.getSlider().getValue());
-    synth->reverbEnabled = reverbToggle.getToggleState();
-    synth->reverbSize = (float) reverbSizeKnob.getSlider().getValue();
-    synth->reverbDamping = (float) reverbDampKnob.getSlider().getValue();
-    settings::write (*synth, "reverbMix", &TaboraPlugin::reverbMix, reverbMixKnob.getSlider().getValue());
+    effects.writeTo (*synth);
     settings::write (*synth, "masterLevel", &TaboraPlugin::masterLevel, masterLevelKnob.getSlider().getValue());
     settings::writeChoice (voiceModeBox, maxVoiceMode, synth->voiceMode);
     synth->numVoices = std::clamp ((int) voicesKnob.getSlider().getValue(), 1, 16);
@@ -352,14 +333,7 @@ void TaboraEditorPanel::refreshControls()
     show (lfoRateKnob, settings::read (*synth, "lfoRate", &TaboraPlugin::lfoRate));
     show (lfoDepthKnob, settings::read (*synth, "lfoDepth", &TaboraPlugin::lfoDepth));
 
-    chorusToggle.setToggleState (synth->chorusEnabled.load(), juce::dontSendNotification);
-    show (chorusSpeedKnob, synth->chorusSpeed.load());
-    show (chorusDepthKnob, synth->chorusDepth.load());
-    show (chorusMixKnob, settings::read (*synth, "chorusMix", &TaboraPlugin::chorusMix));
-    reverbToggle.setToggleState (synth->reverbEnabled.load(), juce::dontSendNotification);
-    show (reverbSizeKnob, synth->reverbSize.load());
-    show (reverbDampKnob, synth->reverbDamping.load());
-    show (reverbMixKnob, settings::read (*synth, "reverbMix", &TaboraPlugin::reverbMix));
+    effects.showFrom (*synth);
 
     show (masterLevelKnob, settings::read (*synth, "masterLevel", &TaboraPlugin::masterLevel));
     settings::showChoice (voiceModeBox, synth->voiceMode.load());
@@ -396,8 +370,8 @@ void TaboraEditorPanel::registerKnobs()
         { &strips[0].oscPanKnob, "osc1Pan" },    { &strips[1].oscPanKnob, "osc2Pan" },
         { &cutoffKnob, "filterFreq" },           { &resonanceKnob, "filterReso" },
         { &envAmountKnob, "filterEnvAmount" },   { &lfoRateKnob, "lfoRate" },
-        { &lfoDepthKnob, "lfoDepth" },           { &chorusMixKnob, "chorusMix" },
-        { &reverbMixKnob, "reverbMix" },         { &masterLevelKnob, "masterLevel" },
+        { &lfoDepthKnob, "lfoDepth" },           { &effects.chorusMixKnob, "chorusMix" },
+        { &effects.reverbMixKnob, "reverbMix" }, { &masterLevelKnob, "masterLevel" },
     };
     for (const auto& [knob, id] : knobs)
         registerParameterKnob (*knob, juce::String (":plugin:") + id);
@@ -620,16 +594,7 @@ void TaboraEditorPanel::resized()
     lfoDestinationBox.setBounds (lfoBoxes);
     placeRow (at (lfoSection, 54, 66), { &lfoRateKnob, &lfoDepthKnob }, pair (lw, 88));
 
-    for (auto [section, toggle, knobs] :
-         { std::tuple { &chorusSection, &chorusToggle,
-                        std::array<ParamKnob*, 3> { &chorusSpeedKnob, &chorusDepthKnob, &chorusMixKnob } },
-           std::tuple { &reverbSection, &reverbToggle,
-                        std::array<ParamKnob*, 3> { &reverbSizeKnob, &reverbDampKnob, &reverbMixKnob } } })
-    {
-        toggle->setBounds (at (*section, 26, 24));
-        const auto row = at (*section, 50, 70);
-        placeRow (row, { knobs[0], knobs[1], knobs[2] }, std::clamp ((row.getWidth() - 8) / 3, 1, 88));
-    }
+    effects.layout (chorusSection, reverbSection);
 
     voiceModeBox.setBounds (at (masterSection, 26, 24));
     const auto masterRow = at (masterSection, 50, 70);

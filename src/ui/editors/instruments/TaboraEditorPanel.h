@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editors/instruments/InstrumentEditorPanel.h"
+#include "ui/editors/instruments/SynthEffectControls.h"
 #include "ui/modulation/AdsrShapeEditor.h"
 #include "ui/widgets/ParamKnob.h"
 #include "ui/widgets/SectionBlock.h"
@@ -65,8 +66,8 @@ public:
     ParamKnob* findKnob (const juce::String& title);
     /** The combo box with that title ("Filter Type", "Osc 2 Wavetable", ...), or null. */
     juce::ComboBox* findBox (const juce::String& title);
-    juce::ToggleButton& getChorusToggle() noexcept { return chorusToggle; }
-    juce::ToggleButton& getReverbToggle() noexcept { return reverbToggle; }
+    juce::ToggleButton& getChorusToggle() noexcept { return effects.chorusToggle; }
+    juce::ToggleButton& getReverbToggle() noexcept { return effects.reverbToggle; }
     AdsrShapeEditor& getAmpEnvelope() noexcept { return ampEnvelope; }
     AdsrShapeEditor& getFilterEnvelope() noexcept { return filterEnvelope; }
     SectionBlock& getSection (int index) noexcept { return *sections[(size_t) index]; }
@@ -96,12 +97,7 @@ private:
     AdsrShapeEditor ampEnvelope, filterEnvelope;
     juce::ComboBox lfoWaveBox, lfoDestinationBox;
     ParamKnob lfoRateKnob { "Rate", "LFO rate (Hz)" }, lfoDepthKnob { "Depth", "LFO depth" };
-    juce::ToggleButton chorusToggle;
-    ParamKnob chorusSpeedKnob { "Speed", "Chorus speed (Hz)" }, chorusDepthKnob { "Depth", "Chorus depth" },
-        chorusMixKnob { "Mix", "Chorus mix" };
-    juce::ToggleButton reverbToggle;
-    ParamKnob reverbSizeKnob { "Size", "Reverb size" }, reverbDampKnob { "Damp", "Reverb damping" },
-        reverbMixKnob { "Mix", "Reverb mix" };
+    SynthEffectControls effects;
     juce::ComboBox voiceModeBox;
     ParamKnob voicesKnob { "Voices", "Voice count" }, masterLevelKnob { "Level", "Master level" };
 
