@@ -313,15 +313,19 @@ TEST_F (TaboraPanelFixture, MovingOneMorphRedrawsOnlyItsDisplay)
     ASSERT_EQ (first.getBank(), &WavetableBank::get());
     const int firstBefore = first.getNumRepaints(), secondBefore = second.getNumRepaints();
 
-    turn (*panel, "Osc 2 Morph", 0.9);
+    // The start-up patch is drawn at random: move each morph well away from where it is.
+    const double secondMorph = second.getMorph() > 0.5f ? 0.1 : 0.9;
+    const float firstMorph = first.getMorph() > 0.5f ? 0.25f : 0.75f;
+    turn (*panel, "Osc 2 Morph", secondMorph);
+    EXPECT_FLOAT_EQ (second.getMorph(), (float) secondMorph);
     EXPECT_EQ (first.getNumRepaints(), firstBefore);
     EXPECT_EQ (second.getNumRepaints(), secondBefore + 1);
 
     // Automation moving the morph reaches the drawing at the next frame tick; nothing else changes.
-    synth.getAutomatableParameterByID ("osc1Morph")->setParameter (0.25f, juce::sendNotification);
+    synth.getAutomatableParameterByID ("osc1Morph")->setParameter (firstMorph, juce::sendNotification);
     panel->syncFromPlugin();
     panel->syncFromPlugin();
-    EXPECT_FLOAT_EQ (first.getMorph(), 0.25f);
+    EXPECT_FLOAT_EQ (first.getMorph(), firstMorph);
     EXPECT_EQ (first.getNumRepaints(), firstBefore + 1);
     EXPECT_EQ (second.getNumRepaints(), secondBefore + 1);
 }
