@@ -58,10 +58,7 @@ juce::String SongRecorder::start()
         edit->getTransport().freePlaybackContext();
 
     // No build may touch the document while the take runs; late results are dropped by generation.
-    d.cancelFlag->store (true, std::memory_order_release);
-    d.workers.removeAllJobs (true, -1);
-    ++d.buildGeneration;
-    d.buildsInFlight.clear();
+    d.cancelBuilds();
     d.updateDeadlineMs = 0.0;
 
     d.owner.refreshParameterBridge();

@@ -13,23 +13,6 @@
 namespace kalvo::test
 {
 
-/** Runs the message loop until the condition holds; false after a generous limit. */
-template <typename Condition>
-bool pumpMessagesUntil (Condition condition)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() - start > conditionWaitMs)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
 /** Counts the allocations of the plug-ins between an opening and a closing gate
     on its track (they run one after the other on the same thread). */
 struct AllocationGate : public engine::Plugin
