@@ -9,6 +9,7 @@
 #include "composition/modulation/ModulationMatrix.h"
 #include "composition/plugins/MixerNode.h"
 #include "core/host/KalvoEngine.h"
+#include "engine/plugins/LevelMeterPlugin.h"
 #include "core/song/SongController.h"
 #include "engine/EditPlaybackContext.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -159,7 +160,13 @@ TEST_F (RecordFixture, ATakeOfTheLiveGraphPlaysBackAsItWasHeard)
     // Four bars at 120 BPM; the gain as the track played it at each idle tick.
     constexpr int takeBlocks = 800;
     std::vector<std::pair<double, float>> gains;
+    auto* trackMeter = synth->getTrack()->getLevelMeterPlugin();
+    ASSERT_NE (trackMeter, nullptr);
+    engine::LevelMeasurer::Client level;
+    trackMeter->measurer.addClient (level);
     play (takeBlocks, [&] { gains.push_back ({ rendered / sampleRate * 2.0, volume->getVolumeDb() }); });
+    const auto liveDb = level.getAndClearAudioLevel (0);
+    EXPECT_GT (liveDb, -40.0f) << "the synth was heard";
     const auto live = heard (*recorder);
     ASSERT_GT (live.size(), 8u);
 
@@ -218,8 +225,16 @@ TEST_F (RecordFixture, ATakeOfTheLiveGraphPlaysBackAsItWasHeard)
 
     EXPECT_EQ (wrong, 0);
 
-    // The song replays exactly the notes that were heard, on their samples (the
-    // generator, unplugged, can play nothing of its own).
+    // The song's MIDI is exactly the notes that were heard, on their samples.
+    std::vector<std::pair<int, int>> songNotes;
+    for (const auto& event : clip.performance->events)
+        if (event.message.isNoteOn())
+            songNotes.push_back (
+                { juce::roundToInt (event.beat * 60.0 / 120.0 * sampleRate), event.message.getNoteNumber() });
+    EXPECT_EQ (songNotes, live);
+
+    // The song plays the take's audio, not its MIDI again (the generator, unplugged,
+    // can play nothing of its own).
     project->disconnectAll (generator);
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! song.isPreparing(); }));
     recorder->seen.clear();
@@ -228,9 +243,13 @@ TEST_F (RecordFixture, ATakeOfTheLiveGraphPlaysBackAsItWasHeard)
     rendered = 0;
     ASSERT_EQ (song.startPlayback (0.0), "");
     EXPECT_EQ (song.getStatusMessage(), "Playing song");
+    level.getAndClearAudioLevel (0);
     play (takeBlocks);
     song.stopPlayback();
-    EXPECT_EQ (heard (*recorder), live);
+    const auto songDb = level.getAndClearAudioLevel (0);
+    trackMeter->measurer.removeClient (level);
+    EXPECT_TRUE (heard (*recorder).empty()) << "a recorded clip plays its audio";
+    EXPECT_NEAR (songDb, liveDb, 1.0f) << "the recorded audio is heard on the part's track";
 }
 
 TEST_F (RecordFixture, StoppingTheTransportCommitsAndSecondTakeAppends)
