@@ -17,6 +17,7 @@
 #include "ui/editors/io/OscOutputEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
 #include "ui/editors/rhythm/RhythmEditorPanel.h"
+#include "ui/editors/samples/SlicerEditorPanel.h"
 #include "ui/editors/samples/WaveformEditorPanel.h"
 #include "ui/editors/sequencer/SequencerEditorPanel.h"
 #include "ui/editors/transformer/TransformerEditorPanel.h"
@@ -50,7 +51,7 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::transformer, make<TransformerEditorPanel, CompositionNode> },
         { NodeType::rhythm, make<RhythmEditorPanel, CompositionNode> },
         { NodeType::waveform, make<WaveformEditorPanel, CompositionNode> },
-        { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::slicer, make<SlicerEditorPanel, CompositionNode> },
         { NodeType::sequencer, make<SequencerEditorPanel, CompositionNode> },
         { NodeType::midiOutput, make<MidiOutputEditorPanel, CompositionNode> },
         { NodeType::midiInput, make<MidiInputEditorPanel, CompositionNode> },
