@@ -17,6 +17,7 @@
 #include "ui/editors/io/OscOutputEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
 #include "ui/editors/rhythm/RhythmEditorPanel.h"
+#include "ui/editors/samples/GranularEditorPanel.h"
 #include "ui/editors/samples/SlicerEditorPanel.h"
 #include "ui/editors/samples/WaveformEditorPanel.h"
 #include "ui/editors/sequencer/SequencerEditorPanel.h"
@@ -57,7 +58,7 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::midiInput, make<MidiInputEditorPanel, CompositionNode> },
         { NodeType::group, make<NodeEditorPanel, CompositionNode> },
         { NodeType::liveCode, make<LiveCodeEditorPanel, CompositionNode> },
-        { NodeType::granular, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::granular, make<GranularEditorPanel, CompositionNode> },
         { NodeType::oscInput, make<OscInputEditorPanel, CompositionNode> },
         { NodeType::oscOutput, make<OscOutputEditorPanel, CompositionNode> },
         { NodeType::audioInput, make<AudioInputEditorPanel, CompositionNode> },
