@@ -4,6 +4,7 @@
 #include "core/host/KalvoEngine.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/ProjectTestHelpers.h"
+#include "SamplePanelLooks.h"
 #include "UiTestHelpers.h"
 #include "ui/editors/samples/GranularEditorPanel.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -396,4 +397,21 @@ TEST_F (GranularPanel, TheDisplayShowsThePositionTheScatterBandAndFollowsModulat
     EXPECT_FALSE (lineAt (modulated, 0.3f));
     EXPECT_DOUBLE_EQ (panel->getKnob (0).getSlider().getValue(), 0.3) << "the knob keeps the stored value";
     panel->setLookAndFeel (nullptr);
+}
+
+TEST_F (GranularPanel, ThePanelReadsInEachThemeWideAndNarrow)
+{
+    loadAndWire (writeTwoTones());
+    ASSERT_TRUE (pumpUntil ([&] { return granular->getThumbnail().isFullyLoaded(); }));
+    checkPanelInThemes (
+        [this] (int width)
+        {
+            auto p = std::make_unique<GranularEditorPanel> (granular);
+            p->project = project.get();
+            p->setNode (granular);
+            p->setSize (width, 1);
+            p->setSize (width, p->getPreferredHeight());
+            return std::unique_ptr<NodeEditorPanel> (std::move (p));
+        },
+        "granular-panel", "Granular Waveform", { 1100, 720 });
 }

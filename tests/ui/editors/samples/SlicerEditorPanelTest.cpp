@@ -1,3 +1,4 @@
+#include "SamplePanelLooks.h"
 #include "SlicerPanelFixture.h"
 
 #include "audio/samples/RexFileLoader.h"
@@ -245,4 +246,22 @@ TEST_F (SlicerPanel, LabelsNameTheNoteThatPlaysEachSlice)
                                                  { 13, "C#3" }, { 24, "C4" }, { 79, "G8" } };
     for (const auto& [slice, text] : labels)
         EXPECT_EQ (SlicerWaveformDisplay::sliceLabel (slice), text) << slice;
+}
+
+TEST_F (SlicerPanel, ThePanelReadsInEachThemeWideAndNarrow)
+{
+    loadAndWire (writeSine());
+    slicer->applyStraightSlices (2);
+    ASSERT_TRUE (pumpUntil ([&] { return slicer->getThumbnail().isFullyLoaded(); }));
+    checkPanelInThemes (
+        [this] (int width)
+        {
+            auto p = std::make_unique<SlicerEditorPanel> (slicer);
+            p->project = project.get();
+            p->setNode (slicer);
+            p->setSize (width, 1);
+            p->setSize (width, p->getPreferredHeight());
+            return std::unique_ptr<NodeEditorPanel> (std::move (p));
+        },
+        "slicer-panel", "Slicer Display", { 1200, 720 });
 }
