@@ -6,8 +6,9 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalvo
 {
@@ -263,13 +264,49 @@ void SlicerWaveformDisplay::paint (juce::Graphics& g)
 
     const auto markers = s->getSliceMarkers();
     const auto frames = (double) s->getAudioBuffer().getNumSamples();
+    const auto hasSlices = ! markers.empty() && frames > 0.0;
 
-    if (! markers.empty() && frames > 0.0)
-        paintSlices (g, markers, frames, s->activeSliceMask->load (std::memory_order_relaxed));
+    // The slices, the waveform and the markers are drawn into an image once per view and
+    // set of markers; the 30 Hz repaints blit it and add the slices that sound.
+    std::uint64_t markersHash = markers.size();
+    for (const auto m : markers)
+        markersHash = markersHash * 1099511628211ull + (std::uint64_t) m;
 
-    const auto t0 = juce::jlimit (0.0, total, total * view.getStart());
-    const auto t1 = std::max (t0, std::min (total * (view.getStart() + 1.0 / view.getZoom()), total));
-    peaks.draw (g, thumbnail, area.toNearestInt(), { t0, t1 }, KalvoTheme::waveform());
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const LayerKey key { getLocalBounds(),
+                         view.getStart(),
+                         view.getZoom(),
+                         markersHash,
+                         thumbnail.getNumSamplesFinished(),
+                         thumbnail.getHashCode(),
+                         { KalvoTheme::text().getARGB(), KalvoTheme::textDim().getARGB(),
+                           KalvoTheme::nodeTypeColour (NodeType::slicer).getARGB(), KalvoTheme::waveform().getARGB() },
+                         scale };
+
+    if (! (key == layerKey) || ! layer.isValid())
+    {
+        layer = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (getWidth() * scale)),
+                             std::max (1, juce::roundToInt (getHeight() * scale)), true);
+        juce::Graphics lg (layer);
+        lg.addTransform (juce::AffineTransform::scale (scale));
+
+        if (hasSlices)
+            paintSlices (lg, markers, frames, 0, false);
+
+        const auto t0 = juce::jlimit (0.0, total, total * view.getStart());
+        const auto t1 = std::max (t0, std::min (total * (view.getStart() + 1.0 / view.getZoom()), total));
+        peaks.draw (lg, thumbnail, area.toNearestInt(), { t0, t1 }, KalvoTheme::waveform());
+
+        if (hasSlices)
+            paintMarkers (lg, markers, frames);
+
+        layerKey = key;
+    }
+
+    g.drawImage (layer, getLocalBounds().toFloat());
+
+    if (const auto active = s->activeSliceMask->load (std::memory_order_relaxed); hasSlices && active != 0)
+        paintSlices (g, markers, frames, active, true);
 
     if (scrubMode && scrubPosition)
     {
@@ -282,31 +319,55 @@ void SlicerWaveformDisplay::paint (juce::Graphics& g)
             g.fillRect (juce::Rectangle<float> ((float) x - 1.0f, area.getY(), 2.0f, area.getHeight()));
         }
     }
+}
 
-    if (! markers.empty() && frames > 0.0)
-        paintMarkers (g, markers, frames);
+juce::Range<size_t> SlicerWaveformDisplay::visibleSlices (const std::vector<std::int64_t>& markers, double frames) const
+{
+    // The markers are ascending: the slices on screen are found by halving, so a paint
+    // costs what is on screen, not what the file holds.
+    const auto startSample = (std::int64_t) (xToFrac (getFrame().getX()) * frames);
+    const auto endSample = (std::int64_t) std::ceil (xToFrac (getFrame().getRight()) * frames);
+    const auto first = std::upper_bound (markers.begin(), markers.end(), startSample);
+    const auto last = std::lower_bound (markers.begin(), markers.end(), endSample);
+    return { (size_t) std::max<std::ptrdiff_t> (0, first - markers.begin() - 1), (size_t) (last - markers.begin()) };
 }
 
 void SlicerWaveformDisplay::paintSlices (juce::Graphics& g, const std::vector<std::int64_t>& markers, double frames,
-                                         std::uint64_t active)
+                                         std::uint64_t active, bool litOnly)
 {
     const auto frame = getFrame();
     const auto area = getWaveformArea();
     const auto clampX = [&frame] (double x)
     { return (float) juce::jlimit ((double) frame.getX(), (double) frame.getRight(), x); };
     const auto colour = KalvoTheme::nodeTypeColour (NodeType::slicer);
-
-    for (size_t i = 0; i < markers.size(); ++i)
+    const auto visible = visibleSlices (markers, frames);
+    const auto endOf = [&] (size_t i) { return i + 1 < markers.size() ? (double) markers[i + 1] : frames; };
+    const auto spanOf = [&] (size_t i)
     {
-        const auto end = i + 1 < markers.size() ? (double) markers[i + 1] : frames;
-        const auto x0 = clampX (fracToX ((double) markers[i] / frames)), x1 = clampX (fracToX (end / frames));
+        const auto x0 = clampX (fracToX ((double) markers[i] / frames)), x1 = clampX (fracToX (endOf (i) / frames));
+        return juce::Rectangle<float> (x0, area.getY(), std::max (0.0f, x1 - x0), area.getHeight());
+    };
 
-        if (x1 <= x0)
+    // Slices thinner than two pixels on average would only blend their tints: one fill of
+    // the blend, then the lit ones.
+    const auto crowded = (float) visible.getLength() * 2.0f > frame.getWidth();
+
+    if (crowded && ! litOnly)
+    {
+        g.setColour (KalvoTheme::text().withAlpha (0.085f));
+        g.fillRect (area.withLeft (clampX (fracToX ((double) markers[visible.getStart()] / frames)))
+                        .withRight (clampX (fracToX (endOf (visible.getEnd() - 1) / frames))));
+    }
+
+    for (size_t i = visible.getStart(); i < visible.getEnd(); ++i)
+    {
+        const auto lit = i < 64 && ((active >> i) & 1u) != 0;
+
+        if ((crowded || litOnly) && ! lit)
             continue;
 
-        const auto lit = i < 64 && ((active >> i) & 1u) != 0;
         g.setColour (lit ? colour.withAlpha (0.3f) : KalvoTheme::text().withAlpha (i % 2 == 1 ? 0.12f : 0.05f));
-        g.fillRect (juce::Rectangle<float> (x0, area.getY(), x1 - x0, area.getHeight()));
+        g.fillRect (spanOf (i));
     }
 }
 
@@ -316,20 +377,24 @@ void SlicerWaveformDisplay::paintMarkers (juce::Graphics& g, const std::vector<s
     const auto area = getWaveformArea();
     const auto labels = getLabelStrip();
     const auto font = KalvoLookAndFeel::getUiFont (9.0f, 1);
+    const auto visible = visibleSlices (markers, frames);
+    auto lastColumn = std::numeric_limits<int>::min();
 
-    for (size_t i = 0; i < markers.size(); ++i)
+    for (size_t i = visible.getStart(); i < visible.getEnd(); ++i)
     {
         const auto x = fracToX ((double) markers[i] / frames);
         const auto end = i + 1 < markers.size() ? (double) markers[i + 1] : frames;
         const auto width = fracToX (end / frames) - x;
 
-        if (i >= 1 && x >= frame.getX() && x <= frame.getRight())
+        // Lines that fall on a pixel column already drawn add nothing.
+        if (i >= 1 && x >= frame.getX() && x <= frame.getRight() && (int) x != lastColumn)
         {
+            lastColumn = (int) x;
             g.setColour (KalvoTheme::nodeTypeColour (NodeType::slicer).withAlpha (0.7f));
             g.fillRect (juce::Rectangle<float> ((float) x - 0.75f, area.getY(), 1.5f, area.getHeight()));
         }
 
-        if (width > minLabelWidth && x + width > frame.getX() && x < frame.getRight())
+        if (width > minLabelWidth)
         {
             g.setColour (KalvoTheme::textDim());
             g.setFont (font);

@@ -5,6 +5,7 @@
 #include "ui/widgets/UiFrameClock.h"
 #include "ui/widgets/ZoomScrollStrip.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -76,12 +77,32 @@ private:
     Slicer* node() const { return nodeSource ? nodeSource() : nullptr; }
     void scrubAt (juce::Point<float>, bool down);
     void moveMarker (Slicer&, std::int64_t wanted);
-    void paintSlices (juce::Graphics&, const std::vector<std::int64_t>& markers, double frames, std::uint64_t active);
+    /** The indices of the slices that reach into the frame. */
+    juce::Range<size_t> visibleSlices (const std::vector<std::int64_t>& markers, double frames) const;
+    /** The slices' tints; litOnly: only those sounding (bit i of active). */
+    void paintSlices (juce::Graphics&, const std::vector<std::int64_t>& markers, double frames, std::uint64_t active,
+                      bool litOnly);
     void paintMarkers (juce::Graphics&, const std::vector<std::int64_t>& markers, double frames);
 
     ZoomedView view;
     ZoomScrollStrip zoomStrip;
     ThumbnailPeakCache peaks;
+
+    /** What the cached image of slices, waveform and markers shows. */
+    struct LayerKey
+    {
+        juce::Rectangle<int> bounds;
+        double start = 0.0;
+        float zoom = 0.0f;
+        std::uint64_t markers = 0;
+        juce::int64 samplesFinished = -1, source = 0;
+        std::array<juce::uint32, 4> colours {};
+        float scale = 0.0f;
+
+        bool operator== (const LayerKey&) const = default;
+    };
+    LayerKey layerKey;
+    juce::Image layer;
     int draggedMarker = -1;
     std::int64_t markerAtPress = 0;
     int auditionedSlice = -1;
