@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../instruments/InstrumentPanelTestSupport.h"
+#include "editors/instruments/InstrumentPanelTestSupport.h"
 #include "UiTestHelpers.h"
 #include "ui/editors/NodeEditorPanel.h"
 #include "ui/look/KalvoTheme.h"
