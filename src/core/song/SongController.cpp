@@ -1,4 +1,5 @@
 #include "core/song/SongControllerImpl.h"
+#include "song/playback/SongMidiOutputPlugin.h"
 
 #include "base/Logger.h"
 #include "composition/generators/Generator.h"
@@ -386,16 +387,14 @@ void SongController::releasePlayback()
             edit->getTransport().stop (false, false, true);
 
     d.detachLiveNodes();
-    d.workers.removeAllJobs (true, -1);
-    ++d.buildGeneration;
-    d.buildsInFlight.clear();
+    d.cancelBuilds();
     d.updateDeadlineMs = 0.0;
     d.pendingStart = false;
     d.buildsDeferred = false;
     d.failedSignatures.clear();
     d.recording = false;
 
-    for (auto* map : { &d.partPlayers, &d.partAudioPlayers })
+    for (auto* map : { &d.partPlayers, &d.partAudioPlayers, &d.inputPlayers })
     {
         for (auto& [id, player] : *map)
         {
@@ -408,6 +407,19 @@ void SongController::releasePlayback()
         map->clear();
     }
 
+    for (auto& [id, plugin] : d.midiOutputPlugins)
+        if (auto* output = dynamic_cast<SongMidiOutputPlugin*> (plugin.get()))
+            output->setOutputNode (nullptr);
+
+    d.midiOutputPlugins.clear();
+
+    if (auto* edit = d.project.getEdit())
+        for (auto& [id, track] : d.midiOutputTracks)
+            if (d.project.isEditTrack (track))
+                edit->deleteTrack (track);
+
+    d.midiOutputTracks.clear();
+    d.audioReaderCache.clear();
     d.bridge->reset();
 }
 

@@ -118,6 +118,9 @@ public:
     void setPartSolo (const juce::Uuid& partId, bool solo);
     void returnToSongAutomation();
     juce::Uuid getOrCreateAutomationLane (const ParameterAddress&, const juce::Uuid& occurrence);
+    /** Renders the clip's current variation to audio in the background; "" when
+        started, else why not. */
+    juce::String freezeClip (const juce::Uuid& clipId);
 
     //==============================================================================
     // Playback
