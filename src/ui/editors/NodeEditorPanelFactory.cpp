@@ -20,6 +20,8 @@
 #include "ui/editors/io/OscOutputEditorPanel.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
 #include "ui/editors/rhythm/RhythmEditorPanel.h"
+#include "ui/editors/samples/GranularEditorPanel.h"
+#include "ui/editors/samples/SlicerEditorPanel.h"
 #include "ui/editors/samples/WaveformEditorPanel.h"
 #include "ui/editors/sequencer/SequencerEditorPanel.h"
 #include "ui/editors/transformer/TransformerEditorPanel.h"
@@ -53,13 +55,13 @@ const std::map<int, PanelMaker>& panelsByType()
         { NodeType::transformer, make<TransformerEditorPanel, CompositionNode> },
         { NodeType::rhythm, make<RhythmEditorPanel, CompositionNode> },
         { NodeType::waveform, make<WaveformEditorPanel, CompositionNode> },
-        { NodeType::slicer, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::slicer, make<SlicerEditorPanel, CompositionNode> },
         { NodeType::sequencer, make<SequencerEditorPanel, CompositionNode> },
         { NodeType::midiOutput, make<MidiOutputEditorPanel, CompositionNode> },
         { NodeType::midiInput, make<MidiInputEditorPanel, CompositionNode> },
         { NodeType::group, make<NodeEditorPanel, CompositionNode> },
         { NodeType::liveCode, make<LiveCodeEditorPanel, CompositionNode> },
-        { NodeType::granular, make<NodeEditorPanel, CompositionNode> },
+        { NodeType::granular, make<GranularEditorPanel, CompositionNode> },
         { NodeType::oscInput, make<OscInputEditorPanel, CompositionNode> },
         { NodeType::oscOutput, make<OscOutputEditorPanel, CompositionNode> },
         { NodeType::audioInput, make<AudioInputEditorPanel, CompositionNode> },

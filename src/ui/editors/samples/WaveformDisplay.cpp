@@ -68,7 +68,7 @@ WaveformDisplay::WaveformDisplay()
     zoomStrip.getScrollBar().setTitle ("Waveform scroll");
     zoomStrip.onScroll = [this] (double start)
     {
-        viewStart = start;
+        view.setStart (start);
         clampView();
         repaint();
     };
@@ -107,46 +107,21 @@ juce::Rectangle<float> WaveformDisplay::getWaveformArea() const
     return frame;
 }
 
-double WaveformDisplay::viewLength() const
+double WaveformDisplay::totalBeats() const
 {
     const auto* w = node();
-    const auto length = w != nullptr && w->length > 0.0 ? w->length : 4.0;
-    return length / zoom;
+    return w != nullptr && w->length > 0.0 ? w->length : 4.0;
 }
 
-double WaveformDisplay::beatsToX (double beats) const
-{
-    const auto frame = getFrame();
-    return frame.getX() + (beats - viewStart) / viewLength() * frame.getWidth();
-}
+double WaveformDisplay::beatsToX (double beats) const { return view.toX (beats, totalBeats(), getFrame()); }
 
-double WaveformDisplay::xToBeats (double x) const
-{
-    const auto frame = getFrame();
-    return frame.getWidth() > 0.0f ? viewLength() * (x - frame.getX()) / frame.getWidth() + viewStart : 0.0;
-}
+double WaveformDisplay::xToBeats (double x) const { return view.fromX (x, totalBeats(), getFrame()); }
 
-void WaveformDisplay::clampView()
-{
-    zoom = juce::jlimit (minZoom, maxZoom, zoom);
-    const auto span = viewLength();
-    const auto total = span * zoom;
-    viewStart = viewStart < 0.0 ? 0.0 : std::min (viewStart, std::max (0.0, total - span));
-    auto& bar = zoomStrip.getScrollBar();
-    bar.setRangeLimits (0.0, total, juce::dontSendNotification);
-    bar.setCurrentRange (viewStart, span, juce::dontSendNotification);
-}
+void WaveformDisplay::clampView() { view.clamp (totalBeats(), zoomStrip.getScrollBar()); }
 
 void WaveformDisplay::zoomAround (float factor, double x)
 {
-    const auto beats = xToBeats (x);
-    zoom = juce::jlimit (minZoom, maxZoom, zoom * factor);
-    const auto frame = getFrame();
-
-    if (frame.getWidth() > 0.0f)
-        viewStart = beats - viewLength() * (x - frame.getX()) / frame.getWidth();
-
-    clampView();
+    view.zoomAround (factor, x, totalBeats(), getFrame(), zoomStrip.getScrollBar());
     repaint();
 }
 
@@ -362,15 +337,7 @@ void WaveformDisplay::mouseUp (const juce::MouseEvent& e)
 
 void WaveformDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (e.mods.isCommandDown())
-    {
-        zoomAround (1.0f + 0.3f * wheel.deltaY, e.position.x);
-        return;
-    }
-
-    const auto delta = wheel.deltaX != 0.0f ? wheel.deltaX : wheel.deltaY;
-    viewStart -= viewLength() * delta * 0.15;
-    clampView();
+    view.wheel (wheel, e.mods.isCommandDown(), e.position.x, totalBeats(), getFrame(), zoomStrip.getScrollBar());
     repaint();
 }
 
@@ -422,43 +389,16 @@ void WaveformDisplay::paint (juce::Graphics& g)
         return;
     }
 
-    const auto length = viewLength() * zoom;
+    const auto length = totalBeats();
+    const auto viewStart = view.getStart();
     const auto t0 = juce::jlimit (0.0, total, viewStart / length * total);
     const auto t1 = std::max (t0, std::min ((viewStart + viewLength()) / length * total, total));
-    paintWave (g, thumbnail, area.toNearestInt(), { t0, t1 });
+    peaks.draw (g, thumbnail, area.toNearestInt(), { t0, t1 }, KalvoTheme::accent().withAlpha (0.5f));
 
     if (w->length > 0.0)
         paintRegions (g, *w);
 
     paintPlayheads (g, *w);
-}
-
-void WaveformDisplay::paintWave (juce::Graphics& g, juce::AudioThumbnail& thumbnail, juce::Rectangle<int> area,
-                                 juce::Range<double> seconds)
-{
-    // The peaks are drawn into an image once per view; the 30 Hz repaints of the playheads
-    // only blit it. A thumbnail still loading changes its sample count, which redraws.
-    const auto colour = KalvoTheme::accent().withAlpha (0.5f);
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const WaveKey key {
-        area, seconds, thumbnail.getNumSamplesFinished(), colour.getARGB(), scale, thumbnail.getHashCode()
-    };
-
-    if (area.isEmpty())
-        return;
-
-    if (! (key == waveKey) || ! waveImage.isValid())
-    {
-        waveImage = juce::Image (juce::Image::ARGB, juce::roundToInt (area.getWidth() * scale),
-                                 juce::roundToInt (area.getHeight() * scale), true);
-        juce::Graphics ig (waveImage);
-        ig.addTransform (juce::AffineTransform::scale (scale));
-        ig.setColour (colour);
-        thumbnail.drawChannels (ig, area.withZeroOrigin(), seconds.getStart(), seconds.getEnd(), 1.0f);
-        waveKey = key;
-    }
-
-    g.drawImage (waveImage, area.toFloat());
 }
 
 void WaveformDisplay::paintRegions (juce::Graphics& g, const Waveform& w)

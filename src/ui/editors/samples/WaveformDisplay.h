@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/editors/samples/ThumbnailPeakCache.h"
+#include "ui/editors/samples/ZoomedView.h"
 #include "ui/widgets/ZoomScrollStrip.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -40,7 +42,7 @@ public:
     };
 
     static constexpr int rulerHeight = 14, stripHeight = 14, timerHz = 30;
-    static constexpr float minZoom = 1.0f, maxZoom = 32.0f;
+    static constexpr float minZoom = ZoomedView::minZoom, maxZoom = ZoomedView::maxZoom;
     /** The shortest loop a drag or a press in the ruler makes, in beats. */
     static constexpr double minLoopBeats = 0.25;
 
@@ -60,8 +62,8 @@ public:
     /** The scrubber's play position (0..1 of the audio), looked up at each paint; unset for none. */
     std::function<float()> scrubPosition;
 
-    float getZoom() const noexcept { return zoom; }
-    double getViewStart() const noexcept { return viewStart; }
+    float getZoom() const noexcept { return view.getZoom(); }
+    double getViewStart() const noexcept { return view.getStart(); }
     DragMode getDragMode() const noexcept { return dragMode; }
     ZoomScrollStrip& getZoomStrip() noexcept { return zoomStrip; }
     const std::array<double, 4>& getLanePlayheads() const noexcept { return lanePlayheads; }
@@ -87,37 +89,24 @@ public:
 private:
     void timerCallback() override;
     Waveform* node() const { return nodeSource ? nodeSource() : nullptr; }
-    double viewLength() const;
+    /** The beats the whole view spans (the node's length, 4 without one). */
+    double totalBeats() const;
+    double viewLength() const { return totalBeats() / view.getZoom(); }
     double stripTop() const;
     void scrubAt (juce::Point<float> position, bool down);
     void dragTo (Waveform&, double beats);
     void snapToZeroCrossing (Waveform&);
-    void paintWave (juce::Graphics&, juce::AudioThumbnail&, juce::Rectangle<int> area, juce::Range<double> seconds);
     void paintRegions (juce::Graphics&, const Waveform&);
     void paintPlayheads (juce::Graphics&, const Waveform&);
 
     std::array<double, 4> lanePlayheads {};
-    float zoom = 1.0f;
-    double viewStart = 0.0;
+    ZoomedView view;
     ZoomScrollStrip zoomStrip;
     DragMode dragMode = DragMode::none;
     double valueAtPress = 0.0;
     bool scrubMode = false;
 
-    /** What the cached image of the peaks shows. */
-    struct WaveKey
-    {
-        juce::Rectangle<int> area;
-        juce::Range<double> seconds;
-        juce::int64 samplesFinished = -1;
-        juce::uint32 colour = 0;
-        float scale = 0.0f;
-        juce::int64 source = 0;
-
-        bool operator== (const WaveKey&) const = default;
-    };
-    WaveKey waveKey;
-    juce::Image waveImage;
+    ThumbnailPeakCache peaks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)
 };

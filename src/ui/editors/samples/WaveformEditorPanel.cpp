@@ -7,6 +7,7 @@
 #include "core/project/KalvoProject.h"
 #include "ui/FileDialogs.h"
 #include "ui/editors/EditorPanelActions.h"
+#include "ui/editors/samples/SampleSourcePanelSupport.h"
 #include "ui/editors/samples/WaveformRegionExport.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/look/PopupOptions.h"
@@ -18,9 +19,7 @@ namespace kalvo
 
 namespace
 {
-constexpr juce::juce_wchar recordGlyph = 0xE061;
-constexpr int recordWidth = 76, wavWidth = 76, modeButtonWidth = 60;
-const char* const audioPatterns = "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg";
+constexpr int modeButtonWidth = 60;
 
 std::mt19937& libraryRandom()
 {
@@ -29,7 +28,7 @@ std::mt19937& libraryRandom()
 }
 } // namespace
 
-WaveformEditorPanel::WaveformEditorPanel (CompositionNode* node) : NodeEditorPanel (node)
+WaveformEditorPanel::WaveformEditorPanel (CompositionNode* node) : SampleSourceEditorPanel (node, true)
 {
     display.nodeSource = [this] { return getWaveform(); };
     display.onRegionEdited = [this] { regionEdited(); };
@@ -38,22 +37,8 @@ WaveformEditorPanel::WaveformEditorPanel (CompositionNode* node) : NodeEditorPan
     buildToolbar();
     addAndMakeVisible (toolbar);
 
-    wavButton.setTooltip ("Click to save WAV; drag to a DAW or Finder to export the audio");
-    wavButton.setTitle ("Save WAV");
+    setupWavButton ("Save WAV");
     wavButton.onClick = [this] { showSaveWavDialog(); };
-    wavButton.fileProvider = [this]
-    {
-        const auto* w = getWaveform();
-        return w != nullptr ? MidiExporter::makeAudioExportFile (w->audioFile, w->name) : juce::File();
-    };
-    addAndMakeVisible (wavButton);
-
-    recordButton.setButtonText (juce::String::charToString (recordGlyph) + " Rec");
-    recordButton.setColour (juce::TextButton::buttonOnColourId, KalvoTheme::record().withAlpha (0.8f));
-    recordButton.setTooltip ("Hold to record input");
-    recordButton.setTitle ("Record Audio");
-    recordButton.addMouseListener (this, false);
-    addAndMakeVisible (recordButton);
 
     for (size_t i = 0; i < laneStrips.size(); ++i)
     {
@@ -63,18 +48,11 @@ WaveformEditorPanel::WaveformEditorPanel (CompositionNode* node) : NodeEditorPan
         addAndMakeVisible (*laneStrips[i]);
     }
 
-    buildScrubControls();
+    addScrubControls (*scrubButton, display.onScrub, display.scrubPosition);
     refreshModeButtons();
 }
 
-WaveformEditorPanel::~WaveformEditorPanel()
-{
-    recordButton.removeMouseListener (this);
-
-    // Leaving without Done drops the scrubber and any take.
-    if (scrubMode && project != nullptr && getNode() != nullptr)
-        project->removeTapewalkPlugin (getNode());
-}
+WaveformEditorPanel::~WaveformEditorPanel() = default;
 
 void WaveformEditorPanel::buildToolbar()
 {
@@ -100,134 +78,15 @@ void WaveformEditorPanel::buildToolbar()
     routingButton->setTitle ("Toggle Routing View");
     toolbar.addButton ("To Slicer", "Send this audio to a Slicer node", [this] { convertToSlicer(); })
         .setTitle ("Convert to Slicer");
-    scrubButton = &toolbar.addButton ("Tapewalk", "Scrub the waveform with the mouse", [this] { toggleScrubMode(); });
-    scrubButton->setTitle ("Tapewalk Audio Scrubber");
+    auto& scrub = toolbar.addButton ("Tapewalk", "Scrub the waveform with the mouse", [this] { toggleScrubMode(); });
+    scrub.setTitle ("Tapewalk Audio Scrubber");
+    scrubButton = &scrub;
 }
 
-void WaveformEditorPanel::buildScrubControls()
+bool WaveformEditorPanel::canScrub() const
 {
-    scrubWindowSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    scrubWindowSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 36, 20);
-    scrubWindowSlider.setRange (10.0, 500.0, 1.0);
-    scrubWindowSlider.setValue (100.0, juce::dontSendNotification);
-    scrubWindowSlider.setDoubleClickReturnValue (true, 100.0);
-    scrubWindowSlider.setTextValueSuffix (" ms");
-    scrubWindowSlider.setTitle ("Tapewalk Window Size");
-    scrubWindowSlider.onValueChange = [this]
-    {
-        if (auto* scrubber = findScrubber())
-            scrubber->grainLengthMs.store ((float) scrubWindowSlider.getValue(), std::memory_order_relaxed);
-    };
-    addChildComponent (scrubWindowSlider);
-
-    display.onScrub = [this] (double position, double height, bool down) { scrubTo (position, height, down); };
-    display.scrubPosition = [this]
-    {
-        const auto* scrubber = findScrubber();
-        return scrubber != nullptr ? scrubber->playhead.load (std::memory_order_relaxed) : 0.0f;
-    };
-}
-
-TapewalkPlugin* WaveformEditorPanel::findScrubber() const
-{
-    const auto* node = getNode();
-    return project != nullptr && node != nullptr ? dynamic_cast<TapewalkPlugin*> (project->getTapewalkPlugin (node))
-                                                 : nullptr;
-}
-
-void WaveformEditorPanel::scrubTo (double position, double height, bool down)
-{
-    if (auto* scrubber = findScrubber())
-    {
-        scrubber->target.store (position, std::memory_order_relaxed);
-        scrubber->rate.store (TapewalkPlugin::rateForPointerHeight (height), std::memory_order_relaxed);
-        scrubber->scrubbing.store (down, std::memory_order_relaxed);
-    }
-}
-
-void WaveformEditorPanel::toggleScrubMode()
-{
-    auto* w = getWaveform();
-
-    if (! scrubMode)
-    {
-        if (w == nullptr || project == nullptr || ! w->audioFile.existsAsFile())
-            return;
-
-        scrubMode = true;
-        display.setScrubMode (true);
-        project->ensureTapewalkPlugin (w);
-
-        // The scrubber plays the node's file and records into a fresh take.
-        if (auto* scrubber = findScrubber())
-        {
-            scrubber->loadFromFile (w->audioFile);
-            const auto rate = project->getEngine().getDeviceManager().getSampleRate();
-            scrubber->prepareRecordBuffer (rate > 0.0 ? rate : w->audioSampleRate);
-            scrubber->grainLengthMs.store ((float) scrubWindowSlider.getValue(), std::memory_order_relaxed);
-        }
-
-        scrubButton->setButtonText ("Done");
-        scrubButton->setColour (juce::TextButton::buttonColourId, KalvoTheme::record().withAlpha (0.7f));
-    }
-    else
-    {
-        if (auto* scrubber = findScrubber(); scrubber != nullptr && scrubber->getRecordPosition() > 0)
-            commitScrubTake();
-
-        scrubMode = false;
-        display.setScrubMode (false);
-
-        if (project != nullptr && getNode() != nullptr)
-            project->removeTapewalkPlugin (getNode());
-
-        scrubButton->setButtonText ("Tapewalk");
-        scrubButton->removeColour (juce::TextButton::buttonColourId);
-    }
-
-    scrubWindowSlider.setVisible (scrubMode);
-    resized();
-
-    if (onLayoutChanged)
-        onLayoutChanged();
-}
-
-bool WaveformEditorPanel::commitScrubTake()
-{
-    auto* scrubber = findScrubber();
-
-    if (scrubber == nullptr || getWaveform() == nullptr)
-        return false;
-
-    scrubber->scrubbing.store (false, std::memory_order_relaxed); // it records only while scrubbing
-    const auto& recorded = scrubber->getRecordBuffer();
-    const auto count = std::min (scrubber->getRecordPosition(), recorded.getNumSamples());
-
-    if (count <= 0 || recorded.getNumChannels() <= 0)
-        return false;
-
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("kalvo_tapewalk_" + juce::Uuid().toString() + ".wav");
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
-
-        if (! stream->openedOk())
-            return false;
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            stream.get(), scrubber->getRecordSampleRate(), (unsigned int) recorded.getNumChannels(), 16, {}, 0));
-
-        if (writer == nullptr)
-            return false;
-
-        stream.release(); // the writer owns it now
-
-        if (! writer->writeFromAudioSampleBuffer (recorded, 0, count))
-            return false;
-    }
-
-    return loadFile (file);
+    const auto* w = getWaveform();
+    return w != nullptr && w->audioFile.existsAsFile();
 }
 
 Waveform* WaveformEditorPanel::getWaveform() const { return dynamic_cast<Waveform*> (getNode()); }
@@ -241,127 +100,43 @@ void WaveformEditorPanel::setNode (CompositionNode* node)
         refreshModeButtons();
 }
 
-void WaveformEditorPanel::releaseTracks()
-{
-    if (onBeforeReload)
-        onBeforeReload();
-
-    if (actions != nullptr)
-        actions->releaseNodeTracks (getNodeId());
-}
-
-void WaveformEditorPanel::report (bool commit)
-{
-    if (onNodeChanged)
-        onNodeChanged (commit);
-}
-
-void WaveformEditorPanel::status (const juce::String& text)
-{
-    if (onStatusMessage)
-        onStatusMessage (text);
-}
-
 //==============================================================================
-template <typename Load>
-bool WaveformEditorPanel::reload (Load&& load)
+void WaveformEditorPanel::rewireNode()
 {
-    auto* w = getWaveform();
-
-    if (w == nullptr)
-        return false;
-
-    // Clock and audio threads stay off the tracks that are about to go.
-    const auto wasPlaying = project != nullptr && project->isPlaying();
-
-    if (project != nullptr)
-        project->stop();
-
-    // A load that fails leaves the node, its tracks and the history as they were.
-    if (! load (*w))
-    {
-        if (wasPlaying && project != nullptr)
-            project->play();
-        return false;
-    }
-
-    releaseTracks();
-
-    if (project != nullptr)
+    if (auto* w = getWaveform(); w != nullptr && project != nullptr)
     {
         project->removeWaveformTracks (*w);
         project->wireUpWaveform (w);
         project->updateWaveformRouting (w);
     }
+}
 
-    if (actions != nullptr)
-        actions->nodeTracksRebuilt (w->getId());
-
-    refreshTitle();
+void WaveformEditorPanel::nodeReloaded()
+{
     display.nodeChanged();
     refreshModeButtons();
-
-    if (wasPlaying && project != nullptr)
-        project->play();
-
-    report (true);
-    return true;
 }
 
 bool WaveformEditorPanel::loadFile (const juce::File& file)
 {
-    juce::String error;
-    const auto loaded = reload ([&] (Waveform& w) { return w.loadAudioFile (file, &error); });
-
-    if (loaded)
-        status ("Loaded audio: " + file.getFileNameWithoutExtension());
-    else if (getWaveform() != nullptr)
-        status ("Could not load " + file.getFileName() + ": " + (error.isNotEmpty() ? error : "no usable audio"));
-
-    return loaded;
+    return reloadFile (file, "Loaded audio: ",
+                       [&file] (SampleSourceNode& node, juce::String& error)
+                       {
+                           auto* w = dynamic_cast<Waveform*> (&node);
+                           return w != nullptr && w->loadAudioFile (file, &error);
+                       });
 }
 
-void WaveformEditorPanel::loadLibraryWave (int itemId)
-{
-    const auto& library = getWaveLibrary();
-
-    if (itemId < 1 || itemId > (int) library.size())
-        return;
-
-    const auto& entry = library[(size_t) itemId - 1];
-    reload (
-        [&entry] (Waveform& w)
-        {
-            w.loadLibraryWave (entry);
-            w.presetWaveId = entry.id;
-            w.setName (entry.displayName);
-
-            if (w.changeCounter != nullptr)
-                w.changeCounter->fetch_add (1);
-            return true;
-        });
-}
+void WaveformEditorPanel::loadLibraryWave (int itemId) { reloadLibraryWave (itemId, true); }
 
 void WaveformEditorPanel::loadRandomLibraryWave()
 {
-    const auto& library = getWaveLibrary();
-
-    if (library.empty())
-        return;
-
-    std::uniform_int_distribution<int> pick (0, (int) library.size() - 1);
-    loadLibraryWave (pick (libraryRandom()) + 1);
+    loadLibraryWave (samplepanel::randomLibraryItem (libraryRandom()));
 }
 
 void WaveformEditorPanel::showLoadFileDialog()
 {
-    dialogs::launchOpenDialog (
-        "Load Audio File", {}, audioPatterns,
-        [safe = juce::WeakReference<WaveformEditorPanel> (this)] (const dialogs::PickedFile& picked)
-        {
-            if (safe != nullptr)
-                safe->loadFile (picked.file);
-        });
+    SampleSourceEditorPanel::showLoadFileDialog (samplepanel::audioPatterns);
 }
 
 void WaveformEditorPanel::showSaveWavDialog()
@@ -385,22 +160,6 @@ void WaveformEditorPanel::showSaveWavDialog()
                                    safe->status (written ? "Saved WAV: " + target.getFileName()
                                                          : "Could not save WAV: " + target.getFullPathName());
                                });
-}
-
-void WaveformEditorPanel::showWaveLibraryMenu()
-{
-    juce::PopupMenu menu;
-    const auto& library = getWaveLibrary();
-
-    for (size_t i = 0; i < library.size(); ++i)
-        menu.addItem ((int) i + 1, library[i].displayName);
-
-    menu.showMenuAsync (popupOptionsFor (libraryButton),
-                        [safe = juce::WeakReference<WaveformEditorPanel> (this)] (int id)
-                        {
-                            if (safe != nullptr)
-                                safe->loadLibraryWave (id);
-                        });
 }
 
 //==============================================================================
@@ -504,13 +263,6 @@ void WaveformEditorPanel::refreshModeButtons()
         strip->refreshFromNode();
 }
 
-void WaveformEditorPanel::setRecordingActive (bool active)
-{
-    recordButton.setToggleState (active, juce::dontSendNotification);
-    recordButton.setColour (juce::TextButton::buttonOnColourId,
-                            active ? KalvoTheme::record() : KalvoTheme::record().withAlpha (0.8f));
-}
-
 /** A finished edit of the regions or the length: the lanes' clips follow, one undo step. */
 void WaveformEditorPanel::regionEdited()
 {
@@ -531,59 +283,6 @@ void WaveformEditorPanel::laneChanged()
 }
 
 //==============================================================================
-bool WaveformEditorPanel::isAudioFileName (const juce::String& path)
-{
-    for (const auto* extension : { ".wav", ".aif", ".aiff", ".flac", ".mp3", ".ogg" })
-        if (path.endsWithIgnoreCase (extension))
-            return true;
-    return false;
-}
-
-bool WaveformEditorPanel::isInterestedInFileDrag (const juce::StringArray& files)
-{
-    for (const auto& f : files)
-        if (isAudioFileName (f))
-            return true;
-    return false;
-}
-
-void WaveformEditorPanel::filesDropped (const juce::StringArray& files, int, int)
-{
-    for (const auto& f : files)
-    {
-        if (isAudioFileName (f))
-        {
-            loadFile (juce::File (f));
-            return;
-        }
-    }
-}
-
-void WaveformEditorPanel::mouseDown (const juce::MouseEvent& e)
-{
-    if (e.eventComponent == &recordButton)
-    {
-        if (actions != nullptr && getWaveform() != nullptr)
-            actions->setAudioRecording (getNodeId(), true);
-        return;
-    }
-
-    NodeEditorPanel::mouseDown (e);
-}
-
-void WaveformEditorPanel::mouseUp (const juce::MouseEvent& e)
-{
-    if (e.eventComponent == &recordButton)
-    {
-        if (actions != nullptr && getWaveform() != nullptr)
-            actions->setAudioRecording (getNodeId(), false);
-        return;
-    }
-
-    NodeEditorPanel::mouseUp (e);
-}
-
-//==============================================================================
 int WaveformEditorPanel::getPreferredHeight() const
 {
     const auto width = getWidth() > 0 ? getWidth() : 1200;
@@ -597,35 +296,9 @@ void WaveformEditorPanel::resized()
     NodeEditorPanel::resized();
     auto area = getContentBounds().reduced (8);
     area.setSize (std::max (0, area.getWidth()), std::max (0, area.getHeight()));
-    juce::Rectangle<int> row;
-
-    if (getWidth() < wideWidth || scrubMode)
-    {
-        toolbar.setBounds (
-            area.removeFromTop (std::min (area.getHeight(), toolbar.getHeightForWidth (area.getWidth()))));
-        area.removeFromTop (std::min (8, area.getHeight()));
-        row = area.removeFromTop (std::min (rowHeight, area.getHeight()));
-    }
-    else
-    {
-        auto firstLine = area;
-        row = firstLine.removeFromRight (std::min (buttonRowWidth, area.getWidth()))
-                  .withHeight (std::min (rowHeight, area.getHeight()));
-        const auto toolbarHeight = juce::jlimit (std::min (rowHeight, area.getHeight()), area.getHeight(),
-                                                 toolbar.getHeightForWidth (area.getWidth() - buttonRowWidth - 16));
-        toolbar.setBounds (
-            area.withWidth (std::max (0, area.getWidth() - buttonRowWidth - 16)).withHeight (toolbarHeight));
-        area.removeFromTop (toolbarHeight);
-    }
-
-    recordButton.setBounds (row.removeFromRight (std::min (recordWidth, row.getWidth())));
-    row.removeFromRight (std::min (8, row.getWidth()));
-    wavButton.setBounds (row.removeFromRight (std::min (wavWidth, row.getWidth())));
-
-    if (scrubMode)
-        scrubWindowSlider.setBounds (row.withWidth (std::min (160, row.getWidth())));
-
-    area.removeFromTop (std::min (12, area.getHeight()));
+    samplepanel::layoutToolbarAndButtons (area, toolbar, recordButton, wavButton,
+                                          scrubMode ? &scrubWindowSlider : nullptr, getWidth() < wideWidth || scrubMode,
+                                          buttonRowWidth, rowHeight);
     auto lanes = area.removeFromBottom (std::min (laneHeight * (int) laneStrips.size(), area.getHeight()));
 
     for (auto& strip : laneStrips)

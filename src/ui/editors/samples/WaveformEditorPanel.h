@@ -1,10 +1,8 @@
 #pragma once
 
-#include "ui/editors/NodeEditorPanel.h"
+#include "ui/editors/samples/SampleSourceEditorPanel.h"
 #include "ui/editors/samples/WaveLaneControlStrip.h"
 #include "ui/editors/samples/WaveformDisplay.h"
-#include "ui/widgets/EditorToolbar.h"
-#include "ui/widgets/FileDragButton.h"
 
 #include <array>
 #include <memory>
@@ -24,7 +22,7 @@ class Waveform;
     Every reload pauses the transport, calls onBeforeReload, makes the node's
     tracks again and reports one undo step; a file without usable audio
     changes nothing and says why in the status line. Message thread. */
-class WaveformEditorPanel : public NodeEditorPanel, public juce::FileDragAndDropTarget
+class WaveformEditorPanel : public SampleSourceEditorPanel
 {
 public:
     static constexpr int wideWidth = 1000, buttonRowWidth = 160, laneHeight = 32, rowHeight = 30;
@@ -32,20 +30,14 @@ public:
     explicit WaveformEditorPanel (CompositionNode* node);
     ~WaveformEditorPanel() override;
 
-    /** Before a reload removes the node's tracks (the window lets go of them). */
-    std::function<void()> onBeforeReload;
-
     void setNode (CompositionNode* node) override;
     int getPreferredHeight() const override;
 
-    /** Loads the file into the node; false (node unchanged, status message) when it has no usable audio. */
-    bool loadFile (const juce::File& file);
-    /** The library entry of a menu item id (index + 1); ids outside do nothing. */
-    void loadLibraryWave (int itemId);
+    bool loadFile (const juce::File& file) override;
+    void loadLibraryWave (int itemId) override;
     void loadRandomLibraryWave();
     void showLoadFileDialog();
     void showSaveWavDialog();
-    void showWaveLibraryMenu();
     void resetRegions();
     void halveLength();
     void doubleLength();
@@ -53,56 +45,27 @@ public:
     void toggleRouting();
     void convertToSlicer();
     void refreshModeButtons();
-    void setRecordingActive (bool active);
-    /** The scrubber on (needs audio and a project) or off; leaving keeps a recorded take as the audio. */
-    void toggleScrubMode();
-    /** The scrubber's recording becomes the node's audio; false (audio kept) when none could be written. */
-    bool commitScrubTake();
-    bool isScrubMode() const noexcept { return scrubMode; }
 
     Waveform* getWaveform() const;
     WaveformDisplay& getDisplay() noexcept { return display; }
-    EditorToolbar& getToolbar() noexcept { return toolbar; }
     WaveLaneControlStrip& getLaneStrip (int lane) noexcept { return *laneStrips[(size_t) lane]; }
-    juce::TextButton& getRecordButton() noexcept { return recordButton; }
-    FileDragButton& getWavButton() noexcept { return wavButton; }
     juce::TextButton* getStretchButton() noexcept { return stretchButton; }
     juce::TextButton* getRoutingButton() noexcept { return routingButton; }
     juce::TextButton* getDownloadButton() noexcept { return downloadButton; }
-    juce::TextButton* getScrubButton() noexcept { return scrubButton; }
-    juce::Slider& getScrubWindowSlider() noexcept { return scrubWindowSlider; }
 
-    bool isInterestedInFileDrag (const juce::StringArray& files) override;
-    void filesDropped (const juce::StringArray& files, int x, int y) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
     void resized() override;
 
-    static bool isAudioFileName (const juce::String& path);
-
 private:
-    template <typename Load>
-    bool reload (Load&& load);
+    void rewireNode() override;
+    void nodeReloaded() override;
+    bool canScrub() const override;
+    void showScrubMode (bool on) override { display.setScrubMode (on); }
     void regionEdited();
     void laneChanged();
-    /** Views holding the node's tracks let go of them: they are about to be made again. */
-    void releaseTracks();
-    void report (bool commit);
-    void status (const juce::String& text);
     void buildToolbar();
-    void buildScrubControls();
-    /** The scrubber on the node's track, or null. */
-    TapewalkPlugin* findScrubber() const;
-    void scrubTo (double position, double height, bool down);
 
     WaveformDisplay display;
-    EditorToolbar toolbar;
-    juce::TextButton *libraryButton = nullptr, *downloadButton = nullptr, *stretchButton = nullptr,
-                     *routingButton = nullptr, *scrubButton = nullptr;
-    juce::Slider scrubWindowSlider;
-    bool scrubMode = false;
-    FileDragButton wavButton { "WAV" };
-    juce::TextButton recordButton;
+    juce::TextButton *downloadButton = nullptr, *stretchButton = nullptr, *routingButton = nullptr;
     std::array<std::unique_ptr<WaveLaneControlStrip>, 4> laneStrips;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformEditorPanel)
