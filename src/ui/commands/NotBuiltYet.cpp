@@ -10,7 +10,6 @@ const std::vector<NotBuiltYet::Action>& NotBuiltYet::getActions()
     using M = MenuContents;
     static const std::vector<Action> actions {
         { M::songStructure, "The song-structure generator is not built yet." },
-        { M::arrangementView, "The arrangement view is not built yet." },
     };
     return actions;
 }
