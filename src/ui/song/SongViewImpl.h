@@ -164,6 +164,8 @@ struct SongView::Impl : private juce::ScrollBar::Listener
     void paintPartRow (juce::Graphics&, const SongTimelineRow&);
     void paintAutomationRow (juce::Graphics&, const SongTimelineRow&);
     void paintClip (juce::Graphics&, const song::SongClip&, juce::Rectangle<float>);
+    /** Where an envelope's curve is sampled between x1 and x2. */
+    std::vector<float> envelopeSamples (const song::AutomationEnvelope&, double offset, float x1, float x2) const;
 
     // ---- gestures (SongViewEditing.cpp)
     void mouseDown (const juce::MouseEvent&);

@@ -4,6 +4,7 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/song/SongViewImpl.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalvo
@@ -429,6 +430,38 @@ void SongView::Impl::paintPartRow (juce::Graphics& g, const SongTimelineRow& row
     }
 }
 
+std::vector<float> SongView::Impl::envelopeSamples (const song::AutomationEnvelope& envelope, double offset, float x1,
+                                                    float x2) const
+{
+    // Every 2 px where the curve bends; straight (linear or flat) stretches need only their ends,
+    // which are the points themselves.
+    const auto& points = envelope.points;
+    const auto straightAt = [&] (float x)
+    {
+        const auto beat = model.beatAtX (x) - envelope.startBeat - offset;
+        if (points.empty() || beat <= points.front().beat || beat >= points.back().beat)
+            return true;
+        const auto next = std::upper_bound (points.begin(), points.end(), beat,
+                                            [] (double b, const song::AutomationPoint& p) { return b < p.beat; });
+        return (next - 1)->interpolation == song::AutomationInterpolation::linear;
+    };
+
+    std::vector<float> xs;
+    for (auto px = x1; px < x2 + 1.0f; px += 2.0f)
+    {
+        const auto sx = std::min (px, x2);
+        if (sx == x1 || sx == x2 || ! straightAt (sx))
+            xs.push_back (sx);
+    }
+    xs.push_back (x2);
+    for (const auto& point : points)
+        if (const auto x = model.xAtBeat (envelope.startBeat + point.beat + offset); x > x1 && x < x2)
+            xs.push_back (x);
+    std::sort (xs.begin(), xs.end());
+    xs.erase (std::unique (xs.begin(), xs.end()), xs.end());
+    return xs;
+}
+
 void SongView::Impl::paintAutomationRow (juce::Graphics& g, const SongTimelineRow& row)
 {
     const auto* lane = findLane (row.laneId);
@@ -484,6 +517,13 @@ void SongView::Impl::paintAutomationRow (juce::Graphics& g, const SongTimelineRo
     g.setColour (textColour.withAlpha (0.07f));
     g.drawHorizontalLine ((int) (top + h / 2.0f), (float) b.getX(), (float) b.getRight());
 
+    // One path per fill, line and point style for the whole lane: a path each per envelope
+    // and point costs a playing frame its budget on a long song.
+    juce::Path fills[2], lines[2], pointBacks, pointRings;
+    juce::RectangleList<float> bars;
+    juce::Point<float> selectedDot;
+    bool hasSelectedDot = false;
+
     for (const auto& envelope : lane->envelopes)
     {
         const auto offset = drag.kind == SongDragKind::moveEnvelope && drag.item == envelope.id ? drag.beatDelta : 0.0;
@@ -493,29 +533,25 @@ void SongView::Impl::paintAutomationRow (juce::Graphics& g, const SongTimelineRo
         if (x1 >= x2)
             continue;
 
-        juce::Path line, fill;
+        const auto selected = envelope.id == selectedEnvelope;
+        auto& line = lines[lane->enabled && envelope.enabled ? 1 : 0];
+        auto& fill = fills[selected ? 1 : 0];
         fill.startNewSubPath (x1, top + h);
-        for (auto px = x1; px < x2 + 1.0f; px += 2.0f)
+        bool first = true;
+        for (const auto sx : envelopeSamples (envelope, offset, x1, x2))
         {
-            const auto sx = std::min (px, x2);
             const auto v = envelope.valueAt (model.beatAtX (sx) - envelope.startBeat - offset);
             const auto y = top + h - h * v;
-            if (line.isEmpty())
+            if (first)
                 line.startNewSubPath (sx, y);
             else
                 line.lineTo (sx, y);
+            first = false;
             fill.lineTo (sx, y);
         }
         fill.lineTo (x2, top + h);
         fill.closeSubPath();
-
-        const auto selected = envelope.id == selectedEnvelope;
-        g.setColour (ac.withAlpha (selected ? 0.15f : 0.075f));
-        g.fillPath (fill);
-        g.setColour (ac.withAlpha (lane->enabled && envelope.enabled ? 0.8f : 0.25f));
-        g.strokePath (line, juce::PathStrokeType (1.7f));
-        g.setColour (ac.withAlpha (0.15f));
-        g.fillRect (juce::Rectangle<float> (x1, (float) b.getY() + 4.0f, x2 - x1, 8.0f));
+        bars.addWithoutMerging ({ x1, (float) b.getY() + 4.0f, x2 - x1, 8.0f });
 
         for (size_t i = 0; i < envelope.points.size(); ++i)
         {
@@ -523,20 +559,40 @@ void SongView::Impl::paintAutomationRow (juce::Graphics& g, const SongTimelineRo
             const auto px = model.xAtBeat (envelope.startBeat + point.beat + offset);
             if (px < (float) b.getX() - 5.0f || px > (float) b.getRight() + 5.0f)
                 continue;
-            const auto py = top + h - h * point.value;
-            g.setColour (background());
-            g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre ({ px, py }));
+            const juce::Point<float> at (px, top + h - h * point.value);
+            pointBacks.addEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (at));
             if (selected && (int) i == selectedPoint)
             {
-                g.setColour (ac);
-                g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ px, py }));
+                selectedDot = at;
+                hasSelectedDot = true;
             }
             else
             {
-                g.setColour (ac.withAlpha (0.8f));
-                g.drawEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre ({ px, py }), 1.4f);
+                pointRings.addEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (at));
             }
         }
+    }
+
+    for (int selected = 0; selected < 2; ++selected)
+    {
+        g.setColour (ac.withAlpha (selected != 0 ? 0.15f : 0.075f));
+        g.fillPath (fills[selected]);
+    }
+    for (int enabled = 0; enabled < 2; ++enabled)
+    {
+        g.setColour (ac.withAlpha (enabled != 0 ? 0.8f : 0.25f));
+        g.strokePath (lines[enabled], juce::PathStrokeType (1.7f));
+    }
+    g.setColour (ac.withAlpha (0.15f));
+    g.fillRectList (bars);
+    g.setColour (background());
+    g.fillPath (pointBacks);
+    g.setColour (ac.withAlpha (0.8f));
+    g.strokePath (pointRings, juce::PathStrokeType (1.4f));
+    if (hasSelectedDot)
+    {
+        g.setColour (ac);
+        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (selectedDot));
     }
 }
 
@@ -554,9 +610,8 @@ void SongView::Impl::paintClip (juce::Graphics& g, const song::SongClip& clip, j
     if (drag.kind == SongDragKind::trimClipStart && drag.item == clip.id)
         sourceOffset += drag.beatDelta;
 
-    g.setColour (background());
-    g.fillRoundedRectangle (r, 4.0f);
-    g.setColour (c.withAlpha ((selected ? 0.32f : 0.17f) * a));
+    // The window background with the part colour over it, in one fill.
+    g.setColour (background().overlaidWith (c.withAlpha ((selected ? 0.32f : 0.17f) * a)));
     g.fillRoundedRectangle (r, 4.0f);
     g.setColour (c.withAlpha ((selected ? 1.0f : 0.55f) * a));
     g.drawRoundedRectangle (r, 4.0f, selected ? 1.6f : 1.0f);
@@ -621,7 +676,9 @@ void SongView::Impl::paintClip (juce::Graphics& g, const song::SongClip& clip, j
                 const auto w = std::max ((float) ((std::min (re, shownLength) - std::max (rs, 0.0)) * ppb), 1.5f);
                 const auto y = body.getBottom() - (float) (note.pitch - preview->lowestPitch + 1) * rowHeight;
                 g.setColour (c.withAlpha ((note.velocity * 0.6f + 0.32f) * (clip.muted ? 0.35f : 1.0f)));
-                g.fillRoundedRectangle ({ x, y, w, barHeight }, 1.0f);
+                // Plain rectangles: a 1 px corner does not show on bars this thin, and thousands
+                // of rounded ones cost a frame its budget.
+                g.fillRect (juce::Rectangle<float> { x, y, w, barHeight });
                 ++drawn;
             }
         }
