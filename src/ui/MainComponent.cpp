@@ -195,7 +195,8 @@ void MainComponent::buildControllers()
                                 {
                                     if (toggles.isPerformanceViewShown())
                                         performance->togglePerformanceView();
-                                } });
+                                },
+                                [this] { commands->showSongStructureDialog(); } });
 
     workspace =
         std::make_unique<WorkspaceLayout> (WorkspaceLayout::Views { *this, menuBar, *toolbar, statusStrip, *live,

@@ -572,9 +572,8 @@ void SongView::Impl::mouseDoubleClick (const juce::MouseEvent& e)
                 }
             auto current = 0.5f;
             if (controller != nullptr)
-                if (const auto binding = controller->getParameterRegistry().findBinding (lane->address);
-                    binding != nullptr && binding->getValue)
-                    current = binding->convertTo0to1 (binding->getValue());
+                if (const auto binding = controller->getParameterRegistry().findBinding (lane->address))
+                    current = binding->convertTo0to1 (binding->cachedValue.load());
             added.points = { { 0.0, current }, { added.lengthBeats, current } };
             lane->envelopes.push_back (added);
             envelope = &lane->envelopes.back();

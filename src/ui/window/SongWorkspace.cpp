@@ -66,6 +66,11 @@ void SongWorkspace::toggleSongView()
             if (wiring.songEdited)
                 wiring.songEdited (commit);
         };
+        view->onGenerateRequested = [this]
+        {
+            if (wiring.generateRequested)
+                wiring.generateRequested();
+        };
         view->setProject (&project);
         wiring.window.addAndMakeVisible (*view);
     }

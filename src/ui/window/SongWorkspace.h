@@ -31,6 +31,8 @@ public:
         std::function<bool (const juce::String&)> runCommand;
         /** Closes the performance view when it is open. */
         std::function<void()> closePerformanceView;
+        /** Opens the song-structure dialog. */
+        std::function<void()> generateRequested;
     };
 
     SongWorkspace (KalvoProject&, WorkspaceToggles&, Wiring);

@@ -289,6 +289,57 @@ TEST_F (SongViewFixture, RefusedAndShortDragsLeaveNothingUncommitted)
     EXPECT_EQ (doc.clips.size(), 2u);
 }
 
+TEST_F (SongViewFixture, DoubleClicksAddAndRemoveAutomationPointsInsideTheSection)
+{
+    controller().refreshParameterBridge();
+    controller().addSection ("A", 16.0);
+    controller().addSection ("B", 32.0); // beats 16 to 48
+    const auto laneId =
+        controller().getOrCreateAutomationLane (song::SongController::tempoParameterAddress(), juce::Uuid::null());
+    makeView (1400, 900);
+    auto& doc = controller().getDocument();
+    auto lane = [&]() -> song::SongAutomationLane& { return *impl().findLane (laneId); };
+    lane().envelopes.clear(); // an empty lane, as after deleting its envelopes
+    impl().model.pixelsPerBeat = 12.0; // the whole section in view
+    view->refresh();
+
+    const auto& row = impl().model.rows.front();
+    ASSERT_EQ (row.laneId, laneId);
+    const auto b = impl().model.rowBounds (row);
+    const auto bandTop = (float) b.getY() + 18.0f, bandHeight = (float) b.getHeight() - 32.0f;
+    const juce::Point<float> at (impl().model.xAtBeat (20.0), bandTop + bandHeight * 0.25f); // value 0.75
+    const auto revision = doc.revision;
+    view->mouseDoubleClick (test::mouseEventOn (*view, at, at, juce::ModifierKeys::leftButtonModifier, 2));
+
+    ASSERT_EQ (lane().envelopes.size(), 1u);
+    const auto& envelope = lane().envelopes.front();
+    EXPECT_DOUBLE_EQ (envelope.startBeat, 16.0) << "the section's range";
+    EXPECT_DOUBLE_EQ (envelope.lengthBeats, 32.0);
+    ASSERT_EQ (envelope.points.size(), 3u);
+    EXPECT_DOUBLE_EQ (envelope.points[0].beat, 0.0);
+    EXPECT_DOUBLE_EQ (envelope.points[1].beat, 4.0);
+    EXPECT_NEAR (envelope.points[1].value, 0.75f, 0.02f);
+    EXPECT_DOUBLE_EQ (envelope.points[2].beat, 32.0);
+    EXPECT_FLOAT_EQ (envelope.points[0].value, envelope.points[2].value) << "both ends at the parameter's value";
+    EXPECT_EQ (impl().selectedPoint, 1);
+    EXPECT_GT (doc.revision, revision);
+    EXPECT_EQ (undoSnapshots.size(), 1u);
+
+    // The same place again removes the point; removing the others removes the envelope.
+    view->mouseDoubleClick (test::mouseEventOn (*view, at, at, juce::ModifierKeys::leftButtonModifier, 2));
+    ASSERT_EQ (lane().envelopes.size(), 1u);
+    EXPECT_EQ (lane().envelopes.front().points.size(), 2u);
+    for (const auto beat : { 16.0, 48.0 })
+    {
+        const auto& e = lane().envelopes.front();
+        const juce::Point<float> p (impl().model.xAtBeat (beat),
+                                    bandTop + bandHeight * (1.0f - e.points.front().value));
+        view->mouseDoubleClick (test::mouseEventOn (*view, p, p, juce::ModifierKeys::leftButtonModifier, 2));
+    }
+    EXPECT_TRUE (lane().envelopes.empty());
+    EXPECT_EQ (undoSnapshots.size(), 4u);
+}
+
 TEST_F (SongViewFixture, TheViewPaintsEveryThemeAtBothSizesWithoutOverlappingControls)
 {
     controller().refreshParameterBridge();
