@@ -5,6 +5,7 @@
 #include "audio/mastering/MasteringParameterTable.h"
 #include "mastering/AudioImport.h"
 #include "mastering/MasteringController.h"
+#include "core/song/SongController.h"
 #include "ui/mastering/ChoiceStrip.h"
 #include "support/ChildProcessHelpers.h"
 #include "support/ProjectTestHelpers.h"
@@ -134,9 +135,20 @@ TEST_F (MainWindowMasteringTest, AnEqBandsGainSetInItsDeckIsOneUndoStep)
     ASSERT_TRUE (gain->isEnabled());
     const auto before = eqGain (*chain, 2);
     const auto steps = main->getUndo().getHistory().getCurrentIndex();
+    // The song hears the gesture, for automation recording.
+    auto* songController = project().getSongController();
+    ASSERT_NE (songController, nullptr);
+    songController->refreshParameterBridge(); // registers the chain that is on now
+    auto& registry = songController->getParameterRegistry();
+    juce::StringArray gestures;
+    registry.onGesture = [&gestures] (const song::ParameterAddress& a, int phase, float, int)
+    { gestures.add (a.parameterId + " " + juce::String (phase)); };
     valueBox (*gain)->setText ("6", juce::sendNotificationSync);
+    registry.onGesture = nullptr;
     EXPECT_FLOAT_EQ (eqGain (*chain, 2), 6.0f);
     EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1) << "one undo step";
+    EXPECT_EQ (gestures.joinIntoString (","),
+               "mastering:eq.2.gainDb 0,mastering:eq.2.gainDb 1,mastering:eq.2.gainDb 2");
 
     {
         const ScopedApplicationLook look;

@@ -191,3 +191,48 @@ TEST_F (MainWindowModulationTest, ARouteDraggedOntoAnEditorKnobModulatesThatPara
     EXPECT_TRUE (matrix().getRoutes().empty());
     EXPECT_EQ (matrix().getSources().size(), 1u);
 }
+
+TEST_F (MainWindowModulationTest, AddEndsWithTheTempoDriftMenuAndADriftSourceAddedThereIsOneUndoStep)
+{
+    key ('m', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    ASSERT_TRUE (panel().isShowing());
+
+    // The menu "+ Add" opens: the source kinds, then the tempo-drift submenu.
+    click (panel().getAddButton());
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; }));
+    const auto shownItems = countPopupMenuItems();
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() == nullptr; }));
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "LFO"); // a separator follows items only
+    ASSERT_TRUE (panel().onExtendAddMenu != nullptr);
+    panel().onExtendAddMenu (menu, panel().getAddButton());
+    const juce::PopupMenu* drift = nullptr;
+    int extraItems = -1;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        ++extraItems;
+        if (it.getItem().text == "Tempo drift")
+            drift = it.getItem().subMenu.get();
+    }
+    ASSERT_NE (drift, nullptr);
+    EXPECT_EQ (extraItems, 2) << "a separator and the submenu";
+    EXPECT_GE (shownItems, 11 + extraItems) << "the menu that opened has them after the source kinds";
+
+    // "Add drift source" > "Smooth random": the source, its card and one undo step.
+    std::function<void()> addRandom;
+    for (juce::PopupMenu::MenuItemIterator it (*drift, true); it.next();)
+        if (it.getItem().text == "Smooth random")
+            addRandom = it.getItem().action;
+    ASSERT_TRUE (addRandom != nullptr);
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+    addRandom();
+    ASSERT_EQ (matrix().getSources().size(), 1u);
+    EXPECT_EQ (matrix().getRoutesForTarget ("global:tempo").size(), 1u);
+    EXPECT_EQ (panel().getCards().size(), 1u) << "the panel shows the new source";
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1);
+
+    key ('z', juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (matrix().getSources().empty());
+}

@@ -4,6 +4,11 @@
 #include "composition/generators/Generator.h"
 #include "composition/generators/LiveCode.h"
 #include "composition/patterns/Pattern.h"
+#include "core/song/SongController.h"
+#include "support/MouseEvents.h"
+#include "ui/editors/NodeEditorPanel.h"
+#include "ui/editors/SliderAutomationHook.h"
+#include "ui/editors/SongAutomationHost.h"
 #include "ui/editors/generator/GeneratorEditorPanel.h"
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
 #include "ui/editors/rhythm/RhythmEditorPanel.h"
@@ -118,4 +123,56 @@ TEST_F (MainWindowNoteEditorsTest, AProjectLoadedWhileAPanelIsShownLeavesNothing
         EXPECT_EQ (host().getPanel(), nullptr) << c.catalogueId;
         pump (200); // any timer of a panel left behind would run now
     }
+}
+
+namespace
+{
+class MainWindowSongAutomationTest : public MainWindowOnDesktopTest
+{
+};
+} // namespace
+
+TEST_F (MainWindowSongAutomationTest, ShowAutomationOnAPanelSliderMakesTheSongLaneOfItsParameter)
+{
+    auto* instrument = add (NodeCatalogue::firstInstrument);
+    ASSERT_NE (instrument, nullptr);
+    canvas().selectOnly (canvas().findNodeComponent (instrument));
+    auto* panel = main->getEditorPanelHost().getPanel();
+    ASSERT_NE (panel, nullptr);
+    auto* controller = project().getSongController();
+    ASSERT_NE (controller, nullptr);
+    ASSERT_NE (panel->songAutomation, nullptr) << "the window gives its panels the song's automation";
+    controller->refreshParameterBridge(); // as the song view does when it opens
+    EXPECT_EQ (panel->songAutomation->getParameterRegistry(), &controller->getParameterRegistry());
+    pumpMessages (20);
+
+    // As a person would: right-click the panel's sliders until one offers "Show Automation".
+    const auto lanesBefore = controller->getDocument().automation.size();
+    juce::String shown;
+    const auto sliders = findAllInside<juce::Slider> (*panel);
+    ASSERT_FALSE (sliders.empty());
+
+    for (auto* slider : sliders)
+    {
+        auto* hook = slider->isShowing() ? panel->findAutomationHook (*slider) : nullptr;
+        if (hook == nullptr)
+            continue;
+        const auto e = mouseEventOn (*slider, { 5.0f, 5.0f }, { 5.0f, 5.0f }, juce::ModifierKeys::rightButtonModifier);
+        hook->mouseDown (e);
+        if (! pumpUntil ([] { return findPopupMenuWindow() != nullptr; }))
+            continue;
+        pickPopupMenuItem (0);
+        pumpUntil ([] { return findPopupMenuWindow() == nullptr; }, 500);
+        juce::PopupMenu::dismissAllActiveMenus();
+        if (controller->getDocument().automation.size() > lanesBefore)
+        {
+            shown = slider->getTitle();
+            break;
+        }
+    }
+
+    ASSERT_TRUE (shown.isNotEmpty()) << "no slider of the panel made a song lane";
+    const auto& lane = controller->getDocument().automation.back();
+    EXPECT_EQ (lane.address.ownerId, instrument->getId()) << shown;
+    EXPECT_TRUE (lane.address.occurrenceId.isNull()) << "a panel of the live graph writes song-level lanes";
 }

@@ -128,20 +128,28 @@ inline juce::TextButton* findButton (juce::Component& parent, const juce::String
     return nullptr;
 }
 
-/** The texts of parent's text buttons, left to right. */
-inline juce::StringArray buttonTexts (juce::Component& parent)
+/** Every component of that type inside parent, depth first. */
+template <typename ComponentType>
+std::vector<ComponentType*> findAllInside (juce::Component& parent)
 {
-    std::vector<juce::TextButton*> buttons;
+    std::vector<ComponentType*> found;
     std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
     {
         for (auto* child : c.getChildren())
         {
-            if (auto* b = dynamic_cast<juce::TextButton*> (child))
-                buttons.push_back (b);
+            if (auto* t = dynamic_cast<ComponentType*> (child))
+                found.push_back (t);
             collect (*child);
         }
     };
     collect (parent);
+    return found;
+}
+
+/** The texts of parent's text buttons, left to right. */
+inline juce::StringArray buttonTexts (juce::Component& parent)
+{
+    auto buttons = findAllInside<juce::TextButton> (parent);
     std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
     juce::StringArray texts;
     for (auto* b : buttons)

@@ -2,15 +2,13 @@
 
 #include "song/parameters/SongParameterRegistry.h"
 #include "ui/editors/SongAutomationHost.h"
-#include "ui/look/PopupOptions.h"
+#include "ui/panels/SongSliderAutomationBinding.h"
 
 namespace kalvo
 {
 
 namespace
 {
-constexpr int showAutomationItem = 1;
-
 juce::String aliasedKey (const juce::String& key)
 {
     if (key == "cycle")
@@ -144,23 +142,18 @@ void NodeEditorPanel::SliderAutomationHook::menu()
     const auto address = resolveAddress();
     const auto* spec = address.ownerId.isNull() ? nullptr : registry->findSpec (address);
 
-    juce::PopupMenu m;
-    m.addItem (showAutomationItem, "Show Automation", spec != nullptr && spec->automatable, false);
-
-    m.showMenuAsync (popupOptionsWithTarget (s),
-                     [safePanel = juce::Component::SafePointer<NodeEditorPanel> (&panel), address,
-                      scope = panel.songScopeId] (int result)
-                     {
-                         if (result != showAutomationItem || safePanel == nullptr)
-                             return;
-                         auto* host = safePanel->songAutomation;
-                         if (host == nullptr)
-                             return;
-                         if (! scope.isNull())
-                             host->showAutomationLane (address, scope);
-                         else if (auto* r = host->getParameterRegistry())
-                             r->notifyValueChanged (address);
-                     });
+    SongSliderAutomationBinding::showAutomationMenu (
+        *s, spec != nullptr && spec->automatable,
+        [safePanel = juce::Component::SafePointer<NodeEditorPanel> (&panel), address, scope = panel.songScopeId]
+        {
+            auto* host = safePanel != nullptr ? safePanel->songAutomation : nullptr;
+            if (host == nullptr)
+                return;
+            if (! scope.isNull())
+                host->showAutomationLane (address, scope);
+            else if (auto* r = host->getParameterRegistry())
+                r->notifyValueChanged (address);
+        });
 }
 
 } // namespace kalvo

@@ -6,6 +6,8 @@
 #include "core/control/MidiCCBindingManager.h"
 #include "core/project/KalvoProject.h"
 #include "core/routing/OutputRouting.h"
+#include "core/song/SongController.h"
+#include "song/parameters/SongParameterIds.h"
 #include "engine/AudioTrack.h"
 #include "engine/Edit.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -86,6 +88,30 @@ ChannelStrip::ChannelStrip (engine::AudioTrack* t, MidiCCBindingManager* cc, Com
             if (onChanged)
                 onChanged (true);
         };
+
+    // Each control is a song parameter of the Mixer's channel; the faders keep the strip's own menu.
+    const auto registry = [this]() -> song::SongParameterRegistry*
+    {
+        auto* controller = project != nullptr && mixer != nullptr ? project->getSongController() : nullptr;
+        return controller != nullptr ? &controller->getParameterRegistry() : nullptr;
+    };
+    const auto bind = [this, registry] (juce::Slider& s, juce::String control, std::function<void()> menu)
+    {
+        songBindings.push_back (std::make_unique<SongSliderAutomationBinding> (
+            *this, s, registry,
+            [this, control]
+            {
+                if (mixer == nullptr || channel < 0)
+                    return song::ParameterAddress {};
+                return song::ParameterAddress { mixer->getId(), song::SongParameterIds::channel (
+                                                                    mixer->getChannelId (channel), control) };
+            },
+            std::move (menu)));
+    };
+    bind (volume, song::SongParameterIds::volumeDb, [this] { showStripContextMenu (true); });
+    bind (pan, song::SongParameterIds::pan, [this] { showStripContextMenu (false); });
+    bind (send1, song::SongParameterIds::busSend (0), {});
+    bind (send2, song::SongParameterIds::busSend (1), {});
 
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setEditable (false, true, false);

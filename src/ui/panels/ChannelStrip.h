@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Plugin.h"
+#include "ui/panels/SongSliderAutomationBinding.h"
 #include "ui/panels/StripSpectrumAnalyser.h"
 #include "ui/widgets/LevelMeter.h"
 #include "ui/widgets/UiFrameClock.h"
@@ -8,6 +9,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace kalvo
 {
@@ -107,6 +110,7 @@ private:
     juce::String trackName;
 
     juce::Slider volume, pan, send1, send2;
+    std::vector<std::unique_ptr<SongSliderAutomationBinding>> songBindings;
     juce::Label nameLabel;
     juce::TextButton muteButton { "M" }, soloButton { "S" };
     LevelMeter meter { LevelMeter::vertical };

@@ -5,6 +5,7 @@
 #include "mastering/ChainPluginHost.h"
 #include "mastering/LameMasteringCodec.h"
 #include "mastering/MasteringController.h"
+#include "song/parameters/SongParameterIds.h"
 #include "song/parameters/SongParameterRegistry.h"
 #include "ui/editors/SongAutomationHost.h"
 #include "ui/look/KalvoTheme.h"
@@ -34,7 +35,7 @@ MasteringChainPanel::~MasteringChainPanel()
 {
     UiFrameClock::Pump::instance().removeListener (this);
     controller->setHost ({});
-    sliders.clear();
+    songBindings.clear();
     editor.reset();
     controller.reset();
 }
@@ -82,12 +83,20 @@ bool MasteringChainPanel::wantsFrameTick()
 
 void MasteringChainPanel::registerSlider (juce::Slider& s, const juce::String& id)
 {
-    sliders.erase (std::remove_if (sliders.begin(), sliders.end(), [] (const auto& e) { return e.first == nullptr; }),
-                   sliders.end());
-    for (const auto& e : sliders)
-        if (e.first == &s)
+    songBindings.erase (
+        std::remove_if (songBindings.begin(), songBindings.end(), [] (const auto& b) { return ! b->isAlive(); }),
+        songBindings.end());
+    for (const auto& b : songBindings)
+        if (b->getSlider() == &s)
             return;
-    sliders.emplace_back (&s, id);
+
+    songBindings.push_back (std::make_unique<SongSliderAutomationBinding> (
+        *this, s,
+        [this]() -> song::SongParameterRegistry*
+        { return project != nullptr && songAutomation != nullptr ? songAutomation->getParameterRegistry() : nullptr; },
+        [this, id] {
+            return song::ParameterAddress { ownerId, song::SongParameterIds::mastering (id) };
+        }));
 }
 
 void MasteringChainPanel::forwardGesture (const juce::String& id, int phase, float value)
@@ -96,7 +105,7 @@ void MasteringChainPanel::forwardGesture (const juce::String& id, int phase, flo
         return;
 
     if (auto* registry = songAutomation->getParameterRegistry())
-        registry->notifyGesture ({ ownerId, "mastering:" + id }, phase, value, 0);
+        registry->notifyGesture ({ ownerId, song::SongParameterIds::mastering (id) }, phase, value, 0);
 }
 
 void MasteringChainPanel::paint (juce::Graphics& g)

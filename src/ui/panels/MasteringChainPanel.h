@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/panels/SongSliderAutomationBinding.h"
 #include "ui/widgets/UiFrameClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,7 +55,7 @@ public:
     mastering::MasteringController& getController() noexcept { return *controller; }
     mastering::MasteringEditor& getEditor() noexcept { return *editor; }
     /** The sliders handed to song automation, once each. */
-    int getNumRegisteredSliders() const noexcept { return (int) sliders.size(); }
+    int getNumRegisteredSliders() const noexcept { return (int) songBindings.size(); }
 
     void frameTick() override;
     bool wantsFrameTick() override;
@@ -72,7 +73,7 @@ private:
     SongAutomationHost* songAutomation = nullptr;
     juce::Uuid ownerId = juce::Uuid::null();
     juce::File sessionFolder;
-    std::vector<std::pair<juce::Component::SafePointer<juce::Slider>, juce::String>> sliders;
+    std::vector<std::unique_ptr<SongSliderAutomationBinding>> songBindings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasteringChainPanel)
 };

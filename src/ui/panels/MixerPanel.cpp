@@ -11,6 +11,7 @@
 #include "engine/AudioTrack.h"
 #include "engine/Edit.h"
 #include "engine/TransportControl.h"
+#include "song/parameters/SongParameterIds.h"
 #include "ui/panels/ChannelNaming.h"
 #include "ui/widgets/GainFader.h"
 #include "ui/look/ButtonRole.h"
@@ -76,6 +77,7 @@ MixerPanel::MixerPanel (KalvoProject* p, MidiCCBindingManager* cc) : project (p)
 MixerPanel::~MixerPanel()
 {
     UiFrameClock::Pump::instance().removeListener (this);
+    detachBusReturnMeters();
     detachStrips();
 }
 
@@ -102,6 +104,14 @@ void MixerPanel::setupBusReturn (BusReturn& r, const juce::String& name, int ind
         notify (false);
     };
     r.fader.onDragEnd = [this] { notify (true); };
+    busReturnBindings.push_back (std::make_unique<SongSliderAutomationBinding> (
+        *this, r.fader, [this] { return songAutomation.getParameterRegistry(); },
+        [this, index]
+        {
+            return mixerNode != nullptr
+                       ? song::ParameterAddress { mixerNode->getId(), song::SongParameterIds::busReturnVolume (index) }
+                       : song::ParameterAddress {};
+        }));
 
     r.mute.setClickingTogglesState (true);
     r.mute.setWantsKeyboardFocus (false);
@@ -151,6 +161,7 @@ void MixerPanel::clear()
         masteringView->setVisible (false);
     if (masteringPanel != nullptr)
         masteringPanel->setPlugin (nullptr);
+    detachBusReturnMeters();
     detachStrips();
 }
 
@@ -497,8 +508,49 @@ void MixerPanel::bindMasteringPanel()
         return;
 
     masteringPanel->setProject (project);
+    masteringPanel->setSongAutomation (&songAutomation);
     masteringPanel->setOwnerId (mixerNode != nullptr ? mixerNode->getId() : juce::Uuid::null());
     masteringPanel->setPlugin (project != nullptr ? project->getMasteringChain() : nullptr);
+}
+
+void MixerPanel::updateBusReturnMeters()
+{
+    for (int bus = 0; bus < 2; ++bus)
+    {
+        auto* track = project != nullptr ? project->getBusReturnTrack (bus) : nullptr;
+        auto& tap = busReturnMeters[(size_t) bus];
+        tap.follow (track != nullptr ? track->getLevelMeterPlugin() : nullptr);
+
+        auto level = 0.0f;
+        if (tap.isAttached())
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto dB = tap.takeLevelDb (channel);
+                level = std::max (level, dB > -60.0f ? juce::Decibels::decibelsToGain (dB) : 0.0f);
+            }
+
+        auto& shown = busReturnLevel[(size_t) bus];
+        const auto before = shown;
+        shown += 0.17f * (level - shown);
+        if (shown < 0.005f)
+            shown = 0.0f;
+        if (shown > 0.0f || before > 0.0f)
+            repaint (busReturnMeterArea (bus));
+    }
+}
+
+void MixerPanel::detachBusReturnMeters()
+{
+    for (auto& tap : busReturnMeters)
+        tap.detach();
+    busReturnLevel.fill (0.0f);
+}
+
+juce::Rectangle<int> MixerPanel::busReturnMeterArea (int bus) const
+{
+    const auto& fader = returns[(size_t) bus].fader;
+    const auto f = getLocalArea (&content, fader.getBounds());
+    return { f.getX() - 6 - 4, f.getY(), 4, f.getHeight() };
 }
 
 void MixerPanel::setSpectrumVisible (bool shown)
@@ -540,6 +592,7 @@ void MixerPanel::frameTick()
         refresh();
 
     updateMasteringButton();
+    updateBusReturnMeters();
 
     spectrumLevel.fill (0.0f);
     spectrumPeak.fill (0.0f);
@@ -649,6 +702,26 @@ void MixerPanel::paint (juce::Graphics& g)
         g.fillRoundedRectangle (r, 4.0f);
         g.setColour (KalvoTheme::textDim().withAlpha (0.3f));
         g.drawRoundedRectangle (r, 4.0f, 1.0f);
+    }
+
+    for (int bus = 0; bus < 2; ++bus)
+    {
+        if (! returns[(size_t) bus].fader.isVisible())
+            continue;
+        const auto bar = busReturnMeterArea (bus).toFloat();
+        g.setColour (KalvoTheme::surface().darker (0.2f));
+        g.fillRoundedRectangle (bar, 1.5f);
+
+        const auto level = busReturnLevel[(size_t) bus];
+        const auto share =
+            level > 0.001f ? juce::jlimit (0.0f, 1.0f, (20.0f * std::log10 (level) + 60.0f) / 60.0f) : 0.0f;
+        const auto filled = bar.getHeight() * share;
+        if (filled <= 0.5f)
+            continue;
+        g.setColour (share > 0.9f   ? KalvoTheme::meterHigh()
+                     : share > 0.7f ? KalvoTheme::meterMid()
+                                    : KalvoTheme::accent());
+        g.fillRoundedRectangle (bar.withTop (bar.getBottom() - filled), 1.5f);
     }
 
     if (spectrumVisible && ! spectrumArea.isEmpty())

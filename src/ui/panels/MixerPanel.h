@@ -2,6 +2,8 @@
 
 #include "ui/panels/ChannelStrip.h"
 #include "ui/panels/MixerSpectrumDisplay.h"
+#include "ui/editors/ProjectSongAutomation.h"
+#include "ui/widgets/LevelMeterTap.h"
 #include "ui/widgets/UiFrameClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -78,6 +80,8 @@ public:
     juce::TextButton& getMasteringOnButton() noexcept { return masteringOnButton; }
     juce::Slider& getReturnFader (int bus) noexcept { return returns[(size_t) bus].fader; }
     juce::TextButton& getReturnMute (int bus) noexcept { return returns[(size_t) bus].mute; }
+    /** The smoothed level (0..1) a bus return's meter shows. */
+    float getBusReturnLevel (int bus) const noexcept { return busReturnLevel[(size_t) bus]; }
     const mixerSpectrum::Bands& getSpectrumLevel() const noexcept { return spectrumLevel; }
     const mixerSpectrum::Bands& getSpectrumPeak() const noexcept { return spectrumPeak; }
 
@@ -111,10 +115,14 @@ private:
     void toggleChannelCount();
     void toggleMasteringBypass();
     void bindMasteringPanel();
+    void updateBusReturnMeters();
+    void detachBusReturnMeters();
+    juce::Rectangle<int> busReturnMeterArea (int bus) const;
     void notify (bool commit);
     juce::String connectionsSignature() const;
 
     KalvoProject* project;
+    ProjectSongAutomation songAutomation { project };
     MidiCCBindingManager* ccBindings;
     CompositionNode* mixerNode = nullptr;
 
@@ -123,6 +131,9 @@ private:
     juce::Viewport viewport;
     juce::Component content;
     std::array<BusReturn, 2> returns;
+    std::vector<std::unique_ptr<SongSliderAutomationBinding>> busReturnBindings;
+    std::array<LevelMeterTap, 2> busReturnMeters;
+    std::array<float, 2> busReturnLevel {};
 
     juce::TextButton channelCountButton { "8ch" }, spectrumButton { "Spectrum" }, masteringButton { "Mastering" },
         masteringOnButton { "Mastering On" };

@@ -102,8 +102,7 @@ PerformanceView::~PerformanceView()
 {
     UiFrameClock::Pump::instance().removeListener (this);
     for (auto& s : strips)
-        if (s->levelMeasurer != nullptr)
-            s->levelMeasurer->removeClient (s->measurerClient);
+        s->meter.detach();
     if (project != nullptr)
         project->getSceneManager().removeListener (this);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Plugin.h"
-#include "engine/plugins/LevelMeasurer.h"
+#include "ui/widgets/LevelMeterTap.h"
 #include "song/scenes/SceneManager.h"
 #include "ui/widgets/PaintDiagnosticsCollector.h"
 #include "ui/widgets/UiFrameClock.h"
@@ -99,14 +99,13 @@ public:
     {
         juce::String name;
         engine::AudioTrack* track = nullptr;
-        engine::LevelMeasurer* levelMeasurer = nullptr;
-        engine::LevelMeasurer::Client measurerClient;
+        LevelMeterTap meter;
         juce::Slider fader;
         float leftLevel = 0.0f, rightLevel = 0.0f, leftPeak = 0.0f, rightPeak = 0.0f;
         float lastLeftLevel = -1.0f, lastRightLevel = -1.0f, lastLeftPeak = -1.0f, lastRightPeak = -1.0f;
         double lastFaderValue = -1000.0;
         // Held by count, so that a track removed before the next rebuild leaves nothing dangling.
-        engine::Plugin::Ptr volumeRef, meterRef;
+        engine::Plugin::Ptr volumeRef;
     };
 
     PerformanceView();

@@ -47,9 +47,7 @@ void PerformanceView::clearMixerStrips()
 
     for (auto& s : strips)
     {
-        if (s->levelMeasurer != nullptr)
-            s->levelMeasurer->removeClient (s->measurerClient);
-        s->levelMeasurer = nullptr;
+        s->meter.detach();
         mixerContent.removeChildComponent (&s->fader);
     }
     strips.clear();
@@ -101,12 +99,7 @@ void PerformanceView::rebuildMixerStrips()
         mixerContent.addAndMakeVisible (fader);
         diagnostics.track (&fader);
 
-        if (auto* meter = track->getLevelMeterPlugin())
-        {
-            strip->meterRef = meter;
-            strip->levelMeasurer = &meter->measurer;
-            strip->levelMeasurer->addClient (strip->measurerClient);
-        }
+        strip->meter.follow (track->getLevelMeterPlugin());
         strips.push_back (std::move (strip));
     }
 
@@ -131,11 +124,11 @@ void PerformanceView::meterStrips()
     for (size_t i = 0; i < strips.size(); ++i)
     {
         auto& s = *strips[i];
-        if (s.track == nullptr || s.levelMeasurer == nullptr)
+        if (s.track == nullptr || ! s.meter.isAttached())
             continue;
 
-        followMeter (meterProportion (s.measurerClient.getAndClearAudioLevel (0)), s.leftLevel, s.leftPeak);
-        followMeter (meterProportion (s.measurerClient.getAndClearAudioLevel (1)), s.rightLevel, s.rightPeak);
+        followMeter (meterProportion (s.meter.takeLevelDb (0)), s.leftLevel, s.leftPeak);
+        followMeter (meterProportion (s.meter.takeLevelDb (1)), s.rightLevel, s.rightPeak);
 
         if (auto* volume = volumePluginOf (s))
         {

@@ -115,6 +115,7 @@ void EditorPanelHost::setupEditorPanelCallback (NodeEditorPanel& p)
 {
     p.project = &project;
     p.actions = actions;
+    p.songAutomation = &songAutomation;
     p.onLayoutChanged = [this]
     {
         if (wiring.layout)

@@ -2,6 +2,7 @@
 
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/editors/NodeEditorPanel.h"
+#include "ui/editors/ProjectSongAutomation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -76,6 +77,7 @@ private:
     StatusSink& status;
     EditorPanelActions* actions;
     Wiring wiring;
+    ProjectSongAutomation songAutomation { &project };
 
     juce::Viewport viewport;
     std::unique_ptr<NodeEditorPanel> panel;

@@ -7,6 +7,7 @@
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/modulation/ModulationMatrixPanel.h"
 #include "ui/panels/MixerPanel.h"
+#include "ui/panels/TempoDriftRangeEditor.h"
 #include "ui/panels/PresetBrowserPanel.h"
 #include "ui/panels/TransportPanel.h"
 #include "ui/widgets/PanelSplitter.h"
@@ -99,6 +100,22 @@ void SidePanels::buildModulationPanel()
     {
         if (wiring.recordEdit)
             wiring.recordEdit (finished);
+    };
+    // "+ Add" ends with the tempo-drift menu; each of its actions is one undo step.
+    modulation->onExtendAddMenu = [this] (juce::PopupMenu& menu, juce::Component& addButton)
+    {
+        const juce::Component::SafePointer<ModulationMatrixPanel> panel (modulation.get());
+        menu.addSeparator();
+        menu.addSubMenu ("Tempo drift", TempoDriftRangeEditor::buildMenu (project, &addButton,
+                                                                          [this, panel] (bool structural)
+                                                                          {
+                                                                              if (panel == nullptr)
+                                                                                  return;
+                                                                              if (structural)
+                                                                                  panel->refresh();
+                                                                              if (wiring.recordEdit)
+                                                                                  wiring.recordEdit (true);
+                                                                          }));
     };
 
     auto nodesWhere = [this] (auto&& wanted)

@@ -5,10 +5,13 @@
 #include "audio/SpectrumCapturePlugin.h"
 #include "composition/plugins/MixerNode.h"
 #include "core/control/MidiCCBindingManager.h"
+#include "core/song/SongController.h"
 #include "engine/AudioTrack.h"
 #include "support/AudioMeasurements.h"
+#include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
 #include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
 #include "ui/panels/MixerPanel.h"
 
 #include <gtest/gtest.h>
@@ -307,4 +310,93 @@ TEST_F (MixerFixture, MasteringOnOffAndTheMasteringViewSlot)
     panel->setSpectrumVisible (true);
     EXPECT_FALSE (panel->isMasteringVisible()) << "and the spectrum the mastering view";
     EXPECT_FALSE (slot->isVisible());
+}
+
+TEST_F (MixerFixture, EveryStripControlAndReturnFaderReportsItsGestureAsASongParameter)
+{
+    ASSERT_NE (test::addPatternVoice (project, mixerNode, { 0.0 }, 60, 2), nullptr);
+    makePanel();
+    ASSERT_EQ (panel->getStrips().size(), 1u);
+    auto* controller = project.getSongController();
+    ASSERT_NE (controller, nullptr);
+    controller->refreshParameterBridge();
+    auto& registry = controller->getParameterRegistry();
+    juce::StringArray begun, ended;
+    registry.onGesture = [&] (const song::ParameterAddress& a, int phase, float, int)
+    {
+        EXPECT_EQ (a.ownerId, mixerNode->getId()) << a.parameterId;
+        if (phase == song::ParameterGesturePhase::begin)
+            begun.add (a.parameterId);
+        if (phase == song::ParameterGesturePhase::end)
+            ended.add (a.parameterId);
+    };
+
+    auto& strip = *panel->getStrips()[0];
+    const auto channel = "channel:" + mixer.getChannelId (2).toString() + ":";
+    struct Case
+    {
+        juce::Slider& slider;
+        juce::String parameter;
+    };
+    const Case cases[] = {
+        { strip.getVolumeFader(), channel + "volumeDb" },   { strip.getPanFader(), channel + "pan" },
+        { strip.getSendKnob (0), channel + "bfx1Send" },    { strip.getSendKnob (1), channel + "bfx2Send" },
+        { panel->getReturnFader (0), "return:0:volumeDb" }, { panel->getReturnFader (1), "return:1:volumeDb" },
+    };
+
+    for (const auto& c : cases)
+    {
+        begun.clear();
+        ended.clear();
+        // A drag as a person makes it, from the middle of the control.
+        auto& s = c.slider;
+        ASSERT_FALSE (s.getLocalBounds().isEmpty()) << c.parameter;
+        const auto centre = s.getLocalBounds().getCentre().toFloat();
+        const auto moved = centre + juce::Point<float> (12.0f, -12.0f);
+        s.mouseDown (test::mouseEventOn (s, centre, centre));
+        s.mouseDrag (test::mouseEventOn (s, moved, centre));
+        s.mouseUp (test::mouseEventOn (s, moved, centre));
+        EXPECT_EQ (begun.joinIntoString (","), c.parameter);
+        EXPECT_EQ (ended.joinIntoString (","), c.parameter);
+    }
+    registry.onGesture = nullptr;
+}
+
+TEST_F (MixerFixture, ABusReturnsMeterShowsWhatIsSentToItAndOnlyThat)
+{
+    ASSERT_NE (test::addPatternVoice (project, mixerNode, { 0.0 }, 60, 0), nullptr);
+    makePanel();
+    ASSERT_EQ (panel->getStrips().size(), 1u);
+    ASSERT_NE (project.getBusReturnTrack (0), nullptr);
+    panel->getStrips()[0]->getSendKnob (0).setValue (1.0, juce::sendNotificationSync);
+    panel->frameTick(); // the meters attach: a measurer nobody reads measures nothing
+    EXPECT_EQ (panel->getBusReturnLevel (0), 0.0f);
+
+    // The panel ticks while the render plays; the picture is taken at the loudest frame.
+    const test::ScopedApplicationLook look;
+    float highest[2] = {};
+    juce::Image image;
+    test::renderProject (p, 1.0,
+                         [&] (double)
+                         {
+                             panel->frameTick();
+                             if (panel->getBusReturnLevel (0) > highest[0])
+                                 image = panel->createComponentSnapshot (panel->getLocalBounds());
+                             for (int bus = 0; bus < 2; ++bus)
+                                 highest[bus] = std::max (highest[bus], panel->getBusReturnLevel (bus));
+                         });
+    EXPECT_GT (highest[0], 0.01f) << "the send reaches the first return";
+    EXPECT_EQ (highest[1], 0.0f) << "nothing was sent to the second";
+    ASSERT_TRUE (image.isValid());
+    test::savePng (image, "mixer-bus-return-meter");
+    const auto& fader = panel->getReturnFader (0);
+    const auto f = panel->getLocalArea (&panel->getContent(), fader.getBounds());
+    const auto bar = juce::Rectangle<int> (f.getX() - 10, f.getY(), 4, f.getHeight());
+    EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (bar), KalvoTheme::surface().darker (0.2f)), 4)
+        << "the meter bar is filled";
+
+    // Silence: the level falls back to 0 and stays there.
+    for (int i = 0; i < 200 && panel->getBusReturnLevel (0) > 0.0f; ++i)
+        panel->frameTick();
+    EXPECT_EQ (panel->getBusReturnLevel (0), 0.0f);
 }
