@@ -190,7 +190,11 @@ void copyModule (MasteringState& to, const MasteringState& from, int module)
         return;
 
     to.enabled[(size_t) module] = from.enabled[(size_t) module];
+    copyModuleFields (to, from, module);
+}
 
+void copyModuleFields (MasteringState& to, const MasteringState& from, int module)
+{
     switch (module)
     {
         case eqModule: to.eq = from.eq; break;

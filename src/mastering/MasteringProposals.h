@@ -38,6 +38,9 @@ MasteringState mergeCandidate (const MasteringState& live, const MasteringState&
 /** Copies one module (its enabled entry and its fields) from `from`; nothing else changes. */
 void copyModule (MasteringState& to, const MasteringState& from, int module);
 
+/** Copies one module's fields from `from`, leaving its enabled and locked entries as they are. */
+void copyModuleFields (MasteringState& to, const MasteringState& from, int module);
+
 /** The modules whose saved form differs between the two states. */
 std::array<bool, numModules> changedModules (const MasteringState& before, const MasteringState& after);
 

@@ -126,7 +126,7 @@ TEST_F (MainWindowTest, MenuItemsRunTheirActionsAndFollowTheSelection)
     EXPECT_EQ (view.at (42).text, canvas().isMinimapVisible() ? "Hide Minimap" : "Show Minimap");
 
     // An action still to come says so; an unknown id does nothing.
-    model->menuItemSelected (MenuContents::songStructure, 0);
+    model->menuItemSelected (MenuContents::arrangementView, 2);
     EXPECT_TRUE (main->getStatus().contains ("not available yet"));
     const auto nodes = project().getNodes().size();
     model->menuItemSelected (8, 0);
@@ -268,22 +268,21 @@ TEST_F (MainWindowMenuBarTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRu
 
 TEST_F (MainWindowMenuBarTest, AMenuItemWhoseFeatureIsNotBuiltYetIsOffAndItsTooltipSaysWhy)
 {
-    auto* popup = openMenuFromTheBar (*main, 0);
+    auto* popup = openMenuFromTheBar (*main, 2);
     ASSERT_NE (popup, nullptr);
-    auto* notBuiltItem = findTitled<TooltipMenuItem> (*popup, "Generate Song Structure...");
+    auto* notBuiltItem = findTitled<TooltipMenuItem> (*popup, "Arrangement View");
     ASSERT_NE (notBuiltItem, nullptr);
     ASSERT_NE (notBuiltItem->getItem(), nullptr);
     EXPECT_FALSE (notBuiltItem->getItem()->isEnabled);
-    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Save"), nullptr) << "built items are plain";
-    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Export Audio..."), nullptr);
+    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Performance View"), nullptr) << "built items are plain";
 
     // The pointer rests on the item: the menus' tooltip window shows why it is off.
     auto& tips = main->getMenuModel()->getMenuTooltips();
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (
         notBuiltItem->getScreenBounds().getCentre().toFloat());
     ASSERT_TRUE (pumpUntil ([&tips] { return tips.isVisible(); }));
-    EXPECT_EQ (tips.getTipFor (*notBuiltItem), "The song-structure generator is not built yet.");
-    savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-file-menu-not-built-yet");
+    EXPECT_EQ (tips.getTipFor (*notBuiltItem), "The arrangement view is not built yet.");
+    savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-view-menu-not-built-yet");
     savePng (tips.createComponentSnapshot (tips.getLocalBounds()), "main-window-not-built-yet-tooltip");
 
     // Other tooltips are the main window's own: the menus' window stays out of them.

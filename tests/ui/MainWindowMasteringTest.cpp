@@ -9,6 +9,7 @@
 #include "ui/mastering/ChoiceStrip.h"
 #include "support/ChildProcessHelpers.h"
 #include "support/ProjectTestHelpers.h"
+#include "mastering/VisualTestSupport.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/mastering/MasteringEditorImpl.h"
 #include "ui/panels/MasteringChainPanel.h"
@@ -53,7 +54,9 @@ public:
     mastering::MasteringEditor::Impl& openMastering()
     {
         if (! mixerPanel().isShowing())
+        {
             EXPECT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+        }
         auto& panel = mixerPanel();
         // The first click makes the chain (it starts off); a person clicks until it reads "Mastering On".
         for (int i = 0;
@@ -295,4 +298,95 @@ TEST_F (MainWindowMasteringTest, ACapturedTakeDeliveredWithTheBalancedProposalMe
     frame();
     EXPECT_FALSE (cancelled.existsAsFile());
     EXPECT_EQ (editor.workflow.deliveryProgress, 0.0);
+}
+
+TEST_F (MainWindowMasteringTest, DraggingAnEqHandleUpSixDecibelsRaisesTheBandAndTheSpectrumThere)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_JACK", {}).isEmpty())
+        GTEST_SKIP() << "needs the JACK dummy server for live playback (KALVO_TEST_JACK=1)";
+
+    for (int pitch : { 55, 60, 67, 72 })
+        ASSERT_NE (addPatternVoice (project(), &mixer(), { 0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5 }, pitch,
+                                    (int) mixer().inputConnections.size()),
+                   nullptr);
+    auto& editor = openMastering();
+    ASSERT_TRUE (framesUntil ([&] { return ! editor.controller.getModel().jobRunning; }));
+    auto* chain = project().getMasteringChain();
+    ASSERT_NE (chain, nullptr);
+    // The limiter and the glue compressor off, so that the output follows the EQ alone.
+    for (const auto module : { mastering::dynamicsModule, mastering::maximizerModule })
+        for (auto& tile : editor.tiles)
+            if (tile.moduleIndex == module)
+            {
+                tile.triggerClick();
+                pumpMessages (20);
+                frame();
+                ASSERT_EQ (editor.moduleOnButton.getButtonText(), "Enabled");
+                editor.moduleOnButton.triggerClick();
+                pumpMessages (20);
+                frame();
+                EXPECT_FALSE (chain->getState().enabled[(size_t) module]);
+            }
+    editor.tiles[0].triggerClick();
+    pumpMessages (20);
+    frame();
+    auto& visual = editor.eqVisual;
+    ASSERT_TRUE (visual.isShowing());
+    const auto bandHz = chain->getState().eq[2].frequency;
+    int bin = 0;
+    while (bin + 1 < mastering::MasteringVisualSnapshot::numBands
+           && mastering::MasteringVisualSnapshot::bandEdgeHz (bin + 1) <= bandHz)
+        ++bin;
+
+    // How far the output stands above the input at the band, over half a second of frames.
+    const auto& model = editor.controller.getModel();
+    const auto lift = [&]
+    {
+        double sum = 0.0;
+        int frames = 0;
+        const auto until = juce::Time::getMillisecondCounter() + 500;
+        framesUntil (
+            [&]
+            {
+                if (model.visual.updated && model.visual.inputSpectrumDb[(size_t) bin] > -80.0f)
+                {
+                    sum += model.visual.outputSpectrumDb[(size_t) bin] - model.visual.inputSpectrumDb[(size_t) bin];
+                    ++frames;
+                }
+                return juce::Time::getMillisecondCounter() > until && frames >= 10;
+            });
+        return frames > 0 ? sum / frames : -1000.0;
+    };
+
+    project().startPlayback();
+    const auto before = lift();
+    ASSERT_GT (before, -100.0) << "the band carries audio";
+    const auto gainBefore = eqGain (*chain, 2);
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+
+    // Band 3's handle, dragged up by 6 dB of the plot, as the mouse does it.
+    mastering::test::Mouse mouse { visual };
+    const auto from = visual.handlePosition (2);
+    const auto to = from.translated (0.0f, -visual.plotArea().getHeight() * 6.0f / 36.0f);
+    mouse.press (from);
+    mouse.drag (from.translated (0.0f, -10.0f));
+    mouse.drag (to);
+    mouse.release (to);
+    EXPECT_NEAR (eqGain (*chain, 2), gainBefore + 6.0f, 0.01f) << "the band's parameter reads +6 dB";
+    EXPECT_NEAR (chain->getState().eq[2].frequency, bandHz, bandHz * 0.001f) << "a vertical drag keeps the frequency";
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1) << "the whole drag is one undo step";
+
+    const auto after = lift();
+    EXPECT_GT (after - before, 4.0) << "the output spectrum rises at the band: " << before << " dB -> " << after;
+    {
+        const ScopedApplicationLook look;
+        frame();
+        savePng (main->createComponentSnapshot (main->getLocalBounds()), "main-window-mastering-eq-drag");
+    }
+
+    main->getUndo().undo();
+    pumpMessages (50);
+    auto* restored = project().getMasteringChain();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_FLOAT_EQ (eqGain (*restored, 2), gainBefore) << "undo restores the band";
 }

@@ -139,6 +139,8 @@ public:
     void learnFromPattern (const Pattern& source);
     /** Sets the active state's rhythm, dynamics and phrase rules from the source's hits. */
     void learnFromRhythm (const Rhythm& source);
+    /** The active hits of a drum state as quarter-beat notes, lane by lane. */
+    static std::vector<Note> rhythmHitsAsNotes (const RhythmState& state);
 
     //==============================================================================
     // Saved form (locked)
@@ -238,9 +240,6 @@ private:
 
     std::atomic<double> displayPosition { 0.0 };
     std::atomic<int> displayPendingCount { 0 };
-
-    /** The active hits of a drum state as quarter-beat notes, lane by lane. */
-    static std::vector<Note> rhythmHitsAsNotes (const RhythmState& state);
 
     static void readStateTree (GeneratorState& state, const juce::ValueTree& tree);
     static juce::ValueTree writeStateTree (const GeneratorState& state, int index);

@@ -8,9 +8,7 @@ namespace kalvo
 const std::vector<NotBuiltYet::Action>& NotBuiltYet::getActions()
 {
     using M = MenuContents;
-    static const std::vector<Action> actions {
-        { M::songStructure, "The song-structure generator is not built yet." },
-    };
+    static const std::vector<Action> actions {};
     return actions;
 }
 

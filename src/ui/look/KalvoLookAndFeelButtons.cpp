@@ -1,5 +1,6 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/ButtonRole.h"
+#include "ui/look/KalvoTheme.h"
 
 namespace kalvo
 {
@@ -229,6 +230,10 @@ juce::Colour KalvoLookAndFeel::getRoleTextColour (juce::Button& button, int role
     else if (role == primary)
     {
         colour = darkOrWhiteOn (accent);
+    }
+    else if (role == segment && on)
+    {
+        colour = KalvoTheme::contrastingText (onColour (button, accent));
     }
     else if (role == destructive)
     {

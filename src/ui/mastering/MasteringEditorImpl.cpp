@@ -1,6 +1,7 @@
 #include "ui/mastering/MasteringEditorImpl.h"
 
 #include "mastering/MasteringController.h"
+#include "mastering/MasteringProposals.h"
 #include "ui/look/ButtonRole.h"
 #include "ui/look/FontCache.h"
 #include "ui/mastering/EditorColours.h"
@@ -23,51 +24,6 @@ const char* const moduleDescriptions[] {
 const juce::Colour proposalColour { 0xFFEFBF7A };
 
 bool userHolds (juce::Component& c) { return c.isMouseButtonDown (true) || c.hasKeyboardFocus (true); }
-
-/** Copies one module's fields from a visual's edited state. */
-void copyModuleFields (int module, const MasteringState& from, MasteringState& to)
-{
-    switch (module)
-    {
-        case eqModule: to.eq = from.eq; break;
-        case cleanModule:
-            to.cleanAmount = from.cleanAmount;
-            to.cleanMaxCutDb = from.cleanMaxCutDb;
-            to.cleanLowHz = from.cleanLowHz;
-            to.cleanHighHz = from.cleanHighHz;
-            break;
-        case bassModule:
-            to.bassWeightDb = from.bassWeightDb;
-            to.bassPunch = from.bassPunch;
-            to.bassSustain = from.bassSustain;
-            to.bassHarmonics = from.bassHarmonics;
-            break;
-        case dynamicsModule:
-            to.multiband = from.multiband;
-            to.glue = from.glue;
-            to.dynamicsBands = from.dynamicsBands;
-            to.dynamicsCrossoverHz = from.dynamicsCrossoverHz;
-            to.detectorHighPassHz = from.detectorHighPassHz;
-            break;
-        case colorModule:
-            to.colorDriveDb = from.colorDriveDb;
-            to.colorMix = from.colorMix;
-            to.clipDriveDb = from.clipDriveDb;
-            to.clipEnabled = from.clipEnabled;
-            break;
-        case imagerModule:
-            to.imagerCrossoverHz = from.imagerCrossoverHz;
-            to.imagerWidth = from.imagerWidth;
-            break;
-        case maximizerModule:
-            to.maximizerDriveDb = from.maximizerDriveDb;
-            to.ceilingDb = from.ceilingDb;
-            to.maximizerReleaseMs = from.maximizerReleaseMs;
-            to.stereoLink = from.stereoLink;
-            break;
-        default: break;
-    }
-}
 } // namespace
 
 MasteringEditor::Impl::Impl (MasteringEditor& e, MasteringController& c)
@@ -236,8 +192,12 @@ void MasteringEditor::Impl::wireActions()
         view.selectedDynamicsBand = b;
         view.rebuildRequested = true;
     };
-    for (auto* visual : { &eqVisual, &dynamicsVisual, &imagerVisual, &characterVisual, &maximizerVisual })
-        visual->onStateChanged = [this] (const MasteringState& s, bool final) { editVisual (s, final); };
+    const auto onEdit = [this] (const MasteringState& s, bool final) { editVisual (s, final); };
+    eqVisual.onStateChanged = onEdit;
+    dynamicsVisual.onStateChanged = onEdit;
+    imagerVisual.onStateChanged = onEdit;
+    characterVisual.onStateChanged = onEdit;
+    maximizerVisual.onStateChanged = onEdit;
     deck.sliderHook = [this] (juce::Slider& s, const juce::String& id)
     {
         if (sliderHook)
@@ -248,7 +208,7 @@ void MasteringEditor::Impl::wireActions()
 
 const MasteringState& MasteringEditor::Impl::displayedState() const { return moduleDecks.displayed(); }
 
-MasteringVisualSlot& MasteringEditor::Impl::visualOf (int module)
+juce::Component& MasteringEditor::Impl::visualOf (int module)
 {
     switch (module)
     {
@@ -260,7 +220,7 @@ MasteringVisualSlot& MasteringEditor::Impl::visualOf (int module)
     }
 }
 
-MasteringVisualSlot& MasteringEditor::Impl::currentVisual()
+juce::Component& MasteringEditor::Impl::currentVisual()
 {
     return view.editorOpen ? visualOf (view.selectedModule) : maximizerVisual;
 }
@@ -425,32 +385,64 @@ void MasteringEditor::Impl::updateChainRow()
 void MasteringEditor::Impl::feedVisual()
 {
     const auto& m = controller.getModel();
+    eqVisual.selectedBand = juce::jlimit (0, numEqBands - 1, view.selectedEqBand);
+    eqVisual.repaint();
+    dynamicsVisual.setSelectedBand (view.selectedDynamicsBand);
     characterVisual.setModule (view.selectedModule);
 
-    MasteringVisualSlot* fed = nullptr;
+    int fed = -1;
     if (! view.editorOpen)
-        fed = &maximizerVisual;
+        fed = maximizerModule;
     else if (view.selectedTab == EditorView::chainTab)
-        fed = &visualOf (view.selectedModule);
+        fed = view.selectedModule;
 
-    if (fed == nullptr)
+    if (fed < 0)
         return;
 
     if (view.inspectingProposal)
     {
         MasteringVisualSnapshot reset;
         reset.sampleRate = m.visual.sampleRate;
-        fed->feed (view.inspectedState, MeterSnapshot {}, reset);
+        feed (fed, view.inspectedState, MeterSnapshot {}, reset);
     }
     else
     {
-        fed->feed (m.state, m.meters, m.visual);
+        feed (fed, m.state, m.meters, m.visual);
     }
 
-    fed->setEnabled (m.chainBound && ! m.jobRunning && ! view.inspectingProposal);
-    fed->setInterceptsMouseClicks (
+    auto& visual = visualOf (fed);
+    visual.setEnabled (m.chainBound && ! m.jobRunning && ! view.inspectingProposal);
+    visual.setInterceptsMouseClicks (
         view.editorOpen && view.selectedTab == EditorView::chainTab && ! view.inspectingProposal, true);
-    fed->repaint();
+    visual.repaint();
+}
+
+void MasteringEditor::Impl::feed (int module, const MasteringState& s, const MeterSnapshot& meters,
+                                  const MasteringVisualSnapshot& snapshot)
+{
+    const auto setAll = [&] (auto& visual)
+    {
+        visual.setState (s);
+        visual.setMeters (meters);
+        visual.setVisualSnapshot (snapshot);
+    };
+
+    switch (module)
+    {
+        case eqModule:
+            eqVisual.state = s;
+            eqVisual.meters = meters;
+            eqVisual.snapshot = snapshot;
+            break;
+        case maximizerModule:
+            maximizerVisual.state = s;
+            maximizerVisual.meters = meters;
+            maximizerVisual.snapshot = snapshot;
+            break;
+        case dynamicsModule: setAll (dynamicsVisual); break;
+        case imagerModule: setAll (imagerVisual); break;
+        default: setAll (characterVisual); break;
+    }
 }
 
 bool MasteringEditor::Impl::sendGesture (const juce::String& id, int phase, float value)
@@ -469,7 +461,7 @@ void MasteringEditor::Impl::editVisual (const MasteringState& edited, bool final
     const auto module = view.editorOpen ? view.selectedModule : (int) maximizerModule;
     const auto before = controller.getModel().state;
     const juce::Component::SafePointer<MasteringEditor> safe (&editor);
-    edit ([module, edited] (MasteringState& s) { copyModuleFields (module, edited, s); }, final);
+    edit ([module, edited] (MasteringState& s) { copyModuleFields (s, edited, module); }, final);
 
     if (safe == nullptr)
         return;

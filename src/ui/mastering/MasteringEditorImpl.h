@@ -5,7 +5,11 @@
 #include "ui/mastering/EditorView.h"
 #include "ui/mastering/GestureTracker.h"
 #include "ui/mastering/MasteringEditor.h"
-#include "ui/mastering/MasteringVisualSlot.h"
+#include "ui/mastering/MasteringCharacterVisual.h"
+#include "ui/mastering/MasteringDynamicsVisual.h"
+#include "ui/mastering/MasteringEQVisual.h"
+#include "ui/mastering/MasteringImagerVisual.h"
+#include "ui/mastering/MasteringMaximizerVisual.h"
 #include "ui/mastering/MeterStrip.h"
 #include "ui/mastering/ModuleDecks.h"
 #include "ui/mastering/ModuleTile.h"
@@ -34,8 +38,12 @@ public:
     void inspectProposal();
     void endAutomationGestures();
     void updateAnalysis();
-    MasteringVisualSlot& visualOf (int module);
-    MasteringVisualSlot& currentVisual();
+    juce::Component& visualOf (int module);
+    juce::Component& currentVisual();
+    std::array<juce::Component*, 5> visuals() noexcept
+    {
+        return { &eqVisual, &dynamicsVisual, &imagerVisual, &characterVisual, &maximizerVisual };
+    }
     const MasteringState& displayedState() const;
 
     MasteringEditor& editor;
@@ -55,8 +63,11 @@ public:
     EditorTab deepButton { "Deep Mastering" }, applyButton { "Apply proposal" }, returnButton { "Return to current" };
     EditorTab moduleOnButton { "Module On" }, lockButton { "Lock" }, earlierButton { "<" }, laterButton { ">" };
     juce::Label summaryLabel;
-    MasteringVisualSlot eqVisual { eqModule }, dynamicsVisual { dynamicsModule }, imagerVisual { imagerModule },
-        characterVisual { cleanModule }, maximizerVisual { maximizerModule };
+    MasteringEQVisual eqVisual;
+    MasteringDynamicsVisual dynamicsVisual;
+    MasteringImagerVisual imagerVisual;
+    MasteringCharacterVisual characterVisual { 0 };
+    MasteringMaximizerVisual maximizerVisual;
     juce::Label qualityLabel, titleLabel;
     std::array<ModuleTile, numModules> tiles;
     std::array<std::unique_ptr<EditorTab>, 4> tabs;
@@ -73,6 +84,7 @@ private:
     void updateHeader();
     void updateChainRow();
     void feedVisual();
+    void feed (int module, const MasteringState&, const MeterSnapshot&, const MasteringVisualSnapshot&);
     bool sendGesture (const juce::String& id, int phase, float value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)

@@ -82,7 +82,7 @@ void MasteringEditor::Impl::layout()
     applyButton.setVisible (chainView && v.inspectingProposal);
     returnButton.setVisible (chainView && v.inspectingProposal);
     auto& shown = visualOf (v.selectedModule);
-    for (auto* visual : { &eqVisual, &dynamicsVisual, &imagerVisual, &characterVisual, &maximizerVisual })
+    for (auto* visual : visuals())
         visual->setVisible ((! v.editorOpen && visual == &maximizerVisual) || (chainView && visual == &shown));
 
     if (! v.editorOpen)

@@ -224,7 +224,11 @@ void ModuleDecks::dynamicsControls (ControlDeck& deck)
         const auto f = k.field;
         stateSlider (
             deck, k.label,
-            [multiband, b, f] (MasteringState& s) -> float& { return (multiband ? s.dynamicsBands[b] : s.glue).*f; },
+            [multiband, b, f] (MasteringState& s) -> float&
+            {
+                DynamicsBand& band = multiband ? s.dynamicsBands[b] : s.glue;
+                return band.*f;
+            },
             k.minimum, k.maximum, 0.01, k.suffix, k.skewed, editableRow, prefix + k.key);
     };
 

@@ -16,6 +16,7 @@
 #include "ui/settings/MidiSettingsPanel.h"
 #include "ui/settings/OscSettingsPanel.h"
 #include "ui/settings/PluginSettingsPanel.h"
+#include "ui/song/SongStructureDialog.h"
 #include "ui/settings/ShortcutEditorPanel.h"
 #include "ui/widgets/InstrumentPortraitPreferences.h"
 #include "ui/window/AppDialogs.h"
@@ -287,7 +288,14 @@ void CommandActions::showPluginSettings()
 
 void CommandActions::showShortcutSettings() { showShortcutEditorDialog (c.shortcuts, &c.canvas); }
 
-void CommandActions::showSongStructureDialog() { notAvailableYet ("Generate Song Structure"); }
+void CommandActions::showSongStructureDialog()
+{
+    auto& undo = c.undo;
+    auto& status = c.status;
+    SongStructureDialog::show (
+        &c.project, &c.canvas, [&status] { status.setStatus ("Song structure generated"); },
+        [&undo] { undo.pushUndoSnapshot(); });
+}
 void CommandActions::toggleModulationPanel() { c.sides.toggleModulationPanel(); }
 void CommandActions::togglePerformanceView()
 {

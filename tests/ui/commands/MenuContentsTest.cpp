@@ -61,7 +61,7 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
         "---",
         "61 Project Details...",
         "62 Randomize Project",
-        "60 Generate Song Structure... [off] (The song-structure generator is not built yet.)",
+        "60 Generate Song Structure...",
         "63 Count-in before recording",
         "> Demo Projects",
         "---",

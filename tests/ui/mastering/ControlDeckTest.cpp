@@ -2,6 +2,9 @@
 #include "ui/mastering/ControlDeck.h"
 #include "ui/mastering/MeterStrip.h"
 
+#include "UiTestHelpers.h"
+#include "ui/look/KalvoTheme.h"
+
 #include <gtest/gtest.h>
 
 using namespace kalvo::mastering;
@@ -109,6 +112,33 @@ TEST (ChoiceStrip, ButtonsAreMadeOnceAndFollowTheSelection)
     strip.getButtons()[2]->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (picked, 2);
+}
+
+TEST (ChoiceStrip, TheSelectedChoiceIsReadableInEveryTheme)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    kalvo::test::ScopedApplicationLook look;
+    for (const auto theme : { kalvo::KalvoTheme::dark, kalvo::KalvoTheme::light, kalvo::KalvoTheme::highContrast })
+    {
+        kalvo::KalvoTheme::setTheme (theme);
+        look.lookAndFeel.applyThemeColours();
+        ChoiceStrip strip;
+        strip.setSize (240, 32);
+        strip.update ({ "Off", "On" }, 1);
+        auto& selected = *strip.getButtons()[1];
+        const auto image = selected.createComponentSnapshot (selected.getLocalBounds());
+        kalvo::test::savePng (image, "choice-strip-theme" + juce::String ((int) theme));
+
+        // The fill beside the text, and inside the corners the pixel that stands out most from it: the text.
+        const auto fill = image.getPixelAt (6, image.getHeight() / 2);
+        float best = 1.0f;
+        for (int y = 6; y < image.getHeight() - 6; ++y)
+            for (int x = 6; x < image.getWidth() - 6; ++x)
+                best = std::max (best, kalvo::KalvoLookAndFeel::contrastRatio (image.getPixelAt (x, y), fill));
+        EXPECT_GE (best, 4.5f) << "theme " << (int) theme << ": the selected text against its fill";
+    }
+    kalvo::KalvoTheme::setTheme (kalvo::KalvoTheme::dark);
+    look.lookAndFeel.applyThemeColours();
 }
 
 TEST (MeterStrip, ValuesAtOrBelowMinus90AndNonFiniteReadAsADash)

@@ -132,3 +132,60 @@ TEST_F (EditorFixture, TheEditorPaintsInEveryThemeAtTheCompactAndNarrowSizesWith
     KalvoTheme::setTheme (KalvoTheme::dark);
     look.lookAndFeel.applyThemeColours();
 }
+
+TEST_F (EditorFixture, EveryVisualPaintsInEveryThemeAtTheCompactAndNarrowSizesInItsOwnRoom)
+{
+    ScopedApplicationLook look;
+    struct Size
+    {
+        int width, height;
+        const char* name;
+    };
+    for (const auto theme : { KalvoTheme::dark, KalvoTheme::light, KalvoTheme::highContrast })
+    {
+        KalvoTheme::setTheme (theme);
+        look.lookAndFeel.applyThemeColours();
+        editor->sendLookAndFeelChange();
+
+        for (const auto& size : { Size { 1000, 560, "compact" }, Size { 590, 800, "narrow" } })
+            for (const auto module :
+                 { eqModule, cleanModule, bassModule, dynamicsModule, colorModule, imagerModule, maximizerModule })
+            {
+                const auto name = "mastering-visual-" + juce::String (moduleId (module)) + "-" + size.name + "-theme"
+                                  + juce::String ((int) theme);
+                SCOPED_TRACE (name);
+                editor->setSize (size.width, size.height);
+                impl().tabs[0]->triggerClick();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                frame();
+                for (auto& tile : impl().tiles)
+                    if (tile.moduleIndex == module)
+                        tile.triggerClick();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                frame();
+
+                auto& visual = impl().visualOf (module);
+                ASSERT_TRUE (visual.isVisible());
+                ASSERT_GT (visual.getHeight(), 100);
+                for (auto* other : impl().visuals())
+                    EXPECT_EQ (other->isVisible(), other == &visual);
+                for (auto* c : editor->getChildren())
+                {
+                    if (c != &visual && c->isVisible())
+                    {
+                        EXPECT_FALSE (c->getBounds().intersects (visual.getBounds()))
+                            << c->getName() << " " << c->getBounds().toString() << " overlaps the visual "
+                            << visual.getBounds().toString();
+                    }
+                }
+
+                const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+                savePng (image, name);
+                const auto area = image.getClippedImage (visual.getBounds());
+                const auto plain = area.getPixelAt (2, 2);
+                EXPECT_GT (countPixelsUnlike (area, plain), visual.getWidth() * 4) << "the graph is drawn";
+            }
+    }
+    KalvoTheme::setTheme (KalvoTheme::dark);
+    look.lookAndFeel.applyThemeColours();
+}
