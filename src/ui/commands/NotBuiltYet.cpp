@@ -7,7 +7,6 @@ namespace kalvo
 
 const std::vector<NotBuiltYet::Action>& NotBuiltYet::getActions()
 {
-    using M = MenuContents;
     static const std::vector<Action> actions {};
     return actions;
 }
