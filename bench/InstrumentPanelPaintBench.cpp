@@ -5,7 +5,10 @@
 #include "BenchProject.h"
 
 #include "ui/editors/instruments/DromkoEditorPanel.h"
+#include "ui/editors/instruments/LiruneEditorPanel.h"
+#include "ui/editors/instruments/MarzelEditorPanel.h"
 #include "ui/editors/instruments/QuadrelEditorPanel.h"
+#include "ui/editors/instruments/TaboraEditorPanel.h"
 #include "ui/look/KalvoLookAndFeel.h"
 
 #include <cstdio>
@@ -67,6 +70,9 @@ int main (int argc, char** argv)
         kalvo::KalvoProject project (benchEngine.engine, kalvo::bench::manualClock());
         measure<kalvo::QuadrelEditorPanel> (project, "quadrel", frames);
         measure<kalvo::DromkoEditorPanel> (project, "dromko", frames);
+        measure<kalvo::MarzelEditorPanel> (project, "marzel", frames);
+        measure<kalvo::TaboraEditorPanel> (project, "tabora", frames);
+        measure<kalvo::LiruneEditorPanel> (project, "lirune", frames);
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

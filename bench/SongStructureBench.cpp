@@ -7,7 +7,7 @@
 #include "composition/patterns/Pattern.h"
 #include "composition/patterns/Rhythm.h"
 #include "composition/plugins/MixerNode.h"
-#include "core/song/structure/ArrangementConversion.h"
+#include "core/song/SongController.h"
 #include "core/song/structure/SongStructureGenerator.h"
 
 #include <cstdio>
@@ -58,7 +58,7 @@ int main (int argc, char** argv)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         summary = kalvo::generateSongStructure (project, options).text;
         const auto generated = juce::Time::getMillisecondCounterHiRes();
-        const auto problem = kalvo::convertArrangementIntoSong (project, false);
+        const auto problem = project.getSongController()->convertArrangement (false);
         const auto converted = juce::Time::getMillisecondCounterHiRes();
         if (problem.isNotEmpty())
             std::printf ("conversion refused: %s\n", problem.toRawUTF8());

@@ -74,6 +74,23 @@ struct LiveClockProject
     std::unique_ptr<KalvoProject> project;
 };
 
+/** Runs the message loop until the condition holds; false after a generous limit. */
+template <typename Condition>
+bool pumpMessagesUntil (Condition condition)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - start > conditionWaitMs)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
 /** Plays the project from the start and renders it at 48 kHz, the clock driven by
     the render (each block's notes reach the engine before the block renders);
     afterBlock gets the seconds rendered so far. */

@@ -78,8 +78,10 @@ public:
 
     SourceSetting<int> interpolation { linear };
 
-private:
+    /** The curve's value at a beat (points sorted by beat): the ends hold outside them. */
     static float valueAt (const std::vector<Breakpoint>& points, double beat, int interpolation) noexcept;
+
+private:
     /** Replaces the curve with a sorted list, swapped in under the lock. */
     void replaceCurve (std::vector<Breakpoint> points);
 

@@ -13,6 +13,7 @@
 #include "audio/samples/TapewalkPlugin.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
+#include "song/playback/SongAudioCapturePlugin.h"
 #include "song/playback/SongMidiOutputPlugin.h"
 #include "song/playback/SongPlaybackPlugin.h"
 #include "song/playback/SongAutomationPlugin.h"
@@ -47,6 +48,7 @@ void KalvoEngine::registerBuiltInPluginTypes (engine::Engine& e)
     plugins.createBuiltInType<RecordingCapturePlugin>();
     plugins.createBuiltInType<song::SongPlaybackPlugin>();
     plugins.createBuiltInType<song::SongAutomationPlugin>();
+    plugins.createBuiltInType<song::SongAudioCapturePlugin>();
     plugins.createBuiltInType<song::SongMidiOutputPlugin>();
     plugins.createBuiltInType<TapewalkPlugin>();
 }

@@ -8,7 +8,9 @@
 #include "composition/plugins/MixerNode.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/patterns/Sequencer.h"
+#include "composition/io/MidiOutputNode.h"
 #include "composition/io/SongMidiInputQueue.h"
+#include "song/playback/SongPlaybackPlugin.h"
 #include "core/song/SongController.h"
 #include "core/persistence/EditEmbedding.h"
 #include "composition/sampling/Waveform.h"
@@ -849,6 +851,36 @@ void KalvoProject::setOscService (OscService* service)
 {
     oscService = service;
     ioNodeWiring.setOscService (service);
+}
+
+void KalvoProject::setSongMidiOutputTrack (const juce::Uuid& nodeId, engine::AudioTrack* track)
+{
+    const juce::ScopedLock sl (getGraphLock());
+    auto* output = dynamic_cast<MidiOutputNode*> (findNode (nodeId));
+
+    if (output == nullptr)
+        return;
+
+    std::shared_ptr<SongMidiInputQueue> queue;
+
+    if (track != nullptr)
+    {
+        for (auto* plugin : track->pluginList)
+        {
+            if (auto* player = dynamic_cast<song::SongPlaybackPlugin*> (plugin);
+                player != nullptr
+                && player->state.getProperty (song::SongPlaybackPlugin::songRoleProperty, "midi").toString() == "midi")
+            {
+                queue = player->getMidiInputQueue();
+                break;
+            }
+        }
+    }
+
+    if (queue == nullptr)
+        output->setSongMidiInputQueue (nullptr, {});
+    else
+        output->setSongMidiInputQueue (std::move (queue), [this] { return clock.getPosition(); });
 }
 
 void KalvoProject::setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue)

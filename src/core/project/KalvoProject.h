@@ -611,6 +611,9 @@ public:
     /** A plug-in node's MIDI goes to the song player's queue (null: back to live MIDI). */
     void setSongPluginInputQueue (const juce::Uuid& nodeId, std::shared_ptr<SongMidiInputQueue> queue);
     std::shared_ptr<SongMidiInputQueue> getSongMidiInputQueue() const { return songMidiInputQueue; }
+    /** A MIDI output node's MIDI goes to the queue of the track's "midi" song player
+        (none, or no track: back to its own destination). */
+    void setSongMidiOutputTrack (const juce::Uuid& nodeId, engine::AudioTrack* track);
 
 private:
     //==============================================================================

@@ -471,7 +471,8 @@ void KalvoProject::onIdleTick()
         midiTaps.pollMidiTaps();
     }
 
-    // Song takes sample the mix controls while stopped, here once that part exists.
+    if (songController != nullptr)
+        songController->sampleMixControls();
 
     // MIDI outputs that were clocking send their Stop once playback ended.
     if (! clock.isRunning())

@@ -15,6 +15,7 @@
 #include "composition/sampling/Waveform.h"
 #include "core/persistence/EditEmbedding.h"
 #include "core/project/KalvoProject.h"
+#include "core/song/SongController.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -126,8 +127,12 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     // The rebuild above handed the first Mixer's saved mastering chain to the
     // master track's chain plug-in.
 
-    // Song mode refreshes its parameter bridge, MIDI input routing and
-    // schedule here once the song controller exists.
+    // A song loaded in song mode plays as soon as the transport starts.
+    if (auto* song = project.getSongController(); song != nullptr && song->isSongModeEnabled())
+    {
+        song->refreshParameterBridge();
+        song->refreshMidiInputRouting();
+    }
 
     project.forgetRestoredEditState();
     project.rebuildRouteCache();

@@ -73,7 +73,8 @@ static juce::ValueTree wiredStraightInto (juce::ValueTree state, const juce::Uui
 }
 
 juce::ValueTree captureRecipeGraph (KalvoProject& project, const juce::Uuid& primarySourceId,
-                                    const juce::Uuid& endpointNodeId, int stateIndex)
+                                    const juce::Uuid& endpointNodeId, int stateIndex,
+                                    const std::map<juce::Uuid, int>& nodeStates)
 {
     juce::ValueTree root (RecipeGraph::graph);
     juce::ValueTree nodes (RecipeGraph::nodes);
@@ -111,6 +112,8 @@ juce::ValueTree captureRecipeGraph (KalvoProject& project, const juce::Uuid& pri
 
             if (isPrimarySource && stateIndex >= 0)
                 state = withStateSelected (state, stateIndex);
+            else if (const auto stored = nodeStates.find (node->getId()); stored != nodeStates.end())
+                state = withStateSelected (state, stored->second);
 
             if (isPrimarySource && sourceDetached)
                 state = wiredStraightInto (state, endpointNodeId);

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <map>
 #include <set>
 
 namespace kalvo
@@ -21,8 +22,11 @@ std::set<juce::Uuid> collectUpstreamNodes (const KalvoProject& project, const ju
     it), hosted plug-in states, the project settings a build needs and the
     modulation matrix. A negative state index keeps the source's current state;
     a null primary source id takes the endpoint's upstream graph as it is.
+    Other upstream nodes named in nodeStates (a stored scene's) are captured in
+    that state instead of their current one.
     Message thread; takes the project's graph lock while it walks the nodes. */
 juce::ValueTree captureRecipeGraph (KalvoProject& project, const juce::Uuid& primarySourceId,
-                                    const juce::Uuid& endpointNodeId, int stateIndex);
+                                    const juce::Uuid& endpointNodeId, int stateIndex,
+                                    const std::map<juce::Uuid, int>& nodeStates = {});
 
 } // namespace kalvo

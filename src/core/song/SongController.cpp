@@ -1,4 +1,5 @@
 #include "core/song/SongControllerImpl.h"
+#include "song/playback/SongMidiOutputPlugin.h"
 
 #include "base/Logger.h"
 #include "composition/generators/Generator.h"
@@ -14,6 +15,7 @@
 #include "composition/sampling/Waveform.h"
 #include "core/project/KalvoProject.h"
 #include "core/project/RecipeCapture.h"
+#include "core/song/SongRecorder.h"
 #include "song/compiler/RecipeGraph.h"
 #include "song/parameters/SongParameterIds.h"
 
@@ -60,6 +62,9 @@ SongController::Impl::Impl (SongController& o, KalvoProject& p)
     songModeActive.store (document.enabled, std::memory_order_release);
     registry.onValueChanged = [this] (const ParameterAddress& address)
     { owner.getOrCreateAutomationLane (address, juce::Uuid::null()); };
+    registry.onGesture = [this] (const ParameterAddress& address, int phase, float value, int origin)
+    { handleParameterGesture (address, phase, value, origin); };
+    takeRecorder = std::make_unique<SongRecorder> (*this);
 
     bridge->onPreparationFinished = [this]
     {
@@ -386,16 +391,16 @@ void SongController::releasePlayback()
             edit->getTransport().stop (false, false, true);
 
     d.detachLiveNodes();
-    d.workers.removeAllJobs (true, -1);
-    ++d.buildGeneration;
-    d.buildsInFlight.clear();
+    d.cancelBuilds();
     d.updateDeadlineMs = 0.0;
     d.pendingStart = false;
     d.buildsDeferred = false;
     d.failedSignatures.clear();
+    d.takeRecorder->release();
     d.recording = false;
+    d.recorders.clear();
 
-    for (auto* map : { &d.partPlayers, &d.partAudioPlayers })
+    for (auto* map : { &d.partPlayers, &d.partAudioPlayers, &d.inputPlayers })
     {
         for (auto& [id, player] : *map)
         {
@@ -408,6 +413,19 @@ void SongController::releasePlayback()
         map->clear();
     }
 
+    for (auto& [id, plugin] : d.midiOutputPlugins)
+        if (auto* output = dynamic_cast<SongMidiOutputPlugin*> (plugin.get()))
+            output->setOutputNode (nullptr);
+
+    d.midiOutputPlugins.clear();
+
+    if (auto* edit = d.project.getEdit())
+        for (auto& [id, track] : d.midiOutputTracks)
+            if (d.project.isEditTrack (track))
+                edit->deleteTrack (track);
+
+    d.midiOutputTracks.clear();
+    d.audioReaderCache.clear();
     d.bridge->reset();
 }
 
@@ -656,6 +674,7 @@ void SongController::Impl::applyPartAudibility()
 void SongController::returnToSongAutomation()
 {
     impl->bridge->clearOverrides();
+    impl->updateAutomationRecorders();
     impl->publishPlaybackSchedules (false);
     impl->statusMessage = "Following song automation";
 }

@@ -118,6 +118,9 @@ public:
     void setPartSolo (const juce::Uuid& partId, bool solo);
     void returnToSongAutomation();
     juce::Uuid getOrCreateAutomationLane (const ParameterAddress&, const juce::Uuid& occurrence);
+    /** Renders the clip's current variation to audio in the background; "" when
+        started, else why not. */
+    juce::String freezeClip (const juce::Uuid& clipId);
 
     //==============================================================================
     // Playback
@@ -128,6 +131,28 @@ public:
     void setPlaybackPosition (double beat);
     /** Gives every part its players on its endpoint's track, then republishes. */
     void refreshMidiInputRouting();
+
+    //==============================================================================
+    // Record to Song and automation writing
+    /** Starts a take of the live graph: "" or why it could not start. */
+    juce::String startRecording();
+    /** Turns the running take into song content: "" when committed or no take runs, else the failure. */
+    juce::String commitRecording();
+    /** Appends the mix controls' current values to the running take (the project's idle tick). */
+    void sampleMixControls();
+    /** 0 Read, 1 Touch, 2 Latch. */
+    int getAutomationMode() const noexcept;
+    void setAutomationMode (int mode);
+    /** The lane gestures on its parameter write into; null for none. */
+    void setAutomationTargetLane (const juce::Uuid& laneId);
+
+    //==============================================================================
+    // Scenes into songs
+    /** One clip per musical endpoint in the range, from the stored scene's node states: "" or the reason. */
+    juce::String placeScene (int sceneIndex, double startBeat, double lengthBeats);
+    /** Rebuilds the song from the scene arrangement: "" or the reason; exact refuses what the song
+        cannot reproduce (crossfades, legacy modulation automation). */
+    juce::String convertArrangement (bool exact);
 
     struct Impl;
     /** For tests and benchmarks: runs one timer tick now. */

@@ -1,8 +1,10 @@
 #include "core/song/SongControllerImpl.h"
+#include "core/song/SongRecorder.h"
 
 #include "composition/sampling/Granular.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
+#include "audio/mastering/MasteringChainPlugin.h"
 #include "core/project/KalvoProject.h"
 #include "song/compiler/SongCompiler.h"
 
@@ -28,8 +30,9 @@ struct BuildJob
     juce::String signature;
     SongRecipe recipe;
     SongCompileContext context;
-    /** Set when the part plays audio: this build renders nothing and says why. */
-    juce::String refusal;
+    /** Owned by the controller's nativeJobs until the result is back. */
+    SongNativeAudioJob* native = nullptr;
+    bool freeze = false;
     SongCompileResult result;
 };
 
@@ -53,10 +56,80 @@ bool SongController::Impl::isNativePart (const SongPart& part, const SongRecipe&
            || (bool) recipe.graph.getProperty (requiresAudioProperty, false);
 }
 
+juce::File SongController::Impl::nativeAssetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("kalvo_waves")
+        .getChildFile ("song");
+}
+
+SongCompileContext SongController::Impl::makeCompileContext (const SongPart& part, const SongClip& clip) const
+{
+    SongCompileContext context;
+    context.endpointNodeId = part.endpointNodeId;
+    context.tempo = document.tempo;
+    context.beatsPerBar = document.beatsPerBar;
+    context.songBeatOffset = clip.startBeat - clip.sourceOffsetBeats;
+    context.clipId = clip.id;
+    context.songLanes = document.automation;
+    context.eventBudget = SongCompileContext::defaultEventBudget;
+    return context;
+}
+
+void SongController::Impl::addBuildJob (const SongClip& clip, const SongRecipe& recipeCopy, juce::uint64 recipeRevision,
+                                        const juce::String& signature, SongCompileContext context,
+                                        SongNativeAudioJob* native, bool freeze)
+{
+    auto job = std::make_shared<BuildJob>();
+    job->impl = this;
+    job->alive = aliveFlag;
+    job->cancel = cancelFlag;
+    job->clipId = clip.id;
+    job->generation = buildGeneration;
+    job->recipeRevision = recipeRevision;
+    job->signature = signature;
+    job->recipe = recipeCopy;
+    job->context = std::move (context);
+    job->native = native;
+    job->freeze = freeze;
+
+    workers.addJob (
+        [job]() mutable
+        {
+            if (job->native != nullptr)
+                job->result = job->native->render (job->cancel.get());
+            else
+                job->result = SongCompiler::compile (job->recipe, job->context, job->cancel.get());
+
+            // The job moves into the message thread's callback, which drops the
+            // last reference there.
+            juce::MessageManager::callAsync (
+                [job = std::move (job)]
+                {
+                    if (! job->alive->load (std::memory_order_acquire))
+                        return;
+
+                    job->impl->onBuildFinished (job->clipId, job->generation, job->recipeRevision, job->signature,
+                                                job->result, job->freeze);
+                });
+        });
+}
+
+void SongController::Impl::cancelBuilds()
+{
+    cancelFlag->store (true, std::memory_order_release);
+    workers.removeAllJobs (true, -1);
+    ++buildGeneration;
+    buildsInFlight.clear();
+    // No worker renders any more: the jobs' edits and plug-ins go here, on the message thread.
+    nativeJobs.clear();
+}
+
 void SongController::Impl::launchBuilds()
 {
     updateDeadlineMs = 0.0;
     buildsDeferred = false;
+    int nativeStarted = 0;
 
     if (cancelFlag->load (std::memory_order_acquire))
         cancelFlag = std::make_shared<std::atomic<bool>> (false);
@@ -88,25 +161,20 @@ void SongController::Impl::launchBuilds()
             && (clip.status == SongClipStatus::captureRequired || clip.status == SongClipStatus::updateFailed))
             continue;
 
-        auto job = std::make_shared<BuildJob>();
-        job->impl = this;
-        job->alive = aliveFlag;
-        job->cancel = cancelFlag;
-        job->clipId = clip.id;
-        job->generation = buildGeneration;
-        job->recipeRevision = recipe->revision;
-        job->signature = signature;
-        job->recipe = *recipe;
-        job->context.endpointNodeId = part->endpointNodeId;
-        job->context.tempo = document.tempo;
-        job->context.beatsPerBar = document.beatsPerBar;
-        job->context.songBeatOffset = clip.startBeat - clip.sourceOffsetBeats;
-        job->context.clipId = clip.id;
-        job->context.songLanes = document.automation;
-        job->context.eventBudget = SongCompileContext::defaultEventBudget;
+        const bool native = isNativePart (*part, *recipe, clip);
+
+        if (native && (nativeStarted > 0 || (int) nativeJobs.size() >= maxNativeJobs))
+        {
+            buildsDeferred = true;
+            continue;
+        }
+
+        auto context = makeCompileContext (*part, clip);
 
         if (clip.lockedNotes)
-            job->context.lockedPerformance = clip.performance;
+            context.lockedPerformance = clip.performance;
+
+        auto recipeCopy = *recipe;
 
         for (const auto& lane : document.automation)
         {
@@ -115,40 +183,29 @@ void SongController::Impl::launchBuilds()
             if (lane.enabled && (lane.address.occurrenceId.isNull() || lane.address.occurrenceId == clip.id)
                 && spec != nullptr && spec->category == 0)
             {
-                job->recipe.lengthBeats = std::max (job->recipe.lengthBeats, clip.lengthBeats + clip.sourceOffsetBeats);
+                recipeCopy.lengthBeats = std::max (recipeCopy.lengthBeats, clip.lengthBeats + clip.sourceOffsetBeats);
                 break;
             }
         }
 
-        // Rendering a part's audio offline is not part of this controller yet:
-        // such clips are refused with a reason instead of being compiled as MIDI.
-        if (isNativePart (*part, *recipe, clip))
-            job->refusal = "Audio preparation is not available for this part yet.";
-
         clip.status = clip.performance != nullptr ? SongClipStatus::updating : SongClipStatus::preparing;
         buildsInFlight[clip.id] = buildGeneration;
+        SongNativeAudioJob* nativeJob = nullptr;
 
-        workers.addJob (
-            [job]() mutable
-            {
-                if (job->refusal.isNotEmpty())
-                    job->result = SongCompileResult::refuse (SongCompileResult::captureRequired, job->refusal);
-                else
-                    job->result = SongCompiler::compile (job->recipe, job->context, job->cancel.get());
+        if (native)
+        {
+            ++nativeStarted;
+            // A job that cannot render still runs: its render reports why.
+            auto job = SongNativeAudioJob::prepare (project.getEngine(), recipeCopy, context, nativeAssetFolder());
+            nativeJob = job.get();
+            nativeJobs[clip.id] = std::move (job);
+        }
 
-                // The job moves into the message thread's callback, which drops the
-                // last reference there.
-                juce::MessageManager::callAsync (
-                    [job = std::move (job)]
-                    {
-                        if (! job->alive->load (std::memory_order_acquire))
-                            return;
-
-                        job->impl->onBuildFinished (job->clipId, job->generation, job->recipeRevision, job->signature,
-                                                    job->result, false);
-                    });
-            });
+        addBuildJob (clip, recipeCopy, recipe->revision, signature, std::move (context), nativeJob, false);
     }
+
+    if (buildsDeferred && (int) nativeJobs.size() < maxNativeJobs)
+        updateDeadlineMs = juce::Time::getMillisecondCounterHiRes() + nativeRetryMs;
 
     if (! buildsInFlight.empty())
         statusMessage = "Preparing " + juce::String ((int) buildsInFlight.size()) + " song variations";
@@ -162,6 +219,50 @@ void SongController::Impl::launchBuilds()
     notifyChanged();
 }
 
+juce::String SongController::freezeClip (const juce::Uuid& clipId)
+{
+    auto& d = *impl;
+    auto* clip = d.document.findClip (clipId);
+
+    if (clip == nullptr)
+        return "Select a clip to freeze.";
+
+    if (d.buildsInFlight.count (clipId) != 0)
+        return "Wait for this variation to finish preparing before freezing it.";
+
+    const auto* recipe = d.document.findRecipe (clip->recipeId);
+    const auto* part = d.document.findPart (clip->partId);
+
+    if (recipe == nullptr || part == nullptr)
+        return "This clip has a missing source.";
+
+    auto context = d.makeCompileContext (*part, *clip);
+    context.lockedPerformance = clip->performance;
+    auto recipeCopy = *recipe;
+    recipeCopy.lengthBeats = std::max (recipeCopy.lengthBeats, clip->lengthBeats + clip->sourceOffsetBeats);
+
+    if (clip->performance != nullptr)
+        recipeCopy.lengthBeats = std::max (recipeCopy.lengthBeats, clip->performance->lengthBeats);
+
+    if (d.cancelFlag->load (std::memory_order_acquire))
+        d.cancelFlag = std::make_shared<std::atomic<bool>> (false);
+
+    auto job = SongNativeAudioJob::prepare (d.project.getEngine(), recipeCopy, context, Impl::nativeAssetFolder());
+
+    if (const auto error = job->getError(); error.isNotEmpty())
+        return error;
+
+    const auto signature = d.makeBuildSignature (*clip, *recipe);
+    d.buildsInFlight[clipId] = d.buildGeneration;
+    auto* nativeJob = job.get();
+    d.nativeJobs[clipId] = std::move (job);
+    d.addBuildJob (*clip, recipeCopy, recipe->revision, signature, std::move (context), nativeJob, true);
+    d.statusMessage = "Freezing " + clip->name;
+    d.startTimerIfIdle();
+    d.notifyChanged();
+    return {};
+}
+
 void SongController::Impl::onBuildFinished (const juce::Uuid& clipId, juce::uint64 generation,
                                             juce::uint64 recipeRevision, const juce::String& signature,
                                             const SongCompileResult& result, bool fromFreeze)
@@ -170,6 +271,7 @@ void SongController::Impl::onBuildFinished (const juce::Uuid& clipId, juce::uint
         return;
 
     buildsInFlight.erase (clipId);
+    nativeJobs.erase (clipId);
 
     if (buildsDeferred && updateDeadlineMs <= 0.0)
         owner.scheduleUpdate();
@@ -345,8 +447,15 @@ void SongController::Impl::applySongTempo()
 //==============================================================================
 void SongController::Impl::timerCallback()
 {
+    takeRecorder->drainPlayers();
+    updateAutomationRecorders();
+
     if (tempoAppliedRevision != document.revision)
         applySongTempo();
+
+    if (auto* chain = project.getMasteringChain(); chain != nullptr && chain->consumeBypassChange())
+        if (auto* edit = project.getEdit())
+            edit->restartPlayback();
 
     const bool playing = project.isPlaying();
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/song/SongController.h"
+#include "song/automation/AutomationRecorder.h"
 #include "song/bridge/SongParameterBridge.h"
 #include "song/builds/SongBuildSignature.h"
 #include "song/compiler/SongCompileResult.h"
+#include "song/nativejob/SongNativeAudioJob.h"
 #include "song/playback/SongPlaybackPlugin.h"
 #include "song/tempo/SongTempoMap.h"
 
@@ -12,10 +14,16 @@
 #include <atomic>
 #include <map>
 
+namespace kalvo
+{
+class MidiOutputNode;
+}
+
 namespace kalvo::song
 {
 
 class SongDocumentStore;
+class SongRecorder;
 
 /** The controller's state and the operations its parts share. Message thread. */
 struct SongController::Impl : private juce::Timer
@@ -43,6 +51,13 @@ struct SongController::Impl : private juce::Timer
                           const juce::String& signature, const SongCompileResult& result, bool fromFreeze);
     void updatePreparationStatus();
     bool isNativePart (const SongPart&, const SongRecipe&, const SongClip&) const;
+    SongCompileContext makeCompileContext (const SongPart&, const SongClip&) const;
+    /** Puts the job on the pool; its result comes back through onBuildFinished. */
+    void addBuildJob (const SongClip&, const SongRecipe& recipeCopy, juce::uint64 recipeRevision,
+                      const juce::String& signature, SongCompileContext, SongNativeAudioJob* native, bool freeze);
+    /** Raises the cancel flag, waits for running builds and forgets every build in flight. */
+    void cancelBuilds();
+    static juce::File nativeAssetFolder();
 
     // Playback
     juce::String checkPlayable() const;
@@ -53,9 +68,17 @@ struct SongController::Impl : private juce::Timer
     void applyTransportLoop();
     void applyPartAudibility();
     void detachLiveNodes();
+    void ensureInputPlayer (const juce::Uuid& nodeId, engine::AudioTrack* track);
+    void chainInputPlayers();
+    engine::AudioTrack* findOrAddMidiOutputTrack (const SongPart&);
+    void ensureMidiOutputPlugin (const SongPart&, engine::AudioTrack&, MidiOutputNode&);
     void ensurePartPlayer (const SongPart&, engine::AudioTrack&, std::map<juce::Uuid, PlayerPtr>&,
                            const juce::String& role, int index);
     double songEndBeat() const;
+
+    // Automation writing
+    void handleParameterGesture (const ParameterAddress&, int phase, float value, int origin);
+    void updateAutomationRecorders();
 
     // Editing
     SongPart& findOrAddPartForEndpoint (const juce::Uuid& endpoint, const juce::String& name, juce::uint32 colour);
@@ -73,8 +96,25 @@ struct SongController::Impl : private juce::Timer
     std::unique_ptr<SongParameterBridge> bridge;
     std::vector<SongStateChoice> stateChoices;
     std::map<juce::Uuid, PlayerPtr> partPlayers, partAudioPlayers;
+    /** The null id is the project-level input. */
+    std::map<juce::Uuid, PlayerPtr> inputPlayers;
+    /** Tracks made for parts whose endpoint is a MIDI output node, and their output plug-ins. */
+    std::map<juce::Uuid, engine::AudioTrack*> midiOutputTracks;
+    std::map<juce::Uuid, engine::Plugin::Ptr> midiOutputPlugins;
     std::map<juce::Uuid, juce::uint64> buildsInFlight;
     std::map<juce::Uuid, juce::String> builtSignatures, failedSignatures;
+    /** The only owners of the native jobs: a worker renders through a plain pointer,
+        and entries go only on the message thread once no worker renders them
+        (the result arrived, or cancelBuilds waited for the pool). */
+    std::map<juce::Uuid, std::shared_ptr<SongNativeAudioJob>> nativeJobs;
+    struct AudioReaderEntry
+    {
+        double sampleRate = 0.0;
+        juce::int64 numSamples = 0;
+        std::shared_ptr<engine::AudioFileCache::Reader> reader;
+    };
+    /** Part id in hex + ":" + the audio file's path. */
+    std::map<juce::String, AudioReaderEntry> audioReaderCache;
     SongAutomationDigestCache automationDigest;
     bool buildsDeferred = false;
     std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
@@ -93,9 +133,18 @@ struct SongController::Impl : private juce::Timer
     juce::uint64 tempoAppliedRevision = 0;
     bool songTempoInstalled = false;
 
+    // Automation writing: 0 Read, 1 Touch, 2 Latch; recorders by address key
+    int automationRecordMode = 0;
+    juce::Uuid automationTargetLane = juce::Uuid::null();
+    std::map<juce::String, AutomationRecorder> recorders;
+
+    // Declared last: it listens to the scene manager and is destroyed first.
+    std::unique_ptr<SongRecorder> takeRecorder;
+
     static constexpr int timerIntervalMs = 1000 / 30;
     static constexpr double quietPeriodMs = 100.0;
     static constexpr double nativeRetryMs = 33.0;
+    static constexpr int maxNativeJobs = 2;
 };
 
 } // namespace kalvo::song

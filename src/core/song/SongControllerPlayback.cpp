@@ -3,14 +3,17 @@
 #include "audio/samples/GranularPlugin.h"
 #include "audio/samples/SlicerPlugin.h"
 #include "composition/io/AudioInputNode.h"
+#include "composition/io/MidiOutputNode.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/sampling/Granular.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
 #include "core/project/KalvoProject.h"
 #include "song/playback/SongMidiChaseState.h"
+#include "song/playback/SongMidiOutputPlugin.h"
 
 #include <array>
+#include <set>
 #include <cmath>
 
 namespace kalvo::song
@@ -23,6 +26,11 @@ constexpr double eventTolerance = 1.0e-9;
 constexpr int sustainController = 64;
 
 const juce::Identifier tempoProperty ("tempo");
+
+juce::String audioReaderKey (const juce::Uuid& partId, const juce::File& file)
+{
+    return juce::String::toHexString (partId.getRawData(), 16, 0) + ":" + file.getFullPathName();
+}
 
 bool isAudioEndpoint (const CompositionNode* node)
 {
@@ -115,6 +123,9 @@ juce::String SongController::Impl::beginPlayback (double beat)
     for (auto& [id, player] : partPlayers)
         player->requestReset();
 
+    for (auto& [key, recorder] : recorders)
+        recorder.resetIfIdle();
+
     const auto wasStarting = startingPlayback;
     startingPlayback = true;
     project.playHostAligned (std::max (beat, 0.0));
@@ -181,11 +192,24 @@ juce::String SongController::Impl::checkPlayable() const
 void SongController::stopPlayback()
 {
     auto& d = *impl;
+
+    if (d.recording)
+    {
+        commitRecording();
+        return;
+    }
+
+    const auto beat = getCurrentBeat();
+
+    for (auto& [key, recorder] : d.recorders)
+        recorder.stop (beat);
+
     const auto wasStopping = d.stoppingPlayback;
     d.stoppingPlayback = true;
     d.pendingStart = false;
     d.project.stop();
     d.stoppingPlayback = wasStopping;
+    d.updateAutomationRecorders();
 }
 
 void SongController::setPlaybackPosition (double beat)
@@ -234,6 +258,16 @@ void SongController::Impl::publishPlaybackSchedules (bool routingOnly)
     }
 
     ++scheduleGeneration;
+
+    std::set<juce::String> audioKeys;
+
+    for (const auto& clip : document.clips)
+        if (clip.performance != nullptr && clip.performance->audioFile != juce::File())
+            audioKeys.insert (audioReaderKey (clip.partId, clip.performance->audioFile));
+
+    for (auto it = audioReaderCache.begin(); it != audioReaderCache.end();)
+        it = audioKeys.count (it->first) != 0 ? std::next (it) : audioReaderCache.erase (it);
+
     applyPartAudibility();
 
     for (const auto& part : document.parts)
@@ -283,8 +317,31 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
             switchBeat = std::max (switchBeat, std::min (next, clip.getEndBeat()));
         }
 
-        // Rendered audio plays once the part players can read it; until then a
-        // clip plays its MIDI events (a rendered one has none).
+        const auto tempo = (double) performance.controls.getProperty (tempoProperty, document.tempo);
+        const AudioReaderEntry* audio = nullptr;
+
+        // Audio that cannot be read leaves the clip its MIDI (a rendered one has none).
+        if (performance.audioFile != juce::File())
+        {
+            const auto key = audioReaderKey (part.id, performance.audioFile);
+            auto entry = audioReaderCache.find (key);
+
+            if (entry == audioReaderCache.end())
+            {
+                std::shared_ptr<engine::AudioFileCache::Reader> reader (
+                    project.getEngine().getAudioFileManager().cache.createReader (performance.audioFile));
+
+                if (reader != nullptr && reader->getNumChannels() <= 2)
+                    entry =
+                        audioReaderCache
+                            .insert ({ key, { reader->getSampleRate(), performance.numSamples, std::move (reader) } })
+                            .first;
+            }
+
+            if (entry != audioReaderCache.end())
+                audio = &entry->second;
+        }
+
         const auto offset = clip.sourceOffsetBeats;
         auto pos = clip.loop ? std::floor (offset / loopLength) * loopLength : 0.0;
 
@@ -294,7 +351,20 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
             const auto winStart = std::max (base, clip.startBeat);
             const auto winEnd = std::min ({ clip.getEndBeat(), base + loopLength, schedule->endBeat });
 
-            if (winStart < winEnd)
+            if (winStart < winEnd && audio != nullptr)
+            {
+                schedule->audioPart = true;
+                SongAudioSegment segment;
+                segment.startBeat = winStart;
+                segment.lengthBeats = winEnd - winStart;
+                segment.sourceOffsetSeconds = (winStart - base) * 60.0 / tempo;
+                segment.sampleRate = audio->sampleRate;
+                segment.tempo = tempo;
+                segment.reader = audio->reader;
+                segment.numSamples = audio->numSamples;
+                schedule->audioSegments.push_back (std::move (segment));
+            }
+            else if (winStart < winEnd)
             {
                 for (auto& channel : held)
                     channel.fill (0);
@@ -381,7 +451,180 @@ void SongController::Impl::applyTransportLoop()
 }
 
 //==============================================================================
-void SongController::Impl::detachLiveNodes() { project.setSongMidiInputQueue (nullptr); }
+void SongController::Impl::detachLiveNodes()
+{
+    project.setSongMidiInputQueue (nullptr);
+
+    for (const auto& [nodeId, player] : inputPlayers)
+        if (! nodeId.isNull())
+            project.setSongPluginInputQueue (nodeId, nullptr);
+
+    for (const auto& part : document.parts)
+        if (midiOutputTracks.count (part.id) != 0)
+            project.setSongMidiOutputTrack (part.endpointNodeId, nullptr);
+}
+
+engine::AudioTrack* SongController::Impl::findOrAddMidiOutputTrack (const SongPart& part)
+{
+    auto* edit = project.getEdit();
+
+    if (auto it = midiOutputTracks.find (part.id); it != midiOutputTracks.end())
+    {
+        if (project.isEditTrack (it->second))
+            return it->second;
+
+        midiOutputTracks.erase (it);
+    }
+
+    const auto name = "~Song MIDI " + juce::String::toHexString (part.id.getRawData(), 16, 0);
+    engine::AudioTrack* track = nullptr;
+
+    for (auto* candidate : edit->getAudioTracks())
+        if (candidate->getName() == name)
+            track = candidate;
+
+    if (track == nullptr)
+    {
+        track = edit->insertNewAudioTrack();
+
+        if (track == nullptr)
+            return nullptr;
+
+        track->setName (name);
+        project.applyTrackOutputRouting (track);
+    }
+
+    midiOutputTracks[part.id] = track;
+    return track;
+}
+
+void SongController::Impl::ensureMidiOutputPlugin (const SongPart& part, engine::AudioTrack& track,
+                                                   MidiOutputNode& node)
+{
+    auto& plugins = track.pluginList;
+    SongMidiOutputPlugin* output = nullptr;
+
+    for (auto* plugin : plugins)
+        if ((output = dynamic_cast<SongMidiOutputPlugin*> (plugin)) != nullptr)
+            break;
+
+    if (output == nullptr)
+    {
+        auto created = project.getEdit()->getPluginCache().createNewPlugin (SongMidiOutputPlugin::xmlTypeName, {});
+
+        if ((output = dynamic_cast<SongMidiOutputPlugin*> (created.get())) != nullptr)
+        {
+            const auto player = partPlayers.find (part.id);
+            const auto after = player != partPlayers.end() ? plugins.indexOf (player->second.get()) : -1;
+            plugins.insertPlugin (created, after + 1);
+        }
+    }
+
+    if (output != nullptr)
+    {
+        output->setOutputNode (&node);
+        midiOutputPlugins[part.id] = output;
+    }
+
+    project.setSongMidiOutputTrack (part.endpointNodeId, &track);
+}
+
+void SongController::Impl::ensureInputPlayer (const juce::Uuid& nodeId, engine::AudioTrack* track)
+{
+    const auto detach = [this, &nodeId]
+    {
+        if (nodeId.isNull())
+            project.setSongMidiInputQueue (nullptr);
+        else
+            project.setSongPluginInputQueue (nodeId, nullptr);
+    };
+
+    if (auto it = inputPlayers.find (nodeId); it != inputPlayers.end() && it->second->getOwnerTrack() != track)
+    {
+        detach();
+
+        if (it->second->getOwnerTrack() != nullptr)
+            it->second->deleteFromParent();
+
+        inputPlayers.erase (it);
+    }
+
+    if (track == nullptr)
+        return;
+
+    auto& plugins = track->pluginList;
+    SongPlaybackPlugin* found = nullptr;
+
+    for (auto* plugin : plugins)
+        if (auto* player = dynamic_cast<SongPlaybackPlugin*> (plugin);
+            player != nullptr && roleOf (*player) == "input"
+            && juce::Uuid (player->state.getProperty (SongPlaybackPlugin::songInputNodeProperty).toString()) == nodeId)
+            found = player;
+
+    if (found != nullptr)
+    {
+        const bool anyOther =
+            std::any_of (plugins.begin(), plugins.end(), [] (auto* plugin) { return roleOf (*plugin) != "input"; });
+
+        if (anyOther && plugins.indexOf (found) != 0)
+        {
+            engine::Plugin::Ptr keep (found);
+            found->deleteFromParent();
+            plugins.insertPlugin (keep, 0);
+        }
+    }
+    else
+    {
+        auto created = project.getEdit()->getPluginCache().createNewPlugin (SongPlaybackPlugin::xmlTypeName, {});
+        found = dynamic_cast<SongPlaybackPlugin*> (created.get());
+
+        if (found == nullptr)
+        {
+            statusMessage = "Could not prepare Song MIDI input";
+            return;
+        }
+
+        found->state.setProperty (SongPlaybackPlugin::songRoleProperty, "input", nullptr);
+        found->state.setProperty (SongPlaybackPlugin::songInputNodeProperty, nodeId.toString(), nullptr);
+        plugins.insertPlugin (created, 0);
+    }
+
+    found->setSongEnabled (false);
+    inputPlayers[nodeId] = found;
+
+    if (nodeId.isNull())
+        project.setSongMidiInputQueue (found->getMidiInputQueue());
+    else
+        project.setSongPluginInputQueue (nodeId, found->getMidiInputQueue());
+}
+
+void SongController::Impl::chainInputPlayers()
+{
+    std::set<engine::AudioTrack*> tracks;
+
+    for (const auto& [nodeId, player] : inputPlayers)
+        if (auto* track = player->getOwnerTrack())
+            tracks.insert (track);
+
+    for (auto* track : tracks)
+    {
+        SongPlaybackPlugin* last = nullptr;
+
+        for (auto* plugin : track->pluginList)
+        {
+            auto* player = dynamic_cast<SongPlaybackPlugin*> (plugin);
+
+            if (player == nullptr || roleOf (*player) != "input")
+                break;
+
+            player->setChained (true);
+            last = player;
+        }
+
+        if (last != nullptr)
+            last->setChained (false);
+    }
+}
 
 void SongController::Impl::ensurePartPlayer (const SongPart& part, engine::AudioTrack& track,
                                              std::map<juce::Uuid, PlayerPtr>& map, const juce::String& role, int index)
@@ -426,13 +669,53 @@ void SongController::refreshMidiInputRouting()
     if (! (d.document.enabled || d.recording) || d.project.getEdit() == nullptr)
         return;
 
+    std::set<juce::Uuid> seen;
+
+    for (const auto& node : d.project.getNodes())
+    {
+        if (auto* pluginNode = node->asPluginNode(); pluginNode != nullptr && pluginNode->getTrack() != nullptr)
+        {
+            seen.insert (node->getId());
+            d.ensureInputPlayer (node->getId(), pluginNode->getTrack());
+        }
+    }
+
+    seen.insert (juce::Uuid::null());
+    d.ensureInputPlayer (juce::Uuid::null(), d.project.getFirstAudioTrack());
+
+    for (auto it = d.inputPlayers.begin(); it != d.inputPlayers.end();)
+    {
+        if (seen.count (it->first) != 0)
+        {
+            ++it;
+            continue;
+        }
+
+        d.project.setSongPluginInputQueue (it->first, nullptr);
+
+        if (it->second->getOwnerTrack() != nullptr)
+            it->second->deleteFromParent();
+
+        it = d.inputPlayers.erase (it);
+    }
+
+    d.chainInputPlayers();
+
     for (const auto& part : d.document.parts)
     {
         auto* node = d.project.findNode (part.endpointNodeId);
-        auto* track = node != nullptr ? d.project.findTrackForNode (node) : nullptr;
+
+        if (node == nullptr)
+            continue;
+
+        auto* midiOutput = dynamic_cast<MidiOutputNode*> (node);
+        auto* track = midiOutput != nullptr ? d.findOrAddMidiOutputTrack (part) : d.project.findTrackForNode (node);
 
         if (track == nullptr)
             continue;
+
+        if (midiOutput != nullptr)
+            track->setMute (false);
 
         auto& plugins = track->pluginList;
 
@@ -458,6 +741,9 @@ void SongController::refreshMidiInputRouting()
             }
 
             d.ensurePartPlayer (part, *track, d.partPlayers, "midi", index);
+
+            if (midiOutput != nullptr)
+                d.ensureMidiOutputPlugin (part, *track, *midiOutput);
         }
     }
 

@@ -83,6 +83,8 @@ void NodeEditorPanel::periodicRefresh() {}
 
 CompositionNode* NodeEditorPanel::getNode() const
 {
+    if (detachedNode != nullptr)
+        return detachedNode;
     return project != nullptr && ! nodeId.isNull() ? project->findNode (nodeId) : nullptr;
 }
 

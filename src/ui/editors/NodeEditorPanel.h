@@ -68,6 +68,9 @@ public:
     std::function<void (bool commit)> onNodeChanged;
     /** The open project, not owned; the node is looked up in it. */
     KalvoProject* project = nullptr;
+    /** A node of no project (an editing copy) the panel edits instead, not owned; its owner deletes
+        the panel first. Set before setNode. */
+    CompositionNode* detachedNode = nullptr;
     /** What the window does for a panel (recording, presets, new nodes from audio); not owned, may be null. */
     EditorPanelActions* actions = nullptr;
     /** The song automation bound sliders report to; not owned, may be null (then no slider is automated). */
@@ -88,7 +91,7 @@ public:
     virtual void periodicRefresh();
 
     const juce::Uuid& getNodeId() const noexcept { return nodeId; }
-    /** The bound node, looked up by id; null without a project, or once it is gone. */
+    /** The detached node, else the bound node looked up by id; null without a project, or once it is gone. */
     CompositionNode* getNode() const;
 
     /** The local bounds below the header, inset by 8 px. */

@@ -5,6 +5,9 @@
 #include "ui/editors/generator/GeneratorEditorPanel.h"
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
 #include "ui/editors/instruments/DromkoEditorPanel.h"
+#include "ui/editors/instruments/LiruneEditorPanel.h"
+#include "ui/editors/instruments/MarzelEditorPanel.h"
+#include "ui/editors/instruments/TaboraEditorPanel.h"
 #include "ui/editors/instruments/InternalEffectEditorPanel.h"
 #include "ui/editors/instruments/PluginEditorPanel.h"
 #include "ui/editors/instruments/QuadrelEditorPanel.h"
@@ -70,8 +73,8 @@ const std::map<int, PanelMaker>& panelsByType()
 const std::map<juce::String, PluginPanelMaker>& instrumentPanels()
 {
     static const std::map<juce::String, PluginPanelMaker> panels {
-        { "quadrel", make<QuadrelEditorPanel, PluginNode> }, { "marzel", make<NodeEditorPanel, PluginNode> },
-        { "tabora", make<NodeEditorPanel, PluginNode> },     { "lirune", make<NodeEditorPanel, PluginNode> },
+        { "quadrel", make<QuadrelEditorPanel, PluginNode> }, { "marzel", make<MarzelEditorPanel, PluginNode> },
+        { "tabora", make<TaboraEditorPanel, PluginNode> },   { "lirune", make<LiruneEditorPanel, PluginNode> },
         { "dromko", make<DromkoEditorPanel, PluginNode> },
     };
     return panels;

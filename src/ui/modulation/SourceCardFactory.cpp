@@ -2,6 +2,7 @@
 
 #include "composition/mininotation/MiniNotationSource.h"
 #include "composition/modulation/AudioSidechainSource.h"
+#include "composition/modulation/AutomationSource.h"
 #include "composition/modulation/EnvelopeFollowerSource.h"
 #include "composition/modulation/EnvelopeSource.h"
 #include "composition/modulation/LFOSource.h"
@@ -11,6 +12,7 @@
 #include "composition/modulation/RandomSource.h"
 #include "composition/modulation/StepSequencerSource.h"
 #include "ui/modulation/AudioSidechainSourceCard.h"
+#include "ui/modulation/AutomationSourceCardImpl.h"
 #include "ui/modulation/EnvelopeFollowerSourceCard.h"
 #include "ui/modulation/EnvelopeSourceCard.h"
 #include "ui/modulation/LfoSourceCard.h"
@@ -50,6 +52,8 @@ std::unique_ptr<SourceCardBase> createSourceCard (ModSource* source, ModulationM
         case ModSource::osc: return std::make_unique<OscSourceCard> (static_cast<OscSource*> (source), matrix);
         case ModSource::macroKnob:
             return std::make_unique<MacroKnobSourceCard> (static_cast<MacroKnobSource*> (source), matrix, context);
+        case ModSource::automation:
+            return std::make_unique<AutomationSourceCardImpl> (static_cast<AutomationSource*> (source), matrix);
         default: break;
     }
     return nullptr;

@@ -1,7 +1,8 @@
 #include "ui/song/SongStructureDialog.h"
 
 #include "composition/theory/MusicTheory.h"
-#include "core/song/structure/ArrangementConversion.h"
+#include "core/project/KalvoProject.h"
+#include "core/song/SongController.h"
 #include "core/song/structure/SongStructureGenerator.h"
 #include "ui/dialogs/DialogWindowLaunch.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -231,7 +232,8 @@ void SongStructureDialog::generate()
         return;
     }
 
-    const auto problem = convertArrangementIntoSong (*project, false);
+    auto* controller = project->getSongController();
+    const auto problem = controller != nullptr ? controller->convertArrangement (false) : "The song is not available.";
     if (onGenerated != nullptr)
         onGenerated();
 

@@ -1,12 +1,15 @@
+#include "SongControllerTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/MidiRecorderPlugin.h"
 #include "support/ProjectTestHelpers.h"
 
+#include "composition/io/MidiOutputNode.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/plugins/PluginNode.h"
 #include "core/song/SongController.h"
 #include "song/compiler/SongCompiler.h"
+#include "song/playback/SongMidiOutputPlugin.h"
 #include "song/playback/SongPlaybackPlugin.h"
 #include "song/parameters/SongParameterIds.h"
 
@@ -25,29 +28,7 @@ using test::MidiRecorderPlugin;
 
 constexpr double samplesPerBeat = 48000.0 / 2.0; // 120 BPM
 
-/** Counts the allocations of the plug-ins between an opening and a closing gate
-    on its track (they run one after the other on the same thread). */
-struct AllocationGate : public engine::Plugin
-{
-    using engine::Plugin::Plugin;
-    static constexpr const char* xmlTypeName = "test_allocation_gate";
-
-    juce::String getName() const override { return "Gate"; }
-    juce::String getPluginType() override { return xmlTypeName; }
-    bool takesMidiInput() override { return true; }
-    bool producesMidiOutput() override { return true; }
-    void initialise (const engine::PluginInitialisationInfo&) override {}
-    void deinitialise() override {}
-
-    void applyToBuffer (const engine::PluginRenderContext&) noexcept override
-    {
-        test::AllocationCounter::setCountingOnThisThread (opens);
-        ++blocks;
-    }
-
-    bool opens = false;
-    int blocks = 0;
-};
+using test::AllocationGate;
 
 std::vector<Note> notesAt (std::initializer_list<double> beats, int pitch)
 {
@@ -103,21 +84,10 @@ struct SongProject
         return {};
     }
 
-    /** Runs the message loop until the condition holds; false after a generous limit. */
     template <typename Condition>
     static bool pumpUntil (Condition condition)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() - start > test::conditionWaitMs)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
+        return test::pumpMessagesUntil (condition);
     }
 
     bool preparationEnds()
@@ -206,6 +176,139 @@ TEST_F (SongFixture, ThreeSectionsPlayTheirCompiledClipsAndLiveModeBringsTheGrap
     EXPECT_EQ (recorded (*recorder), expected);
 }
 
+TEST_F (SongFixture, SongMidiInputHasAPlayerAtTheStartOfEachInstrumentTrack)
+{
+    auto& song = controller();
+    song.addClipForState (choice (1), 0.0, 4.0);
+    ASSERT_TRUE (preparationEnds());
+    song.refreshMidiInputRouting();
+    song.refreshMidiInputRouting(); // adopts what is there
+
+    const auto inputPlayersOn = [] (engine::AudioTrack& track)
+    {
+        std::vector<song::SongPlaybackPlugin*> players;
+
+        for (auto* plugin : track.pluginList)
+            if (auto* player = dynamic_cast<song::SongPlaybackPlugin*> (plugin);
+                player != nullptr && player->state[song::SongPlaybackPlugin::songRoleProperty] == "input")
+                players.push_back (player);
+
+        return players;
+    };
+
+    // The synth's track: its input player, the part player, the synth, the part's audio player.
+    auto& list = synth->getTrack()->pluginList;
+    const auto players = inputPlayersOn (*synth->getTrack());
+    ASSERT_FALSE (players.empty());
+    EXPECT_EQ (list[0], players[0]);
+    EXPECT_FALSE (players[0]->isSongEnabled()) << "an input player plays no clips";
+    EXPECT_FALSE (players.back()->isChained());
+    const auto synthIndex = list.indexOf (synth->getPlugin());
+    ASSERT_GT (synthIndex, 0);
+    auto* partPlayer = dynamic_cast<song::SongPlaybackPlugin*> (list[synthIndex - 1]);
+    ASSERT_NE (partPlayer, nullptr);
+    EXPECT_EQ (partPlayer->state[song::SongPlaybackPlugin::songRoleProperty].toString(), "midi");
+    EXPECT_NE (dynamic_cast<song::SongPlaybackPlugin*> (list[synthIndex + 1]), nullptr);
+
+    // The project's own input goes to the first track's input player, and comes back in live mode.
+    auto* firstTrack = project.getFirstAudioTrack();
+    ASSERT_NE (firstTrack, nullptr);
+    const auto firstPlayers = inputPlayersOn (*firstTrack);
+    ASSERT_FALSE (firstPlayers.empty());
+    const bool projectInput =
+        std::any_of (firstPlayers.begin(), firstPlayers.end(),
+                     [&] (auto* player) { return project.getSongMidiInputQueue() == player->getMidiInputQueue(); });
+    EXPECT_TRUE (projectInput);
+    song.setSongModeEnabled (false);
+    EXPECT_EQ (project.getSongMidiInputQueue(), nullptr);
+}
+
+TEST_F (SongFixture, AMidiOutputPartPlaysFromATrackOfItsOwn)
+{
+    p.engine->getPluginManager().createBuiltInType<song::SongMidiOutputPlugin>();
+    auto* out = dynamic_cast<MidiOutputNode*> (project.addNode (std::make_unique<MidiOutputNode>()));
+    ASSERT_NE (out, nullptr);
+    project.connectNodes (pattern, 0, out, 0);
+    ASSERT_FALSE (out->hasDestination());
+
+    auto& song = controller();
+    song.refreshParameterBridge();
+    const auto& choices = song.getStateChoices();
+    const auto found =
+        std::find_if (choices.begin(), choices.end(), [&] (auto& c) { return c.endpointNodeId == out->getId(); });
+    ASSERT_NE (found, choices.end());
+    ASSERT_FALSE (song.addClipForState (*found, 0.0, 4.0).isNull());
+    ASSERT_TRUE (preparationEnds());
+    const auto& parts = song.getDocument().parts;
+    const auto part =
+        std::find_if (parts.begin(), parts.end(), [&] (auto& p) { return p.endpointNodeId == out->getId(); });
+    ASSERT_NE (part, parts.end());
+    const auto partId = part->id;
+    const auto name = "~Song MIDI " + juce::String::toHexString (partId.getRawData(), 16, 0);
+
+    const auto tracksNamed = [&]
+    {
+        std::vector<engine::AudioTrack*> tracks;
+
+        for (auto* track : project.getEdit()->getAudioTracks())
+            if (track->getName() == name)
+                tracks.push_back (track);
+
+        return tracks;
+    };
+
+    for (int refresh = 0; refresh < 2; ++refresh)
+    {
+        song.refreshMidiInputRouting();
+        const auto tracks = tracksNamed();
+        ASSERT_EQ (tracks.size(), 1u) << "refresh " << refresh;
+        const auto& list = tracks[0]->pluginList;
+        auto* player = test::findSongPlayer (*tracks[0], "midi");
+        ASSERT_NE (player, nullptr);
+        EXPECT_EQ (list.indexOf (player), 0) << "refresh " << refresh;
+        EXPECT_NE (dynamic_cast<song::SongMidiOutputPlugin*> (list[1]), nullptr) << "refresh " << refresh;
+        int outputs = 0;
+
+        for (auto* plugin : list)
+            outputs += dynamic_cast<song::SongMidiOutputPlugin*> (plugin) != nullptr ? 1 : 0;
+
+        EXPECT_EQ (outputs, 1) << "refresh " << refresh;
+        EXPECT_FALSE (tracks[0]->isMuted());
+    }
+
+    // The node's MIDI now goes to the song player; releasing the song takes the track away.
+    EXPECT_TRUE (out->hasDestination());
+    song.releasePlayback();
+    EXPECT_TRUE (tracksNamed().empty());
+    EXPECT_FALSE (out->hasDestination());
+}
+
+TEST_F (SongFixture, ASongLoadedInSongModePlaysWhenTheTransportStarts)
+{
+    auto& song = controller();
+    song.addClipForState (choice (1), 0.0, 4.0);
+    ASSERT_TRUE (preparationEnds());
+    const auto saved = project.saveToState();
+
+    SongProject other;
+    other.setUp();
+    ASSERT_TRUE (other.project.restoreFromState (saved));
+    other.project.reconnectNodesAfterLoad();
+    auto* loadedSynth = dynamic_cast<PluginNode*> (other.project.findNode (synth->getId()));
+    ASSERT_NE (loadedSynth, nullptr);
+    other.synth = loadedSynth;
+
+    // The load put the song's players in place.
+    EXPECT_NE (test::findSongPlayer (*loadedSynth->getTrack(), "midi"), nullptr);
+    auto* recorder = other.insertRecorder();
+    ASSERT_NE (recorder, nullptr);
+
+    // The project's own play, nothing else pressed.
+    test::renderProject (other.p, 2.0);
+    const std::vector<std::pair<int, int>> expected = { { 0, 67 }, { 48000, 67 } };
+    EXPECT_EQ (other.recorded (*recorder), expected);
+}
+
 TEST_F (SongFixture, StartingSeekingAndStoppingTheSongAllocateNothingInItsPlayer)
 {
     auto& song = controller();
@@ -214,46 +317,11 @@ TEST_F (SongFixture, StartingSeekingAndStoppingTheSongAllocateNothingInItsPlayer
     ASSERT_TRUE (preparationEnds());
     song.refreshMidiInputRouting();
 
-    auto& list = synth->getTrack()->pluginList;
-    auto* player = list.findFirstPluginOfType<song::SongPlaybackPlugin>();
+    auto* player = test::findSongPlayer (*synth->getTrack(), "midi");
     ASSERT_NE (player, nullptr);
-    std::vector<AllocationGate*> gates;
-
-    for (bool opens : { true, false })
-    {
-        auto plugin = project.getEdit()->getPluginCache().createNewPlugin (AllocationGate::xmlTypeName, {});
-        auto* gate = dynamic_cast<AllocationGate*> (plugin.get());
-        ASSERT_NE (gate, nullptr);
-        gate->opens = opens;
-        list.insertPlugin (plugin, list.indexOf (player) + (opens ? 0 : 1));
-        gates.push_back (gate);
-    }
-
-    test::AllocationCounter::reset();
-    test::AllocationCounter::arm (true);
-    bool seeked = false, stopped = false;
-    test::renderProject (
-        p, 6.0,
-        [&] (double seconds)
-        {
-            test::AllocationCounter::setCountingOnThisThread (false);
-
-            if (! seeked && seconds >= 2.0)
-            {
-                song.setPlaybackPosition (12.0);
-                seeked = true;
-            }
-            else if (! stopped && seconds >= 4.0)
-            {
-                song.stopPlayback();
-                stopped = true;
-            }
-        },
-        480, [&] { song.startPlayback (0.0); });
-    test::AllocationCounter::arm (false);
-    test::AllocationCounter::setCountingOnThisThread (false);
-
-    EXPECT_TRUE (seeked && stopped);
+    const auto gates = test::insertAllocationGates (*project.getEdit(), *player);
+    ASSERT_EQ (gates.size(), 2u);
+    test::renderSongCountingAllocations (p, song, 6.0, 2.0, 12.0, 4.0);
     EXPECT_GT (gates[0]->blocks, 500);
     EXPECT_EQ (test::AllocationCounter::getAllocations(), 0);
     EXPECT_EQ (test::AllocationCounter::getFrees(), 0);

@@ -17,6 +17,7 @@
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
 #include "engine/Renderer.h"
+#include "engine/plugins/ExternalPlugin.h"
 #include "song/compiler/RecipeGraph.h"
 #include "song/nativejob/SongNativeAudioJob.h"
 #include "song/playback/SongPlaybackPlugin.h"
@@ -774,6 +775,21 @@ TEST_F (NativeAudioJob, InputsItCannotRenderAreRefusedWithTheirText)
               r.graph.appendChild (matrix.toValueTree(), nullptr);
           },
           1, "External or legacy endpoint modulation requires a recorded take" },
+        { "a hosted instrument whose instance fails to load",
+          [] (auto& r, auto& c, auto&, auto&)
+          {
+              PluginNode node;
+              auto saved = node.saveState();
+              juce::ValueTree holder (RecipeGraph::songPluginState);
+              juce::ValueTree plugin ("PLUGIN");
+              plugin.setProperty ("type", engine::ExternalPlugin::xmlTypeName, nullptr);
+              plugin.setProperty ("name", "No Such Instrument", nullptr);
+              holder.appendChild (plugin, nullptr);
+              saved.appendChild (holder, nullptr);
+              r.graph.getChild (0).appendChild (saved, nullptr);
+              c.endpointNodeId = node.getId();
+          },
+          1, "The captured instrument could not be loaded" },
     };
 
     for (const auto& c : cases)

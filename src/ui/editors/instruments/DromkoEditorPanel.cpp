@@ -14,7 +14,7 @@ namespace
 {
 using Channel = DromkoPlugin::Channel;
 
-constexpr int gap = 12, inset = 8, sectionTop = 26, buttonHeight = 32, buttonRowPitch = 36, portraitSize = 128;
+constexpr int gap = 12, inset = 8, sectionTop = 26, buttonHeight = 32, buttonRowPitch = 36;
 constexpr int upperBandHeight = 228, lowerSectionHeight = 104, lowerRowPitch = 116, lowerKnobHeight = 74;
 constexpr int shapeHeight = 92, boxHeight = 26;
 constexpr int wideWidth = 800, widestWidth = 1100;
@@ -368,16 +368,7 @@ void DromkoEditorPanel::resized()
     takeTop (gap);
 
     auto upper = takeTop (upperBandHeight);
-    // Without artwork the portrait would be an empty square: it takes no space.
-    const bool showPortrait = portrait.shouldShow() && portrait.getImage().isValid();
-    portrait.setVisible (showPortrait);
-    if (showPortrait)
-    {
-        portrait.setBounds (upper.getX(), upper.getCentreY() - portraitSize / 2, portraitSize, portraitSize);
-        upper.removeFromLeft (std::min (upper.getWidth(), portraitSize + gap));
-    }
-    else
-        portrait.setBounds ({});
+    placePortrait (upper);
 
     if (width >= wideWidth)
     {

@@ -1,21 +1,11 @@
 #include "ui/editors/instruments/DrumShape.h"
 
+#include "ui/editors/instruments/LookColour.h"
 #include "ui/look/FontCache.h"
 #include "ui/look/KalvoLookAndFeel.h"
 
 namespace kalvo
 {
-
-namespace
-{
-/** The look's own colour when the component or its look defines it, else the toolkit's. */
-juce::Colour lookColour (const juce::Component& c, int ownId, int fallbackId, float fallbackAlpha = 1.0f)
-{
-    if (c.isColourSpecified (ownId) || c.getLookAndFeel().isColourSpecified (ownId))
-        return c.findColour (ownId);
-    return c.findColour (fallbackId).withMultipliedAlpha (fallbackAlpha);
-}
-} // namespace
 
 void DromkoEditorPanel::DrumShape::setShape (float attackSeconds, float holdSeconds, float decaySeconds, bool pitch)
 {

@@ -91,6 +91,28 @@ void InstrumentEditorPanel::layoutHeader()
     layoutTitleLabels (output.layoutHeaderButtons (row));
 }
 
+bool InstrumentEditorPanel::isPortraitShown() const
+{
+    // Without artwork the portrait would be an empty square.
+    return const_cast<InstrumentPortrait&> (portrait).shouldShow() && portrait.getImage().isValid();
+}
+
+void InstrumentEditorPanel::placePortrait (juce::Rectangle<int>& band)
+{
+    constexpr int size = 128, gap = 12;
+    const bool show = isPortraitShown();
+    portrait.setVisible (show);
+    if (! show)
+    {
+        portrait.setBounds ({});
+        return;
+    }
+
+    const int width = std::min (size, band.getWidth());
+    portrait.setBounds (band.getX(), band.getCentreY() - size / 2, width, size);
+    band.removeFromLeft (std::min (band.getWidth(), width + gap));
+}
+
 void InstrumentEditorPanel::showPresetMenu (const juce::StringArray& names, std::function<void (int)> apply)
 {
     output.showPresetMenu (*this, names, std::move (apply), onSavePreset, onBrowsePresets);

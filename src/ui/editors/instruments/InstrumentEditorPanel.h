@@ -74,6 +74,11 @@ protected:
     /** NodeEditorPanel::setNode, then the subclasses refresh and register. */
     void bindNode (CompositionNode* node);
     void layoutHeader();
+    /** The portrait as a 128 px square at the band's left, vertically centred, and the band
+        trimmed 12 px past it; without artwork it is hidden and takes no space. */
+    void placePortrait (juce::Rectangle<int>& band);
+    /** Whether placePortrait shows the portrait. */
+    bool isPortraitShown() const;
     /** The shared preset menu with the panel's list; index is 0-based. */
     void showPresetMenu (const juce::StringArray& names, std::function<void (int)> apply);
 

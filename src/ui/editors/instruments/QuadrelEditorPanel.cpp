@@ -12,7 +12,7 @@ namespace kalvo
 
 namespace
 {
-constexpr int gap = 12, sectionInset = 8, sectionContentTop = 4, portraitSize = 128;
+constexpr int gap = 12, sectionInset = 8, sectionContentTop = 4;
 constexpr int topBandHeight = 244, narrowAmpBandHeight = 188, filterRowHeight = 116, masterRowHeight = 102;
 constexpr int wideWidth = 900, filterRowWideWidth = 800;
 constexpr int maxFilterType = 4, maxVoiceMode = 2, minVoices = 1, maxVoices = 16;
@@ -463,22 +463,6 @@ void QuadrelEditorPanel::randomize()
     refreshControls();
     if (onNodeChanged)
         onNodeChanged (true);
-}
-
-void QuadrelEditorPanel::placePortrait (juce::Rectangle<int>& band)
-{
-    // Without artwork the portrait would be an empty square: it takes no space.
-    const bool show = portrait.shouldShow() && portrait.getImage().isValid();
-    portrait.setVisible (show);
-    if (! show)
-    {
-        portrait.setBounds ({});
-        return;
-    }
-
-    const int size = std::min (portraitSize, band.getWidth());
-    portrait.setBounds (band.getX(), band.getCentreY() - portraitSize / 2, size, portraitSize);
-    band.removeFromLeft (std::min (band.getWidth(), size + gap));
 }
 
 void QuadrelEditorPanel::resized()

@@ -74,7 +74,6 @@ private:
     /** The row sliders and the four parameter knobs show the plug-in's values, without notification. */
     void showContinuousValues (const engine::FourOscPlugin&);
     void layoutOscillators (juce::Rectangle<int> content);
-    void placePortrait (juce::Rectangle<int>& band);
 
     SectionBlock oscillatorsSection { "Oscillators" }, filterSection { "Filter" },
         ampEnvelopeSection { "Amplitude envelope" }, filterEnvelopeSection { "Filter envelope" },

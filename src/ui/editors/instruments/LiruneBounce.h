@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/Plugin.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace kalvo
+{
+
+/** Renders the formant voice's phrase to a WAV file of its own on a thread of
+    its own: one note per syllable (0.4 s each, one every 0.5 s, rising
+    chromatically from middle C), at 44.1 kHz, 16 bits. The file appears only
+    when it is complete: a failed or cancelled bounce leaves none.
+
+    Made, cancelled and destroyed on the message thread; the result arrives
+    there too, unless the bounce was destroyed first. */
+class LiruneBounce : private juce::Thread
+{
+public:
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int maxSyllables = 128;
+
+    /** file is the written WAV (empty unless it was written), error why it was not. */
+    using Done = std::function<void (const juce::File& file, const juce::String& error, bool cancelled)>;
+
+    /** Starts rendering numSyllables (clamped to 1..maxSyllables) of the plug-in into target. */
+    LiruneBounce (engine::Plugin::Ptr plugin, int numSyllables, juce::File target, Done done);
+    /** Cancels and waits for the thread. */
+    ~LiruneBounce() override;
+
+    void cancel() noexcept { cancelled = true; }
+    bool isBouncing() const { return isThreadRunning(); }
+
+    /** A file name of its own in the bounce folder under the temporary folder. */
+    static juce::File makeTargetFile();
+    /** The phrase's notes, at sample positions of sampleRate. */
+    static juce::MidiBuffer makePhraseMidi (int numSyllables);
+    static double phraseSeconds (int numSyllables) { return numSyllables * 0.5 + 1.0; }
+    /** Writes the buffer as a 16-bit WAV through a ".part" file renamed at the end; stops and
+        removes it when shouldStop says so. Returns why it failed, or an empty text. */
+    static juce::String writeWav (const juce::AudioBuffer<float>& buffer, const juce::File& target,
+                                  const std::function<bool()>& shouldStop);
+
+private:
+    void run() override;
+
+    engine::Plugin::Ptr plugin;
+    const int numSyllables;
+    const juce::File target;
+    Done done;
+    std::atomic<bool> cancelled { false };
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiruneBounce)
+};
+
+} // namespace kalvo

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kalvo
+{
+
+class CompositionNode;
+class KalvoProject;
+class NodeEditorPanel;
+class SongAutomationHost;
+
+/** The pane of the song workspace that edits the captured source node of the
+    first selected clip: the node's editor panel over an editing copy of the
+    node that belongs to no project. Every change the panel reports is written
+    back into the clip's recipe, which schedules the clip's rebuild.
+
+    The editor keeps the clip's and recipe's ids and the recipe's revision, and
+    builds a new panel when any of them changes by anything but its own
+    write-back. Message thread only. */
+class SongClipEditor : public juce::Component
+{
+public:
+    static constexpr int defaultEditorHeight = 280;
+
+    explicit SongClipEditor (KalvoProject& project);
+    ~SongClipEditor() override;
+
+    /** The song changed through the editor (true: a finished edit, one undo step). */
+    std::function<void (bool undo)> onSongChanged;
+    /** A status-line text from the panel; empty clears it. */
+    std::function<void (const juce::String&)> onStatusMessage;
+    /** The panel wants another height: lay the pane out again. */
+    std::function<void()> onLayoutChanged;
+    /** Whether the song view is on screen; without it, whether this pane is. */
+    std::function<bool()> isHostShowing;
+    /** Where the panel's sliders report to song automation; not owned, may be null. */
+    SongAutomationHost* songAutomation = nullptr;
+
+    /** Builds, keeps or removes the panel for the first clip of the selection
+        (in selection order) that is in the song; force builds a new one even
+        for the same clip. */
+    void refreshEditor (const std::vector<juce::Uuid>& selection, bool force);
+    /** Deletes the panel, then the node, and forgets the clip. */
+    void closeEditor();
+
+    /** "Hide editor" closes it; "Show editor" lets the next forced refresh open it. */
+    void setEditorVisible (bool visible);
+    bool isEditorVisible() const noexcept { return editorVisible; }
+    bool isOpen() const noexcept;
+
+    int getEditorHeight() const noexcept { return editorHeight; }
+    void setEditorHeight (int height) noexcept { editorHeight = height; }
+
+    NodeEditorPanel* getPanel() const noexcept { return panel.get(); }
+    CompositionNode* getEditorNode() const noexcept { return node.get(); }
+    juce::Viewport& getViewport() noexcept { return viewport; }
+    const juce::Uuid& getEditorClipId() const noexcept { return clipId; }
+    const juce::Uuid& getEditorRecipeId() const noexcept { return recipeId; }
+    juce::uint64 getEditorRecipeRevision() const noexcept { return recipeRevision; }
+
+    void resized() override;
+
+private:
+    bool hostShowing() const;
+    void connectPanel();
+    void nodeChanged (bool undo);
+
+    KalvoProject& project;
+    bool editorVisible = true;
+    std::unique_ptr<CompositionNode> node;
+    std::unique_ptr<NodeEditorPanel> panel;
+    juce::Viewport viewport;
+    juce::Uuid clipId = juce::Uuid::null(), recipeId = juce::Uuid::null();
+    juce::uint64 recipeRevision = 0;
+    int editorHeight = defaultEditorHeight;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongClipEditor)
+};
+
+} // namespace kalvo
