@@ -28,6 +28,7 @@
 #include "ui/window/NodeReplacement.h"
 #include "ui/window/PatchImport.h"
 #include "ui/window/PerformanceWorkspace.h"
+#include "ui/window/SongWorkspace.h"
 #include "ui/scenes/ScenePanel.h"
 #include "ui/window/PreferencesController.h"
 #include "ui/window/PresetActions.h"
@@ -185,9 +186,21 @@ void MainComponent::buildControllers()
                                        [this] (const juce::String& command)
                                        { return commands->runCommand (command); } });
 
+    song = std::make_unique<SongWorkspace> (
+        p, toggles,
+        SongWorkspace::Wiring { *this, [this] { resized(); },
+                                [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); },
+                                [this] (const juce::String& command) { return commands->runCommand (command); },
+                                [this]
+                                {
+                                    if (toggles.isPerformanceViewShown())
+                                        performance->togglePerformanceView();
+                                },
+                                [this] { commands->showSongStructureDialog(); } });
+
     workspace =
         std::make_unique<WorkspaceLayout> (WorkspaceLayout::Views { *this, menuBar, *toolbar, statusStrip, *live,
-                                                                    *editorHost, *sides, *canvas, *performance },
+                                                                    *editorHost, *sides, *canvas, *performance, *song },
                                            toggles);
 }
 
@@ -212,19 +225,32 @@ void MainComponent::wireControllers()
         sides->refreshMixer();
         sides->refreshModulation (true);
         performance->projectReplaced();
+        song->projectReplaced();
     };
-    commands->onTogglePerformanceView = [this] { performance->togglePerformanceView(); };
+    // Opening one full-window view closes the other.
+    commands->onTogglePerformanceView = [this]
+    {
+        performance->togglePerformanceView();
+        song->followToggles();
+    };
+    commands->onToggleArrangementView = [this] { song->toggleSongView(); };
     commands->sceneFadeBeats = [this] { return performance->getSceneFadeBeats(); };
     workspace->getCanvasTab().onClick = [this]
     {
         if (toggles.isPerformanceViewShown())
             performance->togglePerformanceView();
+        if (toggles.isSongViewShown())
+            song->toggleSongView();
     };
-    workspace->getSongTab().onClick = [this] { commands->toggleArrangementView(); };
+    workspace->getSongTab().onClick = [this]
+    {
+        if (! toggles.isSongViewShown())
+            song->toggleSongView();
+    };
     workspace->getPerformanceTab().onClick = [this]
     {
         if (! toggles.isPerformanceViewShown())
-            performance->togglePerformanceView();
+            commands->togglePerformanceView();
     };
 
     patches->onModulationImported = [this] { sides->refreshModulation (false); };
@@ -277,6 +303,7 @@ MainComponent::~MainComponent()
 
     // The controllers go in reverse, before the canvas they listen to and the project.
     menuModel.reset();
+    song.reset();
     performance.reset();
     commands.reset();
     toolbar.reset();
@@ -413,6 +440,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     const auto command = commands->getCommandForKeyPress (key);
     if (toggles.isPerformanceViewShown())
         return performance->keyPressed (key, command);
+    if (toggles.isSongViewShown())
+        return song->keyPressed (key, command);
     return (command.isNotEmpty() && commands->runCommand (command)) || live->consumesQwertyNoteKey (key);
 }
 

@@ -36,6 +36,7 @@ class NodePicker;
 class NodeReplacement;
 class PatchImport;
 class PerformanceWorkspace;
+class SongWorkspace;
 class PreferencesController;
 class PresetActions;
 class ProjectFiles;
@@ -126,6 +127,7 @@ public:
     CommandActions& getCommands() noexcept { return *commands; }
     WorkspaceLayout& getWorkspace() noexcept { return *workspace; }
     PerformanceWorkspace& getPerformance() noexcept { return *performance; }
+    SongWorkspace& getSong() noexcept { return *song; }
     KeyboardShortcuts& getKeyboardShortcuts() noexcept { return shortcuts; }
     juce::MenuBarComponent& getMenuBar() noexcept { return menuBar; }
     KalvoMenuModel* getMenuModel() const noexcept { return menuModel.get(); }
@@ -196,6 +198,7 @@ private:
     std::unique_ptr<MainToolbar> toolbar;
     std::unique_ptr<CommandActions> commands;
     std::unique_ptr<PerformanceWorkspace> performance;
+    std::unique_ptr<SongWorkspace> song;
 
     CmdClickResetListener ctrlClickReset;
     std::unique_ptr<KalvoMenuModel> menuModel; // outlives the bar that shows it

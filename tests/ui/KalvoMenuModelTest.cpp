@@ -8,6 +8,8 @@
 #include "ui/commands/TooltipMenuItem.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/song/SongView.h"
+#include "ui/window/SongWorkspace.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -125,9 +127,13 @@ TEST_F (MainWindowTest, MenuItemsRunTheirActionsAndFollowTheSelection)
     const auto view = itemsOf (model->getMenuForIndex (2, "View"));
     EXPECT_EQ (view.at (42).text, canvas().isMinimapVisible() ? "Hide Minimap" : "Show Minimap");
 
-    // An action still to come says so; an unknown id does nothing.
+    // Arrangement View opens the song view and closes it again; an unknown id does nothing.
     model->menuItemSelected (MenuContents::arrangementView, 2);
-    EXPECT_TRUE (main->getStatus().contains ("not available yet"));
+    EXPECT_NE (main->getSong().getView(), nullptr);
+    EXPECT_FALSE (canvas().isVisible());
+    model->menuItemSelected (MenuContents::arrangementView, 2);
+    EXPECT_EQ (main->getSong().getView(), nullptr);
+    EXPECT_TRUE (canvas().isVisible());
     const auto nodes = project().getNodes().size();
     model->menuItemSelected (8, 0);
     EXPECT_EQ (project().getNodes().size(), nodes);
@@ -266,24 +272,15 @@ TEST_F (MainWindowMenuBarTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRu
     EXPECT_EQ (project().findNode (id), nullptr);
 }
 
-TEST_F (MainWindowMenuBarTest, AMenuItemWhoseFeatureIsNotBuiltYetIsOffAndItsTooltipSaysWhy)
+TEST_F (MainWindowMenuBarTest, EveryViewMenuItemIsBuiltAndPlainAndTheMenusTooltipsStayTheirOwn)
 {
     auto* popup = openMenuFromTheBar (*main, 2);
     ASSERT_NE (popup, nullptr);
-    auto* notBuiltItem = findTitled<TooltipMenuItem> (*popup, "Arrangement View");
-    ASSERT_NE (notBuiltItem, nullptr);
-    ASSERT_NE (notBuiltItem->getItem(), nullptr);
-    EXPECT_FALSE (notBuiltItem->getItem()->isEnabled);
-    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Performance View"), nullptr) << "built items are plain";
-
-    // The pointer rests on the item: the menus' tooltip window shows why it is off.
+    // Items of features still to come would be off, with a tooltip item; none is left.
+    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Arrangement View"), nullptr);
+    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Performance View"), nullptr);
+    savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-view-menu");
     auto& tips = main->getMenuModel()->getMenuTooltips();
-    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (
-        notBuiltItem->getScreenBounds().getCentre().toFloat());
-    ASSERT_TRUE (pumpUntil ([&tips] { return tips.isVisible(); }));
-    EXPECT_EQ (tips.getTipFor (*notBuiltItem), "The arrangement view is not built yet.");
-    savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-view-menu-not-built-yet");
-    savePng (tips.createComponentSnapshot (tips.getLocalBounds()), "main-window-not-built-yet-tooltip");
 
     // Other tooltips are the main window's own: the menus' window stays out of them.
     juce::TextButton button;

@@ -61,35 +61,6 @@ public:
 
     ScenePanel& panel() { return main->getPerformance().getScenePanel(); }
     PerformanceView* view() { return main->getPerformance().getView(); }
-
-    juce::Point<float> centreOf (juce::Component& target)
-    {
-        return main->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-    }
-
-    void mouse (juce::Point<float> at, juce::ModifierKeys mods)
-    {
-        // The keys held come from the keyboard's state, as the peer's own events leave it.
-        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
-        time += 30;
-        main->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, 1.0f, 0.0f, time);
-    }
-
-    void click (juce::Component& target, juce::ModifierKeys extra = {})
-    {
-        const auto at = centreOf (target);
-        mouse (at, extra.withoutMouseButtons());
-        mouse (at, extra.withFlags (juce::ModifierKeys::leftButtonModifier));
-        mouse (at, extra.withoutMouseButtons());
-        time += 500; // no double-click with the next one
-    }
-
-    void key (int code, int modifiers = 0)
-    {
-        main->getPeer()->handleKeyPress (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0));
-    }
-
-    juce::int64 time = juce::Time::currentTimeMillis();
 };
 } // namespace
 

@@ -7,10 +7,7 @@ namespace kalvo
 
 const std::vector<NotBuiltYet::Action>& NotBuiltYet::getActions()
 {
-    using M = MenuContents;
-    static const std::vector<Action> actions {
-        { M::arrangementView, "The arrangement view is not built yet." },
-    };
+    static const std::vector<Action> actions {};
     return actions;
 }
 

@@ -303,7 +303,11 @@ void CommandActions::togglePerformanceView()
         onTogglePerformanceView();
 }
 
-void CommandActions::toggleArrangementView() { notAvailableYet ("Arrangement View"); }
+void CommandActions::toggleArrangementView()
+{
+    if (onToggleArrangementView)
+        onToggleArrangementView();
+}
 void CommandActions::toggleMixerPanel() { c.sides.toggleMixerPanel(); }
 void CommandActions::togglePresetBrowser() { c.sides.togglePresetBrowser(); }
 // Scene n (1..16) is slot n - 1, recalled with the fade the window chose.

@@ -108,6 +108,8 @@ public:
 
     /** Opens or closes the performance view (set by the window). */
     std::function<void()> onTogglePerformanceView;
+    /** Opens or closes the song view (set by the window). */
+    std::function<void()> onToggleArrangementView;
     /** The fade in beats of a scene recalled by a key (set by the window; none: 0). */
     std::function<double()> sceneFadeBeats;
 

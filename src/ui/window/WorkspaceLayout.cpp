@@ -12,6 +12,8 @@
 #include "ui/window/LiveInput.h"
 #include "ui/window/MainToolbar.h"
 #include "ui/window/PerformanceWorkspace.h"
+#include "ui/song/SongView.h"
+#include "ui/window/SongWorkspace.h"
 #include "ui/window/SidePanels.h"
 #include "ui/window/StatusStrip.h"
 
@@ -64,6 +66,11 @@ void WorkspaceLayout::layOut (juce::Rectangle<int> bounds)
     if (auto* view = views.performance.getView(); view != nullptr && toggles.isPerformanceViewShown())
     {
         // The view is opaque and in front: what it covers stays laid out underneath.
+        view->setBounds (area);
+        view->toFront (false);
+    }
+    if (auto* view = views.song.getView(); view != nullptr && toggles.isSongViewShown())
+    {
         view->setBounds (area);
         view->toFront (false);
     }

@@ -12,6 +12,7 @@ class LiveInput;
 class MainToolbar;
 class NodeCanvas;
 class PerformanceWorkspace;
+class SongWorkspace;
 class SidePanels;
 class StatusStrip;
 
@@ -42,6 +43,7 @@ public:
         SidePanels& sides;
         NodeCanvas& canvas;
         PerformanceWorkspace& performance;
+        SongWorkspace& song;
     };
 
     /** toggles: the window's (not owned; outlives this). */

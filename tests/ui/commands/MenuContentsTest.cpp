@@ -107,7 +107,7 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
         "41 Hide Tooltips {toggleTooltips}",
         "42 Show Minimap {toggleMinimap}",
         "45 Performance View {togglePerformance}",
-        "47 Arrangement View [off] {toggleArrangement} (The arrangement view is not built yet.)",
+        "47 Arrangement View {toggleArrangement}",
         "---",
         "32 Zoom In {zoomIn}",
         "33 Zoom Out {zoomOut}",

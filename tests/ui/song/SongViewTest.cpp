@@ -1,0 +1,423 @@
+#include "UiTestHelpers.h"
+
+#include "composition/patterns/Pattern.h"
+#include "composition/plugins/MixerNode.h"
+#include "composition/plugins/PluginNode.h"
+#include "core/host/KalvoEngine.h"
+#include "core/song/SongController.h"
+#include "support/MidiRecorderPlugin.h"
+#include "support/MouseEvents.h"
+#include "support/ProjectTestHelpers.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/song/SongView.h"
+#include "ui/song/SongViewImpl.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+
+namespace
+{
+
+constexpr double samplesPerBeat = 48000.0 / 2.0; // 120 BPM
+
+/** A pattern (note 60 on every beat, 4 beats long) into a synth, with a song
+    controller, and a song view over it; the test stands in for the window's undo. */
+struct SongViewFixture : public ::testing::Test
+{
+    test::ScopedApplicationLook look;
+    test::ManualClockProject p;
+    bool typesKnown = (KalvoEngine::registerBuiltInPluginTypes (*p.engine),
+                       p.engine->getPluginManager().createBuiltInType<test::MidiRecorderPlugin>(), true);
+    KalvoProject& project = *p.project;
+    Pattern* pattern = nullptr;
+    PluginNode* synth = nullptr;
+    std::unique_ptr<SongView> view;
+    std::vector<juce::ValueTree> undoSnapshots;
+
+    void SetUp() override
+    {
+        auto* mixer = project.addNode (std::make_unique<MixerNode>());
+        auto patternNode = std::make_unique<Pattern>();
+        patternNode->clearNotes();
+        std::vector<Note> notes;
+        for (int beat = 0; beat < 4; ++beat)
+        {
+            Note note;
+            note.start = beat;
+            note.duration = 0.25;
+            note.pitch = 60;
+            notes.push_back (note);
+        }
+        patternNode->addNotes (notes);
+        patternNode->setLength (4.0);
+        pattern = dynamic_cast<Pattern*> (project.addNode (std::move (patternNode)));
+        project.wireUpPattern (pattern);
+        synth = test::loadPlainQuadrel (project);
+        ASSERT_NE (synth, nullptr);
+        project.connectNodes (pattern, 0, synth, 0);
+        project.connectNodes (synth, 0, mixer, 0);
+    }
+
+    ~SongViewFixture() override
+    {
+        if (view != nullptr)
+            view->setProject (nullptr);
+    }
+
+    song::SongController& controller() { return *project.getSongController(); }
+    SongView::Impl& impl() { return view->getImpl(); }
+
+    void makeView (int width, int height)
+    {
+        view = std::make_unique<SongView>();
+        view->setSize (width, height);
+        view->onSongChanged = [this] (bool commit)
+        {
+            if (commit)
+                undoSnapshots.push_back (controller().getDocumentXml());
+        };
+        view->setProject (&project);
+    }
+
+    /** Puts back the song of the step before, as restoring an undo snapshot does. */
+    void undo()
+    {
+        ASSERT_GE (undoSnapshots.size(), 2u);
+        undoSnapshots.pop_back();
+        ASSERT_EQ (controller().loadDocument (undoSnapshots.back()), "");
+        view->refresh();
+    }
+
+    /** The clips as "start+length@offset" in document order, with the recipe they use (by first use). */
+    std::vector<juce::String> clips()
+    {
+        std::vector<juce::String> out;
+        std::vector<juce::Uuid> recipes;
+        for (const auto& clip : controller().getDocument().clips)
+        {
+            auto index = std::find (recipes.begin(), recipes.end(), clip.recipeId) - recipes.begin();
+            if (index == (long) recipes.size())
+                recipes.push_back (clip.recipeId);
+            out.push_back (juce::String (clip.startBeat) + "+" + juce::String (clip.lengthBeats) + "@"
+                           + juce::String (clip.sourceOffsetBeats) + " r" + juce::String ((int) index));
+        }
+        return out;
+    }
+
+    /** The note-on samples in front of the synth when the song plays from 0 for the beats. */
+    std::vector<int> renderedNoteSamples (double beats)
+    {
+        [&] { ASSERT_TRUE (test::pumpUntil ([this] { return ! controller().isPreparing(); })); }();
+        // The song's players first (a restored song gets them again), then the recorder right in front of the synth.
+        controller().refreshMidiInputRouting();
+        auto plugin = project.getEdit()->getPluginCache().createNewPlugin (test::MidiRecorderPlugin::xmlTypeName, {});
+        auto& list = synth->getTrack()->pluginList;
+        list.insertPlugin (plugin, list.indexOf (synth->getPlugin()));
+        auto* recorder = dynamic_cast<test::MidiRecorderPlugin*> (plugin.get());
+        std::vector<int> seen;
+        if (recorder != nullptr)
+        {
+            test::renderProject (p, beats / 2.0, {}, 480, [&] { EXPECT_EQ (controller().startPlayback (0.0), ""); });
+            seen = recorder->seen;
+        }
+        plugin->deleteFromParent();
+        return seen;
+    }
+
+    /** A note on every beat of every clip (the pattern plays 60 on each beat). */
+    static std::vector<int> expectedNoteSamples (const std::vector<std::pair<double, double>>& spans)
+    {
+        std::vector<int> out;
+        for (const auto& [start, length] : spans)
+            for (double beat = start; beat < start + length - 1.0e-9; beat += 1.0)
+                out.push_back ((int) (beat * samplesPerBeat));
+        std::sort (out.begin(), out.end());
+        return out;
+    }
+
+    juce::Point<float> clipPoint (int index, float fromLeft, float fromTop = 40.0f)
+    {
+        const auto& doc = controller().getDocument();
+        const auto r = impl().model.clipBounds (doc.clips[(size_t) index], doc, nullptr, {});
+        return { fromLeft >= 0 ? r.getX() + fromLeft : r.getRight() + fromLeft, r.getY() + fromTop };
+    }
+
+    void dragBy (juce::Point<float> from, float dx, float dy = 0.0f)
+    {
+        view->mouseDown (test::mouseEventOn (*view, from, from));
+        const auto to = from.translated (dx, dy);
+        view->mouseDrag (test::mouseEventOn (*view, from.translated (dx / 2, dy / 2), from));
+        view->mouseDrag (test::mouseEventOn (*view, to, from));
+        view->mouseUp (test::mouseEventOn (*view, to, from));
+    }
+
+    void click (juce::Point<float> at) { dragBy (at, 0.0f); }
+
+    /** Moves the cursor by pressing the ruler above the beat. */
+    void setCursor (double beat)
+    {
+        click ({ impl().model.xAtBeat (beat), (float) impl().areas.ruler.getCentreY() + 8.0f });
+        ASSERT_DOUBLE_EQ (impl().cursorBeat, beat);
+    }
+};
+
+TEST_F (SongViewFixture, AClipMovedResizedSplitCopiedAndPastedThenUndoneStepByStep)
+{
+    controller().refreshParameterBridge();
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    ASSERT_FALSE (controller().addClipForState (controller().getStateChoices().front(), 0.0, 16.0).isNull());
+    makeView (1400, 900);
+    ASSERT_DOUBLE_EQ (impl().model.pixelsPerBeat, 22.0);
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! controller().isPreparing(); }));
+    undoSnapshots.push_back (controller().getDocumentXml()); // the song as the window last saved it
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<juce::String> clips;
+        std::vector<std::pair<double, double>> sounding;
+    };
+
+    const auto ppb = (float) impl().model.pixelsPerBeat;
+    const std::vector<Step> steps = {
+        { "drag the clip to bar 5",
+          [&] { dragBy (clipPoint (0, 40.0f), 16.0f * ppb); },
+          { "16+16@0 r0" },
+          { { 16.0, 16.0 } } },
+        { "resize it to 2 bars",
+          [&] { dragBy (clipPoint (0, -3.0f), -8.0f * ppb); },
+          { "16+8@0 r0" },
+          { { 16.0, 8.0 } } },
+        { "split it at beat 20",
+          [&]
+          {
+              setCursor (20.0);
+              click (clipPoint (0, 40.0f));
+              EXPECT_TRUE (view->keyPressed (juce::KeyPress ('s')));
+          },
+          { "16+4@0 r0", "20+4@4 r1" },
+          { { 16.0, 4.0 }, { 20.0, 4.0 } } },
+        { "copy the second half and paste it at beat 36",
+          [&]
+          {
+              ASSERT_EQ (impl().selectedClips.size(), 1u) << "the second half is selected after the split";
+              EXPECT_TRUE (view->keyPressed (juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0)));
+              EXPECT_EQ (impl().statusLabel.getText(),
+                         "Copied. Paste creates independent recipes; Shift+Paste makes linked copies.");
+              setCursor (36.0);
+              EXPECT_TRUE (view->keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0)));
+          },
+          { "16+4@0 r0", "20+4@4 r1", "36+4@4 r2" },
+          { { 16.0, 4.0 }, { 20.0, 4.0 }, { 36.0, 4.0 } } },
+    };
+
+    std::vector<std::vector<juce::String>> states { clips() };
+    std::vector<std::vector<std::pair<double, double>>> sounds { { { 0.0, 16.0 } } };
+    EXPECT_EQ (renderedNoteSamples (40.0), expectedNoteSamples (sounds.back())) << "before any edit";
+
+    for (const auto& step : steps)
+    {
+        const auto revision = controller().getDocument().revision;
+        const auto snapshots = undoSnapshots.size();
+        step.act();
+        EXPECT_EQ (clips(), step.clips) << step.what;
+        EXPECT_GT (controller().getDocument().revision, revision) << step.what;
+        EXPECT_EQ (undoSnapshots.size(), snapshots + 1) << step.what << ": one undo step";
+        EXPECT_EQ (renderedNoteSamples (40.0), expectedNoteSamples (step.sounding)) << step.what;
+        states.push_back (step.clips);
+        sounds.push_back (step.sounding);
+    }
+
+    for (size_t i = steps.size(); i-- > 0;)
+    {
+        undo();
+        EXPECT_EQ (clips(), states[i]) << "undo of: " << steps[i].what;
+        EXPECT_EQ (renderedNoteSamples (40.0), expectedNoteSamples (sounds[i])) << "undo of: " << steps[i].what;
+    }
+}
+
+TEST_F (SongViewFixture, RefusedAndShortDragsLeaveNothingUncommitted)
+{
+    controller().refreshParameterBridge();
+    const auto choice = controller().getStateChoices().front();
+    ASSERT_FALSE (controller().addClipForState (choice, 0.0, 8.0).isNull());
+    ASSERT_FALSE (controller().addClipForState (choice, 12.0, 8.0).isNull());
+    makeView (1400, 900);
+    const auto ppb = (float) impl().model.pixelsPerBeat;
+    auto& doc = controller().getDocument();
+
+    // Onto the other clip: refused, with the message, and nothing moves.
+    auto revision = doc.revision;
+    dragBy (clipPoint (0, 40.0f), 8.0f * ppb);
+    EXPECT_EQ (clips(), (std::vector<juce::String> { "0+8@0 r0", "12+8@0 r1" }));
+    EXPECT_EQ (doc.revision, revision);
+    EXPECT_EQ (impl().statusMessage,
+               "That edit would overlap another clip. Move it to an empty range or another part.");
+    EXPECT_TRUE (undoSnapshots.empty());
+
+    // A clip drag of 2 px commits nothing; 3 px at one beat snap rounds to no move either, so snap off.
+    impl().snapBox.setSelectedId (6, juce::sendNotificationSync);
+    dragBy (clipPoint (0, 40.0f), 2.0f);
+    EXPECT_EQ (doc.clips[0].startBeat, 0.0);
+    dragBy (clipPoint (0, 40.0f), 3.0f);
+    EXPECT_NEAR (doc.clips[0].startBeat, 3.0 / ppb, 1e-6);
+    EXPECT_EQ (undoSnapshots.size(), 1u);
+
+    // A 2 px drag of the loop end changes it: it is committed, not left behind.
+    const auto loopEndX = impl().model.xAtBeat (doc.loopEndBeat);
+    revision = doc.revision;
+    dragBy ({ loopEndX, (float) impl().areas.ruler.getBottom() - 4.0f }, 2.0f);
+    EXPECT_NEAR (doc.loopEndBeat, 32.0 + 2.0 / ppb, 1e-4);
+    EXPECT_GT (doc.revision, revision);
+    EXPECT_EQ (undoSnapshots.size(), 2u);
+    // A press on the flag that does not move it makes no undo step.
+    click ({ impl().model.xAtBeat (doc.loopEndBeat), (float) impl().areas.ruler.getBottom() - 4.0f });
+    EXPECT_EQ (undoSnapshots.size(), 2u);
+
+    // The song end cannot go below 1/960 beat.
+    const auto endX = impl().model.xAtBeat (SongTimelineModel::songEndBeat (doc));
+    dragBy ({ endX, (float) impl().areas.ruler.getY() + 4.0f }, -2000.0f);
+    EXPECT_DOUBLE_EQ (doc.endBeat, SongTimelineModel::minimumLength);
+
+    // Split with the cursor outside the selected clip.
+    click (clipPoint (1, 40.0f));
+    impl().cursorBeat = 2.0;
+    EXPECT_TRUE (view->keyPressed (juce::KeyPress ('s')));
+    EXPECT_EQ (impl().statusMessage, "Place the playhead inside a selected clip to split it.");
+    EXPECT_EQ (doc.clips.size(), 2u);
+}
+
+TEST_F (SongViewFixture, DoubleClicksAddAndRemoveAutomationPointsInsideTheSection)
+{
+    controller().refreshParameterBridge();
+    controller().addSection ("A", 16.0);
+    controller().addSection ("B", 32.0); // beats 16 to 48
+    const auto laneId =
+        controller().getOrCreateAutomationLane (song::SongController::tempoParameterAddress(), juce::Uuid::null());
+    makeView (1400, 900);
+    auto& doc = controller().getDocument();
+    auto lane = [&]() -> song::SongAutomationLane& { return *impl().findLane (laneId); };
+    lane().envelopes.clear(); // an empty lane, as after deleting its envelopes
+    impl().model.pixelsPerBeat = 12.0; // the whole section in view
+    view->refresh();
+
+    const auto& row = impl().model.rows.front();
+    ASSERT_EQ (row.laneId, laneId);
+    const auto b = impl().model.rowBounds (row);
+    const auto bandTop = (float) b.getY() + 18.0f, bandHeight = (float) b.getHeight() - 32.0f;
+    const juce::Point<float> at (impl().model.xAtBeat (20.0), bandTop + bandHeight * 0.25f); // value 0.75
+    const auto revision = doc.revision;
+    view->mouseDoubleClick (test::mouseEventOn (*view, at, at, juce::ModifierKeys::leftButtonModifier, 2));
+
+    ASSERT_EQ (lane().envelopes.size(), 1u);
+    const auto& envelope = lane().envelopes.front();
+    EXPECT_DOUBLE_EQ (envelope.startBeat, 16.0) << "the section's range";
+    EXPECT_DOUBLE_EQ (envelope.lengthBeats, 32.0);
+    ASSERT_EQ (envelope.points.size(), 3u);
+    EXPECT_DOUBLE_EQ (envelope.points[0].beat, 0.0);
+    EXPECT_DOUBLE_EQ (envelope.points[1].beat, 4.0);
+    EXPECT_NEAR (envelope.points[1].value, 0.75f, 0.02f);
+    EXPECT_DOUBLE_EQ (envelope.points[2].beat, 32.0);
+    EXPECT_FLOAT_EQ (envelope.points[0].value, envelope.points[2].value) << "both ends at the parameter's value";
+    EXPECT_EQ (impl().selectedPoint, 1);
+    EXPECT_GT (doc.revision, revision);
+    EXPECT_EQ (undoSnapshots.size(), 1u);
+
+    // The same place again removes the point; removing the others removes the envelope.
+    view->mouseDoubleClick (test::mouseEventOn (*view, at, at, juce::ModifierKeys::leftButtonModifier, 2));
+    ASSERT_EQ (lane().envelopes.size(), 1u);
+    EXPECT_EQ (lane().envelopes.front().points.size(), 2u);
+    for (const auto beat : { 16.0, 48.0 })
+    {
+        const auto& e = lane().envelopes.front();
+        const juce::Point<float> p (impl().model.xAtBeat (beat),
+                                    bandTop + bandHeight * (1.0f - e.points.front().value));
+        view->mouseDoubleClick (test::mouseEventOn (*view, p, p, juce::ModifierKeys::leftButtonModifier, 2));
+    }
+    EXPECT_TRUE (lane().envelopes.empty());
+    EXPECT_EQ (undoSnapshots.size(), 4u);
+}
+
+TEST_F (SongViewFixture, TheViewPaintsEveryThemeAtBothSizesWithoutOverlappingControls)
+{
+    controller().refreshParameterBridge();
+    controller().addSection ("Intro", 16.0);
+    controller().addSection ("Verse with a long name", 16.0);
+    ASSERT_FALSE (controller().addClipForState (controller().getStateChoices().front(), 0.0, 16.0).isNull());
+    controller().getOrCreateAutomationLane (song::SongController::tempoParameterAddress(), juce::Uuid::null());
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! controller().isPreparing(); }));
+
+    struct Size
+    {
+        int width, height;
+    };
+    for (const auto size : { Size { 1024, 700 }, Size { 2560, 1440 } })
+    {
+        makeView (size.width, size.height);
+        click (clipPoint (0, 60.0f)); // a clip selected: the selection buttons show
+        // The part row below the tempo lane, scrolled into the short lanes area of the small window.
+        impl().model.rowScroll = SongTimelineModel::automationRowHeight;
+        impl().updateScrollBars();
+
+        for (int theme = 0; theme < 3; ++theme)
+        {
+            const auto what = juce::String (size.width) + " theme " + juce::String (theme);
+            KalvoTheme::setTheme (theme);
+            look.lookAndFeel.applyThemeColours();
+            view->sendLookAndFeelChange();
+            view->refresh();
+
+            std::vector<juce::Component*> shown;
+            for (auto* child : view->getChildren())
+                if (child->isVisible() && ! child->getBounds().isEmpty() && child != &impl().nameEditor)
+                    shown.push_back (child);
+            ASSERT_GT (shown.size(), 20u) << what;
+            for (size_t i = 0; i < shown.size(); ++i)
+            {
+                EXPECT_TRUE (view->getLocalBounds().contains (shown[i]->getBounds())) << what << " " << i;
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds()))
+                        << what << ": " << shown[i]->getTitle() << shown[i]->getName() << " / " << shown[j]->getName()
+                        << " " << shown[i]->getBounds().toString() << " " << shown[j]->getBounds().toString();
+            }
+            for (auto* label : { &impl().positionLabel, &impl().tempoLabel })
+                EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()),
+                           (float) label->getWidth() - label->getBorderSize().getLeftAndRight())
+                    << what << " " << label->getText();
+            for (auto* b : { &impl().playButton, &impl().duplicateButton, &impl().lockButton, &impl().returnButton })
+                EXPECT_LE (KalvoLookAndFeel::getUiFont (14.0f, 2).getStringWidthFloat (b->getButtonText()),
+                           (float) b->getWidth())
+                    << what << " " << b->getButtonText();
+
+            const auto image = view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+            test::savePng (image, "song-view-" + juce::String (size.width) + "-theme" + juce::String (theme));
+
+            const auto surface = view->findColour (KalvoLookAndFeel::panelColourId);
+            const auto& areas = impl().areas;
+            EXPECT_EQ (image.getPixelAt (areas.toolbar.getX() + 4, areas.toolbar.getBottom() - 4), surface) << what;
+            const auto& doc = controller().getDocument();
+            const auto clip = impl().model.clipBounds (doc.clips[0], doc, nullptr, {});
+            const auto tint = image.getPixelAt ((int) clip.getCentreX(), (int) clip.getY() + 26);
+            const auto bg = view->findColour (juce::ResizableWindow::backgroundColourId);
+            const auto partColour = juce::Colour (doc.parts[0].colour);
+            const auto expectedTint = bg.overlaidWith (partColour.withAlpha (0.32f));
+            EXPECT_LE (std::abs (tint.getRed() - expectedTint.getRed())
+                           + std::abs (tint.getGreen() - expectedTint.getGreen())
+                           + std::abs (tint.getBlue() - expectedTint.getBlue()),
+                       6)
+                << what << ": selected clip body " << tint.toString() << " " << expectedTint.toString();
+            const auto sectionPixel =
+                image.getPixelAt ((int) impl().model.xAtBeat (24.0), areas.sectionBand.getCentreY());
+            EXPECT_NE (sectionPixel, surface) << what << ": the second section is drawn";
+            const auto ruler = image.getClippedImage (areas.ruler.withLeft (areas.lanes.getX()));
+            EXPECT_GT (test::countPixelsUnlike (ruler, surface), 20) << what << ": ruler labels";
+        }
+        view.reset();
+    }
+    KalvoTheme::setTheme (0);
+    look.lookAndFeel.applyThemeColours();
+}
+
+} // namespace
