@@ -37,6 +37,8 @@
 #include "ui/window/RecoveryController.h"
 #include "ui/window/SampleNodes.h"
 #include "ui/panels/MixerPanel.h"
+#include "ui/panels/TransportPanel.h"
+#include "ui/song/panels/ArrangementPanel.h"
 #include "ui/window/SidePanels.h"
 #include "ui/window/TuningActions.h"
 #include "ui/window/UndoController.h"
@@ -209,6 +211,11 @@ void MainComponent::wireControllers()
     addAndMakeVisible (*toolbar);
     addAndMakeVisible (statusStrip);
     addAndMakeVisible (performance->getScenePanel()); // over the strip's free part
+    {
+        auto strip = std::make_unique<ArrangementPanel> (project.get());
+        song->attachArrangementStrip (*strip);
+        sides->getTransport().setArrangementView (std::move (strip));
+    }
     addChildComponent (editorHost->getViewport());
 
     graph->onNodeRemoved = [this]

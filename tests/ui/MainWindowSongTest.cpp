@@ -5,6 +5,11 @@
 #include "ui/performance/PerformanceView.h"
 #include "ui/song/SongView.h"
 #include "ui/song/SongViewImpl.h"
+#include "ui/panels/TransportPanel.h"
+#include "ui/window/SidePanels.h"
+#include "ui/song/panels/ArrangementPanel.h"
+#include "ui/song/panels/SongClipEditor.h"
+#include "ui/editors/NodeEditorPanel.h"
 #include "ui/window/PerformanceWorkspace.h"
 #include "ui/window/SongWorkspace.h"
 
@@ -80,4 +85,78 @@ TEST_F (MainWindowSongTest, TheSongTabOpensTheViewWhichTakesKeysEditsWithUndoAnd
     click (view()->getImpl().backButton);
     ASSERT_TRUE (pumpUntil ([this] { return view() == nullptr; }));
     EXPECT_TRUE (canvas().isVisible());
+}
+
+TEST_F (MainWindowSongTest, ASelectedClipOpensItsEditorAndTheViewsRecordAndSceneControlsReachTheSong)
+{
+    auto* pattern = add (NodeCatalogue::pattern);
+    auto* synth = add (NodeCatalogue::firstInstrument);
+    ASSERT_NE (pattern, nullptr);
+    ASSERT_NE (synth, nullptr);
+    project().connectNodes (pattern, 0, synth, 0);
+    project().getSceneManager().storeScene (2, project());
+
+    click (main->getWorkspace().getSongTab());
+    ASSERT_NE (view(), nullptr);
+    auto& impl = view()->getImpl();
+    controller().refreshParameterBridge();
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    const auto clip = controller().addClipForState (controller().getStateChoices().front(), 0.0, 16.0);
+    ASSERT_FALSE (clip.isNull());
+    impl.refresh();
+
+    // Selecting the clip opens the clip editor with the node's panel.
+    impl.selectClip (clip, false, true);
+    ASSERT_NE (impl.editorPanel, nullptr) << "the window gives the view its clip editor";
+    auto* editor = dynamic_cast<SongClipEditor*> (impl.editorPanel.get());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->isOpen());
+    EXPECT_EQ (editor->getEditorClipId(), clip);
+    ASSERT_NE (editor->getPanel(), nullptr);
+    EXPECT_NE (editor->getPanel()->songAutomation, nullptr);
+    {
+        const ScopedApplicationLook look;
+        view()->resized();
+        const auto image = main->createComponentSnapshot (main->getLocalBounds());
+        savePng (image, "main-window-song-clip-editor");
+        const auto pane = main->getLocalArea (&impl.editorViewport, impl.editorViewport.getLocalBounds());
+        EXPECT_FALSE (pane.isEmpty());
+        EXPECT_GT (countPixelsUnlike (image.getClippedImage (pane), image.getPixelAt (pane.getX(), pane.getY())), 200)
+            << "the editor pane shows the panel";
+    }
+
+    // A stored scene placed from the Scenes list becomes song content in one undo step.
+    const auto undoBefore = main->getUndo().getHistory().getCurrentIndex();
+    const auto clipsBefore = controller().getDocument().clips.size();
+    impl.placeSource (2, true, 16.0, juce::Uuid::null());
+    EXPECT_GT (controller().getDocument().clips.size(), clipsBefore) << impl.statusLabel.getText();
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), undoBefore + 1);
+
+    // Record starts a take and a second press ends it; either way the result is shown.
+    click (impl.recordButton);
+    const auto started = controller().isRecording();
+    if (started)
+        click (impl.recordButton);
+    EXPECT_FALSE (controller().isRecording());
+    EXPECT_TRUE (impl.statusLabel.getText().isNotEmpty());
+}
+
+TEST_F (MainWindowSongTest, TheTransportBarsArrangementStripOpensTheSongViewAndFollowsSongMode)
+{
+    ArrangementPanel* strip = nullptr;
+    for (auto* child : main->getSidePanels().getTransport().getChildren())
+        if (auto* s = dynamic_cast<ArrangementPanel*> (child))
+            strip = s;
+    ASSERT_NE (strip, nullptr) << "the transport bar holds the strip";
+    EXPECT_TRUE (strip->isShowing());
+    EXPECT_GT (strip->getWidth(), 50);
+    EXPECT_FALSE (strip->getEnableToggle().getToggleState());
+
+    click (strip->getOpenButton());
+    ASSERT_NE (view(), nullptr) << "\"...\" opens the song view";
+
+    // "Create Song" in the view switches song mode on; the strip follows.
+    click (view()->getImpl().createSongButton);
+    EXPECT_TRUE (controller().isSongModeEnabled());
+    EXPECT_TRUE (strip->getEnableToggle().getToggleState());
 }

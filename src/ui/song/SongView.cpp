@@ -239,6 +239,33 @@ void SongView::Impl::buildControls()
     { setClipFlag (&song::SongClip::loop, loopClipButton.getToggleState()); };
     muteButton.onClick = [this, setClipFlag] { setClipFlag (&song::SongClip::muted, muteButton.getToggleState()); };
     addAutomationButton.onClick = [this] { addAutomationMenu(); };
+    recordButton.onClick = [this]
+    {
+        if (controller == nullptr)
+            return;
+        showStatus (controller->isRecording() ? controller->commitRecording() : controller->startRecording());
+        refresh();
+    };
+    freezeButton.onClick = [this]
+    {
+        if (controller == nullptr)
+            return;
+        // Each clip's result in turn: the last one stays shown.
+        for (const auto& id : std::vector<juce::Uuid> (selectedClips))
+            showStatus (controller->freezeClip (id));
+        refresh();
+    };
+    convertButton.onClick = [this]
+    {
+        if (controller == nullptr)
+            return;
+        const auto message = controller->convertArrangement (true);
+        showStatus (message);
+        if (message.isEmpty() && owner.onSongChanged)
+            owner.onSongChanged (true);
+        refresh();
+        fitToSong();
+    };
     returnButton.onClick = [this]
     {
         if (controller == nullptr)
@@ -291,6 +318,11 @@ void SongView::Impl::buildControls()
     automationModeBox.setTooltip (
         "Read follows curves. Touch writes while dragging. Latch writes until Return to Song.");
     automationModeBox.setWantsKeyboardFocus (false);
+    automationModeBox.onChange = [this]
+    {
+        if (! suppressModeChange && controller != nullptr)
+            controller->setAutomationMode (automationModeBox.getSelectedId() - 1);
+    };
     owner.addAndMakeVisible (automationModeBox);
 
     searchBox.setTextToShowWhenEmpty ("Search states or parts", juce::Colour (0xff808080));
@@ -505,6 +537,8 @@ void SongView::Impl::updateSelectionControls()
 
     suppressModeChange = true;
     songSwitch.setToggleState (controller != nullptr && controller->isSongModeEnabled(), juce::dontSendNotification);
+    if (controller != nullptr)
+        automationModeBox.setSelectedId (controller->getAutomationMode() + 1, juce::dontSendNotification);
     loopButton.setToggleState (doc != nullptr && doc->loopEnabled, juce::dontSendNotification);
 
     for (auto* b : { &splitButton, &variationButton, &lockButton, &loopClipButton, &muteButton, &freezeButton })

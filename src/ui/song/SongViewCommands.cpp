@@ -37,6 +37,8 @@ void SongView::Impl::contextMenu (juce::Point<float> p)
              row != nullptr && row->automation)
     {
         selectedLane = row->laneId;
+        if (controller != nullptr)
+            controller->setAutomationTargetLane (row->laneId);
         pointAt (*row, p, selectedEnvelope, selectedPoint);
         selectedClips.clear();
         selectedSection = juce::Uuid::null();
@@ -536,8 +538,11 @@ void SongView::Impl::placeSource (int listIndex, bool isScene, double beat, cons
 
     if (isScene)
     {
-        // Placing scenes needs the controller's scene placement, which it does not offer yet.
-        showStatus ({});
+        const auto before = doc.revision;
+        showStatus (controller->placeScene (listIndex, beat, length));
+        if (doc.revision != before && owner.onSongChanged)
+            owner.onSongChanged (true);
+        refresh();
     }
     else
     {

@@ -210,6 +210,8 @@ void SongView::Impl::mouseDown (const juce::MouseEvent& e)
         if (row != nullptr && row->automation)
         {
             selectedLane = row->laneId;
+            if (controller != nullptr)
+                controller->setAutomationTargetLane (row->laneId);
             selectedClips.clear();
             selectedSection = juce::Uuid::null();
             closeEditor();

@@ -4,6 +4,8 @@
 #include "core/song/SongController.h"
 #include "ui/main/WorkspaceToggles.h"
 #include "ui/song/SongView.h"
+#include "ui/song/panels/ArrangementPanel.h"
+#include "ui/song/panels/SongClipEditor.h"
 
 namespace kalvo
 {
@@ -17,6 +19,7 @@ SongWorkspace::SongWorkspace (KalvoProject& p, WorkspaceToggles& t, Wiring w)
         {
             if (wiring.songEdited)
                 wiring.songEdited (true);
+            refreshArrangementStrip();
         };
         controller->onFocusLaneRequested = [this] (const juce::Uuid& lane)
         {
@@ -48,6 +51,7 @@ void SongWorkspace::toggleSongView()
     if (! toggles.isSongViewShown())
     {
         view.reset();
+        refreshArrangementStrip();
     }
     else
     {
@@ -65,11 +69,34 @@ void SongWorkspace::toggleSongView()
         {
             if (wiring.songEdited)
                 wiring.songEdited (commit);
+            refreshArrangementStrip();
         };
         view->onGenerateRequested = [this]
         {
             if (wiring.generateRequested)
                 wiring.generateRequested();
+        };
+        view->clipEditorFactory = [this, v = juce::Component::SafePointer<SongView> (view.get())] (
+                                      const juce::Uuid& clipId) -> std::unique_ptr<juce::Component>
+        {
+            auto editor = std::make_unique<SongClipEditor> (project);
+            editor->isHostShowing = [v] { return v != nullptr && v->isShowing(); };
+            editor->songAutomation = &songAutomation;
+            editor->onSongChanged = [this] (bool undo)
+            {
+                if (wiring.songEdited)
+                    wiring.songEdited (undo);
+            };
+            editor->onLayoutChanged = [v]
+            {
+                if (v != nullptr)
+                    v->resized();
+            };
+            editor->setSize (600, editor->getEditorHeight());
+            editor->refreshEditor ({ clipId }, true);
+            if (! editor->isOpen())
+                return nullptr;
+            return editor;
         };
         view->setProject (&project);
         wiring.window.addAndMakeVisible (*view);
@@ -92,6 +119,24 @@ void SongWorkspace::projectReplaced()
 {
     if (view != nullptr)
         view->setProject (&project);
+    refreshArrangementStrip();
+}
+
+void SongWorkspace::attachArrangementStrip (ArrangementPanel& strip)
+{
+    arrangementStrip = &strip;
+    strip.onOpenView = [this]
+    {
+        if (view == nullptr)
+            toggleSongView();
+    };
+    refreshArrangementStrip();
+}
+
+void SongWorkspace::refreshArrangementStrip()
+{
+    if (arrangementStrip != nullptr)
+        arrangementStrip->refreshSongModeState();
 }
 
 bool SongWorkspace::keyPressed (const juce::KeyPress& key, const juce::String& command)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/editors/ProjectSongAutomation.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,6 +10,7 @@
 namespace kalvo
 {
 
+class ArrangementPanel;
 class KalvoProject;
 class SongView;
 class WorkspaceToggles;
@@ -47,6 +50,8 @@ public:
     void followToggles();
     /** The project's contents were replaced: an open view shows the new song. */
     void projectReplaced();
+    /** The transport bar's arrangement strip (owned there): it opens the view and follows the song. */
+    void attachArrangementStrip (ArrangementPanel&);
     /** A key while the view is open: Esc and "toggleArrangement" leave; the transport, panic, undo and redo work. */
     bool keyPressed (const juce::KeyPress& key, const juce::String& command);
 
@@ -54,7 +59,11 @@ private:
     KalvoProject& project;
     WorkspaceToggles& toggles;
     Wiring wiring;
+    ProjectSongAutomation songAutomation { &project };
     std::unique_ptr<SongView> view;
+    juce::Component::SafePointer<ArrangementPanel> arrangementStrip;
+
+    void refreshArrangementStrip();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongWorkspace)
 };
