@@ -197,7 +197,9 @@ void addDrumFills (KalvoProject&, const ProjectAnalysis& analysis, int fillBars,
             if (cleared[(size_t) lane])
                 continue;
             cleared[(size_t) lane] = true;
-            for (const auto& old : rhythm->copyActiveState().lanes[(size_t) lane].hits)
+            // A copy that outlives the loop: the removals change the state itself.
+            const auto state = rhythm->copyActiveState();
+            for (const auto& old : state.lanes[(size_t) lane].hits)
                 if (old.start >= v && old.start < u)
                     rhythm->removeHitAt (lane, old.start);
         }
