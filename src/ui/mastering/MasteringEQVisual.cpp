@@ -1,5 +1,6 @@
 #include "ui/mastering/MasteringEQVisual.h"
 
+#include "ui/look/KalvoLookAndFeel.h"
 #include "ui/mastering/VisualDrawing.h"
 
 #include <cmath>
@@ -331,7 +332,7 @@ void MasteringEQVisual::paint (juce::Graphics& g)
         paintSidePanel (g, plot, text, selColour);
 
     const auto& b = state.eq[sel];
-    g.setColour (selColour);
+    g.setColour (KalvoLookAndFeel::correctForContrast (selColour, bg));
     g.setFont (11.0f);
     g.drawText ("BAND " + juce::String ((int) sel + 1) + "    " + vd::general (b.frequency) + " Hz    "
                     + vd::fixed (b.gainDb, 1) + " dB    Q " + vd::fixed (b.q, 2) + "    DYNAMIC "
@@ -381,6 +382,7 @@ void MasteringEQVisual::paintSidePanel (juce::Graphics& g, juce::Rectangle<float
     g.setColour (curve);
     g.strokePath (law, juce::PathStrokeType (1.7f));
     g.setFont (10.0f);
+    g.setColour (KalvoLookAndFeel::correctForContrast (curve, vd::darkBackground (*this)));
     g.drawText (vd::fixed (b.thresholdDb, 1) + " dB threshold", juce::Rectangle<float> (px, g1.getBottom() + 3, pw, 16),
                 juce::Justification::centredLeft, true);
 
@@ -413,6 +415,7 @@ void MasteringEQVisual::paintSidePanel (juce::Graphics& g, juce::Rectangle<float
     }
     g.setColour (sel.withAlpha (off ? 0.3f : 0.85f));
     g.strokePath (step, juce::PathStrokeType (1.7f));
+    g.setColour (KalvoLookAndFeel::correctForContrast (sel.withAlpha (off ? 0.3f : 0.85f), vd::darkBackground (*this)));
     g.drawText (vd::general (b.attackMs) + " ms / " + vd::general (b.releaseMs) + " ms",
                 juce::Rectangle<float> (px, g2.getBottom() + 4, pw, 18), juce::Justification::centredLeft, true);
 }
