@@ -52,6 +52,7 @@ void TaboraVoice::bind (const TaboraSettings* s, const WavetableBank* b) noexcep
 void TaboraVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    lastCutoff = -1.0; // coefficients for the new rate
     reset();
 }
 
@@ -159,13 +160,19 @@ double TaboraVoice::filterSample (double x, int ch, int mode) noexcept
 
 void TaboraVoice::updateFilter (double cutoff) noexcept
 {
+    const double newK = 2.0 - 2.0 * (double) settings->filterReso;
+    samplesSinceFilterUpdate = 0;
+
+    // The same cutoff and resonance give the same coefficients: a held note needs no tangent.
+    if (cutoff == lastCutoff && newK == k)
+        return;
+
     const double g = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
-    k = 2.0 - 2.0 * (double) settings->filterReso;
+    k = newK;
     a1 = 1.0 / (1.0 + g * (g + k));
     a2 = g * a1;
     a3 = g * a2;
     lastCutoff = cutoff;
-    samplesSinceFilterUpdate = 0;
 }
 
 bool TaboraVoice::render (float* left, float* right, int numSamples, const float* channelBendSemitones) noexcept
