@@ -77,13 +77,9 @@ TEST (TaboraVoice, HeldNoteRendersAsSampleBySample)
         const auto bySample = renderNote (settings, 1);
         const auto byBlock = renderNote (settings, 256);
         ASSERT_EQ (bySample.size(), byBlock.size());
-        int firstDifference = -1;
-
-        for (size_t i = 0; i < bySample.size() && firstDifference < 0; ++i)
-            if (bySample[i] != byBlock[i])
-                firstDifference = (int) i;
-
-        EXPECT_EQ (firstDifference, -1);
+        const auto firstDifference =
+            std::mismatch (bySample.begin(), bySample.end(), byBlock.begin()).first - bySample.begin();
+        EXPECT_EQ (firstDifference, (std::ptrdiff_t) bySample.size()); // none
         EXPECT_GT (*std::max_element (byBlock.begin(), byBlock.end()), 0.01f); // it did sound
     }
 }
