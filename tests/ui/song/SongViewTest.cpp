@@ -5,6 +5,7 @@
 #include "composition/plugins/PluginNode.h"
 #include "core/host/KalvoEngine.h"
 #include "core/song/SongController.h"
+#include "support/AudioFileTestHelpers.h"
 #include "support/MidiRecorderPlugin.h"
 #include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
@@ -418,6 +419,106 @@ TEST_F (SongViewFixture, TheViewPaintsEveryThemeAtBothSizesWithoutOverlappingCon
     }
     KalvoTheme::setTheme (0);
     look.lookAndFeel.applyThemeColours();
+}
+
+TEST_F (SongViewFixture, AnAudioClipDrawsItsWaveformAndAClipOfAMissingFileOnlyItsHeader)
+{
+    // 8 beats of audio: a tone swelling and fading over 4 beats, then silence.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("kalvo-songwave-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("take.wav");
+    const auto frames = (int) (8 * samplesPerBeat);
+    ASSERT_TRUE (test::writeWavFile (
+        file,
+        test::makeBuffer (2, frames,
+                          [] (int, int i)
+                          {
+                              const auto t = (double) i / (4 * samplesPerBeat);
+                              return t < 1.0 ? (float) (0.9 * std::sin (juce::MathConstants<double>::pi * t))
+                                                   * std::sin ((float) i * 0.3f)
+                                             : 0.0f;
+                          }),
+        48000.0));
+
+    controller().refreshParameterBridge();
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    const auto choice = controller().getStateChoices().front();
+    ASSERT_FALSE (controller().addClipForState (choice, 0.0, 16.0).isNull());
+    ASSERT_FALSE (controller().addClipForState (choice, 16.0, 8.0).isNull());
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! controller().isPreparing(); }));
+    auto& doc = controller().getDocument();
+    auto audioTake = [] (const juce::File& f)
+    {
+        auto take = std::make_shared<song::PerformanceRevision>();
+        take->lengthBeats = 8.0;
+        take->audioFile = f;
+        take->sampleRate = 48000.0;
+        take->numSamples = (juce::int64) (8 * samplesPerBeat);
+        return take;
+    };
+    doc.clips[0].performance = audioTake (file);
+    doc.clips[0].loop = false;
+    doc.clips[1].performance = audioTake (folder.getChildFile ("gone.wav"));
+    doc.clips[1].loop = false;
+    ++doc.revision;
+
+    makeView (1280, 800);
+    impl().model.pixelsPerBeat = 30.0;
+    view->refresh();
+    const auto* preview = impl().previewFor (doc.clips[0]);
+    ASSERT_NE (preview, nullptr);
+    ASSERT_NE (preview->thumbnail, nullptr);
+    ASSERT_TRUE (test::pumpUntil ([&] { return preview->thumbnail->isFullyLoaded(); }));
+    EXPECT_EQ (impl().previewFor (doc.clips[1])->thumbnail, nullptr);
+
+    const auto image = view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+    test::savePng (image, "song-view-audio-clip");
+
+    const auto bg = view->findColour (juce::ResizableWindow::backgroundColourId);
+    const auto tint = bg.overlaidWith (juce::Colour (doc.parts[0].colour).withAlpha (0.17f));
+    /** The pixels of a column of a clip's body that are not the body's tint. */
+    auto inkInColumn = [&] (int clip, double beat)
+    {
+        const auto r = impl().model.clipBounds (doc.clips[(size_t) clip], doc, nullptr, {});
+        const auto x = (int) impl().model.xAtBeat (beat);
+        return test::countPixelsUnlike (image.getClippedImage ({ x, (int) r.getY() + 31, 1, (int) r.getHeight() - 36 }),
+                                        tint);
+    };
+    const auto r = impl().model.clipBounds (doc.clips[0], doc, nullptr, {});
+    const auto bodyHeight = (int) r.getHeight() - 36;
+
+    struct Column
+    {
+        int clip;
+        double beat;
+        int minInk, maxInk;
+        const char* what;
+    };
+    const Column columns[] = {
+        { 0, 2.0, bodyHeight / 2, bodyHeight, "the swell's peak fills most of the body" },
+        { 0, 0.5, bodyHeight / 8, bodyHeight * 4 / 10, "its start is lower" },
+        { 0, 3.5, bodyHeight / 8, bodyHeight * 4 / 10, "and so is its end" },
+        { 0, 6.0, 0, 3, "silence is a line at most" },
+        { 0, 12.0, 0, 0, "nothing past the end of the audio" },
+        { 1, 20.0, 0, 0, "a missing file leaves the body empty" },
+    };
+    for (const auto& c : columns)
+    {
+        const auto ink = inkInColumn (c.clip, c.beat);
+        EXPECT_GE (ink, c.minInk) << c.what << " at beat " << c.beat;
+        EXPECT_LE (ink, c.maxInk) << c.what << " at beat " << c.beat;
+    }
+    // Both clips keep their header with the name.
+    for (int clip = 0; clip < 2; ++clip)
+    {
+        const auto cr = impl().model.clipBounds (doc.clips[(size_t) clip], doc, nullptr, {}).toNearestInt();
+        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (cr.withHeight (22).reduced (8, 4)), tint), 10)
+            << clip;
+    }
+
+    view.reset();
+    folder.deleteRecursively();
 }
 
 } // namespace
