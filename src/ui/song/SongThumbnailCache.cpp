@@ -45,7 +45,7 @@ juce::int64 SongThumbnailCache::keyFor (const juce::File& file, const juce::Stri
 }
 
 std::unique_ptr<juce::AudioThumbnail> SongThumbnailCache::createThumbnail (const song::PerformanceRevision& revision,
-                                                                          juce::ChangeListener* listener)
+                                                                           juce::ChangeListener* listener)
 {
     const auto& file = revision.audioFile;
     if (file == juce::File() || ! file.existsAsFile())
@@ -90,7 +90,8 @@ void SongThumbnailCache::saveNewlyFinishedThumbnail (const juce::AudioThumbnailB
 bool SongThumbnailCache::loadNewThumb (juce::AudioThumbnailBase& thumbnail, juce::int64 hashCode)
 {
     const juce::ScopedLock sl (entriesLock);
-    const auto it = std::find_if (entries.begin(), entries.end(), [hashCode] (const Entry& e) { return e.key == hashCode; });
+    const auto it =
+        std::find_if (entries.begin(), entries.end(), [hashCode] (const Entry& e) { return e.key == hashCode; });
     if (it == entries.end())
     {
         ++misses;

@@ -30,8 +30,7 @@ public:
     /** A thumbnail of the performance's audio, loading in the background and
         telling the listener as it goes; null when the performance has no audio
         file or the file is missing or unreadable. */
-    std::unique_ptr<juce::AudioThumbnail> createThumbnail (const song::PerformanceRevision&,
-                                                           juce::ChangeListener*);
+    std::unique_ptr<juce::AudioThumbnail> createThumbnail (const song::PerformanceRevision&, juce::ChangeListener*);
 
     /** The key of a file's thumbnail: the sample hash when there is one, else the path, with the file's
         size and modification time. */

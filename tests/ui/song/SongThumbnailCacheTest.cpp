@@ -85,7 +85,8 @@ TEST_F (ThumbnailCacheFixture, ThumbnailsAreReadOnceAndReadAgainWhenTheFileChang
         { "a again, another revision", [&] { return revisionOf (a); }, Outcome::fromCache, 0.5f },
         { "b", [&] { return revisionOf (b); }, Outcome::read, 0.25f },
         { "a under a sample hash", [&] { return revisionOf (a, "abc123"); }, Outcome::read, 0.5f },
-        { "the same hash at another path of the same audio", [&]
+        { "the same hash at another path of the same audio",
+          [&]
           {
               const auto copy = folder.getChildFile ("copy.wav");
               EXPECT_TRUE (a.copyFileTo (copy));
@@ -93,7 +94,8 @@ TEST_F (ThumbnailCacheFixture, ThumbnailsAreReadOnceAndReadAgainWhenTheFileChang
               return revisionOf (copy, "abc123");
           },
           Outcome::fromCache, 0.5f },
-        { "a replaced on disk by a louder, longer tone", [&]
+        { "a replaced on disk by a louder, longer tone",
+          [&]
           {
               writeTone ("a", 0.9f, 0.75);
               return revisionOf (a);
