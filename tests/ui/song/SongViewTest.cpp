@@ -5,7 +5,10 @@
 #include "composition/plugins/PluginNode.h"
 #include "core/host/KalvoEngine.h"
 #include "core/song/SongController.h"
+#include "engine/dsp/StateVariableFilter.h"
+#include "song/parameters/SongParameterIds.h"
 #include "support/AudioFileTestHelpers.h"
+#include "support/AudioMeasurements.h"
 #include "support/MidiRecorderPlugin.h"
 #include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
@@ -519,6 +522,66 @@ TEST_F (SongViewFixture, AnAudioClipDrawsItsWaveformAndAClipOfAMissingFileOnlyIt
 
     view.reset();
     folder.deleteRecursively();
+}
+
+TEST_F (SongViewFixture, ASongLaneDrawnWithTheMouseOnTheSynthsCutoffPlaysBackInTheRender)
+{
+    auto* plugin = synth->getPlugin();
+    plugin->state.setProperty ("filterType", (int) engine::StateVariableFilter::lowPass, nullptr);
+    auto cutoff = plugin->getAutomatableParameterByID ("filterFreq");
+    ASSERT_NE (cutoff, nullptr);
+    cutoff->setParameter (40.0f, juce::sendNotification); // closed: the notes all but silent
+    controller().refreshParameterBridge();
+    controller().addSection ("A", 16.0);
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    ASSERT_FALSE (controller().addClipForState (controller().getStateChoices().front(), 0.0, 16.0).isNull());
+    const auto laneId = controller().getOrCreateAutomationLane (
+        { synth->getId(), song::SongParameterIds::plugin ("filterFreq") }, juce::Uuid::null());
+    ASSERT_FALSE (laneId.isNull());
+
+    makeView (1400, 900);
+    impl().model.pixelsPerBeat = 40.0;
+    impl().findLane (laneId)->envelopes.clear();
+    view->refresh();
+    const auto row = std::find_if (impl().model.rows.begin(), impl().model.rows.end(),
+                                   [&] (const SongTimelineRow& r) { return r.laneId == laneId; });
+    ASSERT_NE (row, impl().model.rows.end());
+    ASSERT_TRUE (impl().model.rowBounds (*row).intersects (impl().areas.lanes));
+
+    // Double clicks in the lane: wide open at beat 8, closed again at beat 12 (the ends keep the closed value).
+    const auto b = impl().model.rowBounds (*row);
+    const auto bandTop = (float) b.getY() + 18.0f, bandHeight = (float) b.getHeight() - 32.0f;
+    for (const auto& [beat, value] : { std::pair { 8.0, 1.0f }, std::pair { 12.0, 0.0f } })
+    {
+        const juce::Point<float> at (impl().model.xAtBeat (beat), bandTop + bandHeight * (1.0f - value));
+        view->mouseDoubleClick (test::mouseEventOn (*view, at, at, juce::ModifierKeys::leftButtonModifier, 2));
+    }
+    const auto& envelopes = impl().findLane (laneId)->envelopes;
+    ASSERT_EQ (envelopes.size(), 1u);
+    ASSERT_EQ (envelopes.front().points.size(), 4u);
+    EXPECT_GT (envelopes.front().points[1].value, 0.95f);
+    EXPECT_EQ (undoSnapshots.size(), 2u);
+
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! controller().isPreparing(); }));
+    const auto audio = test::renderProject (p, 8.0, {}, 480, [&] { EXPECT_EQ (controller().startPlayback (0.0), ""); });
+    // The level of each beat's note (note 60 for a quarter beat on every beat, 120 BPM).
+    auto noteDb = [&] (int beat)
+    { return engine::audiotest::rmsDb (audio, 0, (int) (beat * samplesPerBeat) + 480, (int) (samplesPerBeat / 4)); };
+    std::vector<float> levels;
+    for (int beat = 0; beat < 16; ++beat)
+        levels.push_back (noteDb (beat));
+
+    // The curve as drawn: up from the cutoff's own value to wide open at beat 8 (the low-pass stops mattering
+    // on the way), down to the bottom of the range at 12, then back towards its own value at the section's end.
+    for (int beat = 1; beat <= 8; ++beat)
+        EXPECT_GE (levels[(size_t) beat], levels[(size_t) beat - 1] - 0.2f) << "opening at beat " << beat;
+    EXPECT_GT (levels[3], levels[0] + 15.0f);
+    for (int beat = 10; beat <= 12; ++beat)
+        EXPECT_LT (levels[(size_t) beat], levels[(size_t) beat - 1] - 1.0f) << "closing at beat " << beat;
+    EXPECT_LT (levels[12], levels[0] - 20.0f) << "below the cutoff's own value";
+    for (int beat = 13; beat < 16; ++beat)
+        EXPECT_GT (levels[(size_t) beat], levels[(size_t) beat - 1] + 3.0f) << "reopening at beat " << beat;
+    EXPECT_LT (levels[15], levels[0]);
 }
 
 } // namespace
