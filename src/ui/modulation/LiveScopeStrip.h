@@ -39,7 +39,7 @@ public:
     float getSample (int age) const noexcept { return samples[(size_t) ((writeIndex + age) % numSamples)]; }
 
     void frameTick() override;
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
     void paint (juce::Graphics&) override;
     void alphaChanged() override;
     void resized() override;
