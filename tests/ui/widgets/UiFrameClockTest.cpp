@@ -144,9 +144,7 @@ TEST_F (FrameClockFixture, ItsShowingCheckAgreesWithTheComponentsOwnInsideAndOut
     {
         bool onDesktop, topVisible, childVisible;
     };
-    const Case cases[] = {
-        { true, true, true }, { true, true, false }, { true, false, true }, { false, true, true }
-    };
+    const Case cases[] = { { true, true, true }, { true, true, false }, { true, false, true }, { false, true, true } };
 
     for (const auto& c : cases)
     {
