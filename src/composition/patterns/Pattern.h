@@ -5,6 +5,7 @@
 #include "composition/nodes/NodeStateList.h"
 #include "composition/notes/NoteEvent.h"
 #include "composition/patterns/PatternLane.h"
+#include "composition/patterns/PatternNoteIndex.h"
 #include "composition/patterns/PatternState.h"
 
 #include <array>
@@ -147,6 +148,7 @@ public:
 
 private:
     ParameterHandle transposeParameter, velocityScaleParameter;
+    PatternNoteIndex noteIndex; // playback's view of the active state's notes
 
     void applyPendingCommands();
     void advanceLane (PatternLane& lane, double beats, int laneIndex);
