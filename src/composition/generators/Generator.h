@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <limits>
 #include <vector>
 
 namespace kalvo
@@ -237,6 +238,11 @@ private:
 
     RhythmKey cachedRhythmKey;
     MusicTheory::RhythmPattern cachedRhythm;
+    bool cachedRhythmOrdered = false; // finite onsets in ascending order: windows found by binary search
+
+    // The last position wrapped into a rhythm cycle, so that a step wraps only its new end.
+    double wrappedPositionOf = std::numeric_limits<double>::quiet_NaN(), wrappedCycle = 0.0, wrappedPosition = 0.0;
+    double wrapIntoCycle (double beats, double cycle) noexcept;
 
     std::atomic<double> displayPosition { 0.0 };
     std::atomic<int> displayPendingCount { 0 };
