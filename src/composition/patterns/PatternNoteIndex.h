@@ -26,10 +26,12 @@ public:
         refresh (notes, length);
 
         const auto first = lowerBound (from);
-        const auto last = lowerBound (to);
 
-        if (first >= last)
+        // Most steps' windows hold no note: one search says so.
+        if (first == entries.size() || entries[first].place >= to)
             return;
+
+        const auto last = lowerBound (to);
 
         if (! inListOrder)
         {
