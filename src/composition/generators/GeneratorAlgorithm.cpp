@@ -118,8 +118,8 @@ void Generator::advance (double beats)
     const double old = position;
     position += beats;
 
-    const bool wrapped =
-        loopLength > 0.0 && old > 0.0 && std::floor (position / loopLength) > std::floor (old / loopLength);
+    // The old position's count first: it is the one kept from the last step.
+    const bool wrapped = loopLength > 0.0 && old > 0.0 && loopsIn (old) < loopsIn (position);
 
     if (wrapped && frozen)
     {
@@ -424,6 +424,17 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
         if (a < b ? (a <= t && t < b) : (t >= a || t < b))
             playOnset (i);
     }
+}
+
+double Generator::loopsIn (double beats) noexcept
+{
+    if (beats == loopCountOf && loopLength == loopCountLength)
+        return loopCount;
+
+    loopCountOf = beats;
+    loopCountLength = loopLength;
+    loopCount = std::floor (beats / loopLength);
+    return loopCount;
 }
 
 double Generator::wrapIntoCycle (double beats, double cycle) noexcept
