@@ -48,8 +48,8 @@ void PatternNoteIndex::refresh (const PatternNoteList& notes, double length)
 
 size_t PatternNoteIndex::lowerBound (double place) const noexcept
 {
-    const auto it = std::lower_bound (entries.begin(), entries.end(), place,
-                                      [] (const Entry& e, double p) { return e.place < p; });
+    const auto it =
+        std::lower_bound (entries.begin(), entries.end(), place, [] (const Entry& e, double p) { return e.place < p; });
     return (size_t) (it - entries.begin());
 }
 
