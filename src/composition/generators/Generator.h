@@ -243,8 +243,8 @@ private:
     // The last position wrapped into a rhythm cycle, so that a step wraps only its new end.
     double wrappedPositionOf = std::numeric_limits<double>::quiet_NaN(), wrappedCycle = 0.0, wrappedPosition = 0.0;
     double wrapIntoCycle (double beats, double cycle) noexcept;
-    // The same for the loop count: floor (position / loopLength) of the last step.
-    double loopCountOf = std::numeric_limits<double>::quiet_NaN(), loopCountLength = 0.0, loopCount = 0.0;
+    // floor (beats / loopLength), kept with the range of beats that is sure to give it again.
+    double loopCountLength = 0.0, loopCount = 0.0, loopCountFrom = 0.0, loopCountTo = 0.0;
     double loopsIn (double beats) noexcept;
 
     std::atomic<double> displayPosition { 0.0 };

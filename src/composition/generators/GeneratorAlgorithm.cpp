@@ -118,7 +118,6 @@ void Generator::advance (double beats)
     const double old = position;
     position += beats;
 
-    // The old position's count first: it is the one kept from the last step.
     const bool wrapped = loopLength > 0.0 && old > 0.0 && loopsIn (old) < loopsIn (position);
 
     if (wrapped && frozen)
@@ -428,12 +427,27 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
 
 double Generator::loopsIn (double beats) noexcept
 {
-    if (beats == loopCountOf && loopLength == loopCountLength)
+    if (loopLength == loopCountLength && beats >= loopCountFrom && beats < loopCountTo)
         return loopCount;
 
-    loopCountOf = beats;
     loopCountLength = loopLength;
     loopCount = std::floor (beats / loopLength);
+
+    // Within a relative 1e-12 of the count's bounds the rounded quotient could floor either way;
+    // inside them it floors to this count, so no division is needed there.
+    constexpr double margin = 1e-12, largestCount = 1e12;
+
+    if (beats >= 0.0 && loopCount < largestCount)
+    {
+        loopCountFrom = loopCount * loopLength * (1.0 + margin);
+        loopCountTo = (loopCount + 1.0) * loopLength * (1.0 - margin);
+    }
+    else
+    {
+        loopCountFrom = 1.0;
+        loopCountTo = 0.0;
+    }
+
     return loopCount;
 }
 
