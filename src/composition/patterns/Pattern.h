@@ -145,6 +145,7 @@ public:
     bool loopEndedFlag = false;
     std::mt19937_64 mutationRandom { defaultMutationSeed };
     double elapsedBeats = 0.0;
+    double nextWholeBeat = 1.0; // floor (elapsedBeats) + 1 while elapsedBeats lies below it and not a beat below
 
 private:
     ParameterHandle transposeParameter, velocityScaleParameter;

@@ -22,8 +22,15 @@ void Pattern::advance (double beats)
     const auto old = elapsedBeats;
     elapsedBeats += beats;
 
-    if (std::floor (elapsedBeats) > std::floor (old))
+    // floor (elapsedBeats) > floor (old), without the floors while the old value's whole beat is known.
+    if (! (old < nextWholeBeat && old >= nextWholeBeat - 1.0))
+        nextWholeBeat = std::floor (old) + 1.0;
+
+    if (elapsedBeats >= nextWholeBeat)
+    {
+        nextWholeBeat = std::floor (elapsedBeats) + 1.0;
         applyPendingCommands();
+    }
 
     for (int i = 0; i < numLanes; ++i)
     {
