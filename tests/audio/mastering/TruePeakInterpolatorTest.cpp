@@ -55,6 +55,6 @@ TEST_P (TruePeakInterpolatorBlocks, GivesEachSampleTheFigureOfAStepOfItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Designs, TruePeakInterpolatorBlocks,
-                          ::testing::Values (Design { 64, 16 }, Design { 96, 16 }, Design { 64, 8 },
-                                             Design { 16, 4 }, Design { 33, 5 }));
+                          ::testing::Values (Design { 64, 16 }, Design { 96, 16 }, Design { 64, 8 }, Design { 16, 4 },
+                                             Design { 33, 5 }));
 } // namespace
