@@ -5,6 +5,7 @@
 #include "composition/notes/NoteEvent.h"
 #include "composition/clock/PolyrhythmClock.h"
 #include "core/project/ArrangementPlayer.h"
+#include "core/project/PlaybackRebuildRequester.h"
 #include "core/routing/IoNodeWiring.h"
 #include "core/control/LinkSync.h"
 #include "core/routing/MidiEffectHost.h"
@@ -15,6 +16,7 @@
 #include "composition/routing/NoteRoutingGraph.h"
 #include "core/routing/OutputPairSplits.h"
 #include "core/routing/OutputRouting.h"
+#include "core/tracks/NodeTracks.h"
 #include "core/tracks/PluginNodeFactory.h"
 #include "core/persistence/ProjectFile.h"
 #include "core/project/ProjectReconnection.h"
@@ -99,11 +101,16 @@ class SongController;
     song document) and ProjectSongAccess (what the song parameter bridge reaches).
 
     The project owns the SceneManager (the sixteen scenes) and is the
-    SceneHost it acts on; it is also the NoteRoutingGraph its router walks.
+    SceneHost it acts on; it is also the NoteRoutingGraph its router walks, and
+    the NodeTracks and PlaybackRebuildRequester its track collaborators use.
     It owns one song::SongController: in song mode play and stop go through
     it, and the clock tick follows the song's tempo instead of advancing scenes.
 */
-class KalvoProject : public SceneHost, public NoteRoutingGraph, private juce::AsyncUpdater
+class KalvoProject : public SceneHost,
+                     public NoteRoutingGraph,
+                     public NodeTracks,
+                     public PlaybackRebuildRequester,
+                     private juce::AsyncUpdater
 {
 public:
     /** How the clock runs: on its own 1 ms thread, or driven by the owner (offline
@@ -120,8 +127,8 @@ public:
 
     //==============================================================================
     // Edit
-    engine::Edit* getEdit() const noexcept { return edit.get(); }
-    engine::Engine& getEngine() const noexcept { return engine; }
+    engine::Edit* getEdit() const noexcept override { return edit.get(); }
+    engine::Engine& getEngine() const noexcept override { return engine; }
     /** Replaces the edit by a new empty one. */
     void createDefaultEdit();
     /** Makes a loaded edit the project's (after releaseCurrentEdit). Without
@@ -151,12 +158,9 @@ public:
     void resetAfterFailedLoad();
     CompositionNode* findNode (const juce::Uuid& id) const override;
     const std::vector<std::unique_ptr<CompositionNode>>& getNodes() const noexcept override { return nodes; }
-    /** The first Mixer node, or null. */
-    MixerNode* findMixerNode() const;
+    MixerNode* findMixerNode() const override;
     void shutdownPlayback();
-    /** Deletes the track when only the project's own plug-ins (volume-and-pan, meter,
-        sends, mixer channel, capture, taps) are left on it. */
-    void deleteTrackIfUnused (engine::AudioTrack* track);
+    void deleteTrackIfUnused (engine::AudioTrack* track) override;
     /** Deletes a track of the edit, whatever it carries. */
     void deleteTrack (engine::AudioTrack* track);
     /** A restore: under the graph lock, every node goes and the given ones are
@@ -169,11 +173,8 @@ public:
     static const juce::Identifier nodeIdProperty;
     /** The lane (0 to 3) a Waveform node's track plays. */
     static const juce::Identifier waveLaneProperty;
-    /** The node's track: a plug-in node's own track, else the first track that
-        carries the node's id (tracks of older files without an id: by name). */
-    engine::AudioTrack* findTrackForNode (const CompositionNode* node) const;
-    /** The node that owns a track, or null. */
-    CompositionNode* findNodeForTrack (const engine::AudioTrack* track) const;
+    engine::AudioTrack* findTrackForNode (const CompositionNode* node) const override;
+    CompositionNode* findNodeForTrack (const engine::AudioTrack* track) const override;
     /** Marks a track as the node's. */
     static void tagTrackWithNode (engine::AudioTrack& track, const CompositionNode& node);
 
@@ -282,7 +283,7 @@ public:
     // Playback graph rebuild (deferred while no audio device runs)
     static constexpr int rebuildPollMs = RebuildScheduler::pollMs;
     static constexpr int maxRebuildPolls = RebuildScheduler::maxPolls;
-    void rebuildPlaybackGraph();
+    void rebuildPlaybackGraph() override;
     bool isRebuildDeferred() const noexcept { return rebuildScheduler.isDeferred(); }
 
     //==============================================================================
@@ -598,8 +599,7 @@ public:
     void markChanged() noexcept override { ++changeCounter; }
     const juce::File& getTempFolder() const noexcept { return tempFolder; }
     bool isGraphDirty() const noexcept { return graphDirty; }
-    /** Whether the track is one of the current edit's. */
-    bool isEditTrack (const engine::AudioTrack* track) const;
+    bool isEditTrack (const engine::AudioTrack* track) const override;
 
     /** Shows a short text to the user; the main window installs it. */
     std::function<void (const juce::String&)> statusCallback;
@@ -683,16 +683,16 @@ private:
 
     //==============================================================================
     NoteRouter noteRouter { *this };
-    OutputRouting outputRouting { *this };
-    RebuildScheduler rebuildScheduler { *this, outputRouting };
+    OutputRouting outputRouting { *this, *this, *this, nodeTrackPlugins, midiTaps, outputPairSplits };
+    RebuildScheduler rebuildScheduler { *this, *this, outputRouting, sidechains };
     PluginNodeFactory pluginNodeFactory { *this };
-    IoNodeWiring ioNodeWiring { *this };
+    IoNodeWiring ioNodeWiring { *this, *this, *this, clock, noteRouter, outputRouting };
     ArrangementPlayer arrangementPlayer { *this };
-    NodeTrackPlugins nodeTrackPlugins { *this };
-    MidiTaps midiTaps { *this };
-    OutputPairSplits outputPairSplits { *this };
-    Sidechains sidechains { *this };
-    MidiEffectHost midiEffectHost { *this };
+    NodeTrackPlugins nodeTrackPlugins { *this, *this, outputRouting, outputPairSplits };
+    MidiTaps midiTaps { *this, *this, noteRouter, ioNodeWiring };
+    OutputPairSplits outputPairSplits { *this, *this, outputRouting, sidechains, nodeTrackPlugins };
+    Sidechains sidechains { *this, *this, outputPairSplits };
+    MidiEffectHost midiEffectHost { *this, *this, midiTaps };
     LinkSync linkSync;
     ProjectModulation modulation { *this };
     ProjectTreeIO treeIO { *this };
