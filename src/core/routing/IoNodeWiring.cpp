@@ -47,7 +47,11 @@ NoteEvent makeInjectedNote (int pitch, float velocity, int channel, bool isNoteO
 }
 }
 
-IoNodeWiring::IoNodeWiring (NodeGraph& g, NodeTracks& t, PlaybackRebuildRequester& rebuildRequester, PolyrhythmClock& c, NoteRouter& r, OutputRouting& o) : graph (g), nodeTracks (t), rebuilds (rebuildRequester), clock (c), router (r), outputs (o) {}
+IoNodeWiring::IoNodeWiring (NodeGraph& g, NodeTracks& t, PlaybackRebuildRequester& rebuildRequester, PolyrhythmClock& c,
+                            NoteRouter& r, OutputRouting& o)
+    : graph (g), nodeTracks (t), rebuilds (rebuildRequester), clock (c), router (r), outputs (o)
+{
+}
 
 //==============================================================================
 void IoNodeWiring::nodeAdded (CompositionNode& node)

@@ -22,7 +22,10 @@ bool isGroupTerminal (const CompositionNode& node)
 }
 }
 
-MidiEffectHost::MidiEffectHost (NodeGraph& g, NodeTracks& t, MidiTaps& taps) : graph (g), nodeTracks (t), midiTaps (taps) {}
+MidiEffectHost::MidiEffectHost (NodeGraph& g, NodeTracks& t, MidiTaps& taps)
+    : graph (g), nodeTracks (t), midiTaps (taps)
+{
+}
 
 bool MidiEffectHost::isInstrumentPluginNode (const CompositionNode* node)
 {

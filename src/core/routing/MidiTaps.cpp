@@ -30,7 +30,10 @@ bool wantsTap (const PluginNode& node)
 }
 }
 
-MidiTaps::MidiTaps (NodeGraph& g, NodeTracks& t, NoteRouter& r, IoNodeWiring& io) : graph (g), nodeTracks (t), router (r), ioWiring (io) {}
+MidiTaps::MidiTaps (NodeGraph& g, NodeTracks& t, NoteRouter& r, IoNodeWiring& io)
+    : graph (g), nodeTracks (t), router (r), ioWiring (io)
+{
+}
 
 MidiTaps::~MidiTaps() = default;
 

@@ -56,7 +56,11 @@ int getSplitTrackPair (const engine::AudioTrack* track)
 }
 
 //==============================================================================
-OutputPairSplits::OutputPairSplits (NodeGraph& g, NodeTracks& t, OutputRouting& o, Sidechains& chains, NodeTrackPlugins& plugins) : graph (g), nodeTracks (t), outputs (o), sidechains (chains), trackPlugins (plugins) {}
+OutputPairSplits::OutputPairSplits (NodeGraph& g, NodeTracks& t, OutputRouting& o, Sidechains& chains,
+                                    NodeTrackPlugins& plugins)
+    : graph (g), nodeTracks (t), outputs (o), sidechains (chains), trackPlugins (plugins)
+{
+}
 
 void OutputPairSplits::setRackOutputPair (engine::RackInstance& instance, int pair, bool main)
 {

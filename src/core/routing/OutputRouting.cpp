@@ -47,12 +47,8 @@ juce::String formatOutputPairLabel (int pair)
 }
 
 //==============================================================================
-OutputRouting::OutputRouting (NodeGraph& g,
-                              NodeTracks& t,
-                              PlaybackRebuildRequester& r,
-                              NodeTrackPlugins& plugins,
-                              MidiTaps& taps,
-                              OutputPairSplits& s)
+OutputRouting::OutputRouting (NodeGraph& g, NodeTracks& t, PlaybackRebuildRequester& r, NodeTrackPlugins& plugins,
+                              MidiTaps& taps, OutputPairSplits& s)
     : graph (g), nodeTracks (t), rebuilds (r), trackPlugins (plugins), midiTaps (taps), splits (s)
 {
 }

@@ -39,12 +39,7 @@ public:
     static constexpr int maxHardwarePair = 7;
 
     /** Keeps every reference; the collaborators are the project's and outlive it. */
-    OutputRouting (NodeGraph&,
-                   NodeTracks&,
-                   PlaybackRebuildRequester&,
-                   NodeTrackPlugins&,
-                   MidiTaps&,
-                   OutputPairSplits&);
+    OutputRouting (NodeGraph&, NodeTracks&, PlaybackRebuildRequester&, NodeTrackPlugins&, MidiTaps&, OutputPairSplits&);
     ~OutputRouting() override;
 
     /** While on, device changes re-apply the routing of tracks on extra output pairs. */

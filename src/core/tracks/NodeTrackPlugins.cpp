@@ -45,7 +45,10 @@ bool isGroupOutput (const CompositionNode& node) { return node.getType() == Node
 
 }
 
-NodeTrackPlugins::NodeTrackPlugins (NodeGraph& g, NodeTracks& t, OutputRouting& o, OutputPairSplits& s) : graph (g), nodeTracks (t), outputs (o), splits (s) {}
+NodeTrackPlugins::NodeTrackPlugins (NodeGraph& g, NodeTracks& t, OutputRouting& o, OutputPairSplits& s)
+    : graph (g), nodeTracks (t), outputs (o), splits (s)
+{
+}
 
 //==============================================================================
 MixerChannelPlugin* NodeTrackPlugins::getMixerChannelPlugin (const engine::AudioTrack* track)
