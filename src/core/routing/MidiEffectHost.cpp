@@ -191,7 +191,7 @@ engine::AudioTrack* MidiEffectHost::ensureMidiEffectHoldingTrack (PluginNode* no
     if (node == nullptr || edit == nullptr)
         return nullptr;
 
-    if (auto* holding = dynamic_cast<engine::AudioTrack*> (node->holdingTrack); project.isEditTrack (holding))
+    if (auto* holding = kindCast<engine::AudioTrack> (node->holdingTrack); project.isEditTrack (holding))
     {
         prepareHoldingTrack (holding);
         return holding;
@@ -260,7 +260,7 @@ void MidiEffectHost::moveMidiEffectToInstrumentTrack (PluginNode* midiEffect, Pl
 void MidiEffectHost::moveMidiEffectToHoldingTrack (PluginNode* node)
 {
     auto* edit = project.getEdit();
-    auto* holding = node != nullptr ? dynamic_cast<engine::AudioTrack*> (node->holdingTrack) : nullptr;
+    auto* holding = node != nullptr ? kindCast<engine::AudioTrack> (node->holdingTrack) : nullptr;
 
     if (node == nullptr || edit == nullptr || node->getPlugin() == nullptr || ! project.isEditTrack (holding))
         return;

@@ -21,7 +21,7 @@ void GranularBindings::rebuild()
 
     for (const auto& node : project.getNodes())
     {
-        auto* granular = dynamic_cast<Granular*> (node.get());
+        auto* granular = kindCast<Granular> (node.get());
         auto* plugin = granular != nullptr ? project.findGranularPlugin (*granular) : nullptr;
 
         if (plugin == nullptr)
