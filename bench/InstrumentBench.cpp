@@ -6,6 +6,8 @@
 // min and median share of one core, in all and per sounding voice, and per voice
 // beside the JX10's (goals: at most 1x the JX10 per voice for the four-oscillator
 // synth, Tabora and Dromko; Morphscape and Lirune under 3 % of a core in all).
+// Usage: kalvo_instrument_bench [word of a case's name]. A hash of the first run's
+// output follows: a change made for speed alone keeps it.
 #include "audio/dromko/DromkoPlugin.h"
 #include "audio/lirune/LirunePlugin.h"
 #include "audio/presets/InternalPluginHelpers.h"
@@ -17,7 +19,9 @@
 
 #include "BenchSupport.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 using namespace kalvo;
@@ -35,6 +39,7 @@ struct Result
     double share = 0.0; // seconds of processing per second of audio
     int voices = 0;
     float lastSecondDb = -100.0f; // RMS of the last second: every instrument still sounds, none clips
+    std::uint64_t outputHash = 14695981039346656037ull; // of every sample: a change for speed keeps it
 };
 
 using MidiForBlock = std::function<void (int block, engine::MidiMessageArray&)>;
@@ -50,6 +55,7 @@ Result measure (engine::Plugin& plugin, const MidiForBlock& midiForBlock, const 
     double busy = 0.0;
     int voices = 0;
     double sumOfSquares = 0.0;
+    std::uint64_t hash = Result().outputHash;
     const int lastSecondFrom = numBlocks - (int) (sampleRate / blockSize);
 
     for (int b = 0; b < numBlocks; ++b)
@@ -71,6 +77,15 @@ Result measure (engine::Plugin& plugin, const MidiForBlock& midiForBlock, const 
         if (b == numBlocks / 2)
             voices = soundingVoices();
 
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                std::uint32_t bits;
+                const float sample = block.getSample (channel, i);
+                std::memcpy (&bits, &sample, sizeof bits);
+                hash = (hash ^ bits) * 1099511628211ull;
+            }
+
         if (b >= lastSecondFrom)
             for (int i = 0; i < blockSize; ++i)
                 sumOfSquares += (double) block.getSample (0, i) * block.getSample (0, i);
@@ -87,7 +102,7 @@ Result measure (engine::Plugin& plugin, const MidiForBlock& midiForBlock, const 
     plugin.applyToBuffer (rc);
 
     const double rms = std::sqrt (sumOfSquares / ((numBlocks - lastSecondFrom) * blockSize));
-    return { busy / seconds, voices, juce::Decibels::gainToDecibels ((float) rms, -100.0f) };
+    return { busy / seconds, voices, juce::Decibels::gainToDecibels ((float) rms, -100.0f), hash };
 }
 
 void chordAtStart (int block, engine::MidiMessageArray& midi)
@@ -110,7 +125,7 @@ struct Case
 };
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     bench::pinToCurrentCore();
@@ -168,6 +183,11 @@ int main()
                        },
                        [] { return DromkoPlugin::numChannels; }, false, true });
 
+    // A word as the argument keeps only the cases whose name holds it (and the JX10), e.g. to profile one.
+    if (argc > 1)
+        std::erase_if (cases, [word = juce::String (argv[1])] (const Case& c)
+                       { return ! juce::String (c.name).containsIgnoreCase (word); });
+
     types.scanAndAddFile ("LV2", "http://drobilla.net/plugins/mda/JX10");
     engine::Plugin::Ptr jx10Plugin;
 
@@ -211,6 +231,8 @@ int main()
 
         if (! ratios.empty())
             std::printf (", per voice %5.2f / %5.2f x the JX10's", ratio.min, ratio.median);
+
+        std::printf (", output %016llx", (unsigned long long) c.results.front().outputHash);
 
         if (c.shareGoal)
             std::printf ("   (goal < 3 %% in all: %s)", share.median < 100.0 * goalShare ? "ok" : "OVER");

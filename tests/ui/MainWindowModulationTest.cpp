@@ -1,15 +1,18 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
+#include "composition/modulation/AutomationSource.h"
 #include "composition/modulation/ModulationMatrix.h"
 #include "support/ChildProcessHelpers.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/window/EditorPanelHost.h"
 #include "ui/editors/NodeEditorPanel.h"
+#include "ui/modulation/AutomationSourceCardImpl.h"
 #include "ui/modulation/ModulationMatrixPanel.h"
 #include "ui/modulation/RouteDropTargets.h"
 #include "ui/widgets/ParamKnob.h"
 #include "ui/window/SidePanels.h"
+#include "ui/song/panels/AutomationLanePanel.h"
 #include "ui/widgets/PanelSplitter.h"
 
 using namespace kalvo;
@@ -235,4 +238,85 @@ TEST_F (MainWindowModulationTest, AddEndsWithTheTempoDriftMenuAndADriftSourceAdd
 
     key ('z', juce::ModifierKeys::ctrlModifier);
     EXPECT_TRUE (matrix().getSources().empty());
+}
+
+TEST_F (MainWindowModulationTest, AnAutomationCardsLaneShowsTheArrangementsSectionsThePlayheadAndRecording)
+{
+    const auto bar = (double) std::max (project().getBeatsPerBar(), 1);
+    auto& arrangement = project().getArrangement();
+    for (const auto* name : { "Intro", "Verse" })
+    {
+        ArrangementSection section;
+        section.id = juce::Uuid();
+        section.name = name;
+        section.lengthBars = 8;
+        arrangement.addSection (section);
+    }
+    arrangement.enabled = true;
+    auto* source = matrix().addAutomationSource ("Filter ride");
+    source->addBreakpoint (2.0, 0.5f);
+    project().getClock().setPosition (12.0 * bar + 1.0);
+
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleModPanel"));
+    panel().refresh();
+    ASSERT_EQ (panel().getCards().size(), 1u);
+    auto* card = dynamic_cast<AutomationSourceCardImpl*> (panel().getCards().front().get());
+    ASSERT_NE (card, nullptr);
+    auto& lane = *card->getLaneEditor();
+    ASSERT_TRUE (lane.isShowing());
+    EXPECT_EQ (lane.getProject(), &project());
+    EXPECT_DOUBLE_EQ (lane.getContentLength(), 16.0 * bar) << "the arrangement's length";
+    const auto markers = lane.getSectionMarkers();
+    ASSERT_EQ (markers.size(), 2u);
+    EXPECT_EQ (markers[1].name, "Verse");
+    EXPECT_DOUBLE_EQ (markers[1].beat, 8.0 * bar);
+
+    const ScopedApplicationLook look;
+    const auto plot = lane.getPlotBounds();
+    const auto plotBackground = KalvoTheme::surface().darker (0.2f);
+    auto column = [&] (const juce::Image& image, double beat)
+    {
+        const auto x = main->getLocalPoint (&lane, juce::Point<float> (std::round (lane.beatToX (beat)), 0.0f)).x;
+        const auto top = main->getLocalPoint (&lane, plot.getTopLeft()).y;
+        return image.getClippedImage (
+            juce::Rectangle<float> (x, top + 16.0f, 1.0f, plot.getHeight() - 20.0f).toNearestInt());
+    };
+    auto playheadPixel = [&] (const juce::Image& image)
+    {
+        const auto at =
+            main->getLocalPoint (&lane, juce::Point<float> (std::round (lane.beatToX (project().getCurrentBeat())),
+                                                            plot.getBottom() - 6.0f));
+        return image.getPixelAt ((int) at.x, (int) at.y);
+    };
+
+    auto image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "main-window-automation-lane");
+    // Bars start on the 4-beat grid: the dashes show over its line.
+    const auto markerColumn = column (image, 8.0 * bar);
+    const auto dashed = countPixelsUnlike (markerColumn, KalvoTheme::surface().brighter (0.1f));
+    EXPECT_GT (dashed, markerColumn.getHeight() / 4) << "the section's dashed line";
+    EXPECT_LT (dashed, markerColumn.getHeight() * 3 / 4) << "dashes, not a solid line";
+    EXPECT_LE (countPixelsUnlike (column (image, 10.0 * bar + 2.0), plotBackground), 3) << "no line between sections";
+    const auto label = main->getLocalArea (
+        &lane,
+        juce::Rectangle<float> (lane.beatToX (8.0 * bar) + 3.0f, plot.getY() + 1.0f, 24.0f, 12.0f).toNearestInt());
+    EXPECT_GT (countPixelsUnlike (image.getClippedImage (label), plotBackground), 8) << "the section's name";
+    EXPECT_EQ (playheadPixel (image), KalvoTheme::playhead());
+
+    // Recording started elsewhere: the "Rec" button follows and the playhead turns to the record colour.
+    source->beginRecording();
+    ASSERT_TRUE (pumpUntil ([&] { return lane.getRecordButton().getToggleState(); }));
+    image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "main-window-automation-lane-recording");
+    EXPECT_EQ (playheadPixel (image), KalvoTheme::record());
+    source->endRecording();
+    ASSERT_TRUE (pumpUntil ([&] { return ! lane.getRecordButton().getToggleState(); }));
+
+    // A longer arrangement lengthens the lane on the next tick.
+    ArrangementSection outro;
+    outro.id = juce::Uuid();
+    outro.name = "Outro";
+    outro.lengthBars = 16;
+    arrangement.addSection (outro);
+    ASSERT_TRUE (pumpUntil ([&] { return lane.getContentLength() == 32.0 * bar; }));
 }

@@ -17,9 +17,6 @@ constexpr float neutralB1 = 80.0f, neutralB2 = 90.0f, neutralB3 = 120.0f;
 
 constexpr float minPhonemeSeconds = 0.02f, secondsPerSyllable = 0.3f;
 
-// A formant moving less than this keeps its filter coefficients: the tangents are the voice's costliest step.
-constexpr float retuneHz = 0.5f;
-
 // Pulse shape: rise over 65 % of the open phase, fall over the rest, a short negative return after closing.
 constexpr float riseShare = 0.65f, returnShare = 0.15f, returnDepth = 0.15f;
 
@@ -102,8 +99,7 @@ void LiruneVoice::reset() noexcept
 {
     envelope.reset();
     velocityGlideLeft = 0;
-    voiced = {};
-    noisy = {};
+    formantFilters = {};
     glottalPhase = 0.0;
 }
 
@@ -133,8 +129,7 @@ void LiruneVoice::noteStarted (int newNote, float newVelocity, int newChannel) n
     {
         // A voice taken over while it sounds keeps these, so its output does not jump.
         glottalPhase = 0.0;
-        voiced = {};
-        noisy = {};
+        formantFilters = {};
     }
 
     const auto& s = *ctx.settings;
@@ -203,12 +198,9 @@ LiruneVoice::Formants LiruneVoice::targetFor (float shift, const VoiceType& type
     return t;
 }
 
-void LiruneVoice::updateCoefficients (int formant, float frequency, float bandwidth) noexcept
+void LiruneVoice::computeCoefficients (int formant, float frequency, float bandwidth) noexcept
 {
     auto& c = coefficients[(size_t) formant];
-
-    if (std::abs (frequency - c.frequency) <= retuneHz && std::abs (bandwidth - c.bandwidth) <= retuneHz)
-        return;
 
     // Below Nyquist whatever the rate.
     const double f = juce::jmin ((double) frequency, 0.45 * sampleRate);
@@ -220,6 +212,27 @@ void LiruneVoice::updateCoefficients (int formant, float frequency, float bandwi
     c.a3 = t * c.a2;
     c.frequency = frequency;
     c.bandwidth = bandwidth;
+}
+
+bool LiruneVoice::isSteady (const Formants& target) const noexcept
+{
+    // Nothing left to move but the pulse: the envelope holds, no glide, the last phoneme (or none) reached.
+    if (velocityGlideLeft > 0 || envelope.getStage() != LinearAdsr::sustain
+        || (hasPhonemes && phonemeIndex < (int) syllable.steps.size() - 1))
+        return false;
+
+    // The formants' glide has come to rest when one more step leaves them where they are.
+    const float from[] = { current.f1, current.f2, current.f3,    current.b1,
+                           current.b2, current.b3, current.noise, current.amplitude };
+    const float to[] = { target.f1, target.f2, target.f3,    target.b1,
+                         target.b2, target.b3, target.noise, target.amplitude };
+
+    for (int i = 0; i < 8; ++i)
+        if (from[i] + (to[i] - from[i]) * glideRate != from[i])
+            return false;
+
+    return ! needsRetune (0, current.f1, current.b1) && ! needsRetune (1, current.f2, current.b2)
+           && ! needsRetune (2, current.f3, current.b3);
 }
 
 bool LiruneVoice::render (float* left, float* right, int numSamples, const float* channelBendSemitones) noexcept
@@ -242,56 +255,40 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
     int stepIndex = -1;
     float progressStep = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto advanceProgress = [&]
     {
-        if (hasPhonemes)
+        if (phonemeIndex != stepIndex)
         {
-            if (phonemeIndex != stepIndex)
-            {
-                // Each phoneme's share of the syllable, at least 20 ms, quicker with the speed.
-                const float seconds =
-                    juce::jmax (secondsPerSyllable * syllable.steps[(size_t) phonemeIndex].fraction, minPhonemeSeconds)
-                    / speed;
-                progressStep = (float) (1.0 / ((double) seconds * sr));
-                stepIndex = phonemeIndex;
-            }
-
-            progress += progressStep;
-
-            while (progress >= 1.0f && phonemeIndex < last)
-            {
-                progress -= 1.0f;
-                ++phonemeIndex;
-            }
-
-            if (phonemeIndex >= last)
-                progress = juce::jmin (progress, 1.0f);
+            // Each phoneme's share of the syllable, at least 20 ms, quicker with the speed.
+            const float seconds =
+                juce::jmax (secondsPerSyllable * syllable.steps[(size_t) phonemeIndex].fraction, minPhonemeSeconds)
+                / speed;
+            progressStep = (float) (1.0 / ((double) seconds * sr));
+            stepIndex = phonemeIndex;
         }
 
-        // The target moves only with the phoneme, or with the progress while gliding.
-        if (phonemeIndex != targetIndex || (syllable.glide && phonemeIndex < last))
+        progress += progressStep;
+
+        while (progress >= 1.0f && phonemeIndex < last)
         {
-            target = targetFor (shift, type);
-            targetIndex = phonemeIndex;
+            progress -= 1.0f;
+            ++phonemeIndex;
         }
 
-        current.f1 += (target.f1 - current.f1) * glideRate;
-        current.f2 += (target.f2 - current.f2) * glideRate;
-        current.f3 += (target.f3 - current.f3) * glideRate;
-        current.b1 += (target.b1 - current.b1) * glideRate;
-        current.b2 += (target.b2 - current.b2) * glideRate;
-        current.b3 += (target.b3 - current.b3) * glideRate;
-        current.noise += (target.noise - current.noise) * glideRate;
-        current.amplitude += (target.amplitude - current.amplitude) * glideRate;
+        if (phonemeIndex >= last)
+            progress = juce::jmin (progress, 1.0f);
+    };
 
+    // The pulse with vibrato (silent for an unvoiced phoneme) and the breath noise of the next sample.
+    const auto nextSources = [&] (bool voicedPhoneme, float& g, float& noise)
+    {
         vibratoPhase += (double) s.vibratoRate * inverseRate;
 
         if (vibratoPhase >= 1.0)
             vibratoPhase -= std::floor (vibratoPhase);
 
         const double f0 = base * (double) smallExp2 (SineTable::sineOfPhase (vibratoPhase) * vibratoExponent);
-
-        float g = 0.0f;
+        g = 0.0f;
 
         if (f0 > 0.0 && sr > 0.0)
         {
@@ -304,40 +301,98 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
         }
 
         noiseState = noiseState * 1664525u + 1013904223u;
-        const float noise = (float) (noiseState % 65536u) / 32768.0f - 1.0f;
-        const float m = juce::jlimit (0.0f, 1.0f, current.noise + s.breathiness);
+        noise = (float) (noiseState % 65536u) / 32768.0f - 1.0f;
 
-        if (hasPhonemes && ! PhonemeTable::get (syllable.steps[(size_t) phonemeIndex].row).voiced)
+        if (! voicedPhoneme)
             g = 0.0f;
+    };
 
-        updateCoefficients (0, current.f1, current.b1);
-        updateCoefficients (1, current.f2, current.b2);
-        updateCoefficients (2, current.f3, current.b3);
-
-        double voicedSum = 0.0, noiseSum = 0.0;
+    // Both sources through the three formants, mixed by the breath share m.
+    const auto formantSample = [this] (float g, float noise, float m)
+    {
+        DoublePair sums {}; // pulse, noise
+        const DoublePair x { (double) g, 0.5 * noise };
         const double weights[] = { 1.0, 0.7, 0.3 };
 
         for (int f = 0; f < 3; ++f)
         {
             const auto& c = coefficients[(size_t) f];
-            voicedSum += weights[f] * voiced[(size_t) f].process (g, c.a1, c.a2, c.a3);
-            noiseSum += weights[f] * noisy[(size_t) f].process (0.5 * noise, c.a1, c.a2, c.a3);
+            sums += weights[f] * formantFilters[(size_t) f].process (x, c.a1, c.a2, c.a3);
         }
 
-        const float y = (float) (noiseSum * m + voicedSum * (1.0f - m));
-        if (velocityGlideLeft > 0)
+        const double voicedSum = sums[0], noiseSum = sums[1];
+        return (float) (noiseSum * m + voicedSum * (1.0f - m));
+    };
+
+    const auto isVoiced = [this]
+    { return ! hasPhonemes || PhonemeTable::get (syllable.steps[(size_t) phonemeIndex].row).voiced; };
+
+    // A held note at rest goes the quick way for the rest of the call: the same samples, less work.
+    bool steady = false;
+    float m = 0.0f, steadyGain = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (i < 2 && ! steady && isSteady (target))
         {
-            velocity += velocityStep;
-            --velocityGlideLeft;
+            steady = true;
+            m = juce::jlimit (0.0f, 1.0f, current.noise + s.breathiness);
+            steadyGain = envelope.getLevel() * velocity * gainFactor * current.amplitude;
         }
 
-        const float gain = envelope.getNextSample() * velocity * gainFactor * current.amplitude;
+        if (hasPhonemes)
+            advanceProgress();
+
+        if (! steady)
+        {
+            // The target moves only with the phoneme, or with the progress while gliding.
+            if (phonemeIndex != targetIndex || (syllable.glide && phonemeIndex < last))
+            {
+                target = targetFor (shift, type);
+                targetIndex = phonemeIndex;
+            }
+
+            current.f1 += (target.f1 - current.f1) * glideRate;
+            current.f2 += (target.f2 - current.f2) * glideRate;
+            current.f3 += (target.f3 - current.f3) * glideRate;
+            current.b1 += (target.b1 - current.b1) * glideRate;
+            current.b2 += (target.b2 - current.b2) * glideRate;
+            current.b3 += (target.b3 - current.b3) * glideRate;
+            current.noise += (target.noise - current.noise) * glideRate;
+            current.amplitude += (target.amplitude - current.amplitude) * glideRate;
+        }
+
+        float g, noise;
+        nextSources (isVoiced(), g, noise);
+
+        if (! steady)
+        {
+            m = juce::jlimit (0.0f, 1.0f, current.noise + s.breathiness);
+            updateCoefficients (0, current.f1, current.b1);
+            updateCoefficients (1, current.f2, current.b2);
+            updateCoefficients (2, current.f3, current.b3);
+        }
+
+        const float y = formantSample (g, noise, m);
+        float gain = steadyGain;
+
+        if (! steady)
+        {
+            if (velocityGlideLeft > 0)
+            {
+                velocity += velocityStep;
+                --velocityGlideLeft;
+            }
+
+            gain = envelope.getNextSample() * velocity * gainFactor * current.amplitude;
+        }
+
         left[i] += y * gain;
 
         if (right != nullptr)
             right[i] += y * gain;
 
-        if (envelope.isIdle())
+        if (! steady && envelope.isIdle())
             return false;
     }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace kalvo
@@ -52,6 +53,9 @@ public:
     static constexpr double quickStopSeconds = 0.003;
     static constexpr double velocityGlideSeconds = 0.002;
 
+    // A formant moving less than this keeps its filter coefficients: the tangents are the voice's costliest step.
+    static constexpr float retuneHz = 0.5f;
+
     struct VoiceType
     {
         const char* name;
@@ -85,15 +89,19 @@ private:
         float f1, f2, f3, b1, b2, b3, noise, amplitude;
     };
 
-    struct BandPass
-    {
-        double s1 = 0.0, s2 = 0.0;
+    using DoublePair = double __attribute__ ((vector_size (16)));
 
-        double process (double x, double a1, double a2, double a3) noexcept
+    /** The band pass of one formant on two signals at once, the pulse (lane 0) and the breath
+        noise (lane 1): both lanes do the arithmetic of one filter on its own. */
+    struct BandPassPair
+    {
+        DoublePair s1 {}, s2 {};
+
+        DoublePair process (DoublePair x, double a1, double a2, double a3) noexcept
         {
-            const double d = x - s2;
-            const double band = a1 * s1 + a2 * d;
-            const double low = s2 + a2 * s1 + a3 * d;
+            const DoublePair d = x - s2;
+            const DoublePair band = a1 * s1 + a2 * d;
+            const DoublePair low = s2 + a2 * s1 + a3 * d;
             s1 = 2.0 * band - s1;
             s2 = 2.0 * low - s2;
             return band;
@@ -107,14 +115,30 @@ private:
     };
 
     Formants targetFor (float shift, const VoiceType&) const noexcept;
-    void updateCoefficients (int formant, float frequency, float bandwidth) noexcept;
+    bool needsRetune (int formant, float frequency, float bandwidth) const noexcept
+    {
+        const auto& c = coefficients[(size_t) formant];
+        return std::abs (frequency - c.frequency) > retuneHz || std::abs (bandwidth - c.bandwidth) > retuneHz;
+    }
+
+    /** New coefficients once the formant moved more than retuneHz. */
+    void updateCoefficients (int formant, float frequency, float bandwidth) noexcept
+    {
+        if (needsRetune (formant, frequency, bandwidth))
+            computeCoefficients (formant, frequency, bandwidth);
+    }
+
+    /** Whether the next samples change only in the pulse and noise (see render). */
+    bool isSteady (const Formants& target) const noexcept;
+
+    void computeCoefficients (int formant, float frequency, float bandwidth) noexcept;
 
     LiruneVoiceContext ctx;
     double sampleRate = 44100.0;
     LinearAdsr envelope;
 
     double glottalPhase = 0.0, vibratoPhase = 0.0;
-    std::array<BandPass, 3> voiced, noisy;
+    std::array<BandPassPair, 3> formantFilters;
     std::array<Coefficients, 3> coefficients;
 
     Syllable syllable; // its steps reserved to maxPhonemes

@@ -66,7 +66,23 @@ public:
     static constexpr int subBlockSamples = 32;
 
 private:
-    float nextLfoValue (const TaboraSettings&) noexcept;
+    /** One run of a held note: the oscillators' output and where it goes. */
+    struct SteadyRun
+    {
+        const float *o1L, *o1R, *o2L, *o2R;
+        float *outL, *outR;
+        int numSamples;
+        float left1, right1, left2, right2, outputGain;
+        bool centred;
+    };
+
+    bool isSteady (int filterMode, bool cutoffMoves, bool firstFilteredSample) const noexcept;
+    template <int mode>
+    void renderSteady (const SteadyRun&) noexcept;
+    /** The LFO's next numSamples values (shape x depth). */
+    void fillLfo (const TaboraSettings&, float* values, int numSamples) noexcept;
+    template <int wave>
+    void fillLfo (const TaboraSettings&, float* values, int numSamples) noexcept;
     void updateFilter (double cutoff) noexcept;
     double filterSample (double x, int channel, int mode) noexcept;
 

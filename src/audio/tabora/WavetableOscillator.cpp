@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalvo
@@ -41,55 +42,83 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
     const double baseStep = frequency / sampleRate;
     const float inverseCount = 1.0f / (float) count;
 
-    // A steady morph picks its two frames once for the whole run.
-    float position = juce::jlimit (0.0f, 1.0f, morph) * 4.0f;
-    int f = juce::jlimit (0, 3, (int) position);
-    float blend = position - (float) f;
-    const float* a = table.frames[(size_t) f].data();
-    const float* b = table.frames[(size_t) f + 1].data();
+    // Copy by copy over a run of samples: each copy's phase stays in a register and the
+    // copies' sum and side are added in the same order as sample by sample.
+    constexpr int run = 64;
+    float sums[run], sides[run], blends[run];
+    const float* firstFrames[run];
+    const float* secondFrames[run];
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int done = 0; done < numSamples; done += run)
     {
+        const int m = juce::jmin (run, numSamples - done);
+
+        // A steady morph picks its two frames once for the whole run.
+        float position = juce::jlimit (0.0f, 1.0f, morph) * 4.0f;
+        int f = juce::jlimit (0, 3, (int) position);
+        const float steadyBlend = position - (float) f;
+        const float* steadyA = table.frames[(size_t) f].data();
+        const float* steadyB = table.frames[(size_t) f + 1].data();
+
         if (morphs != nullptr)
         {
-            position = juce::jlimit (0.0f, 1.0f, morphs[n]) * 4.0f;
-            f = juce::jlimit (0, 3, (int) position);
-            blend = position - (float) f;
-            a = table.frames[(size_t) f].data();
-            b = table.frames[(size_t) f + 1].data();
-        }
-
-        const double step = pitchFactors != nullptr ? baseStep * (double) pitchFactors[n] : baseStep;
-        float sum = 0.0f, side = 0.0f;
-
-        for (int i = 0; i < count; ++i)
-        {
-            auto& phase = phases[(size_t) i];
-            const float x = (float) phase * (float) length;
-            const int whole = (int) x; // phase >= 0: truncation is the floor
-            const int i0 = whole & (length - 1);
-            const int i1 = (i0 + 1) & (length - 1);
-            const float t = x - (float) whole;
-            const float va = a[i0] + (a[i1] - a[i0]) * t;
-            const float vb = b[i0] + (b[i1] - b[i0]) * t;
-            const float v = va + (vb - va) * blend;
-            sum += v;
-            side += v * balances[(size_t) i];
-
-            // Phases stay within 0..1, so the common case needs no floor.
-            phase += step * ratios[(size_t) i];
-
-            if (phase >= 1.0)
+            for (int n = 0; n < m; ++n)
             {
-                phase -= 1.0;
-
-                if (phase >= 1.0)
-                    phase -= std::floor (phase);
+                position = juce::jlimit (0.0f, 1.0f, morphs[done + n]) * 4.0f;
+                f = juce::jlimit (0, 3, (int) position);
+                blends[n] = position - (float) f;
+                firstFrames[n] = table.frames[(size_t) f].data();
+                secondFrames[n] = table.frames[(size_t) f + 1].data();
             }
         }
 
-        left[n] = (sum - side) * inverseCount;
-        right[n] = (sum + side) * inverseCount;
+        std::fill (sums, sums + m, 0.0f);
+        std::fill (sides, sides + m, 0.0f);
+
+        for (int i = 0; i < count; ++i)
+        {
+            double phase = phases[(size_t) i];
+            const double ratio = ratios[(size_t) i];
+            const float balance = balances[(size_t) i];
+
+            for (int n = 0; n < m; ++n)
+            {
+                const float* a = morphs != nullptr ? firstFrames[n] : steadyA;
+                const float* b = morphs != nullptr ? secondFrames[n] : steadyB;
+                const float blend = morphs != nullptr ? blends[n] : steadyBlend;
+                const double step = pitchFactors != nullptr ? baseStep * (double) pitchFactors[done + n] : baseStep;
+
+                const float x = (float) phase * (float) length;
+                const int whole = (int) x; // phase >= 0: truncation is the floor
+                const int i0 = whole & (length - 1);
+                const int i1 = (i0 + 1) & (length - 1);
+                const float t = x - (float) whole;
+                const float va = a[i0] + (a[i1] - a[i0]) * t;
+                const float vb = b[i0] + (b[i1] - b[i0]) * t;
+                const float v = va + (vb - va) * blend;
+                sums[n] += v;
+                sides[n] += v * balance;
+
+                // Phases stay within 0..1, so the common case needs no floor.
+                phase += step * ratio;
+
+                if (phase >= 1.0)
+                {
+                    phase -= 1.0;
+
+                    if (phase >= 1.0)
+                        phase -= std::floor (phase);
+                }
+            }
+
+            phases[(size_t) i] = phase;
+        }
+
+        for (int n = 0; n < m; ++n)
+        {
+            left[done + n] = (sums[n] - sides[n]) * inverseCount;
+            right[done + n] = (sums[n] + sides[n]) * inverseCount;
+        }
     }
 }
 

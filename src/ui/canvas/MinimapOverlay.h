@@ -42,7 +42,7 @@ public:
     Mapping computeMapping() const;
 
     void frameTick() override { repaint(); }
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
 
     bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent&) override;

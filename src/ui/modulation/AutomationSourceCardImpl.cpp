@@ -6,9 +6,11 @@
 namespace kalvo
 {
 
-AutomationSourceCardImpl::AutomationSourceCardImpl (AutomationSource* source, ModulationMatrix* matrix)
+AutomationSourceCardImpl::AutomationSourceCardImpl (AutomationSource* source, ModulationMatrix* matrix,
+                                                    KalvoProject* project)
     : SourceCardBase (source, matrix), laneEditor (std::make_unique<AutomationLanePanel> (source))
 {
+    laneEditor->setProject (project);
     // Choices made in popups (the interpolation) are edits the panel's mouse watcher does not see.
     laneEditor->onEdited = [this]
     {

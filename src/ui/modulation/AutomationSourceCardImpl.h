@@ -9,6 +9,7 @@ namespace kalvo
 
 class AutomationSource;
 class AutomationLanePanel;
+class KalvoProject;
 
 /** The card of an automation source: a frame around the source's lane editor,
     which does all the editing (points, recording, interpolation, its window).
@@ -18,7 +19,8 @@ class AutomationSourceCardImpl : public SourceCardBase
 public:
     static constexpr int bodyHeight = 120;
 
-    AutomationSourceCardImpl (AutomationSource* source, ModulationMatrix* matrix);
+    /** The lane editor follows the project's transport and sections when one is given. */
+    AutomationSourceCardImpl (AutomationSource* source, ModulationMatrix* matrix, KalvoProject* project = nullptr);
     ~AutomationSourceCardImpl() override;
 
     int getBodyHeight() const override { return bodyHeight; }

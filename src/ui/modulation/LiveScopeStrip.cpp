@@ -51,15 +51,27 @@ void LiveScopeStrip::frameTick()
         return;
 
     const auto previous = getSample (numSamples - 1);
-    samples[(size_t) writeIndex] = juce::jlimit (-1.0f, 1.0f, valueSource());
+    const auto value = juce::jlimit (-1.0f, 1.0f, valueSource());
+    samples[(size_t) writeIndex] = value;
     writeIndex = (writeIndex + 1) % numSamples;
 
-    if (traceValid)
-        scrollTrace (rowOf (previous), rowOf (getSample (numSamples - 1)));
-    repaint();
+    if (! traceValid)
+    {
+        repaint();
+        return;
+    }
+
+    // Once every column shows the same steady value, scrolling it changes no pixel.
+    const auto wasUniform = steadyColumns >= traceColumns;
+    // The steady columns move left by the shift and the redrawn ones at the right join them.
+    const auto shift = scrollTrace (rowOf (previous), rowOf (value));
+    steadyColumns = value == previous ? juce::jmin (traceColumns, juce::jmax (steadyColumns + shift, 1)) : 0;
+
+    if (! (wasUniform && value == previous))
+        repaint();
 }
 
-void LiveScopeStrip::scrollTrace (float previousRow, float newestRow)
+int LiveScopeStrip::scrollTrace (float previousRow, float newestRow)
 {
     // The samples lie (width - 1) / 255 columns apart: the trace area scrolls by the
     // whole columns that adds up to; the columns it opens get their background back
@@ -79,6 +91,7 @@ void LiveScopeStrip::scrollTrace (float previousRow, float newestRow)
     g.setOrigin (traceInset, traceInset);
     for (int k = 0; k < fresh; ++k)
         drawColumn (g, firstFresh + k, k == 0 ? previousRow : newestRow, newestRow);
+    return shift;
 }
 
 void LiveScopeStrip::resized() { traceValid = false; }
@@ -149,6 +162,7 @@ void LiveScopeStrip::redrawTrace()
         previousRow = row;
     }
     scrollRemainder = 0.0;
+    steadyColumns = 0;
     traceValid = true;
 }
 

@@ -17,7 +17,8 @@ namespace kalvo
     It sits on a card's surface and, while not faded, paints that surface itself
     and is opaque, so its 30 Hz repaints leave the card and panel beneath alone.
     The strip is kept in an image of its size: a tick scrolls the trace by the
-    columns one sample spans and draws only those, and paint copies the image. */
+    columns one sample spans and draws only those, and paint copies the image. A trace
+    that is level across the whole strip is not repainted while it stays so. */
 class LiveScopeStrip : public juce::Component, public UiFrameClock::Listener
 {
 public:
@@ -39,7 +40,7 @@ public:
     float getSample (int age) const noexcept { return samples[(size_t) ((writeIndex + age) % numSamples)]; }
 
     void frameTick() override;
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
     void paint (juce::Graphics&) override;
     void alphaChanged() override;
     void resized() override;
@@ -53,7 +54,8 @@ private:
     void drawColumn (juce::Graphics&, int column, float previousRow, float row) const;
     /** Draws every sample again (after a change of size, colour or polarity). */
     void redrawTrace();
-    void scrollTrace (float previousRow, float newestRow);
+    /** Returns the columns the trace moved by (0 while the samples add up to less than one). */
+    int scrollTrace (float previousRow, float newestRow);
 
     std::function<float()> valueSource;
     juce::Colour traceColour;
@@ -65,6 +67,8 @@ private:
     int traceColumns = 1, traceRows = 1;
     bool traceValid = false;
     double scrollRemainder = 0.0;
+    /** The columns at the right drawn since the value last changed. */
+    int steadyColumns = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveScopeStrip)
 };

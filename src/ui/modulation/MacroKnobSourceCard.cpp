@@ -131,7 +131,7 @@ void MacroKnobSourceCard::pollLearn()
     learnButton.setToggleState (false, juce::dontSendNotification);
 }
 
-bool MacroKnobSourceCard::wantsFrameTick() { return macro != nullptr && isShowing(); }
+bool MacroKnobSourceCard::wantsFrameTick() { return macro != nullptr && UiFrameClock::isShowing (*this); }
 
 void MacroKnobSourceCard::frameTick()
 {

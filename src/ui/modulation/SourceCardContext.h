@@ -9,6 +9,7 @@
 namespace kalvo
 {
 
+class KalvoProject;
 class MidiCCBindingManager;
 
 /** What the modulation panel's owner tells the source cards about the project;
@@ -25,6 +26,8 @@ struct SourceCardContext
     /** The level meter of that plug-in node's track, or null. */
     std::function<MeterTap::MeterPtr (const juce::String&)> getTrackLevelMeasurer;
     std::function<MidiCCBindingManager*()> getMidiCCBindingManager;
+    /** The project whose transport and sections the automation editors follow. */
+    std::function<KalvoProject*()> getProject;
     /** After a macro knob finished learning a controller. */
     std::function<void()> onBindingLearned;
 };

@@ -53,7 +53,8 @@ std::unique_ptr<SourceCardBase> createSourceCard (ModSource* source, ModulationM
         case ModSource::macroKnob:
             return std::make_unique<MacroKnobSourceCard> (static_cast<MacroKnobSource*> (source), matrix, context);
         case ModSource::automation:
-            return std::make_unique<AutomationSourceCardImpl> (static_cast<AutomationSource*> (source), matrix);
+            return std::make_unique<AutomationSourceCardImpl> (static_cast<AutomationSource*> (source), matrix,
+                                                               context.getProject ? context.getProject() : nullptr);
         default: break;
     }
     return nullptr;

@@ -91,7 +91,7 @@ public:
     void frameTick() override;
 
 private:
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
     bool canEdit() const noexcept;
     void setupSlider (juce::Slider&, juce::Slider::SliderStyle, double low, double high, double step);
     void applyChannelToPlugin();

@@ -106,7 +106,7 @@ private:
         juce::Label label;
     };
 
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
     MixerNode* getMixer() const;
     void detachStrips();
     void clearStaleSolo();

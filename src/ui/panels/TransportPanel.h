@@ -73,7 +73,7 @@ public:
 
 private:
     void frameTick() override;
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
     void linkStateChanged() override;
 
     void setTempoFromUi (double value);

@@ -172,7 +172,7 @@ private:
     void crossfadeProgressChanged (float progress) override { crossfadeProgress = progress; }
     void sceneContentChanged (int) override { refreshPadsLater(); }
     void scenePending (int) override { refreshPadsLater(); }
-    bool wantsFrameTick() override { return isShowing() && project != nullptr; }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this) && project != nullptr; }
 
     void refreshPadsLater();
     void clearMixerStrips();

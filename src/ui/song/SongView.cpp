@@ -90,7 +90,11 @@ SongView::Impl::Impl (SongView& o) : owner (o)
     applyColours();
 }
 
-SongView::Impl::~Impl() { closeEditor(); }
+SongView::Impl::~Impl()
+{
+    closeEditor();
+    previews.clear();
+}
 
 song::SongDocument* SongView::Impl::getDocument() const
 {
@@ -491,7 +495,8 @@ void SongView::Impl::syncPerformancePreviews()
             const auto* key = clip.performance.get();
             present.insert (key);
             if (previews.count (key) == 0)
-                previews.emplace (key, std::make_pair (clip.performance, SongNotePreview::fromPerformance (*key)));
+                previews.emplace (key, PerformancePreview { clip.performance, SongNotePreview::fromPerformance (*key),
+                                                            thumbnails.createThumbnail (*key, this) });
         }
     }
 
@@ -499,12 +504,18 @@ void SongView::Impl::syncPerformancePreviews()
         it = present.count (it->first) == 0 ? previews.erase (it) : std::next (it);
 }
 
-const SongNotePreview* SongView::Impl::previewFor (const song::SongClip& clip) const
+const SongView::Impl::PerformancePreview* SongView::Impl::previewFor (const song::SongClip& clip) const
 {
     if (clip.performance == nullptr)
         return nullptr;
     const auto it = previews.find (clip.performance.get());
-    return it != previews.end() ? &it->second.second : nullptr;
+    return it != previews.end() ? &it->second : nullptr;
+}
+
+void SongView::Impl::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (owner.isShowing())
+        owner.repaint (areas.lanes);
 }
 
 bool SongView::Impl::isClipSelected (const juce::Uuid& id) const

@@ -74,7 +74,7 @@ public:
 
 private:
     void frameTick() override;
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
 
     std::unique_ptr<Impl> impl;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/song/SongController.h"
+#include "ui/song/SongThumbnailCache.h"
 #include "ui/song/SongTimelineModel.h"
 #include "ui/song/SongView.h"
 #include "ui/widgets/ZoomScrollStrip.h"
@@ -14,7 +15,7 @@ namespace kalvo
 {
 
 /** The song view's state, controls, layout, painting, gestures and commands. */
-struct SongView::Impl : private juce::ScrollBar::Listener
+struct SongView::Impl : private juce::ScrollBar::Listener, private juce::ChangeListener
 {
     explicit Impl (SongView&);
     ~Impl() override;
@@ -28,6 +29,14 @@ struct SongView::Impl : private juce::ScrollBar::Listener
         double originBeat = 0.0;
 
         bool isEmpty() const noexcept { return clips.empty() && sections.empty(); }
+    };
+
+    /** What a clip's body shows of its performance: note bars and, with audio, a waveform. */
+    struct PerformancePreview
+    {
+        song::PerformancePtr revision;
+        SongNotePreview notes;
+        std::unique_ptr<juce::AudioThumbnail> thumbnail;
     };
 
     struct Areas
@@ -57,7 +66,9 @@ struct SongView::Impl : private juce::ScrollBar::Listener
     int selectedSourceRow = -1;
     std::vector<juce::Uuid> selectedClips;
     SongTimelineModel model;
-    std::map<const song::PerformanceRevision*, std::pair<song::PerformancePtr, SongNotePreview>> previews;
+    // The previews' thumbnails go before the cache they read from.
+    SongThumbnailCache thumbnails;
+    std::map<const song::PerformanceRevision*, PerformancePreview> previews;
     std::vector<int> visibleSourceRows;
     Clipboard clipboard;
 
@@ -117,7 +128,8 @@ struct SongView::Impl : private juce::ScrollBar::Listener
     void refresh();
     void rebuildSourceList();
     void syncPerformancePreviews();
-    const SongNotePreview* previewFor (const song::SongClip&) const;
+    const PerformancePreview* previewFor (const song::SongClip&) const;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void updateSelectionControls();
     void updateTransportReadouts (double beat);
     void showStatus (const juce::String&);
@@ -164,6 +176,8 @@ struct SongView::Impl : private juce::ScrollBar::Listener
     void paintPartRow (juce::Graphics&, const SongTimelineRow&);
     void paintAutomationRow (juce::Graphics&, const SongTimelineRow&);
     void paintClip (juce::Graphics&, const song::SongClip&, juce::Rectangle<float>);
+    void paintWaveform (juce::Graphics&, const song::SongClip&, juce::AudioThumbnail&, juce::Rectangle<float> body,
+                        double shownStart, double sourceOffset, double vs, double ve, juce::Colour);
     /** Where an envelope's curve is sampled between x1 and x2. */
     std::vector<float> envelopeSamples (const song::AutomationEnvelope&, double offset, float x1, float x2) const;
 

@@ -648,14 +648,20 @@ void SongView::Impl::paintClip (juce::Graphics& g, const song::SongClip& clip, j
         g.drawText (controller != nullptr ? controller->getClipStatusText (clip.id) : juce::String(), body,
                     juce::Justification::centredLeft, true);
     }
-    else if (! preview->bars.empty() && ! body.isEmpty())
+    else if (preview->thumbnail != nullptr && preview->thumbnail->getTotalLength() > 0.0
+             && clip.performance->lengthBeats > 0.0)
+    {
+        paintWaveform (g, clip, *preview->thumbnail, body, shownStart, sourceOffset, vs, ve, c.withAlpha (0.83f * a));
+    }
+    else if (! preview->notes.bars.empty() && ! body.isEmpty())
     {
         const auto len = std::max (clip.performance->lengthBeats, 0.001);
-        const auto rows = std::max (preview->highestPitch - preview->lowestPitch + 1, 8);
+        const auto& notes = preview->notes;
+        const auto rows = std::max (notes.highestPitch - notes.lowestPitch + 1, 8);
         const auto rowHeight = body.getHeight() / (float) rows;
         const auto barHeight = juce::jlimit (1.5f, 5.0f, rowHeight - 0.5f);
         const auto limit = std::max (256, 4 * areas.lanes.getWidth());
-        const auto stride = std::max ((int) preview->bars.size() / limit, 1);
+        const auto stride = std::max ((int) notes.bars.size() / limit, 1);
 
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (body.getSmallestIntegerContainer());
@@ -665,16 +671,16 @@ void SongView::Impl::paintClip (juce::Graphics& g, const song::SongClip& clip, j
 
         for (auto k = first; k <= last && drawn < limit; ++k)
         {
-            for (size_t i = 0; i < preview->bars.size() && drawn < limit; i += (size_t) stride)
+            for (size_t i = 0; i < notes.bars.size() && drawn < limit; i += (size_t) stride)
             {
-                const auto& note = preview->bars[i];
+                const auto& note = notes.bars[i];
                 const auto rs = (double) k * len + note.startBeat - sourceOffset;
                 const auto re = (double) k * len + note.endBeat - sourceOffset;
                 if (! (re > vs && rs < ve))
                     continue;
                 const auto x = model.xAtBeat (shownStart + std::max (rs, 0.0));
                 const auto w = std::max ((float) ((std::min (re, shownLength) - std::max (rs, 0.0)) * ppb), 1.5f);
-                const auto y = body.getBottom() - (float) (note.pitch - preview->lowestPitch + 1) * rowHeight;
+                const auto y = body.getBottom() - (float) (note.pitch - notes.lowestPitch + 1) * rowHeight;
                 g.setColour (c.withAlpha ((note.velocity * 0.6f + 0.32f) * (clip.muted ? 0.35f : 1.0f)));
                 // Plain rectangles: a 1 px corner does not show on bars this thin, and thousands
                 // of rounded ones cost a frame its budget.
@@ -709,6 +715,40 @@ void SongView::Impl::paintClip (juce::Graphics& g, const song::SongClip& clip, j
             if (beat > shownStart)
                 g.drawVerticalLine ((int) x, r.getY() + 24.0f, r.getBottom() - 3.0f);
         }
+    }
+}
+
+void SongView::Impl::paintWaveform (juce::Graphics& g, const song::SongClip& clip, juce::AudioThumbnail& thumbnail,
+                                    juce::Rectangle<float> body, double shownStart, double sourceOffset, double vs,
+                                    double ve, juce::Colour colour)
+{
+    const auto length = clip.performance->lengthBeats;
+    const auto secondsPerBeat = thumbnail.getTotalLength() / length;
+    const auto ppb = model.pixelsPerBeat;
+    g.setColour (colour);
+
+    auto d = vs;
+    for (int n = 0; n < 2048 && d < ve; ++n)
+    {
+        auto sourceBeat = d + sourceOffset;
+        if (clip.loop)
+            sourceBeat = std::fmod (sourceBeat, length);
+        if (sourceBeat >= length)
+            break;
+        const auto segment = std::min (length - sourceBeat, ve - d);
+        if (segment < 1.0e-5)
+            break;
+        const juce::Rectangle<float> area (model.xAtBeat (shownStart + d), body.getY(), (float) (segment * ppb),
+                                           body.getHeight());
+        const auto shown = area.getIntersection (body).getSmallestIntegerContainer();
+        if (! shown.isEmpty())
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (shown);
+            thumbnail.drawChannels (g, area.toNearestInt(), sourceBeat * secondsPerBeat,
+                                    (sourceBeat + segment) * secondsPerBeat, 0.8f);
+        }
+        d += segment;
     }
 }
 

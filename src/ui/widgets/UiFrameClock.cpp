@@ -1,5 +1,7 @@
 #include "ui/widgets/UiFrameClock.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 
 namespace kalvo
@@ -97,9 +99,39 @@ int UiFrameClock::Pump::getListenerRate (Listener* listener) const
     return 0;
 }
 
+bool UiFrameClock::isShowing (const juce::Component& component)
+{
+    auto* top = &component;
+
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (! c->isVisible())
+            return false;
+        top = c;
+    }
+
+    auto* peer = top->getPeer();
+    return peer != nullptr && ! Pump::instance().isMinimised (*peer);
+}
+
+bool UiFrameClock::Pump::isMinimised (juce::ComponentPeer& peer)
+{
+    if (! ticking)
+        return peer.isMinimised();
+
+    for (const auto& [known, minimised] : minimisedThisTick)
+        if (known == &peer)
+            return minimised;
+
+    const auto minimised = peer.isMinimised();
+    minimisedThisTick.emplace_back (&peer, minimised);
+    return minimised;
+}
+
 void UiFrameClock::Pump::timerCallback()
 {
     ticking = true;
+    minimisedThisTick.clear();
     const auto n = entries.size();
 
     for (size_t i = 0; i < n && i < entries.size(); ++i)
@@ -117,6 +149,7 @@ void UiFrameClock::Pump::timerCallback()
     }
 
     ticking = false;
+    minimisedThisTick.clear();
 
     if (needsCompaction)
     {

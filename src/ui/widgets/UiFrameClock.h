@@ -2,7 +2,14 @@
 
 #include <juce_events/juce_events.h>
 
+namespace juce
+{
+class Component;
+class ComponentPeer;
+} // namespace juce
+
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kalvo
@@ -30,6 +37,10 @@ public:
         virtual bool wantsFrameTick() = 0;
     };
 
+    /** Component::isShowing, but during a tick each window is asked whether it is
+        minimised (a round trip to the window server) only once for all listeners. */
+    static bool isShowing (const juce::Component&);
+
     /** The process-wide pump. */
     class Pump
     {
@@ -48,6 +59,8 @@ public:
         int getNumListeners() const noexcept { return (int) entries.size(); }
         /** The stored rate of a listener, 0 when it has none. */
         int getListenerRate (Listener*) const;
+        /** Whether the window is minimised, asked once per tick (every time outside a tick). */
+        bool isMinimised (juce::ComponentPeer&);
 
     private:
         Pump() = default;
@@ -62,6 +75,7 @@ public:
         void updateTimer();
 
         std::vector<Entry> entries;
+        std::vector<std::pair<const juce::ComponentPeer*, bool>> minimisedThisTick;
         std::unique_ptr<juce::Timer> timer;
         bool ticking = false;
         bool needsCompaction = false;

@@ -142,6 +142,7 @@ void SidePanels::buildModulationPanel()
     context.getTrackLevelMeasurer = [this] (const juce::String& nodeId)
     { return project.getModulation().findTrackMeter (nodeId); };
     context.getMidiCCBindingManager = [this] { return project.getMidiCCBindingManager(); };
+    context.getProject = [this] { return &project; };
     wiring.window.addChildComponent (*modulation);
 
     modulationSplitter = std::make_unique<PanelSplitter>();

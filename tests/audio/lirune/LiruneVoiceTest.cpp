@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -60,6 +61,62 @@ TEST (LiruneVoice, TheHighestFormantStaysStableAtLowSampleRates)
         EXPECT_TRUE (finite);
         EXPECT_GT (peak, 0.001f);
         EXPECT_LT (peak, 0.5f);
+    }
+}
+
+/** A held note and its release, rendered in calls of blockSize samples (0: the held part in one call). */
+std::vector<float> renderHeldNote (const char* lyric, int voiceType, int blockSize)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int heldSamples = 72000, releaseSamples = 9600;
+    LiruneSettings settings;
+    settings.voiceType = voiceType;
+    settings.ampRelease = 0.1f;
+    LyricStateTable states;
+
+    if (*lyric != 0)
+        states.setSlot (0, lyric, std::make_shared<const SyllableList> (LyricCompiler::compileLyric (lyric)));
+
+    std::atomic<int> syllables { 0 };
+    LiruneVoice voice;
+    voice.bind ({ &settings, &states, LyricStateTable::liveVoices, &syllables });
+    voice.prepare (sampleRate);
+    voice.noteStarted (55, 0.9f, 1);
+
+    std::vector<float> out ((size_t) (heldSamples + releaseSamples), 0.0f);
+    const auto renderRange = [&] (int from, int to, int size)
+    {
+        for (int i = from; i < to; i += size)
+            voice.render (out.data() + i, nullptr, std::min (size, to - i), nullptr);
+    };
+
+    renderRange (0, heldSamples, blockSize > 0 ? blockSize : heldSamples);
+    voice.noteStopped (true);
+    renderRange (heldSamples, heldSamples + releaseSamples, blockSize > 0 ? blockSize : releaseSamples);
+    return out;
+}
+
+// Once a held note comes to rest a call takes a quicker way; a call that starts in the attack does not.
+// Both must give the very same samples.
+TEST (LiruneVoice, HeldNoteAtRestRendersAsInOneCall)
+{
+    struct Case
+    {
+        const char* lyric;
+        int voiceType;
+    };
+    const Case cases[] = { { "", 2 }, { "la", 0 }, { "[s > aa]", 3 }, { "SHE", 4 }, { "[s]", 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "'" << c.lyric << "', voice type " << c.voiceType);
+        const auto reference = renderHeldNote (c.lyric, c.voiceType, 0);
+        const auto byBlock = renderHeldNote (c.lyric, c.voiceType, 256);
+        ASSERT_EQ (reference.size(), byBlock.size());
+        const auto firstDifference =
+            std::mismatch (reference.begin(), reference.end(), byBlock.begin()).first - reference.begin();
+        EXPECT_EQ (firstDifference, (std::ptrdiff_t) reference.size()); // none
+        EXPECT_GT (*std::max_element (byBlock.begin(), byBlock.end()), 0.01f); // it did sound
     }
 }
 

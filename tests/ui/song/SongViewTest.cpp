@@ -5,6 +5,10 @@
 #include "composition/plugins/PluginNode.h"
 #include "core/host/KalvoEngine.h"
 #include "core/song/SongController.h"
+#include "engine/dsp/StateVariableFilter.h"
+#include "song/parameters/SongParameterIds.h"
+#include "support/AudioFileTestHelpers.h"
+#include "support/AudioMeasurements.h"
 #include "support/MidiRecorderPlugin.h"
 #include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
@@ -418,6 +422,166 @@ TEST_F (SongViewFixture, TheViewPaintsEveryThemeAtBothSizesWithoutOverlappingCon
     }
     KalvoTheme::setTheme (0);
     look.lookAndFeel.applyThemeColours();
+}
+
+TEST_F (SongViewFixture, AnAudioClipDrawsItsWaveformAndAClipOfAMissingFileOnlyItsHeader)
+{
+    // 8 beats of audio: a tone swelling and fading over 4 beats, then silence.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("kalvo-songwave-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("take.wav");
+    const auto frames = (int) (8 * samplesPerBeat);
+    ASSERT_TRUE (test::writeWavFile (
+        file,
+        test::makeBuffer (2, frames,
+                          [] (int, int i)
+                          {
+                              const auto t = (double) i / (4 * samplesPerBeat);
+                              return t < 1.0 ? (float) (0.9 * std::sin (juce::MathConstants<double>::pi * t))
+                                                   * std::sin ((float) i * 0.3f)
+                                             : 0.0f;
+                          }),
+        48000.0));
+
+    controller().refreshParameterBridge();
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    const auto choice = controller().getStateChoices().front();
+    ASSERT_FALSE (controller().addClipForState (choice, 0.0, 16.0).isNull());
+    ASSERT_FALSE (controller().addClipForState (choice, 16.0, 8.0).isNull());
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! controller().isPreparing(); }));
+    auto& doc = controller().getDocument();
+    auto audioTake = [] (const juce::File& f)
+    {
+        auto take = std::make_shared<song::PerformanceRevision>();
+        take->lengthBeats = 8.0;
+        take->audioFile = f;
+        take->sampleRate = 48000.0;
+        take->numSamples = (juce::int64) (8 * samplesPerBeat);
+        return take;
+    };
+    doc.clips[0].performance = audioTake (file);
+    doc.clips[0].loop = false;
+    doc.clips[1].performance = audioTake (folder.getChildFile ("gone.wav"));
+    doc.clips[1].loop = false;
+    ++doc.revision;
+
+    makeView (1280, 800);
+    impl().model.pixelsPerBeat = 30.0;
+    view->refresh();
+    const auto* preview = impl().previewFor (doc.clips[0]);
+    ASSERT_NE (preview, nullptr);
+    ASSERT_NE (preview->thumbnail, nullptr);
+    ASSERT_TRUE (test::pumpUntil ([&] { return preview->thumbnail->isFullyLoaded(); }));
+    EXPECT_EQ (impl().previewFor (doc.clips[1])->thumbnail, nullptr);
+
+    const auto image = view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+    test::savePng (image, "song-view-audio-clip");
+
+    const auto bg = view->findColour (juce::ResizableWindow::backgroundColourId);
+    const auto tint = bg.overlaidWith (juce::Colour (doc.parts[0].colour).withAlpha (0.17f));
+    /** The pixels of a column of a clip's body that are not the body's tint. */
+    auto inkInColumn = [&] (int clip, double beat)
+    {
+        const auto r = impl().model.clipBounds (doc.clips[(size_t) clip], doc, nullptr, {});
+        const auto x = (int) impl().model.xAtBeat (beat);
+        return test::countPixelsUnlike (image.getClippedImage ({ x, (int) r.getY() + 31, 1, (int) r.getHeight() - 36 }),
+                                        tint);
+    };
+    const auto r = impl().model.clipBounds (doc.clips[0], doc, nullptr, {});
+    const auto bodyHeight = (int) r.getHeight() - 36;
+
+    struct Column
+    {
+        int clip;
+        double beat;
+        int minInk, maxInk;
+        const char* what;
+    };
+    const Column columns[] = {
+        { 0, 2.0, bodyHeight / 2, bodyHeight, "the swell's peak fills most of the body" },
+        { 0, 0.5, bodyHeight / 8, bodyHeight * 4 / 10, "its start is lower" },
+        { 0, 3.5, bodyHeight / 8, bodyHeight * 4 / 10, "and so is its end" },
+        { 0, 6.0, 0, 3, "silence is a line at most" },
+        { 0, 12.0, 0, 0, "nothing past the end of the audio" },
+        { 1, 20.0, 0, 0, "a missing file leaves the body empty" },
+    };
+    for (const auto& c : columns)
+    {
+        const auto ink = inkInColumn (c.clip, c.beat);
+        EXPECT_GE (ink, c.minInk) << c.what << " at beat " << c.beat;
+        EXPECT_LE (ink, c.maxInk) << c.what << " at beat " << c.beat;
+    }
+    // Both clips keep their header with the name.
+    for (int clip = 0; clip < 2; ++clip)
+    {
+        const auto cr = impl().model.clipBounds (doc.clips[(size_t) clip], doc, nullptr, {}).toNearestInt();
+        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (cr.withHeight (22).reduced (8, 4)), tint), 10)
+            << clip;
+    }
+
+    view.reset();
+    folder.deleteRecursively();
+}
+
+TEST_F (SongViewFixture, ASongLaneDrawnWithTheMouseOnTheSynthsCutoffPlaysBackInTheRender)
+{
+    auto* plugin = synth->getPlugin();
+    plugin->state.setProperty ("filterType", (int) engine::StateVariableFilter::lowPass, nullptr);
+    auto cutoff = plugin->getAutomatableParameterByID ("filterFreq");
+    ASSERT_NE (cutoff, nullptr);
+    cutoff->setParameter (40.0f, juce::sendNotification); // closed: the notes all but silent
+    controller().refreshParameterBridge();
+    controller().addSection ("A", 16.0);
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    ASSERT_FALSE (controller().addClipForState (controller().getStateChoices().front(), 0.0, 16.0).isNull());
+    const auto laneId = controller().getOrCreateAutomationLane (
+        { synth->getId(), song::SongParameterIds::plugin ("filterFreq") }, juce::Uuid::null());
+    ASSERT_FALSE (laneId.isNull());
+
+    makeView (1400, 900);
+    impl().model.pixelsPerBeat = 40.0;
+    impl().findLane (laneId)->envelopes.clear();
+    view->refresh();
+    const auto row = std::find_if (impl().model.rows.begin(), impl().model.rows.end(),
+                                   [&] (const SongTimelineRow& r) { return r.laneId == laneId; });
+    ASSERT_NE (row, impl().model.rows.end());
+    ASSERT_TRUE (impl().model.rowBounds (*row).intersects (impl().areas.lanes));
+
+    // Double clicks in the lane: wide open at beat 8, closed again at beat 12 (the ends keep the closed value).
+    const auto b = impl().model.rowBounds (*row);
+    const auto bandTop = (float) b.getY() + 18.0f, bandHeight = (float) b.getHeight() - 32.0f;
+    for (const auto& [beat, value] : { std::pair { 8.0, 1.0f }, std::pair { 12.0, 0.0f } })
+    {
+        const juce::Point<float> at (impl().model.xAtBeat (beat), bandTop + bandHeight * (1.0f - value));
+        view->mouseDoubleClick (test::mouseEventOn (*view, at, at, juce::ModifierKeys::leftButtonModifier, 2));
+    }
+    const auto& envelopes = impl().findLane (laneId)->envelopes;
+    ASSERT_EQ (envelopes.size(), 1u);
+    ASSERT_EQ (envelopes.front().points.size(), 4u);
+    EXPECT_GT (envelopes.front().points[1].value, 0.95f);
+    EXPECT_EQ (undoSnapshots.size(), 2u);
+
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! controller().isPreparing(); }));
+    const auto audio = test::renderProject (p, 8.0, {}, 480, [&] { EXPECT_EQ (controller().startPlayback (0.0), ""); });
+    // The level of each beat's note (note 60 for a quarter beat on every beat, 120 BPM).
+    auto noteDb = [&] (int beat)
+    { return engine::audiotest::rmsDb (audio, 0, (int) (beat * samplesPerBeat) + 480, (int) (samplesPerBeat / 4)); };
+    std::vector<float> levels;
+    for (int beat = 0; beat < 16; ++beat)
+        levels.push_back (noteDb (beat));
+
+    // The curve as drawn: up from the cutoff's own value to wide open at beat 8 (the low-pass stops mattering
+    // on the way), down to the bottom of the range at 12, then back towards its own value at the section's end.
+    for (int beat = 1; beat <= 8; ++beat)
+        EXPECT_GE (levels[(size_t) beat], levels[(size_t) beat - 1] - 0.2f) << "opening at beat " << beat;
+    EXPECT_GT (levels[3], levels[0] + 15.0f);
+    for (int beat = 10; beat <= 12; ++beat)
+        EXPECT_LT (levels[(size_t) beat], levels[(size_t) beat - 1] - 1.0f) << "closing at beat " << beat;
+    EXPECT_LT (levels[12], levels[0] - 20.0f) << "below the cutoff's own value";
+    for (int beat = 13; beat < 16; ++beat)
+        EXPECT_GT (levels[(size_t) beat], levels[(size_t) beat - 1] + 3.0f) << "reopening at beat " << beat;
+    EXPECT_LT (levels[15], levels[0]);
 }
 
 } // namespace

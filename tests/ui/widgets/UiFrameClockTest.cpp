@@ -1,5 +1,7 @@
 #include "ui/widgets/UiFrameClock.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -134,4 +136,41 @@ TEST_F (FrameClockFixture, ListenersAddedDuringATickWaitForTheNextFrame)
     EXPECT_EQ (added.ticks, 1);
     pump.removeListener (&adder);
     pump.removeListener (&added);
+}
+
+TEST_F (FrameClockFixture, ItsShowingCheckAgreesWithTheComponentsOwnInsideAndOutsideATick)
+{
+    struct Case
+    {
+        bool onDesktop, topVisible, childVisible;
+    };
+    const Case cases[] = { { true, true, true }, { true, true, false }, { true, false, true }, { false, true, true } };
+
+    for (const auto& c : cases)
+    {
+        juce::Component top, middle, child;
+        top.setBounds (0, 0, 60, 40);
+        middle.setBounds (0, 0, 60, 40);
+        child.setBounds (5, 5, 20, 10);
+        top.addAndMakeVisible (middle);
+        middle.addChildComponent (child);
+        child.setVisible (c.childVisible);
+        top.setVisible (c.topVisible);
+        if (c.onDesktop)
+            top.addToDesktop (0);
+
+        bool duringTick = ! child.isShowing();
+        CountingListener listener;
+        listener.onTick = [&] { duringTick = UiFrameClock::isShowing (child); };
+        pump.addListener (&listener, UiFrameClock::frameHz);
+        runFrames (1);
+        pump.removeListener (&listener);
+
+        SCOPED_TRACE (testing::Message() << c.onDesktop << c.topVisible << c.childVisible);
+        const auto expected = c.onDesktop && c.topVisible && c.childVisible;
+        EXPECT_EQ (child.isShowing(), expected);
+        EXPECT_EQ (UiFrameClock::isShowing (child), expected);
+        EXPECT_EQ (duringTick, expected);
+        EXPECT_EQ (UiFrameClock::isShowing (middle), c.onDesktop && c.topVisible);
+    }
 }

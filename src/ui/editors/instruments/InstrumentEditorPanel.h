@@ -58,7 +58,7 @@ public:
 
     /** One frame tick as the frame clock runs it. */
     void frameTick() override;
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
     void resized() override;
 
     /** The bound node as a plug-in node, looked up by id; null when gone or of another kind. */

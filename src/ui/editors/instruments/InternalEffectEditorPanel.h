@@ -48,7 +48,7 @@ public:
     void resized() override;
 
     void frameTick() override;
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
 
     /** Every control shows the plug-in's value, without notification. */
     void refreshControls();

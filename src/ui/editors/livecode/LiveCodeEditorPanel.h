@@ -38,7 +38,7 @@ public:
 
         void paint (juce::Graphics&) override;
         void frameTick() override;
-        bool wantsFrameTick() override { return isShowing(); }
+        bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
 
         /** Beat ticks the strip draws for a cycle length. */
         static int tickCount (double cycleLength);

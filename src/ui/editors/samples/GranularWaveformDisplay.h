@@ -35,7 +35,7 @@ public:
     juce::Rectangle<float> getArea() const;
 
     void frameTick() override;
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
     void paint (juce::Graphics&) override;
 
 private:

@@ -64,7 +64,7 @@ public:
     static juce::String sliceLabel (int slice);
 
     void frameTick() override;
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
 
     void paint (juce::Graphics&) override;
     void resized() override;

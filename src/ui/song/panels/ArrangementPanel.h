@@ -69,7 +69,7 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
 private:
-    bool wantsFrameTick() override { return isShowing(); }
+    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
     bool hasSongSections() const;
     bool isArrangementActive() const;
     void enableToggled();

@@ -1,6 +1,8 @@
 #include "ui/song/panels/AutomationLanePanel.h"
 
 #include "core/project/KalvoProject.h"
+#include "core/song/SongController.h"
+#include "ui/look/KalvoLookAndFeel.h"
 #include "ui/dialogs/DialogOwner.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/song/panels/AutomationEditorWindow.h"
@@ -102,7 +104,48 @@ void AutomationLanePanel::lookAndFeelChanged()
 void AutomationLanePanel::setProject (KalvoProject* p)
 {
     project = p;
+    recomputeContentLength();
     repaint();
+}
+
+std::vector<AutomationLanePanel::SectionMarker> AutomationLanePanel::getSectionMarkers() const
+{
+    std::vector<SectionMarker> markers;
+    if (project == nullptr)
+        return markers;
+
+    if (auto* controller = project->getSongController(); controller != nullptr && controller->isSongModeEnabled())
+    {
+        for (const auto& section : controller->getDocument().sections)
+            markers.push_back ({ section.startBeat, section.name });
+        return markers;
+    }
+
+    const auto& arrangement = project->getArrangement();
+    if (arrangement.enabled)
+    {
+        const auto bar = (double) std::max (project->getBeatsPerBar(), 1);
+        for (const auto& section : arrangement.sections)
+            markers.push_back ({ section.startBar * bar, section.name });
+    }
+    return markers;
+}
+
+double AutomationLanePanel::getArrangementBeats() const
+{
+    if (project == nullptr)
+        return 0.0;
+
+    if (auto* controller = project->getSongController(); controller != nullptr && controller->isSongModeEnabled())
+    {
+        double end = 0.0;
+        for (const auto& section : controller->getDocument().sections)
+            end = std::max (end, section.startBeat + section.lengthBeats);
+        return end;
+    }
+
+    const auto& arrangement = project->getArrangement();
+    return arrangement.enabled ? arrangement.getTotalBeats (std::max (project->getBeatsPerBar(), 1)) : 0.0;
 }
 
 void AutomationLanePanel::reportEdit()
@@ -121,6 +164,9 @@ void AutomationLanePanel::recomputeContentLength()
         if (! points.empty())
             contentLength = std::max (points.back().beat + 4.0, minContentBeats);
     }
+    arrangementBeats = getArrangementBeats();
+    if (std::isfinite (arrangementBeats))
+        contentLength = std::max (contentLength, arrangementBeats);
     updateVisibleRange();
 }
 
@@ -241,6 +287,8 @@ void AutomationLanePanel::paint (juce::Graphics& g)
         for (auto beat = viewStart; beat <= viewEnd; beat += gridBeats)
             g.drawVerticalLine ((int) std::round (beatToX (beat)), plot.getY(), plot.getBottom());
 
+        paintSectionMarkers (g, plot);
+
         if (project != nullptr)
         {
             const auto x = beatToX (project->getCurrentBeat());
@@ -255,6 +303,22 @@ void AutomationLanePanel::paint (juce::Graphics& g)
     if (points.empty())
         return;
     paintCurve (g, points, plot);
+}
+
+void AutomationLanePanel::paintSectionMarkers (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    const float dashes[] = { 4.0f, 4.0f };
+    g.setFont (KalvoLookAndFeel::getUiFont (10.0f, 1));
+    for (const auto& marker : getSectionMarkers())
+    {
+        if (marker.beat < viewStart || marker.beat > viewEnd)
+            continue;
+        const auto x = std::round (beatToX (marker.beat));
+        g.setColour (KalvoTheme::textDim().withAlpha (0.4f));
+        g.drawDashedLine ({ x, plot.getY(), x, plot.getBottom() }, dashes, 2);
+        g.drawText (marker.name, juce::Rectangle<float> (x + 3.0f, plot.getY() + 1.0f, 120.0f, 12.0f),
+                    juce::Justification::centredLeft, true);
+    }
 }
 
 void AutomationLanePanel::paintCurve (juce::Graphics& g, const std::vector<AutomationSource::Breakpoint>& points,
@@ -400,6 +464,11 @@ void AutomationLanePanel::refreshTick()
         return;
     const auto recording = automation->isRecording();
     recordButton.setToggleState (recording, juce::dontSendNotification);
+    if (getArrangementBeats() != arrangementBeats)
+    {
+        recomputeContentLength();
+        repaint();
+    }
     if (project->isPlaying() || recording)
         repaint();
 }

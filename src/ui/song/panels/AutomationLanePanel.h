@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace kalvo
 {
@@ -36,14 +37,26 @@ public:
     /** After a finished edit of the curve, its interpolation or its recording (one undo step). */
     std::function<void()> onEdited;
 
-    /** The project whose transport the panel follows (playhead, "Rec" state); may be null. */
+    /** The project whose transport and sections the panel follows (playhead, "Rec" state, section
+        markers, the length of the arrangement); may be null. */
     void setProject (KalvoProject* project);
     KalvoProject* getProject() const noexcept { return project; }
+
+    struct SectionMarker
+    {
+        double beat;
+        juce::String name;
+    };
+    /** Where the project's sections start: the song's sections while song mode is on, else those of the
+        enabled scene arrangement; none without a project. */
+    std::vector<SectionMarker> getSectionMarkers() const;
+    /** The length in beats of what the markers come from; 0 without sections. */
+    double getArrangementBeats() const;
 
     /** Opens a second editor on the same source in a window of its own. */
     void openInWindow();
 
-    /** Content length from the source's points, then the visible range. */
+    /** Content length from the source's points and the project's arrangement, then the visible range. */
     void recomputeContentLength();
     void updateVisibleRange();
     void zoomAround (float factor, float x);
@@ -85,6 +98,7 @@ public:
 private:
     void timerCallback() override { refreshTick(); }
     int findPointNear (juce::Point<float> position) const;
+    void paintSectionMarkers (juce::Graphics&, juce::Rectangle<float> plot);
     void paintCurve (juce::Graphics&, const std::vector<AutomationSource::Breakpoint>&, juce::Rectangle<float> plot);
     void reportEdit();
 
@@ -95,6 +109,7 @@ private:
     int draggedPoint = -1;
     bool drawing = false, editedInGesture = false;
     double lastDrawnBeat = -1.0;
+    double arrangementBeats = 0.0;
     double viewStart = 0.0, viewEnd = minContentBeats, contentLength = minContentBeats;
     float zoom = 1.0f;
     float bottomValue = -1.0f, topValue = 1.0f;

@@ -2,6 +2,7 @@
 
 #include "composition/modulation/ModulationMatrix.h"
 #include "composition/plugins/MixerNode.h"
+#include "core/song/SongController.h"
 #include "engine/dsp/StateVariableFilter.h"
 #include "support/AudioMeasurements.h"
 #include "support/MouseEvents.h"
@@ -448,4 +449,52 @@ TEST_F (AutomationLaneFixture, EveryThemePaintsTheCurveThePointsAndTheGridAtBoth
                 << where << ": a grid line every four beats";
         }
     KalvoTheme::setTheme (KalvoTheme::dark);
+}
+
+TEST (AutomationLaneSections, MarkersAndLengthComeFromTheSongInSongModeElseFromTheEnabledArrangement)
+{
+    ManualClockProject p;
+    auto& project = *p.project;
+    const auto bar = (double) std::max (project.getBeatsPerBar(), 1);
+    for (const auto& [name, bars] : { std::pair { "Intro", 8 }, std::pair { "Chorus", 4 } })
+    {
+        ArrangementSection section;
+        section.id = juce::Uuid();
+        section.name = name;
+        section.lengthBars = bars;
+        project.getArrangement().addSection (section);
+    }
+    auto& song = *project.getSongController();
+    song.addSection ("Verse", 40.0);
+    song.addSection ("Bridge", 60.0);
+
+    struct Case
+    {
+        const char* what;
+        bool arrangementOn, songMode;
+        std::vector<std::pair<double, juce::String>> markers;
+        double length;
+    };
+    const Case cases[] = {
+        { "neither", false, false, {}, AutomationLanePanel::minContentBeats },
+        { "the arrangement", true, false, { { 0.0, "Intro" }, { 8.0 * bar, "Chorus" } }, 12.0 * bar },
+        { "song mode wins", true, true, { { 0.0, "Verse" }, { 40.0, "Bridge" } }, 100.0 },
+    };
+    AutomationSource source;
+    source.addBreakpoint (3.0, 0.5f);
+    for (const auto& c : cases)
+    {
+        project.getArrangement().enabled = c.arrangementOn;
+        song.setSongModeEnabled (c.songMode);
+        AutomationLanePanel panel (&source);
+        panel.setSize (680, 200);
+        EXPECT_TRUE (panel.getSectionMarkers().empty()) << c.what << ": no project, no markers";
+        panel.setProject (&project);
+        std::vector<std::pair<double, juce::String>> markers;
+        for (const auto& m : panel.getSectionMarkers())
+            markers.emplace_back (m.beat, m.name);
+        EXPECT_EQ (markers, c.markers) << c.what;
+        EXPECT_DOUBLE_EQ (panel.getContentLength(), c.length) << c.what;
+    }
+    song.setSongModeEnabled (false);
 }
