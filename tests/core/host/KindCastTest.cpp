@@ -114,7 +114,7 @@ using NodeClasses =
 using PluginClasses =
     ClassList<engine::Plugin, engine::AuxReturnPlugin, engine::AuxSendPlugin, engine::ChorusPlugin,
               engine::CompressorPlugin, engine::DelayPlugin, engine::EqualiserPlugin, engine::ExternalPlugin,
-              engine::FourOscPlugin, engine::LevelMeterPlugin, engine::LowPassPlugin, engine::MidiTapPlugin,
+              engine::FourOscPlugin, engine::LevelMeterPlugin, engine::LowPassPlugin, MidiTapPlugin,
               engine::PhaserPlugin, engine::RackInstance, engine::ReverbPlugin, engine::SamplerPlugin,
               engine::ToneGeneratorPlugin, engine::VolumeAndPanPlugin, BuiltInPlugin, MixerChannelPlugin,
               MonoDuplicatorPlugin, RecordingCapturePlugin, SpectrumCapturePlugin, UtilityPlugin, DromkoPlugin,
