@@ -17,6 +17,7 @@ namespace kalvo
 */
 class BuiltInPlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (BuiltInPlugin, engine::Plugin)
 public:
     explicit BuiltInPlugin (const engine::PluginCreationInfo&);
     ~BuiltInPlugin() override;

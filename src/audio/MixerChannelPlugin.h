@@ -21,6 +21,7 @@ namespace kalvo
 */
 class MixerChannelPlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (MixerChannelPlugin, engine::Plugin)
 public:
     explicit MixerChannelPlugin (const engine::PluginCreationInfo&);
 

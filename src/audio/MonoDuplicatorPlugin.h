@@ -13,6 +13,7 @@ namespace kalvo
     (any thread); a buffer of one channel or marked clear is left alone. */
 class MonoDuplicatorPlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (MonoDuplicatorPlugin, engine::Plugin)
 public:
     explicit MonoDuplicatorPlugin (const engine::PluginCreationInfo&);
 

@@ -18,6 +18,7 @@ namespace kalvo
 */
 class RecordingCapturePlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (RecordingCapturePlugin, engine::Plugin)
 public:
     explicit RecordingCapturePlugin (const engine::PluginCreationInfo&);
 

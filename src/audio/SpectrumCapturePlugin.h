@@ -20,6 +20,7 @@ namespace kalvo
 */
 class SpectrumCapturePlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (SpectrumCapturePlugin, engine::Plugin)
 public:
     explicit SpectrumCapturePlugin (const engine::PluginCreationInfo&);
 

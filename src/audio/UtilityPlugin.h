@@ -16,6 +16,7 @@ namespace kalvo
 */
 class UtilityPlugin : public BuiltInPlugin
 {
+    KALVO_CLASS_TAG (UtilityPlugin, BuiltInPlugin)
 public:
     explicit UtilityPlugin (const engine::PluginCreationInfo&);
     ~UtilityPlugin() override;

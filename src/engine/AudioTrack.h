@@ -17,6 +17,7 @@ class LevelMeterPlugin;
     and wave-input binding. Message thread unless noted. */
 class AudioTrack : public Track
 {
+    KALVO_CLASS_TAG (AudioTrack, Track)
 public:
     using Ptr = AudioTrack*;
 

@@ -219,7 +219,7 @@ AudioTrack* Edit::insertNewAudioTrack (int index)
 
 void Edit::deleteTrack (Track* track)
 {
-    auto index = tracks.indexOf (dynamic_cast<AudioTrack*> (track));
+    auto index = tracks.indexOf (kindCast<AudioTrack> (track));
 
     if (index < 0)
         return;
@@ -246,7 +246,7 @@ void Edit::deleteTrack (Track* track)
 
 void Edit::moveTrack (Track* track, int newIndex)
 {
-    auto index = tracks.indexOf (dynamic_cast<AudioTrack*> (track));
+    auto index = tracks.indexOf (kindCast<AudioTrack> (track));
 
     if (index < 0)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ClassTag.h"
 #include "engine/AutomatableParameter.h"
 #include "engine/EditItemID.h"
 #include "engine/PluginCreationInfo.h"
@@ -33,6 +34,7 @@ class RackType;
 */
 class Plugin : public juce::ReferenceCountedObject
 {
+    KALVO_CLASS_TAG_ROOT (Plugin)
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<Plugin>;
     using Array = juce::ReferenceCountedArray<Plugin>;

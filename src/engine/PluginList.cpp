@@ -71,7 +71,7 @@ int PluginList::indexOfPluginOrItsRack (const Plugin* p) const noexcept
 
     if (auto* rack = p->getOwnerRackType())
         for (int i = 0; i < plugins.size(); ++i)
-            if (auto* instance = dynamic_cast<RackInstance*> (plugins.getUnchecked (i).get());
+            if (auto* instance = kindCast<RackInstance> (plugins.getUnchecked (i).get());
                 instance != nullptr && instance->getRackTypeID() == rack->rackID)
                 return i;
 

@@ -36,7 +36,7 @@ public:
     PluginType* findFirstPluginOfType() const
     {
         for (auto* p : plugins)
-            if (auto* typed = dynamic_cast<PluginType*> (p))
+            if (auto* typed = kindCast<PluginType> (p))
                 return typed;
 
         return nullptr;
@@ -48,7 +48,7 @@ public:
         juce::Array<PluginType*> result;
 
         for (auto* p : plugins)
-            if (auto* typed = dynamic_cast<PluginType*> (p))
+            if (auto* typed = kindCast<PluginType> (p))
                 result.add (typed);
 
         return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ClassTag.h"
 #include "engine/EditItemID.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -12,6 +13,7 @@ class Edit;
 /** A track of an edit: name, mute, solo and the processing switch. Message thread. */
 class Track
 {
+    KALVO_CLASS_TAG_ROOT (Track)
 public:
     Track (Edit&, const juce::ValueTree&);
     virtual ~Track() = default;

@@ -90,7 +90,7 @@ EditItemID TrackOutput::getDestinationTrackID() const { return EditItemID::fromV
 AudioTrack* TrackOutput::getDestinationTrack() const
 {
     auto id = getDestinationTrackID();
-    auto* destination = id.isValid() ? dynamic_cast<AudioTrack*> (track.edit.findTrackForID (id)) : nullptr;
+    auto* destination = id.isValid() ? kindCast<AudioTrack> (track.edit.findTrackForID (id)) : nullptr;
     return destination != &track ? destination : nullptr;
 }
 

@@ -15,7 +15,7 @@ namespace
 constexpr int offTop = 65536, offLeft = 50, offBottom = 30, offRight = 50;
 constexpr int minWidth = 100, minHeight = 50, maxSide = 4000;
 
-engine::ExternalPlugin* asExternal (engine::Plugin& p) { return dynamic_cast<engine::ExternalPlugin*> (&p); }
+engine::ExternalPlugin* asExternal (engine::Plugin& p) { return kindCast<engine::ExternalPlugin> (&p); }
 
 juce::String quoted (const juce::String& s) { return "\"" + s + "\""; }
 

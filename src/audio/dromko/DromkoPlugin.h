@@ -22,6 +22,7 @@ namespace kalvo
 */
 class DromkoPlugin : public BuiltInPlugin
 {
+    KALVO_CLASS_TAG (DromkoPlugin, BuiltInPlugin)
 public:
     explicit DromkoPlugin (const engine::PluginCreationInfo&);
     ~DromkoPlugin() override;

@@ -28,6 +28,7 @@ namespace kalvo
 */
 class LirunePlugin : public BuiltInSynth<LiruneVoice>
 {
+    KALVO_CLASS_TAG (LirunePlugin, BuiltInSynth<LiruneVoice>)
 public:
     explicit LirunePlugin (const engine::PluginCreationInfo&);
     ~LirunePlugin() override;

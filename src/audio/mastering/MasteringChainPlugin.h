@@ -21,6 +21,7 @@ class Metronome;
 */
 class MasteringChainPlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (MasteringChainPlugin, engine::Plugin)
 public:
     explicit MasteringChainPlugin (const engine::PluginCreationInfo&);
     ~MasteringChainPlugin() override;

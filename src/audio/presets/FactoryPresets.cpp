@@ -141,7 +141,7 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
 
     if (id == "reverb")
     {
-        auto* p = dynamic_cast<engine::ReverbPlugin*> (plugin);
+        auto* p = kindCast<engine::ReverbPlugin> (plugin);
         if (p == nullptr)
             return false;
         const auto& r = reverbRows[i];
@@ -155,7 +155,7 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
 
     if (id == "delay")
     {
-        auto* p = dynamic_cast<engine::DelayPlugin*> (plugin);
+        auto* p = kindCast<engine::DelayPlugin> (plugin);
         if (p == nullptr)
             return false;
         const auto& r = delayRows[i];
@@ -167,7 +167,7 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
 
     if (id == "eq")
     {
-        auto* p = dynamic_cast<engine::EqualiserPlugin*> (plugin);
+        auto* p = kindCast<engine::EqualiserPlugin> (plugin);
         if (p == nullptr)
             return false;
         const auto& b = eqRows[i].bands;
@@ -186,7 +186,7 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
 
     if (id == "compressor")
     {
-        auto* p = dynamic_cast<engine::CompressorPlugin*> (plugin);
+        auto* p = kindCast<engine::CompressorPlugin> (plugin);
         if (p == nullptr)
             return false;
         const auto& r = compressorRows[i];
@@ -200,7 +200,7 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
 
     if (id == "chorus")
     {
-        auto* p = dynamic_cast<engine::ChorusPlugin*> (plugin);
+        auto* p = kindCast<engine::ChorusPlugin> (plugin);
         if (p == nullptr)
             return false;
         const auto& r = chorusRows[i];
@@ -213,7 +213,7 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
 
     if (id == "phaser")
     {
-        auto* p = dynamic_cast<engine::PhaserPlugin*> (plugin);
+        auto* p = kindCast<engine::PhaserPlugin> (plugin);
         if (p == nullptr)
             return false;
         const auto& r = phaserRows[i];
@@ -225,7 +225,7 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
 
     if (id == "filter")
     {
-        auto* p = dynamic_cast<engine::LowPassPlugin*> (plugin);
+        auto* p = kindCast<engine::LowPassPlugin> (plugin);
         if (p == nullptr)
             return false;
         const auto& r = filterRows[i];
@@ -237,7 +237,7 @@ bool applyEffectRow (engine::Plugin* plugin, const juce::String& id, int index)
 
     if (id == "utility")
     {
-        auto* p = dynamic_cast<UtilityPlugin*> (plugin);
+        auto* p = kindCast<UtilityPlugin> (plugin);
         if (p == nullptr)
             return false;
         const auto& r = utilityRows[i];
@@ -307,28 +307,28 @@ bool applyFactoryPreset (engine::Plugin* plugin, const juce::String& id, int ind
 
     if (id == "quadrel")
     {
-        auto* p = dynamic_cast<engine::FourOscPlugin*> (plugin);
+        auto* p = kindCast<engine::FourOscPlugin> (plugin);
         if (p != nullptr)
             InternalPluginHelpers::applyQuadrelPreset (*p, index);
         return p != nullptr;
     }
     if (id == "tabora")
     {
-        auto* p = dynamic_cast<TaboraPlugin*> (plugin);
+        auto* p = kindCast<TaboraPlugin> (plugin);
         if (p != nullptr)
             InternalPluginHelpers::applyTaboraPreset (*p, index);
         return p != nullptr;
     }
     if (id == "lirune")
     {
-        auto* p = dynamic_cast<LirunePlugin*> (plugin);
+        auto* p = kindCast<LirunePlugin> (plugin);
         if (p != nullptr)
             InternalPluginHelpers::applyLirunePreset (*p, index, 0);
         return p != nullptr;
     }
     if (id == "dromko")
     {
-        auto* p = dynamic_cast<DromkoPlugin*> (plugin);
+        auto* p = kindCast<DromkoPlugin> (plugin);
         if (p != nullptr)
             InternalPluginHelpers::applyDromkoKitPreset (*p, index);
         return p != nullptr;

@@ -26,7 +26,7 @@ const char* const instrumentTypes[] = { "quadrel", "tabora", "lirune", "dromko",
 template <typename PluginType>
 PluginType* as (engine::Plugin* plugin)
 {
-    return dynamic_cast<PluginType*> (plugin);
+    return kindCast<PluginType> (plugin);
 }
 }
 

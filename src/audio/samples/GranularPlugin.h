@@ -24,6 +24,7 @@ namespace kalvo
 */
 class GranularPlugin : public SampleSourcePlugin
 {
+    KALVO_CLASS_TAG (GranularPlugin, SampleSourcePlugin)
 public:
     explicit GranularPlugin (const engine::PluginCreationInfo&);
     ~GranularPlugin() override;

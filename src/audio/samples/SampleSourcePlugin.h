@@ -17,6 +17,7 @@ namespace kalvo
 */
 class SampleSourcePlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (SampleSourcePlugin, engine::Plugin)
 public:
     ~SampleSourcePlugin() override;
 

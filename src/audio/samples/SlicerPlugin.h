@@ -24,6 +24,7 @@ namespace kalvo
 */
 class SlicerPlugin : public SampleSourcePlugin
 {
+    KALVO_CLASS_TAG (SlicerPlugin, SampleSourcePlugin)
 public:
     explicit SlicerPlugin (const engine::PluginCreationInfo&);
     ~SlicerPlugin() override;

@@ -20,6 +20,7 @@ namespace kalvo
 */
 class TapewalkPlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (TapewalkPlugin, engine::Plugin)
 public:
     explicit TapewalkPlugin (const engine::PluginCreationInfo&);
     ~TapewalkPlugin() override;

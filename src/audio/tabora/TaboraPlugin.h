@@ -24,6 +24,7 @@ namespace kalvo
 */
 class TaboraPlugin : public BuiltInSynth<TaboraVoice>
 {
+    KALVO_CLASS_TAG (TaboraPlugin, BuiltInSynth<TaboraVoice>)
 public:
     explicit TaboraPlugin (const engine::PluginCreationInfo&);
     ~TaboraPlugin() override;

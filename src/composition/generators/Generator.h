@@ -34,6 +34,7 @@ struct RhythmState;
 */
 class Generator : public CompositionNode
 {
+    KALVO_CLASS_TAG (Generator, CompositionNode)
 public:
     using ScaleRule = GeneratorState::ScaleRule;
     using RhythmRule = GeneratorState::RhythmRule;

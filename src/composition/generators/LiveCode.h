@@ -29,6 +29,7 @@ namespace kalvo
 */
 class LiveCode : public CompositionNode
 {
+    KALVO_CLASS_TAG (LiveCode, CompositionNode)
 public:
     enum Mode
     {

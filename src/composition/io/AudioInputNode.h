@@ -16,6 +16,7 @@ namespace kalvo
     Message thread only. */
 class AudioInputNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (AudioInputNode, CompositionNode)
 public:
     static constexpr float minGainDb = -60.0f, maxGainDb = 6.0f;
 

@@ -20,6 +20,7 @@ namespace kalvo
 */
 class MidiCCOutNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (MidiCCOutNode, CompositionNode)
 public:
     using MidiCallback = std::function<void (const juce::MidiMessage&)>;
 

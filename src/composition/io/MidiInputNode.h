@@ -14,6 +14,7 @@ namespace kalvo
     handled too. */
 class MidiInputNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (MidiInputNode, CompositionNode)
 public:
     MidiInputNode();
 

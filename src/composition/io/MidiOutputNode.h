@@ -37,6 +37,7 @@ class SongMidiInputQueue;
 */
 class MidiOutputNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (MidiOutputNode, CompositionNode)
 public:
     /** The device identifier of the in-app destination. */
     static constexpr const char* hostIdentifier = "#host";

@@ -17,6 +17,7 @@ namespace kalvo
 */
 class MidiSplitterNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (MidiSplitterNode, CompositionNode)
 public:
     static constexpr int maxPorts = 16;
     static constexpr int defaultPortCount = 4;

@@ -16,6 +16,7 @@ namespace kalvo
     Everything here runs on the message thread, where the service dispatches. */
 class OscInputNode : public CompositionNode, public OscEndpoint::Listener
 {
+    KALVO_CLASS_TAG (OscInputNode, CompositionNode)
 public:
     using NoteCallback = std::function<void (OscInputNode&, int note, float velocity, bool isNoteOn)>;
 

@@ -20,6 +20,7 @@ namespace kalvo
 */
 class OscOutputNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (OscOutputNode, CompositionNode)
 public:
     static constexpr int defaultTargetPort = 9001;
 

@@ -29,6 +29,7 @@ namespace kalvo
 */
 class MiniNotationSource : public ModSource
 {
+    KALVO_CLASS_TAG (MiniNotationSource, ModSource)
 public:
     static constexpr int kindCode = 8;
     static constexpr const char* typeName = "MiniNotation";

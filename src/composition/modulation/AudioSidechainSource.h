@@ -13,6 +13,7 @@ namespace kalvo
 */
 class AudioSidechainSource : public MeteredSource
 {
+    KALVO_CLASS_TAG (AudioSidechainSource, MeteredSource)
 public:
     enum Mode : int
     {

@@ -23,6 +23,7 @@ namespace kalvo
 */
 class AutomationSource : public ModSource
 {
+    KALVO_CLASS_TAG (AutomationSource, ModSource)
 public:
     struct Breakpoint
     {

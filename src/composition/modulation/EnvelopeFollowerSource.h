@@ -12,6 +12,7 @@ namespace kalvo
 */
 class EnvelopeFollowerSource : public MeteredSource
 {
+    KALVO_CLASS_TAG (EnvelopeFollowerSource, MeteredSource)
 public:
     static constexpr float minTimeSeconds = 0.001f, maxTimeSeconds = 1.0f, maxSensitivity = 4.0f;
     static constexpr float floorDb = -60.0f;

@@ -16,6 +16,7 @@ namespace kalvo
 */
 class EnvelopeSource : public ModSource
 {
+    KALVO_CLASS_TAG (EnvelopeSource, ModSource)
 public:
     static constexpr float minTimeSeconds = 0.001f, maxTimeSeconds = 10.0f;
 

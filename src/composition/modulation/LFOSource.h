@@ -16,6 +16,7 @@ namespace kalvo
 */
 class LFOSource : public ModSource
 {
+    KALVO_CLASS_TAG (LFOSource, ModSource)
 public:
     enum Waveform : int
     {

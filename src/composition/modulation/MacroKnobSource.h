@@ -9,6 +9,7 @@ namespace kalvo
     state of its own: it reads its value (plus route offset) when asked. */
 class MacroKnobSource : public ModSource
 {
+    KALVO_CLASS_TAG (MacroKnobSource, ModSource)
 public:
     MacroKnobSource();
     ~MacroKnobSource() override;

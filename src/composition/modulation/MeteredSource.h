@@ -14,6 +14,7 @@ namespace kalvo
 */
 class MeteredSource : public ModSource
 {
+    KALVO_CLASS_TAG (MeteredSource, ModSource)
 public:
     ~MeteredSource() override;
 

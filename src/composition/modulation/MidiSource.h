@@ -15,6 +15,7 @@ namespace kalvo
 */
 class MidiSource : public ModSource
 {
+    KALVO_CLASS_TAG (MidiSource, ModSource)
 public:
     enum Mode : int
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ClassTag.h"
 #include "composition/modulation/SourceSetting.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -26,6 +27,7 @@ namespace kalvo
 */
 class ModSource
 {
+    KALVO_CLASS_TAG_ROOT (ModSource)
 public:
     /** Kind codes, saved as "type". */
     enum Kind : int

@@ -212,13 +212,13 @@ void ModulationMatrix::rebuildSourceIndex()
 
     for (const auto& s : sources)
     {
-        if (auto* e = dynamic_cast<EnvelopeSource*> (s.get()))
+        if (auto* e = kindCast<EnvelopeSource> (s.get()))
             envelopeSources.push_back (e);
-        else if (auto* m = dynamic_cast<MidiSource*> (s.get()))
+        else if (auto* m = kindCast<MidiSource> (s.get()))
             midiSources.push_back (m);
-        else if (auto* o = dynamic_cast<OscSource*> (s.get()))
+        else if (auto* o = kindCast<OscSource> (s.get()))
             oscSources.push_back (o);
-        else if (auto* a = dynamic_cast<AutomationSource*> (s.get()))
+        else if (auto* a = kindCast<AutomationSource> (s.get()))
             automationSources.push_back (a);
     }
 }

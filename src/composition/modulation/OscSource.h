@@ -13,6 +13,7 @@ namespace kalvo
 */
 class OscSource : public ModSource
 {
+    KALVO_CLASS_TAG (OscSource, ModSource)
 public:
     OscSource();
     ~OscSource() override;

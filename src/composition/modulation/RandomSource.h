@@ -13,6 +13,7 @@ namespace kalvo
 */
 class RandomSource : public ModSource
 {
+    KALVO_CLASS_TAG (RandomSource, ModSource)
 public:
     enum Mode : int
     {

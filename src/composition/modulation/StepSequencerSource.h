@@ -15,6 +15,7 @@ namespace kalvo
 */
 class StepSequencerSource : public ModSource
 {
+    KALVO_CLASS_TAG (StepSequencerSource, ModSource)
 public:
     static constexpr int minSteps = 1, maxSteps = 256, defaultSteps = 8;
     static constexpr float minRate = 0.25f, maxRate = 16.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ClassTag.h"
 #include "composition/nodes/Connection.h"
 #include "composition/nodes/NodeParameter.h"
 #include "composition/nodes/NodeType.h"
@@ -53,6 +54,7 @@ class PluginNode;
 */
 class CompositionNode
 {
+    KALVO_CLASS_TAG_ROOT (CompositionNode)
 public:
     /** A node with states keeps at most this many. */
     static constexpr int maxStates = 16;

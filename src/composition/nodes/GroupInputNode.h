@@ -9,6 +9,7 @@ namespace kalvo
     router passes note events through it unchanged, port by port. */
 class GroupInputNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (GroupInputNode, CompositionNode)
 public:
     GroupInputNode() : CompositionNode (NodeType::groupInput) { setName ("Group Input"); }
 

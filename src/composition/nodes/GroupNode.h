@@ -9,6 +9,7 @@ namespace kalvo
     of the nodes inside it, in insertion order. Message thread only. */
 class GroupNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (GroupNode, CompositionNode)
 public:
     GroupNode();
 

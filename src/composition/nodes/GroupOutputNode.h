@@ -9,6 +9,7 @@ namespace kalvo
     router passes note events through it unchanged, port by port. */
 class GroupOutputNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (GroupOutputNode, CompositionNode)
 public:
     GroupOutputNode() : CompositionNode (NodeType::groupOutput) { setName ("Group Output"); }
 

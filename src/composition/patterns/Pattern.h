@@ -28,6 +28,7 @@ namespace kalvo
 */
 class Pattern : public CompositionNode
 {
+    KALVO_CLASS_TAG (Pattern, CompositionNode)
 public:
     static constexpr int numLanes = PatternState::numLanes;
     static constexpr double minRecordedDuration = 0.0625; // beats

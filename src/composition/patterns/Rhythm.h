@@ -24,6 +24,7 @@ class Pattern;
 */
 class Rhythm : public CompositionNode
 {
+    KALVO_CLASS_TAG (Rhythm, CompositionNode)
 public:
     static constexpr int numLanes = RhythmState::numLanes;
     static constexpr double hitDurationBeats = 0.25;

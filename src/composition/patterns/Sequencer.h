@@ -12,6 +12,7 @@ namespace kalvo
     the target. Produces no notes; its one output is a control connection. */
 class Sequencer : public CompositionNode
 {
+    KALVO_CLASS_TAG (Sequencer, CompositionNode)
 public:
     enum EndMode
     {

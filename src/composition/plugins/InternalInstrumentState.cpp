@@ -162,28 +162,28 @@ void applyInternalInstrumentState (PluginNode& node)
 
     if (type == "quadrel")
     {
-        if (auto* synth = dynamic_cast<engine::FourOscPlugin*> (plugin.get());
+        if (auto* synth = kindCast<engine::FourOscPlugin> (plugin.get());
             synth != nullptr && node.pendingQuadrelPatch.isValid())
             applyQuadrelPatch (*synth, node.pendingQuadrelPatch);
     }
     else if (type == "tabora")
     {
-        if (auto* synth = dynamic_cast<TaboraPlugin*> (plugin.get()))
+        if (auto* synth = kindCast<TaboraPlugin> (plugin.get()))
             synth->fromValueTree (node.pendingTaboraPatch);
     }
     else if (type == "lirune")
     {
-        if (auto* voice = dynamic_cast<LirunePlugin*> (plugin.get()))
+        if (auto* voice = kindCast<LirunePlugin> (plugin.get()))
             voice->fromValueTree (node.pendingLirunePatch);
     }
     else if (type == "dromko")
     {
-        if (auto* drums = dynamic_cast<DromkoPlugin*> (plugin.get()))
+        if (auto* drums = kindCast<DromkoPlugin> (plugin.get()))
             drums->fromValueTree (node.pendingDromkoPatch);
     }
     else if (type == "marzel")
     {
-        if (auto* sampler = dynamic_cast<engine::SamplerPlugin*> (plugin.get()))
+        if (auto* sampler = kindCast<engine::SamplerPlugin> (plugin.get()))
             applyMarzelSamples (*sampler, node.customSamples);
     }
     else if (InternalPluginHelpers::isInternalEffectType (type) && node.pendingInternalEffectPatch.isValid())

@@ -19,6 +19,7 @@ namespace kalvo
     thread and take no lock. */
 class MixerNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (MixerNode, CompositionNode)
 public:
     static constexpr int maxChannels = 16;
     static constexpr int defaultChannelCount = 8;

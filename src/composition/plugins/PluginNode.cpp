@@ -122,7 +122,7 @@ void PluginNode::setPlugin (engine::Plugin::Ptr newPlugin)
         if (internalType.isEmpty())
             setName (plugin->getName());
 
-        if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+        if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get()))
             pluginIdentifier = external->getPluginDescription().createIdentifierString();
         else
             pluginIdentifier = plugin->getPluginType();
@@ -151,7 +151,7 @@ void PluginNode::bindInstrumentTargets()
                                : internalType == "lirune" ? LirunePlugin::xmlTypeName
                                : internalType == "dromko" ? DromkoPlugin::xmlTypeName
                                                           : nullptr;
-    auto* instrument = dynamic_cast<BuiltInPlugin*> (plugin.get());
+    auto* instrument = kindCast<BuiltInPlugin> (plugin.get());
 
     std::vector<InstrumentTarget> targets;
 
@@ -189,7 +189,7 @@ void PluginNode::refreshMidiCapabilities()
 {
     bool produces = false;
 
-    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+    if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get()))
         if (auto* instance = external->getAudioPluginInstance())
             produces = instance->producesMidi();
 
@@ -202,7 +202,7 @@ bool PluginNode::isPluginMissing() const
     if (plugin == nullptr)
         return pluginIdentifier.isNotEmpty();
 
-    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+    if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get()))
         return external->getAudioPluginInstance() == nullptr && ! external->isInitialisingAsync();
 
     return false;
@@ -218,7 +218,7 @@ juce::String PluginNode::getPluginFormatName() const
     if (internalType.isNotEmpty())
         return {};
 
-    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+    if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get()))
     {
         const auto format = external->getPluginDescription().pluginFormatName;
         return format == "AudioUnit" ? juce::String ("AU") : format;
@@ -230,7 +230,7 @@ juce::String PluginNode::getPluginFormatName() const
 bool PluginNode::isEffect() const
 {
     if (internalType.isEmpty())
-        if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+        if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get()))
             return ! external->getPluginDescription().isInstrument;
 
     return effect;
@@ -287,7 +287,7 @@ int PluginNode::getExtraOutputPairCount() const
 
     int channels = 0;
 
-    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+    if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get()))
     {
         if (auto* instance = external->getAudioPluginInstance())
             for (int bus = 0; bus < instance->getBusCount (false); ++bus)
@@ -392,7 +392,7 @@ bool PluginNode::acceptsSequencer() const { return internalType == "lirune" || g
 //==============================================================================
 LirunePlugin* PluginNode::getLirunePlugin() const
 {
-    return internalType == "lirune" ? dynamic_cast<LirunePlugin*> (plugin.get()) : nullptr;
+    return internalType == "lirune" ? kindCast<LirunePlugin> (plugin.get()) : nullptr;
 }
 
 int PluginNode::getNumStates() const

@@ -38,6 +38,7 @@ class SongMidiInputQueue;
 */
 class PluginNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (PluginNode, CompositionNode)
 public:
     /** Where the project put a MIDI effect's plug-in: on its own holding track while
         it feeds nothing (Unconnected) or feeds anything but exactly one instrument

@@ -153,19 +153,19 @@ juce::ValueTree PluginNode::saveState() const
 
     if (internalType == "tabora")
     {
-        auto* synth = dynamic_cast<TaboraPlugin*> (plugin.get());
+        auto* synth = kindCast<TaboraPlugin> (plugin.get());
         appendPatch (state, synth != nullptr ? synth->toValueTree() : juce::ValueTree(), pendingTaboraPatch);
     }
 
     if (internalType == "lirune")
     {
-        auto* voice = dynamic_cast<LirunePlugin*> (plugin.get());
+        auto* voice = kindCast<LirunePlugin> (plugin.get());
         appendPatch (state, voice != nullptr ? voice->toValueTree() : juce::ValueTree(), pendingLirunePatch);
     }
 
     if (internalType == "dromko")
     {
-        auto* drums = dynamic_cast<DromkoPlugin*> (plugin.get());
+        auto* drums = kindCast<DromkoPlugin> (plugin.get());
         appendPatch (state, drums != nullptr ? drums->toValueTree() : juce::ValueTree(), pendingDromkoPatch);
     }
 
@@ -200,7 +200,7 @@ juce::ValueTree PluginNode::saveState() const
 
 juce::ValueTree PluginNode::writeQuadrelPatch() const
 {
-    auto* synth = dynamic_cast<engine::FourOscPlugin*> (plugin.get());
+    auto* synth = kindCast<engine::FourOscPlugin> (plugin.get());
 
     if (synth == nullptr)
         return {};

@@ -90,10 +90,10 @@ std::unique_ptr<NoteRouter::Table> NoteRouter::buildTable (int version) const
     for (auto& node : nodes)
     {
         RouteEntry entry;
-        entry.pattern = dynamic_cast<Pattern*> (node.get());
-        entry.rhythm = dynamic_cast<Rhythm*> (node.get());
+        entry.pattern = kindCast<Pattern> (node.get());
+        entry.rhythm = kindCast<Rhythm> (node.get());
         entry.plugin = node->asPluginNode();
-        entry.splitter = dynamic_cast<MidiSplitterNode*> (node.get());
+        entry.splitter = kindCast<MidiSplitterNode> (node.get());
 
         for (const auto& connection : node->outputConnections)
         {
@@ -142,19 +142,19 @@ RouteTarget NoteRouter::makeRouteTarget (CompositionNode& target, const Connecti
     result.sourcePort = connection.sourcePort;
     result.targetPort = connection.targetPort;
     result.plugin = target.asPluginNode();
-    result.transformer = result.kind == RouteTargetKind::transformer ? dynamic_cast<Transformer*> (&target) : nullptr;
+    result.transformer = result.kind == RouteTargetKind::transformer ? kindCast<Transformer> (&target) : nullptr;
 
     if (result.kind == RouteTargetKind::slicerQueue)
-        if ((result.slicer = dynamic_cast<Slicer*> (&target)) != nullptr)
+        if ((result.slicer = kindCast<Slicer> (&target)) != nullptr)
             result.slicerPlugin = graph.findSlicerPlugin (*result.slicer);
 
     if (result.kind == RouteTargetKind::granularQueue)
-        if ((result.granular = dynamic_cast<Granular*> (&target)) != nullptr)
+        if ((result.granular = kindCast<Granular> (&target)) != nullptr)
             result.granularPlugin = graph.findGranularPlugin (*result.granular);
 
-    result.splitter = dynamic_cast<MidiSplitterNode*> (&target);
-    result.midiOut = dynamic_cast<MidiOutputNode*> (&target);
-    result.oscOut = dynamic_cast<OscOutputNode*> (&target);
+    result.splitter = kindCast<MidiSplitterNode> (&target);
+    result.midiOut = kindCast<MidiOutputNode> (&target);
+    result.oscOut = kindCast<OscOutputNode> (&target);
 
     // A node that names a kind without being of its class is delivered nothing.
     if ((result.kind == RouteTargetKind::splitter && result.splitter == nullptr)
@@ -172,7 +172,7 @@ bool NoteRouter::routeSkipsTarget (const CompositionNode& source, const NoteEven
         return true;
 
     if (source.getRouteTargetKind() == RouteTargetKind::splitter)
-        if (auto* splitter = dynamic_cast<const MidiSplitterNode*> (&source);
+        if (auto* splitter = kindCast<MidiSplitterNode> (&source);
             splitter != nullptr && ! splitter->portAcceptsChannel (targetSourcePort, event.note.channel))
             return true;
 

@@ -19,6 +19,7 @@ namespace kalvo
 */
 class DecodedSampleNode : public SampleSourceNode
 {
+    KALVO_CLASS_TAG (DecodedSampleNode, SampleSourceNode)
 public:
     ~DecodedSampleNode() override;
 

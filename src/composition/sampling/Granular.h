@@ -15,6 +15,7 @@ namespace kalvo
 */
 class Granular : public DecodedSampleNode
 {
+    KALVO_CLASS_TAG (Granular, DecodedSampleNode)
 public:
     Granular();
     ~Granular() override;

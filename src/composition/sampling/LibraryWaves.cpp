@@ -7,7 +7,7 @@ namespace kalvo::LibraryWaves
 
 bool load (CompositionNode& node, const WaveLibraryEntry& entry)
 {
-    auto* source = dynamic_cast<SampleSourceNode*> (&node);
+    auto* source = kindCast<SampleSourceNode> (&node);
 
     if (source == nullptr || readWaveLibraryEntry (entry).isEmpty())
         return false;
@@ -21,7 +21,7 @@ bool load (CompositionNode& node, const WaveLibraryEntry& entry)
 
 juce::String presetWaveIdOf (const CompositionNode& node)
 {
-    auto* source = dynamic_cast<const SampleSourceNode*> (&node);
+    auto* source = kindCast<SampleSourceNode> (&node);
     return source != nullptr ? source->presetWaveId : juce::String();
 }
 

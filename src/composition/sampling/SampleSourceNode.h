@@ -23,6 +23,7 @@ namespace kalvo
 */
 class SampleSourceNode : public CompositionNode
 {
+    KALVO_CLASS_TAG (SampleSourceNode, CompositionNode)
 public:
     ~SampleSourceNode() override;
 

@@ -19,6 +19,7 @@ namespace kalvo
 */
 class Slicer : public DecodedSampleNode
 {
+    KALVO_CLASS_TAG (Slicer, DecodedSampleNode)
 public:
     Slicer();
     ~Slicer() override;

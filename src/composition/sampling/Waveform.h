@@ -23,6 +23,7 @@ namespace kalvo
 */
 class Waveform : public SampleSourceNode
 {
+    KALVO_CLASS_TAG (Waveform, SampleSourceNode)
 public:
     static constexpr int numLanes = 4;
 

@@ -18,6 +18,7 @@ namespace kalvo
 */
 class StyleLearner : public Transformer
 {
+    KALVO_CLASS_TAG (StyleLearner, Transformer)
 public:
     enum Mode
     {

@@ -11,6 +11,7 @@ namespace kalvo
     at a fixed rate, in one of six orders, over one or more octaves. */
 class Arpeggiator : public Transformer
 {
+    KALVO_CLASS_TAG (Arpeggiator, Transformer)
 public:
     enum Pattern
     {

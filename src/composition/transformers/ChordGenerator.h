@@ -9,6 +9,7 @@ namespace kalvo
     The tones leave second tone first and the played note last. */
 class ChordGenerator : public Transformer
 {
+    KALVO_CLASS_TAG (ChordGenerator, Transformer)
 public:
     ChordGenerator();
 

@@ -9,6 +9,7 @@ namespace kalvo
     events themselves never pass. */
 class EuclideanRhythm : public Transformer
 {
+    KALVO_CLASS_TAG (EuclideanRhythm, Transformer)
 public:
     static constexpr int maxSteps = 32;
     static constexpr double minStepLength = 1.0 / 64.0;

@@ -11,6 +11,7 @@ namespace kalvo
     is ended by a note-off of its own; the source's note-off is swallowed. */
 class GateLength : public Transformer
 {
+    KALVO_CLASS_TAG (GateLength, Transformer)
 public:
     GateLength();
 

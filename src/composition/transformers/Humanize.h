@@ -9,6 +9,7 @@ namespace kalvo
     delayed as much as its note-on, so every note keeps its length. */
 class Humanize : public Transformer
 {
+    KALVO_CLASS_TAG (Humanize, Transformer)
 public:
     Humanize();
 

@@ -11,6 +11,7 @@ namespace kalvo
     held replaces the chord that sounded before. */
 class Latch : public Transformer
 {
+    KALVO_CLASS_TAG (Latch, Transformer)
 public:
     Latch();
 

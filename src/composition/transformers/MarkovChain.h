@@ -12,6 +12,7 @@ namespace kalvo
     duration, velocity and channel pass unchanged. */
 class MarkovChain : public Transformer
 {
+    KALVO_CLASS_TAG (MarkovChain, Transformer)
 public:
     enum Mode
     {

@@ -9,6 +9,7 @@ namespace kalvo
     Each note-off follows the channel its note-on was given. */
 class MidiRoundRobin : public Transformer
 {
+    KALVO_CLASS_TAG (MidiRoundRobin, Transformer)
 public:
     enum Mode
     {

@@ -10,6 +10,7 @@ namespace kalvo
     and offset their note-on had, so every echo keeps the note's length. */
 class NoteDelay : public Transformer
 {
+    KALVO_CLASS_TAG (NoteDelay, Transformer)
 public:
     NoteDelay();
 

@@ -8,6 +8,7 @@ namespace kalvo
 /** Passes note-ons inside a pitch and velocity window; note-offs always pass. */
 class NoteFilter : public Transformer
 {
+    KALVO_CLASS_TAG (NoteFilter, Transformer)
 public:
     NoteFilter();
 

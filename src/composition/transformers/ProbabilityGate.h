@@ -8,6 +8,7 @@ namespace kalvo
 /** Lets each note-on through by chance; note-offs always pass. */
 class ProbabilityGate : public Transformer
 {
+    KALVO_CLASS_TAG (ProbabilityGate, Transformer)
 public:
     ProbabilityGate();
 

@@ -9,6 +9,7 @@ namespace kalvo
     follow their note-ons. */
 class RandomTranspose : public Transformer
 {
+    KALVO_CLASS_TAG (RandomTranspose, Transformer)
 public:
     RandomTranspose();
 

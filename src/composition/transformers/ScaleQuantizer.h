@@ -9,6 +9,7 @@ namespace kalvo
     project's master key writes the scale and the root. */
 class ScaleQuantizer : public Transformer
 {
+    KALVO_CLASS_TAG (ScaleQuantizer, Transformer)
 public:
     ScaleQuantizer();
 

@@ -9,6 +9,7 @@ namespace kalvo
     note-on was sent on, even when the channel was changed in between. */
 class SetMidiChannel : public Transformer
 {
+    KALVO_CLASS_TAG (SetMidiChannel, Transformer)
 public:
     SetMidiChannel();
 

@@ -9,6 +9,7 @@ namespace kalvo
     note-off is delayed by its note-on's offset. */
 class Strum : public Transformer
 {
+    KALVO_CLASS_TAG (Strum, Transformer)
 public:
     enum Direction
     {

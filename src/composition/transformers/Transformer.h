@@ -21,6 +21,7 @@ namespace kalvo
 */
 class Transformer : public CompositionNode
 {
+    KALVO_CLASS_TAG (Transformer, CompositionNode)
 public:
     /** An event waiting for release, with its remaining time in beats. */
     struct PendingEvent

@@ -8,6 +8,7 @@ namespace kalvo
 /** Shifts every note by a number of semitones, within 0..127. */
 class TransposeTransformer : public Transformer
 {
+    KALVO_CLASS_TAG (TransposeTransformer, Transformer)
 public:
     TransposeTransformer();
 

@@ -8,6 +8,7 @@ namespace kalvo
 /** Reshapes note-on velocities: raised to the curve, then scaled and offset. */
 class VelocityScaler : public Transformer
 {
+    KALVO_CLASS_TAG (VelocityScaler, Transformer)
 public:
     VelocityScaler();
 

@@ -218,7 +218,7 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
     if (auto* plugin = raw->asPluginNode())
         plugin->setTimingClock (&clock);
 
-    if (auto* mixer = dynamic_cast<MixerNode*> (raw))
+    if (auto* mixer = kindCast<MixerNode> (raw))
         mixer->onSettingsChanged = [this] { nodeTrackPlugins.applyMixerSettings(); };
 
     {
@@ -236,7 +236,7 @@ CompositionNode* KalvoProject::addNode (std::unique_ptr<CompositionNode> node)
         }
     }
 
-    if (auto* generator = dynamic_cast<Generator*> (raw))
+    if (auto* generator = kindCast<Generator> (raw))
     {
         const juce::ScopedLock sl (getGraphLock());
         generator->conductor = &getConductor();
@@ -297,7 +297,7 @@ void KalvoProject::removeNode (CompositionNode* node)
             pluginNodeFactory.removeTracksOf (*plugin);
         }
 
-        if (auto* waveform = dynamic_cast<Waveform*> (node))
+        if (auto* waveform = kindCast<Waveform> (node))
             removeWaveformTracks (*waveform);
     }
 
@@ -306,11 +306,11 @@ void KalvoProject::removeNode (CompositionNode* node)
     if (edit != nullptr)
         edit->getTransport().ensureContextAllocated (true);
 
-    if (auto* sequencer = dynamic_cast<Sequencer*> (node))
+    if (auto* sequencer = kindCast<Sequencer> (node))
         clearSequencerTarget (sequencer);
 
     for (auto& other : nodes)
-        if (auto* sequencer = dynamic_cast<Sequencer*> (other.get());
+        if (auto* sequencer = kindCast<Sequencer> (other.get());
             sequencer != nullptr && sequencer->targetNodeId == node->getId())
             clearSequencerTarget (sequencer);
 
@@ -383,10 +383,10 @@ void KalvoProject::replaceAllNodes (std::vector<std::unique_ptr<CompositionNode>
         node->changeCounter = &graphVersion; // the route table follows every change a node counts
         node->tempFolder = tempFolder;
 
-        if (auto* generator = dynamic_cast<Generator*> (node.get()))
+        if (auto* generator = kindCast<Generator> (node.get()))
             generator->conductor = &getConductor();
 
-        if (auto* mixer = dynamic_cast<MixerNode*> (node.get()))
+        if (auto* mixer = kindCast<MixerNode> (node.get()))
             mixer->onSettingsChanged = [this] { nodeTrackPlugins.applyMixerSettings(); };
     }
 
@@ -414,7 +414,7 @@ void KalvoProject::replaceAllNodes (std::vector<std::unique_ptr<CompositionNode>
 void KalvoProject::deleteAllNodes()
 {
     for (auto& node : nodes)
-        if (dynamic_cast<AudioInputNode*> (node.get()) != nullptr)
+        if (isKind<AudioInputNode> (node.get()))
             ioNodeWiring.nodeRemoving (*node);
 
     for (auto& node : nodes)
@@ -545,7 +545,7 @@ CompositionNode* KalvoProject::findNode (const juce::Uuid& id) const
 MixerNode* KalvoProject::findMixerNode() const
 {
     for (auto& node : nodes)
-        if (auto* mixer = dynamic_cast<MixerNode*> (node.get()))
+        if (auto* mixer = kindCast<MixerNode> (node.get()))
             return mixer;
 
     return nullptr;
@@ -856,7 +856,7 @@ void KalvoProject::setOscService (OscService* service)
 void KalvoProject::setSongMidiOutputTrack (const juce::Uuid& nodeId, engine::AudioTrack* track)
 {
     const juce::ScopedLock sl (getGraphLock());
-    auto* output = dynamic_cast<MidiOutputNode*> (findNode (nodeId));
+    auto* output = kindCast<MidiOutputNode> (findNode (nodeId));
 
     if (output == nullptr)
         return;
@@ -867,7 +867,7 @@ void KalvoProject::setSongMidiOutputTrack (const juce::Uuid& nodeId, engine::Aud
     {
         for (auto* plugin : track->pluginList)
         {
-            if (auto* player = dynamic_cast<song::SongPlaybackPlugin*> (plugin);
+            if (auto* player = kindCast<song::SongPlaybackPlugin> (plugin);
                 player != nullptr
                 && player->state.getProperty (song::SongPlaybackPlugin::songRoleProperty, "midi").toString() == "midi")
             {

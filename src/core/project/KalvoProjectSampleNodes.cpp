@@ -232,7 +232,7 @@ void KalvoProject::updateGranularRouting (Granular* node)
 void KalvoProject::setGranularPluginsRunning (bool running)
 {
     for (auto& n : nodes)
-        if (auto* granular = dynamic_cast<Granular*> (n.get()))
+        if (auto* granular = kindCast<Granular> (n.get()))
             if (auto* plugin = findGranularPlugin (*granular))
                 plugin->setRunning (running);
 }

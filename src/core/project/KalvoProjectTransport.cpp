@@ -371,11 +371,11 @@ void KalvoProject::setMasterKey (int root, const juce::String& scale)
 
     for (auto& node : nodes)
     {
-        if (auto* generator = dynamic_cast<Generator*> (node.get()))
+        if (auto* generator = kindCast<Generator> (node.get()))
         {
             generator->setScaleForAllStates (scale, root + 60);
         }
-        else if (auto* quantizer = dynamic_cast<ScaleQuantizer*> (node.get()))
+        else if (auto* quantizer = kindCast<ScaleQuantizer> (node.get()))
         {
             quantizer->setScaleName (scale);
             quantizer->setRootNote (pitchClass);

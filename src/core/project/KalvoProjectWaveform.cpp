@@ -267,7 +267,7 @@ void KalvoProject::updateWaveformClips (Waveform* node)
 void KalvoProject::syncWaveformTempo()
 {
     for (auto& n : nodes)
-        if (auto* waveform = dynamic_cast<Waveform*> (n.get()))
+        if (auto* waveform = kindCast<Waveform> (n.get()))
             updateWaveformClips (waveform);
 }
 
@@ -303,7 +303,7 @@ void KalvoProject::updateWaveformRouting (Waveform* node)
         if (target == nullptr)
             continue;
 
-        if (dynamic_cast<MixerNode*> (target) != nullptr)
+        if (isKind<MixerNode> (target))
             toMixer = true;
         else if (auto* plugin = target->asPluginNode(); plugin != nullptr && plugin->isEffect() && c.targetPort == 0)
             effect = plugin;

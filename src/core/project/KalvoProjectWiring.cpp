@@ -86,10 +86,10 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
 
     clock.assignNodeToLane (node, 0);
 
-    if (auto* sequencer = dynamic_cast<Sequencer*> (node))
+    if (auto* sequencer = kindCast<Sequencer> (node))
         rewireSequencer (sequencer);
 
-    if (auto* waveform = dynamic_cast<Waveform*> (node))
+    if (auto* waveform = kindCast<Waveform> (node))
     {
         if (! hasWaveformTracks (*waveform))
             wireUpWaveform (waveform);
@@ -97,7 +97,7 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
         updateWaveformRouting (waveform);
     }
 
-    if (auto* slicer = dynamic_cast<Slicer*> (node))
+    if (auto* slicer = kindCast<Slicer> (node))
     {
         if (findSlicerPlugin (*slicer) == nullptr)
             wireUpSlicer (slicer);
@@ -105,7 +105,7 @@ void KalvoProject::wireUpNodeForPlayback (CompositionNode* node)
         updateSlicerRouting (slicer);
     }
 
-    if (auto* granular = dynamic_cast<Granular*> (node))
+    if (auto* granular = kindCast<Granular> (node))
     {
         if (findGranularPlugin (*granular) == nullptr)
             wireUpGranular (granular);
@@ -128,7 +128,7 @@ void KalvoProject::connectSequencerToTarget (Sequencer* sequencer, CompositionNo
     // deleted, or that now drives another node, leaves this target alone.
     target->onLoopEnd = [this, sequencerId = sequencer->getId(), target]
     {
-        auto* driver = dynamic_cast<Sequencer*> (findNode (sequencerId));
+        auto* driver = kindCast<Sequencer> (findNode (sequencerId));
 
         if (driver == nullptr || driver->targetNodeId != target->getId())
             return;
@@ -168,7 +168,7 @@ void KalvoProject::clearSequencerTarget (Sequencer* sequencer)
     // Another sequencer that still names the target takes the link back.
     if (target != nullptr)
         for (auto& node : nodes)
-            if (auto* other = dynamic_cast<Sequencer*> (node.get());
+            if (auto* other = kindCast<Sequencer> (node.get());
                 other != nullptr && other->targetNodeId == target->getId())
                 connectSequencerToTarget (other, target);
 }
@@ -252,21 +252,21 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     if (sidechainSeen && ! ordinarySeen)
         return;
 
-    if (auto* pattern = dynamic_cast<Pattern*> (source))
+    if (auto* pattern = kindCast<Pattern> (source))
     {
         if (takesNotesFromSequence (*target))
             wireUpPattern (pattern);
     }
-    else if (auto* rhythm = dynamic_cast<Rhythm*> (source))
+    else if (auto* rhythm = kindCast<Rhythm> (source))
     {
         if (takesNotesFromSequence (*target))
             wireUpRhythm (rhythm);
     }
-    else if (dynamic_cast<Generator*> (source) != nullptr)
+    else if (isKind<Generator> (source))
     {
         wireUpNodeForPlayback (source);
     }
-    else if (auto* transformer = dynamic_cast<Transformer*> (source))
+    else if (auto* transformer = kindCast<Transformer> (source))
     {
         wireUpTransformer (transformer);
     }
@@ -274,18 +274,18 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     {
         wireUpNoteSource (*source); // live code and any other note source
     }
-    else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (source))
+    else if (auto* ccOut = kindCast<MidiCCOutNode> (source))
     {
         wireUpMidiCCOut (*ccOut);
     }
-    else if (auto* audioInput = dynamic_cast<AudioInputNode*> (source))
+    else if (auto* audioInput = kindCast<AudioInputNode> (source))
     {
         if (audioInput->getTrack() != nullptr)
             updateAudioInputRouting (*audioInput);
         else
             wireUpAudioInput (*audioInput);
     }
-    else if (auto* sequencer = dynamic_cast<Sequencer*> (source))
+    else if (auto* sequencer = kindCast<Sequencer> (source))
     {
         if (target->acceptsSequencer())
             connectSequencerToTarget (sequencer, target);
@@ -301,14 +301,14 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
 
     resolveAllMidiEffectHosting();
 
-    if (auto* waveform = dynamic_cast<Waveform*> (source))
+    if (auto* waveform = kindCast<Waveform> (source))
         updateWaveformRouting (waveform);
-    else if (auto* slicer = dynamic_cast<Slicer*> (source))
+    else if (auto* slicer = kindCast<Slicer> (source))
         updateSlicerRouting (slicer);
-    else if (auto* granular = dynamic_cast<Granular*> (source))
+    else if (auto* granular = kindCast<Granular> (source))
         updateGranularRouting (granular);
 
-    if (dynamic_cast<MixerNode*> (target) != nullptr)
+    if (isKind<MixerNode> (target))
     {
         // The channel's settings act at once, also on a split track made just now.
         syncMixerChannels();
@@ -362,10 +362,10 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
         return;
     }
 
-    if (auto* sequencer = dynamic_cast<Sequencer*> (source))
+    if (auto* sequencer = kindCast<Sequencer> (source))
         clearSequencerTarget (sequencer);
 
-    auto* mixer = dynamic_cast<MixerNode*> (target);
+    auto* mixer = kindCast<MixerNode> (target);
     std::vector<int> mixerPorts;
 
     if (mixer != nullptr)
@@ -444,13 +444,13 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
     if (target->capturesAudioInput() && source->getOutputType() == portAudio)
         removeRecordingCapturePlugin (source);
 
-    if (auto* waveform = dynamic_cast<Waveform*> (source))
+    if (auto* waveform = kindCast<Waveform> (source))
         updateWaveformRouting (waveform);
-    else if (auto* slicer = dynamic_cast<Slicer*> (source))
+    else if (auto* slicer = kindCast<Slicer> (source))
         updateSlicerRouting (slicer);
-    else if (auto* granular = dynamic_cast<Granular*> (source))
+    else if (auto* granular = kindCast<Granular> (source))
         updateGranularRouting (granular);
-    else if (auto* audioInput = dynamic_cast<AudioInputNode*> (source))
+    else if (auto* audioInput = kindCast<AudioInputNode> (source))
         updateAudioInputRouting (*audioInput);
 
     // Note callbacks stay: the node keeps routing into whatever connections remain.

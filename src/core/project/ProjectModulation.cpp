@@ -110,7 +110,7 @@ void ProjectModulation::deferredRegisterPluginTargetsWhenReady (const juce::Uuid
         return;
 
     auto* pluginNode = project.findNode (nodeId) != nullptr ? project.findNode (nodeId)->asPluginNode() : nullptr;
-    auto* external = pluginNode != nullptr ? dynamic_cast<engine::ExternalPlugin*> (pluginNode->getPlugin()) : nullptr;
+    auto* external = pluginNode != nullptr ? kindCast<engine::ExternalPlugin> (pluginNode->getPlugin()) : nullptr;
 
     if (external == nullptr)
         return;
@@ -313,7 +313,7 @@ void ProjectModulation::attachAudioSource (MeteredSource& source)
 void ProjectModulation::detachAudioSourcesOf (const CompositionNode& node)
 {
     for (const auto& source : matrix.getSources())
-        if (auto* metered = dynamic_cast<MeteredSource*> (source.get());
+        if (auto* metered = kindCast<MeteredSource> (source.get());
             metered != nullptr && metered->getInputNodeId() == node.idString)
             metered->detachMeter();
 }
@@ -321,7 +321,7 @@ void ProjectModulation::detachAudioSourcesOf (const CompositionNode& node)
 void ProjectModulation::reattachAudioSources()
 {
     for (const auto& source : matrix.getSources())
-        if (auto* metered = dynamic_cast<MeteredSource*> (source.get()))
+        if (auto* metered = kindCast<MeteredSource> (source.get()))
             attachAudioSource (*metered);
 }
 

@@ -20,7 +20,7 @@ void ProjectPanic::silence (KalvoProject& project, juce::MidiOutput* device)
         const juce::ScopedLock sl (project.getGraphLock());
 
         for (const auto& node : project.getNodes())
-            if (node->asPluginNode() != nullptr || dynamic_cast<MidiOutputNode*> (node.get()) != nullptr)
+            if (node->asPluginNode() != nullptr || isKind<MidiOutputNode> (node.get()))
                 node->reset();
     }
 

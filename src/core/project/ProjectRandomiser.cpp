@@ -86,7 +86,7 @@ CompositionNode* ProjectRandomiser::adopt (std::unique_ptr<CompositionNode> node
 
     place (*node, typeName, x, y);
 
-    if (auto* transformer = dynamic_cast<Transformer*> (node.get()))
+    if (auto* transformer = kindCast<Transformer> (node.get()))
         project.wireUpTransformer (transformer);
 
     return project.addNode (std::move (node));
@@ -174,7 +174,7 @@ void ProjectRandomiser::buildMelodicChain (int row, int numChains)
         }
 
     const auto addedFirst = last != source;
-    const auto quantize = dynamic_cast<Generator*> (source) == nullptr || addedFirst || draw (100) < 25;
+    const auto quantize = ! isKind<Generator> (source) || addedFirst || draw (100) < 25;
 
     if (quantize)
     {
@@ -204,7 +204,7 @@ void ProjectRandomiser::buildMelodicChain (int row, int numChains)
 
     const auto pick = draw (100);
     const juce::String type = pick < 40 ? "quadrel" : (pick < 80 ? "tabora" : "lirune");
-    auto* instrument = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode (type));
+    auto* instrument = kindCast<PluginNode> (project.loadInternalPluginAsNode (type));
     if (instrument == nullptr)
         return;
 
@@ -416,7 +416,7 @@ CompositionNode* ProjectRandomiser::addRandomEffects (PluginNode* instrument, in
     for (int k = 0; k < std::min (count, numEffects); ++k)
     {
         const auto& entry = effectTable[(size_t) order[(size_t) k]];
-        auto* effect = dynamic_cast<PluginNode*> (project.loadInternalEffectAsNode (entry.id));
+        auto* effect = kindCast<PluginNode> (project.loadInternalEffectAsNode (entry.id));
         if (effect == nullptr)
             continue;
 
@@ -490,7 +490,7 @@ void ProjectRandomiser::buildDrumChain (float y)
     }
 
     const juce::String type = random.nextBool() ? "marzel" : "dromko";
-    auto* drums = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode (type));
+    auto* drums = kindCast<PluginNode> (project.loadInternalPluginAsNode (type));
     if (drums == nullptr)
         return;
 
@@ -513,7 +513,7 @@ void ProjectRandomiser::buildBuses (float y)
     for (int i = 0; i < numBuses; ++i)
     {
         const auto& effect = busEffects[(size_t) draw ((int) std::size (busEffects))];
-        auto* bus = dynamic_cast<PluginNode*> (project.loadInternalEffectAsNode (effect.id));
+        auto* bus = kindCast<PluginNode> (project.loadInternalEffectAsNode (effect.id));
         if (bus == nullptr)
             continue;
 

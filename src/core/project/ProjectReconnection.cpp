@@ -48,16 +48,12 @@ bool isTrackDefaultPlugin (const juce::String& type)
     return type == engine::VolumeAndPanPlugin::xmlTypeName || type == engine::LevelMeterPlugin::xmlTypeName;
 }
 
-bool isSampleNode (const CompositionNode& node)
-{
-    return dynamic_cast<const Waveform*> (&node) != nullptr || dynamic_cast<const Slicer*> (&node) != nullptr
-           || dynamic_cast<const Granular*> (&node) != nullptr;
-}
+bool isSampleNode (const CompositionNode& node) { return isKind<SampleSourceNode> (&node); }
 
 bool hostsExternalPlugin (const engine::AudioTrack& track)
 {
     for (auto* plugin : track.pluginList)
-        if (dynamic_cast<engine::ExternalPlugin*> (plugin) != nullptr)
+        if (isKind<engine::ExternalPlugin> (plugin))
             return true;
 
     return false;
@@ -202,7 +198,7 @@ void ProjectReconnection::relinkPluginNode (PluginNode& node, engine::Plugin::Pt
 
     claimed.insert (plugin.get());
 
-    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+    if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get()))
     {
         const auto hasInstance = external->getAudioPluginInstance() != nullptr;
 
@@ -300,7 +296,7 @@ void ProjectReconnection::reportUnmatched (const std::vector<PluginNode*>& unmat
     if (auto* edit = project.getEdit())
         for (auto* track : edit->getAudioTracks())
             for (auto* plugin : track->pluginList)
-                if (dynamic_cast<engine::ExternalPlugin*> (plugin) != nullptr)
+                if (isKind<engine::ExternalPlugin> (plugin))
                     present.add (track->getName() + ": " + PluginNodeMatcher::getIdentifierOf (*plugin)
                                  + (claimed.count (plugin) != 0 ? " (bound)" : ""));
 
@@ -315,17 +311,17 @@ void ProjectReconnection::wireUpAllNodes()
     {
         auto* node = owned.get();
 
-        if (auto* pattern = dynamic_cast<Pattern*> (node))
+        if (auto* pattern = kindCast<Pattern> (node))
         {
             if (! pattern->outputConnections.empty())
                 project.wireUpPattern (pattern);
         }
-        else if (auto* rhythm = dynamic_cast<Rhythm*> (node))
+        else if (auto* rhythm = kindCast<Rhythm> (node))
         {
             if (! rhythm->outputConnections.empty())
                 project.wireUpRhythm (rhythm);
         }
-        else if (auto* transformer = dynamic_cast<Transformer*> (node))
+        else if (auto* transformer = kindCast<Transformer> (node))
         {
             project.wireUpTransformer (transformer);
         }
@@ -339,7 +335,7 @@ void ProjectReconnection::wireUpAllNodes()
                 plugin->setNodePan (plugin->getNodePan());
             }
         }
-        else if (auto* sequencer = dynamic_cast<Sequencer*> (node))
+        else if (auto* sequencer = kindCast<Sequencer> (node))
         {
             project.rewireSequencer (sequencer);
         }
@@ -362,17 +358,17 @@ void ProjectReconnection::wireUpSampleNode (CompositionNode& node)
 {
     // Made again from the node's audio: the restored edit's tracks may point at
     // another copy of it, and the slicer and granular players hold theirs in memory.
-    if (auto* waveform = dynamic_cast<Waveform*> (&node))
+    if (auto* waveform = kindCast<Waveform> (&node))
     {
         project.wireUpWaveform (waveform);
         project.updateWaveformRouting (waveform);
     }
-    else if (auto* slicer = dynamic_cast<Slicer*> (&node))
+    else if (auto* slicer = kindCast<Slicer> (&node))
     {
         project.wireUpSlicer (slicer);
         project.updateSlicerRouting (slicer);
     }
-    else if (auto* granular = dynamic_cast<Granular*> (&node))
+    else if (auto* granular = kindCast<Granular> (&node))
     {
         project.wireUpGranular (granular);
         project.updateGranularRouting (granular);
@@ -383,15 +379,15 @@ void ProjectReconnection::restoreLibraryWaves()
 {
     for (const auto& node : project.getNodes())
     {
-        auto* source = dynamic_cast<SampleSourceNode*> (node.get());
+        auto* source = kindCast<SampleSourceNode> (node.get());
 
         if (source == nullptr || source->presetWaveId.isEmpty())
             continue;
 
         // Loading names the node after the wave and measures its length again; the saved ones stay.
         const auto name = source->name;
-        auto* waveform = dynamic_cast<Waveform*> (source);
-        auto* slicer = dynamic_cast<Slicer*> (source);
+        auto* waveform = kindCast<Waveform> (source);
+        auto* slicer = kindCast<Slicer> (source);
         const auto length = waveform != nullptr ? waveform->length : (slicer != nullptr ? slicer->length : 0.0);
 
         if (! source->restorePresetWave())
@@ -420,7 +416,7 @@ void ProjectReconnection::registerPluginModulationTargets()
 
     // A hosted plug-in still being made offers its parameters once it is ready.
     for (auto* node : pluginNodesOf (project))
-        if (auto* external = dynamic_cast<engine::ExternalPlugin*> (node->getPlugin());
+        if (auto* external = kindCast<engine::ExternalPlugin> (node->getPlugin());
             external != nullptr && external->isInitialisingAsync())
             modulation.deferredRegisterPluginTargetsWhenReady (node->getId(),
                                                                ProjectModulation::deferredRegistrationAttempts);
@@ -442,7 +438,7 @@ void ProjectReconnection::findMidiEffectHoldingTracks()
             node->holdingTrack = edit->findAudioTrackNamed (wanted);
         }
 
-        if (auto* holding = dynamic_cast<engine::AudioTrack*> (node->holdingTrack))
+        if (auto* holding = kindCast<engine::AudioTrack> (node->holdingTrack))
         {
             holding->setMute (false);
 
@@ -508,7 +504,7 @@ void ProjectReconnection::removeStaleReferencesAndOrphanTracks()
         if (auto* plugin = node->asPluginNode())
         {
             // A holding track stays while its node points at it, bound or not.
-            if (auto* holding = dynamic_cast<engine::AudioTrack*> (plugin->holdingTrack))
+            if (auto* holding = kindCast<engine::AudioTrack> (plugin->holdingTrack))
                 inUse.insert (holding);
 
             if (plugin->getTrack() != nullptr)

@@ -92,7 +92,7 @@ bool RebuildScheduler::waitForLoadingPlugins (bool& forced)
     for (auto& node : graph.getNodes())
     {
         auto* plugin = node->asPluginNode();
-        auto* external = plugin != nullptr ? dynamic_cast<engine::ExternalPlugin*> (plugin->getPlugin()) : nullptr;
+        auto* external = plugin != nullptr ? kindCast<engine::ExternalPlugin> (plugin->getPlugin()) : nullptr;
 
         if (external == nullptr)
             continue;
@@ -139,7 +139,7 @@ void RebuildScheduler::logPluginDiagnostics()
             continue;
 
         auto* track = plugin->getTrack();
-        auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin->getPlugin());
+        auto* external = kindCast<engine::ExternalPlugin> (plugin->getPlugin());
         auto* instance = external != nullptr ? external->getAudioPluginInstance() : nullptr;
 
         auto lines = juce::String::formatted (

@@ -28,7 +28,7 @@ void SelectedNodePlayer::play (KalvoProject& project, CompositionNode& node, int
         return;
     }
 
-    if (auto* slicer = dynamic_cast<Slicer*> (&node))
+    if (auto* slicer = kindCast<Slicer> (&node))
     {
         if (isNoteOn)
         {
@@ -62,8 +62,7 @@ void SelectedNodePlayer::play (KalvoProject& project, CompositionNode& node, int
         return;
     }
 
-    if (dynamic_cast<Pattern*> (&node) != nullptr || dynamic_cast<Rhythm*> (&node) != nullptr
-        || dynamic_cast<Generator*> (&node) != nullptr)
+    if (isKind<Pattern> (&node) || isKind<Rhythm> (&node) || isKind<Generator> (&node))
         project.routeNoteEvent (&node, event, -1, 0);
 }
 

@@ -120,11 +120,11 @@ AudioTakeRecording::Outcome AudioTakeRecording::loadTakeIntoTarget()
     if (target == nullptr || ! lastTakeFile.existsAsFile())
         return {};
 
-    if (auto* waveform = dynamic_cast<Waveform*> (target))
+    if (auto* waveform = kindCast<Waveform> (target))
     {
         waveform->loadAudioFile (lastTakeFile);
     }
-    else if (auto* slicer = dynamic_cast<Slicer*> (target))
+    else if (auto* slicer = kindCast<Slicer> (target))
     {
         juce::String error;
 

@@ -15,8 +15,7 @@ void LiveNoteRecorder::arm (CompositionNode* node)
     discardQueued();
     heldNotes.clear();
 
-    const auto recordable =
-        node != nullptr && (dynamic_cast<Pattern*> (node) != nullptr || dynamic_cast<Rhythm*> (node) != nullptr);
+    const auto recordable = node != nullptr && (isKind<Pattern> (node) || isKind<Rhythm> (node));
     armedNodeId = recordable ? node->getId() : juce::Uuid::null();
     armed = recordable;
 }
@@ -127,12 +126,12 @@ void LiveNoteRecorder::record (const HeldNote& held, double endBeat)
 {
     auto* node = getArmedNode();
 
-    if (auto* pattern = dynamic_cast<Pattern*> (node))
+    if (auto* pattern = kindCast<Pattern> (node))
     {
         const auto length = endBeat - held.startBeat;
         pattern->recordNote (held.pitch, held.velocity, held.startBeat, length > 0.0 ? length : shortestLengthBeats);
     }
-    else if (auto* rhythm = dynamic_cast<Rhythm*> (node))
+    else if (auto* rhythm = kindCast<Rhythm> (node))
     {
         rhythm->recordHit (held.pitch, held.velocity, held.startBeat);
     }

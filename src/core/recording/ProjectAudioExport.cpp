@@ -44,7 +44,7 @@ juce::Array<const engine::AudioTrack*> ProjectAudioExport::collectNodeTracks (Ka
         if (auto* track = p.findTrackForNode (node))
             tracks.addIfNotAlreadyThere (track);
 
-        if (auto* waveform = dynamic_cast<Waveform*> (node))
+        if (auto* waveform = kindCast<Waveform> (node))
             for (auto* lane : p.getWaveformTracks (*waveform))
                 tracks.addIfNotAlreadyThere (lane);
 

@@ -56,9 +56,9 @@ IoNodeWiring::IoNodeWiring (NodeGraph& g, NodeTracks& t, PlaybackRebuildRequeste
 //==============================================================================
 void IoNodeWiring::nodeAdded (CompositionNode& node)
 {
-    if (auto* midiOut = dynamic_cast<MidiOutputNode*> (&node))
+    if (auto* midiOut = kindCast<MidiOutputNode> (&node))
         installHostSinkOnNode (*midiOut);
-    else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (&node))
+    else if (auto* ccOut = kindCast<MidiCCOutNode> (&node))
         wireUpMidiCCOut (*ccOut);
     else
         attachOscNode (node);
@@ -66,19 +66,19 @@ void IoNodeWiring::nodeAdded (CompositionNode& node)
 
 void IoNodeWiring::nodeRemoving (CompositionNode& node)
 {
-    if (auto* midiOut = dynamic_cast<MidiOutputNode*> (&node))
+    if (auto* midiOut = kindCast<MidiOutputNode> (&node))
     {
         midiOut->stopAndSilence();
     }
-    else if (auto* audioIn = dynamic_cast<AudioInputNode*> (&node))
+    else if (auto* audioIn = kindCast<AudioInputNode> (&node))
     {
         removeAudioInputTrack (*audioIn);
     }
-    else if (auto* oscIn = dynamic_cast<OscInputNode*> (&node))
+    else if (auto* oscIn = kindCast<OscInputNode> (&node))
     {
         oscIn->detachFromService();
     }
-    else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (&node))
+    else if (auto* ccOut = kindCast<MidiCCOutNode> (&node))
     {
         clock.removeNode (ccOut);
         ccOut->setMidiCallback (nullptr);
@@ -89,9 +89,9 @@ void IoNodeWiring::editReleasing()
 {
     for (auto& node : graph.getNodes())
     {
-        if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node.get()))
+        if (auto* midiOut = kindCast<MidiOutputNode> (node.get()))
             midiOut->setSongMidiInputQueue (nullptr, {});
-        else if (auto* audioIn = dynamic_cast<AudioInputNode*> (node.get()))
+        else if (auto* audioIn = kindCast<AudioInputNode> (node.get()))
             audioIn->setTrack (nullptr);
     }
 }
@@ -100,11 +100,11 @@ void IoNodeWiring::wireUpAfterLoad()
 {
     for (auto& node : graph.getNodes())
     {
-        if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node.get()))
+        if (auto* midiOut = kindCast<MidiOutputNode> (node.get()))
             midiOut->openDevice();
-        else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (node.get()))
+        else if (auto* ccOut = kindCast<MidiCCOutNode> (node.get()))
             wireUpMidiCCOut (*ccOut);
-        else if (auto* audioIn = dynamic_cast<AudioInputNode*> (node.get()))
+        else if (auto* audioIn = kindCast<AudioInputNode> (node.get()))
             wireUpAudioInput (*audioIn);
         else
             attachOscNode (*node);
@@ -117,7 +117,7 @@ void IoNodeWiring::setHostMidiSink (HostMidiSink sink)
     hostMidiSink = std::move (sink);
 
     for (auto& node : graph.getNodes())
-        if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node.get()))
+        if (auto* midiOut = kindCast<MidiOutputNode> (node.get()))
             installHostSinkOnNode (*midiOut);
 }
 
@@ -161,11 +161,11 @@ void IoNodeWiring::sendMidiToNode (CompositionNode* node, const juce::MidiMessag
     {
         plugin->sendMidiMessage (message);
     }
-    else if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node))
+    else if (auto* midiOut = kindCast<MidiOutputNode> (node))
     {
         midiOut->sendMidiMessage (message);
     }
-    else if (auto* splitter = dynamic_cast<MidiSplitterNode*> (node))
+    else if (auto* splitter = kindCast<MidiSplitterNode> (node))
     {
         const auto channel = message.getChannel();
 
@@ -192,7 +192,7 @@ void IoNodeWiring::sendTransportToMidiOutputs (bool playing, double beat)
 
     for (auto& node : graph.getNodes())
     {
-        auto* output = node->getType() == NodeType::midiOutput ? dynamic_cast<MidiOutputNode*> (node.get()) : nullptr;
+        auto* output = node->getType() == NodeType::midiOutput ? kindCast<MidiOutputNode> (node.get()) : nullptr;
 
         if (output == nullptr || ! output->getSendClock())
             continue;
@@ -223,7 +223,7 @@ bool IoNodeWiring::routeIncomingMidi (const juce::MidiMessage& message, const ju
     std::vector<MidiInputNode*> inputs;
 
     for (auto& node : graph.getNodes())
-        if (auto* input = dynamic_cast<MidiInputNode*> (node.get());
+        if (auto* input = kindCast<MidiInputNode> (node.get());
             input != nullptr && input->acceptsMessage (channel, deviceIdentifier))
             inputs.push_back (input);
 
@@ -261,11 +261,11 @@ void IoNodeWiring::setOscService (OscEndpoint* service)
 
 void IoNodeWiring::attachOscNode (CompositionNode& node)
 {
-    if (auto* output = dynamic_cast<OscOutputNode*> (&node))
+    if (auto* output = kindCast<OscOutputNode> (&node))
     {
         output->setService (oscService);
     }
-    else if (auto* input = dynamic_cast<OscInputNode*> (&node))
+    else if (auto* input = kindCast<OscInputNode> (&node))
     {
         input->attachToService (oscService);
         input->noteCallback = [this] (OscInputNode& from, int note, float velocity, bool isNoteOn)

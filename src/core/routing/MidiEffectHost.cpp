@@ -197,7 +197,7 @@ engine::AudioTrack* MidiEffectHost::ensureMidiEffectHoldingTrack (PluginNode* no
     if (node == nullptr || edit == nullptr)
         return nullptr;
 
-    if (auto* holding = dynamic_cast<engine::AudioTrack*> (node->holdingTrack); nodeTracks.isEditTrack (holding))
+    if (auto* holding = kindCast<engine::AudioTrack> (node->holdingTrack); nodeTracks.isEditTrack (holding))
     {
         prepareHoldingTrack (holding);
         return holding;
@@ -266,7 +266,7 @@ void MidiEffectHost::moveMidiEffectToInstrumentTrack (PluginNode* midiEffect, Pl
 void MidiEffectHost::moveMidiEffectToHoldingTrack (PluginNode* node)
 {
     auto* edit = nodeTracks.getEdit();
-    auto* holding = node != nullptr ? dynamic_cast<engine::AudioTrack*> (node->holdingTrack) : nullptr;
+    auto* holding = node != nullptr ? kindCast<engine::AudioTrack> (node->holdingTrack) : nullptr;
 
     if (node == nullptr || edit == nullptr || node->getPlugin() == nullptr || ! nodeTracks.isEditTrack (holding))
         return;

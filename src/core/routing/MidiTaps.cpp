@@ -51,7 +51,7 @@ bool MidiTaps::sendsMidiOutTo (const CompositionNode* node, const CompositionNod
 MidiTapPlugin* MidiTaps::findTap (const juce::Uuid& nodeId) const
 {
     auto it = taps.find (nodeId);
-    return it != taps.end() ? dynamic_cast<MidiTapPlugin*> (it->second.get()) : nullptr;
+    return it != taps.end() ? kindCast<MidiTapPlugin> (it->second.get()) : nullptr;
 }
 
 MidiTapPlugin* MidiTaps::findTapBehindPlugin (const PluginNode& node) const
@@ -66,7 +66,7 @@ MidiTapPlugin* MidiTaps::findTapBehindPlugin (const PluginNode& node) const
     if (index < 0 || index + 1 >= track->pluginList.size())
         return nullptr;
 
-    return dynamic_cast<MidiTapPlugin*> (track->pluginList[index + 1]);
+    return kindCast<MidiTapPlugin> (track->pluginList[index + 1]);
 }
 
 void MidiTaps::updateMidiTap (PluginNode* node)
@@ -93,7 +93,7 @@ void MidiTaps::updateMidiTap (PluginNode* node)
         }
     }
 
-    if (auto* old = dynamic_cast<MidiTapPlugin*> (movedAway.get()))
+    if (auto* old = kindCast<MidiTapPlugin> (movedAway.get()))
     {
         old->setActive (false);
         old->deleteFromParent();
@@ -126,7 +126,7 @@ void MidiTaps::updateMidiTap (PluginNode* node)
     }
 
     auto created = edit->getPluginCache().createNewPlugin (MidiTapPlugin::xmlTypeName, {});
-    auto* tap = dynamic_cast<MidiTapPlugin*> (created.get());
+    auto* tap = kindCast<MidiTapPlugin> (created.get());
 
     if (tap == nullptr)
     {
@@ -155,7 +155,7 @@ void MidiTaps::pollMidiTaps()
     {
         auto* node = graph.findNode (it->first);
         auto* plugin = node != nullptr ? node->asPluginNode() : nullptr;
-        auto* tap = dynamic_cast<MidiTapPlugin*> (it->second.get());
+        auto* tap = kindCast<MidiTapPlugin> (it->second.get());
 
         if (plugin == nullptr || tap == nullptr)
         {
@@ -242,7 +242,7 @@ void MidiTaps::removeTapsOf (PluginNode& node)
         tap->deleteFromParent();
     }
 
-    if (auto* tap = dynamic_cast<MidiTapPlugin*> (mapped.get()))
+    if (auto* tap = kindCast<MidiTapPlugin> (mapped.get()))
     {
         tap->setActive (false);
         tap->deleteFromParent();

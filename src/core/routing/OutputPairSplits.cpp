@@ -104,7 +104,7 @@ engine::RackType::Ptr OutputPairSplits::ensurePluginRack (PluginNode* node)
 
     auto created = edit->getPluginCache().createPluginFromState (engine::RackInstance::create (*rack));
 
-    if (auto* instance = dynamic_cast<engine::RackInstance*> (created.get()))
+    if (auto* instance = kindCast<engine::RackInstance> (created.get()))
     {
         track->pluginList.insertPlugin (created, juce::jmax (0, index));
         setRackOutputPair (*instance, 0, true);
@@ -155,7 +155,7 @@ engine::AudioTrack* OutputPairSplits::ensureOutputPairSplit (PluginNode* node, i
 
     track->setName (makeSplitTrackName (*node, pair));
     auto created = edit->getPluginCache().createPluginFromState (engine::RackInstance::create (*rack));
-    auto* instance = dynamic_cast<engine::RackInstance*> (created.get());
+    auto* instance = kindCast<engine::RackInstance> (created.get());
 
     if (instance == nullptr)
     {

@@ -126,7 +126,7 @@ void OutputRouting::ensureMasterTrack()
         track.pluginList.insertPlugin (chain, count >= 2 ? count - 1 : 0);
 
         // A new chain starts bypassed; it still runs, for the metronome and the meters.
-        if (auto* mastering = dynamic_cast<MasteringChainPlugin*> (chain.get()))
+        if (auto* mastering = kindCast<MasteringChainPlugin> (chain.get()))
             mastering->setBypassed (true);
         else
             chain->setEnabled (false);
@@ -232,7 +232,7 @@ void OutputRouting::ensureBusReturnTrack (int bus, const juce::Array<engine::Aud
             auto created = cache.createNewPlugin (engine::AuxReturnPlugin::xmlTypeName, {});
             t->pluginList.insertPlugin (created, 0);
 
-            if (auto* r = dynamic_cast<engine::AuxReturnPlugin*> (created.get()))
+            if (auto* r = kindCast<engine::AuxReturnPlugin> (created.get()))
                 r->setBusNumber (bus);
         }
         else if (aux->getBusNumber() != bus)
@@ -262,7 +262,7 @@ void OutputRouting::ensureBusReturnTrack (int bus, const juce::Array<engine::Aud
     if (plugin != nullptr)
     {
         created->pluginList.insertPlugin (plugin, 0);
-        auto* aux = dynamic_cast<engine::AuxReturnPlugin*> (plugin.get());
+        auto* aux = kindCast<engine::AuxReturnPlugin> (plugin.get());
 
         if (aux != nullptr)
             aux->setBusNumber (bus);
@@ -594,7 +594,7 @@ bool OutputRouting::hasPathToMixerAvoiding (const CompositionNode* node, const C
         if (target == nullptr || target == avoided)
             continue;
 
-        if (dynamic_cast<const MixerNode*> (target) != nullptr)
+        if (isKind<MixerNode> (target))
             return true;
 
         if (isGroupTerminal (*target))
@@ -624,7 +624,7 @@ bool OutputRouting::feedsMixer (const CompositionNode& node) const
 {
     return std::any_of (node.outputConnections.begin(), node.outputConnections.end(),
                         [this] (const Connection& c)
-                        { return dynamic_cast<MixerNode*> (graph.findNode (c.targetId)) != nullptr; });
+                        { return isKind<MixerNode> (graph.findNode (c.targetId)); });
 }
 
 bool OutputRouting::isAudioEffectInput (const PluginNode& target, int targetPort)
@@ -680,7 +680,7 @@ bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& targe
         else
             applyTrackOutputRouting (split);
 
-        if (dynamic_cast<MixerNode*> (&target) != nullptr)
+        if (isKind<MixerNode> (&target))
             trackPlugins.ensureMixerChannelPlugin (split);
 
         split->setMute (false);
@@ -757,7 +757,7 @@ void OutputRouting::prepareTracksForRebuild (bool firstAfterLoad)
 
         if (plugin->midiEffect)
         {
-            auto* holding = dynamic_cast<engine::AudioTrack*> (plugin->holdingTrack);
+            auto* holding = kindCast<engine::AudioTrack> (plugin->holdingTrack);
 
             // The holding track keeps running, silently.
             if (nodeTracks.isEditTrack (holding) && (plugin->hostInstrumentNodeId.isNull() || holding != track))
@@ -786,7 +786,7 @@ void OutputRouting::prepareTracksForRebuild (bool firstAfterLoad)
         }
 
         if (firstAfterLoad)
-            if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin->getPlugin()))
+            if (auto* external = kindCast<engine::ExternalPlugin> (plugin->getPlugin()))
                 external->setEnabled (true);
 
         auto decidedByEffect = false;

@@ -17,7 +17,7 @@ constexpr int sidechainPort = 1;
 
 void setCompressorTrigger (engine::Plugin& plugin, bool on)
 {
-    if (auto* compressor = dynamic_cast<engine::CompressorPlugin*> (&plugin))
+    if (auto* compressor = kindCast<engine::CompressorPlugin> (&plugin))
         compressor->useSidechainTrigger = on;
 }
 }

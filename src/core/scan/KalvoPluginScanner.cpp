@@ -188,7 +188,7 @@ KalvoPluginScanner::Outcome KalvoPluginScanner::scanWithWorker (juce::AudioPlugi
 
     // An LV2 plug-in's bundle may lie in a folder the worker would not look in by itself.
     juce::String searchPath;
-    if (auto* lv2 = dynamic_cast<engine::LV2ScanFormat*> (&format))
+    if (auto* lv2 = dynamic_cast<engine::LV2ScanFormat*> (&format)) // a JUCE format type: the hosting boundary
         searchPath = lv2->getSearchedLocations().toString();
 
     if (! aborted() && coordinator->waitUntilReady (abortRequested)

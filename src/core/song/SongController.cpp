@@ -37,18 +37,15 @@ juce::String shownName (const CompositionNode& node)
 
 bool isNoteSource (const CompositionNode* node)
 {
-    return dynamic_cast<const Pattern*> (node) != nullptr || dynamic_cast<const Rhythm*> (node) != nullptr
-           || dynamic_cast<const Generator*> (node) != nullptr || dynamic_cast<const LiveCode*> (node) != nullptr;
+    return isKind<Pattern> (node) || isKind<Rhythm> (node) || isKind<Generator> (node) || isKind<LiveCode> (node);
 }
 
 bool canBeSongEndpoint (const CompositionNode* node)
 {
-    if (auto* plugin = dynamic_cast<const PluginNode*> (node))
+    if (auto* plugin = kindCast<PluginNode> (node))
         return ! plugin->isEffect() && ! plugin->midiEffect;
 
-    return dynamic_cast<const Waveform*> (node) != nullptr || dynamic_cast<const Slicer*> (node) != nullptr
-           || dynamic_cast<const Granular*> (node) != nullptr || dynamic_cast<const AudioInputNode*> (node) != nullptr
-           || dynamic_cast<const MidiOutputNode*> (node) != nullptr;
+    return isKind<SampleSourceNode> (node) || isKind<AudioInputNode> (node) || isKind<MidiOutputNode> (node);
 }
 
 juce::String stateLetter (int index) { return juce::String::charToString ((juce::juce_wchar) ('A' + index)); }
@@ -414,7 +411,7 @@ void SongController::releasePlayback()
     }
 
     for (auto& [id, plugin] : d.midiOutputPlugins)
-        if (auto* output = dynamic_cast<SongMidiOutputPlugin*> (plugin.get()))
+        if (auto* output = kindCast<SongMidiOutputPlugin> (plugin.get()))
             output->setOutputNode (nullptr);
 
     d.midiOutputPlugins.clear();

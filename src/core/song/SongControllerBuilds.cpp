@@ -51,8 +51,7 @@ juce::String SongController::Impl::makeBuildSignature (const SongClip& clip, con
 bool SongController::Impl::isNativePart (const SongPart& part, const SongRecipe& recipe, const SongClip& clip) const
 {
     const auto* node = project.findNode (part.endpointNodeId);
-    return dynamic_cast<const Waveform*> (node) != nullptr || dynamic_cast<const Granular*> (node) != nullptr
-           || dynamic_cast<const Slicer*> (node) != nullptr || hasAudio (clip)
+    return isKind<SampleSourceNode> (node) || hasAudio (clip)
            || (bool) recipe.graph.getProperty (requiresAudioProperty, false);
 }
 

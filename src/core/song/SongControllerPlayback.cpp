@@ -34,8 +34,7 @@ juce::String audioReaderKey (const juce::Uuid& partId, const juce::File& file)
 
 bool isAudioEndpoint (const CompositionNode* node)
 {
-    return dynamic_cast<const Waveform*> (node) != nullptr || dynamic_cast<const Granular*> (node) != nullptr
-           || dynamic_cast<const AudioInputNode*> (node) != nullptr || dynamic_cast<const Slicer*> (node) != nullptr;
+    return isKind<SampleSourceNode> (node) || isKind<AudioInputNode> (node);
 }
 
 juce::String roleOf (const engine::Plugin& plugin)
@@ -505,14 +504,14 @@ void SongController::Impl::ensureMidiOutputPlugin (const SongPart& part, engine:
     SongMidiOutputPlugin* output = nullptr;
 
     for (auto* plugin : plugins)
-        if ((output = dynamic_cast<SongMidiOutputPlugin*> (plugin)) != nullptr)
+        if ((output = kindCast<SongMidiOutputPlugin> (plugin)) != nullptr)
             break;
 
     if (output == nullptr)
     {
         auto created = project.getEdit()->getPluginCache().createNewPlugin (SongMidiOutputPlugin::xmlTypeName, {});
 
-        if ((output = dynamic_cast<SongMidiOutputPlugin*> (created.get())) != nullptr)
+        if ((output = kindCast<SongMidiOutputPlugin> (created.get())) != nullptr)
         {
             const auto player = partPlayers.find (part.id);
             const auto after = player != partPlayers.end() ? plugins.indexOf (player->second.get()) : -1;
@@ -556,7 +555,7 @@ void SongController::Impl::ensureInputPlayer (const juce::Uuid& nodeId, engine::
     SongPlaybackPlugin* found = nullptr;
 
     for (auto* plugin : plugins)
-        if (auto* player = dynamic_cast<SongPlaybackPlugin*> (plugin);
+        if (auto* player = kindCast<SongPlaybackPlugin> (plugin);
             player != nullptr && roleOf (*player) == "input"
             && juce::Uuid (player->state.getProperty (SongPlaybackPlugin::songInputNodeProperty).toString()) == nodeId)
             found = player;
@@ -576,7 +575,7 @@ void SongController::Impl::ensureInputPlayer (const juce::Uuid& nodeId, engine::
     else
     {
         auto created = project.getEdit()->getPluginCache().createNewPlugin (SongPlaybackPlugin::xmlTypeName, {});
-        found = dynamic_cast<SongPlaybackPlugin*> (created.get());
+        found = kindCast<SongPlaybackPlugin> (created.get());
 
         if (found == nullptr)
         {
@@ -612,7 +611,7 @@ void SongController::Impl::chainInputPlayers()
 
         for (auto* plugin : track->pluginList)
         {
-            auto* player = dynamic_cast<SongPlaybackPlugin*> (plugin);
+            auto* player = kindCast<SongPlaybackPlugin> (plugin);
 
             if (player == nullptr || roleOf (*player) != "input")
                 break;
@@ -640,7 +639,7 @@ void SongController::Impl::ensurePartPlayer (const SongPart& part, engine::Audio
 
     for (auto* plugin : track.pluginList)
     {
-        if (auto* player = dynamic_cast<SongPlaybackPlugin*> (plugin); player != nullptr && roleOf (*player) == role)
+        if (auto* player = kindCast<SongPlaybackPlugin> (plugin); player != nullptr && roleOf (*player) == role)
         {
             map[part.id] = player;
             return;
@@ -648,7 +647,7 @@ void SongController::Impl::ensurePartPlayer (const SongPart& part, engine::Audio
     }
 
     auto created = project.getEdit()->getPluginCache().createNewPlugin (SongPlaybackPlugin::xmlTypeName, {});
-    auto* player = dynamic_cast<SongPlaybackPlugin*> (created.get());
+    auto* player = kindCast<SongPlaybackPlugin> (created.get());
 
     if (player == nullptr)
     {
@@ -708,7 +707,7 @@ void SongController::refreshMidiInputRouting()
         if (node == nullptr)
             continue;
 
-        auto* midiOutput = dynamic_cast<MidiOutputNode*> (node);
+        auto* midiOutput = kindCast<MidiOutputNode> (node);
         auto* track = midiOutput != nullptr ? d.findOrAddMidiOutputTrack (part) : d.project.findTrackForNode (node);
 
         if (track == nullptr)
@@ -719,7 +718,7 @@ void SongController::refreshMidiInputRouting()
 
         auto& plugins = track->pluginList;
 
-        if (auto* pluginNode = dynamic_cast<PluginNode*> (node))
+        if (auto* pluginNode = kindCast<PluginNode> (node))
         {
             const auto instrumentIndex = std::max (0, plugins.indexOf (pluginNode->getPlugin()));
             d.ensurePartPlayer (part, *track, d.partPlayers, "midi", instrumentIndex);
@@ -732,8 +731,7 @@ void SongController::refreshMidiInputRouting()
 
             for (int i = 0; i < plugins.size(); ++i)
             {
-                if (dynamic_cast<GranularPlugin*> (plugins[i]) != nullptr
-                    || dynamic_cast<SlicerPlugin*> (plugins[i]) != nullptr)
+                if (isKind<GranularPlugin> (plugins[i]) || isKind<SlicerPlugin> (plugins[i]))
                 {
                     index = i + 1;
                     break;

@@ -162,7 +162,7 @@ juce::String SongController::convertArrangement (bool exact)
                        "exactly.";
 
         for (const auto& source : d.project.getModulationMatrix().getSources())
-            if (auto* automation = dynamic_cast<const AutomationSource*> (source.get());
+            if (auto* automation = kindCast<AutomationSource> (source.get());
                 automation != nullptr && automation->getNumBreakpoints() > 0)
                 return "This arrangement contains legacy modulation automation. Record to Song preserves its "
                        "performed result.";

@@ -125,7 +125,7 @@ juce::String SongRecorder::start()
 
         auto created = project.getEdit()->getPluginCache().createNewPlugin (SongAudioCapturePlugin::xmlTypeName, {});
         juce::ReferenceCountedObjectPtr<SongAudioCapturePlugin> capture (
-            dynamic_cast<SongAudioCapturePlugin*> (created.get()));
+            kindCast<SongAudioCapturePlugin> (created.get()));
 
         if (capture == nullptr)
             continue;

@@ -21,7 +21,7 @@ void GranularBindings::rebuild()
 
     for (const auto& node : graph.getNodes())
     {
-        auto* granular = dynamic_cast<Granular*> (node.get());
+        auto* granular = kindCast<Granular> (node.get());
         auto* plugin = granular != nullptr ? graph.findGranularPlugin (*granular) : nullptr;
 
         if (plugin == nullptr)

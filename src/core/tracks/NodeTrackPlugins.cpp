@@ -224,7 +224,7 @@ void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
     for (int bus = 0; bus < numSendBuses; ++bus)
     {
         auto plugin = edit->getPluginCache().createNewPlugin (engine::AuxSendPlugin::xmlTypeName, {});
-        auto* send = dynamic_cast<engine::AuxSendPlugin*> (plugin.get());
+        auto* send = kindCast<engine::AuxSendPlugin> (plugin.get());
 
         if (send == nullptr)
         {
@@ -257,7 +257,7 @@ void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node)
         return;
 
     for (int i = track->pluginList.size(); --i >= 0;)
-        if (auto* send = dynamic_cast<engine::AuxSendPlugin*> (track->pluginList[i]);
+        if (auto* send = kindCast<engine::AuxSendPlugin> (track->pluginList[i]);
             send != nullptr && send->getBusNumber() < numSendBuses)
             send->deleteFromParent();
 }
@@ -521,22 +521,19 @@ void NodeTrackPlugins::applyMixerSettings()
 //==============================================================================
 bool NodeTrackPlugins::isProjectTrackPlugin (engine::Plugin& plugin)
 {
-    if (auto* send = dynamic_cast<engine::AuxSendPlugin*> (&plugin))
+    if (auto* send = kindCast<engine::AuxSendPlugin> (&plugin))
         return send->getBusNumber() < numSendBuses;
 
-    if (auto* rack = dynamic_cast<engine::RackInstance*> (&plugin))
+    if (auto* rack = kindCast<engine::RackInstance> (&plugin))
     {
         auto type = rack->getType();
         return type == nullptr || type->getPlugins().isEmpty();
     }
 
-    return dynamic_cast<engine::VolumeAndPanPlugin*> (&plugin) != nullptr
-           || dynamic_cast<engine::LevelMeterPlugin*> (&plugin) != nullptr
-           || dynamic_cast<MixerChannelPlugin*> (&plugin) != nullptr
-           || dynamic_cast<RecordingCapturePlugin*> (&plugin) != nullptr
-           || dynamic_cast<SpectrumCapturePlugin*> (&plugin) != nullptr
-           || dynamic_cast<MonoDuplicatorPlugin*> (&plugin) != nullptr
-           || dynamic_cast<MidiTapPlugin*> (&plugin) != nullptr || plugin.getPluginType() == scrubberType;
+    return isKind<engine::VolumeAndPanPlugin> (&plugin) || isKind<engine::LevelMeterPlugin> (&plugin)
+           || isKind<MixerChannelPlugin> (&plugin) || isKind<RecordingCapturePlugin> (&plugin)
+           || isKind<SpectrumCapturePlugin> (&plugin) || isKind<MonoDuplicatorPlugin> (&plugin)
+           || isKind<MidiTapPlugin> (&plugin) || plugin.getPluginType() == scrubberType;
 }
 
 } // namespace kalvo

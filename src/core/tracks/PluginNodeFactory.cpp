@@ -227,8 +227,7 @@ int indexBeforeTrackDefaults (const engine::AudioTrack& track)
 
     for (auto* p : track.pluginList)
     {
-        if (dynamic_cast<engine::VolumeAndPanPlugin*> (p) != nullptr
-            || dynamic_cast<engine::LevelMeterPlugin*> (p) != nullptr)
+        if (isKind<engine::VolumeAndPanPlugin> (p) || isKind<engine::LevelMeterPlugin> (p))
             break;
 
         ++index;
@@ -408,7 +407,7 @@ engine::Plugin::Ptr PluginNodeFactory::createPlugin (const Request& request, con
 
     track.pluginList.insertPlugin (plugin, isEffect (request.kind) ? indexBeforeTrackDefaults (track) : 0);
 
-    if (dynamic_cast<engine::ExternalPlugin*> (plugin.get()) != nullptr)
+    if (isKind<engine::ExternalPlugin> (plugin.get()))
         plugin->setEnabled (true);
 
     if (isInternal (request.kind))
@@ -459,7 +458,7 @@ CompositionNode* PluginNodeFactory::adopt (const Request& request, const Resolve
     routeAdoptedTrack (request, track);
 
     // A hosted plug-in still loading gets its parameter targets once it is ready.
-    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get());
+    if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get());
         external != nullptr && external->isInitialisingAsync())
         project.deferredRegisterPluginTargetsWhenReady (added->getId(),
                                                         ProjectModulation::deferredRegistrationAttempts);
@@ -498,7 +497,7 @@ void PluginNodeFactory::routeAdoptedTrack (const Request& request, engine::Audio
 
 void PluginNodeFactory::showEditorSoon (const Resolved& resolved, engine::Plugin::Ptr plugin)
 {
-    if (dynamic_cast<engine::ExternalPlugin*> (plugin.get()) == nullptr)
+    if (! isKind<engine::ExternalPlugin> (plugin.get()))
         return;
 
     const auto& description = resolved.description;
@@ -545,7 +544,7 @@ void PluginNodeFactory::logLoaded (const Request& request, const Resolved& resol
                             yesNo (track.isMuted()), yesNo (track.isProcessing()),
                             track.getOutput().getOutputName().toRawUTF8());
 
-            if (auto* external = dynamic_cast<engine::ExternalPlugin*> (&plugin))
+            if (auto* external = kindCast<engine::ExternalPlugin> (&plugin))
                 KALVO_LOG_INFO (
                     "  ExternalPlugin: isSynth=%s, enabled=%s, hasInstance=%s, asyncInit=%s, desc.isInstrument=%s",
                     yesNo (external->isSynth()), yesNo (external->isEnabled()),
@@ -592,7 +591,7 @@ void PluginNodeFactory::releaseBindings()
 void PluginNodeFactory::removeTracksOf (PluginNode& node)
 {
     engine::AudioTrack* track = nullptr;
-    auto* holding = dynamic_cast<engine::AudioTrack*> (node.holdingTrack);
+    auto* holding = kindCast<engine::AudioTrack> (node.holdingTrack);
     engine::Plugin::Ptr hosted (node.getPlugin());
 
     {

@@ -40,7 +40,7 @@ PluginNodeMatcher::IdentifierParts PluginNodeMatcher::splitPluginIdentifier (con
 
 juce::String PluginNodeMatcher::getIdentifierOf (engine::Plugin& plugin)
 {
-    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (&plugin))
+    if (auto* external = kindCast<engine::ExternalPlugin> (&plugin))
         return external->getPluginDescription().createIdentifierString();
 
     return {};
@@ -48,7 +48,7 @@ juce::String PluginNodeMatcher::getIdentifierOf (engine::Plugin& plugin)
 
 bool PluginNodeMatcher::accepts (Pass pass, const juce::String& saved, bool nodeIsBuiltIn, engine::Plugin& plugin)
 {
-    const auto isExternal = dynamic_cast<engine::ExternalPlugin*> (&plugin) != nullptr;
+    const auto isExternal = isKind<engine::ExternalPlugin> (&plugin);
 
     if (pass == Pass::identifier)
     {

@@ -104,7 +104,7 @@ void PlaybackGraph::build()
     auto sendsTo = [] (const AudioTrack& t, std::set<int>& buses)
     {
         for (auto* p : t.pluginList)
-            if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
+            if (auto* send = kindCast<AuxSendPlugin> (p))
                 buses.insert (send->getBusNumber());
     };
 
@@ -138,7 +138,7 @@ void PlaybackGraph::build()
                         wanted = true;
 
                 for (auto* p : t->pluginList)
-                    if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
+                    if (auto* ret = kindCast<AuxReturnPlugin> (p))
                         if (buses.count (ret->getBusNumber()) != 0)
                             wanted = true;
 
@@ -220,17 +220,16 @@ void PlaybackGraph::build()
 
         for (auto* p : t->pluginList)
         {
-            if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
+            if (auto* send = kindCast<AuxSendPlugin> (p))
             {
                 if (! isKeyOnly (t))
                     senders[send->getBusNumber()].push_back (i);
             }
-            else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
+            else if (auto* ret = kindCast<AuxReturnPlugin> (p))
                 returners[ret->getBusNumber()].push_back (i);
 
             if (p->canSidechain() && p->getSidechainSourceID().isValid())
-                addEdge (tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p->getSidechainSourceID()))),
-                         i);
+                addEdge (tracks.indexOf (kindCast<AudioTrack> (edit.findTrackForID (p->getSidechainSourceID()))), i);
         }
     }
 
@@ -256,7 +255,7 @@ void PlaybackGraph::build()
     {
         for (auto* p : tracks[i]->pluginList)
         {
-            auto* instance = dynamic_cast<RackInstance*> (p);
+            auto* instance = kindCast<RackInstance> (p);
             auto type = instance != nullptr ? instance->getType() : nullptr;
 
             if (type == nullptr)
@@ -286,7 +285,7 @@ void PlaybackGraph::build()
 
         for (auto* p : use.type->getPlugins())
             if (p->canSidechain() && p->getSidechainSourceID().isValid())
-                addEdge (tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p->getSidechainSourceID()))),
+                addEdge (tracks.indexOf (kindCast<AudioTrack> (edit.findTrackForID (p->getSidechainSourceID()))),
                          use.runnerTrack);
     }
 
@@ -354,7 +353,7 @@ void PlaybackGraph::build()
         if (! p.canSidechain() || ! p.getSidechainSourceID().isValid())
             return -1;
 
-        auto src = tracks.indexOf (dynamic_cast<AudioTrack*> (edit.findTrackForID (p.getSidechainSourceID())));
+        auto src = tracks.indexOf (kindCast<AudioTrack> (edit.findTrackForID (p.getSidechainSourceID())));
         return src >= 0 && trackIndex >= 0 && brokenIn[(size_t) trackIndex].count (src) == 0
                    ? stepForTrack[(size_t) src]
                    : -1;
@@ -427,20 +426,20 @@ void PlaybackGraph::build()
         {
             auto ps = makePluginStep (*p, initInfo);
 
-            if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
+            if (auto* send = kindCast<AuxSendPlugin> (p))
             {
                 ps.kind = StepKind::auxSend;
                 ps.busIndex = busIndexFor.count (send->getBusNumber()) && ! isKeyOnly (track)
                                   ? busIndexFor[send->getBusNumber()]
                                   : -1;
             }
-            else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
+            else if (auto* ret = kindCast<AuxReturnPlugin> (p))
             {
                 ps.kind = StepKind::auxReturn;
                 ps.busIndex = busIndexFor.count (ret->getBusNumber()) ? busIndexFor[ret->getBusNumber()] : -1;
             }
 
-            else if (auto* instance = dynamic_cast<RackInstance*> (p))
+            else if (auto* instance = kindCast<RackInstance> (p))
             {
                 if (auto type = instance->getType())
                 {
@@ -462,11 +461,11 @@ void PlaybackGraph::build()
                 }
             }
 
-            else if (dynamic_cast<VolumeAndPanPlugin*> (p) != nullptr)
+            else if (isKind<VolumeAndPanPlugin> (p))
             {
                 ps.kind = StepKind::volume;
             }
-            else if (dynamic_cast<LevelMeterPlugin*> (p) != nullptr)
+            else if (isKind<LevelMeterPlugin> (p))
             {
                 ps.kind = StepKind::meter;
             }

@@ -9,6 +9,7 @@ namespace kalvo::engine
 /** Adds an aux bus into the track at this point of the chain. */
 class AuxReturnPlugin : public Plugin
 {
+    KALVO_CLASS_TAG (AuxReturnPlugin, Plugin)
 public:
     explicit AuxReturnPlugin (const PluginCreationInfo&);
     ~AuxReturnPlugin() override;

@@ -12,6 +12,7 @@ namespace kalvo::engine
     track's own audio passes unchanged. The graph delivers the bus. */
 class AuxSendPlugin : public Plugin
 {
+    KALVO_CLASS_TAG (AuxSendPlugin, Plugin)
 public:
     explicit AuxSendPlugin (const PluginCreationInfo&);
     ~AuxSendPlugin() override;

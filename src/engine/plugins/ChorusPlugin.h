@@ -10,6 +10,7 @@ namespace kalvo::engine
     "depthMs" (0..20), "width" (0..1), "speedHz" (0.1..10), "mixProportion" (0..1). */
 class ChorusPlugin : public Plugin, private juce::ValueTree::Listener
 {
+    KALVO_CLASS_TAG (ChorusPlugin, Plugin)
 public:
     explicit ChorusPlugin (const PluginCreationInfo&);
     ~ChorusPlugin() override;

@@ -12,6 +12,7 @@ namespace kalvo::engine
     "sidechainTrigger" on, the sidechain input drives the gain reduction. */
 class CompressorPlugin : public Plugin, private juce::ValueTree::Listener
 {
+    KALVO_CLASS_TAG (CompressorPlugin, Plugin)
 public:
     explicit CompressorPlugin (const PluginCreationInfo&);
     ~CompressorPlugin() override;

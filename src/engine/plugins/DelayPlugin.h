@@ -10,6 +10,7 @@ namespace kalvo::engine
     (0..1); the time is the stored setting "length" in whole milliseconds (1..2000). */
 class DelayPlugin : public Plugin, private juce::ValueTree::Listener
 {
+    KALVO_CLASS_TAG (DelayPlugin, Plugin)
 public:
     explicit DelayPlugin (const PluginCreationInfo&);
     ~DelayPlugin() override;

@@ -12,6 +12,7 @@ namespace kalvo::engine
     "High-pass freq/gain/Q". */
 class EqualiserPlugin : public Plugin
 {
+    KALVO_CLASS_TAG (EqualiserPlugin, Plugin)
 public:
     explicit EqualiserPlugin (const PluginCreationInfo&);
     ~EqualiserPlugin() override;

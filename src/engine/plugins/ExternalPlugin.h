@@ -18,6 +18,7 @@ namespace kalvo::engine
 */
 class ExternalPlugin : public Plugin
 {
+    KALVO_CLASS_TAG (ExternalPlugin, Plugin)
 public:
     explicit ExternalPlugin (const PluginCreationInfo&);
     ~ExternalPlugin() override;

@@ -26,6 +26,7 @@ namespace kalvo::engine
 */
 class FourOscPlugin : public Plugin, private juce::ValueTree::Listener
 {
+    KALVO_CLASS_TAG (FourOscPlugin, Plugin)
 public:
     explicit FourOscPlugin (const PluginCreationInfo&);
     ~FourOscPlugin() override;

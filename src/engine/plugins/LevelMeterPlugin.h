@@ -9,6 +9,7 @@ namespace kalvo::engine
 /** Measures the track's level where it sits in the chain; the audio passes unchanged. */
 class LevelMeterPlugin : public Plugin
 {
+    KALVO_CLASS_TAG (LevelMeterPlugin, Plugin)
 public:
     explicit LevelMeterPlugin (const PluginCreationInfo&);
 

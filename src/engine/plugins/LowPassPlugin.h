@@ -10,6 +10,7 @@ namespace kalvo::engine
     "lowpass", "highpass" or "bandpass" (anything else plays as "lowpass"). */
 class LowPassPlugin : public Plugin, private juce::ValueTree::Listener
 {
+    KALVO_CLASS_TAG (LowPassPlugin, Plugin)
 public:
     explicit LowPassPlugin (const PluginCreationInfo&);
     ~LowPassPlugin() override;

@@ -19,6 +19,7 @@ namespace kalvo
 */
 class MidiTapPlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (MidiTapPlugin, engine::Plugin)
 public:
     explicit MidiTapPlugin (const engine::PluginCreationInfo&);
 

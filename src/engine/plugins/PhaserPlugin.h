@@ -10,6 +10,7 @@ namespace kalvo::engine
     "depth" (0..1), "rate" (Hz, 0.1..10), "feedback" (0..0.95). */
 class PhaserPlugin : public Plugin, private juce::ValueTree::Listener
 {
+    KALVO_CLASS_TAG (PhaserPlugin, Plugin)
 public:
     explicit PhaserPlugin (const PluginCreationInfo&);
     ~PhaserPlugin() override;

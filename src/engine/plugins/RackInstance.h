@@ -16,6 +16,7 @@ namespace kalvo::engine
 */
 class RackInstance : public Plugin
 {
+    KALVO_CLASS_TAG (RackInstance, Plugin)
 public:
     explicit RackInstance (const PluginCreationInfo&);
     ~RackInstance() override;

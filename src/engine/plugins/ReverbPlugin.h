@@ -11,6 +11,7 @@ namespace kalvo::engine
     Parameter ids: "room size", "damping", "wet level", "dry level", "width", all 0..1. */
 class ReverbPlugin : public Plugin
 {
+    KALVO_CLASS_TAG (ReverbPlugin, Plugin)
 public:
     explicit ReverbPlugin (const PluginCreationInfo&);
     ~ReverbPlugin() override;

@@ -23,6 +23,7 @@ namespace kalvo::engine
 */
 class SamplerPlugin : public Plugin, private juce::ValueTree::Listener
 {
+    KALVO_CLASS_TAG (SamplerPlugin, Plugin)
 public:
     explicit SamplerPlugin (const PluginCreationInfo&);
     ~SamplerPlugin() override;

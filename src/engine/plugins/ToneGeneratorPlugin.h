@@ -8,6 +8,7 @@ namespace kalvo::engine
 /** A sine test tone added to the track (both channels), for tests, meters and calibration. */
 class ToneGeneratorPlugin : public Plugin
 {
+    KALVO_CLASS_TAG (ToneGeneratorPlugin, Plugin)
 public:
     explicit ToneGeneratorPlugin (const PluginCreationInfo&);
     ~ToneGeneratorPlugin() override;

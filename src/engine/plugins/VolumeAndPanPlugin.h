@@ -17,6 +17,7 @@ float volumeFaderPositionToDB (float position) noexcept;
     scales the right side by 1 + p, p > 0 the left side by 1 - p. */
 class VolumeAndPanPlugin : public Plugin
 {
+    KALVO_CLASS_TAG (VolumeAndPanPlugin, Plugin)
 public:
     explicit VolumeAndPanPlugin (const PluginCreationInfo&);
     ~VolumeAndPanPlugin() override;

@@ -165,7 +165,7 @@ struct SongParameterBridge::Impl
     void retirePlans()
     {
         for (const auto& plugin : installedPlugins)
-            if (auto* p = dynamic_cast<SongAutomationPlugin*> (plugin.get()))
+            if (auto* p = kindCast<SongAutomationPlugin> (plugin.get()))
                 p->setActive (false);
 
         for (const auto& plan : retainedPlans)
@@ -203,13 +203,13 @@ struct SongParameterBridge::Impl
             if (plugin == nullptr)
                 return juce::Result::fail (pluginCreationText);
 
-            if (dynamic_cast<SongAutomationPlugin*> (plugin.get()) == nullptr)
+            if (! isKind<SongAutomationPlugin> (plugin.get()))
                 return juce::Result::fail (wrongPluginText); // never put on the track
 
             track.pluginList.insertPlugin (plugin, 0);
         }
 
-        result = dynamic_cast<SongAutomationPlugin*> (plugin.get());
+        result = kindCast<SongAutomationPlugin> (plugin.get());
         return result != nullptr ? juce::Result::ok() : juce::Result::fail (wrongPluginText);
     }
 
@@ -479,7 +479,7 @@ void SongParameterBridge::reset() { impl->reset(); }
 void SongParameterBridge::releaseRetiredPlans()
 {
     for (const auto& plugin : impl->installedPlugins)
-        if (auto* p = dynamic_cast<SongAutomationPlugin*> (plugin.get()))
+        if (auto* p = kindCast<SongAutomationPlugin> (plugin.get()))
             p->releaseRetiredPlans();
 }
 

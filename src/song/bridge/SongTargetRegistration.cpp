@@ -41,7 +41,7 @@ engine::VolumeAndPanPlugin* lastVolumePlugin (const engine::AudioTrack* track)
 
     if (track != nullptr)
         for (auto* p : track->pluginList)
-            if (auto* v = dynamic_cast<engine::VolumeAndPanPlugin*> (p))
+            if (auto* v = kindCast<engine::VolumeAndPanPlugin> (p))
                 found = v;
 
     return found;
@@ -86,7 +86,7 @@ void SongTargetRegistration::clear()
 
 MasteringChainPlugin* SongTargetRegistration::getMasteringPlugin() const noexcept
 {
-    return dynamic_cast<MasteringChainPlugin*> (masteringPlugin.get());
+    return kindCast<MasteringChainPlugin> (masteringPlugin.get());
 }
 
 juce::Array<engine::AudioTrack*> SongTargetRegistration::findTargetTracks (const juce::String& key) const
@@ -99,7 +99,7 @@ juce::Array<engine::AudioTrack*> SongTargetRegistration::findTargetTracks (const
         return tracks;
 
     for (const auto& id : found->second)
-        if (auto* track = dynamic_cast<engine::AudioTrack*> (edit->findTrackForID (id)))
+        if (auto* track = kindCast<engine::AudioTrack> (edit->findTrackForID (id)))
             tracks.addIfNotAlreadyThere (track);
 
     return tracks;
@@ -110,7 +110,7 @@ void SongTargetRegistration::registerAll()
     registerNodes();
 
     for (const auto& node : project.getNodes())
-        if (auto* mixer = dynamic_cast<MixerNode*> (node.get()))
+        if (auto* mixer = kindCast<MixerNode> (node.get()))
             registerMixer (*mixer);
 
     {
@@ -334,7 +334,7 @@ void SongTargetRegistration::registerMixer (MixerNode& mixer)
         { return static_cast<MixerChannelPlugin&> (*plugins.front()).inputs[(size_t) port]; };
         const auto channelState = [&access = project, token, owner, port] (auto&& read) -> float
         {
-            const auto* n = token.expired() ? nullptr : dynamic_cast<const MixerNode*> (access.findNode (owner));
+            const auto* n = token.expired() ? nullptr : kindCast<MixerNode> (access.findNode (owner));
             return n != nullptr ? read (n->getChannelState (port)) : 0.0f;
         };
 
@@ -392,7 +392,7 @@ void SongTargetRegistration::registerMixer (MixerNode& mixer)
 
             for (auto* p : track->pluginList)
             {
-                auto* send = dynamic_cast<engine::AuxSendPlugin*> (p);
+                auto* send = kindCast<engine::AuxSendPlugin> (p);
                 const auto bus = send != nullptr ? send->getBusNumber() : -1;
 
                 if (bus != 0 && bus != 1)

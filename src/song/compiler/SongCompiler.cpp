@@ -380,15 +380,15 @@ std::optional<SongCompileResult> Compilation::instantiateNodes()
         node.setRandomSeed (seed ^ (std::uint64_t) idText.hashCode64());
         node.reset();
 
-        if (auto* generator = dynamic_cast<Generator*> (&node))
+        if (auto* generator = kindCast<Generator> (&node))
             generator->conductor = &conductor;
 
         Instance instance;
         instance.idText = idText;
         instance.type = type;
         instance.perPortCandidate = type == NodeType::pattern || type == NodeType::rhythm;
-        instance.splitter = dynamic_cast<MidiSplitterNode*> (&node);
-        instance.transformer = dynamic_cast<Transformer*> (&node);
+        instance.splitter = kindCast<MidiSplitterNode> (&node);
+        instance.transformer = kindCast<Transformer> (&node);
         instance.ratio = (double) node.ratioNum / (double) std::max (1, node.ratioDen);
         instance.node = std::move (created.node);
         instanceIndex[idText] = (int) instances.size();
@@ -547,11 +547,11 @@ void Compilation::wireNodes()
         auto& instance = instances[(size_t) i];
         auto& node = *instance.node;
 
-        if (auto* cc = dynamic_cast<MidiCCOutNode*> (&node))
+        if (auto* cc = kindCast<MidiCCOutNode> (&node))
         {
             cc->setMidiCallback ([this, i] (const juce::MidiMessage& m) { routeMidi (i, m, 0); });
         }
-        else if (auto* sequencer = dynamic_cast<Sequencer*> (&node))
+        else if (auto* sequencer = kindCast<Sequencer> (&node))
         {
             const auto targetIndex = instanceOf (sequencer->getTargetNodeId().toString());
 

@@ -165,7 +165,7 @@ void SongNativeAudioJob::Impl::applyControls (double beat, int numBlockSamples)
     for (auto& [key, parameter] : pluginParameters)
         parameter->setParameter (targets[key]->getModulatedValue(), juce::dontSendNotification);
 
-    if (auto* granular = dynamic_cast<GranularPlugin*> (plugin.get()))
+    if (auto* granular = kindCast<GranularPlugin> (plugin.get()))
     {
         granular->position.store (getTargetValue ("position"));
         granular->grainSizeMs.store (getTargetValue ("grainSize"));

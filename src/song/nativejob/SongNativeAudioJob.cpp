@@ -225,13 +225,13 @@ void SongNativeAudioJob::Impl::prepareEndpoint()
 
     const auto presetWaveId = snapshot[ids::presetWaveId].toString();
 
-    if (dynamic_cast<PluginNode*> (endpointNode.get()) != nullptr)
+    if (isKind<PluginNode> (endpointNode.get()))
         prepareHostedInstrument (snapshot);
-    else if (dynamic_cast<Slicer*> (endpointNode.get()) != nullptr)
+    else if (isKind<Slicer> (endpointNode.get()))
         prepareSlicer (presetWaveId);
-    else if (dynamic_cast<Granular*> (endpointNode.get()) != nullptr)
+    else if (isKind<Granular> (endpointNode.get()))
         prepareGranular (presetWaveId);
-    else if (dynamic_cast<Waveform*> (endpointNode.get()) != nullptr)
+    else if (isKind<Waveform> (endpointNode.get()))
         prepareWaveform (presetWaveId, snapshot);
 
     if (error.isNotEmpty())
@@ -253,7 +253,7 @@ void SongNativeAudioJob::Impl::prepareHostedInstrument (const juce::ValueTree& s
     if (plugin == nullptr)
         return setError ("The captured instrument is unavailable", Kind::captureRequired);
 
-    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+    if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get()))
     {
         auto* instance = external->getAudioPluginInstance();
 
@@ -292,7 +292,7 @@ void SongNativeAudioJob::Impl::prepareSlicer (const juce::String& presetWaveId)
         return setError ("The captured slicer sample or slice markers are missing", Kind::failed);
 
     plugin = edit->getPluginCache().createNewPlugin (SlicerPlugin::xmlTypeName, {});
-    auto* slicer = dynamic_cast<SlicerPlugin*> (plugin.get());
+    auto* slicer = kindCast<SlicerPlugin> (plugin.get());
 
     if (slicer == nullptr)
         return setError ("The Slicer DSP is unavailable", Kind::failed);
@@ -320,7 +320,7 @@ void SongNativeAudioJob::Impl::prepareGranular (const juce::String& presetWaveId
         return setError ("The captured granular sample is missing", Kind::failed);
 
     plugin = edit->getPluginCache().createNewPlugin (GranularPlugin::xmlTypeName, {});
-    auto* granular = dynamic_cast<GranularPlugin*> (plugin.get());
+    auto* granular = kindCast<GranularPlugin> (plugin.get());
 
     if (granular == nullptr)
         return setError ("The Granular DSP is unavailable", Kind::failed);
@@ -516,7 +516,7 @@ SongCompileResult SongNativeAudioJob::Impl::renderBlocks (const PerformanceRevis
     juce::AudioBuffer<float> buffer (2, blockSize);
     buffer.clear();
     engine::MidiMessageArray midi;
-    auto* granular = dynamic_cast<GranularPlugin*> (plugin.get());
+    auto* granular = kindCast<GranularPlugin> (plugin.get());
     const bool applyNodeGain = ! hostedInstrument && granular == nullptr;
     size_t eventIndex = 0;
     int controlIndex = 0;

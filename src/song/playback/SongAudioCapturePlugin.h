@@ -23,6 +23,7 @@ namespace kalvo::song
 */
 class SongAudioCapturePlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (SongAudioCapturePlugin, engine::Plugin)
 public:
     static constexpr const char* xmlTypeName = "kalvo_song_audio_capture";
     static constexpr int minFifoFrames = 8;

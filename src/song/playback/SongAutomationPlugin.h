@@ -27,6 +27,7 @@ namespace kalvo::song
 */
 class SongAutomationPlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (SongAutomationPlugin, engine::Plugin)
 public:
     explicit SongAutomationPlugin (const engine::PluginCreationInfo&);
     ~SongAutomationPlugin() override;

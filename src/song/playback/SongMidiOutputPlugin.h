@@ -27,6 +27,7 @@ namespace kalvo::song
 */
 class SongMidiOutputPlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (SongMidiOutputPlugin, engine::Plugin)
 public:
     static constexpr const char* xmlTypeName = "kalvo_song_midi_output";
     static constexpr int maxBlockMessages = 16384;

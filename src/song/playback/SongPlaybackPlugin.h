@@ -41,6 +41,7 @@ namespace kalvo::song
 */
 class SongPlaybackPlugin : public engine::Plugin
 {
+    KALVO_CLASS_TAG (SongPlaybackPlugin, engine::Plugin)
 public:
     static constexpr const char* xmlTypeName = "kalvo_song_performance";
     /** The most messages one block's MIDI holds. */

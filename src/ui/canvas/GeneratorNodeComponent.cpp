@@ -9,7 +9,7 @@ namespace kalvo
 {
 
 GeneratorNodeComponent::GeneratorNodeComponent (CompositionNode* n)
-    : NodeComponent (n), generator (dynamic_cast<Generator*> (n))
+    : NodeComponent (n), generator (kindCast<Generator> (n))
 {
     setSize (160, 110);
 }

@@ -7,7 +7,7 @@ namespace kalvo
 {
 
 GranularNodeComponent::GranularNodeComponent (CompositionNode* n)
-    : SampleNodeComponent (n), granular (dynamic_cast<Granular*> (n))
+    : SampleNodeComponent (n), granular (kindCast<Granular> (n))
 {
 }
 

@@ -11,8 +11,7 @@ namespace
 constexpr float codeFontHeight = 10.0f, lineSpacing = 1.2f, progressBarHeight = 2.0f, inset = 4.0f;
 }
 
-LiveCodeNodeComponent::LiveCodeNodeComponent (CompositionNode* n)
-    : NodeComponent (n), liveCode (dynamic_cast<LiveCode*> (n))
+LiveCodeNodeComponent::LiveCodeNodeComponent (CompositionNode* n) : NodeComponent (n), liveCode (kindCast<LiveCode> (n))
 {
     setSize (cardWidth, cardHeight);
     refreshFromNode();

@@ -37,7 +37,7 @@ engine::AudioTrack* findTrackForOutput (const KalvoProject& project, const Compo
 } // namespace
 
 MixerNodeComponent::MixerNodeComponent (CompositionNode* n, KalvoProject* p)
-    : NodeComponent (n), mixer (dynamic_cast<MixerNode*> (n)), project (p)
+    : NodeComponent (n), mixer (kindCast<MixerNode> (n)), project (p)
 {
     updateSize();
 }

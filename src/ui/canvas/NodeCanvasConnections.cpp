@@ -91,7 +91,7 @@ ConnectionCheck NodeCanvas::checkConnection (NodeComponent* source, int sourcePo
 
     auto audioCorrected = false;
 
-    if (auto* effect = dynamic_cast<PluginNode*> (targetNode);
+    if (auto* effect = kindCast<PluginNode> (targetNode);
         effect != nullptr && check.portType == portMidi && ! sourceGroupLike && takesMidiIntoEffect (*effect))
     {
         check.port = PluginNodeComponent::canSidechain (*effect) ? 2 : 1;
@@ -126,7 +126,7 @@ ConnectionCheck NodeCanvas::checkConnection (NodeComponent* source, int sourcePo
     if (sourceGroupLike)
         check.portType = targetType;
 
-    if (auto* mixer = dynamic_cast<MixerNode*> (targetNode); mixer != nullptr && check.port < mixer->channelCount)
+    if (auto* mixer = kindCast<MixerNode> (targetNode); mixer != nullptr && check.port < mixer->channelCount)
     {
         const auto taken = mixer->collectConnectedPorts();
 
@@ -385,7 +385,7 @@ void NodeCanvas::updateCableDrag (juce::Point<float> point)
     if (check.port < target->getNumInputs())
         dragCable->setLooseEnd (getLocalPoint (target, target->getInputPortPosition (check.port)));
 
-    const auto movedInMixer = dynamic_cast<MixerNode*> (target->getNode()) != nullptr && check.port != hit->port;
+    const auto movedInMixer = isKind<MixerNode> (target->getNode()) && check.port != hit->port;
     const auto portText =
         movedInMixer ? "audio channel " + juce::String (check.port + 1) : target->getPortLabel (true, check.port);
     showHint (sourceLabel + " to " + target->getTitle() + " | " + portText, false);
@@ -503,15 +503,15 @@ bool NodeCanvas::connectPorts (NodeComponent* source, int sourcePort, NodeCompon
 
     const auto port = check.port;
 
-    if (auto* mixer = dynamic_cast<MixerNode*> (targetNode);
+    if (auto* mixer = kindCast<MixerNode> (targetNode);
         mixer != nullptr && targetPort < mixer->channelCount && port == mixer->channelCount)
         moveMixerReturnCables (
             *mixer, mixer->growChannelCount (maxMixerChannels, [this] (const juce::Uuid& id)
                                              { return project != nullptr ? project->findNode (id) : nullptr; }));
 
-    if (auto* effect = dynamic_cast<PluginNode*> (targetNode); effect != nullptr && effect->effect
-                                                               && PluginNodeComponent::canSidechain (*effect)
-                                                               && port == 1 && project != nullptr)
+    if (auto* effect = kindCast<PluginNode> (targetNode); effect != nullptr && effect->effect
+                                                          && PluginNodeComponent::canSidechain (*effect) && port == 1
+                                                          && project != nullptr)
         replaceSidechainSources (*targetNode);
 
     makeCable (source, sourcePort, target, port, check.portType, true);

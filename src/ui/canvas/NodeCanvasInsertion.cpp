@@ -22,7 +22,7 @@ NodeCanvas::SavedMixerChannel NodeCanvas::saveMixerChannel (NodeComponent* desti
     SavedMixerChannel saved;
 
     if (destination != nullptr)
-        if (auto* mixer = dynamic_cast<MixerNode*> (destination->getNode()))
+        if (auto* mixer = kindCast<MixerNode> (destination->getNode()))
             saved = { mixer, port, mixer->getChannelState (port) };
 
     return saved;

@@ -30,10 +30,10 @@ juce::Colour portTypeColour (int portType)
 
 bool isNodeBypassed (const CompositionNode* node)
 {
-    if (auto* transformer = dynamic_cast<const Transformer*> (node))
+    if (auto* transformer = kindCast<Transformer> (node))
         return ! transformer->enabled.load();
 
-    if (auto* plugin = dynamic_cast<const PluginNode*> (node))
+    if (auto* plugin = kindCast<PluginNode> (node))
         return plugin->isBypassed();
 
     return false;
@@ -103,7 +103,7 @@ private:
 //==============================================================================
 juce::Colour NodeComponent::laneColour (int lane) { return juce::Colour (laneColours[juce::jlimit (0, 3, lane)]); }
 
-NodeComponent::NodeComponent (CompositionNode* n) : node (n), pluginNode (dynamic_cast<PluginNode*> (n))
+NodeComponent::NodeComponent (CompositionNode* n) : node (n), pluginNode (kindCast<PluginNode> (n))
 {
     setSize (defaultWidth, defaultHeight);
 
@@ -201,7 +201,7 @@ juce::String NodeComponent::getPortLabel (bool isInput, int port) const
     if (node == nullptr)
         return {};
 
-    if (auto* mixer = dynamic_cast<const MixerNode*> (node))
+    if (auto* mixer = kindCast<MixerNode> (node))
     {
         if (! isInput)
             return "Bus " + juce::String (port + 1) + " send";

@@ -8,8 +8,7 @@
 namespace kalvo
 {
 
-PatternNodeComponent::PatternNodeComponent (CompositionNode* n)
-    : NodeComponent (n), pattern (dynamic_cast<Pattern*> (n))
+PatternNodeComponent::PatternNodeComponent (CompositionNode* n) : NodeComponent (n), pattern (kindCast<Pattern> (n))
 {
     setSize (160, 110);
 }

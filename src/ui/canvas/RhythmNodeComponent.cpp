@@ -8,7 +8,7 @@
 namespace kalvo
 {
 
-RhythmNodeComponent::RhythmNodeComponent (CompositionNode* n) : NodeComponent (n), rhythm (dynamic_cast<Rhythm*> (n))
+RhythmNodeComponent::RhythmNodeComponent (CompositionNode* n) : NodeComponent (n), rhythm (kindCast<Rhythm> (n))
 {
     setSize (160, 150);
 }

@@ -7,7 +7,7 @@ namespace kalvo
 {
 
 SampleNodeComponent::SampleNodeComponent (CompositionNode* n)
-    : NodeComponent (n), sampleNode (dynamic_cast<SampleSourceNode*> (n))
+    : NodeComponent (n), sampleNode (kindCast<SampleSourceNode> (n))
 {
     setSize (160, 110);
 }

@@ -7,7 +7,7 @@ namespace kalvo
 {
 
 SequencerNodeComponent::SequencerNodeComponent (CompositionNode* n)
-    : NodeComponent (n), sequencer (dynamic_cast<Sequencer*> (n))
+    : NodeComponent (n), sequencer (kindCast<Sequencer> (n))
 {
     setSize (160, 100);
 }

@@ -4,8 +4,7 @@
 namespace kalvo
 {
 
-SlicerNodeComponent::SlicerNodeComponent (CompositionNode* n)
-    : SampleNodeComponent (n), slicer (dynamic_cast<Slicer*> (n))
+SlicerNodeComponent::SlicerNodeComponent (CompositionNode* n) : SampleNodeComponent (n), slicer (kindCast<Slicer> (n))
 {
 }
 

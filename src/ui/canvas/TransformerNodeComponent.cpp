@@ -28,7 +28,7 @@ namespace
 template <typename Kind>
 bool is (const Transformer* t)
 {
-    return dynamic_cast<const Kind*> (t) != nullptr;
+    return isKind<Kind> (t);
 }
 } // namespace
 
@@ -70,7 +70,7 @@ juce::String TransformerNodeComponent::transformerBadgeText (const Transformer* 
 }
 
 TransformerNodeComponent::TransformerNodeComponent (CompositionNode* n)
-    : NodeComponent (n), transformer (dynamic_cast<Transformer*> (n))
+    : NodeComponent (n), transformer (kindCast<Transformer> (n))
 {
     setSize (140, 90);
 }
@@ -164,7 +164,7 @@ void TransformerNodeComponent::paintStepDots (juce::Graphics& g, juce::Rectangle
     constexpr float dot = 5.0f;
     const auto cy = row.getCentreY();
 
-    if (auto* arp = dynamic_cast<Arpeggiator*> (transformer))
+    if (auto* arp = kindCast<Arpeggiator> (transformer))
     {
         const auto n = (int) arp->copySequence().size();
 
@@ -181,7 +181,7 @@ void TransformerNodeComponent::paintStepDots (juce::Graphics& g, juce::Rectangle
             g.fillEllipse (row.getX() + ((float) i + 0.5f) * slot - dot / 2.0f, cy - dot / 2.0f, dot, dot);
         }
     }
-    else if (auto* euclid = dynamic_cast<EuclideanRhythm*> (transformer))
+    else if (auto* euclid = kindCast<EuclideanRhythm> (transformer))
     {
         const auto n = euclid->getSteps();
 

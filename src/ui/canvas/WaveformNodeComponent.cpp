@@ -5,7 +5,7 @@ namespace kalvo
 {
 
 WaveformNodeComponent::WaveformNodeComponent (CompositionNode* n)
-    : SampleNodeComponent (n), waveform (dynamic_cast<Waveform*> (n))
+    : SampleNodeComponent (n), waveform (kindCast<Waveform> (n))
 {
 }
 

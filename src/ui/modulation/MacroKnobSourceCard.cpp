@@ -92,7 +92,7 @@ void MacroKnobSourceCard::startLearning()
                      sourceId = macro->id] (float v)
     {
         const auto value = juce::jlimit (0.0f, 1.0f, v);
-        if (auto* knobSource = dynamic_cast<MacroKnobSource*> (m->findSource (sourceId)))
+        if (auto* knobSource = kindCast<MacroKnobSource> (m->findSource (sourceId)))
             knobSource->value = value;
         juce::MessageManager::callAsync (
             [card, value]

@@ -209,12 +209,12 @@ void ModulationMatrixPanel::reconnectMacroCCBindings()
             continue;
         juce::Uuid sourceId;
         if (! ModSource::parseUuid (binding.targetId, sourceId)
-            || dynamic_cast<MacroKnobSource*> (matrix->findSource (sourceId)) == nullptr)
+            || ! isKind<MacroKnobSource> (matrix->findSource (sourceId)))
             continue;
 
         binding.apply = [m = matrix, sourceId] (float v)
         {
-            if (auto* knob = dynamic_cast<MacroKnobSource*> (m->findSource (sourceId)))
+            if (auto* knob = kindCast<MacroKnobSource> (m->findSource (sourceId)))
                 knob->value = juce::jlimit (0.0f, 1.0f, v);
         };
     }

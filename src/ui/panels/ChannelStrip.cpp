@@ -200,7 +200,7 @@ bool ChannelStrip::isTrackAlive() const
 
 SpectrumCapturePlugin* ChannelStrip::getCapturePlugin() const noexcept
 {
-    return dynamic_cast<SpectrumCapturePlugin*> (captureRef.get());
+    return kindCast<SpectrumCapturePlugin> (captureRef.get());
 }
 
 void ChannelStrip::bindTrack (engine::AudioTrack* t)
@@ -382,7 +382,7 @@ void ChannelStrip::ensureSpectrumCapture()
 
     const auto n = track->pluginList.size();
     track->pluginList.insertPlugin (plugin, n >= 2 ? n - 1 : 0);
-    if (dynamic_cast<SpectrumCapturePlugin*> (plugin.get()) != nullptr)
+    if (isKind<SpectrumCapturePlugin> (plugin.get()))
         captureRef = plugin;
 }
 

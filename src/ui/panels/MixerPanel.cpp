@@ -81,7 +81,7 @@ MixerPanel::~MixerPanel()
     detachStrips();
 }
 
-MixerNode* MixerPanel::getMixer() const { return dynamic_cast<MixerNode*> (mixerNode); }
+MixerNode* MixerPanel::getMixer() const { return kindCast<MixerNode> (mixerNode); }
 
 void MixerPanel::notify (bool commit)
 {

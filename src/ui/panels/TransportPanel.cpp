@@ -34,7 +34,7 @@ template <typename Function>
 void forEachAutomationSource (KalvoProject& project, Function&& f)
 {
     for (const auto& source : project.getModulationMatrix().getSources())
-        if (auto* automation = dynamic_cast<AutomationSource*> (source.get()))
+        if (auto* automation = kindCast<AutomationSource> (source.get()))
             f (*automation);
 }
 } // namespace

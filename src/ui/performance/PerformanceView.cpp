@@ -180,7 +180,7 @@ void PerformanceView::refreshMacroKnobs()
     if (project != nullptr)
         for (const auto& source : project->getModulationMatrix().getSources())
         {
-            auto* macro = dynamic_cast<MacroKnobSource*> (source.get());
+            auto* macro = kindCast<MacroKnobSource> (source.get());
             if (macro == nullptr)
                 continue;
 

@@ -35,7 +35,7 @@ engine::AudioTrack* stripTrackFor (KalvoProject& project, CompositionNode& sourc
 
 engine::VolumeAndPanPlugin* volumePluginOf (PerformanceView::MixerStrip& strip)
 {
-    return dynamic_cast<engine::VolumeAndPanPlugin*> (strip.volumeRef.get());
+    return kindCast<engine::VolumeAndPanPlugin> (strip.volumeRef.get());
 }
 } // namespace
 

@@ -29,7 +29,7 @@ void CanvasGraph::createMixerNode()
     mixer->posX = width > 0 ? (float) juce::jlimit (200, 1100, width - 200) : 1100.0f;
     mixer->posY = 250.0f;
     auto* added = project.addNode (std::move (mixer));
-    mixerNode = dynamic_cast<MixerNode*> (added);
+    mixerNode = kindCast<MixerNode> (added);
 
     if (added != nullptr && canvas.findNodeComponent (added) == nullptr)
         canvas.addNodeComponent (added);
@@ -84,7 +84,7 @@ void CanvasGraph::assignNodeToCurrentGroup (CompositionNode* node)
     node->groupId = groupId;
 
     for (const auto& n : project.getNodes())
-        if (auto* group = dynamic_cast<GroupNode*> (n.get()); group != nullptr && n->getId().toString() == groupId)
+        if (auto* group = kindCast<GroupNode> (n.get()); group != nullptr && n->getId().toString() == groupId)
             group->addChild (node->getId().toString());
 }
 
@@ -285,7 +285,7 @@ void CanvasGraph::syncCanvasWithProject()
 
         canvas.addNodeComponent (node.get());
         if (mixerNode == nullptr && isMixer (node.get()))
-            mixerNode = dynamic_cast<MixerNode*> (node.get());
+            mixerNode = kindCast<MixerNode> (node.get());
     }
 
     for (const auto& node : project.getNodes())

@@ -63,7 +63,7 @@ void ClipboardActions::copySelection()
         return;
     }
 
-    if (auto* group = dynamic_cast<GroupNode*> (node))
+    if (auto* group = kindCast<GroupNode> (node))
     {
         std::set<juce::String> ids { group->getId().toString() };
         std::vector<CompositionNode*> children;

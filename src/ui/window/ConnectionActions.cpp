@@ -220,7 +220,7 @@ void ConnectionActions::applyConnectChoice (const juce::Uuid& sourceId, const Co
 
     if (CanvasGraph::isMixer (target))
     {
-        auto* mixer = dynamic_cast<MixerNode*> (target);
+        auto* mixer = kindCast<MixerNode> (target);
         const auto used = mixer->collectConnectedPorts();
         targetPort = -1;
 

@@ -68,7 +68,7 @@ void EditorPanelCallbacks::nodeTracksRebuilt (const juce::Uuid& nodeId)
 void EditorPanelCallbacks::rewireWaveform (const juce::Uuid& nodeId)
 {
     auto* node = project.findNode (nodeId);
-    auto* waveform = dynamic_cast<Waveform*> (node);
+    auto* waveform = kindCast<Waveform> (node);
 
     if (waveform == nullptr)
         return;
@@ -121,7 +121,7 @@ void EditorPanelCallbacks::browsePresets (const juce::Uuid& nodeId)
 void EditorPanelCallbacks::audioInputDeviceChanged (const juce::Uuid& nodeId)
 {
     auto* node = project.findNode (nodeId);
-    auto* input = dynamic_cast<AudioInputNode*> (node);
+    auto* input = kindCast<AudioInputNode> (node);
 
     if (input == nullptr)
         return;

@@ -192,7 +192,7 @@ void GroupActions::ungroupSelection()
     if (primary == nullptr)
         return;
 
-    auto* group = dynamic_cast<GroupNode*> (primary->getNode());
+    auto* group = kindCast<GroupNode> (primary->getNode());
     if (group == nullptr)
     {
         status.setStatus ("Select a Group node to ungroup");

@@ -56,16 +56,15 @@ void wireUpSampleNode (KalvoProject& project, CompositionNode& node, bool fromSa
 /** What each kind needs once it is in the project, whichever way it came in. */
 void finishSetUp (KalvoProject& project, CompositionNode& node, bool fromSavedState)
 {
-    if (auto* out = dynamic_cast<MidiOutputNode*> (&node))
+    if (auto* out = kindCast<MidiOutputNode> (&node))
         out->openDevice();
-    else if (auto* in = dynamic_cast<AudioInputNode*> (&node))
+    else if (auto* in = kindCast<AudioInputNode> (&node))
         project.wireUpAudioInput (*in);
-    else if (auto* transformer = dynamic_cast<Transformer*> (&node))
+    else if (auto* transformer = kindCast<Transformer> (&node))
         project.wireUpTransformer (transformer);
-    else if (auto* sequencer = dynamic_cast<Sequencer*> (&node))
+    else if (auto* sequencer = kindCast<Sequencer> (&node))
         project.rewireSequencer (sequencer);
-    else if (dynamic_cast<Waveform*> (&node) != nullptr || dynamic_cast<Slicer*> (&node) != nullptr
-             || dynamic_cast<Granular*> (&node) != nullptr)
+    else if (isKind<SampleSourceNode> (&node))
         wireUpSampleNode (project, node, fromSavedState);
 }
 
@@ -99,23 +98,22 @@ std::unique_ptr<CompositionNode> NodeAdding::makeBuiltInNode (const NodeCatalogu
     {
         if (const auto* wave = pickRandomWaveLibraryEntry(); wave != nullptr && node != nullptr)
             if (LibraryWaves::load (*node, *wave))
-                if (auto* slicer = dynamic_cast<Slicer*> (node.get()))
+                if (auto* slicer = kindCast<Slicer> (node.get()))
                     slicer->applyTransientDetection();
     }
-    else if (auto* pattern = dynamic_cast<Pattern*> (node.get()))
+    else if (auto* pattern = kindCast<Pattern> (node.get()))
     {
         if (const auto& clips = getFactoryMidiClips(); ! clips.empty())
             loadFactoryMidiClip (clips[(size_t) juce::Random::getSystemRandom().nextInt ((int) clips.size())],
                                  *pattern);
     }
-    else if (auto* rhythm = dynamic_cast<Rhythm*> (node.get()))
+    else if (auto* rhythm = kindCast<Rhythm> (node.get()))
     {
         if (const auto& drums = getFactoryDrumPatterns(); ! drums.empty())
             loadFactoryDrumPattern (drums[(size_t) juce::Random::getSystemRandom().nextInt ((int) drums.size())],
                                     *rhythm);
     }
-    else if (auto* generator = dynamic_cast<Generator*> (node.get());
-             generator != nullptr && project.isMasterKeyEnabled())
+    else if (auto* generator = kindCast<Generator> (node.get()); generator != nullptr && project.isMasterKeyEnabled())
     {
         GeneratorState::ScaleRule rule;
         rule.scaleName = project.getMasterKeyScale();

@@ -24,7 +24,7 @@ namespace
 
 bool isLoaded (engine::Plugin& plugin)
 {
-    auto* external = dynamic_cast<engine::ExternalPlugin*> (&plugin);
+    auto* external = kindCast<engine::ExternalPlugin> (&plugin);
     return external == nullptr || external->getAudioPluginInstance() != nullptr;
 }
 } // namespace
@@ -106,7 +106,7 @@ void NodeContextMenu::openWindowWhenLoaded (const juce::Uuid& nodeId, engine::Pl
             return;
         }
 
-        auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get());
+        auto* external = kindCast<engine::ExternalPlugin> (plugin.get());
         const auto error = external != nullptr ? external->getLoadError() : juce::String();
         safe->status.setStatus (name + ": " + (error.isNotEmpty() ? error : juce::String ("Plugin failed to load")));
     };
@@ -167,7 +167,7 @@ juce::PopupMenu NodeContextMenu::buildNodeContextMenu (const CompositionNode& no
     menu.addItem (3, "Disconnect");
 
     const auto* plugin = node.asPluginNode();
-    const auto* transformer = dynamic_cast<const Transformer*> (&node);
+    const auto* transformer = kindCast<Transformer> (&node);
 
     if (transformer != nullptr || (plugin != nullptr && plugin->effect))
         menu.addItem (10, "Bypass", true, transformer != nullptr ? ! transformer->enabled : plugin->isBypassed());
@@ -248,7 +248,7 @@ void NodeContextMenu::toggleBypass (CompositionNode& n)
 {
     bool bypassed = false;
 
-    if (auto* t = dynamic_cast<Transformer*> (&n))
+    if (auto* t = kindCast<Transformer> (&n))
     {
         t->enabled = ! t->enabled;
         bypassed = ! t->enabled;

@@ -32,7 +32,7 @@ void NodeDeletion::deleteNode (CompositionNode* node)
 
     if (node->getType() == NodeType::group)
     {
-        if (auto* group = dynamic_cast<GroupNode*> (node))
+        if (auto* group = kindCast<GroupNode> (node))
         {
             const auto children = group->getChildIds();
 
@@ -47,7 +47,7 @@ void NodeDeletion::deleteNode (CompositionNode* node)
 
     if (node->groupId.isNotEmpty())
         for (const auto& n : project.getNodes())
-            if (auto* group = dynamic_cast<GroupNode*> (n.get());
+            if (auto* group = kindCast<GroupNode> (n.get());
                 group != nullptr && group->containsChild (node->getId().toString()))
             {
                 group->removeChild (node->getId().toString());

@@ -137,7 +137,7 @@ CompositionNode* NodeReplacement::createReplacement (int replaceId, const Catalo
         if (raw == nullptr)
             return nullptr;
 
-        if (auto* transformer = dynamic_cast<Transformer*> (raw))
+        if (auto* transformer = kindCast<Transformer> (raw))
             project.wireUpTransformer (transformer);
         else if (raw->getType() == NodeType::waveform || raw->getType() == NodeType::slicer
                  || raw->getType() == NodeType::granular)
@@ -223,8 +223,7 @@ bool NodeReplacement::replaceNode (CompositionNode* node, int replaceId, const C
     graph.forgetMixerChannelsOf (*node);
 
     for (const auto& n : project.getNodes())
-        if (auto* group = dynamic_cast<GroupNode*> (n.get());
-            group != nullptr && group->containsChild (oldId.toString()))
+        if (auto* group = kindCast<GroupNode> (n.get()); group != nullptr && group->containsChild (oldId.toString()))
         {
             group->removeChild (oldId.toString());
             break;
@@ -234,7 +233,7 @@ bool NodeReplacement::replaceNode (CompositionNode* node, int replaceId, const C
 
     if (groupId.isNotEmpty())
         for (const auto& n : project.getNodes())
-            if (auto* group = dynamic_cast<GroupNode*> (n.get()); group != nullptr && n->getId().toString() == groupId)
+            if (auto* group = kindCast<GroupNode> (n.get()); group != nullptr && n->getId().toString() == groupId)
             {
                 group->addChild (replacement->getId().toString());
                 break;

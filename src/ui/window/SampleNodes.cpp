@@ -147,7 +147,7 @@ void SampleNodes::createSlicerFromFile (const juce::File& file, juce::Point<floa
 //==============================================================================
 void SampleNodes::reloadWaveformAudio (const juce::File& file, CompositionNode* node)
 {
-    auto* waveform = dynamic_cast<Waveform*> (node);
+    auto* waveform = kindCast<Waveform> (node);
 
     if (waveform == nullptr || project.findNode (node->getId()) != node)
         return;
@@ -180,7 +180,7 @@ void SampleNodes::reloadWaveformAudio (const juce::File& file, CompositionNode* 
 
 void SampleNodes::reloadSlicerAudio (const juce::File& file, CompositionNode* node)
 {
-    auto* slicer = dynamic_cast<Slicer*> (node);
+    auto* slicer = kindCast<Slicer> (node);
 
     if (slicer == nullptr || project.findNode (node->getId()) != node)
         return;
@@ -272,7 +272,7 @@ void SampleNodes::replaceNodeAudio (CompositionNode& node, const juce::File& fil
     project.stop();
     const auto name = node.name;
 
-    if (auto* waveform = dynamic_cast<Waveform*> (&node))
+    if (auto* waveform = kindCast<Waveform> (&node))
     {
         project.removeWaveformTracks (*waveform);
         waveform->loadAudioFile (file);
@@ -280,7 +280,7 @@ void SampleNodes::replaceNodeAudio (CompositionNode& node, const juce::File& fil
         project.wireUpWaveform (waveform);
         project.updateWaveformRouting (waveform);
     }
-    else if (auto* slicer = dynamic_cast<Slicer*> (&node))
+    else if (auto* slicer = kindCast<Slicer> (&node))
     {
         slicer->loadAudioFile (file);
         slicer->setName (name);
@@ -288,7 +288,7 @@ void SampleNodes::replaceNodeAudio (CompositionNode& node, const juce::File& fil
         project.wireUpSlicer (slicer);
         project.updateSlicerRouting (slicer);
     }
-    else if (auto* granular = dynamic_cast<Granular*> (&node))
+    else if (auto* granular = kindCast<Granular> (&node))
     {
         granular->loadAudioFile (file);
         granular->setName (name);

@@ -49,7 +49,7 @@ struct SourceBars
 bool readSource (const StructureElement& source, int keyRoot, SourceBars& bars)
 {
     auto* pattern = source.node != nullptr && source.node->getType() == NodeType::pattern
-                        ? dynamic_cast<Pattern*> (source.node)
+                        ? kindCast<Pattern> (source.node)
                         : nullptr;
     if (pattern == nullptr)
         return false;
@@ -70,7 +70,7 @@ Pattern* addCompanionPattern (KalvoProject& project, std::vector<Note> notes, do
     pattern->posY = y;
     for (const auto& n : notes)
         pattern->addNote (n);
-    return dynamic_cast<Pattern*> (project.addNode (std::move (pattern)));
+    return kindCast<Pattern> (project.addNode (std::move (pattern)));
 }
 
 Note companionNote (double start, double duration, int pitch, float velocity)
@@ -200,7 +200,7 @@ Pattern* createPadPattern (KalvoProject& project, const StructureElement& source
 //==============================================================================
 void connectToMixer (KalvoProject& project, CompositionNode& node, CompositionNode& mixerNode)
 {
-    auto* mixer = dynamic_cast<MixerNode*> (&mixerNode);
+    auto* mixer = kindCast<MixerNode> (&mixerNode);
     if (mixer == nullptr)
         return;
 
@@ -212,7 +212,7 @@ PluginNode* createInstrumentChain (KalvoProject& project, CompositionNode& sourc
                                    const juce::StringArray& effectNames, float y, StructureElement& element,
                                    const StructureRandom* random)
 {
-    auto* instrument = dynamic_cast<PluginNode*> (project.loadInternalPluginAsNode (instrumentId));
+    auto* instrument = kindCast<PluginNode> (project.loadInternalPluginAsNode (instrumentId));
     if (instrument == nullptr)
         return nullptr;
 
@@ -243,7 +243,7 @@ PluginNode* createInstrumentChain (KalvoProject& project, CompositionNode& sourc
                 continue;
 
             const auto displayName = uniqueNodeName (project, entry->displayName);
-            auto* effect = dynamic_cast<PluginNode*> (project.loadInternalEffectAsNode (entry->name));
+            auto* effect = kindCast<PluginNode> (project.loadInternalEffectAsNode (entry->name));
             if (effect == nullptr)
                 continue;
 

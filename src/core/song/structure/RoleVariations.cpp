@@ -279,9 +279,9 @@ void createRoleVariations (const ProjectAnalysis& analysis, const std::vector<in
 {
     for (const auto& e : analysis.elements)
     {
-        if (auto* pattern = e.node->getType() == NodeType::pattern ? dynamic_cast<Pattern*> (e.node) : nullptr)
+        if (auto* pattern = e.node->getType() == NodeType::pattern ? kindCast<Pattern> (e.node) : nullptr)
             addPatternRoleVariations (*pattern, e.kind, roles, generator, keyRoot, scaleName, random);
-        else if (auto* rhythm = e.node->getType() == NodeType::rhythm ? dynamic_cast<Rhythm*> (e.node) : nullptr)
+        else if (auto* rhythm = e.node->getType() == NodeType::rhythm ? kindCast<Rhythm> (e.node) : nullptr)
             addRhythmRoleVariations (*rhythm, roles, generator, random);
     }
 }

@@ -225,7 +225,7 @@ ProjectAnalysis analyzeProjectElements (KalvoProject& project)
         StructureElement element;
         element.node = &node;
 
-        if (auto* pattern = node.getType() == NodeType::pattern ? dynamic_cast<Pattern*> (&node) : nullptr)
+        if (auto* pattern = node.getType() == NodeType::pattern ? kindCast<Pattern> (&node) : nullptr)
         {
             findSignalChain (node, project, element);
             if (isDrumInstrument (element.instrument))
@@ -389,7 +389,7 @@ StructureOutcome generateSongStructure (KalvoProject& project, const StructureOp
     Generator* generator = nullptr;
     for (const auto& node : project.getNodes())
         if (node->getType() == NodeType::generator)
-            if ((generator = dynamic_cast<Generator*> (node.get())) != nullptr)
+            if ((generator = kindCast<Generator> (node.get())) != nullptr)
                 break;
 
     createRoleVariations (analysis, roles, generator, analysis.keyRoot, analysis.scaleName, random);

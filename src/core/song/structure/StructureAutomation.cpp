@@ -158,7 +158,7 @@ void addDrumFills (KalvoProject&, const ProjectAnalysis& analysis, int fillBars,
 {
     for (const auto& e : elementsOfKind (analysis, ElementKind::drums))
     {
-        auto* rhythm = e.node->getType() == NodeType::rhythm ? dynamic_cast<Rhythm*> (e.node) : nullptr;
+        auto* rhythm = e.node->getType() == NodeType::rhythm ? kindCast<Rhythm> (e.node) : nullptr;
         if (rhythm == nullptr || rhythm->getNumStates() >= maxStates)
             continue;
 

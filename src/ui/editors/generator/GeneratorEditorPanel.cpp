@@ -158,7 +158,7 @@ GeneratorEditorPanel::GeneratorEditorPanel (CompositionNode* node) : NodeEditorP
 
 GeneratorEditorPanel::~GeneratorEditorPanel() = default;
 
-Generator* GeneratorEditorPanel::getGenerator() const { return dynamic_cast<Generator*> (getNode()); }
+Generator* GeneratorEditorPanel::getGenerator() const { return kindCast<Generator> (getNode()); }
 
 void GeneratorEditorPanel::buildFields()
 {
@@ -660,9 +660,9 @@ void GeneratorEditorPanel::learnFrom (const juce::Uuid& sourceId)
     if (generator == nullptr || source == nullptr)
         return;
 
-    if (auto* pattern = dynamic_cast<Pattern*> (source))
+    if (auto* pattern = kindCast<Pattern> (source))
         generator->learnFromPattern (*pattern);
-    else if (auto* rhythm = dynamic_cast<Rhythm*> (source))
+    else if (auto* rhythm = kindCast<Rhythm> (source))
         generator->learnFromRhythm (*rhythm);
     else
         return;
@@ -681,9 +681,9 @@ void GeneratorEditorPanel::generateVariationsInto (const juce::Uuid& targetId)
     if (generator == nullptr || target == nullptr)
         return;
 
-    if (auto* pattern = dynamic_cast<Pattern*> (target))
+    if (auto* pattern = kindCast<Pattern> (target))
         generator->captureVariationsIntoPattern (*pattern, variationCount, generator->loopLength);
-    else if (auto* rhythm = dynamic_cast<Rhythm*> (target))
+    else if (auto* rhythm = kindCast<Rhythm> (target))
         generator->captureVariationsIntoRhythm (*rhythm, variationCount, generator->loopLength);
     else
         return;

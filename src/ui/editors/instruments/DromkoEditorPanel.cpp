@@ -76,7 +76,7 @@ DromkoEditorPanel::~DromkoEditorPanel() = default;
 DromkoPlugin* DromkoEditorPanel::getDromkoPlugin() const
 {
     const auto* node = getPluginNode();
-    return node != nullptr ? dynamic_cast<DromkoPlugin*> (node->getPlugin()) : nullptr;
+    return node != nullptr ? kindCast<DromkoPlugin> (node->getPlugin()) : nullptr;
 }
 
 void DromkoEditorPanel::setupControls()

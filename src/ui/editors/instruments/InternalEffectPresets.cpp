@@ -40,21 +40,21 @@ bool InternalEffectPresets::isPluginOfKind (const engine::Plugin* plugin, const 
     if (plugin == nullptr)
         return false;
     if (kind == "reverb")
-        return dynamic_cast<const engine::ReverbPlugin*> (plugin) != nullptr;
+        return isKind<engine::ReverbPlugin> (plugin);
     if (kind == "delay")
-        return dynamic_cast<const engine::DelayPlugin*> (plugin) != nullptr;
+        return isKind<engine::DelayPlugin> (plugin);
     if (kind == "eq")
-        return dynamic_cast<const engine::EqualiserPlugin*> (plugin) != nullptr;
+        return isKind<engine::EqualiserPlugin> (plugin);
     if (kind == "compressor")
-        return dynamic_cast<const engine::CompressorPlugin*> (plugin) != nullptr;
+        return isKind<engine::CompressorPlugin> (plugin);
     if (kind == "chorus")
-        return dynamic_cast<const engine::ChorusPlugin*> (plugin) != nullptr;
+        return isKind<engine::ChorusPlugin> (plugin);
     if (kind == "phaser")
-        return dynamic_cast<const engine::PhaserPlugin*> (plugin) != nullptr;
+        return isKind<engine::PhaserPlugin> (plugin);
     if (kind == "filter")
-        return dynamic_cast<const engine::LowPassPlugin*> (plugin) != nullptr;
+        return isKind<engine::LowPassPlugin> (plugin);
     if (kind == "utility")
-        return dynamic_cast<const UtilityPlugin*> (plugin) != nullptr;
+        return isKind<UtilityPlugin> (plugin);
     return false;
 }
 

@@ -93,7 +93,7 @@ void LiruneBounce::run()
     juce::File written;
     juce::String error;
 
-    if (auto* voice = dynamic_cast<LirunePlugin*> (plugin.get()))
+    if (auto* voice = kindCast<LirunePlugin> (plugin.get()))
     {
         const auto audio =
             voice->renderPreview (sampleRate, phraseSeconds (numSyllables), makePhraseMidi (numSyllables));

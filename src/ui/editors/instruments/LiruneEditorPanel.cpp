@@ -59,7 +59,7 @@ LiruneEditorPanel::~LiruneEditorPanel() = default;
 LirunePlugin* LiruneEditorPanel::getLirunePlugin() const
 {
     const auto* node = getPluginNode();
-    return node != nullptr ? dynamic_cast<LirunePlugin*> (node->getPlugin()) : nullptr;
+    return node != nullptr ? kindCast<LirunePlugin> (node->getPlugin()) : nullptr;
 }
 
 void LiruneEditorPanel::setupControls()

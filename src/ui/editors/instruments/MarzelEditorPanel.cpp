@@ -43,7 +43,7 @@ MarzelEditorPanel::~MarzelEditorPanel() { stopAudition(); }
 engine::SamplerPlugin* MarzelEditorPanel::getSamplerPlugin() const
 {
     const auto* node = getPluginNode();
-    return node != nullptr ? dynamic_cast<engine::SamplerPlugin*> (node->getPlugin()) : nullptr;
+    return node != nullptr ? kindCast<engine::SamplerPlugin> (node->getPlugin()) : nullptr;
 }
 
 juce::String MarzelEditorPanel::noteText (int keyNote)

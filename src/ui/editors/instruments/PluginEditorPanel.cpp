@@ -136,7 +136,7 @@ void PluginEditorPanel::openPluginWindow()
     if (node == nullptr)
         return;
 
-    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (node->getPlugin()))
+    if (auto* external = kindCast<engine::ExternalPlugin> (node->getPlugin()))
         external->windowState.showWindowExplicitly();
 }
 
@@ -170,7 +170,7 @@ void PluginEditorPanel::applyMidiEffectToggle()
             holding->setName (node->name);
             holding->setMute (node->effect);
 
-            if (auto* audioTrack = dynamic_cast<engine::AudioTrack*> (holding))
+            if (auto* audioTrack = kindCast<engine::AudioTrack> (holding))
                 if (auto* volume = audioTrack->getVolumePlugin())
                     volume->setVolumeDb (0.0f);
         }

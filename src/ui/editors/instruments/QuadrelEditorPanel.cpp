@@ -78,7 +78,7 @@ QuadrelEditorPanel::QuadrelEditorPanel (CompositionNode* node)
 engine::FourOscPlugin* QuadrelEditorPanel::getFourOscPlugin() const
 {
     const auto* node = getPluginNode();
-    return node != nullptr ? dynamic_cast<engine::FourOscPlugin*> (node->getPlugin()) : nullptr;
+    return node != nullptr ? kindCast<engine::FourOscPlugin> (node->getPlugin()) : nullptr;
 }
 
 juce::String QuadrelEditorPanel::cutoffText (double noteNumber)

@@ -87,7 +87,7 @@ TaboraEditorPanel::~TaboraEditorPanel() = default;
 TaboraPlugin* TaboraEditorPanel::getTaboraPlugin() const
 {
     const auto* node = getPluginNode();
-    return node != nullptr ? dynamic_cast<TaboraPlugin*> (node->getPlugin()) : nullptr;
+    return node != nullptr ? kindCast<TaboraPlugin> (node->getPlugin()) : nullptr;
 }
 
 void TaboraEditorPanel::setupStrip (int index)

@@ -57,14 +57,14 @@ AudioInputEditorPanel::AudioInputEditorPanel (CompositionNode* node) : NodeEdito
     hintLabel.setText ("Select an audio input from your audio device", juce::dontSendNotification);
     iopanel::styleCaption (hintLabel);
 
-    const auto* typed = dynamic_cast<const AudioInputNode*> (node);
+    const auto* typed = kindCast<AudioInputNode> (node);
     fillDevices (typed);
 
     if (typed != nullptr)
         fillFrom (*typed);
 }
 
-AudioInputNode* AudioInputEditorPanel::getAudioInput() const { return dynamic_cast<AudioInputNode*> (getNode()); }
+AudioInputNode* AudioInputEditorPanel::getAudioInput() const { return kindCast<AudioInputNode> (getNode()); }
 
 void AudioInputEditorPanel::setNode (CompositionNode* node)
 {

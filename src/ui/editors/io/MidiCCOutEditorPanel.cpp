@@ -65,7 +65,7 @@ MidiCCOutEditorPanel::MidiCCOutEditorPanel (CompositionNode* node) : NodeEditorP
         reportEdit (true);
     };
 
-    if (const auto* typed = dynamic_cast<const MidiCCOutNode*> (node))
+    if (const auto* typed = kindCast<MidiCCOutNode> (node))
         fillFrom (*typed);
 
     startTimer (1000 / followHz);
@@ -88,7 +88,7 @@ juce::String MidiCCOutEditorPanel::controllerName (int number)
     return juce::String (number);
 }
 
-MidiCCOutNode* MidiCCOutEditorPanel::getCCOut() const { return dynamic_cast<MidiCCOutNode*> (getNode()); }
+MidiCCOutNode* MidiCCOutEditorPanel::getCCOut() const { return kindCast<MidiCCOutNode> (getNode()); }
 
 void MidiCCOutEditorPanel::setNode (CompositionNode* node)
 {

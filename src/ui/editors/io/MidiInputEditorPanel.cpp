@@ -35,14 +35,14 @@ MidiInputEditorPanel::MidiInputEditorPanel (CompositionNode* node) : NodeEditorP
     };
     channelBox.onChange = [this] { channelChosen(); };
 
-    const auto* typed = dynamic_cast<const MidiInputNode*> (node);
+    const auto* typed = kindCast<MidiInputNode> (node);
     fillDevices (typed);
 
     if (typed != nullptr)
         fillFrom (*typed);
 }
 
-MidiInputNode* MidiInputEditorPanel::getMidiInput() const { return dynamic_cast<MidiInputNode*> (getNode()); }
+MidiInputNode* MidiInputEditorPanel::getMidiInput() const { return kindCast<MidiInputNode> (getNode()); }
 
 void MidiInputEditorPanel::setNode (CompositionNode* node)
 {

@@ -38,14 +38,14 @@ MidiOutputEditorPanel::MidiOutputEditorPanel (CompositionNode* node) : NodeEdito
     channelBox.onChange = [this] { channelChosen(); };
     clockToggle.onClick = [this] { clockToggled(); };
 
-    const auto* typed = dynamic_cast<const MidiOutputNode*> (node);
+    const auto* typed = kindCast<MidiOutputNode> (node);
     fillDevices (typed);
 
     if (typed != nullptr)
         fillFrom (*typed);
 }
 
-MidiOutputNode* MidiOutputEditorPanel::getMidiOutput() const { return dynamic_cast<MidiOutputNode*> (getNode()); }
+MidiOutputNode* MidiOutputEditorPanel::getMidiOutput() const { return kindCast<MidiOutputNode> (getNode()); }
 
 void MidiOutputEditorPanel::setNode (CompositionNode* node)
 {

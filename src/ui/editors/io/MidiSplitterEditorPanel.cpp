@@ -36,14 +36,14 @@ MidiSplitterEditorPanel::MidiSplitterEditorPanel (CompositionNode* node) : NodeE
             onNodeChanged (true);
     };
 
-    const auto* typed = dynamic_cast<const MidiSplitterNode*> (node);
+    const auto* typed = kindCast<MidiSplitterNode> (node);
     buildRows (typed);
 
     if (typed != nullptr)
         fillFrom (*typed);
 }
 
-MidiSplitterNode* MidiSplitterEditorPanel::getSplitter() const { return dynamic_cast<MidiSplitterNode*> (getNode()); }
+MidiSplitterNode* MidiSplitterEditorPanel::getSplitter() const { return kindCast<MidiSplitterNode> (getNode()); }
 
 void MidiSplitterEditorPanel::setNode (CompositionNode* node)
 {

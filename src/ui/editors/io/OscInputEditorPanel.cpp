@@ -28,11 +28,11 @@ OscInputEditorPanel::OscInputEditorPanel (CompositionNode* node) : NodeEditorPan
          std::initializer_list<juce::Component*> { &noteLabel, &noteField, &noteOffLabel, &noteOffField, &statusLabel })
         addAndMakeVisible (c);
 
-    if (const auto* typed = dynamic_cast<const OscInputNode*> (node))
+    if (const auto* typed = kindCast<OscInputNode> (node))
         fillFrom (*typed);
 }
 
-OscInputNode* OscInputEditorPanel::getOscInput() const { return dynamic_cast<OscInputNode*> (getNode()); }
+OscInputNode* OscInputEditorPanel::getOscInput() const { return kindCast<OscInputNode> (getNode()); }
 
 void OscInputEditorPanel::setNode (CompositionNode* node)
 {

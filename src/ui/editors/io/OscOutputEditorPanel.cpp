@@ -59,11 +59,11 @@ OscOutputEditorPanel::OscOutputEditorPanel (CompositionNode* node) : NodeEditorP
                                                    &noteField, &noteOffLabel, &noteOffField, &statusLabel })
         addAndMakeVisible (c);
 
-    if (const auto* typed = dynamic_cast<const OscOutputNode*> (node))
+    if (const auto* typed = kindCast<OscOutputNode> (node))
         fillFrom (*typed);
 }
 
-OscOutputNode* OscOutputEditorPanel::getOscOutput() const { return dynamic_cast<OscOutputNode*> (getNode()); }
+OscOutputNode* OscOutputEditorPanel::getOscOutput() const { return kindCast<OscOutputNode> (getNode()); }
 
 void OscOutputEditorPanel::setNode (CompositionNode* node)
 {

@@ -177,7 +177,7 @@ LiveCodeEditorPanel::LiveCodeEditorPanel (CompositionNode* node) : NodeEditorPan
 
 LiveCodeEditorPanel::~LiveCodeEditorPanel() = default;
 
-LiveCode* LiveCodeEditorPanel::getLiveCode() const { return dynamic_cast<LiveCode*> (getNode()); }
+LiveCode* LiveCodeEditorPanel::getLiveCode() const { return kindCast<LiveCode> (getNode()); }
 
 void LiveCodeEditorPanel::setNode (CompositionNode* node)
 {

@@ -16,13 +16,13 @@ juce::String displayNameOf (const CompositionNode& node)
 std::vector<Note> notesOf (const CompositionNode& node)
 {
     if (node.getType() == NodeType::pattern)
-        if (const auto* pattern = dynamic_cast<const Pattern*> (&node))
+        if (const auto* pattern = kindCast<Pattern> (&node))
             return pattern->copyNotes();
 
     std::vector<Note> notes;
     if (node.getType() == NodeType::rhythm)
     {
-        if (const auto* rhythm = dynamic_cast<const Rhythm*> (&node))
+        if (const auto* rhythm = kindCast<Rhythm> (&node))
         {
             const CompositionNode::ScopedGraphLock lock (*rhythm);
             for (const auto& lane : rhythm->getActiveStateData().lanes)

@@ -225,7 +225,7 @@ PatternEditorPanel::~PatternEditorPanel()
 Pattern* PatternEditorPanel::getPattern() const
 {
     auto* node = getNode();
-    return node != nullptr ? dynamic_cast<Pattern*> (node) : nullptr;
+    return node != nullptr ? kindCast<Pattern> (node) : nullptr;
 }
 
 void PatternEditorPanel::setNode (CompositionNode* node)

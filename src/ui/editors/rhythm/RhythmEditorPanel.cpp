@@ -175,7 +175,7 @@ RhythmEditorPanel::~RhythmEditorPanel()
 Rhythm* RhythmEditorPanel::getRhythm() const
 {
     auto* node = getNode();
-    return node != nullptr ? dynamic_cast<Rhythm*> (node) : nullptr;
+    return node != nullptr ? kindCast<Rhythm> (node) : nullptr;
 }
 
 void RhythmEditorPanel::report (bool commit)

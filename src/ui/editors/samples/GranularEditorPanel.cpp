@@ -96,7 +96,7 @@ GranularEditorPanel::GranularEditorPanel (CompositionNode* node) : SampleSourceE
 
 GranularEditorPanel::~GranularEditorPanel() = default;
 
-Granular* GranularEditorPanel::getGranular() const { return dynamic_cast<Granular*> (getNode()); }
+Granular* GranularEditorPanel::getGranular() const { return kindCast<Granular> (getNode()); }
 
 void GranularEditorPanel::setNode (CompositionNode* node)
 {
@@ -182,7 +182,7 @@ bool GranularEditorPanel::loadFile (const juce::File& file)
     return reloadFile (file, "Loaded granular audio: ",
                        [&file] (SampleSourceNode& node, juce::String& error)
                        {
-                           auto* g = dynamic_cast<Granular*> (&node);
+                           auto* g = kindCast<Granular> (&node);
                            return g != nullptr && g->loadAudioFile (file, &error);
                        });
 }
@@ -203,7 +203,7 @@ void GranularEditorPanel::randomizeFromLibrary()
     reloadLibraryWave (item, false,
                        [&generator] (SampleSourceNode& node)
                        {
-                           auto* g = dynamic_cast<Granular*> (&node);
+                           auto* g = kindCast<Granular> (&node);
 
                            if (g == nullptr)
                                return;

@@ -31,7 +31,7 @@ SampleSourceEditorPanel::~SampleSourceEditorPanel()
         project->removeTapewalkPlugin (getNode());
 }
 
-SampleSourceNode* SampleSourceEditorPanel::getSampleNode() const { return dynamic_cast<SampleSourceNode*> (getNode()); }
+SampleSourceNode* SampleSourceEditorPanel::getSampleNode() const { return kindCast<SampleSourceNode> (getNode()); }
 
 void SampleSourceEditorPanel::releaseTracks()
 {

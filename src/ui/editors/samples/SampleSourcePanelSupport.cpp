@@ -71,7 +71,7 @@ void showRecordingActive (juce::TextButton& button, bool active)
 
 TapewalkPlugin* findScrubber (KalvoProject* project, const CompositionNode* node)
 {
-    return project != nullptr && node != nullptr ? dynamic_cast<TapewalkPlugin*> (project->getTapewalkPlugin (node))
+    return project != nullptr && node != nullptr ? kindCast<TapewalkPlugin> (project->getTapewalkPlugin (node))
                                                  : nullptr;
 }
 

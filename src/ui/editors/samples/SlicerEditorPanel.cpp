@@ -88,7 +88,7 @@ void SlicerEditorPanel::buildToolbar()
     scrubButton = &scrub;
 }
 
-Slicer* SlicerEditorPanel::getSlicer() const { return dynamic_cast<Slicer*> (getNode()); }
+Slicer* SlicerEditorPanel::getSlicer() const { return kindCast<Slicer> (getNode()); }
 
 void SlicerEditorPanel::setNode (CompositionNode* node)
 {
@@ -116,7 +116,7 @@ bool SlicerEditorPanel::loadFile (const juce::File& file)
     return reloadFile (file, "Loaded slicer audio: ",
                        [&file] (SampleSourceNode& node, juce::String& error)
                        {
-                           auto* s = dynamic_cast<Slicer*> (&node);
+                           auto* s = kindCast<Slicer> (&node);
 
                            if (s == nullptr)
                                return false;
@@ -137,7 +137,7 @@ void SlicerEditorPanel::loadLibraryWave (int itemId)
     reloadLibraryWave (itemId, true,
                        [] (SampleSourceNode& node)
                        {
-                           if (auto* s = dynamic_cast<Slicer*> (&node))
+                           if (auto* s = kindCast<Slicer> (&node))
                                s->applyTransientDetection();
                        });
 }

@@ -89,7 +89,7 @@ bool WaveformEditorPanel::canScrub() const
     return w != nullptr && w->audioFile.existsAsFile();
 }
 
-Waveform* WaveformEditorPanel::getWaveform() const { return dynamic_cast<Waveform*> (getNode()); }
+Waveform* WaveformEditorPanel::getWaveform() const { return kindCast<Waveform> (getNode()); }
 
 void WaveformEditorPanel::setNode (CompositionNode* node)
 {
@@ -122,7 +122,7 @@ bool WaveformEditorPanel::loadFile (const juce::File& file)
     return reloadFile (file, "Loaded audio: ",
                        [&file] (SampleSourceNode& node, juce::String& error)
                        {
-                           auto* w = dynamic_cast<Waveform*> (&node);
+                           auto* w = kindCast<Waveform> (&node);
                            return w != nullptr && w->loadAudioFile (file, &error);
                        });
 }

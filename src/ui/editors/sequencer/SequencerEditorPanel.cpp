@@ -80,7 +80,7 @@ SequencerEditorPanel::SequencerEditorPanel (CompositionNode* node) : NodeEditorP
 
 SequencerEditorPanel::~SequencerEditorPanel() = default;
 
-Sequencer* SequencerEditorPanel::getSequencer() const { return dynamic_cast<Sequencer*> (getNode()); }
+Sequencer* SequencerEditorPanel::getSequencer() const { return kindCast<Sequencer> (getNode()); }
 
 void SequencerEditorPanel::reportChange (bool commit)
 {

@@ -360,7 +360,7 @@ TransformerControls styleLearner()
 template <typename Node>
 bool is (const Transformer& node)
 {
-    return dynamic_cast<const Node*> (&node) != nullptr;
+    return isKind<Node> (&node);
 }
 } // namespace
 

@@ -30,7 +30,7 @@ TransformerEditorPanel::TransformerEditorPanel (CompositionNode* node) : NodeEdi
 
 TransformerEditorPanel::~TransformerEditorPanel() { clearControls(); }
 
-Transformer* TransformerEditorPanel::getTransformer() const { return dynamic_cast<Transformer*> (getNode()); }
+Transformer* TransformerEditorPanel::getTransformer() const { return kindCast<Transformer> (getNode()); }
 
 void TransformerEditorPanel::setNode (CompositionNode* node)
 {
@@ -65,8 +65,7 @@ void TransformerEditorPanel::rebuildControls()
 
     if (controls.euclideanStrip)
     {
-        euclideanStrip =
-            std::make_unique<EuclideanStrip> ([this] { return dynamic_cast<EuclideanRhythm*> (getNode()); });
+        euclideanStrip = std::make_unique<EuclideanStrip> ([this] { return kindCast<EuclideanRhythm> (getNode()); });
         addAndMakeVisible (*euclideanStrip);
     }
 
@@ -179,7 +178,7 @@ std::vector<LearningSources::Source> TransformerEditorPanel::findLearningSources
 
 void TransformerEditorPanel::learnFromSource (const juce::Uuid& sourceId)
 {
-    auto* learner = dynamic_cast<StyleLearner*> (getNode());
+    auto* learner = kindCast<StyleLearner> (getNode());
     const auto* source = project != nullptr ? project->findNode (sourceId) : nullptr;
 
     if (learner == nullptr || source == nullptr)
@@ -220,11 +219,11 @@ void TransformerEditorPanel::clearModel()
 {
     auto* node = getNode();
 
-    if (auto* markov = dynamic_cast<MarkovChain*> (node))
+    if (auto* markov = kindCast<MarkovChain> (node))
     {
         markov->clearLearned(); // under the graph lock
     }
-    else if (auto* learner = dynamic_cast<StyleLearner*> (node))
+    else if (auto* learner = kindCast<StyleLearner> (node))
     {
         learner->requestClear();
         if (modelStatusLabel != nullptr)
@@ -252,13 +251,13 @@ void TransformerEditorPanel::refreshModelStatus()
 
     const auto* node = getNode();
 
-    if (const auto* markov = dynamic_cast<const MarkovChain*> (node))
+    if (const auto* markov = kindCast<MarkovChain> (node))
     {
         const auto count = markov->getNumContexts();
         modelStatusLabel->setText (count <= 0 ? juce::String ("No model") : juce::String (count) + " contexts learned",
                                    juce::dontSendNotification);
     }
-    else if (const auto* learner = dynamic_cast<const StyleLearner*> (node))
+    else if (const auto* learner = kindCast<StyleLearner> (node))
     {
         const auto count = (int) learner->getProfile().transitions.size();
         modelStatusLabel->setText (count < 1 ? juce::String ("No model loaded")
