@@ -6,9 +6,12 @@
 
 #include "BenchSupport.h"
 
+#include "audio/presets/InternalPluginHelpers.h"
 #include "composition/patterns/Pattern.h"
+#include "composition/plugins/PluginNode.h"
 #include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
+#include "engine/plugins/FourOscPlugin.h"
 
 #include <memory>
 
@@ -29,6 +32,20 @@ inline KalvoProject::ClockOptions manualClock()
     options.mode = PolyrhythmClock::TimerMode::manual;
     options.timeSource = [] { return (juce::int64) 1000; };
     return options;
+}
+
+/** A four-oscillator synth node playing factory preset number index (modulo their count),
+    so that every run measures the same sounds rather than the random one a new node gets. */
+inline CompositionNode* addQuadrel (KalvoProject& project, int index)
+{
+    auto* node = project.loadInternalPluginAsNode ("quadrel");
+    auto* pluginNode = dynamic_cast<PluginNode*> (node);
+    auto* synth = pluginNode != nullptr ? dynamic_cast<engine::FourOscPlugin*> (pluginNode->getPlugin()) : nullptr;
+
+    if (synth != nullptr)
+        InternalPluginHelpers::applyQuadrelPreset (*synth, index % InternalPluginHelpers::getNumQuadrelPresets());
+
+    return node;
 }
 
 /** A one-bar Pattern of sixteen short notes, their pitches spread by the voice's number. */

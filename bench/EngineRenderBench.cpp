@@ -7,7 +7,9 @@
 //
 // Options: --seconds S renders S seconds instead of 60 (for profiling);
 // --case tone|block|none runs only that case; --meters gives every track's meter
-// a reading client, as a mixer on screen does (meters nobody reads are skipped).
+// a reading client, as a mixer on screen does (meters nobody reads are skipped);
+// --tracks N renders N tracks instead of 64; --scaling renders 16 to 256 tracks of
+// block-copy sources and ends with a table of the cost per track.
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
@@ -199,7 +201,14 @@ const char* describe (Source source)
                                      : "engine only, silent (no sources)";
 }
 
-void printCase (Source source, int numTracks, double seconds, bool withMeterClients)
+/** One case's medians, for the scaling table. */
+struct CaseFigures
+{
+    int tracks = 0;
+    double mean = 0.0, p99 = 0.0, floor = 0.0;
+};
+
+CaseFigures printCase (Source source, int numTracks, double seconds, bool withMeterClients)
 {
     // Each run of the engine is followed by one of its floor, so both meet the same load.
     std::vector<Figures> figures;
@@ -231,11 +240,25 @@ void printCase (Source source, int numTracks, double seconds, bool withMeterClie
                  mean.median / 100.0 * blockSize / rate * 1.0e6 / numTracks);
 
     if (source != Source::block)
-        return;
+        return { numTracks, mean.median, p99.median, 0.0 };
 
     const auto floor = kalvo::bench::spreadOf (floors);
     std::printf ("  floor (copy, gain, sum into the master) %.3f / %.3f %%: the engine costs %.2f / %.2f x its floor\n",
                  floor.min, floor.median, mean.min / floor.min, mean.median / floor.median);
+    return { numTracks, mean.median, p99.median, floor.median };
+}
+
+/** Medians by track count: linear when the cost per track stays level. */
+void printScalingTable (const std::vector<CaseFigures>& rows)
+{
+    std::printf (
+        "\n tracks   mean %%    p99 %%   floor %%   x floor   us per track per block   per track vs %d tracks\n",
+        rows.front().tracks);
+    const auto perTrack = [] (const CaseFigures& f) { return f.mean / 100.0 * blockSize / rate * 1.0e6 / f.tracks; };
+
+    for (const auto& row : rows)
+        std::printf (" %6d  %7.3f  %7.3f  %7.3f  %7.2f   %22.3f   %20.2f\n", row.tracks, row.mean, row.p99, row.floor,
+                     row.mean / row.floor, perTrack (row), perTrack (row) / perTrack (rows.front()));
 }
 } // namespace
 
@@ -305,9 +328,12 @@ int main (int argc, char** argv)
 
     if (scaling)
     {
-        for (int tracks : { 16, 64, 256 })
-            printCase (Source::block, tracks, seconds, withMeterClients);
+        std::vector<CaseFigures> rows;
 
+        for (int tracks : { 16, 32, 64, 128, 256 })
+            rows.push_back (printCase (Source::block, tracks, seconds, withMeterClients));
+
+        printScalingTable (rows);
         return 0;
     }
 

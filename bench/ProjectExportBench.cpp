@@ -29,7 +29,7 @@ int main (int argc, char** argv)
     for (int track = 0; track < numTracks; ++track)
     {
         auto* pattern = project.addNode (kalvo::bench::makeSixteenthsPattern (track));
-        auto* synth = project.loadInternalPluginAsNode ("quadrel");
+        auto* synth = kalvo::bench::addQuadrel (project, track);
 
         if (synth == nullptr)
         {

@@ -87,7 +87,7 @@ int main (int argc, char** argv)
         times.addPattern = nowSeconds() - t;
 
         t = nowSeconds();
-        auto* synth = project.loadInternalPluginAsNode ("quadrel");
+        auto* synth = kalvo::bench::addQuadrel (project, voice);
         times.addSynth = nowSeconds() - t;
 
         if (synth == nullptr)

@@ -1,7 +1,31 @@
 #include "audio/RecordingCapturePlugin.h"
 
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace kalvo
 {
+namespace
+{
+/** Copies past the cache: the capture is read long after, by another thread, and
+    its lines would only push the rest of the render out. */
+void copyPastCache (float* dest, const float* source, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < n && (reinterpret_cast<std::uintptr_t> (dest + i) & 15) != 0; ++i)
+        dest[i] = source[i];
+
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_ps (dest + i, _mm_loadu_ps (source + i));
+#endif
+    for (; i < n; ++i)
+        dest[i] = source[i];
+}
+} // namespace
 
 RecordingCapturePlugin::RecordingCapturePlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
 
@@ -31,10 +55,10 @@ void RecordingCapturePlugin::startCapture() noexcept
 
 void RecordingCapturePlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexcept
 {
-    if (! capturing.load() || rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
+    if (! capturing.load (std::memory_order_acquire) || rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
         return;
 
-    const auto done = written.load();
+    const auto done = written.load (std::memory_order_relaxed);
     const auto n = juce::jmin (captureBuffer.getNumSamples() - done, rc.bufferNumSamples);
 
     if (n <= 0)
@@ -45,11 +69,18 @@ void RecordingCapturePlugin::applyToBuffer (const engine::PluginRenderContext& r
 
     const auto& block = *rc.destBuffer;
 
-    // copyFrom writes zeros for a block marked clear.
     for (int c = 0; c < juce::jmin (block.getNumChannels(), captureBuffer.getNumChannels()); ++c)
-        captureBuffer.copyFrom (c, done, block, c, rc.bufferStartSample, n);
+    {
+        if (block.hasBeenCleared())
+            captureBuffer.clear (c, done, n);
+        else
+            copyPastCache (captureBuffer.getWritePointer (c, done), block.getReadPointer (c, rc.bufferStartSample), n);
+    }
 
-    written.store (done + n);
+#if defined(__SSE2__)
+    _mm_sfence(); // the streamed stores land before the count that publishes them
+#endif
+    written.store (done + n, std::memory_order_release);
 }
 
 } // namespace kalvo

@@ -168,6 +168,38 @@ TEST (RecordingCapturePlugin, CapturesUntilItsBufferIsFullThenStopsByItself)
     EXPECT_EQ (capture->getCaptureSampleRate(), 44100.0);
 }
 
+TEST (RecordingCapturePlugin, KeepsEverySampleOfBlocksOfAnyLengthAtAnyOffset)
+{
+    // Lengths that put each block's start at every offset within a vector of four.
+    constexpr int lengths[] = { 1, 3, 64, 5, 17, 128, 2, 31, 4 };
+    int total = 0;
+
+    for (auto length : lengths)
+        total += length;
+
+    Fixture f;
+    auto capture = makePlugin<RecordingCapturePlugin> (*f.edit);
+    capture->prepareCapture (48000.0, total, 2);
+    capture->startCapture();
+    int at = 0;
+
+    for (auto length : lengths)
+    {
+        auto block = rampBlock (length, (float) at);
+        processBlock (*capture, block);
+        at += length;
+    }
+
+    ASSERT_EQ (capture->getNumCaptured(), total);
+    const auto& captured = capture->getCaptureBuffer();
+
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_EQ (captured.getSample (0, i), (float) i) << "frame " << i;
+        ASSERT_EQ (captured.getSample (1, i), -(float) i) << "frame " << i;
+    }
+}
+
 TEST (RecordingCapturePlugin, StartingUnpreparedCapturesNothingAndAClearBlockRecordsSilence)
 {
     Fixture f;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <vector>
 
 using namespace kalvo::engine;
@@ -26,54 +27,84 @@ FourOscVoice::Settings settingsFor (int filterType)
 }
 
 // Voices rendered side by side give, sample for sample, what each gives on its own,
-// through every filter type, with a short last sub-block and channels bent apart.
-TEST (FourOscVoice, SteadyGroupRendersEachVoiceAsOnItsOwn)
+// through every filter type, with a short last sub-block and channels bent apart;
+// released voices end in the same sub-block, at sample counts that differ by voice.
+TEST (FourOscVoice, GroupRendersEachVoiceAsOnItsOwn)
 {
     const float bends[17] = { 0.0f, 0.0f, 1.5f, -3.0f, 0.25f };
 
-    for (int type :
-         { (int) StateVariableFilter::off, (int) StateVariableFilter::lowPass, (int) StateVariableFilter::highPass,
-           (int) StateVariableFilter::bandPass, (int) StateVariableFilter::notch })
-    {
-        for (int numVoices : { 1, 3, maxVoices })
+    for (bool released : { false, true })
+        for (int type :
+             { (int) StateVariableFilter::off, (int) StateVariableFilter::lowPass, (int) StateVariableFilter::highPass,
+               (int) StateVariableFilter::bandPass, (int) StateVariableFilter::notch })
         {
-            auto settings = settingsFor (type);
-            settings.channelBendSemitones = bends;
-
-            std::vector<FourOscVoice> alone ((size_t) numVoices), grouped;
-
-            for (int v = 0; v < numVoices; ++v)
+            for (int numVoices : { 1, 3, maxVoices })
             {
-                alone[(size_t) v].prepare (rate);
-                alone[(size_t) v].start (48 + 5 * v, 0.5f + 0.1f * (float) v, 1 + v);
-            }
+                auto settings = settingsFor (type);
+                settings.channelBendSemitones = bends;
+                settings.ampEnvelope.releaseSeconds = 0.004f;
 
-            grouped = alone;
-
-            for (int block = 0; block < 120; ++block)
-            {
-                const int n = block % 7 == 6 ? 27 : FourOscVoice::maxSubBlockSamples;
-                float expected[maxVoices][FourOscVoice::maxSubBlockSamples] = {};
-                float actual[maxVoices][FourOscVoice::maxSubBlockSamples] = {};
-                FourOscVoice* group[maxVoices] {};
-                float* outputs[maxVoices] {};
+                std::vector<FourOscVoice> alone ((size_t) numVoices), grouped;
 
                 for (int v = 0; v < numVoices; ++v)
                 {
-                    ASSERT_TRUE (grouped[(size_t) v].isSteady());
-                    ASSERT_TRUE (alone[(size_t) v].renderNextSubBlock (settings, expected[v], n));
-                    group[v] = &grouped[(size_t) v];
-                    outputs[v] = actual[v];
+                    alone[(size_t) v].prepare (rate);
+                    alone[(size_t) v].start (48 + 5 * v, 0.5f + 0.1f * (float) v, 1 + v);
                 }
 
-                FourOscVoice::renderSteadyGroup (group, numVoices, settings, outputs, n);
+                grouped = alone;
+                int ended = 0;
 
-                for (int v = 0; v < numVoices; ++v)
-                    for (int s = 0; s < n; ++s)
-                        ASSERT_EQ (actual[v][s], expected[v][s])
-                            << "filter " << type << ", " << numVoices << " voices, voice " << v << ", block " << block
-                            << ", sample " << s;
+                for (int block = 0; block < 120; ++block)
+                {
+                    const int n = block % 7 == 6 ? 27 : FourOscVoice::maxSubBlockSamples;
+                    float expected[maxVoices][FourOscVoice::maxSubBlockSamples] = {};
+                    float actual[maxVoices][FourOscVoice::maxSubBlockSamples] = {};
+                    FourOscVoice* group[maxVoices] {};
+                    float* outputs[maxVoices] {};
+                    int indices[maxVoices] {};
+                    int count = 0;
+                    unsigned expectedEnds = 0;
+
+                    for (int v = 0; v < numVoices; ++v)
+                    {
+                        if (released && block == 40 + 3 * v)
+                        {
+                            alone[(size_t) v].release();
+                            grouped[(size_t) v].release();
+                        }
+
+                        if (! alone[(size_t) v].isActive())
+                        {
+                            ASSERT_FALSE (grouped[(size_t) v].isActive()) << "voice " << v << ", block " << block;
+                            continue;
+                        }
+
+                        ASSERT_TRUE (grouped[(size_t) v].canRenderInGroup());
+
+                        if (! alone[(size_t) v].renderNextSubBlock (settings, expected[v], n))
+                            expectedEnds |= 1u << count;
+
+                        group[count] = &grouped[(size_t) v];
+                        outputs[count] = actual[v];
+                        indices[count++] = v;
+                    }
+
+                    if (count == 0)
+                        continue;
+
+                    const auto ends = FourOscVoice::renderGroup (group, count, settings, outputs, n);
+                    ASSERT_EQ (ends, expectedEnds) << "block " << block;
+                    ended += std::popcount (ends);
+
+                    for (int i = 0; i < count; ++i)
+                        for (int s = 0; s < n; ++s)
+                            ASSERT_EQ (actual[indices[i]][s], expected[indices[i]][s])
+                                << "filter " << type << ", " << numVoices << " voices, voice " << indices[i]
+                                << ", block " << block << ", sample " << s;
+                }
+
+                EXPECT_EQ (ended, released ? numVoices : 0);
             }
         }
-    }
 }

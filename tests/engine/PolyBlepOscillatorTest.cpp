@@ -126,3 +126,61 @@ TEST (PolyBlepOscillator, ABlockOfSineStaysWithinAMillionthOfTheExactWave)
             EXPECT_LT (worst, 1.0e-6f) << hz << " Hz in blocks of " << blockLength;
         }
 }
+
+// Saw, square and triangle in blocks are worked out in single precision from each
+// block's start: they stay within 1e-5 of the per-sample wave, gain ramps included,
+// at any frequency up to the highest, pulse width and block length, but for the
+// samples beside a step, which may be as far off as a shift of the wave by 1e-7 of
+// a cycle makes them (the step's residual changes by 2 in one sample).
+TEST (PolyBlepOscillator, BlocksOfTheSteppedShapesStayWithinTheExactWave)
+{
+    struct Case
+    {
+        int shape;
+        double hz;
+        float pulseWidth;
+    };
+    const Case cases[] = {
+        { PolyBlepOscillator::saw, 20.0, 0.5f },         { PolyBlepOscillator::saw, 261.63, 0.5f },
+        { PolyBlepOscillator::saw, 7040.0, 0.5f },       { PolyBlepOscillator::saw, 24000.0, 0.5f },
+        { PolyBlepOscillator::square, 55.0, 0.5f },      { PolyBlepOscillator::square, 1760.0, 0.2f },
+        { PolyBlepOscillator::square, 12000.0, 0.99f },  { PolyBlepOscillator::square, 440.0, 0.01f },
+        { PolyBlepOscillator::triangle, 30.0, 0.5f },    { PolyBlepOscillator::triangle, 3000.0, 0.5f },
+        { PolyBlepOscillator::triangle, 19000.0, 0.5f }, { PolyBlepOscillator::saw, 0.0, 0.5f },
+    };
+
+    for (const auto& c : cases)
+        for (int blockLength : { 1, 13, 32, 100 })
+        {
+            PolyBlepOscillator block, exact;
+            for (auto* o : { &block, &exact })
+            {
+                o->setSampleRate (rate);
+                o->setShape (c.shape);
+                o->reset (0.3);
+            }
+
+            float worst = 0.0f;
+            float gain = 0.2f;
+
+            for (int done = 0; done < 48000; done += blockLength)
+            {
+                // The gain ramps up, holds and comes back down, between 0.2 and 0.25.
+                const int phaseOfRamp = (done / blockLength) % 4;
+                const float gainStep = phaseOfRamp == 0 ? 0.05f / (float) blockLength
+                                                        : (phaseOfRamp == 2 ? -0.05f / (float) blockLength : 0.0f);
+                float out[100] = {};
+                block.renderAdding (out, blockLength, c.hz, c.pulseWidth, gain, gainStep);
+
+                for (int i = 0; i < blockLength; ++i)
+                {
+                    gain += gainStep;
+                    worst = juce::jmax (worst, std::abs (out[i] - gain * exact.renderSample (c.hz, c.pulseWidth)));
+                }
+            }
+
+            const auto tolerance = 1.0e-5 + (c.hz > 0.0 ? 2.0 * 1.0e-7 * rate / c.hz * 0.25 : 0.0);
+            EXPECT_LT (worst, tolerance) << "shape " << c.shape << ", " << c.hz << " Hz, pulse width " << c.pulseWidth
+                                         << ", blocks of " << blockLength;
+        }
+}

@@ -102,6 +102,9 @@ void DromkoVoice::render (const DromkoSound& s, float* left, float* right, int n
         lowPassCoefficients (s.filterCutoff, 2.0 - 2.0 * s.filterReso, sampleRate, t1, t2, t3);
 
     const bool driven = s.drive > driveOn;
+    // A drum of tone alone or of noise alone skips the other: its share of the mix is 0.
+    const bool withNoise = s.noiseLevel != 0.0f;
+    const bool withTone = s.noiseLevel != 1.0f;
     const float driveGain = 8.0f * s.drive + 1.0f;
     const float out = velocity * s.gain;
 
@@ -113,7 +116,7 @@ void DromkoVoice::render (const DromkoSound& s, float* left, float* right, int n
         const float f = (float) phase;
         float tone = 0.0f;
 
-        switch (s.waveShape)
+        switch (withTone ? s.waveShape : -1)
         {
             case 0: tone = std::sin (juce::MathConstants<float>::twoPi * f); break;
             case 1: tone = f < 0.25f ? 4.0f * f : (f < 0.75f ? 2.0f - 4.0f * f : 4.0f * f - 4.0f); break;
@@ -127,15 +130,19 @@ void DromkoVoice::render (const DromkoSound& s, float* left, float* right, int n
         if (phase >= 1.0)
             phase -= std::floor (phase);
 
-        noiseState = noiseState * 1664525u + 1013904223u;
-        const double white = (double) (noiseState % 65536u) / 32768.0 - 1.0;
-        const double d = white - noise2;
-        const double band = n1 * noise1 + n2 * d;
-        const double low = noise2 + n2 * noise1 + n3 * d;
-        noise1 = 2.0 * band - noise1;
-        noise2 = 2.0 * low - noise2;
+        float mix = tone;
 
-        float mix = (float) low * s.noiseLevel + tone * (1.0f - s.noiseLevel);
+        if (withNoise)
+        {
+            noiseState = noiseState * 1664525u + 1013904223u;
+            const double white = (double) (noiseState % 65536u) / 32768.0 - 1.0;
+            const double d = white - noise2;
+            const double band = n1 * noise1 + n2 * d;
+            const double low = noise2 + n2 * noise1 + n3 * d;
+            noise1 = 2.0 * band - noise1;
+            noise2 = 2.0 * low - noise2;
+            mix = (float) low * s.noiseLevel + tone * (1.0f - s.noiseLevel);
+        }
 
         if (toneFilter)
         {

@@ -83,6 +83,8 @@ void Maximizer::prepare (double rate, int oversamplingFactor, int maximumBlockSi
     }
 
     dry.setSize (2, maximumBlockSize);
+    bandLimited.setSize (2, maximumBlockSize);
+    interSamplePeaks.setSize (2, maximumBlockSize);
     ceilingPerSample.assign ((size_t) maximumBlockSize, 1.0f);
 }
 
@@ -151,10 +153,23 @@ void Maximizer::process (float* const* wet, int numSamples, Controls c, float& g
 
     oversampler->processSamplesDown (block);
 
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* limited = bandLimited.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            limited[i] = bandLimit[(size_t) ch].processSample (wet[ch][i]);
+
+        interpolator[(size_t) ch].process (limited, interSamplePeaks.getWritePointer (ch), numSamples);
+    }
+
+    const auto* peakL = interSamplePeaks.getReadPointer (0);
+    const auto* peakR = interSamplePeaks.getReadPointer (1);
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto xL = bandLimit[0].processSample (wet[0][i]), xR = bandLimit[1].processSample (wet[1][i]);
-        const auto peak = std::max ({ interpolator[0].step (xL), interpolator[1].step (xR), 1.0e-12f });
+        const auto xL = bandLimited.getSample (0, i), xR = bandLimited.getSample (1, i);
+        const auto peak = std::max ({ peakL[i], peakR[i], 1.0e-12f });
         const auto t = std::min (1.0f, interSampleLimit / peak);
         const auto bL = stageB[0].step (t);
         const auto bR = stageB[1].step (t);

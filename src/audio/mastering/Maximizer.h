@@ -65,7 +65,7 @@ private:
     std::array<TruePeakInterpolator, 2> interpolator;
     std::array<juce::dsp::FIR::Filter<float>, 2> bandLimit;
     float interSampleLimit = 1.0f;
-    juce::AudioBuffer<float> dry;
+    juce::AudioBuffer<float> dry, bandLimited, interSamplePeaks;
     std::vector<float> ceilingPerSample;
 };
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <limits>
 #include <vector>
 
 namespace kalvo
@@ -237,6 +238,14 @@ private:
 
     RhythmKey cachedRhythmKey;
     MusicTheory::RhythmPattern cachedRhythm;
+    bool cachedRhythmOrdered = false; // finite onsets in ascending order: windows found by binary search
+
+    // The last position wrapped into a rhythm cycle, so that a step wraps only its new end.
+    double wrappedPositionOf = std::numeric_limits<double>::quiet_NaN(), wrappedCycle = 0.0, wrappedPosition = 0.0;
+    double wrapIntoCycle (double beats, double cycle) noexcept;
+    // floor (beats / loopLength), kept with the range of beats that is sure to give it again.
+    double loopCountLength = 0.0, loopCount = 0.0, loopCountFrom = 0.0, loopCountTo = 0.0;
+    double loopsIn (double beats) noexcept;
 
     std::atomic<double> displayPosition { 0.0 };
     std::atomic<int> displayPendingCount { 0 };

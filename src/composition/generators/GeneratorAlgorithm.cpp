@@ -118,8 +118,7 @@ void Generator::advance (double beats)
     const double old = position;
     position += beats;
 
-    const bool wrapped =
-        loopLength > 0.0 && old > 0.0 && std::floor (position / loopLength) > std::floor (old / loopLength);
+    const bool wrapped = loopLength > 0.0 && old > 0.0 && loopsIn (old) < loopsIn (position);
 
     if (wrapped && frozen)
     {
@@ -285,6 +284,9 @@ const MusicTheory::RhythmPattern& Generator::currentRhythm()
             break;
     }
 
+    const auto& onsets = cachedRhythm.onsets;
+    cachedRhythmOrdered = std::all_of (onsets.begin(), onsets.end(), [] (double t) { return std::isfinite (t); })
+                          && std::is_sorted (onsets.begin(), onsets.end());
     cachedRhythmKey = std::move (key);
     return cachedRhythm;
 }
@@ -345,22 +347,18 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
     if (! (cycle > 0.0))
         return;
 
-    const double a = std::fmod (lastPosition, cycle);
-    const double b = std::fmod (position, cycle);
+    const double a = wrapIntoCycle (lastPosition, cycle);
+    const double b = wrapIntoCycle (position, cycle);
 
     if (a == b)
         return;
 
     const auto& state = getActiveStateData();
+    const auto& onsets = rhythm.onsets;
 
-    for (size_t i = 0; i < rhythm.onsets.size(); ++i)
+    const auto playOnset = [&] (size_t i)
     {
-        const double t = rhythm.onsets[i];
-        const bool inWindow = a < b ? (a <= t && t < b) : (t >= a || t < b);
-
-        if (! inWindow)
-            continue;
-
+        const double t = onsets[i];
         float density = getParameterValue (handles.density, state.rhythm.noteProbability);
 
         if (followsEnabledConductor())
@@ -371,7 +369,7 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
         const float draw = nextRandomFloat();
 
         if (! (rhythm.probabilities[i] * density > draw))
-            continue;
+            return;
 
         auto note = generateNote (t);
 
@@ -394,7 +392,75 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
         pending.offTime = pending.onTime + note.duration;
         pending.onSent = sendNow;
         pendingNotes.push_back (pending);
+    };
+
+    if (&rhythm == &cachedRhythm && cachedRhythmOrdered && std::isfinite (a) && std::isfinite (b))
+    {
+        // The onsets of [a, b), or of [0, b) then [a, cycle) across the cycle's end: in list order either way.
+        const auto at = [&onsets] (double beat)
+        { return (size_t) (std::lower_bound (onsets.begin(), onsets.end(), beat) - onsets.begin()); };
+        const auto fromA = at (a), toB = at (b);
+
+        if (a < b)
+        {
+            for (auto i = fromA; i < toB; ++i)
+                playOnset (i);
+        }
+        else
+        {
+            for (size_t i = 0; i < toB; ++i)
+                playOnset (i);
+            for (auto i = fromA; i < onsets.size(); ++i)
+                playOnset (i);
+        }
+        return;
     }
+
+    for (size_t i = 0; i < onsets.size(); ++i)
+    {
+        const double t = onsets[i];
+
+        if (a < b ? (a <= t && t < b) : (t >= a || t < b))
+            playOnset (i);
+    }
+}
+
+double Generator::loopsIn (double beats) noexcept
+{
+    if (loopLength == loopCountLength && beats >= loopCountFrom && beats < loopCountTo)
+        return loopCount;
+
+    loopCountLength = loopLength;
+    loopCount = std::floor (beats / loopLength);
+
+    // Within a relative 1e-12 of the count's bounds the rounded quotient could floor either way;
+    // inside them it floors to this count, so no division is needed there.
+    constexpr double margin = 1e-12, largestCount = 1e12;
+
+    if (beats >= 0.0 && loopCount < largestCount)
+    {
+        loopCountFrom = loopCount * loopLength * (1.0 + margin);
+        loopCountTo = (loopCount + 1.0) * loopLength * (1.0 - margin);
+    }
+    else
+    {
+        loopCountFrom = 1.0;
+        loopCountTo = 0.0;
+    }
+
+    return loopCount;
+}
+
+double Generator::wrapIntoCycle (double beats, double cycle) noexcept
+{
+    // fmod is exact, so the value kept from the last step is the very one it would give again.
+    if (beats == wrappedPositionOf && cycle == wrappedCycle)
+        return wrappedPosition;
+
+    wrappedPositionOf = beats;
+    wrappedCycle = cycle;
+    wrappedPosition = std::fmod (beats, cycle);
+    return wrappedPosition;
 }
 
 //==============================================================================

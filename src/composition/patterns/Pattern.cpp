@@ -34,7 +34,7 @@ void Pattern::addNote (const Note& note)
 void Pattern::addNotes (const std::vector<Note>& notes)
 {
     const ScopedGraphLock sl (*this);
-    auto& stored = getActiveStateData().notes;
+    auto& stored = getActiveStateData().notes.edit();
     stored.insert (stored.end(), notes.begin(), notes.end());
     sortNotes();
 }
@@ -61,7 +61,7 @@ void Pattern::removeNote (size_t index)
     auto& notes = getActiveStateData().notes;
 
     if (index < notes.size())
-        notes.erase (notes.begin() + (std::ptrdiff_t) index);
+        notes.edit().erase (notes.begin() + (std::ptrdiff_t) index);
 }
 
 void Pattern::clearNotes()
@@ -73,7 +73,7 @@ void Pattern::clearNotes()
 void Pattern::sortNotes()
 {
     const ScopedGraphLock sl (*this);
-    Note::sortByStart (getActiveStateData().notes);
+    Note::sortByStart (getActiveStateData().notes.edit());
 }
 
 int Pattern::addStateWithNotes (const std::vector<Note>& notes, double length)
@@ -87,7 +87,7 @@ int Pattern::addStateWithNotes (const std::vector<Note>& notes, double length)
     auto& state = states[index];
     state.length = length;
     state.notes = notes;
-    Note::sortByStart (state.notes);
+    Note::sortByStart (state.notes.edit());
     return index;
 }
 
@@ -304,7 +304,7 @@ void Pattern::restoreOriginalNotes()
         return;
 
     state.notes = state.originalNotes;
-    Note::sortByStart (state.notes);
+    Note::sortByStart (state.notes.edit());
 }
 
 std::array<LanePlayhead, Pattern::numLanes> Pattern::getLanePlayheads() const

@@ -5,6 +5,7 @@
 #include "composition/nodes/NodeStateList.h"
 #include "composition/notes/NoteEvent.h"
 #include "composition/patterns/PatternLane.h"
+#include "composition/patterns/PatternNoteIndex.h"
 #include "composition/patterns/PatternState.h"
 
 #include <array>
@@ -144,9 +145,11 @@ public:
     bool loopEndedFlag = false;
     std::mt19937_64 mutationRandom { defaultMutationSeed };
     double elapsedBeats = 0.0;
+    double nextWholeBeat = 1.0; // floor (elapsedBeats) + 1 while elapsedBeats lies below it and not a beat below
 
 private:
     ParameterHandle transposeParameter, velocityScaleParameter;
+    PatternNoteIndex noteIndex; // playback's view of the active state's notes
 
     void applyPendingCommands();
     void advanceLane (PatternLane& lane, double beats, int laneIndex);

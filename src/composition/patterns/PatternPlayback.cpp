@@ -22,8 +22,15 @@ void Pattern::advance (double beats)
     const auto old = elapsedBeats;
     elapsedBeats += beats;
 
-    if (std::floor (elapsedBeats) > std::floor (old))
+    // floor (elapsedBeats) > floor (old), without the floors while the old value's whole beat is known.
+    if (! (old < nextWholeBeat && old >= nextWholeBeat - 1.0))
+        nextWholeBeat = std::floor (old) + 1.0;
+
+    if (elapsedBeats >= nextWholeBeat)
+    {
+        nextWholeBeat = std::floor (elapsedBeats) + 1.0;
         applyPendingCommands();
+    }
 
     for (int i = 0; i < numLanes; ++i)
     {
@@ -232,7 +239,7 @@ void Pattern::handleLoopEndOfFirstLane()
             if (! state.originalNotes.empty())
             {
                 state.notes = state.originalNotes;
-                Note::sortByStart (state.notes);
+                Note::sortByStart (state.notes.edit());
             }
 
             mutate();
@@ -274,42 +281,32 @@ void Pattern::emitNotesInWindow (PatternLane& lane, double from, double to, int 
         return;
     }
 
-    const auto length = state.length;
+    noteIndex.forEachInWindow (state.notes, state.length, from, to,
+                               [&] (size_t n, double p)
+                               {
+                                   ActiveNote active;
+                                   active.note = transformNote (state.notes[n], lane.settings);
+                                   active.lane = laneIndex;
 
-    for (size_t n = 0; n < state.notes.size(); ++n)
-    {
-        const auto& note = state.notes[n];
+                                   // Timed from the moment the lane passed the note, which lies `lead` before the
+                                   // step's end; delay and remaining count from the step's end.
+                                   const auto lead = travelledSince (lane, p);
+                                   const auto noteBeats = std::max (active.note.duration, minNoteBeats);
+                                   active.delay = std::max (active.note.timingOffset, 0.0) - lead;
 
-        if (note.start >= length)
-            continue;
+                                   if (active.isSounding())
+                                   {
+                                       sendNote (active.note, true, lane, laneIndex,
+                                                 dueBeatOfLane (lane, -active.delay));
+                                       active.remaining = noteBeats + active.delay;
+                                   }
+                                   else
+                                   {
+                                       active.remaining = noteBeats;
+                                   }
 
-        const auto p = LoopWrapping::wrapIntoLength (note.start, length);
-
-        if (p < from || p >= to)
-            continue;
-
-        ActiveNote active;
-        active.note = transformNote (note, lane.settings);
-        active.lane = laneIndex;
-
-        // Timed from the moment the lane passed the note, which lies `lead` before the step's end;
-        // delay and remaining count from the step's end.
-        const auto lead = travelledSince (lane, p);
-        const auto noteBeats = std::max (active.note.duration, minNoteBeats);
-        active.delay = std::max (active.note.timingOffset, 0.0) - lead;
-
-        if (active.isSounding())
-        {
-            sendNote (active.note, true, lane, laneIndex, dueBeatOfLane (lane, -active.delay));
-            active.remaining = noteBeats + active.delay;
-        }
-        else
-        {
-            active.remaining = noteBeats;
-        }
-
-        lane.activeNotes.push_back (active);
-    }
+                                   lane.activeNotes.push_back (active);
+                               });
 }
 
 void Pattern::tickActiveNotes (PatternLane& lane, double step, int laneIndex)

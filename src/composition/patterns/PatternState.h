@@ -3,6 +3,7 @@
 #include "composition/patterns/LaneSettings.h"
 #include "composition/patterns/MutationSettings.h"
 #include "composition/notes/Note.h"
+#include "composition/patterns/PatternNoteList.h"
 
 #include <array>
 #include <vector>
@@ -17,7 +18,7 @@ struct PatternState
 
     PatternState() { laneSettings[0].enabled = true; }
 
-    std::vector<Note> notes; // kept sorted by start
+    PatternNoteList notes; // kept sorted by start
     double length = 4.0; // beats
     double loopStart = 0.0; // beats
     double loopEnd = -1.0; // beats; negative stands for the length

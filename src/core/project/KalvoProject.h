@@ -5,6 +5,7 @@
 #include "composition/notes/NoteEvent.h"
 #include "composition/clock/PolyrhythmClock.h"
 #include "core/project/ArrangementPlayer.h"
+#include "core/project/PlaybackRebuildRequester.h"
 #include "core/routing/IoNodeWiring.h"
 #include "core/control/LinkSync.h"
 #include "core/routing/MidiEffectHost.h"
@@ -15,6 +16,7 @@
 #include "composition/routing/NoteRoutingGraph.h"
 #include "core/routing/OutputPairSplits.h"
 #include "core/routing/OutputRouting.h"
+#include "core/tracks/NodeTracks.h"
 #include "core/tracks/PluginNodeFactory.h"
 #include "core/persistence/ProjectFile.h"
 #include "core/project/ProjectReconnection.h"
@@ -99,11 +101,16 @@ class SongController;
     song document) and ProjectSongAccess (what the song parameter bridge reaches).
 
     The project owns the SceneManager (the sixteen scenes) and is the
-    SceneHost it acts on; it is also the NoteRoutingGraph its router walks.
+    SceneHost it acts on; it is also the NoteRoutingGraph its router walks, and
+    the NodeTracks and PlaybackRebuildRequester its track collaborators use.
     It owns one song::SongController: in song mode play and stop go through
     it, and the clock tick follows the song's tempo instead of advancing scenes.
 */
-class KalvoProject : public SceneHost, public NoteRoutingGraph, private juce::AsyncUpdater
+class KalvoProject : public SceneHost,
+                     public NoteRoutingGraph,
+                     public NodeTracks,
+                     public PlaybackRebuildRequester,
+                     private juce::AsyncUpdater
 {
 public:
     /** How the clock runs: on its own 1 ms thread, or driven by the owner (offline
@@ -120,8 +127,8 @@ public:
 
     //==============================================================================
     // Edit
-    engine::Edit* getEdit() const noexcept { return edit.get(); }
-    engine::Engine& getEngine() const noexcept { return engine; }
+    engine::Edit* getEdit() const noexcept override { return edit.get(); }
+    engine::Engine& getEngine() const noexcept override { return engine; }
     /** Replaces the edit by a new empty one. */
     void createDefaultEdit();
     /** Makes a loaded edit the project's (after releaseCurrentEdit). Without
@@ -135,8 +142,6 @@ public:
     bool loadEditFromState (const juce::ValueTree& editState, juce::String& error);
     /** Stops and destroys the edit; with the flag set it is saved to its file first. */
     void releaseCurrentEdit (bool saveTempCopy);
-    /** Switches off every wave input; audio input nodes enable what they use. */
-    void disableAudioInputs();
 
     //==============================================================================
     // Node list (message thread, asserted; each change under the graph lock)
@@ -151,12 +156,9 @@ public:
     void resetAfterFailedLoad();
     CompositionNode* findNode (const juce::Uuid& id) const override;
     const std::vector<std::unique_ptr<CompositionNode>>& getNodes() const noexcept override { return nodes; }
-    /** The first Mixer node, or null. */
-    MixerNode* findMixerNode() const;
+    MixerNode* findMixerNode() const override;
     void shutdownPlayback();
-    /** Deletes the track when only the project's own plug-ins (volume-and-pan, meter,
-        sends, mixer channel, capture, taps) are left on it. */
-    void deleteTrackIfUnused (engine::AudioTrack* track);
+    void deleteTrackIfUnused (engine::AudioTrack* track) override;
     /** Deletes a track of the edit, whatever it carries. */
     void deleteTrack (engine::AudioTrack* track);
     /** A restore: under the graph lock, every node goes and the given ones are
@@ -169,11 +171,8 @@ public:
     static const juce::Identifier nodeIdProperty;
     /** The lane (0 to 3) a Waveform node's track plays. */
     static const juce::Identifier waveLaneProperty;
-    /** The node's track: a plug-in node's own track, else the first track that
-        carries the node's id (tracks of older files without an id: by name). */
-    engine::AudioTrack* findTrackForNode (const CompositionNode* node) const;
-    /** The node that owns a track, or null. */
-    CompositionNode* findNodeForTrack (const engine::AudioTrack* track) const;
+    engine::AudioTrack* findTrackForNode (const CompositionNode* node) const override;
+    CompositionNode* findNodeForTrack (const engine::AudioTrack* track) const override;
     /** Marks a track as the node's. */
     static void tagTrackWithNode (engine::AudioTrack& track, const CompositionNode& node);
 
@@ -189,12 +188,8 @@ public:
     void wireUpRhythm (Rhythm* rhythm);
     /** Lane 0, so the clock releases its delayed events, and a note output into the router. */
     void wireUpTransformer (Transformer* transformer);
-    /** Makes each loop end of the target step the sequencer and set the step's state. */
-    void connectSequencerToTarget (Sequencer* sequencer, CompositionNode* target);
     /** Links the sequencer to the node its target id names, when that exists. */
     void rewireSequencer (Sequencer* sequencer);
-    /** Takes the loop-end link off the target and forgets the target. */
-    void clearSequencerTarget (Sequencer* sequencer);
     /** Adds both connection records (unless present), then wires. */
     void connectNodes (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort);
 
@@ -209,17 +204,10 @@ public:
     void updateWaveformClips (Waveform* node);
     /** Mutes the node's tracks, or routes them to the mixer or into an effect, from its connections. */
     void updateWaveformRouting (Waveform* node);
-    void setWaveformTracksMuted (const Waveform& node, bool muted);
     void removeWaveformTracks (const Waveform& node);
-    /** Removes an older project's "_wf:" + name + ":" clips of the node from a track. */
-    void removeWaveformClipsFromTrack (const Waveform& node, engine::AudioTrack& track);
     bool hasWaveformTracks (const Waveform& node) const;
     /** The node's lane tracks in lane order (missing lanes left out). */
     juce::Array<engine::AudioTrack*> getWaveformTracks (const Waveform& node) const;
-    /** Re-applies every Waveform node's clips after a tempo change. */
-    void syncWaveformTempo();
-    /** The later of sampleStart and loopStart, and the earlier of sampleEnd and loopEnd, in beats. */
-    static double waveformLoopLengthBeats (const Waveform& node);
     //==============================================================================
     // Slicer nodes: one track named after the node holding a SlicerPlugin that plays
     // the node's published audio; notes reach it through its MIDI queue.
@@ -261,12 +249,9 @@ public:
     MasteringChainPlugin* getMasteringChain() const;
     /** Writes the chain's state tree into the Mixer node (for saving with it). */
     void storeMasteringChainInMixer();
-    /** Applies the Mixer node's chain state when it is one the chain has not had yet. */
-    void restoreMasteringChainFromMixer();
     engine::AudioTrack* getBusReturnTrack (int bus) const;
     void applyTrackOutputRouting (engine::AudioTrack* track);
     void routeTrackTo (engine::AudioTrack* track, engine::AudioTrack* destination);
-    engine::WaveOutputDevice* findOutputDeviceForPair (int pair) const;
     bool hasMultipleOutputs() const;
     bool isOutputPairAvailable (int pair) const;
     juce::String getOutputPairName (int pair) const;
@@ -282,7 +267,7 @@ public:
     // Playback graph rebuild (deferred while no audio device runs)
     static constexpr int rebuildPollMs = RebuildScheduler::pollMs;
     static constexpr int maxRebuildPolls = RebuildScheduler::maxPolls;
-    void rebuildPlaybackGraph();
+    void rebuildPlaybackGraph() override;
     bool isRebuildDeferred() const noexcept { return rebuildScheduler.isDeferred(); }
 
     //==============================================================================
@@ -357,7 +342,6 @@ public:
     /** Samples a load could not bring back; the load action reports them. */
     int getUnrestoredSampleCount() const noexcept { return unrestoredSampleCount; }
     void resetUnrestoredSampleCount() noexcept { unrestoredSampleCount = 0; }
-    void countUnrestoredSample() noexcept { ++unrestoredSampleCount; }
 
     /** Stores the seed without reseeding the nodes (they bring their own). */
     void restoreRandomSeed (std::uint64_t seed) { arrangementPlayer.setRandomSeed (seed); }
@@ -380,15 +364,11 @@ public:
     static MixerChannelPlugin* getMixerChannelPlugin (const engine::AudioTrack* track);
     RecordingCapturePlugin* getRecordingCapturePlugin (const CompositionNode* node) const;
     engine::Plugin* getTapewalkPlugin (const CompositionNode* node) const;
-    void ensureMixerChannelPluginForNode (CompositionNode* node);
-    void ensureMixerChannelPlugin (engine::AudioTrack* track);
-    void removeMixerChannelPlugin (CompositionNode* node);
     void ensureRecordingCapturePlugin (CompositionNode* node);
     void removeRecordingCapturePlugin (CompositionNode* node);
     void ensureTapewalkPlugin (CompositionNode* node);
     void removeTapewalkPlugin (CompositionNode* node);
     void insertBusSendPlugins (CompositionNode* node);
-    void removeBusSendPlugins (CompositionNode* node);
     /** Bus 0 or 1, a linear level 0..1 (20 x log10 dB, -100 dB at or below 0.001). */
     void setBusSendLevel (CompositionNode* node, int bus, float level);
     void reapplyBusSendLevels (CompositionNode* node);
@@ -400,36 +380,24 @@ public:
     void syncMixerChannels();
     void reconnectBusSendsAfterLoad();
     void updateMidiTap (PluginNode* node);
-    bool sendsMidiOutTo (const CompositionNode* node, const CompositionNode* other) const;
-    /** Under the graph lock: clock thread at the start of a tick, message thread while stopped. */
-    void pollMidiTaps();
     MidiTapPlugin* findMidiTap (const juce::Uuid& nodeId) const;
 
     //==============================================================================
     // Output-pair splits and sidechains (OutputPairSplits, Sidechains)
     engine::AudioTrack* ensureOutputPairSplit (PluginNode* node, int pair, bool checkPairs = true);
-    engine::RackType::Ptr ensurePluginRack (PluginNode* node);
-    static void setRackOutputPair (engine::RackInstance& instance, int pair, bool main);
     engine::AudioTrack* findSplitTrack (const CompositionNode* node, int pair) const;
     PluginNode* findNodeForSplitTrack (const engine::AudioTrack* track) const;
     engine::AudioTrack* findTrackForNodeOutput (CompositionNode* node, int outputPort) const;
-    void removeOutputPairSplit (CompositionNode* node, int pair);
     void restoreOutputPairSplits();
     bool isSidechainInputConnection (const Connection& c) const;
-    bool isEffectMidiInputConnection (const Connection& c) const;
     bool assignSidechainSource (CompositionNode* source, int sourcePort, PluginNode* effect);
-    bool clearSidechain (PluginNode* effect);
-    void clearSidechainsFedBy (engine::AudioTrack* track);
     bool refreshSidechains();
 
     //==============================================================================
     // MIDI-effect hosting (MidiEffectHost)
     PluginNode::MidiEffectHosting resolveMidiEffectHosting (PluginNode* node) const;
-    void applyMidiEffectHosting (PluginNode* node);
     void resolveAllMidiEffectHosting();
-    CompositionNode* findSingleDownstreamNode (CompositionNode* node) const;
     engine::AudioTrack* ensureMidiEffectHoldingTrack (PluginNode* node);
-    void moveMidiEffectToInstrumentTrack (PluginNode* midiEffect, PluginNode* instrument);
     void moveMidiEffectToHoldingTrack (PluginNode* node);
 
     //==============================================================================
@@ -449,7 +417,6 @@ public:
     double getCurrentBeat() const noexcept override { return clock.getPosition(); }
     /** The clock's bar length; any thread. */
     int getBeatsPerBar() const noexcept override { return clock.beatsPerBar.load(); }
-    void silenceSongMidiInput();
 
     /** Offline renders with the clock in manual mode: runs the clock to the beat the edit
         reaches renderLookaheadMs after editSeconds (along the edit's tempo), so that every
@@ -473,7 +440,6 @@ public:
     void setLinkStartStopSync (bool shouldSync) { linkSync.setStartStopSync (shouldSync); }
     bool isLinkStartStopSyncEnabled() const noexcept { return linkSync.isStartStopSyncEnabled(); }
     size_t getLinkPeerCount() const { return linkSync.getPeerCount(); }
-    engine::AbletonLink* getLink() const noexcept { return linkSync.getLink(); }
     void addLinkListener (LinkListener* l) { linkSync.addListener (l); }
     void removeLinkListener (LinkListener* l) { linkSync.removeListener (l); }
 
@@ -513,15 +479,8 @@ public:
     {
         ioNodeWiring.sendMidiToNode (node, m, depth);
     }
-    void sendTransportToMidiOutputs (bool playing, double beat)
-    {
-        ioNodeWiring.sendTransportToMidiOutputs (playing, beat);
-    }
-    void installHostSinkOnNode (MidiOutputNode& node) { ioNodeWiring.installHostSinkOnNode (node); }
-    void wireUpMidiCCOut (MidiCCOutNode& node) { ioNodeWiring.wireUpMidiCCOut (node); }
     void wireUpAudioInput (AudioInputNode& node) { ioNodeWiring.wireUpAudioInput (node); }
     void updateAudioInputDevice (AudioInputNode& node) { ioNodeWiring.updateAudioInputDevice (node); }
-    void updateAudioInputRouting (AudioInputNode& node) { ioNodeWiring.updateAudioInputRouting (node); }
 
     /** Non-owning; the main window sets them. OSC nodes send through the service. */
     void setOscService (OscService* service);
@@ -531,10 +490,6 @@ public:
 
     //==============================================================================
     // Clock tick and idle work
-    /** Clock thread, under the graph lock: beat after the advance, step seconds. */
-    void onClockTick (double beat, double deltaSeconds);
-    /** Clock thread, under the graph lock, on every step (count-in too). */
-    void onClockPostTick (double beat);
     /** Message thread, 60 times a second. */
     void onIdleTick();
     static constexpr int idleTickHz = 60;
@@ -544,11 +499,7 @@ public:
     std::uint64_t getRandomSeed() const noexcept { return arrangementPlayer.getRandomSeed(); }
     void resetArrangementState() { arrangementPlayer.resetState(); }
     void refreshPlaybackEnd() { arrangementPlayer.refreshPlaybackEnd(); }
-    void enterArrangementSection (int index, int startBar) { arrangementPlayer.enterSection (index, startBar); }
-    void checkArrangementTransition() { arrangementPlayer.checkTransition(); }
     int nextArrangementSection (int current) { return arrangementPlayer.nextSection (current); }
-    int findPlayableSection (int start) { return arrangementPlayer.findPlayableSection (start); }
-    void conductorTick (double deltaSeconds) { arrangementPlayer.conductorTick (deltaSeconds); }
 
     /** The clock reads it on every step: while it runs, edit it under the graph lock. */
     SongArrangement& getArrangement() noexcept { return arrangementPlayer.getArrangement(); }
@@ -579,9 +530,7 @@ public:
     // Modulation: the matrix, its targets and the tempo modulators (ProjectModulation)
     ProjectModulation& getModulation() noexcept { return modulation; }
     ModulationMatrix& getModulationMatrix() noexcept override { return modulation.getMatrix(); }
-    void registerModulationTargets() { modulation.registerModulationTargets(); }
     void registerNodeModulationTargets (CompositionNode* node) { modulation.registerNodeModulationTargets (node); }
-    void unregisterNodeModulationTargets (CompositionNode* node) { modulation.unregisterNodeModulationTargets (node); }
     void deferredRegisterPluginTargetsWhenReady (const juce::Uuid& nodeId, int attemptsLeft)
     {
         modulation.deferredRegisterPluginTargetsWhenReady (nodeId, attemptsLeft);
@@ -597,9 +546,7 @@ public:
     int getChangeCount() const noexcept { return changeCounter.load(); }
     void markChanged() noexcept override { ++changeCounter; }
     const juce::File& getTempFolder() const noexcept { return tempFolder; }
-    bool isGraphDirty() const noexcept { return graphDirty; }
-    /** Whether the track is one of the current edit's. */
-    bool isEditTrack (const engine::AudioTrack* track) const;
+    bool isEditTrack (const engine::AudioTrack* track) const override;
 
     /** Shows a short text to the user; the main window installs it. */
     std::function<void (const juce::String&)> statusCallback;
@@ -616,6 +563,53 @@ public:
     void setSongMidiOutputTrack (const juce::Uuid& nodeId, engine::AudioTrack* track);
 
 private:
+    //==============================================================================
+    // Used only by the project's own files
+    /** Switches off every wave input; audio input nodes enable what they use. */
+    void disableAudioInputs();
+    /** Makes each loop end of the target step the sequencer and set the step's state. */
+    void connectSequencerToTarget (Sequencer* sequencer, CompositionNode* target);
+    /** Takes the loop-end link off the target and forgets the target. */
+    void clearSequencerTarget (Sequencer* sequencer);
+    void setWaveformTracksMuted (const Waveform& node, bool muted);
+    /** Removes an older project's "_wf:" + name + ":" clips of the node from a track. */
+    void removeWaveformClipsFromTrack (const Waveform& node, engine::AudioTrack& track);
+    /** Re-applies every Waveform node's clips after a tempo change. */
+    void syncWaveformTempo();
+    /** The later of sampleStart and loopStart, and the earlier of sampleEnd and loopEnd, in beats. */
+    static double waveformLoopLengthBeats (const Waveform& node);
+    /** Applies the Mixer node's chain state when it is one the chain has not had yet. */
+    void restoreMasteringChainFromMixer();
+    engine::WaveOutputDevice* findOutputDeviceForPair (int pair) const;
+    void countUnrestoredSample() noexcept { ++unrestoredSampleCount; }
+    void ensureMixerChannelPluginForNode (CompositionNode* node);
+    void ensureMixerChannelPlugin (engine::AudioTrack* track);
+    void removeMixerChannelPlugin (CompositionNode* node);
+    bool sendsMidiOutTo (const CompositionNode* node, const CompositionNode* other) const;
+    /** Under the graph lock: clock thread at the start of a tick, message thread while stopped. */
+    void pollMidiTaps();
+    engine::RackType::Ptr ensurePluginRack (PluginNode* node);
+    static void setRackOutputPair (engine::RackInstance& instance, int pair, bool main);
+    void removeOutputPairSplit (CompositionNode* node, int pair);
+    bool isEffectMidiInputConnection (const Connection& c) const;
+    bool clearSidechain (PluginNode* effect);
+    void clearSidechainsFedBy (engine::AudioTrack* track);
+    CompositionNode* findSingleDownstreamNode (CompositionNode* node) const;
+    void moveMidiEffectToInstrumentTrack (PluginNode* midiEffect, PluginNode* instrument);
+    void silenceSongMidiInput();
+    void sendTransportToMidiOutputs (bool playing, double beat)
+    {
+        ioNodeWiring.sendTransportToMidiOutputs (playing, beat);
+    }
+    void wireUpMidiCCOut (MidiCCOutNode& node) { ioNodeWiring.wireUpMidiCCOut (node); }
+    void updateAudioInputRouting (AudioInputNode& node) { ioNodeWiring.updateAudioInputRouting (node); }
+    /** Clock thread, under the graph lock: beat after the advance, step seconds. */
+    void onClockTick (double beat, double deltaSeconds);
+    /** Clock thread, under the graph lock, on every step (count-in too). */
+    void onClockPostTick (double beat);
+    void registerModulationTargets() { modulation.registerModulationTargets(); }
+    void unregisterNodeModulationTargets (CompositionNode* node) { modulation.unregisterNodeModulationTargets (node); }
+
     //==============================================================================
     void handleAsyncUpdate() override;
     void clearSong();
@@ -683,16 +677,16 @@ private:
 
     //==============================================================================
     NoteRouter noteRouter { *this };
-    OutputRouting outputRouting { *this };
-    RebuildScheduler rebuildScheduler { *this, outputRouting };
+    OutputRouting outputRouting { *this, *this, *this, nodeTrackPlugins, midiTaps, outputPairSplits };
+    RebuildScheduler rebuildScheduler { *this, *this, outputRouting, sidechains };
     PluginNodeFactory pluginNodeFactory { *this };
-    IoNodeWiring ioNodeWiring { *this };
+    IoNodeWiring ioNodeWiring { *this, *this, *this, clock, noteRouter, outputRouting };
     ArrangementPlayer arrangementPlayer { *this };
-    NodeTrackPlugins nodeTrackPlugins { *this };
-    MidiTaps midiTaps { *this };
-    OutputPairSplits outputPairSplits { *this };
-    Sidechains sidechains { *this };
-    MidiEffectHost midiEffectHost { *this };
+    NodeTrackPlugins nodeTrackPlugins { *this, *this, outputRouting, outputPairSplits };
+    MidiTaps midiTaps { *this, *this, noteRouter, ioNodeWiring };
+    OutputPairSplits outputPairSplits { *this, *this, outputRouting, sidechains, nodeTrackPlugins };
+    Sidechains sidechains { *this, *this, outputPairSplits };
+    MidiEffectHost midiEffectHost { *this, *this, midiTaps };
     LinkSync linkSync;
     ProjectModulation modulation { *this };
     ProjectTreeIO treeIO { *this };

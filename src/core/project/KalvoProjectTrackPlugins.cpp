@@ -50,7 +50,6 @@ void KalvoProject::removeRecordingCapturePlugin (CompositionNode* n)
 void KalvoProject::ensureTapewalkPlugin (CompositionNode* node) { nodeTrackPlugins.ensureTapewalkPlugin (node); }
 void KalvoProject::removeTapewalkPlugin (CompositionNode* node) { nodeTrackPlugins.removeTapewalkPlugin (node); }
 void KalvoProject::insertBusSendPlugins (CompositionNode* node) { nodeTrackPlugins.insertBusSendPlugins (node); }
-void KalvoProject::removeBusSendPlugins (CompositionNode* node) { nodeTrackPlugins.removeBusSendPlugins (node); }
 
 void KalvoProject::setBusSendLevel (CompositionNode* node, int bus, float level)
 {
@@ -148,7 +147,6 @@ PluginNode::MidiEffectHosting KalvoProject::resolveMidiEffectHosting (PluginNode
     return midiEffectHost.resolveMidiEffectHosting (node);
 }
 
-void KalvoProject::applyMidiEffectHosting (PluginNode* node) { midiEffectHost.applyMidiEffectHosting (node); }
 void KalvoProject::resolveAllMidiEffectHosting() { midiEffectHost.resolveAllMidiEffectHosting(); }
 
 CompositionNode* KalvoProject::findSingleDownstreamNode (CompositionNode* node) const

@@ -2,7 +2,11 @@
 
 #include "base/Logger.h"
 #include "composition/plugins/PluginNode.h"
-#include "core/project/KalvoProject.h"
+#include "composition/nodes/NodeGraph.h"
+#include "core/routing/Sidechains.h"
+#include "core/tracks/NodeTracks.h"
+#include "engine/Edit.h"
+#include "engine/Engine.h"
 #include "core/routing/OutputRouting.h"
 #include "engine/plugins/ExternalPlugin.h"
 
@@ -14,7 +18,10 @@ namespace
 const char* yesNo (bool b) { return b ? "yes" : "no"; }
 }
 
-RebuildScheduler::RebuildScheduler (KalvoProject& p, OutputRouting& o) : project (p), outputRouting (o) {}
+RebuildScheduler::RebuildScheduler (NodeGraph& g, NodeTracks& t, OutputRouting& o, Sidechains& chains)
+    : graph (g), nodeTracks (t), outputRouting (o), sidechains (chains)
+{
+}
 
 RebuildScheduler::~RebuildScheduler() { stopTimer(); }
 
@@ -33,7 +40,7 @@ void RebuildScheduler::timerCallback()
 
 void RebuildScheduler::rebuild()
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr)
         return;
@@ -52,10 +59,10 @@ void RebuildScheduler::rebuild()
 
     outputRouting.prepareTracksForRebuild (reconnectedAfterLoad);
     reconnectedAfterLoad = false;
-    project.refreshSidechains();
+    sidechains.refreshSidechains();
     logPluginDiagnostics();
 
-    auto& devices = project.getEngine().getDeviceManager();
+    auto& devices = nodeTracks.getEngine().getDeviceManager();
 
     if (devices.getSampleRate() <= 0.0 || devices.getBlockSize() < 1)
     {
@@ -82,7 +89,7 @@ void RebuildScheduler::rebuild()
 
 bool RebuildScheduler::waitForLoadingPlugins (bool& forced)
 {
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
     {
         auto* plugin = node->asPluginNode();
         auto* external = plugin != nullptr ? dynamic_cast<engine::ExternalPlugin*> (plugin->getPlugin()) : nullptr;
@@ -124,7 +131,7 @@ void RebuildScheduler::logPluginDiagnostics()
     // otherwise write hundreds of lines each time.
     std::map<juce::String, juce::String> current;
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
     {
         auto* plugin = node->asPluginNode();
 

@@ -7,7 +7,9 @@
 namespace kalvo
 {
 
-class KalvoProject;
+class NodeGraph;
+class NodeTracks;
+class Sidechains;
 class OutputRouting;
 
 /** Rebuilds the edit's playback graph after the project's wiring changed. While
@@ -22,7 +24,7 @@ public:
     static constexpr int pollMs = 100;
     static constexpr int maxPolls = 80;
 
-    RebuildScheduler (KalvoProject&, OutputRouting&);
+    RebuildScheduler (NodeGraph&, NodeTracks&, OutputRouting&, Sidechains&);
     ~RebuildScheduler() override;
 
     /** Rebuilds now, or starts waiting (and rebuilds when the wait ends). */
@@ -48,8 +50,10 @@ private:
     /** Logs each plug-in node's state when it differs from what the last rebuild logged. */
     void logPluginDiagnostics();
 
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTracks& nodeTracks;
     OutputRouting& outputRouting;
+    Sidechains& sidechains;
     int pollCount = 0;
     Wait wait = Wait::none;
     bool reconnectedAfterLoad = false;

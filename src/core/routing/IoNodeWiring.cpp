@@ -10,6 +10,14 @@
 #include "composition/io/OscOutputNode.h"
 #include "composition/plugins/PluginNode.h"
 #include "core/project/KalvoProject.h"
+#include "composition/clock/PolyrhythmClock.h"
+#include "composition/nodes/NodeGraph.h"
+#include "composition/routing/NoteRouter.h"
+#include "core/project/PlaybackRebuildRequester.h"
+#include "core/routing/OutputRouting.h"
+#include "core/tracks/NodeTracks.h"
+#include "engine/Edit.h"
+#include "engine/Engine.h"
 #include "core/routing/OutputRouting.h"
 #include "engine/AudioTrack.h"
 
@@ -39,7 +47,11 @@ NoteEvent makeInjectedNote (int pitch, float velocity, int channel, bool isNoteO
 }
 }
 
-IoNodeWiring::IoNodeWiring (KalvoProject& p) : project (p) {}
+IoNodeWiring::IoNodeWiring (NodeGraph& g, NodeTracks& t, PlaybackRebuildRequester& rebuildRequester, PolyrhythmClock& c,
+                            NoteRouter& r, OutputRouting& o)
+    : graph (g), nodeTracks (t), rebuilds (rebuildRequester), clock (c), router (r), outputs (o)
+{
+}
 
 //==============================================================================
 void IoNodeWiring::nodeAdded (CompositionNode& node)
@@ -68,14 +80,14 @@ void IoNodeWiring::nodeRemoving (CompositionNode& node)
     }
     else if (auto* ccOut = dynamic_cast<MidiCCOutNode*> (&node))
     {
-        project.getClock().removeNode (ccOut);
+        clock.removeNode (ccOut);
         ccOut->setMidiCallback (nullptr);
     }
 }
 
 void IoNodeWiring::editReleasing()
 {
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
     {
         if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node.get()))
             midiOut->setSongMidiInputQueue (nullptr, {});
@@ -86,7 +98,7 @@ void IoNodeWiring::editReleasing()
 
 void IoNodeWiring::wireUpAfterLoad()
 {
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
     {
         if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node.get()))
             midiOut->openDevice();
@@ -104,7 +116,7 @@ void IoNodeWiring::setHostMidiSink (HostMidiSink sink)
 {
     hostMidiSink = std::move (sink);
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
         if (auto* midiOut = dynamic_cast<MidiOutputNode*> (node.get()))
             installHostSinkOnNode (*midiOut);
 }
@@ -119,8 +131,8 @@ void IoNodeWiring::installHostSinkOnNode (MidiOutputNode& node)
     }
 
     // Each node holds its own copy, so replacing the sink never races a send.
-    node.setHostSink ([sink = hostMidiSink, &clock = project.getClock()] (const juce::MidiMessage& m)
-                      { sink (m, clock.getPosition()); });
+    node.setHostSink ([sink = hostMidiSink, &hostClock = clock] (const juce::MidiMessage& m)
+                      { sink (m, hostClock.getPosition()); });
     node.setHostTimedSink ([sink = hostMidiSink] (const juce::MidiMessage& m, double beat) { sink (m, beat); });
 
     if (node.getDeviceIdentifier().isEmpty())
@@ -129,12 +141,12 @@ void IoNodeWiring::installHostSinkOnNode (MidiOutputNode& node)
 
 void IoNodeWiring::wireUpMidiCCOut (MidiCCOutNode& node)
 {
-    project.getClock().assignNodeToLane (&node, 0);
+    clock.assignNodeToLane (&node, 0);
     node.setMidiCallback (
         [this, source = &node] (const juce::MidiMessage& message)
         {
             for (const auto& c : source->outputConnections)
-                sendMidiToNode (project.findNode (c.targetId), message, 0);
+                sendMidiToNode (graph.findNode (c.targetId), message, 0);
         });
 }
 
@@ -143,7 +155,7 @@ void IoNodeWiring::sendMidiToNode (CompositionNode* node, const juce::MidiMessag
     if (node == nullptr || depth > maxDepth)
         return;
 
-    const juce::ScopedLock sl (project.getGraphLock());
+    const juce::ScopedLock sl (graph.getGraphLock());
 
     if (auto* plugin = node->asPluginNode())
     {
@@ -162,23 +174,23 @@ void IoNodeWiring::sendMidiToNode (CompositionNode* node, const juce::MidiMessag
 
         for (const auto& c : node->outputConnections)
             if (splitter->portAcceptsChannel (c.sourcePort, channel))
-                sendMidiToNode (project.findNode (c.targetId), message, depth + 1);
+                sendMidiToNode (graph.findNode (c.targetId), message, depth + 1);
     }
     else if (passesMidiOnUnchanged (*node))
     {
         for (const auto& c : node->outputConnections)
-            sendMidiToNode (project.findNode (c.targetId), message, depth + 1);
+            sendMidiToNode (graph.findNode (c.targetId), message, depth + 1);
     }
 }
 
 void IoNodeWiring::sendTransportToMidiOutputs (bool playing, double beat)
 {
-    const juce::ScopedLock sl (project.getGraphLock());
+    const juce::ScopedLock sl (graph.getGraphLock());
     std::array<const MidiOutputNode*, maxClockDevices> clocking {};
     size_t numClocking = 0;
     const auto devicesAllowed = ! deviceClockHeld.load();
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
     {
         auto* output = node->getType() == NodeType::midiOutput ? dynamic_cast<MidiOutputNode*> (node.get()) : nullptr;
 
@@ -210,7 +222,7 @@ bool IoNodeWiring::routeIncomingMidi (const juce::MidiMessage& message, const ju
     // A copy: routing never changes the node list, but the walk must not rely on it.
     std::vector<MidiInputNode*> inputs;
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
         if (auto* input = dynamic_cast<MidiInputNode*> (node.get());
             input != nullptr && input->acceptsMessage (channel, deviceIdentifier))
             inputs.push_back (input);
@@ -222,7 +234,7 @@ bool IoNodeWiring::routeIncomingMidi (const juce::MidiMessage& message, const ju
         if (message.isNoteOnOrOff())
         {
             input->countEvent();
-            project.routeNoteEvent (
+            router.routeNoteEvent (
                 input,
                 makeInjectedNote (message.getNoteNumber(), message.getFloatVelocity(), channel, message.isNoteOn()), -1,
                 0);
@@ -232,7 +244,7 @@ bool IoNodeWiring::routeIncomingMidi (const juce::MidiMessage& message, const ju
         const auto connections = input->outputConnections;
 
         for (const auto& c : connections)
-            sendMidiToNode (project.findNode (c.targetId), message, 0);
+            sendMidiToNode (graph.findNode (c.targetId), message, 0);
     }
 
     return taken;
@@ -243,7 +255,7 @@ void IoNodeWiring::setOscService (OscEndpoint* service)
 {
     oscService = service;
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
         attachOscNode (*node);
 }
 
@@ -257,7 +269,7 @@ void IoNodeWiring::attachOscNode (CompositionNode& node)
     {
         input->attachToService (oscService);
         input->noteCallback = [this] (OscInputNode& from, int note, float velocity, bool isNoteOn)
-        { project.routeNoteEvent (&from, makeInjectedNote (note, velocity, 1, isNoteOn), -1, 0); };
+        { router.routeNoteEvent (&from, makeInjectedNote (note, velocity, 1, isNoteOn), -1, 0); };
     }
 }
 
@@ -265,7 +277,7 @@ void IoNodeWiring::attachOscNode (CompositionNode& node)
 bool IoNodeWiring::bindAudioInputDevice (AudioInputNode& node, bool reportMissing)
 {
     auto* track = node.getTrack();
-    const auto& devices = project.getEngine().getDeviceManager().getWaveInputDevices();
+    const auto& devices = nodeTracks.getEngine().getDeviceManager().getWaveInputDevices();
     engine::WaveInputDevice* device = nullptr;
 
     for (auto* d : devices)
@@ -298,7 +310,7 @@ bool IoNodeWiring::bindAudioInputDevice (AudioInputNode& node, bool reportMissin
 
 void IoNodeWiring::wireUpAudioInput (AudioInputNode& node)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr)
         return;
@@ -327,7 +339,7 @@ void IoNodeWiring::wireUpAudioInput (AudioInputNode& node)
 
 void IoNodeWiring::updateAudioInputDevice (AudioInputNode& node)
 {
-    if (project.getEdit() == nullptr || node.getTrack() == nullptr || node.inputDevice.isEmpty())
+    if (nodeTracks.getEdit() == nullptr || node.getTrack() == nullptr || node.inputDevice.isEmpty())
         return;
 
     if (! bindAudioInputDevice (node, false))
@@ -342,15 +354,15 @@ void IoNodeWiring::updateAudioInputRouting (AudioInputNode& node)
 {
     auto* track = node.getTrack();
 
-    if (project.getEdit() == nullptr || track == nullptr)
+    if (nodeTracks.getEdit() == nullptr || track == nullptr)
         return;
 
-    const auto reachesMixer = project.hasPathToMixer (&node);
+    const auto reachesMixer = outputs.hasPathToMixer (&node);
     auto routedIntoEffect = false;
 
     for (const auto& c : node.outputConnections)
     {
-        auto* target = project.findNode (c.targetId);
+        auto* target = graph.findNode (c.targetId);
         auto* effect = target != nullptr ? target->asPluginNode() : nullptr;
 
         if (effect == nullptr || effect->midiEffect || ! effect->effect
@@ -359,8 +371,8 @@ void IoNodeWiring::updateAudioInputRouting (AudioInputNode& node)
 
         if (auto* effectTrack = effect->getTrack())
         {
-            project.routeTrackTo (track, effectTrack);
-            effectTrack->setMute (! project.hasPathToMixer (effect));
+            outputs.routeTrackTo (track, effectTrack);
+            effectTrack->setMute (! outputs.hasPathToMixer (effect));
         }
 
         routedIntoEffect = true;
@@ -368,21 +380,21 @@ void IoNodeWiring::updateAudioInputRouting (AudioInputNode& node)
     }
 
     if (! routedIntoEffect && ! node.outputConnections.empty())
-        project.applyTrackOutputRouting (track);
+        outputs.applyTrackOutputRouting (track);
 
     track->setMute (node.outputConnections.empty() || ! reachesMixer);
-    project.rebuildPlaybackGraph();
+    rebuilds.rebuildPlaybackGraph();
 }
 
 void IoNodeWiring::removeAudioInputTrack (AudioInputNode& node)
 {
     auto* track = node.getTrack();
 
-    if (track == nullptr || project.getEdit() == nullptr)
+    if (track == nullptr || nodeTracks.getEdit() == nullptr)
         return;
 
     node.setTrack (nullptr);
-    project.deleteTrackIfUnused (track);
+    nodeTracks.deleteTrackIfUnused (track);
 }
 
 } // namespace kalvo

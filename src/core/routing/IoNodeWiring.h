@@ -10,7 +10,12 @@ namespace kalvo
 
 class AudioInputNode;
 class CompositionNode;
-class KalvoProject;
+class NodeGraph;
+class NodeTracks;
+class NoteRouter;
+class OutputRouting;
+class PlaybackRebuildRequester;
+class PolyrhythmClock;
 class MidiCCOutNode;
 class MidiOutputNode;
 class OscEndpoint;
@@ -34,7 +39,7 @@ public:
     static constexpr int maxDepth = 16;
     static constexpr int maxClockDevices = 32;
 
-    explicit IoNodeWiring (KalvoProject&);
+    IoNodeWiring (NodeGraph&, NodeTracks&, PlaybackRebuildRequester&, PolyrhythmClock&, NoteRouter&, OutputRouting&);
 
     //==============================================================================
     // Node life
@@ -93,7 +98,12 @@ private:
     void attachOscNode (CompositionNode& node);
     bool bindAudioInputDevice (AudioInputNode& node, bool reportMissing);
 
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTracks& nodeTracks;
+    PlaybackRebuildRequester& rebuilds;
+    PolyrhythmClock& clock;
+    NoteRouter& router;
+    OutputRouting& outputs;
     HostMidiSink hostMidiSink;
     OscEndpoint* oscService = nullptr;
     std::atomic<bool> deviceClockHeld { false };

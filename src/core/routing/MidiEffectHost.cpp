@@ -2,7 +2,10 @@
 
 #include "base/Logger.h"
 #include "composition/nodes/NodeType.h"
-#include "core/project/KalvoProject.h"
+#include "composition/nodes/NodeGraph.h"
+#include "core/routing/MidiTaps.h"
+#include "core/tracks/NodeTracks.h"
+#include "engine/Edit.h"
 #include "core/tracks/PluginNodeFactory.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -19,7 +22,10 @@ bool isGroupTerminal (const CompositionNode& node)
 }
 }
 
-MidiEffectHost::MidiEffectHost (KalvoProject& p) : project (p) {}
+MidiEffectHost::MidiEffectHost (NodeGraph& g, NodeTracks& t, MidiTaps& taps)
+    : graph (g), nodeTracks (t), midiTaps (taps)
+{
+}
 
 bool MidiEffectHost::isInstrumentPluginNode (const CompositionNode* node)
 {
@@ -54,7 +60,7 @@ void MidiEffectHost::collectDownstreamNodes (CompositionNode* target, int target
 
     for (const auto& c : target->outputConnections)
         if (c.sourcePort == targetPort)
-            if (auto* next = project.findNode (c.targetId))
+            if (auto* next = graph.findNode (c.targetId))
                 collectDownstreamNodes (next, c.targetPort, visited, out);
 }
 
@@ -67,7 +73,7 @@ CompositionNode* MidiEffectHost::findSingleDownstreamNode (CompositionNode* node
     VisitedPorts visited;
 
     for (const auto& c : node->outputConnections)
-        if (auto* target = project.findNode (c.targetId))
+        if (auto* target = graph.findNode (c.targetId))
             collectDownstreamNodes (target, c.targetPort, visited, reached);
 
     return reached.size() == 1 ? reached.front() : nullptr;
@@ -117,7 +123,7 @@ void MidiEffectHost::sendAllNotesOff (PluginNode& node)
     burst (node);
 
     for (const auto& c : node.outputConnections)
-        if (auto* target = project.findNode (c.targetId))
+        if (auto* target = graph.findNode (c.targetId))
             if (auto* plugin = target->asPluginNode())
                 burst (*plugin);
 }
@@ -125,7 +131,7 @@ void MidiEffectHost::sendAllNotesOff (PluginNode& node)
 void MidiEffectHost::bindTrack (PluginNode& node, engine::AudioTrack* track)
 {
     // A tick may be delivering notes into the node's track.
-    const juce::ScopedLock sl (project.getGraphLock());
+    const juce::ScopedLock sl (graph.getGraphLock());
     node.setTrack (track);
 }
 
@@ -141,7 +147,7 @@ void MidiEffectHost::applyMidiEffectHosting (PluginNode* node)
         sendAllNotesOff (*node);
 
     {
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
         node->midiEffectHosting = hosting;
     }
 
@@ -168,14 +174,14 @@ void MidiEffectHost::applyMidiEffectHosting (PluginNode* node)
             moveMidiEffectToHoldingTrack (node);
     }
 
-    project.updateMidiTap (node);
+    midiTaps.updateMidiTap (node);
 }
 
 void MidiEffectHost::resolveAllMidiEffectHosting()
 {
     std::vector<PluginNode*> midiEffects;
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
         if (auto* plugin = node->asPluginNode(); plugin != nullptr && plugin->midiEffect)
             midiEffects.push_back (plugin);
 
@@ -186,12 +192,12 @@ void MidiEffectHost::resolveAllMidiEffectHosting()
 //==============================================================================
 engine::AudioTrack* MidiEffectHost::ensureMidiEffectHoldingTrack (PluginNode* node)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (node == nullptr || edit == nullptr)
         return nullptr;
 
-    if (auto* holding = dynamic_cast<engine::AudioTrack*> (node->holdingTrack); project.isEditTrack (holding))
+    if (auto* holding = dynamic_cast<engine::AudioTrack*> (node->holdingTrack); nodeTracks.isEditTrack (holding))
     {
         prepareHoldingTrack (holding);
         return holding;
@@ -224,7 +230,7 @@ engine::AudioTrack* MidiEffectHost::ensureMidiEffectHoldingTrack (PluginNode* no
 
 void MidiEffectHost::moveMidiEffectToInstrumentTrack (PluginNode* midiEffect, PluginNode* instrument)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (midiEffect == nullptr || instrument == nullptr || edit == nullptr || midiEffect->getPlugin() == nullptr
         || instrument->getTrack() == nullptr)
@@ -259,10 +265,10 @@ void MidiEffectHost::moveMidiEffectToInstrumentTrack (PluginNode* midiEffect, Pl
 
 void MidiEffectHost::moveMidiEffectToHoldingTrack (PluginNode* node)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
     auto* holding = node != nullptr ? dynamic_cast<engine::AudioTrack*> (node->holdingTrack) : nullptr;
 
-    if (node == nullptr || edit == nullptr || node->getPlugin() == nullptr || ! project.isEditTrack (holding))
+    if (node == nullptr || edit == nullptr || node->getPlugin() == nullptr || ! nodeTracks.isEditTrack (holding))
         return;
 
     engine::Plugin::Ptr plugin (node->getPlugin());

@@ -15,7 +15,9 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
+class MidiTaps;
+class NodeGraph;
+class NodeTracks;
 
 /** Where a hosted MIDI effect's plug-in plays. Feeding exactly one instrument
     (link by link, through other MIDI effects and group terminals), it sits on
@@ -34,7 +36,7 @@ public:
     static constexpr const char* holdingTrackSuffix = " [MIDI FX]";
     static constexpr int maxDownstreamSteps = 64;
 
-    explicit MidiEffectHost (KalvoProject&);
+    MidiEffectHost (NodeGraph&, NodeTracks&, MidiTaps&);
 
     /** Classification only. */
     PluginNode::MidiEffectHosting resolveMidiEffectHosting (PluginNode*) const;
@@ -64,7 +66,9 @@ private:
     void sendAllNotesOff (PluginNode&);
     void bindTrack (PluginNode&, engine::AudioTrack*);
 
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTracks& nodeTracks;
+    MidiTaps& midiTaps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiEffectHost)
 };

@@ -2,7 +2,11 @@
 
 #include "base/Logger.h"
 #include "composition/plugins/PluginNode.h"
-#include "core/project/KalvoProject.h"
+#include "composition/nodes/NodeGraph.h"
+#include "composition/routing/NoteRouter.h"
+#include "core/routing/IoNodeWiring.h"
+#include "core/tracks/NodeTracks.h"
+#include "engine/Edit.h"
 #include "engine/plugins/MidiTapPlugin.h"
 
 namespace kalvo
@@ -26,7 +30,10 @@ bool wantsTap (const PluginNode& node)
 }
 }
 
-MidiTaps::MidiTaps (KalvoProject& p) : project (p) {}
+MidiTaps::MidiTaps (NodeGraph& g, NodeTracks& t, NoteRouter& r, IoNodeWiring& io)
+    : graph (g), nodeTracks (t), router (r), ioWiring (io)
+{
+}
 
 MidiTaps::~MidiTaps() = default;
 
@@ -64,7 +71,7 @@ MidiTapPlugin* MidiTaps::findTapBehindPlugin (const PluginNode& node) const
 
 void MidiTaps::updateMidiTap (PluginNode* node)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr || node == nullptr)
         return;
@@ -75,7 +82,7 @@ void MidiTaps::updateMidiTap (PluginNode* node)
     engine::Plugin::Ptr movedAway;
 
     {
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
         auto it = taps.find (node->getId());
 
         // The node's plug-in moved to another track: its old tap stays behind.
@@ -99,7 +106,7 @@ void MidiTaps::updateMidiTap (PluginNode* node)
         if (candidate != nullptr)
             candidate->setActive (false);
 
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
         taps.erase (node->getId());
         return;
     }
@@ -110,7 +117,7 @@ void MidiTaps::updateMidiTap (PluginNode* node)
     if (candidate != nullptr)
     {
         {
-            const juce::ScopedLock sl (project.getGraphLock());
+            const juce::ScopedLock sl (graph.getGraphLock());
             taps[node->getId()] = candidate;
         }
 
@@ -131,7 +138,7 @@ void MidiTaps::updateMidiTap (PluginNode* node)
     track->pluginList.insertPlugin (created, juce::jlimit (0, track->pluginList.size(), index));
 
     {
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
         taps[node->getId()] = created;
     }
 
@@ -146,7 +153,7 @@ void MidiTaps::pollMidiTaps()
 
     for (auto it = taps.begin(); it != taps.end();)
     {
-        auto* node = project.findNode (it->first);
+        auto* node = graph.findNode (it->first);
         auto* plugin = node != nullptr ? node->asPluginNode() : nullptr;
         auto* tap = dynamic_cast<MidiTapPlugin*> (it->second.get());
 
@@ -178,7 +185,7 @@ void MidiTaps::handleTappedMidi (PluginNode& node, const juce::MidiMessage& mess
         node.countActivity();
 
         for (const auto& c : node.outputConnections)
-            if (auto* target = project.findNode (c.targetId))
+            if (auto* target = graph.findNode (c.targetId))
                 if (auto* targetPlugin = target->asPluginNode())
                     targetPlugin->countActivity();
 
@@ -200,18 +207,18 @@ void MidiTaps::handleTappedMidi (PluginNode& node, const juce::MidiMessage& mess
         if (isSoundingNoteOn)
             node.countActivity();
 
-        project.routeNoteEvent (&node, event, port, 0);
+        router.routeNoteEvent (&node, event, port, 0);
         return;
     }
 
     for (const auto& c : node.outputConnections)
         if (c.sourcePort == port)
-            project.sendMidiToNode (project.findNode (c.targetId), message, 0);
+            ioWiring.sendMidiToNode (graph.findNode (c.targetId), message, 0);
 }
 
 void MidiTaps::clear()
 {
-    const juce::ScopedLock sl (project.getGraphLock());
+    const juce::ScopedLock sl (graph.getGraphLock());
     taps.clear();
 }
 
@@ -220,7 +227,7 @@ void MidiTaps::removeTapsOf (PluginNode& node)
     engine::Plugin::Ptr mapped;
 
     {
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
 
         if (auto it = taps.find (node.getId()); it != taps.end())
         {

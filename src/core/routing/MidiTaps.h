@@ -9,7 +9,10 @@
 namespace kalvo
 {
 
-class KalvoProject;
+class IoNodeWiring;
+class NodeGraph;
+class NodeTracks;
+class NoteRouter;
 class MidiTapPlugin;
 class PluginNode;
 
@@ -31,7 +34,7 @@ class PluginNode;
 class MidiTaps
 {
 public:
-    explicit MidiTaps (KalvoProject&);
+    MidiTaps (NodeGraph&, NodeTracks&, NoteRouter&, IoNodeWiring&);
     ~MidiTaps();
 
     /** Puts the node's tap in place, switches it on or off, and keeps the map. */
@@ -53,7 +56,10 @@ private:
     void handleTappedMidi (PluginNode&, const juce::MidiMessage&);
     MidiTapPlugin* findTapBehindPlugin (const PluginNode&) const;
 
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTracks& nodeTracks;
+    NoteRouter& router;
+    IoNodeWiring& ioWiring;
     std::map<juce::Uuid, engine::Plugin::Ptr> taps; // under the graph lock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiTaps)

@@ -3,7 +3,12 @@
 #include "base/Logger.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
-#include "core/project/KalvoProject.h"
+#include "composition/nodes/NodeGraph.h"
+#include "core/routing/OutputRouting.h"
+#include "core/routing/Sidechains.h"
+#include "core/tracks/NodeTrackPlugins.h"
+#include "core/tracks/NodeTracks.h"
+#include "engine/Edit.h"
 #include "engine/plugins/RackInstance.h"
 
 #include <set>
@@ -51,7 +56,11 @@ int getSplitTrackPair (const engine::AudioTrack* track)
 }
 
 //==============================================================================
-OutputPairSplits::OutputPairSplits (KalvoProject& p) : project (p) {}
+OutputPairSplits::OutputPairSplits (NodeGraph& g, NodeTracks& t, OutputRouting& o, Sidechains& chains,
+                                    NodeTrackPlugins& plugins)
+    : graph (g), nodeTracks (t), outputs (o), sidechains (chains), trackPlugins (plugins)
+{
+}
 
 void OutputPairSplits::setRackOutputPair (engine::RackInstance& instance, int pair, bool main)
 {
@@ -62,7 +71,7 @@ void OutputPairSplits::setRackOutputPair (engine::RackInstance& instance, int pa
 
 engine::RackType::Ptr OutputPairSplits::ensurePluginRack (PluginNode* node)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
     engine::Plugin::Ptr plugin (node != nullptr ? node->getPlugin() : nullptr);
 
     if (edit == nullptr || plugin == nullptr)
@@ -79,7 +88,7 @@ engine::RackType::Ptr OutputPairSplits::ensurePluginRack (PluginNode* node)
     if (plugin->getSidechainSourceID().isValid())
     {
         KALVO_LOG_WARN ("Bus split: clearing sidechain on '%s' before rack-wrapping", node->name.toRawUTF8());
-        project.clearSidechain (node);
+        sidechains.clearSidechain (node);
     }
 
     // Playback goes on: the graph changes once, with the rack in the plug-in's place.
@@ -108,7 +117,7 @@ engine::RackType::Ptr OutputPairSplits::ensurePluginRack (PluginNode* node)
 
 engine::AudioTrack* OutputPairSplits::ensureOutputPairSplit (PluginNode* node, int pair, bool checkPairs)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr || node == nullptr || pair <= 0)
         return nullptr;
@@ -157,7 +166,7 @@ engine::AudioTrack* OutputPairSplits::ensureOutputPairSplit (PluginNode* node, i
 
     track->pluginList.insertPlugin (created, 0);
     setRackOutputPair (*instance, pair, false);
-    project.applyTrackOutputRouting (track);
+    outputs.applyTrackOutputRouting (track);
     KALVO_LOG_INFO ("Bus split: created '%s' (pair %d) - rack pins %d/%d", track->getName().toRawUTF8(), pair,
                     instance->getLeftOutputPin(), instance->getRightOutputPin());
     return track;
@@ -166,7 +175,7 @@ engine::AudioTrack* OutputPairSplits::ensureOutputPairSplit (PluginNode* node, i
 //==============================================================================
 engine::AudioTrack* OutputPairSplits::findSplitTrack (const CompositionNode* node, int pair) const
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr || node == nullptr)
         return nullptr;
@@ -191,7 +200,7 @@ PluginNode* OutputPairSplits::findNodeForSplitTrack (const engine::AudioTrack* t
     if (key.isEmpty())
         return nullptr;
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
         if (auto* plugin = node->asPluginNode(); plugin != nullptr && plugin->idString.startsWith (key))
             return plugin;
 
@@ -215,20 +224,20 @@ engine::AudioTrack* OutputPairSplits::findTrackForNodeOutput (CompositionNode* n
     if (node->getType() == NodeType::groupOutput)
     {
         for (auto [source, port] :
-             project.resolveMixerChannelSources ({ node->getId(), juce::Uuid::null(), outputPort, 0 }))
+             trackPlugins.resolveMixerChannelSources ({ node->getId(), juce::Uuid::null(), outputPort, 0 }))
             if (auto* track = findTrackForNodeOutput (source, port, depth + 1))
                 return track;
 
         return nullptr;
     }
 
-    return project.findTrackForNode (node);
+    return nodeTracks.findTrackForNode (node);
 }
 
 //==============================================================================
 void OutputPairSplits::removeOutputPairSplit (CompositionNode* node, int pair)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr || node == nullptr)
         return;
@@ -240,7 +249,7 @@ void OutputPairSplits::removeOutputPairSplit (CompositionNode* node, int pair)
 
     {
         const engine::TransportControl::ReallocationInhibitor inhibitor (edit->getTransport());
-        project.clearSidechainsFedBy (track);
+        sidechains.clearSidechainsFedBy (track);
         edit->deleteTrack (track);
     }
 
@@ -249,7 +258,7 @@ void OutputPairSplits::removeOutputPairSplit (CompositionNode* node, int pair)
 
 void OutputPairSplits::removeSplitsOf (PluginNode& node)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr)
         return;
@@ -261,7 +270,7 @@ void OutputPairSplits::removeSplitsOf (PluginNode& node)
         if (! track->getName().startsWith (prefix))
             continue;
 
-        project.clearSidechainsFedBy (track);
+        sidechains.clearSidechainsFedBy (track);
         edit->deleteTrack (track);
     }
 
@@ -272,12 +281,12 @@ void OutputPairSplits::removeSplitsOf (PluginNode& node)
 
 void OutputPairSplits::restoreOutputPairSplits()
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr)
         return;
 
-    for (auto& n : project.getNodes())
+    for (auto& n : graph.getNodes())
     {
         auto* node = n->asPluginNode();
 
@@ -299,15 +308,15 @@ void OutputPairSplits::restoreOutputPairSplits()
 
             for (const auto& c : node->outputConnections)
             {
-                auto* target = pairOfOutputPort (*node, c.sourcePort) == pair ? project.findNode (c.targetId) : nullptr;
+                auto* target = pairOfOutputPort (*node, c.sourcePort) == pair ? graph.findNode (c.targetId) : nullptr;
 
                 if (target == nullptr)
                     continue;
 
-                if (auto* targetTrack = project.findTrackForNode (target))
-                    project.routeTrackTo (track, targetTrack);
+                if (auto* targetTrack = nodeTracks.findTrackForNode (target))
+                    outputs.routeTrackTo (track, targetTrack);
                 else
-                    project.applyTrackOutputRouting (track);
+                    outputs.applyTrackOutputRouting (track);
 
                 break;
             }

@@ -14,7 +14,11 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
+class NodeGraph;
+class NodeTrackPlugins;
+class NodeTracks;
+class OutputRouting;
+class Sidechains;
 class PluginNode;
 
 /** Extra stereo output pairs of hosted plug-ins, each on a track of its own.
@@ -34,7 +38,7 @@ class OutputPairSplits
 public:
     static constexpr const char* splitPrefix = "~Split ";
 
-    explicit OutputPairSplits (KalvoProject&);
+    OutputPairSplits (NodeGraph&, NodeTracks&, OutputRouting&, Sidechains&, NodeTrackPlugins&);
 
     /** The split track of a pair (from 1), made when missing; null on failure. With
         checkPairs, a pair the plug-in does not offer is refused. */
@@ -60,7 +64,11 @@ public:
 private:
     engine::AudioTrack* findTrackForNodeOutput (CompositionNode*, int outputPort, int depth) const;
 
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTracks& nodeTracks;
+    OutputRouting& outputs;
+    Sidechains& sidechains;
+    NodeTrackPlugins& trackPlugins;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputPairSplits)
 };

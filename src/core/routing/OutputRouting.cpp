@@ -6,7 +6,15 @@
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
-#include "core/project/KalvoProject.h"
+#include "core/project/PlaybackRebuildRequester.h"
+#include "core/routing/MidiEffectHost.h"
+#include "core/routing/MidiTaps.h"
+#include "core/routing/OutputPairSplits.h"
+#include "core/tracks/NodeTrackPlugins.h"
+#include "core/tracks/NodeTracks.h"
+#include "composition/nodes/NodeGraph.h"
+#include "engine/Edit.h"
+#include "engine/Engine.h"
 #include "core/tracks/PluginNodeFactory.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/ExternalPlugin.h"
@@ -39,7 +47,11 @@ juce::String formatOutputPairLabel (int pair)
 }
 
 //==============================================================================
-OutputRouting::OutputRouting (KalvoProject& p) : project (p) {}
+OutputRouting::OutputRouting (NodeGraph& g, NodeTracks& t, PlaybackRebuildRequester& r, NodeTrackPlugins& plugins,
+                              MidiTaps& taps, OutputPairSplits& s)
+    : graph (g), nodeTracks (t), rebuilds (r), trackPlugins (plugins), midiTaps (taps), splits (s)
+{
+}
 
 OutputRouting::~OutputRouting() { followDeviceChanges (false); }
 
@@ -49,7 +61,7 @@ void OutputRouting::followDeviceChanges (bool shouldFollow)
         return;
 
     followingDevices = shouldFollow;
-    auto& devices = project.getEngine().getDeviceManager();
+    auto& devices = nodeTracks.getEngine().getDeviceManager();
 
     if (shouldFollow)
         devices.addChangeListener (this);
@@ -72,7 +84,7 @@ void OutputRouting::trackDeleted (const engine::AudioTrack* track) noexcept
 //==============================================================================
 engine::AudioTrack* OutputRouting::getMasterTrack() const
 {
-    return project.isEditTrack (masterTrack) ? masterTrack : nullptr;
+    return nodeTracks.isEditTrack (masterTrack) ? masterTrack : nullptr;
 }
 
 engine::AudioTrack* OutputRouting::getBusReturnTrack (int bus) const
@@ -80,12 +92,12 @@ engine::AudioTrack* OutputRouting::getBusReturnTrack (int bus) const
     if (bus < 0 || bus > 1)
         return nullptr;
 
-    return project.isEditTrack (busReturnTracks[bus]) ? busReturnTracks[bus] : nullptr;
+    return nodeTracks.isEditTrack (busReturnTracks[bus]) ? busReturnTracks[bus] : nullptr;
 }
 
 void OutputRouting::ensureMasterTrack()
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr)
         return;
@@ -94,7 +106,7 @@ void OutputRouting::ensureMasterTrack()
     auto& cache = edit->getPluginCache();
 
     // Until the mastering chain type is registered, that is no fault of the project: said once.
-    const bool chainAvailable = project.getEngine().getPluginManager().isBuiltInType (masteringChainType);
+    const bool chainAvailable = nodeTracks.getEngine().getPluginManager().isBuiltInType (masteringChainType);
     static ReportOnce noMasteringChainYet;
 
     if (! chainAvailable && noMasteringChainYet.shouldReport())
@@ -181,7 +193,7 @@ MasteringChainPlugin* OutputRouting::getMasteringChain() const
 
 void OutputRouting::ensureBusReturnTracks()
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr)
         return;
@@ -202,7 +214,7 @@ void OutputRouting::ensureBusReturnTracks()
 
 void OutputRouting::ensureBusReturnTrack (int bus, const juce::Array<engine::AudioTrack*>& tracks)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
     const juce::String name (busReturnTrackNames[bus]);
     auto& cache = edit->getPluginCache();
 
@@ -278,7 +290,7 @@ int OutputRouting::getTrackHardwarePair (const engine::AudioTrack& track) const
 {
     if (isSplitTrack (&track))
     {
-        auto* node = project.findNodeForSplitTrack (&track);
+        auto* node = splits.findNodeForSplitTrack (&track);
 
         if (node == nullptr)
             return 0;
@@ -292,7 +304,7 @@ int OutputRouting::getTrackHardwarePair (const engine::AudioTrack& track) const
         return entry != node->pairOutputs.end() ? entry->second : 0;
     }
 
-    if (auto* node = project.findNodeForTrack (&track))
+    if (auto* node = nodeTracks.findNodeForTrack (&track))
         return node->outputBus;
 
     return 0;
@@ -300,14 +312,14 @@ int OutputRouting::getTrackHardwarePair (const engine::AudioTrack& track) const
 
 void OutputRouting::applyTrackOutputRouting (engine::AudioTrack* track)
 {
-    if (track == nullptr || project.getEdit() == nullptr)
+    if (track == nullptr || nodeTracks.getEdit() == nullptr)
         return;
 
     const auto pair = getTrackHardwarePair (*track);
 
     if (auto* device = findOutputDeviceForPair (pair))
     {
-        auto& devices = project.getEngine().getDeviceManager();
+        auto& devices = nodeTracks.getEngine().getDeviceManager();
         auto usable = device != devices.getDefaultWaveOutDevice() && device->isEnabled();
 
         if (usable)
@@ -345,7 +357,7 @@ engine::WaveOutputDevice* OutputRouting::findOutputDeviceForPair (int pair) cons
     if (pair < 1 || pair > maxHardwarePair)
         return nullptr;
 
-    for (auto* device : project.getEngine().getDeviceManager().getWaveOutputDevices())
+    for (auto* device : nodeTracks.getEngine().getDeviceManager().getWaveOutputDevices())
         if (device->getNumChannels() == 2 && device->getLeftChannel() == 2 * pair)
             return device;
 
@@ -372,7 +384,7 @@ juce::String OutputRouting::getOutputPairName (int pair) const
 
 void OutputRouting::openOutputChannels (int pair)
 {
-    auto& devices = project.getEngine().getDeviceManager();
+    auto& devices = nodeTracks.getEngine().getDeviceManager();
     auto* device = devices.getCurrentAudioDevice();
 
     if (pair <= 0 || device == nullptr)
@@ -411,23 +423,23 @@ void OutputRouting::setNodeOutputPair (CompositionNode* node, int pair)
 
     node->outputBus = std::max (pair, 0);
     // "Mute FX sends on aux out" depends on the output.
-    project.reapplyBusSendLevels (node);
+    trackPlugins.reapplyBusSendLevels (node);
 
     if (pair > 0)
         openOutputChannels (pair);
 
-    if (auto* track = project.findTrackForNode (node))
+    if (auto* track = nodeTracks.findTrackForNode (node))
     {
         auto* destination = track->getOutput().getDestinationTrack();
 
         if (track->getOutput().outputsToDevice() || destination == getMasterTrack())
         {
             applyTrackOutputRouting (track);
-            project.rebuildPlaybackGraph();
+            rebuilds.rebuildPlaybackGraph();
         }
     }
 
-    project.markChanged();
+    graph.markChanged();
 }
 
 void OutputRouting::setNodeOutputRouting (CompositionNode* node, int outputPair, int hardwarePair)
@@ -462,7 +474,7 @@ void OutputRouting::setNodeOutputRouting (CompositionNode* node, int outputPair,
         map.erase (outputPair);
     }
 
-    if (auto* split = project.findSplitTrack (node, outputPair))
+    if (auto* split = splits.findSplitTrack (node, outputPair))
     {
         auto* destination = split->getOutput().getDestinationTrack();
 
@@ -470,13 +482,13 @@ void OutputRouting::setNodeOutputRouting (CompositionNode* node, int outputPair,
             applyTrackOutputRouting (split);
     }
 
-    project.rebuildPlaybackGraph();
-    project.markChanged();
+    rebuilds.rebuildPlaybackGraph();
+    graph.markChanged();
 }
 
 void OutputRouting::rerouteTracksFeeding (engine::AudioTrack* deletedTrack)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (deletedTrack == nullptr || edit == nullptr)
         return;
@@ -487,9 +499,9 @@ void OutputRouting::rerouteTracksFeeding (engine::AudioTrack* deletedTrack)
             continue;
 
         // The way through the node whose track goes does not count.
-        auto* owner = project.findNodeForTrack (t);
+        auto* owner = nodeTracks.findNodeForTrack (t);
         const auto parked =
-            owner != nullptr && ! hasPathToMixerAvoiding (owner, project.findNodeForTrack (deletedTrack), 0);
+            owner != nullptr && ! hasPathToMixerAvoiding (owner, nodeTracks.findNodeForTrack (deletedTrack), 0);
 
         applyTrackOutputRouting (t);
         t->setMute (parked);
@@ -501,12 +513,12 @@ void OutputRouting::rerouteTracksFeeding (engine::AudioTrack* deletedTrack)
 
 void OutputRouting::rerouteLegacyOutputDevices()
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr)
         return;
 
-    auto& devices = project.getEngine().getDeviceManager();
+    auto& devices = nodeTracks.getEngine().getDeviceManager();
 
     for (auto* t : edit->getAudioTracks())
     {
@@ -532,7 +544,7 @@ void OutputRouting::rerouteLegacyOutputDevices()
 
 void OutputRouting::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr)
         return;
@@ -549,7 +561,7 @@ void OutputRouting::changeListenerCallback (juce::ChangeBroadcaster*)
         if (! output.outputsToDevice() && output.getDestinationTrack() != getMasterTrack())
             continue;
 
-        if (isSplitTrack (t) ? project.findNodeForSplitTrack (t) == nullptr : project.findNodeForTrack (t) == nullptr)
+        if (isSplitTrack (t) ? splits.findNodeForSplitTrack (t) == nullptr : nodeTracks.findNodeForTrack (t) == nullptr)
             continue;
 
         if (getTrackHardwarePair (*t) > 0)
@@ -560,7 +572,7 @@ void OutputRouting::changeListenerCallback (juce::ChangeBroadcaster*)
     }
 
     if (any)
-        project.rebuildPlaybackGraph();
+        rebuilds.rebuildPlaybackGraph();
 }
 
 //==============================================================================
@@ -577,7 +589,7 @@ bool OutputRouting::hasPathToMixerAvoiding (const CompositionNode* node, const C
 
     for (const auto& c : node->outputConnections)
     {
-        const auto* target = project.findNode (c.targetId);
+        const auto* target = graph.findNode (c.targetId);
 
         if (target == nullptr || target == avoided)
             continue;
@@ -612,7 +624,7 @@ bool OutputRouting::feedsMixer (const CompositionNode& node) const
 {
     return std::any_of (node.outputConnections.begin(), node.outputConnections.end(),
                         [this] (const Connection& c)
-                        { return dynamic_cast<MixerNode*> (project.findNode (c.targetId)) != nullptr; });
+                        { return dynamic_cast<MixerNode*> (graph.findNode (c.targetId)) != nullptr; });
 }
 
 bool OutputRouting::isAudioEffectInput (const PluginNode& target, int targetPort)
@@ -632,7 +644,7 @@ bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& targe
             if (c.targetId == target.getId() && c.sourcePort == 1)
             {
                 // The plug-in's MIDI goes on through its tap.
-                project.updateMidiTap (&source);
+                midiTaps.updateMidiTap (&source);
                 KALVO_LOG_INFO ("Wired MIDI out: %s -> %s", source.name.toRawUTF8(), target.name.toRawUTF8());
                 return false;
             }
@@ -658,18 +670,18 @@ bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& targe
 
         pairSeen = true;
         const auto pair = c.sourcePort - m;
-        auto* split = project.ensureOutputPairSplit (&source, pair, true);
+        auto* split = splits.ensureOutputPairSplit (&source, pair, true);
 
         if (split == nullptr)
             continue;
 
-        if (auto* targetTrack = project.findTrackForNode (&target))
+        if (auto* targetTrack = nodeTracks.findTrackForNode (&target))
             routeTrackTo (split, targetTrack);
         else
             applyTrackOutputRouting (split);
 
         if (dynamic_cast<MixerNode*> (&target) != nullptr)
-            project.ensureMixerChannelPlugin (split);
+            trackPlugins.ensureMixerChannelPlugin (split);
 
         split->setMute (false);
         pairWired = true;
@@ -677,7 +689,7 @@ bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& targe
     }
 
     if (pairWired)
-        project.getEdit()->getTransport().ensureContextAllocated (true);
+        nodeTracks.getEdit()->getTransport().ensureContextAllocated (true);
 
     if (pairSeen && ! mainSeen)
         return false;
@@ -689,7 +701,7 @@ bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& targe
 
     {
         // A tick may be delivering notes to either node.
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
 
         for (auto* node : { &source, effect })
             if (node->getTrack() == nullptr && node->getPlugin() != nullptr)
@@ -710,7 +722,7 @@ bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& targe
             effectTrack->setMute (false);
         }
 
-        project.rebuildPlaybackGraph();
+        rebuilds.rebuildPlaybackGraph();
     }
 
     return true;
@@ -724,7 +736,7 @@ void OutputRouting::reparkInstrumentTrack (CompositionNode& feeder)
         return;
 
     for (const auto& c : instrument->outputConnections)
-        if (auto* target = asPluginNode (project.findNode (c.targetId)))
+        if (auto* target = asPluginNode (graph.findNode (c.targetId)))
             if (target->effect)
                 return;
 
@@ -734,7 +746,7 @@ void OutputRouting::reparkInstrumentTrack (CompositionNode& feeder)
 
 void OutputRouting::prepareTracksForRebuild (bool firstAfterLoad)
 {
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
     {
         auto* plugin = node->asPluginNode();
 
@@ -748,7 +760,7 @@ void OutputRouting::prepareTracksForRebuild (bool firstAfterLoad)
             auto* holding = dynamic_cast<engine::AudioTrack*> (plugin->holdingTrack);
 
             // The holding track keeps running, silently.
-            if (project.isEditTrack (holding) && (plugin->hostInstrumentNodeId.isNull() || holding != track))
+            if (nodeTracks.isEditTrack (holding) && (plugin->hostInstrumentNodeId.isNull() || holding != track))
                 MidiEffectHost::prepareHoldingTrack (holding);
 
             continue;
@@ -781,7 +793,7 @@ void OutputRouting::prepareTracksForRebuild (bool firstAfterLoad)
 
         for (const auto& c : plugin->outputConnections)
         {
-            auto* target = asPluginNode (project.findNode (c.targetId));
+            auto* target = asPluginNode (graph.findNode (c.targetId));
 
             if (target != nullptr && target->effect && isAudioEffectInput (*target, c.targetPort))
             {

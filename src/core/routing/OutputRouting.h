@@ -12,8 +12,13 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
 class MasteringChainPlugin;
+class MidiTaps;
+class NodeGraph;
+class NodeTrackPlugins;
+class NodeTracks;
+class OutputPairSplits;
+class PlaybackRebuildRequester;
 class PluginNode;
 
 /** Where the tracks of the project's nodes play: the master track with its
@@ -33,7 +38,8 @@ public:
     static constexpr const char* busReturnTrackNames[2] = { "~BusReturn1", "~BusReturn2" };
     static constexpr int maxHardwarePair = 7;
 
-    explicit OutputRouting (KalvoProject&);
+    /** Keeps every reference; the collaborators are the project's and outlive it. */
+    OutputRouting (NodeGraph&, NodeTracks&, PlaybackRebuildRequester&, NodeTrackPlugins&, MidiTaps&, OutputPairSplits&);
     ~OutputRouting() override;
 
     /** While on, device changes re-apply the routing of tracks on extra output pairs. */
@@ -93,7 +99,12 @@ private:
     bool hasPathToMixerAvoiding (const CompositionNode* node, const CompositionNode* avoided, int depth) const;
     bool feedsMixer (const CompositionNode& node) const;
 
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTracks& nodeTracks;
+    PlaybackRebuildRequester& rebuilds;
+    NodeTrackPlugins& trackPlugins;
+    MidiTaps& midiTaps;
+    OutputPairSplits& splits;
     engine::AudioTrack* masterTrack = nullptr;
     engine::AudioTrack* busReturnTracks[2] = { nullptr, nullptr };
     bool followingDevices = false;

@@ -2,7 +2,10 @@
 
 #include "base/Logger.h"
 #include "composition/plugins/PluginNode.h"
-#include "core/project/KalvoProject.h"
+#include "composition/nodes/NodeGraph.h"
+#include "core/routing/OutputPairSplits.h"
+#include "core/tracks/NodeTracks.h"
+#include "engine/Edit.h"
 #include "engine/plugins/CompressorPlugin.h"
 
 namespace kalvo
@@ -19,11 +22,11 @@ void setCompressorTrigger (engine::Plugin& plugin, bool on)
 }
 }
 
-Sidechains::Sidechains (KalvoProject& p) : project (p) {}
+Sidechains::Sidechains (NodeGraph& g, NodeTracks& t, OutputPairSplits& s) : graph (g), nodeTracks (t), splits (s) {}
 
 bool Sidechains::isSidechainInputConnection (const Connection& c) const
 {
-    auto* node = project.findNode (c.targetId);
+    auto* node = graph.findNode (c.targetId);
     auto* target = node != nullptr ? node->asPluginNode() : nullptr;
 
     if (target == nullptr || ! target->effect || target->midiEffect || c.targetPort != sidechainPort)
@@ -34,14 +37,14 @@ bool Sidechains::isSidechainInputConnection (const Connection& c) const
 
 bool Sidechains::isEffectMidiInputConnection (const Connection& c) const
 {
-    auto* node = project.findNode (c.targetId);
+    auto* node = graph.findNode (c.targetId);
     auto* target = node != nullptr ? node->asPluginNode() : nullptr;
     return target != nullptr && target->hasMidiInputPort() && c.targetPort == target->getMidiInputPort();
 }
 
 bool Sidechains::assignSidechainSource (CompositionNode* source, int sourcePort, PluginNode* effect)
 {
-    if (project.getEdit() == nullptr || source == nullptr || effect == nullptr)
+    if (nodeTracks.getEdit() == nullptr || source == nullptr || effect == nullptr)
         return false;
 
     auto* plugin = effect->getPlugin();
@@ -49,7 +52,7 @@ bool Sidechains::assignSidechainSource (CompositionNode* source, int sourcePort,
     if (plugin == nullptr || ! plugin->canSidechain())
         return false;
 
-    auto* key = project.findTrackForNodeOutput (source, sourcePort);
+    auto* key = splits.findTrackForNodeOutput (source, sourcePort);
 
     if (key == nullptr)
     {
@@ -94,7 +97,7 @@ void Sidechains::clearSidechainsFedBy (engine::AudioTrack* track)
     if (track == nullptr)
         return;
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
         if (auto* plugin = node->asPluginNode())
             if (auto* hosted = plugin->getPlugin();
                 hosted != nullptr && hosted->getSidechainSourceID() == track->itemID)
@@ -105,7 +108,7 @@ bool Sidechains::refreshSidechains()
 {
     auto changed = false;
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
     {
         auto* effect = node->asPluginNode();
 
@@ -124,7 +127,7 @@ bool Sidechains::refreshSidechains()
             continue;
         }
 
-        if (auto* source = project.findNode (last->sourceId))
+        if (auto* source = graph.findNode (last->sourceId))
             changed = assignSidechainSource (source, last->sourcePort, effect) || changed;
     }
 

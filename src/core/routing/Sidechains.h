@@ -11,7 +11,9 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
+class NodeGraph;
+class NodeTracks;
+class OutputPairSplits;
 class PluginNode;
 struct Connection;
 
@@ -25,7 +27,7 @@ struct Connection;
 class Sidechains
 {
 public:
-    explicit Sidechains (KalvoProject&);
+    Sidechains (NodeGraph&, NodeTracks&, OutputPairSplits&);
 
     /** Keys the effect from the track carrying the source's output port; true when
         the sidechain changed. An effect is never keyed from its own track. */
@@ -43,7 +45,9 @@ public:
     bool isEffectMidiInputConnection (const Connection&) const;
 
 private:
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTracks& nodeTracks;
+    OutputPairSplits& splits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sidechains)
 };

@@ -1,28 +1,28 @@
 #include "core/tracks/GranularBindings.h"
 
-#include "core/project/KalvoProject.h"
+#include "composition/routing/NoteRoutingGraph.h"
 
 namespace kalvo
 {
 
-GranularBindings::GranularBindings (KalvoProject& p) : project (p) {}
+GranularBindings::GranularBindings (NoteRoutingGraph& g) : graph (g) {}
 
 GranularBindings::~GranularBindings() = default;
 
 void GranularBindings::rebuild()
 {
-    const juce::ScopedLock sl (project.getGraphLock());
-    const auto version = project.getGraphVersion();
+    const juce::ScopedLock sl (graph.getGraphLock());
+    const auto version = graph.getGraphVersion();
 
     if (version == builtVersion)
         return;
 
     std::vector<Binding> fresh;
 
-    for (const auto& node : project.getNodes())
+    for (const auto& node : graph.getNodes())
     {
         auto* granular = dynamic_cast<Granular*> (node.get());
-        auto* plugin = granular != nullptr ? project.findGranularPlugin (*granular) : nullptr;
+        auto* plugin = granular != nullptr ? graph.findGranularPlugin (*granular) : nullptr;
 
         if (plugin == nullptr)
             continue;
@@ -47,7 +47,7 @@ void GranularBindings::rebuild()
 
 void GranularBindings::apply() noexcept
 {
-    if (builtVersion != project.getGraphVersion())
+    if (builtVersion != graph.getGraphVersion())
         return;
 
     for (auto& b : bindings)

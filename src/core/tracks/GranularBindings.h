@@ -9,7 +9,7 @@
 namespace kalvo
 {
 
-class KalvoProject;
+class NoteRoutingGraph;
 
 /** Carries each granular node's settings into the GranularPlugin on its track
     as they change: the effective value (with modulation) of every parameter,
@@ -24,7 +24,7 @@ class KalvoProject;
 class GranularBindings
 {
 public:
-    explicit GranularBindings (KalvoProject&);
+    explicit GranularBindings (NoteRoutingGraph&);
     ~GranularBindings();
 
     /** Binds every granular node that has a plug-in, when the graph version moved since the last build. */
@@ -44,7 +44,7 @@ private:
         std::array<std::atomic<float>*, numSettings> settings {};
     };
 
-    KalvoProject& project;
+    NoteRoutingGraph& graph;
     std::vector<Binding> bindings;
     int builtVersion = -1;
 

@@ -8,7 +8,11 @@
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
-#include "core/project/KalvoProject.h"
+#include "composition/nodes/NodeGraph.h"
+#include "core/routing/OutputPairSplits.h"
+#include "core/routing/OutputRouting.h"
+#include "core/tracks/NodeTracks.h"
+#include "engine/Edit.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
@@ -41,7 +45,10 @@ bool isGroupOutput (const CompositionNode& node) { return node.getType() == Node
 
 }
 
-NodeTrackPlugins::NodeTrackPlugins (KalvoProject& p) : project (p) {}
+NodeTrackPlugins::NodeTrackPlugins (NodeGraph& g, NodeTracks& t, OutputRouting& o, OutputPairSplits& s)
+    : graph (g), nodeTracks (t), outputs (o), splits (s)
+{
+}
 
 //==============================================================================
 MixerChannelPlugin* NodeTrackPlugins::getMixerChannelPlugin (const engine::AudioTrack* track)
@@ -51,30 +58,30 @@ MixerChannelPlugin* NodeTrackPlugins::getMixerChannelPlugin (const engine::Audio
 
 MixerChannelPlugin* NodeTrackPlugins::getMixerChannelPluginForNode (const CompositionNode* node) const
 {
-    return getMixerChannelPlugin (project.findTrackForNode (node));
+    return getMixerChannelPlugin (nodeTracks.findTrackForNode (node));
 }
 
 RecordingCapturePlugin* NodeTrackPlugins::getRecordingCapturePlugin (const CompositionNode* node) const
 {
-    auto* track = project.findTrackForNode (node);
+    auto* track = nodeTracks.findTrackForNode (node);
     return track != nullptr ? track->pluginList.findFirstPluginOfType<RecordingCapturePlugin>() : nullptr;
 }
 
 engine::Plugin* NodeTrackPlugins::getTapewalkPlugin (const CompositionNode* node) const
 {
-    auto* track = project.findTrackForNode (node);
+    auto* track = nodeTracks.findTrackForNode (node);
     return track != nullptr ? track->pluginList.findFirstPluginOfType (scrubberType).get() : nullptr;
 }
 
 //==============================================================================
 void NodeTrackPlugins::ensureMixerChannelPluginForNode (CompositionNode* node)
 {
-    auto* track = project.findTrackForNode (node);
+    auto* track = nodeTracks.findTrackForNode (node);
 
     if (track == nullptr || getMixerChannelPlugin (track) != nullptr)
         return;
 
-    auto plugin = project.getEdit()->getPluginCache().createNewPlugin (MixerChannelPlugin::xmlTypeName, {});
+    auto plugin = nodeTracks.getEdit()->getPluginCache().createNewPlugin (MixerChannelPlugin::xmlTypeName, {});
 
     if (plugin == nullptr)
         return;
@@ -92,10 +99,10 @@ void NodeTrackPlugins::ensureMixerChannelPluginForNode (CompositionNode* node)
 
 void NodeTrackPlugins::ensureMixerChannelPlugin (engine::AudioTrack* track)
 {
-    if (track == nullptr || project.getEdit() == nullptr || getMixerChannelPlugin (track) != nullptr)
+    if (track == nullptr || nodeTracks.getEdit() == nullptr || getMixerChannelPlugin (track) != nullptr)
         return;
 
-    auto plugin = project.getEdit()->getPluginCache().createNewPlugin (MixerChannelPlugin::xmlTypeName, {});
+    auto plugin = nodeTracks.getEdit()->getPluginCache().createNewPlugin (MixerChannelPlugin::xmlTypeName, {});
 
     if (plugin == nullptr)
         return;
@@ -131,12 +138,12 @@ void NodeTrackPlugins::resetMixerChannelInputs (engine::AudioTrack* track, const
 //==============================================================================
 void NodeTrackPlugins::ensureRecordingCapturePlugin (CompositionNode* node)
 {
-    auto* track = project.findTrackForNode (node);
+    auto* track = nodeTracks.findTrackForNode (node);
 
     if (track == nullptr || getRecordingCapturePlugin (node) != nullptr)
         return;
 
-    if (auto plugin = project.getEdit()->getPluginCache().createNewPlugin (RecordingCapturePlugin::xmlTypeName, {}))
+    if (auto plugin = nodeTracks.getEdit()->getPluginCache().createNewPlugin (RecordingCapturePlugin::xmlTypeName, {}))
         track->pluginList.insertPlugin (plugin, juce::jmax (0, track->pluginList.size() - 1));
 }
 
@@ -148,12 +155,12 @@ void NodeTrackPlugins::removeRecordingCapturePlugin (CompositionNode* node)
 
 void NodeTrackPlugins::ensureTapewalkPlugin (CompositionNode* node)
 {
-    auto* track = project.findTrackForNode (node);
+    auto* track = nodeTracks.findTrackForNode (node);
 
     if (track == nullptr || getTapewalkPlugin (node) != nullptr)
         return;
 
-    auto plugin = project.getEdit()->getPluginCache().createNewPlugin (scrubberType, {});
+    auto plugin = nodeTracks.getEdit()->getPluginCache().createNewPlugin (scrubberType, {});
 
     if (plugin == nullptr)
         return;
@@ -166,8 +173,8 @@ void NodeTrackPlugins::ensureTapewalkPlugin (CompositionNode* node)
     if (track->isMuted())
         track->setMute (false);
 
-    project.applyTrackOutputRouting (track);
-    project.getEdit()->getTransport().ensureContextAllocated (true);
+    outputs.applyTrackOutputRouting (track);
+    nodeTracks.getEdit()->getTransport().ensureContextAllocated (true);
 }
 
 void NodeTrackPlugins::removeTapewalkPlugin (CompositionNode* node)
@@ -189,15 +196,15 @@ float NodeTrackPlugins::sendLevelToDecibels (float level) noexcept
 
 void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
 {
-    auto* edit = project.getEdit();
+    auto* edit = nodeTracks.getEdit();
 
     if (edit == nullptr)
         return;
 
     // Called for every Mixer input whenever one is wired: only an insertion is worth a log line.
-    project.ensureBusReturnTracks();
+    outputs.ensureBusReturnTracks();
 
-    auto* track = project.findTrackForNode (node);
+    auto* track = nodeTracks.findTrackForNode (node);
 
     if (track == nullptr)
     {
@@ -244,7 +251,7 @@ void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
 
 void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node)
 {
-    auto* track = project.findTrackForNode (node);
+    auto* track = nodeTracks.findTrackForNode (node);
 
     if (track == nullptr)
         return;
@@ -257,14 +264,14 @@ void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node)
 
 void NodeTrackPlugins::setBusSendLevel (CompositionNode* node, int bus, float level)
 {
-    if (project.getEdit() == nullptr || node == nullptr)
+    if (nodeTracks.getEdit() == nullptr || node == nullptr)
         return;
 
     // "Mute FX sends on aux out": a node on a hardware pair sends nothing.
     if (node->sendsFollowOutput && node->outputBus != 0)
         level = 0.0f;
 
-    auto* track = project.findTrackForNode (node);
+    auto* track = nodeTracks.findTrackForNode (node);
 
     if (track == nullptr)
         return;
@@ -287,10 +294,10 @@ void NodeTrackPlugins::setBusSendLevel (CompositionNode* node, int bus, float le
 
 void NodeTrackPlugins::reapplyBusSendLevels (CompositionNode* node)
 {
-    if (project.getEdit() == nullptr || node == nullptr)
+    if (nodeTracks.getEdit() == nullptr || node == nullptr)
         return;
 
-    auto* mixer = project.findMixerNode();
+    auto* mixer = graph.findMixerNode();
 
     if (mixer == nullptr)
         return;
@@ -326,21 +333,21 @@ void NodeTrackPlugins::setSendsFollowOutput (CompositionNode* node, bool shouldF
         return;
 
     node->sendsFollowOutput = shouldFollow;
-    project.markChanged();
+    graph.markChanged();
 
-    if (project.getEdit() != nullptr)
+    if (nodeTracks.getEdit() != nullptr)
         reapplyBusSendLevels (node);
 }
 
 void NodeTrackPlugins::setBusReturnMuted (int bus, bool muted)
 {
-    if (auto* track = project.getBusReturnTrack (bus))
+    if (auto* track = outputs.getBusReturnTrack (bus))
         track->setMute (muted);
 }
 
 void NodeTrackPlugins::setBusReturnVolume (int bus, float dB)
 {
-    auto* track = project.getBusReturnTrack (bus);
+    auto* track = outputs.getBusReturnTrack (bus);
     auto* volume = track != nullptr ? track->pluginList.findFirstPluginOfType<engine::VolumeAndPanPlugin>() : nullptr;
 
     if (volume != nullptr)
@@ -362,26 +369,26 @@ void NodeTrackPlugins::collectSources (CompositionNode* node, int port, int dept
 
     for (const auto& c : node->inputConnections)
         if (c.targetPort == port)
-            collectSources (project.findNode (c.sourceId), c.sourcePort, depth + 1, out);
+            collectSources (graph.findNode (c.sourceId), c.sourcePort, depth + 1, out);
 }
 
 std::vector<std::pair<CompositionNode*, int>>
     NodeTrackPlugins::resolveMixerChannelSources (const Connection& mixerInput) const
 {
     std::vector<std::pair<CompositionNode*, int>> sources;
-    collectSources (project.findNode (mixerInput.sourceId), mixerInput.sourcePort, 0, sources);
+    collectSources (graph.findNode (mixerInput.sourceId), mixerInput.sourcePort, 0, sources);
     return sources;
 }
 
 void NodeTrackPlugins::syncMixerChannels()
 {
-    auto* mixer = project.findMixerNode();
+    auto* mixer = graph.findMixerNode();
 
-    if (mixer == nullptr || project.getEdit() == nullptr)
+    if (mixer == nullptr || nodeTracks.getEdit() == nullptr)
         return;
 
     // Each channel's sends may ask for a rebuild: one is enough.
-    const engine::TransportControl::RebuildBatch oneRebuild (project.getEdit()->getTransport());
+    const engine::TransportControl::RebuildBatch oneRebuild (nodeTracks.getEdit()->getTransport());
     bool anySolo = false;
 
     for (const auto& c : mixer->inputConnections)
@@ -395,7 +402,7 @@ void NodeTrackPlugins::syncMixerChannels()
 
         for (auto [source, port] : resolveMixerChannelSources (c))
         {
-            auto* track = project.findTrackForNodeOutput (source, port);
+            auto* track = splits.findTrackForNodeOutput (source, port);
 
             if (track == nullptr)
                 continue;
@@ -413,7 +420,7 @@ void NodeTrackPlugins::syncMixerChannels()
             auto& output = track->getOutput();
 
             if (output.getDestinationTrack() == nullptr && output.getOutputDevice() == nullptr)
-                project.applyTrackOutputRouting (track);
+                outputs.applyTrackOutputRouting (track);
 
             if (c.targetPort < mixer->channelCount)
                 insertBusSendPlugins (source);
@@ -425,8 +432,8 @@ void NodeTrackPlugins::syncMixerChannels()
 
 void NodeTrackPlugins::reconnectBusSendsAfterLoad()
 {
-    project.ensureBusReturnTracks();
-    auto* mixer = project.findMixerNode();
+    outputs.ensureBusReturnTracks();
+    auto* mixer = graph.findMixerNode();
 
     if (mixer == nullptr)
         return;
@@ -437,12 +444,12 @@ void NodeTrackPlugins::reconnectBusSendsAfterLoad()
     {
         const auto channel = mixer->getChannelState (c.targetPort);
         std::vector<std::pair<CompositionNode*, int>> sources;
-        auto* source = project.findNode (c.sourceId);
+        auto* source = graph.findNode (c.sourceId);
 
         if (source != nullptr && isGroupOutput (*source))
             for (const auto& in : source->inputConnections)
                 if (in.targetPort == c.sourcePort)
-                    collectSources (project.findNode (in.sourceId), in.sourcePort, 1, sources);
+                    collectSources (graph.findNode (in.sourceId), in.sourcePort, 1, sources);
 
         if (source != nullptr && ! isGroupOutput (*source))
             sources.emplace_back (source, c.sourcePort);
@@ -468,13 +475,13 @@ void NodeTrackPlugins::reconnectBusSendsAfterLoad()
 
 void NodeTrackPlugins::applyMixerSettings()
 {
-    auto* mixer = project.findMixerNode();
+    auto* mixer = graph.findMixerNode();
 
-    if (mixer == nullptr || project.getEdit() == nullptr)
+    if (mixer == nullptr || nodeTracks.getEdit() == nullptr)
         return;
 
     // Each channel's sends may ask for a rebuild: one is enough.
-    const engine::TransportControl::RebuildBatch oneRebuild (project.getEdit()->getTransport());
+    const engine::TransportControl::RebuildBatch oneRebuild (nodeTracks.getEdit()->getTransport());
     bool anySolo = false;
 
     for (const auto& c : mixer->inputConnections)
@@ -486,7 +493,7 @@ void NodeTrackPlugins::applyMixerSettings()
 
         for (auto [source, port] : resolveMixerChannelSources (c))
         {
-            auto* track = project.findTrackForNodeOutput (source, port);
+            auto* track = splits.findTrackForNodeOutput (source, port);
 
             if (auto* plugin = getMixerChannelPlugin (track))
             {

@@ -15,7 +15,10 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
+class NodeGraph;
+class NodeTracks;
+class OutputPairSplits;
+class OutputRouting;
 class MixerChannelPlugin;
 class RecordingCapturePlugin;
 struct Connection;
@@ -38,7 +41,7 @@ public:
     static constexpr float silentSendLevel = 0.001f;
     static constexpr int numSendBuses = 2;
 
-    explicit NodeTrackPlugins (KalvoProject&);
+    NodeTrackPlugins (NodeGraph&, NodeTracks&, OutputRouting&, OutputPairSplits&);
 
     //==============================================================================
     MixerChannelPlugin* getMixerChannelPluginForNode (const CompositionNode*) const;
@@ -98,7 +101,10 @@ private:
     void collectSources (CompositionNode*, int port, int depth,
                          std::vector<std::pair<CompositionNode*, int>>& out) const;
 
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTracks& nodeTracks;
+    OutputRouting& outputs;
+    OutputPairSplits& splits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodeTrackPlugins)
 };

@@ -38,6 +38,11 @@ public:
 
     float getNextSample() noexcept;
 
+    /** The next numSamples levels, as getNextSample would give them one by one. Returns
+        numSamples while the envelope is still active after them, else how many of them
+        came before it was idle (the sample that ended the release counts). */
+    int getNextSamples (float* levels, int numSamples) noexcept;
+
 private:
     enum class Stage
     {
@@ -102,6 +107,104 @@ inline float AdsrEnvelope::getNextSample() noexcept
     }
 
     return level;
+}
+
+inline int AdsrEnvelope::getNextSamples (float* levels, int numSamples) noexcept
+{
+    // Each stage runs in its own loop, its values held in registers: the arithmetic is getNextSample's.
+    float l = level;
+    int s = 0;
+
+    while (s < numSamples)
+    {
+        switch (stage)
+        {
+            case Stage::attack:
+                while (s < numSamples)
+                {
+                    l += attackStep;
+
+                    if (l >= 1.0f)
+                    {
+                        l = 1.0f;
+                        stage = Stage::decay;
+                        levels[s++] = l;
+                        break;
+                    }
+
+                    levels[s++] = l;
+                }
+                break;
+
+            case Stage::decay:
+            {
+                const float sustain = parameters.sustainLevel, c = decayCoefficient;
+
+                while (s < numSamples)
+                {
+                    l = sustain + (l - sustain) * c;
+
+                    if (std::abs (l - sustain) < silenceLevel)
+                    {
+                        l = sustain;
+                        stage = Stage::sustain;
+                        levels[s++] = l;
+                        break;
+                    }
+
+                    levels[s++] = l;
+                }
+                break;
+            }
+
+            case Stage::sustain:
+            {
+                const float sustain = parameters.sustainLevel, c = decayCoefficient;
+
+                while (s < numSamples)
+                {
+                    l = sustain + (l - sustain) * c;
+                    levels[s++] = l;
+                }
+                break;
+            }
+
+            case Stage::release:
+            {
+                const float c = releaseCoefficient;
+
+                while (s < numSamples)
+                {
+                    l *= c;
+
+                    if (l < silenceLevel)
+                    {
+                        reset();
+                        l = level;
+                        levels[s++] = l;
+                        break;
+                    }
+
+                    levels[s++] = l;
+                }
+                break;
+            }
+
+            case Stage::idle:
+            {
+                const int activeSamples = s;
+
+                while (s < numSamples)
+                    levels[s++] = l;
+
+                level = l;
+                return activeSamples;
+            }
+        }
+    }
+
+    level = l;
+    return stage == Stage::idle ? s : numSamples;
 }
 
 } // namespace kalvo::engine

@@ -257,8 +257,8 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
     return true;
 }
 
-void FourOscVoice::renderSteadyGroup (FourOscVoice* const* group, int numVoices, const Settings& settings,
-                                      float* const* outputs, int numSamples) noexcept
+unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, const Settings& settings,
+                                    float* const* outputs, int numSamples) noexcept
 {
     constexpr int lanes = StateVariableFilterQuad::numLanes;
     jassert (numVoices >= 1 && numVoices <= lanes && numSamples <= maxSubBlockSamples);
@@ -266,31 +266,44 @@ void FourOscVoice::renderSteadyGroup (FourOscVoice* const* group, int numVoices,
     // Interleaved by sample: frame s holds lane v at s * lanes + v.
     float mix[maxSubBlockSamples * lanes] = {}, gains[maxSubBlockSamples * lanes] = {};
     StateVariableFilter::Coefficients coefficients[2][lanes];
+    int samplesOf[lanes] {};
+    unsigned finished = 0;
     bool anyOscillator = false;
     const bool filtered = settings.filterType != StateVariableFilter::off;
 
     for (int v = 0; v < numVoices; ++v)
     {
         auto& voice = *group[v];
-        jassert (voice.isSteady());
+        jassert (voice.canRenderInGroup());
         float own[maxSubBlockSamples] = {};
         const float baseCutoffNote = settings.filterNote + voice.bendOf (settings);
         anyOscillator = voice.renderOscillators (settings, own, numSamples) || anyOscillator;
+        // Both envelopes step as the single-voice loop steps them, up to the end of a release.
+        float ampLevels[maxSubBlockSamples], filterLevels[maxSubBlockSamples];
+        const int s = voice.ampEnvelope.getNextSamples (ampLevels, numSamples);
+        voice.filterEnvelope.getNextSamples (filterLevels, s);
 
-        for (int s = 0; s < numSamples; ++s)
+        if (! voice.ampEnvelope.isActive())
+            finished |= 1u << v;
+
+        for (int i = 0; i < s; ++i)
         {
-            mix[s * lanes + v] = own[s];
-
-            // Both envelopes step as the single-voice loop steps them; neither can end here.
-            const float filterLevel = voice.filterEnvelope.getNextSample();
-            gains[s * lanes + v] = voice.ampEnvelope.getNextSample() * voice.velocity;
-
-            if (filtered && s % filterUpdateIntervalSamples == 0)
-            {
-                voice.updateFilterCoefficients (settings, baseCutoffNote, filterLevel);
-                coefficients[s / filterUpdateIntervalSamples][v] = voice.filter.getCoefficients();
-            }
+            mix[i * lanes + v] = own[i];
+            gains[i * lanes + v] = ampLevels[i] * voice.velocity;
         }
+
+        if (filtered)
+            for (int i = 0; i < s; i += filterUpdateIntervalSamples)
+            {
+                voice.updateFilterCoefficients (settings, baseCutoffNote, filterLevels[i]);
+                coefficients[i / filterUpdateIntervalSamples][v] = voice.filter.getCoefficients();
+            }
+
+        samplesOf[v] = s;
+
+        // A filter update the voice did not live to reach keeps the lane's last coefficients.
+        if (filtered && s <= filterUpdateIntervalSamples && numSamples > filterUpdateIntervalSamples)
+            coefficients[1][v] = coefficients[0][v];
     }
 
     if (filtered)
@@ -318,11 +331,16 @@ void FourOscVoice::renderSteadyGroup (FourOscVoice* const* group, int numVoices,
     {
         auto* output = outputs[v];
 
-        for (int s = 0; s < numSamples; ++s)
+        for (int s = 0; s < samplesOf[v]; ++s)
             output[s] += anyOscillator ? mix[s * lanes + v] * gains[s * lanes + v] : 0.0f;
 
-        group[v]->filter.snapToZero();
+        if ((finished & (1u << v)) != 0)
+            group[v]->reset();
+        else
+            group[v]->filter.snapToZero();
     }
+
+    return finished;
 }
 
 } // namespace kalvo::engine

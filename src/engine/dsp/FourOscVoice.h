@@ -75,18 +75,16 @@ public:
         the voice finished during this call. */
     bool renderNextSubBlock (const Settings&, float* output, int numSamples) noexcept;
 
-    /** Sounding, neither fading out nor releasing: nothing can end or restart it within
-        a sub-block, so it may be rendered in step with others (renderSteadyGroup). */
-    bool isSteady() const noexcept
-    {
-        return active && ! fadingOut && ampEnvelope.isActive() && ! ampEnvelope.isReleasing();
-    }
+    /** Sounding and not fading out: nothing can restart it within a sub-block, so it may
+        be rendered in step with others (renderGroup). A releasing voice may end there. */
+    bool canRenderInGroup() const noexcept { return active && ! fadingOut && ampEnvelope.isActive(); }
 
-    /** Renders a sub-block of up to four steady voices at once, their filters side by
-        side; each voice adds into its own output. The samples are those of
-        renderNextSubBlock for each voice on its own. */
-    static void renderSteadyGroup (FourOscVoice* const* voices, int numVoices, const Settings&, float* const* outputs,
-                                   int numSamples) noexcept;
+    /** Renders a sub-block of up to four voices that canRenderInGroup at once, their filters
+        side by side; each voice adds into its own output. The samples are those of
+        renderNextSubBlock for each voice on its own. Returns a bit per voice (1 << index)
+        for those whose release ended in this sub-block, now idle. */
+    static unsigned renderGroup (FourOscVoice* const* voices, int numVoices, const Settings&, float* const* outputs,
+                                 int numSamples) noexcept;
 
 private:
     /** Sets the envelopes' parameters and adds the oscillators into mix; whether any sounds. */

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kalvo::engine
 {
 
@@ -42,7 +46,8 @@ public:
     float renderSample (double frequencyHz, float pulseWidth) noexcept;
 
     /** Adds numSamples at a fixed frequency, the gain ramping from gainStart by gainStep per sample.
-        The sine is within 1e-6 of renderSample's; the other shapes give its very samples. */
+        The sine is within 1e-6 of renderSample's, saw, square and triangle within 1e-5
+        (worked out in single precision); noise gives its very samples. */
     void renderAdding (float* output, int numSamples, double frequencyHz, float pulseWidth, float gainStart,
                        float gainStep) noexcept;
 
@@ -51,6 +56,8 @@ private:
     double phase = 0.0;
     int shape = saw;
     juce::uint32 noiseSeed = 22222u;
+    // The sine's rotation by one sample, for the step it was last worked out for.
+    double rotationDt = -1.0, rotationCos = 1.0, rotationSin = 0.0;
 };
 
 namespace polyblep
@@ -92,6 +99,100 @@ inline double ramp (double t, double dt) noexcept
 }
 
 inline double wrap (double t) noexcept { return t >= 1.0 ? t - 1.0 : t; }
+
+// Four lanes of single-precision phase for the block renders: SSE2 where there is
+// one, else the same arithmetic lane by lane.
+#if defined(__SSE2__)
+using Quad = __m128;
+inline Quad splat (float x) noexcept { return _mm_set1_ps (x); }
+inline Quad add (Quad a, Quad b) noexcept { return _mm_add_ps (a, b); }
+inline Quad sub (Quad a, Quad b) noexcept { return _mm_sub_ps (a, b); }
+inline Quad mul (Quad a, Quad b) noexcept { return _mm_mul_ps (a, b); }
+inline Quad lessThan (Quad a, Quad b) noexcept { return _mm_cmplt_ps (a, b); }
+inline Quad greaterOrEqual (Quad a, Quad b) noexcept { return _mm_cmpge_ps (a, b); }
+inline Quad select (Quad mask, Quad a, Quad b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+inline Quad fraction (Quad t) noexcept { return _mm_sub_ps (t, _mm_cvtepi32_ps (_mm_cvttps_epi32 (t))); }
+inline Quad abs (Quad t) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), t); }
+inline Quad counting (float from) noexcept { return _mm_setr_ps (from, from + 1.0f, from + 2.0f, from + 3.0f); }
+inline void store (float* to, Quad q) noexcept { _mm_store_ps (to, q); }
+#else
+struct Quad
+{
+    float lane[4];
+};
+template <typename Op>
+inline Quad each (Quad a, Quad b, Op op) noexcept
+{
+    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]), op (a.lane[2], b.lane[2]),
+               op (a.lane[3], b.lane[3]) } };
+}
+inline Quad splat (float x) noexcept { return { { x, x, x, x } }; }
+inline Quad add (Quad a, Quad b) noexcept
+{
+    return each (a, b, [] (float x, float y) { return x + y; });
+}
+inline Quad sub (Quad a, Quad b) noexcept
+{
+    return each (a, b, [] (float x, float y) { return x - y; });
+}
+inline Quad mul (Quad a, Quad b) noexcept
+{
+    return each (a, b, [] (float x, float y) { return x * y; });
+}
+inline Quad lessThan (Quad a, Quad b) noexcept
+{
+    return each (a, b, [] (float x, float y) { return x < y ? 1.0f : 0.0f; });
+}
+inline Quad greaterOrEqual (Quad a, Quad b) noexcept
+{
+    return each (a, b, [] (float x, float y) { return x >= y ? 1.0f : 0.0f; });
+}
+inline Quad select (Quad mask, Quad a, Quad b) noexcept
+{
+    return { { mask.lane[0] != 0.0f ? a.lane[0] : b.lane[0], mask.lane[1] != 0.0f ? a.lane[1] : b.lane[1],
+               mask.lane[2] != 0.0f ? a.lane[2] : b.lane[2], mask.lane[3] != 0.0f ? a.lane[3] : b.lane[3] } };
+}
+inline Quad fraction (Quad t) noexcept
+{
+    return each (t, t, [] (float x, float) { return x - (float) (int) x; });
+}
+inline Quad abs (Quad t) noexcept
+{
+    return each (t, t, [] (float x, float) { return std::abs (x); });
+}
+inline Quad counting (float from) noexcept { return { { from, from + 1.0f, from + 2.0f, from + 3.0f } }; }
+inline void store (float* to, Quad q) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        to[i] = q.lane[i];
+}
+#endif
+
+inline Quad sub (Quad a, float b) noexcept { return sub (a, splat (b)); }
+inline Quad lessThan (Quad a, float b) noexcept { return lessThan (a, splat (b)); }
+inline Quad mul2 (Quad a) noexcept { return add (a, a); }
+inline Quad wrap (Quad t) noexcept { return select (greaterOrEqual (t, splat (1.0f)), sub (t, 1.0f), t); }
+
+// step and ramp above, both sides worked out and the one that applies kept.
+inline Quad stepQuad (Quad t, Quad dt, Quad invDt) noexcept
+{
+    const auto one = splat (1.0f), a = mul (t, invDt), b = mul (sub (t, one), invDt);
+    const auto below = sub (sub (add (a, a), mul (a, a)), one), above = add (add (add (mul (b, b), b), b), one);
+    const auto zero = splat (0.0f);
+    return add (select (lessThan (t, dt), below, zero), select (lessThan (sub (one, dt), t), above, zero));
+}
+
+inline Quad rampQuad (Quad t, Quad dt, Quad invDt) noexcept
+{
+    const auto one = splat (1.0f), third = splat (1.0f / 3.0f);
+    const auto a = sub (mul (t, invDt), one), b = add (mul (sub (t, one), invDt), one);
+    const auto below = mul (sub (splat (0.0f), mul (mul (a, a), a)), third), above = mul (mul (mul (b, b), b), third);
+    const auto zero = splat (0.0f);
+    return add (select (lessThan (t, dt), below, zero), select (lessThan (sub (one, dt), t), above, zero));
+}
 }
 
 inline float PolyBlepOscillator::renderSample (double frequencyHz, float pulseWidth) noexcept
@@ -140,50 +241,87 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
                                               float gainStart, float gainStep) noexcept
 {
     const double dt = juce::jlimit (0.0, 0.5, frequencyHz / sampleRate);
-    float gain = gainStart;
 
-    // One loop per shape, so the shape is not decided again for every sample.
+    // Saw, square and triangle in single precision, four samples at a time: each sample's
+    // phase and gain are worked out from the start of a run of samples rather than summed
+    // one by one. The phase is carried from run to run in double precision.
+    using polyblep::Quad;
+    const float dtf = (float) dt;
+    const Quad dtq = polyblep::splat (dtf), invDt = polyblep::splat (dt > 0.0 ? (float) (1.0 / dt) : 0.0f);
+
     auto run = [&] (auto&& waveAt)
     {
-        double t = phase;
+        constexpr int runLength = 32;
+        alignas (16) float wave[runLength];
 
-        for (int s = 0; s < numSamples; ++s)
+        for (int from = 0; from < numSamples; from += runLength)
         {
-            gain += gainStep;
-            output[s] += gain * (float) waveAt (t);
-            t += dt;
+            const int n = juce::jmin (runLength, numSamples - from);
+            const float start = (float) phase;
 
-            if (t >= 1.0)
-                t -= 1.0;
+            for (int s = 0; s < n; s += 4)
+            {
+                auto t = polyblep::add (polyblep::splat (start),
+                                        polyblep::mul (polyblep::splat (dtf), polyblep::counting ((float) s)));
+                polyblep::store (wave + s, waveAt (polyblep::fraction (t)));
+            }
+
+            float* out = output + from;
+            const float gainFrom = gainStart + gainStep * (float) from;
+
+            for (int s = 0; s < n; ++s)
+                out[s] += (gainFrom + gainStep * (float) (s + 1)) * wave[s];
+
+            phase += dt * (double) n;
+            phase -= std::floor (phase);
         }
-
-        phase = t;
     };
 
     switch (shape)
     {
-        case saw: run ([dt] (double t) { return 2.0 * t - 1.0 - polyblep::step (t, dt); }); break;
+        case saw:
+            run (
+                [&] (Quad t) {
+                    return polyblep::sub (polyblep::sub (polyblep::mul2 (t), 1.0f), polyblep::stepQuad (t, dtq, invDt));
+                });
+            break;
 
         case square:
         {
-            const double pw = juce::jlimit (0.01, 0.99, (double) pulseWidth);
+            // The falling edge's side and its residual come from one difference, so that
+            // rounding cannot put them on two sides of the edge.
+            const float pw = juce::jlimit (0.01f, 0.99f, pulseWidth), offset = 2.0f * pw - 1.0f;
             run (
-                [dt, pw] (double t)
+                [&] (Quad t)
                 {
-                    return (t < pw ? 1.0 : -1.0) + polyblep::step (t, dt)
-                           - polyblep::step (polyblep::wrap (t + 1.0 - pw), dt) - (2.0 * pw - 1.0);
+                    const auto fromEdge = polyblep::sub (t, pw);
+                    const auto high = polyblep::lessThan (fromEdge, 0.0f);
+                    const auto level = polyblep::select (high, polyblep::splat (1.0f), polyblep::splat (-1.0f));
+                    const auto edge =
+                        polyblep::select (high, polyblep::add (fromEdge, polyblep::splat (1.0f)), fromEdge);
+                    return polyblep::sub (polyblep::sub (polyblep::add (level, polyblep::stepQuad (t, dtq, invDt)),
+                                                         polyblep::stepQuad (edge, dtq, invDt)),
+                                          offset);
                 });
             break;
         }
 
         case triangle:
+        {
+            const auto fourDt = polyblep::splat (4.0f * dtf);
             run (
-                [dt] (double t)
+                [&] (Quad t)
                 {
-                    return 4.0 * std::abs (t - 0.5) - 1.0
-                           + 4.0 * dt * (polyblep::ramp (polyblep::wrap (t + 0.5), dt) - polyblep::ramp (t, dt));
+                    const auto corners = polyblep::sub (
+                        polyblep::rampQuad (polyblep::wrap (polyblep::add (t, polyblep::splat (0.5f))), dtq, invDt),
+                        polyblep::rampQuad (t, dtq, invDt));
+                    return polyblep::add (
+                        polyblep::sub (polyblep::mul (polyblep::splat (4.0f), polyblep::abs (polyblep::sub (t, 0.5f))),
+                                       1.0f),
+                        polyblep::mul (fourDt, corners));
                 });
             break;
+        }
 
         case sine:
         {
@@ -191,9 +329,18 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
             // starts from the exact sine and cosine of the phase, so its rounding stays within
             // a few 1e-15 over a block and never builds up from one block to the next.
             constexpr auto twoPi = juce::MathConstants<double>::twoPi;
-            const auto stepCos = std::cos (twoPi * dt), stepSin = std::sin (twoPi * dt);
+
+            if (dt != rotationDt)
+            {
+                rotationDt = dt;
+                rotationCos = std::cos (twoPi * dt);
+                rotationSin = std::sin (twoPi * dt);
+            }
+
+            const auto stepCos = rotationCos, stepSin = rotationSin;
             auto sinNow = std::sin (twoPi * phase), cosNow = std::cos (twoPi * phase);
             double t = phase;
+            float gain = gainStart;
 
             for (int s = 0; s < numSamples; ++s)
             {
@@ -215,12 +362,16 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
         case off: break;
 
         default:
+        {
+            float gain = gainStart;
+
             for (int s = 0; s < numSamples; ++s)
             {
                 gain += gainStep;
                 output[s] += gain * renderSample (frequencyHz, pulseWidth);
             }
             break;
+        }
     }
 }
 

@@ -355,6 +355,7 @@ void FourOscPlugin::renderVoiceSubBlock (int n) noexcept
     // one voice after another into the mix would.
     FourOscVoice* group[groupSize] {};
     float* groupOutputs[groupSize] {};
+    int groupIndices[groupSize] {};
     int grouped = 0, sounding = 0;
     int soundingVoices[VoiceAllocator::maxVoices] {};
 
@@ -369,14 +370,15 @@ void FourOscPlugin::renderVoiceSubBlock (int n) noexcept
         std::fill (line, line + n, 0.0f);
         soundingVoices[sounding++] = v;
 
-        if (voice.isSteady())
+        if (voice.canRenderInGroup())
         {
             group[grouped] = &voice;
             groupOutputs[grouped] = line;
+            groupIndices[grouped] = v;
 
             if (++grouped == groupSize)
             {
-                FourOscVoice::renderSteadyGroup (group, grouped, voiceSettings, groupOutputs, n);
+                renderGroup (group, groupIndices, grouped, groupOutputs, n);
                 grouped = 0;
             }
         }
@@ -387,7 +389,7 @@ void FourOscPlugin::renderVoiceSubBlock (int n) noexcept
     }
 
     if (grouped > 0)
-        FourOscVoice::renderSteadyGroup (group, grouped, voiceSettings, groupOutputs, n);
+        renderGroup (group, groupIndices, grouped, groupOutputs, n);
 
     std::fill (mixBuffer, mixBuffer + n, 0.0f);
 
@@ -398,6 +400,16 @@ void FourOscPlugin::renderVoiceSubBlock (int n) noexcept
         for (int s = 0; s < n; ++s)
             mixBuffer[s] += line[s];
     }
+}
+
+void FourOscPlugin::renderGroup (FourOscVoice* const* group, const int* indices, int numVoices, float* const* outputs,
+                                 int n) noexcept
+{
+    const auto finished = FourOscVoice::renderGroup (group, numVoices, voiceSettings, outputs, n);
+
+    for (int i = 0; i < numVoices; ++i)
+        if ((finished & (1u << i)) != 0)
+            allocator.voiceFinished (indices[i]);
 }
 
 void FourOscPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept

@@ -105,6 +105,9 @@ private:
     float voiceLines[VoiceAllocator::maxVoices][FourOscVoice::maxSubBlockSamples] = {}; // each voice's part
     /** Renders every sounding voice's next n samples (n <= the sub-block) into mixBuffer. */
     void renderVoiceSubBlock (int n) noexcept;
+    /** Renders voices side by side and lets the allocator know of those that ended. */
+    void renderGroup (FourOscVoice* const* group, const int* voiceIndices, int numVoices, float* const* outputs,
+                      int n) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FourOscPlugin)
 };

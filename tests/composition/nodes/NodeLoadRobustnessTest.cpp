@@ -258,8 +258,8 @@ juce::ValueTree patternTree()
     p.lanes[1].settings.enabled = true;
     p.lanes[1].settings.direction = 1;
     p.addStateWithNotes ({ { 0.5, 0.5, 48, 0.9f, 3 } }, 2.0);
-    p.getActiveStateData().notes.front().aftertouch = 0.3f;
-    p.getActiveStateData().notes.front().pitchBend = 0.5f;
+    p.getActiveStateData().notes.edit().front().aftertouch = 0.3f;
+    p.getActiveStateData().notes.edit().front().pitchBend = 0.5f;
     p.setFrozen (true);
     return p.saveState();
 }

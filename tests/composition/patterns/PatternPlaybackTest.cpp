@@ -1,6 +1,10 @@
 #include "composition/patterns/Pattern.h"
+#include "support/PatternPassHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <set>
 
 using namespace kalvo;
 
@@ -502,4 +506,143 @@ TEST (PatternMutation, SeedDrivesTheMutationGeneratorThroughTheMask)
     Pattern fresh;
     std::mt19937_64 fortyTwo (42);
     EXPECT_EQ (fresh.mutationRandom(), fortyTwo());
+}
+
+TEST (PatternPlayback, EveryNoteWriterIsHeardOnTheNextPass)
+{
+    struct Case
+    {
+        const char* writer;
+        void (*edit) (Pattern&);
+    };
+
+    const Case cases[] = {
+        { "addNote",
+          [] (Pattern& p) {
+              p.addNote ({ 3.0, 0.25, 70 });
+          } },
+        { "addNotes",
+          [] (Pattern& p) {
+              p.addNotes ({ { 0.25, 0.25, 71 }, { 3.75, 0.25, 72 } });
+          } },
+        { "recordNote", [] (Pattern& p) { p.recordNote (73, 0.5f, 6.5, 0.25); } },
+        { "removeNote", [] (Pattern& p) { p.removeNote (1); } },
+        { "clearNotes", [] (Pattern& p) { p.clearNotes(); } },
+        { "setLength", [] (Pattern& p) { p.setLength (2.0); } },
+        { "in-place edit", [] (Pattern& p) { p.getActiveStateData().notes.edit()[0].start = 3.25; } },
+        { "in-place edit, sorted",
+          [] (Pattern& p)
+          {
+              p.getActiveStateData().notes.edit()[2].start = 0.125;
+              p.sortNotes();
+          } },
+        { "new state",
+          [] (Pattern& p) {
+              p.setActiveState (p.addStateWithNotes ({ { 1.25, 0.25, 74 } }, 4.0));
+          } },
+        { "duplicated state edited",
+          [] (Pattern& p)
+          {
+              p.setActiveState (p.duplicateState (0));
+              p.getActiveStateData().notes.edit()[1].pitch = 75;
+          } },
+        { "back to the first state",
+          [] (Pattern& p)
+          {
+              const auto first = p.getActiveState();
+              p.setActiveState (p.addStateWithNotes ({ { 1.25, 0.25, 74 } }, 4.0));
+              p.setActiveState (first);
+          } },
+        { "restoreOriginalNotes",
+          [] (Pattern& p)
+          {
+              p.snapshotOriginalNotes();
+              p.addNote ({ 2.0, 0.25, 76 });
+              p.restoreOriginalNotes();
+          } },
+        { "loadState",
+          [] (Pattern& p)
+          {
+              Pattern other;
+              other.clearNotes();
+              other.addNotes ({ { 0.75, 0.25, 77 }, { 2.25, 0.25, 78 } });
+              p.loadState (other.saveState());
+          } },
+        { "whole state assigned",
+          [] (Pattern& p)
+          {
+              auto copy = p.getActiveStateData();
+              copy.notes.edit().push_back ({ 3.5, 0.25, 79 });
+              p.getActiveStateData() = copy;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.writer);
+        Pattern pattern;
+        pattern.clearNotes();
+        pattern.addNotes ({ { 0.5, 0.25, 60 }, { 1.5, 0.25, 62 }, { 2.5, 0.25, 64 } });
+        ASSERT_EQ (test::playPatternPass (pattern), test::expectedPatternPass (pattern));
+
+        c.edit (pattern);
+        EXPECT_EQ (test::playPatternPass (pattern), test::expectedPatternPass (pattern));
+    }
+}
+
+TEST (PatternPlayback, RandomLoopsPlayEveryNoteOfTheRegionOncePerPass)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        SCOPED_TRACE ("trial " + std::to_string (trial));
+        RecordingPattern r;
+        r.pattern.clearNotes();
+        const auto length = 1.0 + std::floor (unit (random) * 8.0);
+        r.pattern.setLength (length);
+
+        for (int n = 0; n < 12; ++n)
+            r.addNoteAt (std::floor (unit (random) * length * 16.0) / 16.0, 0.125, 40 + n);
+
+        const auto lo = std::floor (unit (random) * length * 2.0) / 4.0;
+        r.pattern.setLoopStart (std::min (lo, length - 0.5));
+        r.pattern.setLoopEnd (length - std::floor (unit (random) * 2.0) / 4.0);
+        const auto loopStart = r.pattern.getActiveStateData().loopStart;
+        const auto loopEnd = r.pattern.getEffectiveLoopEnd();
+
+        std::multiset<int> inRegion;
+        for (const auto& note : r.pattern.copyNotes())
+            if (note.start >= loopStart && note.start < loopEnd)
+                inRegion.insert (note.pitch);
+
+        // Steps of odd sizes, each shorter than the region (at least 1/4 beat), so that windows end on
+        // note starts and the loop end and cross the wrap.
+        r.pattern.reset();
+        r.pattern.lanes[0].position = r.pattern.lanes[0].previousPosition = loopStart;
+        r.events.clear();
+        const auto passes = 3.0;
+        const auto total = passes * (loopEnd - loopStart);
+        const double steps[] = { 0.0625, 0.1, 0.125, 0.03125, 0.2 };
+        double played = 0.0;
+
+        for (int i = 0; played < total; ++i)
+        {
+            const auto step = std::min (steps[i % 5], total - played);
+            r.pattern.advance (step);
+            played += step;
+        }
+
+        std::multiset<int> heard;
+        for (const auto& e : r.events)
+            if (e.isNoteOn)
+                heard.insert (e.pitch);
+
+        std::multiset<int> expected;
+        for (int pass = 0; pass < (int) passes; ++pass)
+            expected.insert (inRegion.begin(), inRegion.end());
+
+        EXPECT_EQ (heard, expected);
+    }
 }

@@ -55,7 +55,7 @@ void rewriteNotes (Pattern& pattern, Change change)
     const CompositionNode::ScopedGraphLock sl (pattern);
     auto& state = pattern.getActiveStateData();
 
-    for (auto& note : state.notes)
+    for (auto& note : state.notes.edit())
         change (note, state);
 }
 } // namespace

@@ -50,7 +50,7 @@ void PatternVelocityDataSource::write (int id, float Note::*field, float value, 
     auto& notes = pattern->getActiveStateData().notes;
 
     if (id >= 0 && id < (int) notes.size())
-        notes[(size_t) id].*field = juce::jlimit (lowest, highest, value);
+        notes.edit()[(size_t) id].*field = juce::jlimit (lowest, highest, value);
 }
 
 void PatternVelocityDataSource::setVelocity (int id, float value)

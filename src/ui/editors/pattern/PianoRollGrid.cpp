@@ -523,9 +523,9 @@ void PianoRollGrid::dragNotes (const juce::MouseEvent& e)
 {
     auto* p = getPattern();
     const CompositionNode::ScopedGraphLock sl (*p);
-    auto& notes = p->getActiveStateData().notes;
+    const auto& current = p->getActiveStateData().notes;
 
-    if (dragNoteIndex >= (int) notes.size())
+    if (dragNoteIndex >= (int) current.size())
         return;
 
     if (! movedSinceDown)
@@ -535,6 +535,7 @@ void PianoRollGrid::dragNotes (const juce::MouseEvent& e)
         movedSinceDown = true;
     }
 
+    auto& notes = p->getActiveStateData().notes.edit();
     const auto stored = p->getActiveStateData().length;
     const auto len = stored > 0.0 ? stored : 4.0;
     const auto geo = getGeometry();

@@ -5,10 +5,14 @@
 #include "composition/nodes/NodeType.h"
 #include "composition/patterns/Pattern.h"
 #include "support/MouseEvents.h"
+#include "support/PatternPassHelpers.h"
 #include "support/ProjectTestHelpers.h"
+#include "ui/editors/pattern/PatternNoteOperations.h"
+#include "ui/editors/pattern/PatternVelocityDataSource.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 using namespace kalvo;
@@ -52,7 +56,7 @@ struct GridFixture : public ::testing::Test
         drag (point, point, mods, clicks);
     }
 
-    std::vector<Note>& notes() { return pattern->getActiveStateData().notes; }
+    const std::vector<Note>& notes() { return pattern->getActiveStateData().notes; }
 
     juce::String describe()
     {
@@ -137,6 +141,45 @@ TEST_F (GridFixture, ResizingSnapsToQuarterBeatsWithinThePattern)
     drag (at (4.0, 55), at (0.5, 55));
     EXPECT_EQ (describe(), "2+0.25@55");
     EXPECT_EQ (notesChanged, 3);
+}
+
+TEST_F (GridFixture, EveryEditorWriteIsHeardOnTheNextPass)
+{
+    struct Case
+    {
+        const char* writer;
+        void (*edit) (GridFixture&);
+    };
+
+    const Case cases[] = {
+        { "move", [] (GridFixture& f) { f.drag (at (0.5, 50), at (3.1, 52)); } },
+        { "resize", [] (GridFixture& f) { f.drag (at (2.08, 52), at (2.6, 52)); } },
+        { "add", [] (GridFixture& f) { f.click (at (0.1, 58), {}, 2); } },
+        { "remove", [] (GridFixture& f) { f.click (at (1.5, 52), juce::ModifierKeys::rightButtonModifier); } },
+        { "velocity lane", [] (GridFixture& f) { PatternVelocityDataSource (f.grid).setVelocity (1, 0.25f); } },
+        { "reverse", [] (GridFixture& f) { PatternNoteOperations::reverse (*f.pattern); } },
+        { "stretch", [] (GridFixture& f) { PatternNoteOperations::stretch (*f.pattern); } },
+        { "quantize", [] (GridFixture& f) { PatternNoteOperations::quantize (*f.pattern); } },
+        { "random melody",
+          [] (GridFixture& f)
+          {
+              std::mt19937_64 random { 3 };
+              PatternNoteOperations::randomMelody (*f.pattern, random, { "Dorian", 2 });
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.writer);
+        pattern->clearNotes();
+        pattern->addNotes ({ { 0.0, 1.0, 50 }, { 1.1, 1.0, 52 }, { 3.5, 0.5, 54 } });
+        ASSERT_EQ (test::playPatternPass (*pattern), test::expectedPatternPass (*pattern));
+        const auto before = pattern->copyNotes();
+
+        c.edit (*this);
+        EXPECT_NE (pattern->copyNotes(), before);
+        EXPECT_EQ (test::playPatternPass (*pattern), test::expectedPatternPass (*pattern));
+    }
 }
 
 TEST_F (GridFixture, RightOrDoublePressOnANoteAndTheDeleteKeyRemoveNotes)

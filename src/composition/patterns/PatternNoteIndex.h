@@ -1,0 +1,68 @@
+#pragma once
+
+#include "composition/patterns/PatternNoteList.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kalvo
+{
+
+/** The notes of one list by their place in the pattern (start wrapped into the
+    length), so that a playback step finds the notes of its window by binary search.
+
+    Rebuilt only when the list's revision or the length differs from what it was
+    built from; the rebuild reuses its storage, so steps allocate nothing once it
+    has grown to the list's size. Not thread-safe: playback owns it.
+*/
+class PatternNoteIndex
+{
+public:
+    /** Calls visit (noteIndex, place) for every note whose place lies in [from, to), in list
+        order, as a scan of the whole list would; notes starting at or past the length are left out. */
+    template <typename Visit>
+    void forEachInWindow (const PatternNoteList& notes, double length, double from, double to, Visit&& visit)
+    {
+        refresh (notes, length);
+
+        const auto first = lowerBound (from);
+
+        // Most steps' windows hold no note: one search says so.
+        if (first == entries.size() || entries[first].place >= to)
+            return;
+
+        const auto last = lowerBound (to);
+
+        if (! inListOrder)
+        {
+            // Places out of list order (a list edited but not sorted again): visit in list order.
+            scratch.assign (entries.begin() + (std::ptrdiff_t) first, entries.begin() + (std::ptrdiff_t) last);
+            sortByNoteIndex (scratch);
+
+            for (const auto& e : scratch)
+                visit (e.noteIndex, e.place);
+            return;
+        }
+
+        for (auto i = first; i < last; ++i)
+            visit (entries[i].noteIndex, entries[i].place);
+    }
+
+private:
+    struct Entry
+    {
+        double place;
+        std::uint32_t noteIndex;
+    };
+
+    std::vector<Entry> entries, scratch;
+    std::uint64_t builtRevision = 0;
+    double builtLength = -1.0;
+    bool built = false, inListOrder = true;
+
+    void refresh (const PatternNoteList& notes, double length);
+    size_t lowerBound (double place) const noexcept;
+    static void sortByNoteIndex (std::vector<Entry>& list) noexcept;
+};
+
+} // namespace kalvo
