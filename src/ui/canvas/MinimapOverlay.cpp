@@ -3,6 +3,8 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
+#include <bit>
+
 namespace kalvo
 {
 
@@ -10,6 +12,16 @@ namespace
 {
 constexpr float innerInset = 6.0f;
 constexpr float marginFraction = 0.1f;
+
+struct Hasher
+{
+    std::uint64_t value = 14695981039346656037ull;
+
+    void add (std::uint64_t v) noexcept { value ^= v + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2); }
+    void add (float f) noexcept { add ((std::uint64_t) std::bit_cast<std::uint32_t> (f)); }
+    void add (int i) noexcept { add ((std::uint64_t) (std::uint32_t) i); }
+    void add (juce::Colour c) noexcept { add ((std::uint64_t) c.getARGB()); }
+};
 } // namespace
 
 MinimapOverlay::MinimapOverlay (NodeCanvas* c) : canvas (c)
@@ -58,6 +70,62 @@ MinimapOverlay::Mapping MinimapOverlay::computeMapping() const
     return m;
 }
 
+MinimapOverlay::Palette MinimapOverlay::getPalette() const
+{
+    Palette p;
+    p.text = findColour (juce::Label::textColourId);
+    p.panel = findColourOr (*this, KalvoLookAndFeel::panelColourId,
+                            findColour (juce::ResizableWindow::backgroundColourId).interpolatedWith (p.text, 0.04f));
+    p.bar = findColourOr (*this, KalvoLookAndFeel::dimTextColourId, p.text.withAlpha (0.65f)).withAlpha (0.25f);
+    return p;
+}
+
+std::uint64_t MinimapOverlay::computeSignature() const
+{
+    Hasher h;
+    const auto palette = getPalette();
+
+    for (const auto colour : { palette.text, palette.panel, palette.bar, KalvoTheme::textTint12(),
+                               KalvoTheme::selectionOutline(), KalvoTheme::outputNode() })
+        h.add (colour);
+
+    h.add (getWidth());
+    h.add (getHeight());
+    h.add (canvas->getWidth());
+    h.add (canvas->getHeight());
+    h.add (canvas->getZoom());
+    h.add (canvas->getViewOffset().x);
+    h.add (canvas->getViewOffset().y);
+
+    for (const auto& c : canvas->getNodeComponents())
+    {
+        auto* node = c->getNode();
+
+        if (! c->isVisible() || node == nullptr)
+            continue;
+
+        h.add (node->posX);
+        h.add (node->posY);
+        h.add (c->getWidth());
+        h.add (c->getHeight());
+        h.add (c->getNodeColour());
+        h.add (c->isSelected() ? 1 : 0);
+    }
+
+    return h.value;
+}
+
+void MinimapOverlay::frameTick()
+{
+    const auto signature = computeSignature();
+
+    if (paintedSignature != signature)
+    {
+        paintedSignature = signature;
+        repaint();
+    }
+}
+
 bool MinimapOverlay::hitTest (int x, int y) { return getLocalBounds().contains (x, y); }
 
 void MinimapOverlay::mouseDown (const juce::MouseEvent& e)
@@ -74,10 +142,9 @@ void MinimapOverlay::mouseUp (const juce::MouseEvent&) { dragging = false; }
 void MinimapOverlay::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    const auto text = findColour (juce::Label::textColourId);
+    const auto palette = getPalette();
 
-    g.setColour (findColourOr (*this, KalvoLookAndFeel::panelColourId,
-                               findColour (juce::ResizableWindow::backgroundColourId).interpolatedWith (text, 0.04f)));
+    g.setColour (palette.panel);
     g.fillRoundedRectangle (bounds, 6.0f);
     g.setColour (KalvoTheme::textTint12());
     g.drawRoundedRectangle (bounds.getX() + 0.5f, bounds.getY() + 0.5f, juce::jmax (0.0f, bounds.getWidth() - 1.0f),
@@ -85,7 +152,6 @@ void MinimapOverlay::paint (juce::Graphics& g)
 
     const auto inner = bounds.reduced (innerInset);
     const auto m = computeMapping();
-    const auto bar = findColourOr (*this, KalvoLookAndFeel::dimTextColourId, text.withAlpha (0.65f)).withAlpha (0.25f);
 
     for (const auto& c : canvas->getNodeComponents())
     {
@@ -97,7 +163,7 @@ void MinimapOverlay::paint (juce::Graphics& g)
         const auto at = m.toMap ({ node->posX, node->posY });
         const juce::Rectangle<float> r (at.x, at.y, (float) c->getWidth() * m.scale, (float) c->getHeight() * m.scale);
 
-        g.setColour (bar);
+        g.setColour (palette.bar);
         g.fillRoundedRectangle (r, 1.0f);
         g.setColour (c->getNodeColour().withAlpha (0.85f));
         g.fillRect (r.withWidth (juce::jmax (0.0f, juce::jmin (r.getWidth(), 2.0f))));

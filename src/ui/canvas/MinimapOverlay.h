@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace kalvo
 {
 
@@ -11,8 +14,9 @@ class NodeCanvas;
 
 /** The overview map in the canvas's corner: every visible node as a small bar
     in its type colour and the visible part of the canvas as a rectangle; a click
-    or drag moves the view there. It repaints 10 times a second while shown and
-    recomputes its mapping on every paint; a drag keeps the mapping it started with. */
+    or drag moves the view there. It looks 10 times a second while shown and repaints
+    when what it shows changed; it recomputes its mapping on every paint; a drag keeps
+    the mapping it started with. */
 class MinimapOverlay : public juce::Component, public UiFrameClock::Listener
 {
 public:
@@ -41,7 +45,7 @@ public:
     /** The world area shown and where it lies in the map, from the canvas as it is now. */
     Mapping computeMapping() const;
 
-    void frameTick() override { repaint(); }
+    void frameTick() override;
     bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
 
     bool hitTest (int x, int y) override;
@@ -51,7 +55,17 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    struct Palette
+    {
+        juce::Colour text, panel, bar;
+    };
+
+    Palette getPalette() const;
+    /** A hash of everything paint() draws from: sizes, view, nodes and colours. */
+    std::uint64_t computeSignature() const;
+
     NodeCanvas* const canvas;
+    std::optional<std::uint64_t> paintedSignature;
     Mapping dragMapping;
     bool dragging = false;
 };
