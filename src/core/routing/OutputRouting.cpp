@@ -623,8 +623,7 @@ bool OutputRouting::hasPathToMixerAvoiding (const CompositionNode* node, const C
 bool OutputRouting::feedsMixer (const CompositionNode& node) const
 {
     return std::any_of (node.outputConnections.begin(), node.outputConnections.end(),
-                        [this] (const Connection& c)
-                        { return isKind<MixerNode> (graph.findNode (c.targetId)); });
+                        [this] (const Connection& c) { return isKind<MixerNode> (graph.findNode (c.targetId)); });
 }
 
 bool OutputRouting::isAudioEffectInput (const PluginNode& target, int targetPort)
