@@ -648,6 +648,27 @@ CompositionNode* KalvoProject::findNodeForTrack (const engine::AudioTrack* track
     return nullptr;
 }
 
+juce::Array<engine::AudioTrack*> KalvoProject::findAllTracksForNode (const CompositionNode* node) const
+{
+    juce::Array<engine::AudioTrack*> tracks;
+
+    if (node == nullptr)
+        return tracks;
+
+    if (auto* track = findTrackForNode (node))
+        tracks.add (track);
+
+    if (auto* waveform = kindCast<Waveform> (node))
+        for (auto* lane : getWaveformTracks (*waveform))
+            tracks.addIfNotAlreadyThere (lane);
+
+    for (int pair = 1; pair <= maxHardwarePair; ++pair)
+        if (auto* split = findSplitTrack (node, pair))
+            tracks.addIfNotAlreadyThere (split);
+
+    return tracks;
+}
+
 //==============================================================================
 void KalvoProject::rebuildRouteCache() { noteRouter.refresh(); }
 

@@ -4,7 +4,9 @@
 #include "composition/nodes/CompositionNode.h"
 #include "composition/notes/NoteEvent.h"
 #include "composition/clock/PolyrhythmClock.h"
+#include "composition/clock/Transport.h"
 #include "core/project/ArrangementPlayer.h"
+#include "core/project/NodePlaybackWiring.h"
 #include "core/project/PlaybackRebuildRequester.h"
 #include "core/routing/IoNodeWiring.h"
 #include "core/control/LinkSync.h"
@@ -101,8 +103,10 @@ class SongController;
     song document) and ProjectSongAccess (what the song parameter bridge reaches).
 
     The project owns the SceneManager (the sixteen scenes) and is the
-    SceneHost it acts on; it is also the NoteRoutingGraph its router walks, and
-    the NodeTracks and PlaybackRebuildRequester its track collaborators use.
+    SceneHost it acts on; it is also the NoteRoutingGraph its router walks,
+    the NodeTracks, PlaybackRebuildRequester and NodePlaybackWiring its track
+    collaborators use, and
+    the Transport that panic, live recording and exports drive.
     It owns one song::SongController: in song mode play and stop go through
     it, and the clock tick follows the song's tempo instead of advancing scenes.
 */
@@ -110,6 +114,8 @@ class KalvoProject : public SceneHost,
                      public NoteRoutingGraph,
                      public NodeTracks,
                      public PlaybackRebuildRequester,
+                     public NodePlaybackWiring,
+                     public Transport,
                      private juce::AsyncUpdater
 {
 public:
@@ -173,6 +179,7 @@ public:
     static const juce::Identifier waveLaneProperty;
     engine::AudioTrack* findTrackForNode (const CompositionNode* node) const override;
     CompositionNode* findNodeForTrack (const engine::AudioTrack* track) const override;
+    juce::Array<engine::AudioTrack*> findAllTracksForNode (const CompositionNode* node) const override;
     /** Marks a track as the node's. */
     static void tagTrackWithNode (engine::AudioTrack& track, const CompositionNode& node);
 
@@ -183,7 +190,7 @@ public:
     void unwireConnection (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort,
                            int depth = 0);
     void disconnectAll (CompositionNode* node);
-    void wireUpNodeForPlayback (CompositionNode* node);
+    void wireUpNodeForPlayback (CompositionNode* node) override;
     void wireUpPattern (Pattern* pattern);
     void wireUpRhythm (Rhythm* rhythm);
     /** Lane 0, so the clock releases its delayed events, and a note output into the router. */
@@ -404,14 +411,14 @@ public:
     // Transport
     /** Clicks on the master output after the mastering chain; saved settings are set by the owner. */
     Metronome& getMetronome() noexcept { return metronome; }
-    void play();
+    void play() override;
     void startPlayback();
     void playHostAligned (double beat);
-    void playWithCountIn (double beats);
-    void stop();
+    void playWithCountIn (double beats) override;
+    void stop() override;
     void stopPlayback();
     void resetToBeat (double beat);
-    void rewind();
+    void rewind() override;
     bool isPlaying() const noexcept override { return clock.isRunning(); }
     /** The clock's position in beats; any thread. */
     double getCurrentBeat() const noexcept override { return clock.getPosition(); }
@@ -422,15 +429,15 @@ public:
         reaches renderLookaheadMs after editSeconds (along the edit's tempo), so that every
         note due before editSeconds has reached the engine. Pass it as the renderer's
         beforeBlock with the end of each block. */
-    void advanceClockForRender (double editSeconds);
+    void advanceClockForRender (double editSeconds) override;
     static constexpr double renderLookaheadMs = 20.0;
 
     /** An offline render of this live project (an export): stops playback, then plays from
         beat 0 with the clock moved only by advanceClockForRender (no clock thread) and the
         metronome silent. While it lasts, play, stop and rewind requests (keys, OSC, Link)
         are ignored. endOfflineRender stops that playback and puts clock and metronome back. */
-    void beginOfflineRender();
-    void endOfflineRender();
+    void beginOfflineRender() override;
+    void endOfflineRender() override;
     bool isRenderingOffline() const noexcept { return renderingOffline; }
 
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
@@ -475,6 +482,11 @@ public:
     //==============================================================================
     // Input and output nodes (see IoNodeWiring)
     IoNodeWiring& getIoNodeWiring() noexcept { return ioNodeWiring; }
+
+    // Collaborators the windows hand to the helpers that use them
+    NoteRouter& getNoteRouter() noexcept { return noteRouter; }
+    OutputRouting& getOutputRouting() noexcept { return outputRouting; }
+    NodeTrackPlugins& getNodeTrackPlugins() noexcept { return nodeTrackPlugins; }
     void sendMidiToNode (CompositionNode* node, const juce::MidiMessage& m, int depth = 0)
     {
         ioNodeWiring.sendMidiToNode (node, m, depth);
@@ -499,6 +511,11 @@ public:
     std::uint64_t getRandomSeed() const noexcept { return arrangementPlayer.getRandomSeed(); }
     void resetArrangementState() { arrangementPlayer.resetState(); }
     void refreshPlaybackEnd() { arrangementPlayer.refreshPlaybackEnd(); }
+    double findPlaybackEnd() override
+    {
+        refreshPlaybackEnd();
+        return clock.endPosition.load();
+    }
     int nextArrangementSection (int current) { return arrangementPlayer.nextSection (current); }
 
     /** The clock reads it on every step: while it runs, edit it under the graph lock. */
