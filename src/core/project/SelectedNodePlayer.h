@@ -17,8 +17,8 @@ class OutputRouting;
 class SelectedNodePlayer
 {
 public:
-    SelectedNodePlayer (NodeGraph& graph, NodeTracks& tracks, OutputRouting& outputs, NoteRouter& router) noexcept
-        : graph (graph), tracks (tracks), outputs (outputs), router (router)
+    SelectedNodePlayer (NodeGraph& g, NodeTracks& t, OutputRouting& o, NoteRouter& r) noexcept
+        : graph (g), tracks (t), outputs (o), router (r)
     {
     }
 
