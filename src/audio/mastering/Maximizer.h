@@ -66,8 +66,8 @@ private:
     std::array<TruePeakInterpolator, 2> interpolator;
     std::array<juce::dsp::FIR::Filter<float>, 2> bandLimit;
     float interSampleLimit = 1.0f;
-    juce::AudioBuffer<float> dry, bandLimited, interSamplePeaks;
-    std::vector<float> ceilingPerSample;
+    juce::AudioBuffer<float> dry, bandLimited, interSamplePeaks, stageATargets;
+    std::vector<float> ceilingPerSample, linkPerSample;
 };
 
 } // namespace kalvo::mastering
