@@ -76,8 +76,8 @@ void Maximizer::prepare (double rate, int oversamplingFactor, int maximumBlockSi
         lookaheadDelay[c].setLength (windowA);
         alignmentDelay[c].setLength (alignment);
         interpolator[c].design (taps, interpolatorPhases);
-        bandLimit[c].coefficients = bandLimitCoefficients;
-        bandLimit[c].prepare ({ rate, (juce::uint32) maximumBlockSize, 1 });
+        bandLimit[c].prepare (bandLimitCoefficients->getRawCoefficients(),
+                              (int) bandLimitCoefficients->getFilterOrder() + 1, maximumBlockSize);
         stageA[c].prepare (windowA, averageA, releaseCoefficient (factor * rate * 0.001, defaultReleaseMs));
         stageB[c].prepare (shortWindow, averageB, releaseCoefficient (rate * 0.001, defaultReleaseMs));
     }
@@ -170,9 +170,7 @@ void Maximizer::process (float* const* wet, int numSamples, Controls c, float& g
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* limited = bandLimited.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-            limited[i] = bandLimit[(size_t) ch].processSample (wet[ch][i]);
+        bandLimit[(size_t) ch].process (wet[ch], limited, numSamples);
 
         interpolator[(size_t) ch].process (limited, interSamplePeaks.getWritePointer (ch), numSamples);
     }

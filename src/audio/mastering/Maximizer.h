@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/mastering/BlockFirFilter.h"
 #include "audio/mastering/DelayLine.h"
 #include "audio/mastering/HalfBandOversampler.h"
 #include "audio/mastering/LookaheadGainStage.h"
@@ -64,7 +65,7 @@ private:
     std::array<DelayLine, 2> dryDelay, lookaheadDelay, alignmentDelay;
     std::array<LookaheadGainStage, 2> stageA, stageB;
     std::array<TruePeakInterpolator, 2> interpolator;
-    std::array<juce::dsp::FIR::Filter<float>, 2> bandLimit;
+    std::array<BlockFirFilter, 2> bandLimit;
     float interSampleLimit = 1.0f;
     juce::AudioBuffer<float> dry, bandLimited, interSamplePeaks, stageATargets;
     std::vector<float> ceilingPerSample, linkPerSample;
