@@ -65,21 +65,28 @@ int main (int argc, char** argv)
                 }
             });
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-        const auto cpuStart = bench::threadCpuSeconds();
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
-        const auto cpu = bench::threadCpuSeconds() - cpuStart;
-        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        const auto measure = [&] (const char* what)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+            const auto cpuStart = bench::threadCpuSeconds();
+            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+            const auto cpu = bench::threadCpuSeconds() - cpuStart;
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+
+            int showing = 0;
+            for (auto& card : panel.getCards())
+                showing += card->getLiveScope().isShowing() ? 1 : 0;
+            std::printf ("modulation panel, %s: %d cards (%d scopes showing), %.1f s\n", what, numCards, showing, wall);
+            std::printf ("message thread: %.3f s CPU = %.2f %% of a core (goal < 2 %%)\n", cpu, 100.0 * cpu / wall);
+        };
+        measure ("every card in view");
+        // Docked beside the canvas: the list scrolls and most cards lie outside the view.
+        panel.setSize (340, 700);
+        measure ("700 px high");
 
         running = false;
         clock.join();
-
-        int showing = 0;
-        for (auto& card : panel.getCards())
-            showing += card->getLiveScope().isShowing() ? 1 : 0;
-        std::printf ("modulation panel: %d cards (%d scopes showing), %.1f s\n", numCards, showing, wall);
-        std::printf ("message thread: %.3f s CPU = %.2f %% of a core (goal < 2 %%)\n", cpu, 100.0 * cpu / wall);
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return 0;

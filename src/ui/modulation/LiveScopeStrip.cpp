@@ -55,6 +55,14 @@ void LiveScopeStrip::frameTick()
     samples[(size_t) writeIndex] = value;
     writeIndex = (writeIndex + 1) % numSamples;
 
+    // Out of sight (scrolled out of a viewport) it only samples; paint draws the
+    // trace from the samples again once it shows.
+    if (isClippedOut())
+    {
+        traceValid = false;
+        return;
+    }
+
     if (! traceValid)
     {
         repaint();
@@ -69,6 +77,21 @@ void LiveScopeStrip::frameTick()
 
     if (! (wasUniform && value == previous))
         repaint();
+}
+
+bool LiveScopeStrip::isClippedOut() const
+{
+    auto area = getLocalBounds();
+    for (auto* c = static_cast<const juce::Component*> (this); c->getParentComponent() != nullptr;
+         c = c->getParentComponent())
+    {
+        if (c->isTransformed())
+            return false;
+        area = (area + c->getPosition()).getIntersection (c->getParentComponent()->getLocalBounds());
+        if (area.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 int LiveScopeStrip::scrollTrace (float previousRow, float newestRow)

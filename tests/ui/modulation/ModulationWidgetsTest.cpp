@@ -77,6 +77,39 @@ TEST (LiveScopeStrip, WithoutAValueSourceTheRingStaysUnchanged)
     EXPECT_FLOAT_EQ (strip.getSample (254), 0.0f);
 }
 
+TEST (LiveScopeStrip, ScrolledOutOfViewItKeepsSamplingAndShowsTheLiveTraceWhenBack)
+{
+    float value = -1.0f;
+    LiveScopeStrip strip ([&value] { return value; }, traceRed);
+    juce::Component content;
+    content.setSize (200, 600);
+    content.addAndMakeVisible (strip);
+    strip.setBounds (0, 0, 200, 40);
+    juce::Viewport viewport;
+    viewport.setViewedComponent (&content, false);
+    viewport.setSize (200, 100);
+
+    const auto tickAll = [&strip]
+    {
+        for (int i = 0; i < LiveScopeStrip::numSamples; ++i)
+            strip.frameTick();
+    };
+    tickAll();
+    const auto inView = redRows (render (viewport), 100);
+    ASSERT_FALSE (inView.empty());
+    EXPECT_GE (inView.front(), 30); // -1 lies at the bottom
+
+    viewport.setViewPosition (0, 400);
+    value = 1.0f;
+    tickAll();
+    EXPECT_FLOAT_EQ (strip.getSample (0), 1.0f);
+
+    viewport.setViewPosition (0, 0);
+    const auto back = redRows (render (viewport), 100);
+    ASSERT_FALSE (back.empty());
+    EXPECT_LE (back.back(), 10); // +1 lies at the top, nothing left of the old trace
+}
+
 TEST (BipolarArc, DraggingMovesEightyPixelsPerUnitAndDoubleClickResets)
 {
     struct Case
