@@ -22,10 +22,7 @@ constexpr int parts = 16;
 constexpr double songBeats = 64.0 * 4.0;
 
 /** The same id in every run: node seeds come from ids. */
-juce::Uuid fixedId (int n)
-{
-    return juce::Uuid (juce::String::formatted ("00000000-0000-4000-8000-%012x", n));
-}
+juce::Uuid fixedId (int n) { return juce::Uuid (juce::String::formatted ("00000000-0000-4000-8000-%012x", n)); }
 
 /** FNV-1a over every event's beat and bytes, in order. */
 std::uint64_t hashOf (const std::vector<song::SongMidiEvent>& events, std::uint64_t hash)

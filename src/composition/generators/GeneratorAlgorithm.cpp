@@ -347,8 +347,8 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
     if (! (cycle > 0.0))
         return;
 
-    const double a = wrapIntoCycle (lastPosition, cycle);
-    const double b = wrapIntoCycle (position, cycle);
+    const double a = cycleWrap.wrap (lastPosition, cycle);
+    const double b = cycleWrap.wrap (position, cycle);
 
     if (a == b)
         return;
@@ -449,18 +449,6 @@ double Generator::loopsIn (double beats) noexcept
     }
 
     return loopCount;
-}
-
-double Generator::wrapIntoCycle (double beats, double cycle) noexcept
-{
-    // fmod is exact, so the value kept from the last step is the very one it would give again.
-    if (beats == wrappedPositionOf && cycle == wrappedCycle)
-        return wrappedPosition;
-
-    wrappedPositionOf = beats;
-    wrappedCycle = cycle;
-    wrappedPosition = std::fmod (beats, cycle);
-    return wrappedPosition;
 }
 
 //==============================================================================
