@@ -241,6 +241,9 @@ private:
     RhythmKey cachedRhythmKey;
     MusicTheory::RhythmPattern cachedRhythm;
     bool cachedRhythmOrdered = false; // finite onsets in ascending order: windows found by binary search
+    // The first onset at or after onsetCursorBeat in the cached rhythm (not a number: none kept).
+    double onsetCursorBeat = std::numeric_limits<double>::quiet_NaN();
+    size_t onsetCursor = 0;
 
     // The last position wrapped into a rhythm cycle, so that a step wraps only its new end.
     CycleWrap cycleWrap;

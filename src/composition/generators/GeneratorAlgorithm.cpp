@@ -285,6 +285,7 @@ const MusicTheory::RhythmPattern& Generator::currentRhythm()
     }
 
     const auto& onsets = cachedRhythm.onsets;
+    onsetCursorBeat = std::numeric_limits<double>::quiet_NaN();
     cachedRhythmOrdered = std::all_of (onsets.begin(), onsets.end(), [] (double t) { return std::isfinite (t); })
                           && std::is_sorted (onsets.begin(), onsets.end());
     cachedRhythmKey = std::move (key);
@@ -399,7 +400,11 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
         // The onsets of [a, b), or of [0, b) then [a, cycle) across the cycle's end: in list order either way.
         const auto at = [&onsets] (double beat)
         { return (size_t) (std::lower_bound (onsets.begin(), onsets.end(), beat) - onsets.begin()); };
-        const auto fromA = at (a), toB = at (b);
+        // The last step's end is this step's start; a window short of the next onset needs no search.
+        const auto fromA = a == onsetCursorBeat ? onsetCursor : at (a);
+        const auto toB = a < b && (fromA == onsets.size() || onsets[fromA] >= b) ? fromA : at (b);
+        onsetCursorBeat = b;
+        onsetCursor = toB;
 
         if (a < b)
         {
