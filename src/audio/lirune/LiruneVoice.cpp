@@ -280,6 +280,7 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
     };
 
     // The pulse with vibrato (silent for an unvoiced phoneme) and the breath noise of the next sample.
+    const auto& sineTable = SineTable::get();
     const auto nextSources = [&] (bool voicedPhoneme, float& g, float& noise)
     {
         vibratoPhase += (double) s.vibratoRate * inverseRate;
@@ -287,7 +288,8 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
         if (vibratoPhase >= 1.0)
             vibratoPhase -= std::floor (vibratoPhase);
 
-        const double f0 = base * (double) smallExp2 (SineTable::sineOfPhase (vibratoPhase) * vibratoExponent);
+        const double f0 =
+            base * (double) smallExp2 (SineTable::sineOfPhase (sineTable, vibratoPhase) * vibratoExponent);
         g = 0.0f;
 
         if (f0 > 0.0 && sr > 0.0)

@@ -141,23 +141,29 @@ void TaboraVoice::fillLfo (const TaboraSettings& s, float* values, int numSample
 {
     const double step = (double) s.lfoRate / sampleRate;
     const float depth = s.lfoDepth;
+    const auto& sineTable = SineTable::get();
+
+    // The state in locals: the stores into values could otherwise be this voice's members.
+    double phase = lfoPhase;
+    float held = sampleAndHold;
+    std::uint32_t random = randomState;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        lfoPhase += step;
+        phase += step;
 
-        if (lfoPhase >= 1.0)
+        if (phase >= 1.0)
         {
-            lfoPhase -= std::floor (lfoPhase);
-            sampleAndHold = (float) (randomState % 65536u) / 32768.0f - 1.0f;
-            randomState = randomState * 1664525u + 1013904223u;
+            phase -= std::floor (phase);
+            held = (float) (random % 65536u) / 32768.0f - 1.0f;
+            random = random * 1664525u + 1013904223u;
         }
 
-        const float p = (float) lfoPhase;
+        const float p = (float) phase;
         float shape = 0.0f;
 
         if constexpr (wave == 0)
-            shape = SineTable::sineOfPhase (lfoPhase);
+            shape = SineTable::sineOfPhase (sineTable, phase);
         else if constexpr (wave == 1)
             shape = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
         else if constexpr (wave == 2)
@@ -165,10 +171,14 @@ void TaboraVoice::fillLfo (const TaboraSettings& s, float* values, int numSample
         else if constexpr (wave == 3)
             shape = p < 0.5f ? 1.0f : -1.0f;
         else if constexpr (wave == 4)
-            shape = sampleAndHold;
+            shape = held;
 
         values[i] = shape * depth;
     }
+
+    lfoPhase = phase;
+    sampleAndHold = held;
+    randomState = random;
 }
 
 void TaboraVoice::fillLfo (const TaboraSettings& s, float* values, int numSamples) noexcept
