@@ -14,49 +14,54 @@ namespace kalvo
 namespace
 {
 constexpr int frameMask = WavetableCategory::frameLength - 1;
+static_assert (WavetableCategory::frameLength == 1 << 11);
 
-inline const float* frameOf (const float* const* frames, int n) noexcept { return frames[n]; }
-inline const float* frameOf (const float* frame, int) noexcept { return frame; }
+// A copy reads frame f and f + 1 of its category: frames follow each other, so both are offsets
+// (f x frameLength floats) from the first frame, one for the run or one a sample.
+inline int offsetOf (const int* offsets, int n) noexcept { return offsets[n]; }
+inline int offsetOf (int offset, int) noexcept { return offset; }
+inline __m128i offsetsOf (const int* offsets, int n) noexcept
+{
+    return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (offsets + n));
+}
+inline __m128i offsetsOf (int offset, int) noexcept { return _mm_set1_epi32 (offset); }
 inline float blendOf (const float* blends, int n) noexcept { return blends[n]; }
 inline float blendOf (float blend, int) noexcept { return blend; }
+inline __m128 blendsOf (const float* blends, int n) noexcept { return _mm_loadu_ps (blends + n); }
+inline __m128 blendsOf (float blend, int) noexcept { return _mm_set1_ps (blend); }
 
 /** Four samples of one copy at table positions x (0..frameLength), in SSE lanes:
     each lane does what one sample alone does, with its table loads gathered by hand. */
-template <typename Frames, typename Blends>
-inline __m128 readFour (Frames first, Frames second, Blends blend, __m128 x, int n) noexcept
+template <typename Offsets, typename Blends>
+inline __m128 readFour (const float* frames, Offsets offsets, Blends blend, __m128 x, int n) noexcept
 {
     const __m128i whole = _mm_cvttps_epi32 (x); // positions >= 0: truncation is the floor
     const __m128i i0 = _mm_and_si128 (whole, _mm_set1_epi32 (frameMask));
     const __m128i i1 = _mm_and_si128 (_mm_add_epi32 (i0, _mm_set1_epi32 (1)), _mm_set1_epi32 (frameMask));
     const __m128 t = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+    const __m128i first = offsetsOf (offsets, n), next = _mm_set1_epi32 (WavetableCategory::frameLength);
 
-    alignas (16) int lo[4], hi[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (lo), i0);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (hi), i1);
+    alignas (16) int aLo[4], aHi[4], bLo[4], bHi[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (aLo), _mm_add_epi32 (first, i0));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (aHi), _mm_add_epi32 (first, i1));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (bLo), _mm_add_epi32 (_mm_add_epi32 (first, next), i0));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (bHi), _mm_add_epi32 (_mm_add_epi32 (first, next), i1));
 
-    const float *a0 = frameOf (first, n), *a1 = frameOf (first, n + 1), *a2 = frameOf (first, n + 2),
-                *a3 = frameOf (first, n + 3);
-    const float *b0 = frameOf (second, n), *b1 = frameOf (second, n + 1), *b2 = frameOf (second, n + 2),
-                *b3 = frameOf (second, n + 3);
+    const auto gather = [frames] (const int* at) noexcept
+    { return _mm_setr_ps (frames[at[0]], frames[at[1]], frames[at[2]], frames[at[3]]); };
+    const __m128 a0 = gather (aLo), a1 = gather (aHi), b0 = gather (bLo), b1 = gather (bHi);
 
-    const __m128 aLo = _mm_setr_ps (a0[lo[0]], a1[lo[1]], a2[lo[2]], a3[lo[3]]);
-    const __m128 aHi = _mm_setr_ps (a0[hi[0]], a1[hi[1]], a2[hi[2]], a3[hi[3]]);
-    const __m128 bLo = _mm_setr_ps (b0[lo[0]], b1[lo[1]], b2[lo[2]], b3[lo[3]]);
-    const __m128 bHi = _mm_setr_ps (b0[hi[0]], b1[hi[1]], b2[hi[2]], b3[hi[3]]);
-    const __m128 blends =
-        _mm_setr_ps (blendOf (blend, n), blendOf (blend, n + 1), blendOf (blend, n + 2), blendOf (blend, n + 3));
-
-    const __m128 va = _mm_add_ps (aLo, _mm_mul_ps (_mm_sub_ps (aHi, aLo), t));
-    const __m128 vb = _mm_add_ps (bLo, _mm_mul_ps (_mm_sub_ps (bHi, bLo), t));
-    return _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), blends));
+    const __m128 va = _mm_add_ps (a0, _mm_mul_ps (_mm_sub_ps (a1, a0), t));
+    const __m128 vb = _mm_add_ps (b0, _mm_mul_ps (_mm_sub_ps (b1, b0), t));
+    return _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), blendsOf (blend, n)));
 }
 
 /** One sample of one copy, as readFour does it in a lane. */
-template <typename Frames, typename Blends>
-inline float readOne (Frames first, Frames second, Blends blend, float x, int n) noexcept
+template <typename Offsets, typename Blends>
+inline float readOne (const float* frames, Offsets offsets, Blends blend, float x, int n) noexcept
 {
-    const float* a = frameOf (first, n);
-    const float* b = frameOf (second, n);
+    const float* a = frames + offsetOf (offsets, n);
+    const float* b = a + WavetableCategory::frameLength;
     const int whole = (int) x;
     const int i0 = whole & frameMask;
     const int i1 = (i0 + 1) & frameMask;
@@ -69,9 +74,9 @@ inline float readOne (Frames first, Frames second, Blends blend, float x, int n)
 /** The copies' mix of numSamples samples from their positions (one copy's one after the other,
     more copies' four a sample, copy by copy):
     sum and side are added copy after copy from zero, as one copy at a time would. */
-template <typename Frames, typename Blends>
-void mixCopies (Frames first, Frames second, Blends blend, const float* positions, const float* balances, int count,
-                float inverseCount, float* left, float* right, int numSamples) noexcept
+template <typename Offsets, typename Blends>
+void mixCopies (const float* frames, Offsets offsets, Blends blend, const float* positions, const float* balances,
+                int count, float inverseCount, float* left, float* right, int numSamples) noexcept
 {
     int n = 0;
     const __m128 inverse = _mm_set1_ps (inverseCount);
@@ -98,7 +103,7 @@ void mixCopies (Frames first, Frames second, Blends blend, const float* position
 
         for (int i = 0; i < count; ++i)
         {
-            const __m128 v = readFour (first, second, blend, count == 1 ? x0 : xs[i], n);
+            const __m128 v = readFour (frames, offsets, blend, count == 1 ? x0 : xs[i], n);
             sum = _mm_add_ps (sum, v);
             side = _mm_add_ps (side, _mm_mul_ps (v, _mm_set1_ps (balances[i])));
         }
@@ -113,7 +118,7 @@ void mixCopies (Frames first, Frames second, Blends blend, const float* position
 
         for (int i = 0; i < count; ++i)
         {
-            const float v = readOne (first, second, blend, positions[stride * n + i], n);
+            const float v = readOne (frames, offsets, blend, positions[stride * n + i], n);
             sum += v;
             side += v * balances[i];
         }
@@ -123,22 +128,58 @@ void mixCopies (Frames first, Frames second, Blends blend, const float* position
     }
 }
 
-/** Phases of copies in two-lane registers: p += step x ratio, wrapped into 0..1 as one copy alone is. */
+/** Each sample's morph 0..1 as its first frame's offset and the blend towards the next, four at a time;
+    each lane works out what jlimit and a float to int cast do for one. */
+void pickFrames (const float* morphs, int* offsets, float* blends, int numSamples) noexcept
+{
+    int n = 0;
+
+    for (; n + 4 <= numSamples; n += 4)
+    {
+        const __m128 x = _mm_loadu_ps (morphs + n), one = _mm_set1_ps (1.0f);
+        const __m128 above = _mm_cmplt_ps (one, x);
+        const __m128 limited = _mm_andnot_ps (_mm_cmplt_ps (x, _mm_setzero_ps()),
+                                              _mm_or_ps (_mm_and_ps (above, one), _mm_andnot_ps (above, x)));
+        const __m128 position = _mm_mul_ps (limited, _mm_set1_ps (4.0f));
+        const __m128i whole = _mm_cvttps_epi32 (position), three = _mm_set1_epi32 (3);
+        const __m128i over = _mm_cmpgt_epi32 (whole, three);
+        const __m128i f = _mm_andnot_si128 (_mm_cmplt_epi32 (whole, _mm_setzero_si128()),
+                                            _mm_or_si128 (_mm_and_si128 (over, three), _mm_andnot_si128 (over, whole)));
+        _mm_storeu_ps (blends + n, _mm_sub_ps (position, _mm_cvtepi32_ps (f)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (offsets + n), _mm_slli_epi32 (f, 11));
+    }
+
+    for (; n < numSamples; ++n)
+    {
+        const float position = juce::jlimit (0.0f, 1.0f, morphs[n]) * 4.0f;
+        const int f = juce::jlimit (0, 3, (int) position);
+        blends[n] = position - (float) f;
+        offsets[n] = f * WavetableCategory::frameLength;
+    }
+}
+
+/** Phases of copies in two-lane registers: p += step x ratio, wrapped into 0..1 as one copy alone is.
+    The wrap is a rare branch, not a mask, so the add alone chains one sample to the next. */
 inline __m128d advance (__m128d phase, __m128d increment) noexcept
 {
-    const __m128d one = _mm_set1_pd (1.0);
     phase = _mm_add_pd (phase, increment);
-    phase = _mm_sub_pd (phase, _mm_and_pd (_mm_cmpge_pd (phase, one), one)); // x - 0 is x
 
-    // Phases stay within 0..1, so the common case needs no floor.
-    if (_mm_movemask_pd (_mm_cmpge_pd (phase, one)) != 0)
+    if (_mm_movemask_pd (_mm_cmpge_pd (phase, _mm_set1_pd (1.0))) != 0)
     {
         alignas (16) double p[2];
         _mm_store_pd (p, phase);
 
         for (auto& x : p)
+        {
             if (x >= 1.0)
-                x -= std::floor (x);
+            {
+                x -= 1.0;
+
+                // Phases stay within 0..1, so the common case needs no floor.
+                if (x >= 1.0)
+                    x -= std::floor (x);
+            }
+        }
 
         phase = _mm_load_pd (p);
     }
@@ -177,17 +218,16 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
     if (count != cachedCount || detuneSemitones != cachedDetune)
         updateRatios (count, detuneSemitones);
 
-    const auto& table = bank.getCategory (category);
+    const float* frames = bank.getCategory (category).frames[0].data();
     const double baseStep = frequency / sampleRate;
     const float inverseCount = 1.0f / (float) count;
 
     // Over runs of samples: first the phases of all copies side by side (they depend on
     // the sample before), then the table reads, four samples of a copy at a time.
     constexpr int run = 64;
-    float blends[run];
+    alignas (16) float blends[run];
     alignas (16) float positions[4 * run];
-    const float* firstFrames[run];
-    const float* secondFrames[run];
+    alignas (16) int offsets[run];
 
     __m128d phase01 = _mm_loadu_pd (phases.data()), phase23 = _mm_loadu_pd (phases.data() + 2);
     const __m128d ratio01 = _mm_loadu_pd (ratios.data()), ratio23 = _mm_loadu_pd (ratios.data() + 2);
@@ -201,20 +241,10 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
         float position = juce::jlimit (0.0f, 1.0f, morph) * 4.0f;
         int f = juce::jlimit (0, 3, (int) position);
         const float steadyBlend = position - (float) f;
-        const float* steadyA = table.frames[(size_t) f].data();
-        const float* steadyB = table.frames[(size_t) f + 1].data();
+        const int steadyOffset = f * length;
 
         if (morphs != nullptr)
-        {
-            for (int n = 0; n < m; ++n)
-            {
-                position = juce::jlimit (0.0f, 1.0f, morphs[done + n]) * 4.0f;
-                f = juce::jlimit (0, 3, (int) position);
-                blends[n] = position - (float) f;
-                firstFrames[n] = table.frames[(size_t) f].data();
-                secondFrames[n] = table.frames[(size_t) f + 1].data();
-            }
-        }
+            pickFrames (morphs + done, offsets, blends, m);
 
         if (count == 1)
         {
@@ -256,10 +286,10 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
         }
 
         if (morphs != nullptr)
-            mixCopies (firstFrames, secondFrames, blends, positions, balances.data(), count, inverseCount, left + done,
+            mixCopies (frames, offsets, blends, positions, balances.data(), count, inverseCount, left + done,
                        right + done, m);
         else
-            mixCopies (steadyA, steadyB, steadyBlend, positions, balances.data(), count, inverseCount, left + done,
+            mixCopies (frames, steadyOffset, steadyBlend, positions, balances.data(), count, inverseCount, left + done,
                        right + done, m);
     }
 
