@@ -10,6 +10,18 @@ namespace
 constexpr float maxGrainMs = 10000.0f;
 
 float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
+
+/** The grain envelope at t (0..1 of the grain): 0 Hann, 1 triangle, 2 trapezoid, otherwise flat. */
+float window (int type, float t) noexcept
+{
+    switch (type)
+    {
+        case 0: return 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * t));
+        case 1: return t < 0.5f ? 2.0f * t : 2.0f * (1.0f - t);
+        case 2: return t < 0.15f ? t / 0.15f : (t > 0.85f ? (1.0f - t) / 0.15f : 1.0f);
+        default: return 1.0f;
+    }
+}
 } // namespace
 
 GranularPlugin::GranularPlugin (const engine::PluginCreationInfo& info) : SampleSourcePlugin (info) {}
@@ -62,17 +74,6 @@ float GranularPlugin::nextRandom() noexcept
 {
     randomState = randomState * 1664525u + 1013904223u;
     return (float) (randomState & 0x7fffffu) / (float) (1u << 23);
-}
-
-float GranularPlugin::window (int type, float t) noexcept
-{
-    switch (type)
-    {
-        case 0: return 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * t));
-        case 1: return t < 0.5f ? 2.0f * t : 2.0f * (1.0f - t);
-        case 2: return t < 0.15f ? t / 0.15f : (t > 0.85f ? (1.0f - t) / 0.15f : 1.0f);
-        default: return 1.0f;
-    }
 }
 
 void GranularPlugin::spawnGrain (const NodeAudioSnapshot& snapshot, float grainGain, double rate, int note) noexcept
@@ -219,6 +220,79 @@ void GranularPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexc
         meanGrainPosition.store ((float) (sum / sounding), std::memory_order_relaxed);
 }
 
+namespace
+{
+/** One grain's walk through a block: its read position and its window's rotation. */
+struct GrainRun
+{
+    double v, step, cosPhase, sinPhase, cosStep, sinStep;
+    float left, right;
+    int age, length, remaining;
+};
+
+/** What the source sounds at a run's read position, through its window. */
+template <bool hann>
+[[gnu::always_inline]] inline float grainSample (const GrainRun& r, int type, const float* source,
+                                                 int lastFrame) noexcept
+{
+    const auto amplitude = hann ? 0.5f * (1.0f - (float) r.cosPhase) : window (type, (float) r.age / (float) r.length);
+    const auto i0 = juce::jlimit (0, lastFrame, (int) r.v);
+    const auto i1 = i0 == lastFrame ? 0 : i0 + 1;
+    const auto f = (float) (r.v - i0);
+    return (source[i0] + (source[i1] - source[i0]) * f) * amplitude;
+}
+
+[[gnu::always_inline]] inline void advance (GrainRun& r, double frames) noexcept
+{
+    ++r.age;
+    r.v += r.step;
+
+    if (r.v >= frames)
+        r.v -= frames;
+    else if (r.v < 0.0)
+        r.v += frames;
+
+    const auto c = r.cosPhase * r.cosStep - r.sinPhase * r.sinStep;
+    r.sinPhase = r.sinPhase * r.cosStep + r.cosPhase * r.sinStep;
+    r.cosPhase = c;
+}
+
+struct GrainOutput
+{
+    const float *sourceLeft, *sourceRight;
+    int lastFrame;
+    double frames;
+    float *left, *right;
+    int type;
+};
+
+/** Adds samples from..to of one run into the output. */
+template <bool hann, bool stereo>
+void renderRun (GrainRun& run, const GrainOutput& o, int from, int to) noexcept
+{
+    auto r = run;
+
+    for (int j = from; j < to; ++j)
+    {
+        o.left[j] += grainSample<hann> (r, o.type, o.sourceLeft, o.lastFrame) * r.left;
+
+        if constexpr (stereo)
+            o.right[j] += grainSample<hann> (r, o.type, o.sourceRight, o.lastFrame) * r.right;
+
+        advance (r, o.frames);
+    }
+
+    run = r;
+}
+
+template <bool hann, bool stereo>
+void renderRuns (GrainRun* runs, int numRuns, const GrainOutput& o) noexcept
+{
+    for (int i = 0; i < numRuns; ++i)
+        renderRun<hann, stereo> (runs[i], o, 0, runs[i].remaining);
+}
+} // namespace
+
 void GranularPlugin::renderGrains (const NodeAudioSnapshot& snapshot, juce::AudioBuffer<float>& dest, int start,
                                    int count) noexcept
 {
@@ -236,9 +310,9 @@ void GranularPlugin::renderGrains (const NodeAudioSnapshot& snapshot, juce::Audi
     if (numDest < 1)
         return;
 
-    const auto* srcLeft = source.getReadPointer (0);
-    const auto* srcRight = source.getReadPointer (juce::jmin (1, sourceChannels - 1));
-    const auto lastFrame = (int) frames - 1;
+    std::array<GrainRun, maxGrains> runs;
+    std::array<Grain*, maxGrains> owners;
+    int numRuns = 0;
 
     for (auto& g : grains)
     {
@@ -266,36 +340,35 @@ void GranularPlugin::renderGrains (const NodeAudioSnapshot& snapshot, juce::Audi
             v += frames;
 
         const auto phaseStep = juce::MathConstants<double>::twoPi / (double) g.lengthSamples;
-        auto cosPhase = std::cos (phaseStep * g.age), sinPhase = std::sin (phaseStep * g.age);
-        const auto cosStep = std::cos (phaseStep), sinStep = std::sin (phaseStep);
-        auto* outLeft = dest.getWritePointer (0, start);
-        auto* outRight = numDest > 1 ? dest.getWritePointer (1, start) : nullptr;
+        runs[(size_t) numRuns] = { v,
+                                   step,
+                                   std::cos (phaseStep * g.age),
+                                   std::sin (phaseStep * g.age),
+                                   std::cos (phaseStep),
+                                   std::sin (phaseStep),
+                                   left,
+                                   right,
+                                   g.age,
+                                   g.lengthSamples,
+                                   remaining };
+        owners[(size_t) numRuns++] = &g;
+    }
 
-        for (int j = 0; j < remaining; ++j)
-        {
-            const auto amplitude =
-                type == 0 ? 0.5f * (1.0f - (float) cosPhase) : window (type, (float) g.age / (float) g.lengthSamples);
-            const auto i0 = juce::jlimit (0, lastFrame, (int) v);
-            const auto i1 = i0 == lastFrame ? 0 : i0 + 1;
-            const auto f = (float) (v - i0);
+    const GrainOutput output { source.getReadPointer (0),
+                               source.getReadPointer (juce::jmin (1, sourceChannels - 1)),
+                               (int) frames - 1,
+                               frames,
+                               dest.getWritePointer (0, start),
+                               numDest > 1 ? dest.getWritePointer (1, start) : nullptr,
+                               type };
+    const auto render = type == 0 ? (numDest > 1 ? &renderRuns<true, true> : &renderRuns<true, false>)
+                                  : (numDest > 1 ? &renderRuns<false, true> : &renderRuns<false, false>);
+    render (runs.data(), numRuns, output);
 
-            outLeft[j] += (srcLeft[i0] + (srcLeft[i1] - srcLeft[i0]) * f) * amplitude * left;
-
-            if (outRight != nullptr)
-                outRight[j] += (srcRight[i0] + (srcRight[i1] - srcRight[i0]) * f) * amplitude * right;
-
-            ++g.age;
-            v += step;
-
-            if (v >= frames)
-                v -= frames;
-            else if (v < 0.0)
-                v += frames;
-
-            const auto c = cosPhase * cosStep - sinPhase * sinStep;
-            sinPhase = sinPhase * cosStep + cosPhase * sinStep;
-            cosPhase = c;
-        }
+    for (int i = 0; i < numRuns; ++i)
+    {
+        auto& g = *owners[(size_t) i];
+        g.age = runs[(size_t) i].age;
 
         if (g.age >= g.lengthSamples)
             g.active = false;
