@@ -1,5 +1,7 @@
 #include "audio/dromko/DromkoVoice.h"
 
+#include "base/FastMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -118,7 +120,7 @@ void DromkoVoice::render (const DromkoSound& s, float* left, float* right, int n
 
         switch (withTone ? s.waveShape : -1)
         {
-            case 0: tone = std::sin (juce::MathConstants<float>::twoPi * f); break;
+            case 0: tone = fastmath::sinOfTurns (f); break;
             case 1: tone = f < 0.25f ? 4.0f * f : (f < 0.75f ? 2.0f - 4.0f * f : 4.0f * f - 4.0f); break;
             case 2: tone = 2.0f * f - 1.0f; break;
             case 3: tone = f < 0.5f ? 1.0f : -1.0f; break;
@@ -155,7 +157,7 @@ void DromkoVoice::render (const DromkoSound& s, float* left, float* right, int n
         }
 
         if (driven)
-            mix = std::tanh (driveGain * mix);
+            mix = fastmath::tanh (driveGain * mix);
 
         const float y = nextEnvelope() * out * mix;
         left[i] += y * s.leftGain;
