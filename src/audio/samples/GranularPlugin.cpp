@@ -230,27 +230,34 @@ struct GrainRun
     int age, length, remaining;
 };
 
-/** What the source sounds at a run's read position, through its window. */
-template <bool hann>
+/** What the source sounds at a run's read position, through its window. Unchecked, the
+    position is known to lie in 0..lastFrame - 1, where the clamp and the wrap to frame 0
+    change nothing. */
+template <bool hann, bool checked>
 [[gnu::always_inline]] inline float grainSample (const GrainRun& r, int type, const float* source,
                                                  int lastFrame) noexcept
 {
     const auto amplitude = hann ? 0.5f * (1.0f - (float) r.cosPhase) : window (type, (float) r.age / (float) r.length);
-    const auto i0 = juce::jlimit (0, lastFrame, (int) r.v);
-    const auto i1 = i0 == lastFrame ? 0 : i0 + 1;
+    const auto i0 = checked ? juce::jlimit (0, lastFrame, (int) r.v) : (int) r.v;
+    const auto i1 = checked && i0 == lastFrame ? 0 : i0 + 1;
     const auto f = (float) (r.v - i0);
     return (source[i0] + (source[i1] - source[i0]) * f) * amplitude;
 }
 
+/** One step on; unchecked, the new position is known to stay inside the audio. */
+template <bool checked>
 [[gnu::always_inline]] inline void advance (GrainRun& r, double frames) noexcept
 {
     ++r.age;
     r.v += r.step;
 
-    if (r.v >= frames)
-        r.v -= frames;
-    else if (r.v < 0.0)
-        r.v += frames;
+    if constexpr (checked)
+    {
+        if (r.v >= frames)
+            r.v -= frames;
+        else if (r.v < 0.0)
+            r.v += frames;
+    }
 
     const auto c = r.cosPhase * r.cosStep - r.sinPhase * r.sinStep;
     r.sinPhase = r.sinPhase * r.cosStep + r.cosPhase * r.sinStep;
@@ -266,20 +273,44 @@ struct GrainOutput
     int type;
 };
 
-/** Adds samples from..to of one run into the output. */
+template <bool hann, bool stereo, bool checked>
+[[gnu::always_inline]] inline void addSample (GrainRun& r, const GrainOutput& o, int j) noexcept
+{
+    o.left[j] += grainSample<hann, checked> (r, o.type, o.sourceLeft, o.lastFrame) * r.left;
+
+    if constexpr (stereo)
+        o.right[j] += grainSample<hann, checked> (r, o.type, o.sourceRight, o.lastFrame) * r.right;
+
+    advance<checked> (r, o.frames);
+}
+
+/** How many samples (at most limit) the run can take from here with its position staying in
+    0..lastFrame - 1 throughout; two steps of margin cover the rounding of the running sum. */
+int uncheckedSteps (const GrainRun& r, int lastFrame, int limit) noexcept
+{
+    const auto size = std::abs (r.step);
+
+    if (! (size >= 1.0e-3) || r.v < 0.0 || r.v >= (double) lastFrame)
+        return 0;
+
+    const auto room = r.step > 0.0 ? (double) lastFrame - r.v : r.v;
+    return (int) juce::jlimit (0.0, (double) limit, std::floor (room / size) - 2.0);
+}
+
+/** Adds samples from..to of one run into the output: the stretches that stay inside the
+    audio without the per-sample clamp and wrap tests, the samples near its ends with them. */
 template <bool hann, bool stereo>
 void renderRun (GrainRun& run, const GrainOutput& o, int from, int to) noexcept
 {
     auto r = run;
 
-    for (int j = from; j < to; ++j)
+    for (int j = from; j < to;)
     {
-        o.left[j] += grainSample<hann> (r, o.type, o.sourceLeft, o.lastFrame) * r.left;
+        for (const auto end = j + uncheckedSteps (r, o.lastFrame, to - j); j < end; ++j)
+            addSample<hann, stereo, false> (r, o, j);
 
-        if constexpr (stereo)
-            o.right[j] += grainSample<hann> (r, o.type, o.sourceRight, o.lastFrame) * r.right;
-
-        advance (r, o.frames);
+        if (j < to)
+            addSample<hann, stereo, true> (r, o, j++);
     }
 
     run = r;
