@@ -44,9 +44,9 @@ TEST (FastMath, TanhStaysWithinTwoMillionthsOfTheLibraryAndSaturatesAtOne)
 
     const auto big = std::numeric_limits<float>::max();
 
-    for (const auto& c : { Case { 0.0f, 0.0f }, Case { 1.0e-30f, 1.0e-30f }, Case { -1.0e-30f, -1.0e-30f },
-                           Case { 8.0f, 1.0f }, Case { -8.0f, -1.0f }, Case { 1.0e4f, 1.0f }, Case { big, 1.0f },
-                           Case { -big, -1.0f } })
+    for (const auto& c :
+         { Case { 0.0f, 0.0f }, Case { 1.0e-30f, 1.0e-30f }, Case { -1.0e-30f, -1.0e-30f }, Case { 8.0f, 1.0f },
+           Case { -8.0f, -1.0f }, Case { 1.0e4f, 1.0f }, Case { big, 1.0f }, Case { -big, -1.0f } })
     {
         EXPECT_NEAR (fastmath::tanh (c.x), c.expected, 2.0e-6f * std::abs (c.expected) + 1.0e-36f) << c.x;
         EXPECT_LE (std::abs (fastmath::tanh (c.x)), 1.0f) << c.x;
