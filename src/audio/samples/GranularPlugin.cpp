@@ -2,6 +2,10 @@
 
 #include "base/Logger.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kalvo
 {
 
@@ -316,10 +320,123 @@ void renderRun (GrainRun& run, const GrainOutput& o, int from, int to) noexcept
     run = r;
 }
 
+#if defined(__SSE2__)
+/** Two Hann-windowed runs into stereo side by side, each register holding both runs' read
+    positions or rotations: every lane does its run's own arithmetic, and each output sample
+    adds the first run's share and then the second's, as one run after the other would. */
+class HannStereoPair
+{
+public:
+    HannStereoPair (const GrainRun& a, const GrainRun& b, const GrainOutput& output) noexcept
+        : o (output), v (_mm_set_pd (b.v, a.v)), cosPhase (_mm_set_pd (b.cosPhase, a.cosPhase)),
+          sinPhase (_mm_set_pd (b.sinPhase, a.sinPhase)), step (_mm_set_pd (b.step, a.step)),
+          cosStep (_mm_set_pd (b.cosStep, a.cosStep)), sinStep (_mm_set_pd (b.sinStep, a.sinStep)),
+          frames (_mm_set1_pd (output.frames)), gains (_mm_set_ps (b.right, b.left, a.right, a.left))
+    {
+    }
+
+    template <bool checked>
+    [[gnu::always_inline]] void addSample (int j) noexcept
+    {
+        const auto amplitude =
+            _mm_mul_ps (_mm_set1_ps (0.5f), _mm_sub_ps (_mm_set1_ps (1.0f), _mm_cvtpd_ps (cosPhase)));
+        auto index = _mm_cvttpd_epi32 (v);
+        auto i0a = _mm_cvtsi128_si32 (index), i0b = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1));
+
+        if constexpr (checked)
+        {
+            i0a = juce::jlimit (0, o.lastFrame, i0a);
+            i0b = juce::jlimit (0, o.lastFrame, i0b);
+            index = _mm_set_epi32 (0, 0, i0b, i0a);
+        }
+
+        const auto i1a = checked && i0a == o.lastFrame ? 0 : i0a + 1;
+        const auto i1b = checked && i0b == o.lastFrame ? 0 : i0b + 1;
+        const auto f = _mm_cvtpd_ps (_mm_sub_pd (v, _mm_cvtepi32_pd (index)));
+        const auto x0 = _mm_set_ps (o.sourceRight[i0b], o.sourceLeft[i0b], o.sourceRight[i0a], o.sourceLeft[i0a]);
+        const auto x1 = _mm_set_ps (o.sourceRight[i1b], o.sourceLeft[i1b], o.sourceRight[i1a], o.sourceLeft[i1a]);
+        const auto lerp = _mm_add_ps (x0, _mm_mul_ps (_mm_sub_ps (x1, x0), _mm_unpacklo_ps (f, f)));
+        const auto shares = _mm_mul_ps (_mm_mul_ps (lerp, _mm_unpacklo_ps (amplitude, amplitude)), gains);
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, shares);
+        o.left[j] = (o.left[j] + lanes[0]) + lanes[2];
+        o.right[j] = (o.right[j] + lanes[1]) + lanes[3];
+
+        v = _mm_add_pd (v, step);
+
+        if constexpr (checked)
+        {
+            const auto over = _mm_cmpge_pd (v, frames), under = _mm_cmplt_pd (v, _mm_setzero_pd());
+            v = _mm_or_pd (
+                _mm_or_pd (_mm_and_pd (over, _mm_sub_pd (v, frames)), _mm_and_pd (under, _mm_add_pd (v, frames))),
+                _mm_andnot_pd (_mm_or_pd (over, under), v));
+        }
+
+        const auto c = _mm_sub_pd (_mm_mul_pd (cosPhase, cosStep), _mm_mul_pd (sinPhase, sinStep));
+        sinPhase = _mm_add_pd (_mm_mul_pd (sinPhase, cosStep), _mm_mul_pd (cosPhase, sinStep));
+        cosPhase = c;
+    }
+
+    /** Both runs' state, as if each had rendered on its own for the samples so far. */
+    void store (GrainRun& a, GrainRun& b) const noexcept
+    {
+        alignas (16) double lanes[2];
+        _mm_store_pd (lanes, v);
+        a.v = lanes[0];
+        b.v = lanes[1];
+        _mm_store_pd (lanes, cosPhase);
+        a.cosPhase = lanes[0];
+        b.cosPhase = lanes[1];
+        _mm_store_pd (lanes, sinPhase);
+        a.sinPhase = lanes[0];
+        b.sinPhase = lanes[1];
+    }
+
+private:
+    const GrainOutput& o;
+    __m128d v, cosPhase, sinPhase;
+    const __m128d step, cosStep, sinStep, frames;
+    const __m128 gains;
+};
+
+void renderHannStereoPair (GrainRun& a, GrainRun& b, const GrainOutput& o) noexcept
+{
+    const auto both = juce::jmin (a.remaining, b.remaining);
+    HannStereoPair pair (a, b, o);
+
+    for (int j = 0; j < both;)
+    {
+        pair.store (a, b);
+        const auto unchecked =
+            juce::jmin (uncheckedSteps (a, o.lastFrame, both - j), uncheckedSteps (b, o.lastFrame, both - j));
+
+        for (const auto end = j + unchecked; j < end; ++j)
+            pair.addSample<false> (j);
+
+        if (j < both)
+            pair.addSample<true> (j++);
+    }
+
+    pair.store (a, b);
+    a.age += both;
+    b.age += both;
+    renderRun<true, true> (a, o, both, a.remaining);
+    renderRun<true, true> (b, o, both, b.remaining);
+}
+#endif
+
 template <bool hann, bool stereo>
 void renderRuns (GrainRun* runs, int numRuns, const GrainOutput& o) noexcept
 {
-    for (int i = 0; i < numRuns; ++i)
+    int i = 0;
+
+#if defined(__SSE2__)
+    if constexpr (hann && stereo)
+        for (; i + 1 < numRuns; i += 2)
+            renderHannStereoPair (runs[i], runs[i + 1], o);
+#endif
+
+    for (; i < numRuns; ++i)
         renderRun<hann, stereo> (runs[i], o, 0, runs[i].remaining);
 }
 } // namespace
