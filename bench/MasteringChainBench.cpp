@@ -2,11 +2,14 @@
 // in 512-sample blocks, in both quality modes, with the default chain and with
 // every module on; and the loudness meter alone. Printed as the share of one
 // core (goals: under 8 % for the chain in the finalize mode, under 0.3 % for the meter).
+// Each chain line ends with a hash of every output sample: a change for speed keeps it.
 #include "audio/mastering/LoudnessMeter.h"
 #include "audio/mastering/MasteringEngine.h"
 
 #include "BenchSupport.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 
 using namespace kalvo::mastering;
@@ -17,10 +20,16 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double seconds = 20.0;
 
-/** Seconds of processing per second of audio. */
-template <typename Process>
-double measure (Process&& process)
+struct Measured
 {
+    double share; // seconds of processing per second of audio
+    std::uint64_t outputHash = 14695981039346656037ull;
+};
+
+template <typename Process>
+Measured measure (Process&& process)
+{
+    Measured m;
     const auto input = kalvo::bench::whiteNoise (2, blockSize * 64, 0.3f);
     juce::AudioBuffer<float> block (2, blockSize);
     const int numBlocks = (int) (seconds * sampleRate / blockSize);
@@ -34,12 +43,18 @@ double measure (Process&& process)
         const auto start = kalvo::bench::threadCpuSeconds();
         process (block);
         busy += kalvo::bench::threadCpuSeconds() - start;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                m.outputHash =
+                    (m.outputHash ^ std::bit_cast<std::uint32_t> (block.getSample (ch, i))) * 1099511628211ull;
     }
 
-    return busy / seconds;
+    m.share = busy / seconds;
+    return m;
 }
 
-double measureChain (const MasteringState& s)
+Measured measureChain (const MasteringState& s)
 {
     auto engine = MasteringEngine::create();
     engine->prepare ({ sampleRate, blockSize, 2, s.quality }, s);
@@ -73,13 +88,16 @@ int main()
         }
 
         const auto name = quality == MasteringState::finalize ? "finalize" : "performance";
-        std::printf ("  %-12s default chain   %6.2f %%\n", name, 100.0 * measureChain (defaults));
-        std::printf ("  %-12s every module on %6.2f %%\n", name, 100.0 * measureChain (everything));
+        const auto d = measureChain (defaults), e = measureChain (everything);
+        std::printf ("  %-12s default chain   %6.2f %%, output %016llx\n", name, 100.0 * d.share,
+                     (unsigned long long) d.outputHash);
+        std::printf ("  %-12s every module on %6.2f %%, output %016llx\n", name, 100.0 * e.share,
+                     (unsigned long long) e.outputHash);
     }
 
     LoudnessMeter meter;
     meter.prepare (sampleRate, 2);
-    const auto share = measure ([&] (juce::AudioBuffer<float>& b) { meter.process (b, 0, b.getNumSamples()); });
+    const auto share = measure ([&] (juce::AudioBuffer<float>& b) { meter.process (b, 0, b.getNumSamples()); }).share;
     std::printf ("Loudness meter alone: %.3f %% of one core, %.1f million stereo frames per second\n", 100.0 * share,
                  sampleRate / share / 1.0e6);
     return 0;

@@ -13,6 +13,8 @@
 #include <dlfcn.h>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -65,21 +67,58 @@ int main (int argc, char** argv)
                 }
             });
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-        const auto cpuStart = bench::threadCpuSeconds();
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
-        const auto cpu = bench::threadCpuSeconds() - cpuStart;
-        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        // The message loop blocks as the application's does (runDispatchLoopUntil
+        // polls every millisecond, which costs more than the panel): timers step
+        // through the phases and stop the loop.
+        const auto ms = (int) (seconds * 1000.0);
+        double cpuStart = 0.0, wallStart = 0.0;
+        const auto begin = [&]
+        {
+            cpuStart = bench::threadCpuSeconds();
+            wallStart = juce::Time::getMillisecondCounterHiRes();
+        };
+        const auto report = [&] (const char* what)
+        {
+            const auto cpu = bench::threadCpuSeconds() - cpuStart;
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+            int showing = 0;
+            for (auto& card : panel.getCards())
+                showing += card->getLiveScope().isShowing() ? 1 : 0;
+            std::printf ("modulation panel, %s: %d cards (%d scopes showing), %.1f s\n", what, numCards, showing, wall);
+            std::printf ("message thread: %.3f s CPU = %.2f %% of a core (goal < 2 %%)\n", cpu, 100.0 * cpu / wall);
+        };
+        struct Phase
+        {
+            const char* name;
+            int height;
+        };
+        // Docked beside the canvas the list scrolls and most cards lie outside the view.
+        const Phase phases[] = { { "every card in view", contentHeight + 60 }, { "700 px high", 700 } };
+        std::function<void (size_t)> runPhase = [&] (size_t i)
+        {
+            if (i == std::size (phases))
+            {
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+                return;
+            }
+            panel.setSize (340, phases[i].height);
+            juce::Timer::callAfterDelay (500,
+                                         [&, i]
+                                         {
+                                             begin();
+                                             juce::Timer::callAfterDelay (ms,
+                                                                          [&, i]
+                                                                          {
+                                                                              report (phases[i].name);
+                                                                              runPhase (i + 1);
+                                                                          });
+                                         });
+        };
+        runPhase (0);
+        juce::MessageManager::getInstance()->runDispatchLoop();
 
         running = false;
         clock.join();
-
-        int showing = 0;
-        for (auto& card : panel.getCards())
-            showing += card->getLiveScope().isShowing() ? 1 : 0;
-        std::printf ("modulation panel: %d cards (%d scopes showing), %.1f s\n", numCards, showing, wall);
-        std::printf ("message thread: %.3f s CPU = %.2f %% of a core (goal < 2 %%)\n", cpu, 100.0 * cpu / wall);
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return 0;

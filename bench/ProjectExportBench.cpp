@@ -50,7 +50,7 @@ int main (int argc, char** argv)
         kalvo::AudioExportSettings settings;
         settings.target = folder.getChildFile ("export.wav");
         settings.lengthBeats = seconds * 2.0; // 120 BPM
-        kalvo::ProjectAudioExport exportJob (project, settings);
+        kalvo::ProjectAudioExport exportJob (project, project, project, settings);
 
         const auto start = kalvo::bench::threadCpuSeconds();
         const auto wallStart = juce::Time::getMillisecondCounterHiRes();

@@ -44,7 +44,7 @@ juce::String heardText (KalvoProject& project)
 
     for (const auto& n : project.getNodes())
     {
-        if (const auto* entry = project.findRouteEntry (n.get()))
+        if (const auto* entry = project.getNoteRouter().findEntry (n.get()))
             for (const auto& t : entry->targets)
                 lines.add (n->name + " notes -> " + (t.node != nullptr ? t.node->name : "?"));
 

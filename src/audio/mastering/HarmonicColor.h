@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/mastering/DelayLine.h"
+#include "audio/mastering/HalfBandOversampler.h"
 #include "audio/mastering/ParameterSmoother.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -43,7 +44,7 @@ public:
     void reset() noexcept;
 
 private:
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
     std::array<DelayLine, 2> dryDelay;
     juce::AudioBuffer<float> dry;
     int factor = 4, latency = 0;

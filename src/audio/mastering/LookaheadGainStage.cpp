@@ -16,37 +16,67 @@ void LookaheadGainStage::prepare (int windowLength, int averageLength, float rel
 
 float LookaheadGainStage::step (float target) noexcept
 {
-    const auto capacity = (int) queue.size();
-    const auto oldest = counter - window;
+    float gain;
+    process (&target, &gain, 1);
+    return gain;
+}
 
-    while (size > 0 && queue[(size_t) head].index < oldest)
+void LookaheadGainStage::process (const float* targets, float* gains, int n) noexcept
+{
+    // The state in locals for the run, so that the stores of gains need not
+    // reload it.
+    const auto capacity = (int) queue.size(), averageLength = (int) average.size();
+    const auto divisor = (double) averageLength;
+    const auto release = releaseCoefficient;
+    auto* entries = queue.data();
+    auto* past = average.data();
+    auto first = head, end = tail, count = size, at = averageIndex;
+    auto index = counter;
+    auto env = envelope;
+    auto sum = averageSum;
+
+    for (int i = 0; i < n; ++i)
     {
-        head = head + 1 == capacity ? 0 : head + 1;
-        --size;
+        const auto target = targets[i];
+        const auto oldest = index - window;
+
+        while (count > 0 && entries[first].index < oldest)
+        {
+            first = first + 1 == capacity ? 0 : first + 1;
+            --count;
+        }
+
+        while (count > 0)
+        {
+            const auto back = end == 0 ? capacity - 1 : end - 1;
+
+            if (entries[back].gain < target)
+                break;
+
+            end = back;
+            --count;
+        }
+
+        entries[end] = { target, index++ };
+        end = end + 1 == capacity ? 0 : end + 1;
+        ++count;
+
+        const auto front = entries[first].gain;
+        env = env > front ? front : front + (env - front) * release;
+
+        sum += (double) env - (double) past[at];
+        past[at] = env;
+        at = at + 1 == averageLength ? 0 : at + 1;
+        gains[i] = (float) std::clamp (sum / divisor, 0.0, 1.0);
     }
 
-    while (size > 0)
-    {
-        const auto back = tail == 0 ? capacity - 1 : tail - 1;
-
-        if (queue[(size_t) back].gain < target)
-            break;
-
-        tail = back;
-        --size;
-    }
-
-    queue[(size_t) tail] = { target, counter++ };
-    tail = tail + 1 == capacity ? 0 : tail + 1;
-    ++size;
-
-    const auto front = queue[(size_t) head].gain;
-    envelope = envelope > front ? front : front + (envelope - front) * releaseCoefficient;
-
-    averageSum += (double) envelope - (double) average[(size_t) averageIndex];
-    average[(size_t) averageIndex] = envelope;
-    averageIndex = averageIndex + 1 == (int) average.size() ? 0 : averageIndex + 1;
-    return (float) std::clamp (averageSum / (double) average.size(), 0.0, 1.0);
+    head = first;
+    tail = end;
+    size = count;
+    counter = index;
+    envelope = env;
+    averageSum = sum;
+    averageIndex = at;
 }
 
 void LookaheadGainStage::reset() noexcept

@@ -21,6 +21,9 @@ public:
 
     float step (float target) noexcept;
 
+    /** step for each of n targets in turn, the gains into gains (which may be targets). */
+    void process (const float* targets, float* gains, int n) noexcept;
+
     /** Back to gain 1. */
     void reset() noexcept;
 

@@ -43,6 +43,7 @@ void MasteringEngine::prepare (const ProcessSpec& requested, const MasteringStat
 
     wet.setSize (2, blockSize);
     dry.setSize (2, blockSize);
+    moduleRun.setSize (3, blockSize);
 
     for (auto& d : globalDry)
         d.setLength (totalLatency);
@@ -305,30 +306,50 @@ void MasteringEngine::runModule (int id, int length) noexcept
 
     auto* L = wet.getWritePointer (0);
     auto* R = wet.getWritePointer (1);
+    auto* l = moduleRun.getWritePointer (0);
+    auto* r = moduleRun.getWritePointer (1);
+    auto* g = moduleRun.getWritePointer (2);
+    std::copy (L, L + length, l);
+    std::copy (R, R + length, r);
+    std::fill (g, g + length, 0.0f);
+
+    // The module over the run, then its enable. No module steps its own enable,
+    // so every figure is what a sample-by-sample loop gives; the EQ goes band by
+    // band, so that no band's filters wait within a sample on the band before.
+    switch (id)
+    {
+        case eqModule:
+            for (auto& b : eqBands)
+                for (int i = 0; i < length; ++i)
+                    g[i] = std::min (g[i], b.process (l[i], r[i]));
+            break;
+        case cleanModule:
+            for (int i = 0; i < length; ++i)
+                g[i] = clean.process (l[i], r[i], applied.cleanAmount, applied.cleanMaxCutDb);
+            break;
+        case bassModule:
+            for (int i = 0; i < length; ++i)
+                bass.process (l[i], r[i]);
+            break;
+        case dynamicsModule:
+            for (int i = 0; i < length; ++i)
+                g[i] = dynamics.process (l[i], r[i], smoother (multibandMix));
+            break;
+        case imagerModule:
+            for (int i = 0; i < length; ++i)
+                imager.process (l[i], r[i], &smoother (widthFirst), smoother (imagerActive));
+            break;
+        default: break;
+    }
+
     auto& gainDb = snapshot.moduleGainDb[(size_t) id];
 
     for (int i = 0; i < length; ++i)
     {
-        auto l = L[i], r = R[i];
-        auto g = 0.0f;
-
-        switch (id)
-        {
-            case eqModule:
-                for (auto& b : eqBands)
-                    g = std::min (g, b.process (l, r));
-                break;
-            case cleanModule: g = clean.process (l, r, applied.cleanAmount, applied.cleanMaxCutDb); break;
-            case bassModule: bass.process (l, r); break;
-            case dynamicsModule: g = dynamics.process (l, r, smoother (multibandMix)); break;
-            case imagerModule: imager.process (l, r, &smoother (widthFirst), smoother (imagerActive)); break;
-            default: break;
-        }
-
         const auto c = enable.step();
-        L[i] += (l - L[i]) * c;
-        R[i] += (r - R[i]) * c;
-        gainDb = std::min (gainDb, c * g);
+        L[i] += (l[i] - L[i]) * c;
+        R[i] += (r[i] - R[i]) * c;
+        gainDb = std::min (gainDb, c * g[i]);
     }
 }
 

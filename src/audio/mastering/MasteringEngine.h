@@ -104,6 +104,7 @@ private:
     StereoImager imager;
 
     juce::AudioBuffer<float> wet, dry;
+    juce::AudioBuffer<float> moduleRun; // a module's left, right and gain (dB) over a run
     std::array<DelayLine, 2> globalDry;
     std::array<ParameterSmoother, numSmoothers> smoothers;
 

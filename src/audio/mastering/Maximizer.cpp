@@ -76,8 +76,8 @@ void Maximizer::prepare (double rate, int oversamplingFactor, int maximumBlockSi
         lookaheadDelay[c].setLength (windowA);
         alignmentDelay[c].setLength (alignment);
         interpolator[c].design (taps, interpolatorPhases);
-        bandLimit[c].coefficients = bandLimitCoefficients;
-        bandLimit[c].prepare ({ rate, (juce::uint32) maximumBlockSize, 1 });
+        bandLimit[c].prepare (bandLimitCoefficients->getRawCoefficients(),
+                              (int) bandLimitCoefficients->getFilterOrder() + 1, maximumBlockSize);
         stageA[c].prepare (windowA, averageA, releaseCoefficient (factor * rate * 0.001, defaultReleaseMs));
         stageB[c].prepare (shortWindow, averageB, releaseCoefficient (rate * 0.001, defaultReleaseMs));
     }
@@ -86,6 +86,8 @@ void Maximizer::prepare (double rate, int oversamplingFactor, int maximumBlockSi
     bandLimited.setSize (2, maximumBlockSize);
     interSamplePeaks.setSize (2, maximumBlockSize);
     ceilingPerSample.assign ((size_t) maximumBlockSize, 1.0f);
+    linkPerSample.assign ((size_t) maximumBlockSize, 0.0f);
+    stageATargets.setSize (2, factor * maximumBlockSize);
 }
 
 void Maximizer::setReleaseMs (float ms) noexcept
@@ -119,6 +121,7 @@ void Maximizer::process (float* const* wet, int numSamples, Controls c, float& g
     {
         const auto ceiling = c.ceiling.step();
         ceilingPerSample[(size_t) i] = ceiling;
+        linkPerSample[(size_t) i] = c.link.step();
         const auto gain = c.drive.step() / ceiling;
 
         for (int ch = 0; ch < 2; ++ch)
@@ -132,23 +135,34 @@ void Maximizer::process (float* const* wet, int numSamples, Controls c, float& g
     auto up = oversampler->processSamplesUp (block);
     float* upL = up.getChannelPointer (0);
     float* upR = up.getChannelPointer (1);
-    auto smallest = 1.0f;
+    auto* targetL = stageATargets.getWritePointer (0);
+    auto* targetR = stageATargets.getWritePointer (1);
 
     for (int j = 0; j < numSamples; ++j)
     {
-        const auto link = c.link.step();
+        const auto link = linkPerSample[(size_t) j];
 
         for (int o = j * factor; o < (j + 1) * factor; ++o)
         {
             const auto gL = std::min (1.0f, oversampledLimit / std::max (std::abs (upL[o]), 1.0e-12f));
             const auto gR = std::min (1.0f, oversampledLimit / std::max (std::abs (upR[o]), 1.0e-12f));
             const auto gm = std::min (gL, gR);
-            const auto aL = stageA[0].step (gL + (gm - gL) * link);
-            const auto aR = stageA[1].step (gR + (gm - gR) * link);
-            upL[o] = aL * lookaheadDelay[0].push (upL[o]);
-            upR[o] = aR * lookaheadDelay[1].push (upR[o]);
-            smallest = std::min (smallest, std::min (aL, aR));
+            targetL[o] = gL + (gm - gL) * link;
+            targetR[o] = gR + (gm - gR) * link;
         }
+    }
+
+    // Each stage over the block in turn, its gains over its targets.
+    const auto oversampled = numSamples * factor;
+    stageA[0].process (targetL, targetL, oversampled);
+    stageA[1].process (targetR, targetR, oversampled);
+    auto smallest = 1.0f;
+
+    for (int o = 0; o < oversampled; ++o)
+    {
+        upL[o] = targetL[o] * lookaheadDelay[0].push (upL[o]);
+        upR[o] = targetR[o] * lookaheadDelay[1].push (upR[o]);
+        smallest = std::min (smallest, std::min (targetL[o], targetR[o]));
     }
 
     oversampler->processSamplesDown (block);
@@ -156,23 +170,26 @@ void Maximizer::process (float* const* wet, int numSamples, Controls c, float& g
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* limited = bandLimited.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-            limited[i] = bandLimit[(size_t) ch].processSample (wet[ch][i]);
+        bandLimit[(size_t) ch].process (wet[ch], limited, numSamples);
 
         interpolator[(size_t) ch].process (limited, interSamplePeaks.getWritePointer (ch), numSamples);
     }
 
-    const auto* peakL = interSamplePeaks.getReadPointer (0);
-    const auto* peakR = interSamplePeaks.getReadPointer (1);
+    // The stage B target over the left peaks, then each channel's gains over
+    // its own peaks.
+    auto* peakL = interSamplePeaks.getWritePointer (0);
+    auto* peakR = interSamplePeaks.getWritePointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+        peakL[i] = std::min (1.0f, interSampleLimit / std::max ({ peakL[i], peakR[i], 1.0e-12f }));
+
+    stageB[1].process (peakL, peakR, numSamples);
+    stageB[0].process (peakL, peakL, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto xL = bandLimited.getSample (0, i), xR = bandLimited.getSample (1, i);
-        const auto peak = std::max ({ peakL[i], peakR[i], 1.0e-12f });
-        const auto t = std::min (1.0f, interSampleLimit / peak);
-        const auto bL = stageB[0].step (t);
-        const auto bR = stageB[1].step (t);
+        const auto bL = peakL[i], bR = peakR[i];
         const auto ceiling = ceilingPerSample[(size_t) i];
         wet[0][i] = alignmentDelay[0].push (xL) * bL * ceiling;
         wet[1][i] = alignmentDelay[1].push (xR) * bR * ceiling;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "audio/mastering/BlockFirFilter.h"
 #include "audio/mastering/DelayLine.h"
+#include "audio/mastering/HalfBandOversampler.h"
 #include "audio/mastering/LookaheadGainStage.h"
 #include "audio/mastering/ParameterSmoother.h"
 #include "audio/mastering/TruePeakInterpolator.h"
@@ -59,14 +61,14 @@ public:
 private:
     double sampleRate = 48000.0;
     int factor = 4, lookahead = 0, shortWindow = 0, latency = 0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
     std::array<DelayLine, 2> dryDelay, lookaheadDelay, alignmentDelay;
     std::array<LookaheadGainStage, 2> stageA, stageB;
     std::array<TruePeakInterpolator, 2> interpolator;
-    std::array<juce::dsp::FIR::Filter<float>, 2> bandLimit;
+    std::array<BlockFirFilter, 2> bandLimit;
     float interSampleLimit = 1.0f;
-    juce::AudioBuffer<float> dry, bandLimited, interSamplePeaks;
-    std::vector<float> ceilingPerSample;
+    juce::AudioBuffer<float> dry, bandLimited, interSamplePeaks, stageATargets;
+    std::vector<float> ceilingPerSample, linkPerSample;
 };
 
 } // namespace kalvo::mastering

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition/nodes/CompositionNode.h"
+#include "composition/generators/CycleWrap.h"
 #include "composition/generators/GeneratorPlayheadInfo.h"
 #include "composition/generators/GeneratorState.h"
 #include "composition/theory/MusicTheory.h"
@@ -240,10 +241,12 @@ private:
     RhythmKey cachedRhythmKey;
     MusicTheory::RhythmPattern cachedRhythm;
     bool cachedRhythmOrdered = false; // finite onsets in ascending order: windows found by binary search
+    // The first onset at or after onsetCursorBeat in the cached rhythm (not a number: none kept).
+    double onsetCursorBeat = std::numeric_limits<double>::quiet_NaN();
+    size_t onsetCursor = 0;
 
     // The last position wrapped into a rhythm cycle, so that a step wraps only its new end.
-    double wrappedPositionOf = std::numeric_limits<double>::quiet_NaN(), wrappedCycle = 0.0, wrappedPosition = 0.0;
-    double wrapIntoCycle (double beats, double cycle) noexcept;
+    CycleWrap cycleWrap;
     // floor (beats / loopLength), kept with the range of beats that is sure to give it again.
     double loopCountLength = 0.0, loopCount = 0.0, loopCountFrom = 0.0, loopCountTo = 0.0;
     double loopsIn (double beats) noexcept;

@@ -285,6 +285,7 @@ const MusicTheory::RhythmPattern& Generator::currentRhythm()
     }
 
     const auto& onsets = cachedRhythm.onsets;
+    onsetCursorBeat = std::numeric_limits<double>::quiet_NaN();
     cachedRhythmOrdered = std::all_of (onsets.begin(), onsets.end(), [] (double t) { return std::isfinite (t); })
                           && std::is_sorted (onsets.begin(), onsets.end());
     cachedRhythmKey = std::move (key);
@@ -347,8 +348,8 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
     if (! (cycle > 0.0))
         return;
 
-    const double a = wrapIntoCycle (lastPosition, cycle);
-    const double b = wrapIntoCycle (position, cycle);
+    const double a = cycleWrap.wrap (lastPosition, cycle);
+    const double b = cycleWrap.wrap (position, cycle);
 
     if (a == b)
         return;
@@ -399,7 +400,11 @@ void Generator::playOnsetsInWindow (const MusicTheory::RhythmPattern& rhythm)
         // The onsets of [a, b), or of [0, b) then [a, cycle) across the cycle's end: in list order either way.
         const auto at = [&onsets] (double beat)
         { return (size_t) (std::lower_bound (onsets.begin(), onsets.end(), beat) - onsets.begin()); };
-        const auto fromA = at (a), toB = at (b);
+        // The last step's end is this step's start; a window short of the next onset needs no search.
+        const auto fromA = a == onsetCursorBeat ? onsetCursor : at (a);
+        const auto toB = a < b && (fromA == onsets.size() || onsets[fromA] >= b) ? fromA : at (b);
+        onsetCursorBeat = b;
+        onsetCursor = toB;
 
         if (a < b)
         {
@@ -449,18 +454,6 @@ double Generator::loopsIn (double beats) noexcept
     }
 
     return loopCount;
-}
-
-double Generator::wrapIntoCycle (double beats, double cycle) noexcept
-{
-    // fmod is exact, so the value kept from the last step is the very one it would give again.
-    if (beats == wrappedPositionOf && cycle == wrappedCycle)
-        return wrappedPosition;
-
-    wrappedPositionOf = beats;
-    wrappedCycle = cycle;
-    wrappedPosition = std::fmod (beats, cycle);
-    return wrappedPosition;
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@ void PatternNoteIndex::refresh (const PatternNoteList& notes, double length)
 
     entries.clear();
     inListOrder = true;
+    cursorPlace = std::numeric_limits<double>::quiet_NaN();
 
     for (size_t n = 0; n < notes.size(); ++n)
     {

@@ -3,6 +3,7 @@
 #include "composition/patterns/PatternNoteList.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace kalvo
@@ -25,13 +26,18 @@ public:
     {
         refresh (notes, length);
 
-        const auto first = lowerBound (from);
+        // A step's window starts where the last one ended: its first entry is known then.
+        const auto first = from == cursorPlace ? cursor : lowerBound (from);
 
-        // Most steps' windows hold no note: one search says so.
+        // Most steps' windows hold no note: then the next window starts at this same entry.
         if (first == entries.size() || entries[first].place >= to)
+        {
+            keepCursor (to, first);
             return;
+        }
 
         const auto last = lowerBound (to);
+        keepCursor (to, last);
 
         if (! inListOrder)
         {
@@ -59,6 +65,15 @@ private:
     std::uint64_t builtRevision = 0;
     double builtLength = -1.0;
     bool built = false, inListOrder = true;
+    // lowerBound (cursorPlace) in the entries as built (not a number: none kept).
+    double cursorPlace = std::numeric_limits<double>::quiet_NaN();
+    size_t cursor = 0;
+
+    void keepCursor (double place, size_t index) noexcept
+    {
+        cursorPlace = place;
+        cursor = index;
+    }
 
     void refresh (const PatternNoteList& notes, double length);
     size_t lowerBound (double place) const noexcept;

@@ -6,7 +6,7 @@ namespace kalvo
 {
 
 ControlInputs::ControlInputs (KalvoProject& p, const juce::File& midiSettingsFile)
-    : project (p), midiInput (midiSettingsFile)
+    : project (p), noteRecorder (p, p), midiInput (midiSettingsFile)
 {
     midiInput.setNoteTap (&noteRecorder);
     midiInput.addListener (this);

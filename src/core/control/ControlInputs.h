@@ -56,7 +56,7 @@ private:
     void route (const juce::MidiMessage& message, const juce::String& device, bool fallBackToSelection);
 
     KalvoProject& project;
-    LiveNoteRecorder noteRecorder { project }; // outlives the devices that stamp notes into it
+    LiveNoteRecorder noteRecorder; // outlives the devices that stamp notes into it
     MidiInputManager midiInput;
     MidiCCBindingManager ccBindings;
     OscService oscService;

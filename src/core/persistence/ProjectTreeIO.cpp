@@ -294,7 +294,7 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     // MIDI-effect hosting is resolved here once hosting on instruments is part of the project.
 
     project.markChanged();
-    project.rebuildRouteCache();
+    project.getNoteRouter().refresh();
     return true;
 }
 

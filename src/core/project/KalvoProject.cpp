@@ -648,9 +648,28 @@ CompositionNode* KalvoProject::findNodeForTrack (const engine::AudioTrack* track
     return nullptr;
 }
 
-//==============================================================================
-void KalvoProject::rebuildRouteCache() { noteRouter.refresh(); }
+juce::Array<engine::AudioTrack*> KalvoProject::findAllTracksForNode (const CompositionNode* node) const
+{
+    juce::Array<engine::AudioTrack*> tracks;
 
+    if (node == nullptr)
+        return tracks;
+
+    if (auto* track = findTrackForNode (node))
+        tracks.add (track);
+
+    if (auto* waveform = kindCast<Waveform> (node))
+        for (auto* lane : getWaveformTracks (*waveform))
+            tracks.addIfNotAlreadyThere (lane);
+
+    for (int pair = 1; pair <= maxHardwarePair; ++pair)
+        if (auto* split = findSplitTrack (node, pair))
+            tracks.addIfNotAlreadyThere (split);
+
+    return tracks;
+}
+
+//==============================================================================
 KalvoProject::ScopedGraphBatch::ScopedGraphBatch (KalvoProject& p)
     : project (p), wasBatching (p.batchRewiring), routesWereDeferred (p.routesDeferred)
 {
@@ -668,21 +687,6 @@ KalvoProject::ScopedGraphBatch::~ScopedGraphBatch()
 
     if (! wasBatching)
         project.rebuildPlaybackGraph();
-}
-
-const RouteEntry* KalvoProject::findRouteEntry (const CompositionNode* node) const
-{
-    return noteRouter.findEntry (node);
-}
-
-void KalvoProject::routeNoteEvent (CompositionNode* source, const NoteEvent& event, int portFilter, int depth)
-{
-    noteRouter.routeNoteEvent (source, event, portFilter, depth);
-}
-
-void KalvoProject::routeNoteEventSlow (CompositionNode* source, const NoteEvent& event, int portFilter, int depth)
-{
-    noteRouter.routeNoteEventSlow (source, event, portFilter, depth);
 }
 
 //==============================================================================
@@ -727,8 +731,6 @@ void KalvoProject::restoreMasteringChainFromMixer()
 void KalvoProject::ensureBusReturnTracks() { outputRouting.ensureBusReturnTracks(); }
 engine::AudioTrack* KalvoProject::getMasterTrack() const { return outputRouting.getMasterTrack(); }
 engine::AudioTrack* KalvoProject::getBusReturnTrack (int bus) const { return outputRouting.getBusReturnTrack (bus); }
-void KalvoProject::applyTrackOutputRouting (engine::AudioTrack* t) { outputRouting.applyTrackOutputRouting (t); }
-
 void KalvoProject::routeTrackTo (engine::AudioTrack* track, engine::AudioTrack* destination)
 {
     outputRouting.routeTrackTo (track, destination);

@@ -4,7 +4,9 @@
 #include "composition/nodes/CompositionNode.h"
 #include "composition/notes/NoteEvent.h"
 #include "composition/clock/PolyrhythmClock.h"
+#include "composition/clock/Transport.h"
 #include "core/project/ArrangementPlayer.h"
+#include "core/project/NodePlaybackWiring.h"
 #include "core/project/PlaybackRebuildRequester.h"
 #include "core/routing/IoNodeWiring.h"
 #include "core/control/LinkSync.h"
@@ -79,7 +81,7 @@ class SongController;
 
     Threads: everything here is for the message thread unless it says otherwise.
     The clock thread enters through onClockTick and onClockPostTick, and routes
-    notes with routeNoteEvent. The graph lock (the clock's recursive lane lock)
+    notes through the NoteRouter. The graph lock (the clock's recursive lane lock)
     is held by every clock tick and by every change of the node list, the clock
     lanes, the node callbacks and the published route table, so graph edits and
     ticks never overlap. Every graph change made here rebuilds the route table
@@ -101,8 +103,10 @@ class SongController;
     song document) and ProjectSongAccess (what the song parameter bridge reaches).
 
     The project owns the SceneManager (the sixteen scenes) and is the
-    SceneHost it acts on; it is also the NoteRoutingGraph its router walks, and
-    the NodeTracks and PlaybackRebuildRequester its track collaborators use.
+    SceneHost it acts on; it is also the NoteRoutingGraph its router walks,
+    the NodeTracks, PlaybackRebuildRequester and NodePlaybackWiring its track
+    collaborators use, and
+    the Transport that panic, live recording and exports drive.
     It owns one song::SongController: in song mode play and stop go through
     it, and the clock tick follows the song's tempo instead of advancing scenes.
 */
@@ -110,6 +114,8 @@ class KalvoProject : public SceneHost,
                      public NoteRoutingGraph,
                      public NodeTracks,
                      public PlaybackRebuildRequester,
+                     public NodePlaybackWiring,
+                     public Transport,
                      private juce::AsyncUpdater
 {
 public:
@@ -173,6 +179,7 @@ public:
     static const juce::Identifier waveLaneProperty;
     engine::AudioTrack* findTrackForNode (const CompositionNode* node) const override;
     CompositionNode* findNodeForTrack (const engine::AudioTrack* track) const override;
+    juce::Array<engine::AudioTrack*> findAllTracksForNode (const CompositionNode* node) const override;
     /** Marks a track as the node's. */
     static void tagTrackWithNode (engine::AudioTrack& track, const CompositionNode& node);
 
@@ -183,7 +190,7 @@ public:
     void unwireConnection (CompositionNode* source, CompositionNode* target, int sourcePort, int targetPort,
                            int depth = 0);
     void disconnectAll (CompositionNode* node);
-    void wireUpNodeForPlayback (CompositionNode* node);
+    void wireUpNodeForPlayback (CompositionNode* node) override;
     void wireUpPattern (Pattern* pattern);
     void wireUpRhythm (Rhythm* rhythm);
     /** Lane 0, so the clock releases its delayed events, and a note output into the router. */
@@ -223,18 +230,6 @@ public:
     GranularPlugin* findGranularPlugin (const Granular& node) const override;
 
     //==============================================================================
-    // Note routing: clock thread inside a tick, or message thread (takes the lock).
-    void routeNoteEvent (CompositionNode* source, const NoteEvent& event, int portFilter, int depth);
-    void routeNoteEventSlow (CompositionNode* source, const NoteEvent& event, int portFilter, int depth);
-    /** Message thread: brings the route cache up to date with the graph version.
-        Every graph change made through the project does it already. */
-    void rebuildRouteCache();
-    /** The graph version the cache was built for (0 while there is none). */
-    int getRouteCacheVersion() const noexcept { return noteRouter.getVersion(); }
-    /** The cached routes of a node, or null; under the graph lock. */
-    const RouteEntry* findRouteEntry (const CompositionNode* node) const;
-
-    //==============================================================================
     // Master track, bus returns and output routing
     static constexpr const char* masterTrackName = OutputRouting::masterTrackName;
     static constexpr const char* busReturnTrackNames[2] = { OutputRouting::busReturnTrackNames[0],
@@ -250,7 +245,6 @@ public:
     /** Writes the chain's state tree into the Mixer node (for saving with it). */
     void storeMasteringChainInMixer();
     engine::AudioTrack* getBusReturnTrack (int bus) const;
-    void applyTrackOutputRouting (engine::AudioTrack* track);
     void routeTrackTo (engine::AudioTrack* track, engine::AudioTrack* destination);
     bool hasMultipleOutputs() const;
     bool isOutputPairAvailable (int pair) const;
@@ -362,23 +356,17 @@ public:
     // Node track plug-ins (NodeTrackPlugins, MidiTaps)
     MixerChannelPlugin* getMixerChannelPluginForNode (const CompositionNode* node) const;
     static MixerChannelPlugin* getMixerChannelPlugin (const engine::AudioTrack* track);
-    RecordingCapturePlugin* getRecordingCapturePlugin (const CompositionNode* node) const;
     engine::Plugin* getTapewalkPlugin (const CompositionNode* node) const;
-    void ensureRecordingCapturePlugin (CompositionNode* node);
-    void removeRecordingCapturePlugin (CompositionNode* node);
     void ensureTapewalkPlugin (CompositionNode* node);
     void removeTapewalkPlugin (CompositionNode* node);
-    void insertBusSendPlugins (CompositionNode* node);
     /** Bus 0 or 1, a linear level 0..1 (20 x log10 dB, -100 dB at or below 0.001). */
     void setBusSendLevel (CompositionNode* node, int bus, float level);
-    void reapplyBusSendLevels (CompositionNode* node);
     void setSendsFollowOutput (CompositionNode* node, bool shouldFollow);
     void setBusReturnMuted (int bus, bool muted);
     void setBusReturnVolume (int bus, float dB);
     std::vector<std::pair<CompositionNode*, int>> resolveMixerChannelSources (const Connection& mixerInput) const;
     /** The Mixer node's channel settings into the tracks that feed it. */
     void syncMixerChannels();
-    void reconnectBusSendsAfterLoad();
     void updateMidiTap (PluginNode* node);
     MidiTapPlugin* findMidiTap (const juce::Uuid& nodeId) const;
 
@@ -404,33 +392,27 @@ public:
     // Transport
     /** Clicks on the master output after the mastering chain; saved settings are set by the owner. */
     Metronome& getMetronome() noexcept { return metronome; }
-    void play();
+    void play() override;
     void startPlayback();
     void playHostAligned (double beat);
-    void playWithCountIn (double beats);
-    void stop();
+    void playWithCountIn (double beats) override;
+    void stop() override;
     void stopPlayback();
     void resetToBeat (double beat);
-    void rewind();
+    void rewind() override;
     bool isPlaying() const noexcept override { return clock.isRunning(); }
     /** The clock's position in beats; any thread. */
     double getCurrentBeat() const noexcept override { return clock.getPosition(); }
     /** The clock's bar length; any thread. */
     int getBeatsPerBar() const noexcept override { return clock.beatsPerBar.load(); }
 
-    /** Offline renders with the clock in manual mode: runs the clock to the beat the edit
+    /** Offline renders with the clock in manual mode (see Transport): runs the clock to the beat the edit
         reaches renderLookaheadMs after editSeconds (along the edit's tempo), so that every
         note due before editSeconds has reached the engine. Pass it as the renderer's
         beforeBlock with the end of each block. */
-    void advanceClockForRender (double editSeconds);
+    void advanceClockForRender (double editSeconds) override;
     static constexpr double renderLookaheadMs = 20.0;
 
-    /** An offline render of this live project (an export): stops playback, then plays from
-        beat 0 with the clock moved only by advanceClockForRender (no clock thread) and the
-        metronome silent. While it lasts, play, stop and rewind requests (keys, OSC, Link)
-        are ignored. endOfflineRender stops that playback and puts clock and metronome back. */
-    void beginOfflineRender();
-    void endOfflineRender();
     bool isRenderingOffline() const noexcept { return renderingOffline; }
 
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
@@ -475,6 +457,14 @@ public:
     //==============================================================================
     // Input and output nodes (see IoNodeWiring)
     IoNodeWiring& getIoNodeWiring() noexcept { return ioNodeWiring; }
+
+    // Collaborators, for the helpers and windows that call them directly
+    /** Note delivery and the route table: routeNoteEvent on the clock thread inside a
+        tick, or on the message thread (it takes the lock); refresh on the message thread
+        (every graph change made through the project does it already). */
+    NoteRouter& getNoteRouter() noexcept { return noteRouter; }
+    OutputRouting& getOutputRouting() noexcept { return outputRouting; }
+    NodeTrackPlugins& getNodeTrackPlugins() noexcept { return nodeTrackPlugins; }
     void sendMidiToNode (CompositionNode* node, const juce::MidiMessage& m, int depth = 0)
     {
         ioNodeWiring.sendMidiToNode (node, m, depth);
@@ -563,6 +553,20 @@ public:
     void setSongMidiOutputTrack (const juce::Uuid& nodeId, engine::AudioTrack* track);
 
 private:
+    //==============================================================================
+    // Transport, for those who hold it as one
+    /** An offline render of this live project (an export): stops playback, then plays from
+        beat 0 with the clock moved only by advanceClockForRender (no clock thread) and the
+        metronome silent. While it lasts, play, stop and rewind requests (keys, OSC, Link)
+        are ignored. endOfflineRender stops that playback and puts clock and metronome back. */
+    void beginOfflineRender() override;
+    void endOfflineRender() override;
+    double findPlaybackEnd() override
+    {
+        refreshPlaybackEnd();
+        return clock.endPosition.load();
+    }
+
     //==============================================================================
     // Used only by the project's own files
     /** Switches off every wave input; audio input nodes enable what they use. */

@@ -99,7 +99,7 @@ void KalvoProject::routeSampleNodeTrack (CompositionNode& node, engine::AudioTra
 
     if (effect == nullptr)
     {
-        applyTrackOutputRouting (&track);
+        outputRouting.applyTrackOutputRouting (&track);
     }
     else if (auto* effectTrack = effect->getTrack())
     {

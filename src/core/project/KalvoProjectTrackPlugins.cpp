@@ -16,11 +16,6 @@ MixerChannelPlugin* KalvoProject::getMixerChannelPlugin (const engine::AudioTrac
     return NodeTrackPlugins::getMixerChannelPlugin (track);
 }
 
-RecordingCapturePlugin* KalvoProject::getRecordingCapturePlugin (const CompositionNode* node) const
-{
-    return nodeTrackPlugins.getRecordingCapturePlugin (node);
-}
-
 engine::Plugin* KalvoProject::getTapewalkPlugin (const CompositionNode* node) const
 {
     return nodeTrackPlugins.getTapewalkPlugin (node);
@@ -39,24 +34,13 @@ void KalvoProject::removeMixerChannelPlugin (CompositionNode* node)
 {
     nodeTrackPlugins.removeMixerChannelPlugin (node);
 }
-void KalvoProject::ensureRecordingCapturePlugin (CompositionNode* n)
-{
-    nodeTrackPlugins.ensureRecordingCapturePlugin (n);
-}
-void KalvoProject::removeRecordingCapturePlugin (CompositionNode* n)
-{
-    nodeTrackPlugins.removeRecordingCapturePlugin (n);
-}
 void KalvoProject::ensureTapewalkPlugin (CompositionNode* node) { nodeTrackPlugins.ensureTapewalkPlugin (node); }
 void KalvoProject::removeTapewalkPlugin (CompositionNode* node) { nodeTrackPlugins.removeTapewalkPlugin (node); }
-void KalvoProject::insertBusSendPlugins (CompositionNode* node) { nodeTrackPlugins.insertBusSendPlugins (node); }
 
 void KalvoProject::setBusSendLevel (CompositionNode* node, int bus, float level)
 {
     nodeTrackPlugins.setBusSendLevel (node, bus, level);
 }
-
-void KalvoProject::reapplyBusSendLevels (CompositionNode* node) { nodeTrackPlugins.reapplyBusSendLevels (node); }
 
 void KalvoProject::setSendsFollowOutput (CompositionNode* node, bool shouldFollow)
 {
@@ -72,8 +56,6 @@ std::vector<std::pair<CompositionNode*, int>> KalvoProject::resolveMixerChannelS
 }
 
 void KalvoProject::syncMixerChannels() { nodeTrackPlugins.syncMixerChannels(); }
-void KalvoProject::reconnectBusSendsAfterLoad() { nodeTrackPlugins.reconnectBusSendsAfterLoad(); }
-
 void KalvoProject::updateMidiTap (PluginNode* node) { midiTaps.updateMidiTap (node); }
 
 bool KalvoProject::sendsMidiOutTo (const CompositionNode* node, const CompositionNode* other) const

@@ -288,7 +288,7 @@ void KalvoProject::updateWaveformRouting (Waveform* node)
         setWaveformTracksMuted (*node, true);
 
         for (auto* track : tracks)
-            applyTrackOutputRouting (track);
+            outputRouting.applyTrackOutputRouting (track);
 
         return;
     }
@@ -314,7 +314,7 @@ void KalvoProject::updateWaveformRouting (Waveform* node)
         setWaveformTracksMuted (*node, false);
 
         for (auto* track : tracks)
-            applyTrackOutputRouting (track);
+            outputRouting.applyTrackOutputRouting (track);
 
         KALVO_LOG_INFO ("Waveform routing: '%s' -> Mixer, unmuted", node->name.toRawUTF8());
     }

@@ -297,7 +297,7 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     }
 
     if (target->capturesAudioInput() && source->getOutputType() == portAudio)
-        ensureRecordingCapturePlugin (source);
+        nodeTrackPlugins.ensureRecordingCapturePlugin (source);
 
     resolveAllMidiEffectHosting();
 
@@ -442,7 +442,7 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
     resolveAllMidiEffectHosting();
 
     if (target->capturesAudioInput() && source->getOutputType() == portAudio)
-        removeRecordingCapturePlugin (source);
+        nodeTrackPlugins.removeRecordingCapturePlugin (source);
 
     if (auto* waveform = kindCast<Waveform> (source))
         updateWaveformRouting (waveform);

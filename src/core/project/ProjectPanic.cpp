@@ -1,25 +1,27 @@
 #include "core/project/ProjectPanic.h"
 
 #include "base/Logger.h"
+#include "composition/clock/Transport.h"
 #include "composition/io/MidiOutputNode.h"
-#include "core/project/KalvoProject.h"
+#include "composition/nodes/CompositionNode.h"
+#include "composition/nodes/NodeGraph.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
 namespace kalvo
 {
 
-void ProjectPanic::silence (KalvoProject& project, juce::MidiOutput* device)
+void ProjectPanic::silence (Transport& transport, NodeGraph& graph, juce::MidiOutput* device)
 {
     KALVO_LOG_INFO ("Panic");
 
-    if (project.isPlaying())
-        project.stop();
+    if (transport.isPlaying())
+        transport.stop();
 
     {
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
 
-        for (const auto& node : project.getNodes())
+        for (const auto& node : graph.getNodes())
             if (node->asPluginNode() != nullptr || isKind<MidiOutputNode> (node.get()))
                 node->reset();
     }

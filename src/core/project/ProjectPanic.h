@@ -8,7 +8,8 @@ class MidiOutput;
 namespace kalvo
 {
 
-class KalvoProject;
+class NodeGraph;
+class Transport;
 
 /** Silences everything the project plays: stops the transport when it runs,
     flushes every plug-in node and every MIDI Output node (note-offs for what
@@ -21,7 +22,7 @@ struct ProjectPanic
     static constexpr int allNotesOffController = 123, allSoundOffController = 120;
 
     /** device: the MIDI output device the owner keeps open, or null. */
-    static void silence (KalvoProject& project, juce::MidiOutput* device);
+    static void silence (Transport& transport, NodeGraph& graph, juce::MidiOutput* device);
 };
 
 } // namespace kalvo

@@ -534,7 +534,7 @@ void ProjectRandomiser::buildBuses (float y)
 
             const auto level = unit() * 0.3f + 0.15f;
             mixer.setChannelSendLevel (c.targetPort, i, level);
-            project.insertBusSendPlugins (source);
+            project.getNodeTrackPlugins().insertBusSendPlugins (source);
             project.setBusSendLevel (source, i, level);
         }
     }

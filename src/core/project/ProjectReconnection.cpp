@@ -102,7 +102,7 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     project.rerouteLegacyOutputDevices();
     project.refreshSidechains();
     project.syncMixerChannels();
-    project.reconnectBusSendsAfterLoad();
+    project.getNodeTrackPlugins().reconnectBusSendsAfterLoad();
     replaceMidiTaps();
 
     registerPluginModulationTargets();
@@ -131,7 +131,7 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     }
 
     project.forgetRestoredEditState();
-    project.rebuildRouteCache();
+    project.getNoteRouter().refresh();
     KALVO_LOG_INFO ("Nodes reconnected after load");
 }
 
@@ -281,7 +281,7 @@ bool ProjectReconnection::restoreFromEmbeddedEdit (PluginNode& node)
     }
 
     relinkPluginNode (node, nodePlugin, *track, restoredFromSnapshotText);
-    project.applyTrackOutputRouting (track);
+    project.getOutputRouting().applyTrackOutputRouting (track);
     return true;
 }
 

@@ -2,16 +2,20 @@
 
 #include "audio/samples/SlicerPlugin.h"
 #include "composition/generators/Generator.h"
+#include "composition/nodes/NodeGraph.h"
 #include "composition/patterns/Pattern.h"
-#include "composition/plugins/PluginNode.h"
 #include "composition/patterns/Rhythm.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/routing/NoteRouter.h"
 #include "composition/sampling/Slicer.h"
-#include "core/project/KalvoProject.h"
+#include "core/routing/OutputRouting.h"
+#include "core/tracks/NodeTracks.h"
+#include "engine/Edit.h"
 
 namespace kalvo
 {
 
-void SelectedNodePlayer::play (KalvoProject& project, CompositionNode& node, int pitch, float velocity, bool isNoteOn)
+void SelectedNodePlayer::play (CompositionNode& node, int pitch, float velocity, bool isNoteOn)
 {
     NoteEvent event;
     event.note.start = 0.0;
@@ -23,7 +27,7 @@ void SelectedNodePlayer::play (KalvoProject& project, CompositionNode& node, int
 
     if (auto* plugin = node.asPluginNode())
     {
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
         plugin->receiveNoteEvent (event);
         return;
     }
@@ -32,11 +36,11 @@ void SelectedNodePlayer::play (KalvoProject& project, CompositionNode& node, int
     {
         if (isNoteOn)
         {
-            const juce::ScopedLock sl (project.getGraphLock());
+            const juce::ScopedLock sl (graph.getGraphLock());
             slicer->countNoteOn (event);
         }
 
-        auto* edit = project.getEdit();
+        auto* edit = tracks.getEdit();
 
         if (edit == nullptr)
             return;
@@ -49,7 +53,7 @@ void SelectedNodePlayer::play (KalvoProject& project, CompositionNode& node, int
             if (track->isMuted())
             {
                 track->setMute (false);
-                project.applyTrackOutputRouting (track);
+                outputs.applyTrackOutputRouting (track);
             }
 
             if (auto slicers = track->pluginList.getPluginsOfType<SlicerPlugin>(); ! slicers.isEmpty())
@@ -63,7 +67,7 @@ void SelectedNodePlayer::play (KalvoProject& project, CompositionNode& node, int
     }
 
     if (isKind<Pattern> (&node) || isKind<Rhythm> (&node) || isKind<Generator> (&node))
-        project.routeNoteEvent (&node, event, -1, 0);
+        router.routeNoteEvent (&node, event, -1, 0);
 }
 
 } // namespace kalvo

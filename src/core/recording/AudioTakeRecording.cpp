@@ -3,20 +3,25 @@
 #include "audio/AudioTakeWriter.h"
 #include "audio/RecordingCapturePlugin.h"
 #include "base/Logger.h"
+#include "composition/nodes/NodeGraph.h"
 #include "composition/nodes/PortType.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
-#include "core/project/KalvoProject.h"
+#include "core/project/NodePlaybackWiring.h"
+#include "core/tracks/NodeTrackPlugins.h"
 
 namespace kalvo
 {
 
-AudioTakeRecording::AudioTakeRecording (KalvoProject& p) : project (p) {}
+AudioTakeRecording::AudioTakeRecording (NodeGraph& g, NodeTrackPlugins& t, NodePlaybackWiring& w)
+    : graph (g), trackPlugins (t), wiring (w)
+{
+}
 
-CompositionNode* AudioTakeRecording::findAudioSource (const KalvoProject& project, const CompositionNode& node)
+CompositionNode* AudioTakeRecording::findAudioSource (const NodeGraph& graph, const CompositionNode& node)
 {
     for (const auto& connection : node.inputConnections)
-        if (auto* source = project.findNode (connection.sourceId))
+        if (auto* source = graph.findNode (connection.sourceId))
             if (source->getOutputPortType (connection.sourcePort) == portAudio)
                 return source;
 
@@ -25,7 +30,7 @@ CompositionNode* AudioTakeRecording::findAudioSource (const KalvoProject& projec
 
 CompositionNode* AudioTakeRecording::getTarget() const
 {
-    return targetId.isNull() ? nullptr : project.findNode (targetId);
+    return targetId.isNull() ? nullptr : graph.findNode (targetId);
 }
 
 AudioTakeRecording::Outcome AudioTakeRecording::start (CompositionNode* node, double deviceSampleRate)
@@ -33,17 +38,17 @@ AudioTakeRecording::Outcome AudioTakeRecording::start (CompositionNode* node, do
     if (node == nullptr || active)
         return {};
 
-    auto* source = findAudioSource (project, *node);
+    auto* source = findAudioSource (graph, *node);
 
     if (source == nullptr)
         return { false, "No audio source connected  -  connect an audio source to record" };
 
-    auto* capture = project.getRecordingCapturePlugin (source);
+    auto* capture = trackPlugins.getRecordingCapturePlugin (source);
 
     if (capture == nullptr)
     {
-        project.ensureRecordingCapturePlugin (source);
-        capture = project.getRecordingCapturePlugin (source);
+        trackPlugins.ensureRecordingCapturePlugin (source);
+        capture = trackPlugins.getRecordingCapturePlugin (source);
     }
 
     if (capture == nullptr)
@@ -65,8 +70,8 @@ bool AudioTakeRecording::stop()
 
     if (active && target != nullptr)
     {
-        if (auto* source = findAudioSource (project, *target))
-            if (auto* capture = project.getRecordingCapturePlugin (source))
+        if (auto* source = findAudioSource (graph, *target))
+            if (auto* capture = trackPlugins.getRecordingCapturePlugin (source))
                 capture->stopCapture();
 
         active = false;
@@ -91,8 +96,8 @@ AudioTakeRecording::Outcome AudioTakeRecording::finish (const juce::File& folder
         return Outcome { false, status };
     };
 
-    auto* source = findAudioSource (project, *target);
-    auto* capture = source != nullptr ? project.getRecordingCapturePlugin (source) : nullptr;
+    auto* source = findAudioSource (graph, *target);
+    auto* capture = source != nullptr ? trackPlugins.getRecordingCapturePlugin (source) : nullptr;
 
     if (capture == nullptr)
         return forget ({});
@@ -140,7 +145,7 @@ AudioTakeRecording::Outcome AudioTakeRecording::loadTakeIntoTarget()
         return { true, "Audio recorded: " + target->name };
     }
 
-    project.wireUpNodeForPlayback (target);
+    wiring.wireUpNodeForPlayback (target);
     return { true, "Audio recorded: " + target->name };
 }
 

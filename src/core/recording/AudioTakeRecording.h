@@ -6,7 +6,9 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
+class NodeGraph;
+class NodePlaybackWiring;
+class NodeTrackPlugins;
 
 /** One audio take at a time into a Waveform or Slicer node: the audio of the
     first node connected into it that has an audio output is captured on that
@@ -29,10 +31,10 @@ public:
         juce::String status; // empty: nothing to report
     };
 
-    explicit AudioTakeRecording (KalvoProject& project);
+    AudioTakeRecording (NodeGraph& graph, NodeTrackPlugins& trackPlugins, NodePlaybackWiring& wiring);
 
     /** The first input of the node whose source has an audio output, or null. */
-    static CompositionNode* findAudioSource (const KalvoProject& project, const CompositionNode& node);
+    static CompositionNode* findAudioSource (const NodeGraph& graph, const CompositionNode& node);
 
     /** Starts capturing for the node at the device's rate (fallbackSampleRate when
         there is none). Nothing for a null node or while a take runs. */
@@ -57,7 +59,9 @@ public:
     const juce::File& getLastTakeFile() const noexcept { return lastTakeFile; }
 
 private:
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTrackPlugins& trackPlugins;
+    NodePlaybackWiring& wiring;
     juce::Uuid targetId = juce::Uuid::null();
     bool active = false;
     juce::File lastTakeFile;

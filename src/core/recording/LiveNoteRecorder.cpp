@@ -1,14 +1,15 @@
 #include "core/recording/LiveNoteRecorder.h"
 
 #include "base/Logger.h"
+#include "composition/clock/Transport.h"
+#include "composition/nodes/NodeGraph.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/patterns/Rhythm.h"
-#include "core/project/KalvoProject.h"
 
 namespace kalvo
 {
 
-LiveNoteRecorder::LiveNoteRecorder (KalvoProject& p) : project (p) { heldNotes.reserve (128); }
+LiveNoteRecorder::LiveNoteRecorder (NodeGraph& g, Transport& t) : graph (g), transport (t) { heldNotes.reserve (128); }
 
 void LiveNoteRecorder::arm (CompositionNode* node)
 {
@@ -32,15 +33,15 @@ bool LiveNoteRecorder::disarm()
 
 CompositionNode* LiveNoteRecorder::getArmedNode() const
 {
-    return armedNodeId.isNull() ? nullptr : project.findNode (armedNodeId);
+    return armedNodeId.isNull() ? nullptr : graph.findNode (armedNodeId);
 }
 
 void LiveNoteRecorder::startTransport()
 {
     if (isArmed() && countIn)
-        project.playWithCountIn (countInBeats);
+        transport.playWithCountIn (countInBeats);
     else
-        project.play();
+        transport.play();
 }
 
 void LiveNoteRecorder::noteArrived (int note, float velocity, bool isNoteOn) noexcept
@@ -48,8 +49,8 @@ void LiveNoteRecorder::noteArrived (int note, float velocity, bool isNoteOn) noe
     if (! armed.load())
         return;
 
-    const auto wasPlaying = project.isPlaying();
-    const auto beat = project.getClock().getPosition();
+    const auto wasPlaying = transport.isPlaying();
+    const auto beat = transport.getCurrentBeat();
 
     if (! arrivals.push (
             [&] (ArrivedNote& cell)
@@ -88,21 +89,21 @@ void LiveNoteRecorder::apply (const ArrivedNote& arrived)
 
     if (! arrived.wasPlaying)
     {
-        if (arrived.isNoteOn && ! project.isPlaying())
+        if (arrived.isNoteOn && ! transport.isPlaying())
         {
-            project.rewind();
+            transport.rewind();
 
             if (countIn)
-                project.playWithCountIn (countInBeats);
+                transport.playWithCountIn (countInBeats);
             else
-                project.play();
+                transport.play();
         }
 
         // A note from before the start counts from where the transport stands now.
-        beat = project.getClock().getPosition();
+        beat = transport.getCurrentBeat();
     }
 
-    if (! project.isPlaying() || beat < 0.0)
+    if (! transport.isPlaying() || beat < 0.0)
         return;
 
     if (arrived.isNoteOn)

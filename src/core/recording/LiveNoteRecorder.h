@@ -12,7 +12,8 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
+class NodeGraph;
+class Transport;
 
 /** Records notes played live into an armed Pattern or Rhythm node.
 
@@ -34,7 +35,7 @@ public:
     static constexpr double countInBeats = 4.0;
     static constexpr double shortestLengthBeats = 0.25;
 
-    explicit LiveNoteRecorder (KalvoProject& project);
+    LiveNoteRecorder (NodeGraph& graph, Transport& transport);
 
     /** Arms a Pattern or Rhythm (anything else disarms); forgets held notes. */
     void arm (CompositionNode* node);
@@ -77,7 +78,8 @@ private:
     void record (const HeldNote& held, double endBeat);
     void discardQueued();
 
-    KalvoProject& project;
+    NodeGraph& graph;
+    Transport& transport;
     BoundedMultiProducerRing<ArrivedNote, queueCapacity> arrivals;
     std::atomic<bool> armed { false };
     std::atomic<int> droppedArrivals { 0 };

@@ -2,8 +2,10 @@
 
 #include "base/AtomicFileWrite.h"
 #include "base/Logger.h"
-#include "composition/sampling/Waveform.h"
-#include "core/project/KalvoProject.h"
+#include "composition/clock/Transport.h"
+#include "composition/nodes/NodeGraph.h"
+#include "core/tracks/NodeTracks.h"
+#include "engine/Edit.h"
 #include "engine/OfflineRender.h"
 
 namespace kalvo
@@ -14,7 +16,10 @@ namespace
 constexpr int exportChannels = 2;
 }
 
-ProjectAudioExport::ProjectAudioExport (KalvoProject& p, const AudioExportSettings& s) : project (p), settings (s) {}
+ProjectAudioExport::ProjectAudioExport (Transport& t, NodeGraph& g, NodeTracks& n, const AudioExportSettings& s)
+    : transport (t), graph (g), tracks (n), settings (s)
+{
+}
 
 ProjectAudioExport::~ProjectAudioExport()
 {
@@ -22,38 +27,24 @@ ProjectAudioExport::~ProjectAudioExport()
         cancel();
 }
 
-double ProjectAudioExport::findSongLengthBeats (KalvoProject& p)
+double ProjectAudioExport::findSongLengthBeats (Transport& t)
 {
-    p.refreshPlaybackEnd();
-    const auto end = p.getClock().endPosition.load();
+    const auto end = t.findPlaybackEnd();
     return end > 0.0 ? end : 0.0;
 }
 
-juce::Array<const engine::AudioTrack*> ProjectAudioExport::collectNodeTracks (KalvoProject& p,
+juce::Array<const engine::AudioTrack*> ProjectAudioExport::collectNodeTracks (const NodeGraph& graph,
+                                                                              const NodeTracks& nodeTracks,
                                                                               const juce::Array<juce::Uuid>& ids)
 {
-    juce::Array<const engine::AudioTrack*> tracks;
+    juce::Array<const engine::AudioTrack*> result;
 
     for (const auto& id : ids)
-    {
-        auto* node = p.findNode (id);
+        if (auto* node = graph.findNode (id))
+            for (auto* track : nodeTracks.findAllTracksForNode (node))
+                result.addIfNotAlreadyThere (track);
 
-        if (node == nullptr)
-            continue;
-
-        if (auto* track = p.findTrackForNode (node))
-            tracks.addIfNotAlreadyThere (track);
-
-        if (auto* waveform = kindCast<Waveform> (node))
-            for (auto* lane : p.getWaveformTracks (*waveform))
-                tracks.addIfNotAlreadyThere (lane);
-
-        for (int pair = 1; pair <= KalvoProject::maxHardwarePair; ++pair)
-            if (auto* split = p.findSplitTrack (node, pair))
-                tracks.addIfNotAlreadyThere (split);
-    }
-
-    return tracks;
+    return result;
 }
 
 bool ProjectAudioExport::start()
@@ -61,7 +52,7 @@ bool ProjectAudioExport::start()
     if (state != State::notStarted)
         return state == State::rendering;
 
-    auto* edit = project.getEdit();
+    auto* edit = tracks.getEdit();
 
     if (edit == nullptr)
     {
@@ -82,7 +73,7 @@ bool ProjectAudioExport::start()
 
     if (! settings.nodeIds.isEmpty())
     {
-        params.tracks = collectNodeTracks (project, settings.nodeIds);
+        params.tracks = collectNodeTracks (graph, tracks, settings.nodeIds);
 
         if (params.tracks.isEmpty())
         {
@@ -110,13 +101,13 @@ bool ProjectAudioExport::start()
         return false;
     }
 
-    project.beginOfflineRender();
+    transport.beginOfflineRender();
     projectRendering = true;
 
     // The tempo map is the one the render plays: bar 1 to the chosen length along it.
     lengthSeconds = edit->tempoSequence.beatsToTime (settings.lengthBeats);
     params.time = { 0.0, lengthSeconds };
-    params.beforeBlock = [this] (juce::Range<double> block) { project.advanceClockForRender (block.getEnd()); };
+    params.beforeBlock = [this] (juce::Range<double> block) { transport.advanceClockForRender (block.getEnd()); };
 
     render = std::make_unique<engine::OfflineRender> (*edit, params);
 
@@ -221,7 +212,7 @@ void ProjectAudioExport::endRender()
     if (projectRendering)
     {
         projectRendering = false;
-        project.endOfflineRender();
+        transport.endOfflineRender();
     }
 }
 

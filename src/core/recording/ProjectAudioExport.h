@@ -9,8 +9,10 @@
 namespace kalvo
 {
 
-class KalvoProject;
 class AtomicFileWriter;
+class NodeGraph;
+class NodeTracks;
+class Transport;
 namespace engine
 {
 class AudioTrack;
@@ -41,7 +43,7 @@ struct AudioExportSettings
     The owner pulls the render in slices (renderFor) between other work on the
     message thread, so that a progress bar and a cancel button keep working; run()
     renders it all at once. While an export lives, the project plays only for it
-    (KalvoProject::beginOfflineRender). Message thread. */
+    (Transport::beginOfflineRender). Message thread. */
 class ProjectAudioExport
 {
 public:
@@ -54,7 +56,8 @@ public:
         cancelled
     };
 
-    ProjectAudioExport (KalvoProject&, const AudioExportSettings&);
+    /** The graph and the tracks find the nodes' tracks; the transport renders. */
+    ProjectAudioExport (Transport&, NodeGraph&, NodeTracks&, const AudioExportSettings&);
     /** An export that did not finish is cancelled: the target stays as it was. */
     ~ProjectAudioExport();
 
@@ -81,18 +84,21 @@ public:
 
     /** The length playback of the project has (its song or arrangement), in beats;
         0 when it plays on without an end. */
-    static double findSongLengthBeats (KalvoProject&);
+    static double findSongLengthBeats (Transport&);
 
     /** The tracks of these nodes (their own tracks, Waveform lanes and extra output
         pairs), each once; nodes without tracks add none. */
-    static juce::Array<const engine::AudioTrack*> collectNodeTracks (KalvoProject&, const juce::Array<juce::Uuid>&);
+    static juce::Array<const engine::AudioTrack*> collectNodeTracks (const NodeGraph&, const NodeTracks&,
+                                                                     const juce::Array<juce::Uuid>&);
 
 private:
     void fail (const juce::String& reason);
     void finishFile();
     void endRender();
 
-    KalvoProject& project;
+    Transport& transport;
+    NodeGraph& graph;
+    NodeTracks& tracks;
     AudioExportSettings settings;
     State state = State::notStarted;
     juce::String error;

@@ -490,7 +490,7 @@ engine::AudioTrack* SongController::Impl::findOrAddMidiOutputTrack (const SongPa
             return nullptr;
 
         track->setName (name);
-        project.applyTrackOutputRouting (track);
+        project.getOutputRouting().applyTrackOutputRouting (track);
     }
 
     midiOutputTracks[part.id] = track;

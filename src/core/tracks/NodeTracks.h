@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 namespace kalvo::engine
 {
 class AudioTrack;
@@ -31,6 +33,9 @@ public:
     /** The node's track: a plug-in node's own track, else the first track that
         carries the node's id (tracks of older files without an id: by name). */
     virtual engine::AudioTrack* findTrackForNode (const CompositionNode* node) const = 0;
+    /** Every track that plays the node's sound, each once: its own track, a Waveform
+        node's lanes and a plug-in node's extra output pairs. */
+    virtual juce::Array<engine::AudioTrack*> findAllTracksForNode (const CompositionNode* node) const = 0;
     /** The node that owns a track, or null. */
     virtual CompositionNode* findNodeForTrack (const engine::AudioTrack* track) const = 0;
     /** Whether the track is one of the current edit's. */

@@ -474,7 +474,7 @@ void PluginNodeFactory::routeAdoptedTrack (const Request& request, engine::Audio
     switch (request.kind)
     {
         case Kind::instrument:
-            project.applyTrackOutputRouting (&track);
+            project.getOutputRouting().applyTrackOutputRouting (&track);
             track.setMute (false);
             project.rebuildPlaybackGraph();
             break;

@@ -165,7 +165,7 @@ void AudioExportPanel::startExport (const juce::File& target)
     if (isExporting())
         return;
 
-    job = std::make_unique<ProjectAudioExport> (project, makeSettings (target));
+    job = std::make_unique<ProjectAudioExport> (project, project, project, makeSettings (target));
     progress = 0.0;
 
     if (! job->start())

@@ -55,6 +55,14 @@ void LiveScopeStrip::frameTick()
     samples[(size_t) writeIndex] = value;
     writeIndex = (writeIndex + 1) % numSamples;
 
+    // Out of sight (scrolled out of a viewport) it only samples; paint draws the
+    // trace from the samples again once it shows.
+    if (isClippedOut())
+    {
+        traceValid = false;
+        return;
+    }
+
     if (! traceValid)
     {
         repaint();
@@ -71,23 +79,39 @@ void LiveScopeStrip::frameTick()
         repaint();
 }
 
+bool LiveScopeStrip::isClippedOut() const
+{
+    auto area = getLocalBounds();
+    for (auto* c = static_cast<const juce::Component*> (this); c->getParentComponent() != nullptr;
+         c = c->getParentComponent())
+    {
+        if (c->isTransformed())
+            return false;
+        area = (area + c->getPosition()).getIntersection (c->getParentComponent()->getLocalBounds());
+        if (area.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 int LiveScopeStrip::scrollTrace (float previousRow, float newestRow)
 {
     // The samples lie (width - 1) / 255 columns apart: the trace area scrolls by the
     // whole columns that adds up to; the columns it opens get their background back
     // and the newest segment. The background is the same in every column there.
+    // The trace's edge reaches one row into the inset above and below: those rows move too.
     scrollRemainder += (double) (traceColumns - 1) / (double) (numSamples - 1);
     const auto shift = juce::jlimit (0, traceColumns, (int) scrollRemainder);
     scrollRemainder -= shift;
     const auto fresh = juce::jmax (1, shift);
+    const auto top = traceInset - 1;
+    const auto rows = juce::jmin (traceRows + 2, getHeight() - top);
     if (shift > 0 && shift < traceColumns)
-        stripImage.moveImageSection (traceInset, traceInset, traceInset + shift, traceInset, traceColumns - shift,
-                                     traceRows);
+        stripImage.moveImageSection (traceInset, top, traceInset + shift, top, traceColumns - shift, rows);
 
     juce::Graphics g (stripImage);
     const auto firstFresh = traceColumns - fresh;
-    g.drawImage (backgroundImage, traceInset + firstFresh, traceInset, fresh, traceRows, traceInset + firstFresh,
-                 traceInset, fresh, traceRows);
+    g.drawImage (backgroundImage, traceInset + firstFresh, top, fresh, rows, traceInset + firstFresh, top, fresh, rows);
     g.setOrigin (traceInset, traceInset);
     for (int k = 0; k < fresh; ++k)
         drawColumn (g, firstFresh + k, k == 0 ? previousRow : newestRow, newestRow);

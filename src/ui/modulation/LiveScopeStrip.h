@@ -18,7 +18,8 @@ namespace kalvo
     and is opaque, so its 30 Hz repaints leave the card and panel beneath alone.
     The strip is kept in an image of its size: a tick scrolls the trace by the
     columns one sample spans and draws only those, and paint copies the image. A trace
-    that is level across the whole strip is not repainted while it stays so. */
+    that is level across the whole strip is not repainted while it stays so, nor is a
+    strip outside its parents' bounds (a card scrolled out of the panel's view). */
 class LiveScopeStrip : public juce::Component, public UiFrameClock::Listener
 {
 public:
@@ -50,6 +51,8 @@ private:
     /** Where a sample lies in the trace image's rows. */
     float rowOf (float sample) const noexcept;
     float baselineRow() const noexcept;
+    /** True when no pixel of the strip lies inside all its parents' bounds. */
+    bool isClippedOut() const;
     void paintBackground (juce::Graphics&) const;
     void drawColumn (juce::Graphics&, int column, float previousRow, float row) const;
     /** Draws every sample again (after a change of size, colour or polarity). */

@@ -21,7 +21,7 @@ LiveInput::LiveInput (KalvoEngine& e, KalvoProject& p, ControlInputs& i, NodeCan
                       UndoController& u, StatusSink& s, Wiring w)
     : engine (e), project (p), inputs (i), canvas (c), shortcuts (k), undo (u), status (s), wiring (std::move (w))
 {
-    audioTakes = std::make_unique<AudioTakeRecording> (project);
+    audioTakes = std::make_unique<AudioTakeRecording> (project, project.getNodeTrackPlugins(), project);
 
     // MIDI that no MIDI Input node took plays the selected node.
     inputs.onUnroutedMidi = [this] (const juce::MidiMessage& message)
@@ -177,7 +177,7 @@ bool LiveInput::keyStateChanged()
 //==============================================================================
 void LiveInput::panic()
 {
-    ProjectPanic::silence (project, project.getMidiOutputDevice());
+    ProjectPanic::silence (project, project, project.getMidiOutputDevice());
     status.setStatus ("Panic  -  transport stopped, all notes off");
 }
 
@@ -186,7 +186,8 @@ void LiveInput::playNoteOnSelectedNode (int pitch, float velocity, bool isNoteOn
     auto* selected = canvas.getPrimarySelection();
 
     if (auto* node = selected != nullptr ? selected->getNode() : nullptr)
-        SelectedNodePlayer::play (project, *node, pitch, velocity, isNoteOn);
+        SelectedNodePlayer { project, project, project.getOutputRouting(), project.getNoteRouter() }.play (
+            *node, pitch, velocity, isNoteOn);
 }
 
 } // namespace kalvo

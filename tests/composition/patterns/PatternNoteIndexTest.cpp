@@ -59,10 +59,16 @@ TEST (PatternNoteIndex, FindsWhatAScanOfAllNotesFinds)
 
         PatternNoteList notes (list);
         PatternNoteIndex index;
+        double lastTo = 0.0;
 
         for (int w = 0; w < 100; ++w)
         {
             auto from = std::floor (unit (random) * length * 16.0) / 16.0;
+
+            // Half the windows start where the last one ended, as playback steps do.
+            if (w % 2 == 1 && lastTo < length)
+                from = lastTo;
+
             auto to = from + std::floor (unit (random) * length * 4.0) / 16.0;
 
             if (w == 0)
@@ -71,6 +77,7 @@ TEST (PatternNoteIndex, FindsWhatAScanOfAllNotesFinds)
                 from = length - 0.125, to = length;
 
             to = std::min (to, length);
+            lastTo = to;
             ASSERT_EQ (query (index, notes, length, from, to), scanAll (list, length, from, to))
                 << "trial " << trial << " window " << from << ".." << to << " length " << length;
         }
@@ -84,4 +91,15 @@ TEST (PatternNoteIndex, ALengthChangeRebuildsTheIndex)
 
     EXPECT_EQ (query (index, notes, 4.0, 0.0, 4.0).size(), 3u);
     EXPECT_EQ (query (index, notes, 3.0, 0.0, 3.0), (Visited { { 0, 0.5 }, { 1, 2.5 } }));
+}
+
+TEST (PatternNoteIndex, ANewListIsSearchedAfreshFromWhereTheLastWindowEnded)
+{
+    PatternNoteList notes (std::vector<Note> { { 0.5 }, { 2.5 }, { 3.5 } });
+    PatternNoteIndex index;
+
+    EXPECT_EQ (query (index, notes, 4.0, 0.0, 1.0), (Visited { { 0, 0.5 } }));
+    notes = std::vector<Note> { { 0.25 }, { 0.5 }, { 0.75 }, { 1.25 }, { 1.75 } };
+    EXPECT_EQ (query (index, notes, 4.0, 1.0, 1.5), (Visited { { 3, 1.25 } }));
+    EXPECT_EQ (query (index, notes, 4.0, 1.5, 2.0), (Visited { { 4, 1.75 } }));
 }

@@ -470,7 +470,7 @@ TEST_F (ProjectFileTest, RestoredNodesCountTheirChangesOnTheGraphVersion)
     auto nodes = tree.getChildWithName ("Nodes");
     nodes.appendChild (Pattern().saveState(), nullptr);
     ASSERT_TRUE (p.project->restoreFromState (tree));
-    p.project->rebuildRouteCache();
+    p.project->getNoteRouter().refresh();
 
     auto* pattern = p.project->getNodes().front().get();
     const auto version = p.project->getGraphVersion();
@@ -478,7 +478,7 @@ TEST_F (ProjectFileTest, RestoredNodesCountTheirChangesOnTheGraphVersion)
 
     EXPECT_EQ (p.project->getGraphVersion(), version + 1);
     p.project->onIdleTick();
-    EXPECT_EQ (p.project->getRouteCacheVersion(), p.project->getGraphVersion()); // the route table followed
+    EXPECT_EQ (p.project->getNoteRouter().getVersion(), p.project->getGraphVersion()); // the route table followed
 }
 
 TEST_F (ProjectFileTest, NodesWithoutOrWithRepeatedIdsGetTheirOwn)

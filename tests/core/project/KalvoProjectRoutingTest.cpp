@@ -50,26 +50,26 @@ TEST (KalvoProjectRouteCache, IsRebuiltExactlyWhenTheGraphVersionChanges)
     project.connectNodes (pattern, 0, synth, 0);
 
     // Built on the message thread with the change, not by the first note.
-    EXPECT_EQ (project.getRouteCacheVersion(), project.getGraphVersion());
+    EXPECT_EQ (project.getNoteRouter().getVersion(), project.getGraphVersion());
 
-    project.routeNoteEvent (pattern, makeEvent(), -1, 0);
-    const auto built = project.getRouteCacheVersion();
+    project.getNoteRouter().routeNoteEvent (pattern, makeEvent(), -1, 0);
+    const auto built = project.getNoteRouter().getVersion();
     EXPECT_EQ (built, project.getGraphVersion());
     EXPECT_EQ (synth->getActivityCount(), 1);
 
     // Routing again with an unchanged graph keeps the cache.
-    const auto* entry = project.findRouteEntry (pattern);
-    project.routeNoteEvent (pattern, makeEvent(), -1, 0);
-    EXPECT_EQ (project.getRouteCacheVersion(), built);
-    EXPECT_EQ (project.findRouteEntry (pattern), entry);
+    const auto* entry = project.getNoteRouter().findEntry (pattern);
+    project.getNoteRouter().routeNoteEvent (pattern, makeEvent(), -1, 0);
+    EXPECT_EQ (project.getNoteRouter().getVersion(), built);
+    EXPECT_EQ (project.getNoteRouter().findEntry (pattern), entry);
 
     // A new connection moves the version; the next event sees it.
     auto* second = addCountingPluginNode (project);
     project.connectNodes (pattern, 0, second, 0);
     EXPECT_NE (project.getGraphVersion(), built);
 
-    project.routeNoteEvent (pattern, makeEvent(), -1, 0);
-    EXPECT_EQ (project.getRouteCacheVersion(), project.getGraphVersion());
+    project.getNoteRouter().routeNoteEvent (pattern, makeEvent(), -1, 0);
+    EXPECT_EQ (project.getNoteRouter().getVersion(), project.getGraphVersion());
     EXPECT_EQ (second->getActivityCount(), 1);
     EXPECT_EQ (synth->getActivityCount(), 3);
 }
@@ -100,8 +100,8 @@ TEST (KalvoProjectRouteCache, TargetKindsByNodeClass)
     for (const auto& c : cases)
         project.connectNodes (source, 0, c.target, 0);
 
-    project.rebuildRouteCache();
-    const auto* entry = project.findRouteEntry (source);
+    project.getNoteRouter().refresh();
+    const auto* entry = project.getNoteRouter().findEntry (source);
     ASSERT_NE (entry, nullptr);
     ASSERT_EQ (entry->targets.size(), std::size (cases));
     EXPECT_NE (entry->pattern, nullptr);
@@ -148,9 +148,9 @@ TEST_P (KalvoProjectRouteFilter, DeliversAlongTheConnectionsTheRulesAllow)
         }
 
         if (slow)
-            project.routeNoteEventSlow (pattern, makeEvent (c.eventLane), c.portFilter, c.depth);
+            project.getNoteRouter().routeNoteEventSlow (pattern, makeEvent (c.eventLane), c.portFilter, c.depth);
         else
-            project.routeNoteEvent (pattern, makeEvent (c.eventLane), c.portFilter, c.depth);
+            project.getNoteRouter().routeNoteEvent (pattern, makeEvent (c.eventLane), c.portFilter, c.depth);
 
         for (int port = 0; port < 3; ++port)
             EXPECT_EQ (targets[port]->getActivityCount(), c.expectedPerPort[(size_t) port])
@@ -182,7 +182,7 @@ TEST (KalvoProjectNoteRouting, GroupTerminalsPassEventsOnAndLoopsStop)
     project.connectNodes (b, 0, a, 0); // a loop between the two terminals
     project.connectNodes (b, 0, synth, 0);
 
-    project.routeNoteEvent (pattern, makeEvent(), -1, 0);
+    project.getNoteRouter().routeNoteEvent (pattern, makeEvent(), -1, 0);
 
     // b is reached at depths 2, 4, ..., 16: eight deliveries, then the walk stops.
     EXPECT_EQ (synth->getActivityCount(), 8);
@@ -212,7 +212,7 @@ TEST (KalvoProjectNoteRouting, AMidiEffectPassesNotesOnUnlessItPlaysThemItself)
         project.connectNodes (pattern, 0, midiFx, 0);
         project.connectNodes (midiFx, 0, synth, 0);
         midiFx->midiEffectHosting = c.hosting; // as if the wiring had put it there
-        project.routeNoteEvent (pattern, makeEvent(), -1, 0);
+        project.getNoteRouter().routeNoteEvent (pattern, makeEvent(), -1, 0);
 
         EXPECT_EQ (midiFx->getActivityCount(), 1) << c.hosting;
         EXPECT_EQ (synth->getActivityCount(), c.expectedAtSynth) << c.hosting;
@@ -228,9 +228,9 @@ TEST (KalvoProjectNoteRouting, RemovingTheConnectionStopsDelivery)
     auto* synth = addCountingPluginNode (project);
     project.connectNodes (pattern, 0, synth, 0);
 
-    project.routeNoteEvent (pattern, makeEvent(), -1, 0);
+    project.getNoteRouter().routeNoteEvent (pattern, makeEvent(), -1, 0);
     project.unwireConnection (pattern, synth, 0, 0);
-    project.routeNoteEvent (pattern, makeEvent(), -1, 0);
+    project.getNoteRouter().routeNoteEvent (pattern, makeEvent(), -1, 0);
 
     EXPECT_EQ (synth->getActivityCount(), 1);
     EXPECT_TRUE (pattern->outputConnections.empty());

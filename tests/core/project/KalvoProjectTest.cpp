@@ -365,7 +365,7 @@ TEST (KalvoProjectMaster, TracksNamingMissingOrOldDevicesFallBackToTheMaster)
     // A pair without a device plays through the master track.
     project.setNodeOutputPair (mixer, 3);
     EXPECT_EQ (mixer->outputBus, 3);
-    project.applyTrackOutputRouting (track);
+    project.getOutputRouting().applyTrackOutputRouting (track);
     EXPECT_EQ (track->getOutput().getDestinationTrack(), project.getMasterTrack());
 
     // An output device id from an older file is re-routed once.

@@ -335,14 +335,14 @@ TEST (KalvoProjectTransformerRouting, TargetPortOneGetsTheSecondaryEntry)
     auto* recorder = addTransformer (project, std::make_unique<RecordingTransformer>());
     project.connectNodes (pattern, 0, recorder, 1);
 
-    project.rebuildRouteCache();
-    const auto* entry = project.findRouteEntry (pattern);
+    project.getNoteRouter().refresh();
+    const auto* entry = project.getNoteRouter().findEntry (pattern);
     ASSERT_NE (entry, nullptr);
     ASSERT_EQ (entry->targets.size(), 1u);
     EXPECT_EQ (entry->targets[0].kind, RouteTargetKind::transformer);
     EXPECT_EQ (entry->targets[0].transformer, recorder);
 
-    project.routeNoteEvent (pattern, makeNoteOn (60), -1, 0);
+    project.getNoteRouter().routeNoteEvent (pattern, makeNoteOn (60), -1, 0);
     EXPECT_EQ (recorder->secondary.size(), 1u);
     EXPECT_TRUE (recorder->received.empty());
 }
@@ -358,11 +358,11 @@ TEST (KalvoProjectTransformerRouting, ALoopOfTransformersStopsAtTheDepthLimit)
     project.connectNodes (b, 0, a, 0);
 
     // Delivery at depths 0..16: the event goes round nine times into b and eight into a.
-    project.routeNoteEvent (a, makeNoteOn (60), -1, 0);
+    project.getNoteRouter().routeNoteEvent (a, makeNoteOn (60), -1, 0);
     EXPECT_EQ (b->received.size() + a->received.size(), 17u);
 
     // A call beyond the limit delivers nothing.
-    project.routeNoteEvent (a, makeNoteOn (60), -1, 17);
+    project.getNoteRouter().routeNoteEvent (a, makeNoteOn (60), -1, 17);
     EXPECT_EQ (b->received.size() + a->received.size(), 17u);
 }
 

@@ -3,12 +3,16 @@
 #include "support/MidiTestHelpers.h"
 #include "support/ProjectTestHelpers.h"
 
+#include "composition/clock/Transport.h"
 #include "composition/io/MidiOutputNode.h"
+#include "composition/nodes/NodeGraph.h"
 #include "composition/plugins/MixerNode.h"
 #include "core/host/KalvoEngine.h"
 #include "engine/Renderer.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace kalvo
 {
@@ -59,7 +63,7 @@ struct PanicRig
             if (! panicked && block.getStart() >= panicSeconds)
             {
                 panicked = true;
-                ProjectPanic::silence (project, nullptr);
+                ProjectPanic::silence (project, project, nullptr);
             }
         };
 
@@ -109,6 +113,107 @@ TEST (ProjectPanic, WithoutPanicTheHeldNoteGoesOn)
 
     EXPECT_GT (test::peakBetween (audio, 0.9, 1.2), 0.01f);
     EXPECT_FALSE (rig.devices.describeSentTo ("out-a").contains ("off 1 60"));
+}
+
+/** A transport that only plays or not, and counts its stops. */
+struct CountingTransport : public Transport
+{
+    void play() override { playing = true; }
+    void playWithCountIn (double) override { playing = true; }
+    void stop() override
+    {
+        ++stops;
+        playing = false;
+    }
+    void rewind() override {}
+    bool isPlaying() const noexcept override { return playing; }
+    double getCurrentBeat() const noexcept override { return 0.0; }
+    double findPlaybackEnd() override { return 0.0; }
+    void beginOfflineRender() override {}
+    void advanceClockForRender (double) override {}
+    void endOfflineRender() override {}
+
+    bool playing = false;
+    int stops = 0;
+};
+
+struct ListGraph : public NodeGraph
+{
+    juce::CriticalSection& getGraphLock() noexcept override { return lock; }
+    int getGraphVersion() const noexcept override { return 1; }
+    const std::vector<std::unique_ptr<CompositionNode>>& getNodes() const override { return nodes; }
+    CompositionNode* findNode (const juce::Uuid&) const override { return nullptr; }
+    MixerNode* findMixerNode() const override { return nullptr; }
+    void markChanged() override {}
+
+    juce::CriticalSection lock;
+    std::vector<std::unique_ptr<CompositionNode>> nodes;
+};
+
+/** Counts its resets, and whether the clock thread could have ticked during one. */
+template <typename Node>
+struct WatchedNode : public Node
+{
+    explicit WatchedNode (juce::CriticalSection& l) : lock (l) {}
+
+    void reset() override
+    {
+        ++resets;
+        std::thread other (
+            [this]
+            {
+                if (lock.tryEnter())
+                {
+                    lockedOut = false;
+                    lock.exit();
+                }
+            });
+        other.join();
+        Node::reset();
+    }
+
+    juce::CriticalSection& lock;
+    int resets = 0;
+    bool lockedOut = true;
+};
+
+struct PlainNode : public CompositionNode
+{
+    PlainNode() : CompositionNode (0) {}
+    void advance (double) override {}
+    void reset() override {}
+};
+
+TEST (ProjectPanic, StopsOnlyARunningTransportAndResetsEveryMidiOutputUnderTheGraphLock)
+{
+    for (const auto playing : { false, true })
+    {
+        CountingTransport transport;
+        transport.playing = playing;
+        ListGraph graph;
+        std::vector<WatchedNode<MidiOutputNode>*> outputs;
+        auto* other = new WatchedNode<PlainNode> (graph.lock);
+        graph.nodes.emplace_back (other);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            outputs.push_back (new WatchedNode<MidiOutputNode> (graph.lock));
+            graph.nodes.emplace_back (outputs.back());
+        }
+
+        ProjectPanic::silence (transport, graph, nullptr);
+
+        EXPECT_EQ (transport.stops, playing ? 1 : 0) << "a stopped transport is left as it stands";
+        EXPECT_FALSE (transport.playing);
+
+        for (auto* output : outputs)
+        {
+            EXPECT_EQ (output->resets, 1) << "every MIDI output, not the first only; playing " << playing;
+            EXPECT_TRUE (output->lockedOut) << "no clock tick between the resets";
+        }
+
+        EXPECT_EQ (other->resets, 0) << "nodes that hold no sounding notes keep their state";
+    }
 }
 
 } // namespace

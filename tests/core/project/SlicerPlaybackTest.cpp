@@ -67,7 +67,7 @@ TEST_F (SlicerPlayback, ANoteFromAConnectedSourcePlaysItsSliceOnTheSlicersTrack)
                                               e.note.pitch = 50; // slice 2
                                               e.note.velocity = 1.0f;
                                               const juce::ScopedLock sl (project->getGraphLock());
-                                              project->routeNoteEvent (source, e, -1, 0);
+                                              project->getNoteRouter().routeNoteEvent (source, e, -1, 0);
                                               sent = true;
                                               activity = slicer->getActivityCount();
                                           });

@@ -43,7 +43,7 @@ struct TakeRig
     juce::File folder = juce::File::createTempFile ("kalvo_takes");
     Waveform* waveform = nullptr;
     CompositionNode* source = nullptr;
-    AudioTakeRecording recording { project };
+    AudioTakeRecording recording { project, project.getNodeTrackPlugins(), project };
 };
 
 TEST (AudioTakeRecording, ATakeOfTheConnectedSourceIsWrittenAndLoadedIntoTheNode)

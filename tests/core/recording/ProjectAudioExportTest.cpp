@@ -64,7 +64,7 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate =
 
 bool exportNow (KalvoProject& project, const AudioExportSettings& settings, juce::String* error = nullptr)
 {
-    ProjectAudioExport job (project, settings);
+    ProjectAudioExport job (project, project, project, settings);
     const auto ok = job.run();
 
     if (error != nullptr)
@@ -220,7 +220,8 @@ TEST (ProjectAudioExport, ACancelledOrFailedExportLeavesNoFileAndKeepsTheOlderOn
             if (c.end == End::diskFull)
                 fault = std::make_unique<ScopedAtomicWriteFault> (AtomicWriteStep::replaceTarget);
 
-            ProjectAudioExport job (*p.project, settingsFor (file, AudioExportFormat::wav24, testRate, 64.0));
+            ProjectAudioExport job (*p.project, *p.project, *p.project,
+                                    settingsFor (file, AudioExportFormat::wav24, testRate, 64.0));
             ASSERT_TRUE (job.start());
             EXPECT_EQ (job.renderFor (1.0), ProjectAudioExport::State::rendering);
             EXPECT_GT (job.getProgress(), 0.0);
@@ -340,7 +341,8 @@ TEST (ProjectAudioExport, TheMetronomeAndPlayRequestsStayOutOfTheExport)
     ExportFolder folder;
     const auto file = folder.file ("quiet.wav");
 
-    ProjectAudioExport job (project, settingsFor (file, AudioExportFormat::wav32Float, testRate, 8.0));
+    ProjectAudioExport job (project, project, project,
+                            settingsFor (file, AudioExportFormat::wav32Float, testRate, 8.0));
     ASSERT_TRUE (job.start());
     job.renderFor (1.0);
 

@@ -211,7 +211,7 @@ TEST (MidiEffectHosting, OnItsInstrumentsTrackTheEffectPlaysTheNotesOnTheirWay)
                                     [&, started = false] (double) mutable
                                     {
                                         if (! std::exchange (started, true))
-                                            project.routeNoteEvent (fx, a4, -1, 0);
+                                            project.getNoteRouter().routeNoteEvent (fx, a4, -1, 0);
                                     });
 
     const auto from = 24000, num = 24000;
@@ -332,7 +332,7 @@ TEST (MidiEffectHosting, NoNoteIsLeftSoundingAfterAMove)
                                     [&] (double)
                                     {
                                         if (++block == 1)
-                                            project.routeNoteEvent (fx, note, -1, 0);
+                                            project.getNoteRouter().routeNoteEvent (fx, note, -1, 0);
                                         else if (block == 50)
                                             project.connectNodes (fx, 0, other, 0);
                                     });

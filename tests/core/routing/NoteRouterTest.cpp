@@ -53,7 +53,7 @@ std::int64_t allocationsRoutingOnAnotherThread (KalvoProject& project, Compositi
         {
             AllocationCounter::setCountingOnThisThread (true);
             AllocationCounter::arm (true);
-            project.routeNoteEvent (&source, event, -1, 0);
+            project.getNoteRouter().routeNoteEvent (&source, event, -1, 0);
             AllocationCounter::arm (false);
             AllocationCounter::setCountingOnThisThread (false);
         });
@@ -81,23 +81,23 @@ TEST (NoteRouter, TheFirstNoteAfterAGraphChangeFindsItsRoutesBuiltAndAllocatesNo
     // Each change made on the message thread has its routes built before any
     // note can follow it.
     auto* second = addCounter (project);
-    EXPECT_EQ (project.getRouteCacheVersion(), project.getGraphVersion());
+    EXPECT_EQ (project.getNoteRouter().getVersion(), project.getGraphVersion());
     project.connectNodes (pattern, 0, second, 0);
-    EXPECT_EQ (project.getRouteCacheVersion(), project.getGraphVersion());
+    EXPECT_EQ (project.getNoteRouter().getVersion(), project.getGraphVersion());
 
     EXPECT_EQ (allocationsRoutingOnAnotherThread (project, *pattern), 0);
     EXPECT_EQ (first->received.load(), 2);
     EXPECT_EQ (second->received.load(), 1);
 
     project.unwireConnection (pattern, second, 0, 0);
-    EXPECT_EQ (project.getRouteCacheVersion(), project.getGraphVersion());
+    EXPECT_EQ (project.getNoteRouter().getVersion(), project.getGraphVersion());
 
     EXPECT_EQ (allocationsRoutingOnAnotherThread (project, *pattern), 0);
     EXPECT_EQ (first->received.load(), 3);
     EXPECT_EQ (second->received.load(), 1);
 
     project.removeNode (terminal);
-    EXPECT_EQ (project.getRouteCacheVersion(), project.getGraphVersion());
+    EXPECT_EQ (project.getNoteRouter().getVersion(), project.getGraphVersion());
 
     EXPECT_EQ (allocationsRoutingOnAnotherThread (project, *pattern), 0);
     EXPECT_EQ (first->received.load(), 3);

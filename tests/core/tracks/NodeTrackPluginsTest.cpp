@@ -93,7 +93,7 @@ TEST (NodeTrackPlugins, ATrackFeedingTheMixerCarriesSendsBeforeItsMixerChannel)
     ASSERT_NE (channel, nullptr);
     EXPECT_TRUE (channel->connected[0].load());
 
-    p.project->insertBusSendPlugins (rig.instrument);
+    p.project->getNodeTrackPlugins().insertBusSendPlugins (rig.instrument);
     EXPECT_EQ (pluginTypesOn (track), expected) << "sends already in place stay as they are";
 }
 
@@ -109,18 +109,18 @@ TEST (NodeTrackPlugins, ASendToBusReturnOneAtMinusSixDecibelsArrivesAtMinusSixDe
     rig.mixer->setChannelMuted (0, true);
     p.project->syncMixerChannels();
     rig.mixer->setChannelSendLevel (0, 0, 0.5f);
-    p.project->reapplyBusSendLevels (rig.instrument);
+    p.project->getNodeTrackPlugins().reapplyBusSendLevels (rig.instrument);
 
     EXPECT_NEAR (rig.send (0)->getGainDb(), -6.0206f, 0.001f);
     EXPECT_NEAR (mainToneDb (p), direct - 6.0206, 0.1);
 
     rig.mixer->setChannelSendLevel (0, 0, 0.001f);
-    p.project->reapplyBusSendLevels (rig.instrument);
+    p.project->getNodeTrackPlugins().reapplyBusSendLevels (rig.instrument);
     EXPECT_LT (mainToneDb (p), -150.0);
 
     // The second bus returns on its own track just the same.
     rig.mixer->setChannelSendLevel (0, 1, 0.25f);
-    p.project->reapplyBusSendLevels (rig.instrument);
+    p.project->getNodeTrackPlugins().reapplyBusSendLevels (rig.instrument);
     EXPECT_NEAR (mainToneDb (p), direct - 12.0412, 0.1);
 }
 
@@ -233,13 +233,13 @@ TEST (NodeTrackPlugins, ARecordingCaptureSitsBeforeTheTracksLastPluginOnce)
     HostingProject p;
     auto& project = *p.project;
     auto* synth = loadPlainQuadrel (project);
-    project.ensureRecordingCapturePlugin (synth);
-    project.ensureRecordingCapturePlugin (synth);
+    project.getNodeTrackPlugins().ensureRecordingCapturePlugin (synth);
+    project.getNodeTrackPlugins().ensureRecordingCapturePlugin (synth);
 
     const juce::StringArray expected { "4osc", "volume", "kalvo_recording_capture", "level" };
     EXPECT_EQ (pluginTypesOn (*project.findTrackForNode (synth)), expected);
-    EXPECT_NE (project.getRecordingCapturePlugin (synth), nullptr);
+    EXPECT_NE (project.getNodeTrackPlugins().getRecordingCapturePlugin (synth), nullptr);
 
-    project.removeRecordingCapturePlugin (synth);
-    EXPECT_EQ (project.getRecordingCapturePlugin (synth), nullptr);
+    project.getNodeTrackPlugins().removeRecordingCapturePlugin (synth);
+    EXPECT_EQ (project.getNodeTrackPlugins().getRecordingCapturePlugin (synth), nullptr);
 }

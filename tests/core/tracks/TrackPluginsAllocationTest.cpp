@@ -72,16 +72,16 @@ TEST (TrackPluginsAllocation, PlayingTracksWithEveryKindOfTrackPluginAllocatesNo
         mixer->setChannelPan (channel, channel == 2 ? -0.5f : 0.5f);
     }
     project.syncMixerChannels();
-    project.reapplyBusSendLevels (synthA);
-    project.reapplyBusSendLevels (synthB);
+    project.getNodeTrackPlugins().reapplyBusSendLevels (synthA);
+    project.getNodeTrackPlugins().reapplyBusSendLevels (synthB);
     ASSERT_NE (project.getMixerChannelPluginForNode (synthA), nullptr);
     ASSERT_EQ (synthA->getTrack()->pluginList.getPluginsOfType<engine::AuxSendPlugin>().size(), 2);
 
     // Capture of both kinds, and a mono duplicator.
     insertOnTrack<SpectrumCapturePlugin> (project, *synthB->getTrack())->enabled = true;
     insertOnTrack<MonoDuplicatorPlugin> (project, *synthB->getTrack())->copyEnabled = true;
-    project.ensureRecordingCapturePlugin (synthA);
-    auto* recording = project.getRecordingCapturePlugin (synthA);
+    project.getNodeTrackPlugins().ensureRecordingCapturePlugin (synthA);
+    auto* recording = project.getNodeTrackPlugins().getRecordingCapturePlugin (synthA);
     ASSERT_NE (recording, nullptr);
     recording->prepareCapture (48000.0, 48000 * 4, 2);
     recording->startCapture();

@@ -119,7 +119,7 @@ TEST_F (ExampleProjectsTest, EachExampleOpensFromTheWelcomeWindowWithoutAWarning
         AudioExportSettings settings;
         settings.target = folder.getChildFile (name + ".wav");
         settings.lengthBeats = 4.0;
-        ProjectAudioExport exportJob (project(), settings);
+        ProjectAudioExport exportJob (project(), project(), project(), settings);
         ASSERT_TRUE (exportJob.start()) << exportJob.getError();
         ASSERT_TRUE (exportJob.run()) << exportJob.getError();
 

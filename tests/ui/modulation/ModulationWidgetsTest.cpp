@@ -77,6 +77,47 @@ TEST (LiveScopeStrip, WithoutAValueSourceTheRingStaysUnchanged)
     EXPECT_FLOAT_EQ (strip.getSample (254), 0.0f);
 }
 
+TEST (LiveScopeStrip, AfterAJumpOnlyTheNewValueShowsInViewAndScrolledOutAndBack)
+{
+    for (const bool scrolledOut : { false, true })
+    {
+        SCOPED_TRACE (scrolledOut ? "scrolled out and back" : "in view");
+        float value = -1.0f;
+        LiveScopeStrip strip ([&value] { return value; }, traceRed);
+        juce::Component content;
+        content.setSize (200, 600);
+        content.addAndMakeVisible (strip);
+        strip.setBounds (0, 0, 200, 40);
+        juce::Viewport viewport;
+        viewport.setViewedComponent (&content, false);
+        viewport.setSize (200, 100);
+
+        const auto tickAll = [&strip]
+        {
+            for (int i = 0; i < LiveScopeStrip::numSamples; ++i)
+                strip.frameTick();
+        };
+        tickAll();
+        const auto before = redRows (render (viewport), 100);
+        ASSERT_FALSE (before.empty());
+        EXPECT_GE (before.front(), 30); // -1 lies at the bottom
+
+        if (scrolledOut)
+            viewport.setViewPosition (0, 400);
+        value = 1.0f;
+        tickAll();
+        EXPECT_FLOAT_EQ (strip.getSample (0), 1.0f);
+
+        viewport.setViewPosition (0, 0);
+        for (const int x : { 10, 100, 190 })
+        {
+            const auto after = redRows (render (viewport), x);
+            ASSERT_FALSE (after.empty()) << x;
+            EXPECT_LE (after.back(), 10) << x; // +1 lies at the top, nothing left of the old trace
+        }
+    }
+}
+
 TEST (BipolarArc, DraggingMovesEightyPixelsPerUnitAndDoubleClickResets)
 {
     struct Case

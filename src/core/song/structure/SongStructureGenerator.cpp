@@ -445,7 +445,7 @@ StructureOutcome generateSongStructure (KalvoProject& project, const StructureOp
         arrangement.enabled = true;
     }
 
-    addStructureAutomation (project, analysis, chosen.sections, random);
+    addStructureAutomation (project.getModulationMatrix(), project.getBeatsPerBar(), analysis, chosen.sections, random);
 
     // The live graph goes back to where the user had it: first states, own gains.
     for (const auto& e : analysis.elements)

@@ -4,7 +4,6 @@
 #include "composition/modulation/ModulationMatrix.h"
 #include "composition/patterns/Rhythm.h"
 #include "composition/plugins/PluginNode.h"
-#include "core/project/KalvoProject.h"
 #include "core/song/structure/SongStructureGenerator.h"
 
 #include <array>
@@ -18,11 +17,10 @@ namespace
 constexpr int maxStates = 16;
 constexpr std::array<int, 4> roleNotes { 38, 45, 36, 42 }; // snare, tom, kick, hi-hat
 
-void addTwoPointAutomation (KalvoProject& project, const juce::String& name, double start, float startValue, double end,
-                            float endValue, const juce::String& targetId, bool drawFirst, StructureRandom* random,
-                            float sweepRange)
+void addTwoPointAutomation (ModulationMatrix& matrix, const juce::String& name, double start, float startValue,
+                            double end, float endValue, const juce::String& targetId, bool drawFirst,
+                            StructureRandom* random, float sweepRange)
 {
-    auto& matrix = project.getModulationMatrix();
     auto* source = matrix.addAutomationSource (name);
     if (source == nullptr)
         return;
@@ -124,20 +122,20 @@ std::vector<StructureElement> elementsOfKind (const ProjectAnalysis& analysis, i
     return found;
 }
 
-void addFades (KalvoProject& project, const ProjectAnalysis& analysis, bool fadeIn, double startBeat, double endBeat)
+void addFades (ModulationMatrix& matrix, const ProjectAnalysis& analysis, bool fadeIn, double startBeat, double endBeat)
 {
     for (const auto& e : analysis.elements)
     {
         if (e.finalNode == nullptr)
             continue;
-        addTwoPointAutomation (project, (fadeIn ? "Fade In " : "Fade Out ") + elementKindName (e.kind), startBeat,
+        addTwoPointAutomation (matrix, (fadeIn ? "Fade In " : "Fade Out ") + elementKindName (e.kind), startBeat,
                                fadeIn ? -1.0f : 0.0f, endBeat, fadeIn ? 0.0f : -1.0f, e.finalNode->idString + ":gain",
                                false, nullptr, 0.0f);
     }
 }
 
-void addFilterSweep (KalvoProject& project, const ProjectAnalysis& analysis, double startBeat, double endBeat, bool up,
-                     StructureRandom& random)
+void addFilterSweep (ModulationMatrix& matrix, const ProjectAnalysis& analysis, double startBeat, double endBeat,
+                     bool up, StructureRandom& random)
 {
     PluginNode* target = nullptr;
     for (const auto& e : analysis.elements)
@@ -149,11 +147,11 @@ void addFilterSweep (KalvoProject& project, const ProjectAnalysis& analysis, dou
     if (target == nullptr)
         return;
 
-    addTwoPointAutomation (project, up ? "Filter Sweep Up" : "Filter Sweep Down", startBeat, up ? 0.0f : 1.0f, endBeat,
+    addTwoPointAutomation (matrix, up ? "Filter Sweep Up" : "Filter Sweep Down", startBeat, up ? 0.0f : 1.0f, endBeat,
                            0.0f, target->idString + ":filterFreq", true, &random, 0.08f);
 }
 
-void addDrumFills (KalvoProject&, const ProjectAnalysis& analysis, int fillBars, int beatsPerBar, float intensity,
+void addDrumFills (const ProjectAnalysis& analysis, int fillBars, int beatsPerBar, float intensity,
                    StructureRandom& random)
 {
     for (const auto& e : elementsOfKind (analysis, ElementKind::drums))
@@ -217,14 +215,14 @@ void addDrumFills (KalvoProject&, const ProjectAnalysis& analysis, int fillBars,
     }
 }
 
-void addStructureAutomation (KalvoProject& project, const ProjectAnalysis& analysis,
+void addStructureAutomation (ModulationMatrix& matrix, int beatsPerBar, const ProjectAnalysis& analysis,
                              const std::vector<TemplateSection>& sections, StructureRandom& random)
 {
     namespace S = SectionRole;
     if (sections.size() < 2)
         return;
 
-    const auto bpb = project.getBeatsPerBar() > 0 ? project.getBeatsPerBar() : 4;
+    const auto bpb = beatsPerBar > 0 ? beatsPerBar : 4;
     double start = 0.0;
 
     for (size_t i = 0; i < sections.size(); ++i)
@@ -235,19 +233,19 @@ void addStructureAutomation (KalvoProject& project, const ProjectAnalysis& analy
         switch (s.role)
         {
             case S::buildup:
-                addFilterSweep (project, analysis, start, end, true, random);
-                addDrumFills (project, analysis, s.bars >= 8 ? 2 : 1, bpb,
+                addFilterSweep (matrix, analysis, start, end, true, random);
+                addDrumFills (analysis, s.bars >= 8 ? 2 : 1, bpb,
                               i + 1 < sections.size() ? sections[i + 1].energy : 0.9f, random);
                 break;
             case S::breakdown:
-            case S::breakRole: addFilterSweep (project, analysis, start, end, false, random); break;
-            case S::intro: addFades (project, analysis, true, start, end); break;
-            case S::outro: addFades (project, analysis, false, start, end); break;
+            case S::breakRole: addFilterSweep (matrix, analysis, start, end, false, random); break;
+            case S::intro: addFades (matrix, analysis, true, start, end); break;
+            case S::outro: addFades (matrix, analysis, false, start, end); break;
             default: break;
         }
 
         if (i > 0 && (s.role == S::chorus || s.role == S::drop) && sections[i - 1].role != S::buildup)
-            addDrumFills (project, analysis, 1, bpb, s.energy, random);
+            addDrumFills (analysis, 1, bpb, s.energy, random);
 
         start = end;
     }

@@ -219,7 +219,7 @@ void SlicerEditorPanel::auditionSlice (int slice, bool on)
     if (auto* track = plugin->getOwnerTrack(); track != nullptr && track->isMuted())
     {
         track->setMute (false);
-        project->applyTrackOutputRouting (track);
+        project->getOutputRouting().applyTrackOutputRouting (track);
     }
 
     const auto note = juce::jlimit (0, 127, 48 + slice);
