@@ -1,7 +1,8 @@
 // The node canvas in JUCE's software renderer: one full paint of 300 cards and
-// 400 cables at 1600 x 1000 (goal: under 8 ms, half a 60 Hz frame), and one
+// 400 cables at 1600 x 1000 at three zooms (goal: under 8 ms, half a 60 Hz
+// frame), of 1,000 cards and 1,333 cables (goal: under 16 ms), and one
 // frame-clock tick of the canvas when nothing changed.
-//   kalvo_canvaspaint_bench [frames [cables]]
+//   kalvo_canvaspaint_bench [frames [cables of the 300-card graph]]
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/widgets/PaintDiagnosticsCollector.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-constexpr int numNodes = 300;
-int numCables = 400;
 constexpr int width = 1600, height = 1000;
 
 class PlainNode : public kalvo::CompositionNode
@@ -94,29 +93,28 @@ Timings timeEach (int count, Work&& work)
 
     return t;
 }
-} // namespace
 
-int main (int argc, char** argv)
+/** Cards in rows of the given number of columns at the given spacing, cables mostly between neighbours. */
+struct GraphSize
 {
-    const int frames = argc > 1 ? std::max (1, std::atoi (argv[1])) : 50;
+    int nodes, cables, columns;
+    float spacingX, spacingY;
+};
 
-    if (argc > 2)
-        numCables = std::max (0, std::atoi (argv[2]));
-    juce::ScopedJuceInitialiser_GUI gui;
-
+void runSize (const GraphSize& size, int frames, bool tickToo)
+{
+    const auto numNodes = size.nodes;
     kalvo::KalvoLookAndFeel lookAndFeel;
     std::vector<std::unique_ptr<kalvo::CompositionNode>> nodes;
     auto canvas = std::make_unique<kalvo::NodeCanvas> (nullptr);
     canvas->setLookAndFeel (&lookAndFeel);
     canvas->setSize (width, height);
 
-    constexpr int columns = 20;
-
     for (int i = 0; i < numNodes; ++i)
     {
         auto node = makeNode (i);
-        node->posX = 220.0f * (float) (i % columns);
-        node->posY = 180.0f * (float) (i / columns);
+        node->posX = size.spacingX * (float) (i % size.columns);
+        node->posY = size.spacingY * (float) (i / size.columns);
         canvas->addNodeComponent (node.get());
         nodes.push_back (std::move (node));
     }
@@ -124,7 +122,7 @@ int main (int argc, char** argv)
     std::mt19937 random (7);
     const auto& cards = canvas->getNodeComponents();
 
-    for (int c = 0; c < numCables; ++c)
+    for (int c = 0; c < size.cables; ++c)
     {
         // Mostly to a near neighbour, as patches are drawn, some across the graph.
         const auto from = (int) (random() % (unsigned) numNodes);
@@ -161,23 +159,38 @@ int main (int argc, char** argv)
                      *std::max_element (times.wallMs.begin(), times.wallMs.end()), frames, repainted);
     };
 
-    std::printf ("%d cards, %d cables, %d x %d, software renderer\n", numNodes, numCables, width, height);
+    std::printf ("%d cards, %d cables, %d x %d, software renderer\n", numNodes, size.cables, width, height);
     paintAt ("all in view (fit)", 0.0f);
     paintAt ("part in view", 1.0f);
     paintAt ("zoomed in", 2.0f);
 
-    double t = 1.0;
-    const auto ticks = timeEach (frames * 20,
-                                 [&] (int)
-                                 {
-                                     t += 1.0 / 60.0;
-                                     canvas->tickFrame (t);
-                                 });
-    std::printf ("frame tick, nothing changed: median %.1f us (cpu %.1f us), worst %.1f us (%d ticks)\n",
-                 1000.0 * median (ticks.wallMs), 1000.0 * median (ticks.cpuMs),
-                 1000.0 * *std::max_element (ticks.wallMs.begin(), ticks.wallMs.end()), frames * 20);
+    if (tickToo)
+    {
+        double t = 1.0;
+        const auto ticks = timeEach (frames * 20,
+                                     [&] (int)
+                                     {
+                                         t += 1.0 / 60.0;
+                                         canvas->tickFrame (t);
+                                     });
+        std::printf ("frame tick, nothing changed: median %.1f us (cpu %.1f us), worst %.1f us (%d ticks)\n",
+                     1000.0 * median (ticks.wallMs), 1000.0 * median (ticks.cpuMs),
+                     1000.0 * *std::max_element (ticks.wallMs.begin(), ticks.wallMs.end()), frames * 20);
+    }
 
     canvas->setLookAndFeel (nullptr);
     canvas.reset();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::max (1, std::atoi (argv[1])) : 50;
+    const int cables = argc > 2 ? std::max (0, std::atoi (argv[2])) : 400;
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    runSize ({ 300, cables, 20, 220.0f, 180.0f }, frames, true);
+    // 40 x 25 cards fill the view at the smallest zoom.
+    runSize ({ 1000, 1333, 40, 160.0f, 150.0f }, frames, false);
     return 0;
 }

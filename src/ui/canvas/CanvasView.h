@@ -19,6 +19,11 @@ struct CanvasView
     /** Room left around fitted nodes, in pixels. */
     static constexpr float fitMarginPixels = 120.0f;
     static constexpr float fitFill = 0.8f;
+    /** Below this zoom cards are drawn as plain shapes and cables as thin lines without
+        dashes, arrows or flow dots. */
+    static constexpr float detailZoom = 0.4f;
+
+    static bool showsDetail (float zoom) noexcept { return zoom >= detailZoom; }
 
     float zoom = 1.0f;
     juce::Point<float> offset;

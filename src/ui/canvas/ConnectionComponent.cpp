@@ -1,4 +1,5 @@
 #include "ui/canvas/ConnectionComponent.h"
+#include "ui/canvas/CanvasView.h"
 #include "ui/canvas/ListenerCalls.h"
 #include "ui/canvas/NodeComponent.h"
 
@@ -31,6 +32,52 @@ juce::Path flattened (const juce::Path& outline)
     return lines;
 }
 constexpr float bottomPortBand = 20.0f;
+
+/** The curve as one-pixel runs (rows or columns of pixels): filling rectangles needs no edge table. */
+juce::RectangleList<int> pixelRuns (const juce::Path& curve)
+{
+    juce::RectangleList<int> runs;
+    juce::Rectangle<int> run;
+
+    const auto plot = [&] (int x, int y)
+    {
+        if (! run.isEmpty())
+        {
+            if (run.getHeight() == 1 && y == run.getY() && x >= run.getX() - 1 && x <= run.getRight())
+            {
+                run = run.getUnion ({ x, y, 1, 1 });
+                return;
+            }
+
+            if (run.getWidth() == 1 && x == run.getX() && y >= run.getY() - 1 && y <= run.getBottom())
+            {
+                run = run.getUnion ({ x, y, 1, 1 });
+                return;
+            }
+
+            runs.addWithoutMerging (run);
+        }
+
+        run = { x, y, 1, 1 };
+    };
+
+    for (juce::PathFlatteningIterator it (curve, {}, 0.5f); it.next();)
+    {
+        const auto steps =
+            juce::jmax (1, (int) std::ceil (juce::jmax (std::abs (it.x2 - it.x1), std::abs (it.y2 - it.y1))));
+
+        for (int i = 0; i <= steps; ++i)
+        {
+            const auto t = (float) i / (float) steps;
+            plot ((int) std::floor (it.x1 + (it.x2 - it.x1) * t), (int) std::floor (it.y1 + (it.y2 - it.y1) * t));
+        }
+    }
+
+    if (! run.isEmpty())
+        runs.addWithoutMerging (run);
+
+    return runs;
+}
 } // namespace
 
 ConnectionComponent::ConnectionComponent() { setInterceptsMouseClicks (true, false); }
@@ -132,6 +179,7 @@ void ConnectionComponent::rebuildPath()
     path = CableGeometry::buildPath (ends.start, ends.end, ends.startLow, ends.endLow);
     samplesValid = CableGeometry::resample (path, samples);
     dashDirty = true;
+    runsValid = false;
 }
 
 juce::Point<float> ConnectionComponent::pointAlongCable (float t) const
@@ -210,6 +258,19 @@ void ConnectionComponent::paint (juce::Graphics& g)
     const auto colour = portTypeColour (portType).withAlpha (alpha);
 
     g.setColour (colour);
+
+    // Zoomed far out a cable is a line of pixels, kept until its path changes.
+    if (! looseEnd && ! CanvasView::showsDetail (thickness))
+    {
+        if (! runsValid)
+        {
+            runs = pixelRuns (path);
+            runsValid = true;
+        }
+
+        g.fillRectList (runs);
+        return;
+    }
 
     // The outline of the stroke is kept until the path, the width or the highlight changes.
     if (dashDirty || width != dashedPathWidth)

@@ -114,6 +114,8 @@ private:
     juce::Path dashedPath; // the stroke's outline: dashed for control cables, solid for the rest
     float dashedPathWidth = 0.0f;
     bool dashDirty = true;
+    juce::RectangleList<int> runs; // the curve's pixels when zoomed far out
+    bool runsValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectionComponent)
 };

@@ -1,4 +1,5 @@
 #include "ui/canvas/NodeCardImage.h"
+#include "ui/canvas/CanvasView.h"
 
 #include <cmath>
 
@@ -11,6 +12,13 @@ void NodeCardImage::paint (juce::Graphics& g)
 
     if (! g.getClipBounds().intersects (bounds))
         return;
+
+    if (plain != nullptr && ! CanvasView::showsDetail (std::abs (owner.getTransform().mat00)))
+    {
+        image = {};
+        plain (g);
+        return;
+    }
 
     const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto width = juce::jmax (1, (int) std::ceil ((float) bounds.getWidth() * physicalScale));

@@ -110,7 +110,7 @@ NodeComponent::NodeComponent (CompositionNode* n) : node (n), pluginNode (kindCa
     // Cards draw only inside their bounds: unclipped, the canvas spares a clip region per
     // scaled card. Between repaints the canvas draws the card's picture.
     setPaintingIsUnclipped (true);
-    setCachedComponentImage (new NodeCardImage (*this));
+    setCachedComponentImage (new NodeCardImage (*this, [this] (juce::Graphics& g) { paintPlain (g); }));
 
     if (node != nullptr)
     {
@@ -637,6 +637,25 @@ void NodeComponent::paint (juce::Graphics& g)
 
     if (hoveredInput >= 0 || hoveredOutput >= 0)
         paintHoverLabel (g, card, text);
+}
+
+void NodeComponent::paintPlain (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    const juce::Rectangle<int> card (2, 2, juce::jmax (w - 4, 0), juce::jmax (h - 4, 0));
+    const auto background = findColour (juce::ResizableWindow::backgroundColourId);
+    const auto text = findColour (juce::Label::textColourId);
+
+    g.setColour (findColourOr (*this, KalvoLookAndFeel::panelColourId, background.interpolatedWith (text, 0.04f)));
+    g.fillRect (card);
+    g.setColour (node != nullptr && node->frozen ? KalvoTheme::defaultCycleColour() : getNodeColour());
+    g.fillRect (card.withHeight (juce::jmin (card.getHeight(), (int) headerHeight)));
+
+    if (selected)
+    {
+        g.setColour (KalvoTheme::selectionOutline());
+        g.drawRect (card, 6);
+    }
 }
 
 void NodeComponent::paintBadges (juce::Graphics& g, juce::Rectangle<float> card, juce::Colour stripe,

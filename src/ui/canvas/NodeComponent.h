@@ -151,6 +151,8 @@ protected:
 private:
     /** The port on one side whose centre is nearest (ties: the lowest index), and its distance. */
     int nearestPort (juce::Point<float> local, bool inputs, float& distance) const;
+    /** The card zoomed far out: its panel, a header band in the node's colour and the selection frame. */
+    void paintPlain (juce::Graphics&);
     void paintBadges (juce::Graphics&, juce::Rectangle<float> card, juce::Colour stripe, juce::Colour background,
                       juce::Colour text);
     void paintPorts (juce::Graphics&);

@@ -338,3 +338,101 @@ TEST (CanvasRendering, SelectionGroupsAndHintsAreDrawnOnTop)
     writePng (inside, "canvas-inside-group.png");
     EXPECT_TRUE (near (inside.getPixelAt (0, 500), KalvoTheme::accent(), 10)) << "the group view's frame";
 }
+
+namespace
+{
+struct DetailCase
+{
+    float zoom;
+    const char* name;
+};
+
+class CanvasLevelOfDetail : public ::testing::TestWithParam<DetailCase>
+{
+};
+} // namespace
+
+TEST_P (CanvasLevelOfDetail, CardsAndCablesShowWhereTheyAreOnBothSidesOfTheDetailZoom)
+{
+    EveryKindCanvas scene;
+    auto& canvas = scene.rig.canvas;
+    canvas.setZoom (GetParam().zoom, {});
+    ASSERT_NEAR (canvas.getZoom(), GetParam().zoom, 0.001f);
+    const auto plain = ! CanvasView::showsDetail (canvas.getZoom());
+    const auto image = scene.render();
+    writePng (image, juce::String ("canvas-detail-") + GetParam().name + ".png");
+
+    for (auto* node : scene.nodes)
+    {
+        auto& card = scene.rig.card (*node);
+        const auto drawn = card.getBoundsInParent();
+
+        if (drawn.intersects (canvas.getMinimap().getBounds()) || drawn.intersects (canvas.getZoomPill().getBounds()))
+            continue;
+
+        const auto fill = scene.onCanvas (card, { 30.0f, (float) card.getHeight() - 6.0f });
+        EXPECT_TRUE (near (image.getPixelAt (fill.x, fill.y), KalvoTheme::surface(), 10))
+            << node->name << " card " << describe (image.getPixelAt (fill.x, fill.y));
+
+        if (plain)
+        {
+            // Far out the whole header is the node's colour, so the kinds stay apart.
+            const auto header = scene.onCanvas (card, { (float) card.getWidth() / 2.0f, 14.0f });
+            EXPECT_TRUE (near (image.getPixelAt (header.x, header.y), card.getNodeColour(), 10))
+                << node->name << " header " << describe (image.getPixelAt (header.x, header.y));
+        }
+    }
+
+    int cablesInSight = 0;
+
+    for (const auto& c : scene.cables)
+    {
+        const auto* cable = scene.findCable (scene.rig.card (*c.source), scene.rig.card (*c.target));
+        ASSERT_NE (cable, nullptr) << c.source->name << " -> " << c.target->name;
+        const auto colour = portTypeColour (c.source->getOutputPortType (c.sourcePort));
+        int visible = 0, shown = 0;
+
+        for (float t = 0.02f; t < 0.99f; t += 0.02f)
+        {
+            const auto p = canvas.getLocalPoint (cable, cable->pointAlongCable (t)).roundToInt();
+
+            if (scene.isCovered (p))
+                continue;
+
+            ++visible;
+            shown += showsColourNear (image, p, colour, KalvoTheme::background()) ? 1 : 0;
+        }
+
+        // Far out some cables lie under the cards or the minimap.
+        if (visible < 2)
+            continue;
+
+        ++cablesInSight;
+        EXPECT_GE ((float) shown, 0.45f * (float) visible)
+            << c.source->name << " -> " << c.target->name << ": " << shown << " of " << visible;
+    }
+
+    EXPECT_GE (cablesInSight, 3);
+
+    if (! plain)
+        return;
+
+    // Far out the selected card keeps a frame as wide as a pixel or more (the Mixer: clear of
+    // the minimap at every zoom).
+    const auto mixer =
+        std::find_if (scene.nodes.begin(), scene.nodes.end(), [] (auto* n) { return n->getType() == NodeType::mixer; });
+    ASSERT_NE (mixer, scene.nodes.end());
+    auto& card = scene.rig.card (**mixer);
+    canvas.selectOnly (&card);
+    const auto selected = scene.render();
+    writePng (selected, juce::String ("canvas-detail-") + GetParam().name + "-selected.png");
+    const auto frame = scene.onCanvas (card, { 3.0f, (float) card.getHeight() / 2.0f });
+    EXPECT_TRUE (near (selected.getPixelAt (frame.x, frame.y), KalvoTheme::selectionOutline(), 10))
+        << "selection frame " << describe (selected.getPixelAt (frame.x, frame.y));
+}
+
+INSTANTIATE_TEST_SUITE_P (Zooms, CanvasLevelOfDetail,
+                          ::testing::Values (DetailCase { CanvasView::detailZoom + 0.02f, "above" },
+                                             DetailCase { CanvasView::detailZoom - 0.02f, "below" },
+                                             DetailCase { CanvasView::minZoom, "smallest" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
