@@ -9,6 +9,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <pthread.h>
@@ -44,6 +46,21 @@ inline juce::AudioBuffer<float> whiteNoise (int numChannels, int numSamples, flo
 
     return b;
 }
+
+/** Folds every sample's bits into an FNV-1a hash, channel after channel: a change made for speed alone keeps it. */
+inline void hashSamples (std::uint64_t& hash, const juce::AudioBuffer<float>& block, int numSamples)
+{
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            const float sample = block.getSample (channel, i);
+            std::memcpy (&bits, &sample, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+}
+
+constexpr std::uint64_t hashStart = 14695981039346656037ull;
 
 /** CPU time of the calling thread, in seconds. */
 inline double threadCpuSeconds() noexcept

@@ -21,7 +21,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 using namespace kalvo;
@@ -39,7 +38,7 @@ struct Result
     double share = 0.0; // seconds of processing per second of audio
     int voices = 0;
     float lastSecondDb = -100.0f; // RMS of the last second: every instrument still sounds, none clips
-    std::uint64_t outputHash = 14695981039346656037ull; // of every sample: a change for speed keeps it
+    std::uint64_t outputHash = bench::hashStart; // of every sample: a change for speed keeps it
 };
 
 using MidiForBlock = std::function<void (int block, engine::MidiMessageArray&)>;
@@ -77,14 +76,7 @@ Result measure (engine::Plugin& plugin, const MidiForBlock& midiForBlock, const 
         if (b == numBlocks / 2)
             voices = soundingVoices();
 
-        for (int channel = 0; channel < block.getNumChannels(); ++channel)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                std::uint32_t bits;
-                const float sample = block.getSample (channel, i);
-                std::memcpy (&bits, &sample, sizeof bits);
-                hash = (hash ^ bits) * 1099511628211ull;
-            }
+        bench::hashSamples (hash, block, blockSize);
 
         if (b >= lastSecondFrom)
             for (int i = 0; i < blockSize; ++i)

@@ -3,12 +3,14 @@
 // 30 s (or the second argument) at 48 kHz to a 24-bit WAV, as "Export Audio..."
 // does it. Prints the export's speed as a multiple of real time, in this thread's
 // CPU time pinned to one core (goal for 64 tracks: at least 20x), three runs.
+// A hash of the first run's file follows: a change made for speed alone keeps it.
 //   kalvo_projectexport_bench [tracks [seconds]]
 #include "composition/plugins/MixerNode.h"
 #include "core/recording/ProjectAudioExport.h"
 
 #include "BenchProject.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -44,6 +46,7 @@ int main (int argc, char** argv)
     const auto folder = juce::File::createTempFile ("kalvo_export_bench");
     folder.createDirectory();
     std::vector<double> speeds;
+    std::uint64_t fileHash = 14695981039346656037ull;
 
     for (int run = 0; run < 3; ++run)
     {
@@ -65,6 +68,16 @@ int main (int argc, char** argv)
         const auto cpu = kalvo::bench::threadCpuSeconds() - start;
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
         speeds.push_back (seconds / cpu);
+
+        if (run == 0)
+        {
+            juce::MemoryBlock bytes;
+            settings.target.loadFileAsData (bytes);
+
+            for (size_t i = 0; i < bytes.getSize(); ++i)
+                fileHash = (fileHash ^ (std::uint8_t) bytes[i]) * 1099511628211ull;
+        }
+
         std::printf ("run %d: %.2f s of CPU (%.2f s wall) for %.0f s of audio: %.1fx real time, file %.1f MB\n",
                      run + 1, cpu, wall, seconds, seconds / cpu,
                      (double) settings.target.getSize() / (1024.0 * 1024.0));
@@ -73,7 +86,7 @@ int main (int argc, char** argv)
     folder.deleteRecursively();
     const auto spread = kalvo::bench::spreadOf (speeds);
     std::printf ("%d tracks (Pattern -> FourOsc -> Mixer), %.0f s at 48 kHz, 24-bit WAV: export at least %.1fx, "
-                 "median %.1fx real time on one core (goal: at least 20x)\n",
-                 numTracks, seconds, spread.min, spread.median);
+                 "median %.1fx real time on one core (goal: at least 20x), file %016llx\n",
+                 numTracks, seconds, spread.min, spread.median, (unsigned long long) fileHash);
     return 0;
 }

@@ -3,12 +3,16 @@
 // voices retriggered every eighth of a second, and a granular cloud kept at 64
 // grains. 10 s of 48 kHz stereo in 256-sample blocks; printed as a share of one core,
 // counted in the rendering thread's own CPU time so that a busy machine does not
-// inflate it (the wall-clock share follows in brackets).
+// inflate it (the wall-clock share follows in brackets). The slicer and the cloud
+// print a hash of their output: a change made for speed alone keeps it.
+// Usage: kalvo_samplesource_bench [word of a case's name].
 #include "audio/samples/GranularPlugin.h"
 #include "audio/samples/SlicerPlugin.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
+
+#include "BenchSupport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,6 +34,7 @@ double threadSeconds()
 struct Busy
 {
     double cpu = 0.0, wall = 0.0;
+    std::uint64_t outputHash = bench::hashStart;
 };
 
 constexpr double sampleRate = 48000.0;
@@ -65,12 +70,17 @@ juce::AudioBuffer<float> drumLoop (int frames, double rate)
     return b;
 }
 
-void report (const char* name, Busy busy, int units)
+void report (const char* name, Busy busy, int units, bool withHash = false)
 {
     const auto share = busy.cpu / seconds, wall = busy.wall / seconds;
-    std::printf ("%-38s %7.3f %% of one core in all, %6.3f %% each (wall clock %.3f %% each)%s\n", name, share * 100.0,
+    std::printf ("%-38s %7.3f %% of one core in all, %6.3f %% each (wall clock %.3f %% each)%s", name, share * 100.0,
                  share * 100.0 / units, wall * 100.0 / units,
                  share / units < goalShare ? "   (goal < 1 %: ok)" : "   (goal < 1 %: OVER)");
+
+    if (withHash)
+        std::printf (", output %016llx", (unsigned long long) busy.outputHash);
+
+    std::printf ("\n");
 }
 
 Busy renderLanes (engine::Engine& engine, const juce::File& file, int stretchMode)
@@ -134,6 +144,7 @@ Busy measurePlugin (engine::Plugin& plugin, const std::function<void (int block,
         plugin.applyToBuffer (rc);
         busy.cpu += threadSeconds() - startCpu;
         busy.wall += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+        bench::hashSamples (busy.outputHash, block, blockSize);
     }
 
     return busy;
@@ -152,8 +163,10 @@ NodeAudioSnapshotPtr makeSnapshot()
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    const auto runs = [word = juce::String (argc > 1 ? argv[1] : "")] (const char* name)
+    { return juce::String (name).containsIgnoreCase (word); };
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     engine::Engine engine (std::make_unique<BenchStorage>(), std::make_unique<engine::UIBehaviour>());
     auto& types = engine.getPluginManager();
@@ -171,38 +184,50 @@ int main()
         writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples());
     }
 
-    report ("16 stretched waveform lanes", renderLanes (engine, file, 4), numLanes);
-    report ("16 resampled waveform lanes", renderLanes (engine, file, 0), numLanes);
+    if (runs ("16 stretched waveform lanes"))
+        report ("16 stretched waveform lanes", renderLanes (engine, file, 4), numLanes);
+
+    if (runs ("16 resampled waveform lanes"))
+        report ("16 resampled waveform lanes", renderLanes (engine, file, 0), numLanes);
 
     auto edit = engine::Edit::createEmpty (engine);
-    auto slicerPlugin = edit->getPluginCache().createNewPlugin (SlicerPlugin::xmlTypeName, {});
-    auto* slicer = dynamic_cast<SlicerPlugin*> (slicerPlugin.get());
-    slicer->setAudioSnapshot (makeSnapshot());
-    const auto slicerShare = measurePlugin (*slicer,
-                                            [] (int b, engine::Plugin& p)
-                                            {
-                                                // Eight notes every eighth of a second: all eight voices busy.
-                                                if (b % 23 == 0)
-                                                    for (int n = 0; n < 8; ++n)
-                                                        dynamic_cast<SlicerPlugin&> (p).queueMidiMessage (
-                                                            juce::MidiMessage::noteOn (1, 48 + (n + b) % 8, 0.8f));
-                                            });
-    report ("slicer, 8 voices", slicerShare, 1);
+    if (runs ("slicer, 8 voices"))
+    {
+        auto slicerPlugin = edit->getPluginCache().createNewPlugin (SlicerPlugin::xmlTypeName, {});
+        auto* slicer = dynamic_cast<SlicerPlugin*> (slicerPlugin.get());
+        slicer->setAudioSnapshot (makeSnapshot());
+        const auto slicerShare = measurePlugin (*slicer,
+                                                [] (int b, engine::Plugin& p)
+                                                {
+                                                    // Eight notes every eighth of a second: all eight voices busy.
+                                                    if (b % 23 == 0)
+                                                        for (int n = 0; n < 8; ++n)
+                                                            dynamic_cast<SlicerPlugin&> (p).queueMidiMessage (
+                                                                juce::MidiMessage::noteOn (1, 48 + (n + b) % 8, 0.8f));
+                                                });
+        report ("slicer, 8 voices", slicerShare, 1, true);
+    }
 
-    auto granularPlugin = edit->getPluginCache().createNewPlugin (GranularPlugin::xmlTypeName, {});
-    auto* granular = dynamic_cast<GranularPlugin*> (granularPlugin.get());
-    granular->setAudioSnapshot (makeSnapshot());
-    // 160 grains a second of half a second (beyond the node's 100 a second) keep all 64 slots full.
-    granular->density = 160.0f;
-    granular->grainSizeMs = 500.0f;
-    granular->pitch = 3.0f;
-    granular->setRunning (true);
-    int busiest = 0;
-    const auto granularShare = measurePlugin (
-        *granular, [&] (int, engine::Plugin&)
-        { busiest = juce::jmax (busiest, juce::countNumberOfBits ((juce::uint64) granular->activeGrainMask.load())); });
-    report ("granular, 64-grain cloud", granularShare, 1);
-    std::printf ("(most grains sounding at once: %d)\n", busiest);
+    if (runs ("granular, 64-grain cloud"))
+    {
+        auto granularPlugin = edit->getPluginCache().createNewPlugin (GranularPlugin::xmlTypeName, {});
+        auto* granular = dynamic_cast<GranularPlugin*> (granularPlugin.get());
+        granular->setAudioSnapshot (makeSnapshot());
+        // 160 grains a second of half a second (beyond the node's 100 a second) keep all 64 slots full.
+        granular->density = 160.0f;
+        granular->grainSizeMs = 500.0f;
+        granular->pitch = 3.0f;
+        granular->setRunning (true);
+        int busiest = 0;
+        const auto granularShare =
+            measurePlugin (*granular,
+                           [&] (int, engine::Plugin&) {
+                               busiest = juce::jmax (
+                                   busiest, juce::countNumberOfBits ((juce::uint64) granular->activeGrainMask.load()));
+                           });
+        report ("granular, 64-grain cloud", granularShare, 1, true);
+        std::printf ("(most grains sounding at once: %d)\n", busiest);
+    }
 
     edit.reset();
     folder.deleteRecursively();

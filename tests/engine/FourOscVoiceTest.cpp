@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace kalvo::engine;
@@ -107,4 +109,21 @@ TEST (FourOscVoice, GroupRendersEachVoiceAsOnItsOwn)
                 EXPECT_EQ (ended, released ? numVoices : 0);
             }
         }
+}
+
+// The single-precision prewarped cutoff against the double-precision formula it stands
+// for, over the notes the filter envelope reaches (both clamps included) at common rates.
+TEST (FourOscVoice, WarpedCutoffFollowsTheExactFormula)
+{
+    for (double sampleRate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (float note = -90.0f; note <= 220.0f; note += 0.37f)
+        {
+            const double hz = juce::jlimit (10.0, sampleRate * 0.49, 440.0 * std::exp2 ((note - 69.0) / 12.0));
+            const double exact = std::tan (juce::MathConstants<double>::pi * hz / sampleRate);
+            const float warped = FourOscVoice::warpedCutoffOf (note, (float) sampleRate);
+            ASSERT_NEAR (warped / exact, 1.0, 2.0e-5) << "note " << note << " at " << sampleRate << " Hz";
+        }
+
+    // A cutoff that is not a number gives a usable filter rather than a silent voice.
+    EXPECT_TRUE (std::isfinite (FourOscVoice::warpedCutoffOf (std::numeric_limits<float>::quiet_NaN(), 48000.0f)));
 }

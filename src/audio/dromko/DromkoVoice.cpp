@@ -1,5 +1,7 @@
 #include "audio/dromko/DromkoVoice.h"
 
+#include "base/FastMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -47,7 +49,7 @@ void DromkoVoice::lowPassCoefficients (double cutoff, double k, double sampleRat
     a3 = g * a2;
 }
 
-float DromkoVoice::nextEnvelope() noexcept
+inline float DromkoVoice::nextEnvelope() noexcept
 {
     switch (stage)
     {
@@ -107,6 +109,10 @@ void DromkoVoice::render (const DromkoSound& s, float* left, float* right, int n
     const bool withTone = s.noiseLevel != 1.0f;
     const float driveGain = 8.0f * s.drive + 1.0f;
     const float out = velocity * s.gain;
+    // Read once: the output could alias the settings, so the loop would read them again after every store.
+    const float noiseLevel = s.noiseLevel, leftGain = s.leftGain, rightGain = s.rightGain;
+    const double baseHz = s.baseHz;
+    const int waveShape = withTone ? s.waveShape : -1;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -116,16 +122,16 @@ void DromkoVoice::render (const DromkoSound& s, float* left, float* right, int n
         const float f = (float) phase;
         float tone = 0.0f;
 
-        switch (withTone ? s.waveShape : -1)
+        switch (waveShape)
         {
-            case 0: tone = std::sin (juce::MathConstants<float>::twoPi * f); break;
+            case 0: tone = fastmath::sinOfTurns (f); break;
             case 1: tone = f < 0.25f ? 4.0f * f : (f < 0.75f ? 2.0f - 4.0f * f : 4.0f * f - 4.0f); break;
             case 2: tone = 2.0f * f - 1.0f; break;
             case 3: tone = f < 0.5f ? 1.0f : -1.0f; break;
             default: break;
         }
 
-        phase += (double) s.baseHz * (3.0 * p + 1.0) / sampleRate;
+        phase += baseHz * (3.0 * p + 1.0) / sampleRate;
 
         if (phase >= 1.0)
             phase -= std::floor (phase);
@@ -141,7 +147,7 @@ void DromkoVoice::render (const DromkoSound& s, float* left, float* right, int n
             const double low = noise2 + n2 * noise1 + n3 * d;
             noise1 = 2.0 * band - noise1;
             noise2 = 2.0 * low - noise2;
-            mix = (float) low * s.noiseLevel + tone * (1.0f - s.noiseLevel);
+            mix = (float) low * noiseLevel + tone * (1.0f - noiseLevel);
         }
 
         if (toneFilter)
@@ -155,11 +161,11 @@ void DromkoVoice::render (const DromkoSound& s, float* left, float* right, int n
         }
 
         if (driven)
-            mix = std::tanh (driveGain * mix);
+            mix = fastmath::tanh (driveGain * mix);
 
         const float y = nextEnvelope() * out * mix;
-        left[i] += y * s.leftGain;
-        right[i] += y * s.rightGain;
+        left[i] += y * leftGain;
+        right[i] += y * rightGain;
     }
 }
 

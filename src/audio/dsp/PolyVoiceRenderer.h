@@ -23,7 +23,8 @@ namespace kalvo
     also on a voice that still sounds), noteStopped (allow tail-off),
     stopQuickly, reset, isActive and render (left, right or null, count, the 17
     bend values by channel) returning false once it has fallen silent; it adds
-    into the pointers. Audio thread after prepare; no allocation, no lock.
+    into the pointers. A Voice with a static renderPair renders two sounding
+    voices at once, which must add what their two render calls would. Audio thread after prepare; no allocation, no lock.
 */
 template <typename Voice>
 class PolyVoiceRenderer
@@ -164,14 +165,49 @@ private:
         if (left == nullptr)
             return;
 
+        const float* bend = pitchBend.getBendSemitones();
+
         for (int i = 0; i < numVoices; ++i)
         {
             auto& v = voices[(size_t) i];
 
-            if (v.isActive() && ! v.render (left, right, num, pitchBend.getBendSemitones()))
+            if (! v.isActive())
+                continue;
+
+            if constexpr (rendersInPairs)
+            {
+                // The next sounding voice renders beside this one, with the same sum.
+                int j = i + 1;
+
+                while (j < numVoices && ! voices[(size_t) j].isActive())
+                    ++j;
+
+                if (j < numVoices)
+                {
+                    bool first = true, second = true;
+                    Voice::renderPair (v, voices[(size_t) j], left, right, num, bend, first, second);
+
+                    if (! first)
+                        allocator.voiceFinished (i);
+
+                    if (! second)
+                        allocator.voiceFinished (j);
+
+                    i = j;
+                    continue;
+                }
+            }
+
+            if (! v.render (left, right, num, bend))
                 allocator.voiceFinished (i);
         }
     }
+
+    /** A Voice may render two voices at once: renderPair (a, b, left, right, count, bend, a sounding, b sounding). */
+    static constexpr bool rendersInPairs = requires (Voice & a, float* out, const float* bend, bool& flag)
+    {
+        Voice::renderPair (a, a, out, out, 0, bend, flag, flag);
+    };
 
     std::array<Voice, numVoices> voices;
     engine::VoiceAllocator allocator;

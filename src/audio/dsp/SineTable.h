@@ -13,13 +13,13 @@ namespace SineTable
 {
 inline constexpr int size = 4096;
 
-const std::array<float, size + 1>& get() noexcept;
+using Table = std::array<float, size + 1>;
 
-/** x in 0..1 (values outside wrap once). */
-inline float sineOfPhase (double x) noexcept
+const Table& get() noexcept;
+
+/** x in 0..1 (values outside wrap once), from get()'s table: a loop fetches it once. */
+inline float sineOfPhase (const Table& table, double x) noexcept
 {
-    const auto& table = get();
-
     if (x < 0.0)
         x += 1.0;
     else if (x >= 1.0)
@@ -31,6 +31,8 @@ inline float sineOfPhase (double x) noexcept
     const float t = (float) (position - index);
     return table[(size_t) index] + (table[(size_t) index + 1] - table[(size_t) index]) * t;
 }
+
+inline float sineOfPhase (double x) noexcept { return sineOfPhase (get(), x); }
 }
 
 } // namespace kalvo

@@ -280,28 +280,32 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
     };
 
     // The pulse with vibrato (silent for an unvoiced phoneme) and the breath noise of the next sample.
-    const auto nextSources = [&] (bool voicedPhoneme, float& g, float& noise)
+    const auto& sineTable = SineTable::get();
+    // The held loop passes its own copies of the phases and the noise state.
+    const double vibratoStep = (double) s.vibratoRate * inverseRate;
+    const auto nextSources = [&](double& vibrato, double& glottal, std::uint32_t& random, bool voicedPhoneme, float& g,
+                                 float& noise) __attribute__ ((always_inline))
     {
-        vibratoPhase += (double) s.vibratoRate * inverseRate;
+        vibrato += vibratoStep;
 
-        if (vibratoPhase >= 1.0)
-            vibratoPhase -= std::floor (vibratoPhase);
+        if (vibrato >= 1.0)
+            vibrato -= std::floor (vibrato);
 
-        const double f0 = base * (double) smallExp2 (SineTable::sineOfPhase (vibratoPhase) * vibratoExponent);
+        const double f0 = base * (double) smallExp2 (SineTable::sineOfPhase (sineTable, vibrato) * vibratoExponent);
         g = 0.0f;
 
         if (f0 > 0.0 && sr > 0.0)
         {
-            glottalPhase += f0 * inverseRate;
+            glottal += f0 * inverseRate;
 
-            if (glottalPhase >= 1.0)
-                glottalPhase -= std::floor (glottalPhase);
+            if (glottal >= 1.0)
+                glottal -= std::floor (glottal);
 
-            g = glottalPulse (glottalPhase);
+            g = glottalPulse (glottal);
         }
 
-        noiseState = noiseState * 1664525u + 1013904223u;
-        noise = (float) (noiseState % 65536u) / 32768.0f - 1.0f;
+        random = random * 1664525u + 1013904223u;
+        noise = (float) (random % 65536u) / 32768.0f - 1.0f;
 
         if (! voicedPhoneme)
             g = 0.0f;
@@ -328,71 +332,109 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
     { return ! hasPhonemes || PhonemeTable::get (syllable.steps[(size_t) phonemeIndex].row).voiced; };
 
     // A held note at rest goes the quick way for the rest of the call: the same samples, less work.
-    bool steady = false;
-    float m = 0.0f, steadyGain = 0.0f;
+    const auto renderHeld = [&] (int from)
+    {
+        const float m = juce::jlimit (0.0f, 1.0f, current.noise + s.breathiness);
+        const float gain = envelope.getLevel() * velocity * gainFactor * current.amplitude;
+        const bool voiced = isVoiced();
+
+        if (hasPhonemes)
+            advanceProgress(); // sets the step; past the last phoneme the progress only saturates
+
+        // Everything the loop changes in locals, with the coefficients in registers: the stores
+        // into left and right could otherwise be this voice's members.
+        double vibrato = vibratoPhase, glottal = glottalPhase;
+        std::uint32_t random = noiseState;
+        float held = progress;
+        const double c1[] = { coefficients[0].a1, coefficients[1].a1, coefficients[2].a1 };
+        const double c2[] = { coefficients[0].a2, coefficients[1].a2, coefficients[2].a2 };
+        const double c3[] = { coefficients[0].a3, coefficients[1].a3, coefficients[2].a3 };
+        BandPassPair filters[] = { formantFilters[0], formantFilters[1], formantFilters[2] };
+        const double weights[] = { 1.0, 0.7, 0.3 };
+
+        for (int i = from; i < numSamples; ++i)
+        {
+            if (hasPhonemes && i > from)
+                held = juce::jmin (held + progressStep, 1.0f);
+
+            float g, noise;
+            nextSources (vibrato, glottal, random, voiced, g, noise);
+
+            DoublePair sums {}; // pulse, noise
+            const DoublePair x { (double) g, 0.5 * noise };
+
+            for (int f = 0; f < 3; ++f)
+                sums += weights[f] * filters[f].process (x, c1[f], c2[f], c3[f]);
+
+            const double voicedSum = sums[0], noiseSum = sums[1];
+            const float y = (float) (noiseSum * m + voicedSum * (1.0f - m));
+            left[i] += y * gain;
+
+            if (right != nullptr)
+                right[i] += y * gain;
+        }
+
+        vibratoPhase = vibrato;
+        glottalPhase = glottal;
+        noiseState = random;
+
+        if (hasPhonemes)
+            progress = held;
+
+        for (int f = 0; f < 3; ++f)
+            formantFilters[(size_t) f] = filters[f];
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (i < 2 && ! steady && isSteady (target))
+        if (i < 2 && isSteady (target))
         {
-            steady = true;
-            m = juce::jlimit (0.0f, 1.0f, current.noise + s.breathiness);
-            steadyGain = envelope.getLevel() * velocity * gainFactor * current.amplitude;
+            renderHeld (i);
+            break;
         }
 
         if (hasPhonemes)
             advanceProgress();
 
-        if (! steady)
+        // The target moves only with the phoneme, or with the progress while gliding.
+        if (phonemeIndex != targetIndex || (syllable.glide && phonemeIndex < last))
         {
-            // The target moves only with the phoneme, or with the progress while gliding.
-            if (phonemeIndex != targetIndex || (syllable.glide && phonemeIndex < last))
-            {
-                target = targetFor (shift, type);
-                targetIndex = phonemeIndex;
-            }
-
-            current.f1 += (target.f1 - current.f1) * glideRate;
-            current.f2 += (target.f2 - current.f2) * glideRate;
-            current.f3 += (target.f3 - current.f3) * glideRate;
-            current.b1 += (target.b1 - current.b1) * glideRate;
-            current.b2 += (target.b2 - current.b2) * glideRate;
-            current.b3 += (target.b3 - current.b3) * glideRate;
-            current.noise += (target.noise - current.noise) * glideRate;
-            current.amplitude += (target.amplitude - current.amplitude) * glideRate;
+            target = targetFor (shift, type);
+            targetIndex = phonemeIndex;
         }
+
+        current.f1 += (target.f1 - current.f1) * glideRate;
+        current.f2 += (target.f2 - current.f2) * glideRate;
+        current.f3 += (target.f3 - current.f3) * glideRate;
+        current.b1 += (target.b1 - current.b1) * glideRate;
+        current.b2 += (target.b2 - current.b2) * glideRate;
+        current.b3 += (target.b3 - current.b3) * glideRate;
+        current.noise += (target.noise - current.noise) * glideRate;
+        current.amplitude += (target.amplitude - current.amplitude) * glideRate;
 
         float g, noise;
-        nextSources (isVoiced(), g, noise);
+        nextSources (vibratoPhase, glottalPhase, noiseState, isVoiced(), g, noise);
 
-        if (! steady)
-        {
-            m = juce::jlimit (0.0f, 1.0f, current.noise + s.breathiness);
-            updateCoefficients (0, current.f1, current.b1);
-            updateCoefficients (1, current.f2, current.b2);
-            updateCoefficients (2, current.f3, current.b3);
-        }
+        const float m = juce::jlimit (0.0f, 1.0f, current.noise + s.breathiness);
+        updateCoefficients (0, current.f1, current.b1);
+        updateCoefficients (1, current.f2, current.b2);
+        updateCoefficients (2, current.f3, current.b3);
 
         const float y = formantSample (g, noise, m);
-        float gain = steadyGain;
 
-        if (! steady)
+        if (velocityGlideLeft > 0)
         {
-            if (velocityGlideLeft > 0)
-            {
-                velocity += velocityStep;
-                --velocityGlideLeft;
-            }
-
-            gain = envelope.getNextSample() * velocity * gainFactor * current.amplitude;
+            velocity += velocityStep;
+            --velocityGlideLeft;
         }
 
+        const float gain = envelope.getNextSample() * velocity * gainFactor * current.amplitude;
         left[i] += y * gain;
 
         if (right != nullptr)
             right[i] += y * gain;
 
-        if (! steady && envelope.isIdle())
+        if (envelope.isIdle())
             return false;
     }
 

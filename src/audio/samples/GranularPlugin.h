@@ -90,7 +90,6 @@ private:
     void spawnGrain (const NodeAudioSnapshot&, float grainGain, double rate, int note) noexcept;
     void handleMessage (const juce::MidiMessage&, const NodeAudioSnapshot&) noexcept override;
     void renderGrains (const NodeAudioSnapshot&, juce::AudioBuffer<float>&, int start, int count) noexcept;
-    static float window (int type, float t) noexcept;
 
     std::array<Grain, maxGrains> grains;
     std::atomic<int> mode { 0 };

@@ -4,7 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
+#include <iterator>
 
 namespace kalvo
 {
@@ -138,23 +141,29 @@ void TaboraVoice::fillLfo (const TaboraSettings& s, float* values, int numSample
 {
     const double step = (double) s.lfoRate / sampleRate;
     const float depth = s.lfoDepth;
+    const auto& sineTable = SineTable::get();
+
+    // The state in locals: the stores into values could otherwise be this voice's members.
+    double phase = lfoPhase;
+    float held = sampleAndHold;
+    std::uint32_t random = randomState;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        lfoPhase += step;
+        phase += step;
 
-        if (lfoPhase >= 1.0)
+        if (phase >= 1.0)
         {
-            lfoPhase -= std::floor (lfoPhase);
-            sampleAndHold = (float) (randomState % 65536u) / 32768.0f - 1.0f;
-            randomState = randomState * 1664525u + 1013904223u;
+            phase -= std::floor (phase);
+            held = (float) (random % 65536u) / 32768.0f - 1.0f;
+            random = random * 1664525u + 1013904223u;
         }
 
-        const float p = (float) lfoPhase;
+        const float p = (float) phase;
         float shape = 0.0f;
 
         if constexpr (wave == 0)
-            shape = SineTable::sineOfPhase (lfoPhase);
+            shape = SineTable::sineOfPhase (sineTable, phase);
         else if constexpr (wave == 1)
             shape = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
         else if constexpr (wave == 2)
@@ -162,10 +171,14 @@ void TaboraVoice::fillLfo (const TaboraSettings& s, float* values, int numSample
         else if constexpr (wave == 3)
             shape = p < 0.5f ? 1.0f : -1.0f;
         else if constexpr (wave == 4)
-            shape = sampleAndHold;
+            shape = held;
 
         values[i] = shape * depth;
     }
+
+    lfoPhase = phase;
+    sampleAndHold = held;
+    randomState = random;
 }
 
 void TaboraVoice::fillLfo (const TaboraSettings& s, float* values, int numSamples) noexcept
@@ -261,141 +274,331 @@ void TaboraVoice::renderSteady (const SteadyRun& run) noexcept
     }
 }
 
+void TaboraVoice::beginCall (CallState& c, const float* channelBendSemitones) const noexcept
+{
+    const auto& s = *settings;
+    const double base = noteFrequency (note, channelBendSemitones != nullptr ? channelBendSemitones[channel] : 0.0f);
+    c.f1 = base * std::pow (2.0, ((double) s.osc1.fine * 0.01 + (double) s.osc1.tune) / 12.0);
+    c.f2 = base * std::pow (2.0, ((double) s.osc2.fine * 0.01 + (double) s.osc2.tune) / 12.0);
+    c.outputGain = s.masterLevel * s.outputTrim;
+
+    panGains (s.osc1.pan, c.left1, c.right1);
+    panGains (s.osc2.pan, c.left2, c.right2);
+
+    c.lfoActive = std::abs (s.lfoDepth) > lfoActiveDepth;
+    c.filterMode = s.filterType >= 1 && s.filterType <= 3 ? s.filterType : 0;
+    c.osc2Audible = s.osc2.level != 0.0f; // a silent second oscillator costs nothing
+
+    // Both sides alike: the filter runs once and the right side copies the left.
+    c.centred = c.left1 == c.right1 && osc1.isCentred (s.osc1.unison, s.osc1.detune)
+                && (! c.osc2Audible || (c.left2 == c.right2 && osc2.isCentred (s.osc2.unison, s.osc2.detune)));
+    std::fill (std::begin (c.o2L), std::end (c.o2L), 0.0f);
+    std::fill (std::begin (c.o2R), std::end (c.o2R), 0.0f);
+    c.firstFilteredSample = true;
+}
+
+void TaboraVoice::renderSources (CallState& c, int n) noexcept
+{
+    const auto& s = *settings;
+    const bool morph1Moves = c.lfoActive && s.lfoDest == osc1Morph, morph2Moves = c.lfoActive && s.lfoDest == osc2Morph;
+    const bool pitchMoves = c.lfoActive && s.lfoDest == pitch;
+    c.cutoffMoves = c.lfoActive && s.lfoDest == cutoff;
+    float morph1[subBlockSamples], morph2[subBlockSamples], pitchFactors[subBlockSamples];
+
+    if (c.lfoActive)
+    {
+        float lfo[subBlockSamples];
+        fillLfo (s, lfo, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = lfo[i];
+            morph1[i] = juce::jlimit (0.0f, 1.0f, s.osc1.morph + v);
+            morph2[i] = juce::jlimit (0.0f, 1.0f, s.osc2.morph + v);
+            pitchFactors[i] = pitchMoves ? std::exp2 (2.0f * v / 12.0f) : 1.0f;
+            c.cutoffOffsets[i] = v;
+        }
+    }
+
+    osc1.render (*bank, s.osc1.wavetable, s.osc1.morph, morph1Moves ? morph1 : nullptr, c.f1,
+                 pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc1.unison, s.osc1.detune, c.o1L, c.o1R, n);
+
+    if (c.osc2Audible)
+        osc2.render (*bank, s.osc2.wavetable, s.osc2.morph, morph2Moves ? morph2 : nullptr, c.f2,
+                     pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc2.unison, s.osc2.detune, c.o2L, c.o2R, n);
+}
+
+int TaboraVoice::renderSamples (CallState& c, float* outL, float* outR, int from, int to, bool& sounding) noexcept
+{
+    const auto& s = *settings;
+    const float *o1L = c.o1L, *o1R = c.o1R, *o2L = c.o2L, *o2R = c.o2R;
+    const int filterMode = c.filterMode;
+    const bool centred = c.centred, cutoffMoves = c.cutoffMoves;
+    int i = from;
+
+    for (; i < to; ++i)
+    {
+        // The first sample of a call sets the filter; from the next on a held note may go the quick way.
+        if (i < 2 && isSteady (filterMode, cutoffMoves, c.firstFilteredSample))
+            break;
+
+        double l = (double) (o2L[i] * s.osc2.level * c.left2 + o1L[i] * s.osc1.level * c.left1);
+        double r = centred ? l : (double) (o2R[i] * s.osc2.level * c.right2 + o1R[i] * s.osc1.level * c.right1);
+
+        const float e = filterEnvelope.getNextSample();
+
+        if (filterMode != 0)
+        {
+            const float offset = cutoffMoves ? c.cutoffOffsets[i] : 0.0f;
+            const float exponent = (e * s.filterEnvAmount + offset) * envelopeOctaves;
+
+            // The cutoff only moves while its envelope or the LFO does.
+            if (exponent != lastCutoffExponent || c.firstFilteredSample)
+            {
+                lastCutoffExponent = exponent;
+                targetCutoff = juce::jlimit (minCutoffHz, maxCutoffHz, (double) (s.filterFreq * std::exp2 (exponent)));
+            }
+
+            if (c.firstFilteredSample || ++samplesSinceFilterUpdate >= samplesPerFilterUpdate
+                || std::abs (targetCutoff - lastCutoff) > filterRetuneHz)
+                updateFilter (targetCutoff);
+
+            c.firstFilteredSample = false;
+            l = filterSample (l, 0, filterMode);
+
+            if (centred)
+            {
+                s1[1] = s1[0];
+                s2[1] = s2[0];
+                r = l;
+            }
+            else
+            {
+                r = filterSample (r, 1, filterMode);
+            }
+        }
+
+        if (velocityGlideLeft > 0)
+        {
+            velocity += velocityStep;
+            --velocityGlideLeft;
+        }
+
+        const float a = ampEnvelope.getNextSample();
+        const float gain = a * velocity * c.outputGain;
+        outL[i] += (float) l * gain;
+
+        if (outR != nullptr)
+            outR[i] += (float) r * gain;
+
+        if (ampEnvelope.isIdle())
+        {
+            sounding = false;
+            return to;
+        }
+    }
+
+    sounding = true;
+    return i;
+}
+
+TaboraVoice::SteadyRun TaboraVoice::steadyRun (const CallState& c, float* outL, float* outR, int from,
+                                               int n) const noexcept
+{
+    return { c.o1L + from, c.o1R + from, c.o2L + from,
+             c.o2R + from, outL + from,  outR != nullptr ? outR + from : nullptr,
+             n - from,     c.left1,      c.right1,
+             c.left2,      c.right2,     c.outputGain,
+             c.centred };
+}
+
+void TaboraVoice::renderSteady (int filterMode, const SteadyRun& run) noexcept
+{
+    switch (filterMode)
+    {
+        case 1: renderSteady<1> (run); break;
+        case 2: renderSteady<2> (run); break;
+        case 3: renderSteady<3> (run); break;
+        default: renderSteady<0> (run); break;
+    }
+}
+
+template <int mode>
+void TaboraVoice::renderSteadyPair (TaboraVoice& a, TaboraVoice& b, const SteadyRun& ra, const SteadyRun& rb) noexcept
+{
+    // Two held notes' filters side by side in two-lane registers (first voice low, second high), each
+    // lane doing the scalar step; their independent chains hide each other's latency. Each voice's
+    // samples are added as it would add them alone, the first voice's before the second's.
+    const auto& s = *a.settings;
+    const float level1 = s.osc1.level, level2 = s.osc2.level;
+    const float gainA = a.ampEnvelope.getLevel() * a.velocity * ra.outputGain;
+    const float gainB = b.ampEnvelope.getLevel() * b.velocity * rb.outputGain;
+    const __m128d c1 = _mm_set_pd (b.a1, a.a1), c2 = _mm_set_pd (b.a2, a.a2), c3 = _mm_set_pd (b.a3, a.a3),
+                  damping = _mm_set_pd (b.k, a.k), two = _mm_set1_pd (2.0);
+    __m128d bandL = _mm_set_pd (b.s1[0], a.s1[0]), lowL = _mm_set_pd (b.s2[0], a.s2[0]);
+    __m128d bandR = _mm_set_pd (b.s1[1], a.s1[1]), lowR = _mm_set_pd (b.s2[1], a.s2[1]);
+    const bool centred = ra.centred;
+
+    auto step = [&] (__m128d x, __m128d& i1, __m128d& i2) noexcept
+    {
+        const __m128d d = _mm_sub_pd (x, i2);
+        const __m128d band = _mm_add_pd (_mm_mul_pd (c1, i1), _mm_mul_pd (c2, d));
+        const __m128d low = _mm_add_pd (_mm_add_pd (i2, _mm_mul_pd (c2, i1)), _mm_mul_pd (c3, d));
+        i1 = _mm_sub_pd (_mm_mul_pd (two, band), i1);
+        i2 = _mm_sub_pd (_mm_mul_pd (two, low), i2);
+
+        if constexpr (mode == 1)
+            return low;
+        else if constexpr (mode == 2)
+            return _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (damping, band)), low);
+        else
+            return band;
+    };
+
+    for (int i = 0; i < ra.numSamples; ++i)
+    {
+        const double lA = (double) (ra.o2L[i] * level2 * ra.left2 + ra.o1L[i] * level1 * ra.left1);
+        const double lB = (double) (rb.o2L[i] * level2 * rb.left2 + rb.o1L[i] * level1 * rb.left1);
+        const __m128d l = step (_mm_set_pd (lB, lA), bandL, lowL);
+        __m128d r = l;
+
+        if (! centred)
+        {
+            const double rA = (double) (ra.o2R[i] * level2 * ra.right2 + ra.o1R[i] * level1 * ra.right1);
+            const double rB = (double) (rb.o2R[i] * level2 * rb.right2 + rb.o1R[i] * level1 * rb.right1);
+            r = step (_mm_set_pd (rB, rA), bandR, lowR);
+        }
+
+        alignas (16) double outL[2], outR[2];
+        _mm_store_pd (outL, l);
+        _mm_store_pd (outR, r);
+        ra.outL[i] += (float) outL[0] * gainA;
+        ra.outL[i] += (float) outL[1] * gainB;
+
+        if (ra.outR != nullptr)
+        {
+            ra.outR[i] += (float) outR[0] * gainA;
+            ra.outR[i] += (float) outR[1] * gainB;
+        }
+    }
+
+    alignas (16) double state[8];
+    _mm_store_pd (state, bandL);
+    _mm_store_pd (state + 2, lowL);
+    _mm_store_pd (state + 4, centred ? bandL : bandR);
+    _mm_store_pd (state + 6, centred ? lowL : lowR);
+    a.s1 = { state[0], state[4] };
+    b.s1 = { state[1], state[5] };
+    a.s2 = { state[2], state[6] };
+    b.s2 = { state[3], state[7] };
+
+    for (auto* v : { &a, &b })
+        v->samplesSinceFilterUpdate = (v->samplesSinceFilterUpdate + ra.numSamples) % samplesPerFilterUpdate;
+}
+
+void TaboraVoice::renderPair (TaboraVoice& a, TaboraVoice& b, float* left, float* right, int numSamples,
+                              const float* channelBendSemitones, bool& aSounding, bool& bSounding) noexcept
+{
+    // Both voices go through the call's sub-blocks together; every sample still gets the first
+    // voice's part before the second's, so the sum is the one of two calls of render.
+    aSounding = a.isActive();
+    bSounding = b.isActive();
+    CallState ca, cb;
+
+    if (aSounding)
+        a.beginCall (ca, channelBendSemitones);
+
+    if (bSounding)
+        b.beginCall (cb, channelBendSemitones);
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = juce::jmin (subBlockSamples, numSamples - done);
+        float* outL = left + done;
+        float* outR = right != nullptr ? right + done : nullptr;
+        if (aSounding)
+            a.renderSources (ca, n);
+
+        if (bSounding)
+            b.renderSources (cb, n);
+
+        // The second voice's samples go in up to where the first's quick run starts, or the
+        // first's would come after them.
+        int ia = n, ib = n;
+
+        if (aSounding)
+            ia = a.renderSamples (ca, outL, outR, 0, n, aSounding);
+
+        const bool aSteady = aSounding && ia < n;
+        const int limit = aSteady ? ia : n;
+
+        if (bSounding)
+            ib = b.renderSamples (cb, outL, outR, 0, limit, bSounding);
+
+        bool bSteady = bSounding && ib < limit;
+
+        if (aSteady)
+        {
+            const bool paired = bSounding && ! bSteady && ib == ia && ia < 2 && a.settings == b.settings
+                                && ca.filterMode != 0
+                                && b.isSteady (cb.filterMode, cb.cutoffMoves, cb.firstFilteredSample);
+
+            if (paired)
+            {
+                const auto ra = a.steadyRun (ca, outL, outR, ia, n), rb = b.steadyRun (cb, outL, outR, ib, n);
+
+                switch (ca.filterMode)
+                {
+                    case 1: renderSteadyPair<1> (a, b, ra, rb); break;
+                    case 2: renderSteadyPair<2> (a, b, ra, rb); break;
+                    default: renderSteadyPair<3> (a, b, ra, rb); break;
+                }
+
+                done += n;
+                continue;
+            }
+
+            a.renderSteady (ca.filterMode, a.steadyRun (ca, outL, outR, ia, n));
+
+            if (bSounding && ! bSteady)
+            {
+                ib = b.renderSamples (cb, outL, outR, ib, n, bSounding);
+                bSteady = bSounding && ib < n;
+            }
+        }
+
+        if (bSteady)
+            b.renderSteady (cb.filterMode, b.steadyRun (cb, outL, outR, ib, n));
+
+        done += n;
+    }
+
+    aSounding = aSounding && a.isActive();
+    bSounding = bSounding && b.isActive();
+}
+
 bool TaboraVoice::render (float* left, float* right, int numSamples, const float* channelBendSemitones) noexcept
 {
     if (! isActive())
         return false;
 
-    const auto& s = *settings;
-    const double base = noteFrequency (note, channelBendSemitones != nullptr ? channelBendSemitones[channel] : 0.0f);
-    const double f1 = base * std::pow (2.0, ((double) s.osc1.fine * 0.01 + (double) s.osc1.tune) / 12.0);
-    const double f2 = base * std::pow (2.0, ((double) s.osc2.fine * 0.01 + (double) s.osc2.tune) / 12.0);
-    const float outputGain = s.masterLevel * s.outputTrim;
-
-    float left1, right1, left2, right2;
-    panGains (s.osc1.pan, left1, right1);
-    panGains (s.osc2.pan, left2, right2);
-
-    const bool lfoActive = std::abs (s.lfoDepth) > lfoActiveDepth;
-    const int filterMode = s.filterType >= 1 && s.filterType <= 3 ? s.filterType : 0;
-    const bool osc2Audible = s.osc2.level != 0.0f; // a silent second oscillator costs nothing
-
-    // Both sides alike: the filter runs once and the right side copies the left.
-    const bool centred = left1 == right1 && osc1.isCentred (s.osc1.unison, s.osc1.detune)
-                         && (! osc2Audible || (left2 == right2 && osc2.isCentred (s.osc2.unison, s.osc2.detune)));
-
-    float morph1[subBlockSamples], morph2[subBlockSamples], pitchFactors[subBlockSamples],
-        cutoffOffsets[subBlockSamples];
-    float o1L[subBlockSamples], o1R[subBlockSamples], o2L[subBlockSamples] = {}, o2R[subBlockSamples] = {};
-    bool firstFilteredSample = true;
+    CallState c;
+    beginCall (c, channelBendSemitones);
 
     for (int done = 0; done < numSamples;)
     {
         const int n = juce::jmin (subBlockSamples, numSamples - done);
-        const bool morph1Moves = lfoActive && s.lfoDest == osc1Morph, morph2Moves = lfoActive && s.lfoDest == osc2Morph;
-        const bool pitchMoves = lfoActive && s.lfoDest == pitch, cutoffMoves = lfoActive && s.lfoDest == cutoff;
-
-        if (lfoActive)
-        {
-            float lfo[subBlockSamples];
-            fillLfo (s, lfo, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const float v = lfo[i];
-                morph1[i] = juce::jlimit (0.0f, 1.0f, s.osc1.morph + v);
-                morph2[i] = juce::jlimit (0.0f, 1.0f, s.osc2.morph + v);
-                pitchFactors[i] = pitchMoves ? std::exp2 (2.0f * v / 12.0f) : 1.0f;
-                cutoffOffsets[i] = v;
-            }
-        }
-
-        osc1.render (*bank, s.osc1.wavetable, s.osc1.morph, morph1Moves ? morph1 : nullptr, f1,
-                     pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc1.unison, s.osc1.detune, o1L, o1R, n);
-
-        if (osc2Audible)
-            osc2.render (*bank, s.osc2.wavetable, s.osc2.morph, morph2Moves ? morph2 : nullptr, f2,
-                         pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc2.unison, s.osc2.detune, o2L, o2R, n);
-
         float* outL = left + done;
         float* outR = right != nullptr ? right + done : nullptr;
+        bool sounding = true;
+        renderSources (c, n);
+        const int i = renderSamples (c, outL, outR, 0, n, sounding);
 
-        int i = 0;
-
-        for (; i < n; ++i)
-        {
-            // The first sample of a call sets the filter; from the next on a held note may go the quick way.
-            if (i < 2 && isSteady (filterMode, cutoffMoves, firstFilteredSample))
-                break;
-
-            double l = (double) (o2L[i] * s.osc2.level * left2 + o1L[i] * s.osc1.level * left1);
-            double r = centred ? l : (double) (o2R[i] * s.osc2.level * right2 + o1R[i] * s.osc1.level * right1);
-
-            const float e = filterEnvelope.getNextSample();
-
-            if (filterMode != 0)
-            {
-                const float offset = cutoffMoves ? cutoffOffsets[i] : 0.0f;
-                const float exponent = (e * s.filterEnvAmount + offset) * envelopeOctaves;
-
-                // The cutoff only moves while its envelope or the LFO does.
-                if (exponent != lastCutoffExponent || firstFilteredSample)
-                {
-                    lastCutoffExponent = exponent;
-                    targetCutoff =
-                        juce::jlimit (minCutoffHz, maxCutoffHz, (double) (s.filterFreq * std::exp2 (exponent)));
-                }
-
-                if (firstFilteredSample || ++samplesSinceFilterUpdate >= samplesPerFilterUpdate
-                    || std::abs (targetCutoff - lastCutoff) > filterRetuneHz)
-                    updateFilter (targetCutoff);
-
-                firstFilteredSample = false;
-                l = filterSample (l, 0, filterMode);
-
-                if (centred)
-                {
-                    s1[1] = s1[0];
-                    s2[1] = s2[0];
-                    r = l;
-                }
-                else
-                {
-                    r = filterSample (r, 1, filterMode);
-                }
-            }
-
-            if (velocityGlideLeft > 0)
-            {
-                velocity += velocityStep;
-                --velocityGlideLeft;
-            }
-
-            const float a = ampEnvelope.getNextSample();
-            const float gain = a * velocity * outputGain;
-            outL[i] += (float) l * gain;
-
-            if (outR != nullptr)
-                outR[i] += (float) r * gain;
-
-            if (ampEnvelope.isIdle())
-                return false;
-        }
+        if (! sounding)
+            return false;
 
         if (i < n)
-        {
-            const SteadyRun run { o1L + i, o1R + i, o2L + i, o2R + i, outL + i, outR != nullptr ? outR + i : nullptr,
-                                  n - i,   left1,   right1,  left2,   right2,   outputGain,
-                                  centred };
-
-            switch (filterMode)
-            {
-                case 1: renderSteady<1> (run); break;
-                case 2: renderSteady<2> (run); break;
-                case 3: renderSteady<3> (run); break;
-                default: renderSteady<0> (run); break;
-            }
-        }
+            renderSteady (c.filterMode, steadyRun (c, outL, outR, i, n));
 
         done += n;
     }

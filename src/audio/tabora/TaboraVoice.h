@@ -59,6 +59,11 @@ public:
     /** Adds numSamples into left (and right when not null); false once silent. */
     bool render (float* left, float* right, int numSamples, const float* channelBendSemitones) noexcept;
 
+    /** Two voices' render calls over the same range, their held notes' filters side by side;
+        the same samples as a.render then b.render. Each flag: false once that voice is silent. */
+    static void renderPair (TaboraVoice& a, TaboraVoice& b, float* left, float* right, int numSamples,
+                            const float* channelBendSemitones, bool& aSounding, bool& bSounding) noexcept;
+
     static constexpr double velocityGlideSeconds = 0.002;
     static constexpr double quickStopSeconds = 0.003;
     static constexpr int samplesPerFilterUpdate = 8;
@@ -76,6 +81,27 @@ private:
         bool centred;
     };
 
+    /** What one render call works out once, and its sub-block's oscillator output. */
+    struct CallState
+    {
+        double f1, f2;
+        float outputGain, left1, right1, left2, right2;
+        bool lfoActive, osc2Audible, centred, firstFilteredSample, cutoffMoves;
+        int filterMode;
+        float cutoffOffsets[subBlockSamples];
+        float o1L[subBlockSamples], o1R[subBlockSamples], o2L[subBlockSamples], o2R[subBlockSamples];
+    };
+
+    void beginCall (CallState&, const float* channelBendSemitones) const noexcept;
+    /** A sub-block's LFO and oscillators. */
+    void renderSources (CallState&, int numSamples) noexcept;
+    /** The sub-block's samples from..to one by one, up to where a held note may go the quick way
+        (returned; to when it does not; sounding false once the voice fell silent). */
+    int renderSamples (CallState&, float* outL, float* outR, int from, int to, bool& sounding) noexcept;
+    SteadyRun steadyRun (const CallState&, float* outL, float* outR, int from, int numSamples) const noexcept;
+    void renderSteady (int filterMode, const SteadyRun&) noexcept;
+    template <int mode>
+    static void renderSteadyPair (TaboraVoice& a, TaboraVoice& b, const SteadyRun&, const SteadyRun&) noexcept;
     bool isSteady (int filterMode, bool cutoffMoves, bool firstFilteredSample) const noexcept;
     template <int mode>
     void renderSteady (const SteadyRun&) noexcept;

@@ -19,6 +19,10 @@ struct WavetableCategory
     std::array<const char*, numFrames> frameNames {};
 };
 
+// The oscillator reads a category's frames as one flat run of numFrames * frameLength samples.
+static_assert (sizeof (std::array<WavetableCategory::Frame, WavetableCategory::numFrames>)
+               == sizeof (float) * WavetableCategory::numFrames * WavetableCategory::frameLength);
+
 /** The process-wide bank of 8 x 5 wavetables of the wavetable synth, computed
     from harmonic recipes the first time get() is called (thread-safe static
     initialisation, on the message thread as the first synth is built) and

@@ -5,8 +5,188 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+#include <emmintrin.h>
+
 namespace kalvo
 {
+
+namespace
+{
+constexpr int frameMask = WavetableCategory::frameLength - 1;
+static_assert (WavetableCategory::frameLength == 1 << 11);
+
+// A copy reads frame f and f + 1 of its category: frames follow each other, so both are offsets
+// (f x frameLength floats) from the first frame, one for the run or one a sample.
+inline int offsetOf (const int* offsets, int n) noexcept { return offsets[n]; }
+inline int offsetOf (int offset, int) noexcept { return offset; }
+inline __m128i offsetsOf (const int* offsets, int n) noexcept
+{
+    return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (offsets + n));
+}
+inline __m128i offsetsOf (int offset, int) noexcept { return _mm_set1_epi32 (offset); }
+inline float blendOf (const float* blends, int n) noexcept { return blends[n]; }
+inline float blendOf (float blend, int) noexcept { return blend; }
+inline __m128 blendsOf (const float* blends, int n) noexcept { return _mm_loadu_ps (blends + n); }
+inline __m128 blendsOf (float blend, int) noexcept { return _mm_set1_ps (blend); }
+
+/** Four samples of one copy at table positions x (0..frameLength), in SSE lanes:
+    each lane does what one sample alone does, with its table loads gathered by hand. */
+template <typename Offsets, typename Blends>
+inline __m128 readFour (const float* frames, Offsets offsets, Blends blend, __m128 x, int n) noexcept
+{
+    const __m128i whole = _mm_cvttps_epi32 (x); // positions >= 0: truncation is the floor
+    const __m128i i0 = _mm_and_si128 (whole, _mm_set1_epi32 (frameMask));
+    const __m128i i1 = _mm_and_si128 (_mm_add_epi32 (i0, _mm_set1_epi32 (1)), _mm_set1_epi32 (frameMask));
+    const __m128 t = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+    const __m128i first = offsetsOf (offsets, n), next = _mm_set1_epi32 (WavetableCategory::frameLength);
+
+    alignas (16) int aLo[4], aHi[4], bLo[4], bHi[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (aLo), _mm_add_epi32 (first, i0));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (aHi), _mm_add_epi32 (first, i1));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (bLo), _mm_add_epi32 (_mm_add_epi32 (first, next), i0));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (bHi), _mm_add_epi32 (_mm_add_epi32 (first, next), i1));
+
+    const auto gather = [frames] (const int* at) noexcept
+    { return _mm_setr_ps (frames[at[0]], frames[at[1]], frames[at[2]], frames[at[3]]); };
+    const __m128 a0 = gather (aLo), a1 = gather (aHi), b0 = gather (bLo), b1 = gather (bHi);
+
+    const __m128 va = _mm_add_ps (a0, _mm_mul_ps (_mm_sub_ps (a1, a0), t));
+    const __m128 vb = _mm_add_ps (b0, _mm_mul_ps (_mm_sub_ps (b1, b0), t));
+    return _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), blendsOf (blend, n)));
+}
+
+/** One sample of one copy, as readFour does it in a lane. */
+template <typename Offsets, typename Blends>
+inline float readOne (const float* frames, Offsets offsets, Blends blend, float x, int n) noexcept
+{
+    const float* a = frames + offsetOf (offsets, n);
+    const float* b = a + WavetableCategory::frameLength;
+    const int whole = (int) x;
+    const int i0 = whole & frameMask;
+    const int i1 = (i0 + 1) & frameMask;
+    const float t = x - (float) whole;
+    const float va = a[i0] + (a[i1] - a[i0]) * t;
+    const float vb = b[i0] + (b[i1] - b[i0]) * t;
+    return va + (vb - va) * blendOf (blend, n);
+}
+
+/** The copies' mix of numSamples samples from their positions (one copy's one after the other,
+    more copies' four a sample, copy by copy):
+    sum and side are added copy after copy from zero, as one copy at a time would. */
+template <typename Offsets, typename Blends>
+void mixCopies (const float* frames, Offsets offsets, Blends blend, const float* positions, const float* balances,
+                int count, float inverseCount, float* left, float* right, int numSamples) noexcept
+{
+    int n = 0;
+    const __m128 inverse = _mm_set1_ps (inverseCount);
+    const int stride = count > 1 ? 4 : 1;
+
+    for (; n + 4 <= numSamples; n += 4)
+    {
+        // Positions are stored sample by sample; transposed, each copy's four samples share a register.
+        // One copy's positions follow each other; more copies' are stored sample by sample, and
+        // transposed, each copy's four samples share a register.
+        __m128 x0 = _mm_loadu_ps (positions + stride * n), x1 = x0, x2 = x0, x3 = x0;
+
+        if (count > 1)
+        {
+            x1 = _mm_loadu_ps (positions + 4 * n + 4);
+            x2 = _mm_loadu_ps (positions + 4 * n + 8);
+            x3 = _mm_loadu_ps (positions + 4 * n + 12);
+            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+        }
+
+        const __m128 xs[4] = { x0, x1, x2, x3 };
+
+        __m128 sum = _mm_setzero_ps(), side = _mm_setzero_ps();
+
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128 v = readFour (frames, offsets, blend, count == 1 ? x0 : xs[i], n);
+            sum = _mm_add_ps (sum, v);
+            side = _mm_add_ps (side, _mm_mul_ps (v, _mm_set1_ps (balances[i])));
+        }
+
+        _mm_storeu_ps (left + n, _mm_mul_ps (_mm_sub_ps (sum, side), inverse));
+        _mm_storeu_ps (right + n, _mm_mul_ps (_mm_add_ps (sum, side), inverse));
+    }
+
+    for (; n < numSamples; ++n)
+    {
+        float sum = 0.0f, side = 0.0f;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float v = readOne (frames, offsets, blend, positions[stride * n + i], n);
+            sum += v;
+            side += v * balances[i];
+        }
+
+        left[n] = (sum - side) * inverseCount;
+        right[n] = (sum + side) * inverseCount;
+    }
+}
+
+/** Each sample's morph 0..1 as its first frame's offset and the blend towards the next, four at a time;
+    each lane works out what jlimit and a float to int cast do for one. */
+void pickFrames (const float* morphs, int* offsets, float* blends, int numSamples) noexcept
+{
+    int n = 0;
+
+    for (; n + 4 <= numSamples; n += 4)
+    {
+        const __m128 x = _mm_loadu_ps (morphs + n), one = _mm_set1_ps (1.0f);
+        const __m128 above = _mm_cmplt_ps (one, x);
+        const __m128 limited = _mm_andnot_ps (_mm_cmplt_ps (x, _mm_setzero_ps()),
+                                              _mm_or_ps (_mm_and_ps (above, one), _mm_andnot_ps (above, x)));
+        const __m128 position = _mm_mul_ps (limited, _mm_set1_ps (4.0f));
+        const __m128i whole = _mm_cvttps_epi32 (position), three = _mm_set1_epi32 (3);
+        const __m128i over = _mm_cmpgt_epi32 (whole, three);
+        const __m128i f = _mm_andnot_si128 (_mm_cmplt_epi32 (whole, _mm_setzero_si128()),
+                                            _mm_or_si128 (_mm_and_si128 (over, three), _mm_andnot_si128 (over, whole)));
+        _mm_storeu_ps (blends + n, _mm_sub_ps (position, _mm_cvtepi32_ps (f)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (offsets + n), _mm_slli_epi32 (f, 11));
+    }
+
+    for (; n < numSamples; ++n)
+    {
+        const float position = juce::jlimit (0.0f, 1.0f, morphs[n]) * 4.0f;
+        const int f = juce::jlimit (0, 3, (int) position);
+        blends[n] = position - (float) f;
+        offsets[n] = f * WavetableCategory::frameLength;
+    }
+}
+
+/** Phases of copies in two-lane registers: p += step x ratio, wrapped into 0..1 as one copy alone is.
+    The wrap is a rare branch, not a mask, so the add alone chains one sample to the next. */
+inline __m128d advance (__m128d phase, __m128d increment) noexcept
+{
+    phase = _mm_add_pd (phase, increment);
+
+    if (_mm_movemask_pd (_mm_cmpge_pd (phase, _mm_set1_pd (1.0))) != 0)
+    {
+        alignas (16) double p[2];
+        _mm_store_pd (p, phase);
+
+        for (auto& x : p)
+        {
+            if (x >= 1.0)
+            {
+                x -= 1.0;
+
+                // Phases stay within 0..1, so the common case needs no floor.
+                if (x >= 1.0)
+                    x -= std::floor (x);
+            }
+        }
+
+        phase = _mm_load_pd (p);
+    }
+
+    return phase;
+}
+}
 
 void WavetableOscillator::updateRatios (int count, float detune) noexcept
 {
@@ -38,16 +218,20 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
     if (count != cachedCount || detuneSemitones != cachedDetune)
         updateRatios (count, detuneSemitones);
 
-    const auto& table = bank.getCategory (category);
+    const float* frames = bank.getCategory (category).frames[0].data();
     const double baseStep = frequency / sampleRate;
     const float inverseCount = 1.0f / (float) count;
 
-    // Copy by copy over a run of samples: each copy's phase stays in a register and the
-    // copies' sum and side are added in the same order as sample by sample.
+    // Over runs of samples: first the phases of all copies side by side (they depend on
+    // the sample before), then the table reads, four samples of a copy at a time.
     constexpr int run = 64;
-    float sums[run], sides[run], blends[run];
-    const float* firstFrames[run];
-    const float* secondFrames[run];
+    alignas (16) float blends[run];
+    alignas (16) float positions[4 * run];
+    alignas (16) int offsets[run];
+
+    __m128d phase01 = _mm_loadu_pd (phases.data()), phase23 = _mm_loadu_pd (phases.data() + 2);
+    const __m128d ratio01 = _mm_loadu_pd (ratios.data()), ratio23 = _mm_loadu_pd (ratios.data() + 2);
+    const __m128 scale = _mm_set1_ps ((float) length);
 
     for (int done = 0; done < numSamples; done += run)
     {
@@ -57,47 +241,20 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
         float position = juce::jlimit (0.0f, 1.0f, morph) * 4.0f;
         int f = juce::jlimit (0, 3, (int) position);
         const float steadyBlend = position - (float) f;
-        const float* steadyA = table.frames[(size_t) f].data();
-        const float* steadyB = table.frames[(size_t) f + 1].data();
+        const int steadyOffset = f * length;
 
         if (morphs != nullptr)
-        {
-            for (int n = 0; n < m; ++n)
-            {
-                position = juce::jlimit (0.0f, 1.0f, morphs[done + n]) * 4.0f;
-                f = juce::jlimit (0, 3, (int) position);
-                blends[n] = position - (float) f;
-                firstFrames[n] = table.frames[(size_t) f].data();
-                secondFrames[n] = table.frames[(size_t) f + 1].data();
-            }
-        }
+            pickFrames (morphs + done, offsets, blends, m);
 
-        std::fill (sums, sums + m, 0.0f);
-        std::fill (sides, sides + m, 0.0f);
-
-        for (int i = 0; i < count; ++i)
+        if (count == 1)
         {
-            double phase = phases[(size_t) i];
-            const double ratio = ratios[(size_t) i];
-            const float balance = balances[(size_t) i];
+            double phase = _mm_cvtsd_f64 (phase01);
+            const double ratio = ratios[0];
 
             for (int n = 0; n < m; ++n)
             {
-                const float* a = morphs != nullptr ? firstFrames[n] : steadyA;
-                const float* b = morphs != nullptr ? secondFrames[n] : steadyB;
-                const float blend = morphs != nullptr ? blends[n] : steadyBlend;
+                positions[n] = (float) phase * (float) length;
                 const double step = pitchFactors != nullptr ? baseStep * (double) pitchFactors[done + n] : baseStep;
-
-                const float x = (float) phase * (float) length;
-                const int whole = (int) x; // phase >= 0: truncation is the floor
-                const int i0 = whole & (length - 1);
-                const int i1 = (i0 + 1) & (length - 1);
-                const float t = x - (float) whole;
-                const float va = a[i0] + (a[i1] - a[i0]) * t;
-                const float vb = b[i0] + (b[i1] - b[i0]) * t;
-                const float v = va + (vb - va) * blend;
-                sums[n] += v;
-                sides[n] += v * balance;
 
                 // Phases stay within 0..1, so the common case needs no floor.
                 phase += step * ratio;
@@ -111,15 +268,36 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
                 }
             }
 
-            phases[(size_t) i] = phase;
+            phase01 = _mm_move_sd (phase01, _mm_set_sd (phase));
         }
 
-        for (int n = 0; n < m; ++n)
+        for (int n = 0; n < m && count > 1; ++n)
         {
-            left[done + n] = (sums[n] - sides[n]) * inverseCount;
-            right[done + n] = (sums[n] + sides[n]) * inverseCount;
+            // (float) phase * length for each copy; copies past the count are worked out and never read.
+            const __m128 x = _mm_movelh_ps (_mm_cvtpd_ps (phase01), _mm_cvtpd_ps (phase23));
+            _mm_store_ps (positions + 4 * n, _mm_mul_ps (x, scale));
+
+            const __m128d step =
+                _mm_set1_pd (pitchFactors != nullptr ? baseStep * (double) pitchFactors[done + n] : baseStep);
+            phase01 = advance (phase01, _mm_mul_pd (step, ratio01));
+
+            if (count > 2)
+                phase23 = advance (phase23, _mm_mul_pd (step, ratio23));
         }
+
+        if (morphs != nullptr)
+            mixCopies (frames, offsets, blends, positions, balances.data(), count, inverseCount, left + done,
+                       right + done, m);
+        else
+            mixCopies (frames, steadyOffset, steadyBlend, positions, balances.data(), count, inverseCount, left + done,
+                       right + done, m);
     }
+
+    // Only the copies in use move on; the others keep their phases for when they come back.
+    alignas (16) double moved[4];
+    _mm_store_pd (moved, phase01);
+    _mm_store_pd (moved + 2, phase23);
+    std::copy (moved, moved + count, phases.begin());
 }
 
 } // namespace kalvo

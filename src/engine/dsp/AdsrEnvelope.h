@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalvo::engine
@@ -160,6 +161,14 @@ inline int AdsrEnvelope::getNextSamples (float* levels, int numSamples) noexcept
             case Stage::sustain:
             {
                 const float sustain = parameters.sustainLevel, c = decayCoefficient;
+
+                // Once at the level, each step gives the level itself again.
+                if (l == sustain)
+                {
+                    std::fill (levels + s, levels + numSamples, l);
+                    s = numSamples;
+                    break;
+                }
 
                 while (s < numSamples)
                 {

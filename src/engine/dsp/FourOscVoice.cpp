@@ -1,5 +1,6 @@
 #include "engine/dsp/FourOscVoice.h"
 
+#include "engine/dsp/ControlRateMath.h"
 #include "engine/dsp/StateVariableFilterQuad.h"
 
 #include <cmath>
@@ -15,6 +16,14 @@ constexpr double fadeOutSeconds = 0.002;
 constexpr int filterUpdateIntervalSamples = 16;
 
 inline double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+}
+
+float FourOscVoice::warpedCutoffOf (float cutoffNote, float sampleRate) noexcept
+{
+    // The cutoff is kept from 10 Hz to 0.49 of the rate, as StateVariableFilter::setCoefficients keeps it.
+    const float note = std::isfinite (cutoffNote) ? juce::jlimit (-200.0f, 400.0f, cutoffNote) : 69.0f;
+    const float hz = juce::jlimit (10.0f, sampleRate * 0.49f, 440.0f * controlmath::exp2 ((note - 69.0f) / 12.0f));
+    return controlmath::tanOfPiTimes (juce::jmin (0.49f, hz / sampleRate));
 }
 
 double FourOscVoice::PitchToHz::get (double pitch) noexcept
@@ -181,7 +190,7 @@ void FourOscVoice::updateFilterCoefficients (const Settings& settings, float bas
     // A held cutoff (the envelope at its sustain) makes the very same coefficients.
     if (cutoffNote != coefficientsCutoffNote || settings.filterResonance != coefficientsResonance)
     {
-        filter.setCoefficients (sampleRate, (float) noteToHz (cutoffNote), settings.filterResonance);
+        filter.setWarpedCoefficients (warpedCutoffOf (cutoffNote, (float) sampleRate), settings.filterResonance);
         coefficientsCutoffNote = cutoffNote;
         coefficientsResonance = settings.filterResonance;
     }

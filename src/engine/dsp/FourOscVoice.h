@@ -86,6 +86,10 @@ public:
     static unsigned renderGroup (FourOscVoice* const* voices, int numVoices, const Settings&, float* const* outputs,
                                  int numSamples) noexcept;
 
+    /** The filter's prewarped cutoff, tan (pi * hz / rate), for a cutoff given as a note number:
+        in single precision, within 2e-5 relative of the double-precision formula. */
+    static float warpedCutoffOf (float cutoffNote, float sampleRate) noexcept;
+
 private:
     /** Sets the envelopes' parameters and adds the oscillators into mix; whether any sounds. */
     bool renderOscillators (const Settings&, float* mix, int numSamples) noexcept;

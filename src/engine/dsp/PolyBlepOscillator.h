@@ -118,6 +118,8 @@ inline Quad fraction (Quad t) noexcept { return _mm_sub_ps (t, _mm_cvtepi32_ps (
 inline Quad abs (Quad t) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), t); }
 inline Quad counting (float from) noexcept { return _mm_setr_ps (from, from + 1.0f, from + 2.0f, from + 3.0f); }
 inline void store (float* to, Quad q) noexcept { _mm_store_ps (to, q); }
+inline Quad loadUnaligned (const float* from) noexcept { return _mm_loadu_ps (from); }
+inline void storeUnaligned (float* to, Quad q) noexcept { _mm_storeu_ps (to, q); }
 #else
 struct Quad
 {
@@ -169,6 +171,8 @@ inline void store (float* to, Quad q) noexcept
     for (int i = 0; i < 4; ++i)
         to[i] = q.lane[i];
 }
+inline Quad loadUnaligned (const float* from) noexcept { return { { from[0], from[1], from[2], from[3] } }; }
+inline void storeUnaligned (float* to, Quad q) noexcept { store (to, q); }
 #endif
 
 inline Quad sub (Quad a, float b) noexcept { return sub (a, splat (b)); }
@@ -252,25 +256,44 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
     auto run = [&] (auto&& waveAt)
     {
         constexpr int runLength = 32;
-        alignas (16) float wave[runLength];
+        alignas (16) float wave[4];
 
         for (int from = 0; from < numSamples; from += runLength)
         {
             const int n = juce::jmin (runLength, numSamples - from);
             const float start = (float) phase;
 
-            for (int s = 0; s < n; s += 4)
+            float* out = output + from;
+            const float gainFrom = gainStart + gainStep * (float) from;
+            const int whole = n & ~3;
+            int s = 0;
+
+            // Whole quads add into the output at once, their gains worked out as below; the
+            // sample counts are whole numbers, so stepping them by four is exact.
+            const auto startQ = polyblep::splat (start), gainFromQ = polyblep::splat (gainFrom),
+                       gainStepQ = polyblep::splat (gainStep), four = polyblep::splat (4.0f);
+            auto index = polyblep::counting (0.0f), nextIndex = polyblep::counting (1.0f);
+
+            for (; s < whole; s += 4)
+            {
+                const auto t = polyblep::add (startQ, polyblep::mul (dtq, index));
+                const auto gain = polyblep::add (gainFromQ, polyblep::mul (gainStepQ, nextIndex));
+                polyblep::storeUnaligned (out + s,
+                                          polyblep::add (polyblep::loadUnaligned (out + s),
+                                                         polyblep::mul (gain, waveAt (polyblep::fraction (t)))));
+                index = polyblep::add (index, four);
+                nextIndex = polyblep::add (nextIndex, four);
+            }
+
+            if (s < n)
             {
                 auto t = polyblep::add (polyblep::splat (start),
                                         polyblep::mul (polyblep::splat (dtf), polyblep::counting ((float) s)));
-                polyblep::store (wave + s, waveAt (polyblep::fraction (t)));
+                polyblep::store (wave, waveAt (polyblep::fraction (t)));
+
+                for (int i = 0; s + i < n; ++i)
+                    out[s + i] += (gainFrom + gainStep * (float) (s + i + 1)) * wave[i];
             }
-
-            float* out = output + from;
-            const float gainFrom = gainStart + gainStep * (float) from;
-
-            for (int s = 0; s < n; ++s)
-                out[s] += (gainFrom + gainStep * (float) (s + 1)) * wave[s];
 
             phase += dt * (double) n;
             phase -= std::floor (phase);

@@ -27,7 +27,13 @@ public:
     void setCoefficients (double sampleRate, float cutoffHz, float resonance) noexcept
     {
         const double f = juce::jlimit (10.0, sampleRate * 0.49, (double) cutoffHz);
-        g = (float) std::tan (juce::MathConstants<double>::pi * f / sampleRate);
+        setWarpedCoefficients ((float) std::tan (juce::MathConstants<double>::pi * f / sampleRate), resonance);
+    }
+
+    /** The same from the prewarped cutoff, tan (pi * cutoff / rate), worked out by the caller. */
+    void setWarpedCoefficients (float warpedCutoff, float resonance) noexcept
+    {
+        g = warpedCutoff;
         // Q from 0.707 at no resonance up to about 35.
         k = juce::MathConstants<float>::sqrt2 * (1.0f - 0.98f * juce::jlimit (0.0f, 1.0f, resonance));
         a1 = 1.0f / (1.0f + g * (g + k));
