@@ -165,10 +165,4 @@ GeneratorPlayheadInfo Generator::getPlayheadInfo() const
     return info;
 }
 
-void Generator::publishDisplayValues() noexcept
-{
-    displayPosition.store (position, std::memory_order_relaxed);
-    displayPendingCount.store ((int) pendingNotes.size(), std::memory_order_relaxed);
-}
-
 } // namespace kalvo

@@ -194,7 +194,12 @@ private:
 
     //==============================================================================
     void restartGeneration();
-    void publishDisplayValues() noexcept;
+    // Inline: the clock and the song compiler call it every step.
+    void publishDisplayValues() noexcept
+    {
+        displayPosition.store (position, std::memory_order_relaxed);
+        displayPendingCount.store ((int) pendingNotes.size(), std::memory_order_relaxed);
+    }
 
     // The steps of the generation, in the order of their draws.
     void sendDuePendingNotes();

@@ -337,7 +337,9 @@ bool Generator::RhythmKey::matches (const RhythmRule& rule) const
         case RhythmRule::nestedEuclidean:
             return outerHits == rule.outerHits && outerSteps == rule.outerSteps && innerHits == rule.innerHits
                    && innerSteps == rule.innerSteps;
-        default: return patternName == rule.patternName;
+        default:
+            // A copied name shares its text: the pointers are checked inline before a full compare.
+            return patternName.getCharPointer() == rule.patternName.getCharPointer() || patternName == rule.patternName;
     }
 }
 
