@@ -258,7 +258,6 @@ public:
     /** outputPair <= 0: the node's main output; above: an extra output pair of a plug-in node. */
     void setNodeOutputRouting (CompositionNode* node, int outputPair, int hardwarePair);
     bool hasPathToMixer (const CompositionNode* node, int depth = 0) const;
-    void rerouteTracksFeeding (engine::AudioTrack* deletedTrack);
     void rerouteLegacyOutputDevices();
 
     //==============================================================================
@@ -687,7 +686,7 @@ private:
     NoteRouter noteRouter { *this };
     OutputRouting outputRouting { *this, *this, *this, nodeTrackPlugins, midiTaps, outputPairSplits };
     RebuildScheduler rebuildScheduler { *this, *this, outputRouting, sidechains };
-    PluginNodeFactory pluginNodeFactory { *this };
+    PluginNodeFactory pluginNodeFactory { *this, *this, *this, *this, outputRouting, clock, modulation };
     IoNodeWiring ioNodeWiring { *this, *this, *this, clock, noteRouter, outputRouting };
     ArrangementPlayer arrangementPlayer { *this };
     NodeTrackPlugins nodeTrackPlugins { *this, *this, outputRouting, outputPairSplits };
