@@ -83,8 +83,11 @@ int main (int argc, char** argv)
             const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
             int showing = 0;
             for (auto& card : panel.getCards())
-                showing += card->getLiveScope().isShowing() ? 1 : 0;
-            std::printf ("modulation panel, %s: %d cards (%d scopes showing), %.1f s\n", what, numCards, showing, wall);
+            {
+                const auto& scope = card->getLiveScope();
+                showing += scope.isShowing() && panel.getScreenBounds().intersects (scope.getScreenBounds()) ? 1 : 0;
+            }
+            std::printf ("modulation panel, %s: %d cards (%d scopes in view), %.1f s\n", what, numCards, showing, wall);
             std::printf ("message thread: %.3f s CPU = %.2f %% of a core (goal < 2 %%)\n", cpu, 100.0 * cpu / wall);
         };
         struct Phase
@@ -92,8 +95,11 @@ int main (int argc, char** argv)
             const char* name;
             int height;
         };
-        // Docked beside the canvas the list scrolls and most cards lie outside the view.
-        const Phase phases[] = { { "every card in view", contentHeight + 60 }, { "700 px high", 700 } };
+        // Docked beside the canvas the list scrolls and most cards lie outside the view;
+        // 2,000 px is the tallest panel a 2160 px display holds.
+        const Phase phases[] = { { "every card in view", contentHeight + 60 },
+                                 { "2000 px high", 2000 },
+                                 { "700 px high", 700 } };
         std::function<void (size_t)> runPhase = [&] (size_t i)
         {
             if (i == std::size (phases))
