@@ -2,6 +2,8 @@
 
 #include "ui/look/KalvoTheme.h"
 
+#include <cstring>
+
 namespace kalvo
 {
 
@@ -109,12 +111,17 @@ int LiveScopeStrip::scrollTrace (float previousRow, float newestRow)
     if (shift > 0 && shift < traceColumns)
         stripImage.moveImageSection (traceInset, top, traceInset + shift, top, traceColumns - shift, rows);
 
-    juce::Graphics g (stripImage);
+    // Both images share size and format: the fresh columns' background is copied byte for byte.
     const auto firstFresh = traceColumns - fresh;
-    g.drawImage (backgroundImage, traceInset + firstFresh, top, fresh, rows, traceInset + firstFresh, top, fresh, rows);
-    g.setOrigin (traceInset, traceInset);
+    {
+        const juce::Image::BitmapData from (backgroundImage, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (stripImage, juce::Image::BitmapData::readWrite);
+        for (int y = top; y < top + rows; ++y)
+            std::memcpy (to.getPixelPointer (traceInset + firstFresh, y),
+                         from.getPixelPointer (traceInset + firstFresh, y), (size_t) (fresh * to.pixelStride));
+    }
     for (int k = 0; k < fresh; ++k)
-        drawColumn (g, firstFresh + k, k == 0 ? previousRow : newestRow, newestRow);
+        drawColumn (*traceGraphics, firstFresh + k, k == 0 ? previousRow : newestRow, newestRow);
     return shift;
 }
 
@@ -174,7 +181,9 @@ void LiveScopeStrip::redrawTrace()
     }
     stripImage = backgroundImage.createCopy();
 
-    juce::Graphics g (stripImage);
+    // Kept for the ticks, so none of them builds a drawing context.
+    traceGraphics = std::make_unique<juce::Graphics> (stripImage);
+    auto& g = *traceGraphics;
     g.setOrigin (traceInset, traceInset);
     auto previousRow = rowOf (getSample (0));
     for (int x = 0; x < traceColumns; ++x)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace kalvo
 {
@@ -67,6 +68,8 @@ private:
     bool bipolar = true;
     static constexpr int traceInset = 2;
     juce::Image backgroundImage, stripImage;
+    /** Draws into stripImage, its origin at the trace area. */
+    std::unique_ptr<juce::Graphics> traceGraphics;
     int traceColumns = 1, traceRows = 1;
     bool traceValid = false;
     double scrollRemainder = 0.0;
