@@ -80,7 +80,14 @@ juce::RectangleList<int> pixelRuns (const juce::Path& curve)
 }
 } // namespace
 
-ConnectionComponent::ConnectionComponent() { setInterceptsMouseClicks (true, false); }
+ConnectionComponent::ConnectionComponent()
+{
+    setInterceptsMouseClicks (true, false);
+    // A cable draws only inside its bounds (the margin holds the stroke, arrow and dot).
+    // Unclipped, the canvas skips the clip region and the pass over every later card
+    // that JUCE makes for each clipped child.
+    setPaintingIsUnclipped (true);
+}
 
 ConnectionComponent::~ConnectionComponent() = default;
 
@@ -176,7 +183,13 @@ void ConnectionComponent::rebuildPath()
     if (! computeEnds (*this, ends))
         return;
 
-    path = CableGeometry::buildPath (ends.start, ends.end, ends.startLow, ends.endLow);
+    auto rebuilt = CableGeometry::buildPath (ends.start, ends.end, ends.startLow, ends.endLow);
+
+    // A pan moves the cable and both its ends by whole pixels: its drawing stays valid.
+    if (rebuilt == path && ! path.isEmpty())
+        return;
+
+    path = std::move (rebuilt);
     samplesValid = CableGeometry::resample (path, samples);
     dashDirty = true;
     runsValid = false;
@@ -247,6 +260,15 @@ bool ConnectionComponent::hitTest (int x, int y)
     return CableGeometry::hitTest (path, { (float) x, (float) y }, thickness);
 }
 
+void ConnectionComponent::paintStroke (juce::Graphics& g) const
+{
+    // The renderer sizes a path's edge table to the clip: unclipped, that is the whole canvas.
+    const juce::Graphics::ScopedSaveState state (g);
+
+    if (g.reduceClipRegion (dashedPath.getBounds().getSmallestIntegerContainer().expanded (1)))
+        g.fillPath (dashedPath);
+}
+
 void ConnectionComponent::paint (juce::Graphics& g)
 {
     if (path.isEmpty())
@@ -293,7 +315,7 @@ void ConnectionComponent::paint (juce::Graphics& g)
         dashDirty = false;
     }
 
-    g.fillPath (dashedPath);
+    paintStroke (g);
 
     if (destination != nullptr && ! looseEnd && ! samplesValid)
         return;

@@ -90,6 +90,7 @@ private:
     /** The two ends in the space of target (the parent or this component). */
     bool computeEnds (const juce::Component& target, Ends& ends) const;
     void rebuildPath();
+    void paintStroke (juce::Graphics&) const;
     float flowSpeed() const noexcept;
     float dotRadius() const noexcept;
 
