@@ -352,26 +352,38 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
         BandPassPair filters[] = { formantFilters[0], formantFilters[1], formantFilters[2] };
         const double weights[] = { 1.0, 0.7, 0.3 };
 
-        for (int i = from; i < numSamples; ++i)
+        // In runs: first the sources, then the filters, whose states then fit in registers.
+        constexpr int run = 64;
+        float pulses[run], noises[run];
+
+        for (int start = from; start < numSamples; start += run)
         {
-            if (hasPhonemes && i > from)
-                held = juce::jmin (held + progressStep, 1.0f);
+            const int count = juce::jmin (run, numSamples - start);
 
-            float g, noise;
-            nextSources (vibrato, glottal, random, voiced, g, noise);
+            for (int n = 0; n < count; ++n)
+            {
+                if (hasPhonemes && start + n > from)
+                    held = juce::jmin (held + progressStep, 1.0f);
 
-            DoublePair sums {}; // pulse, noise
-            const DoublePair x { (double) g, 0.5 * noise };
+                nextSources (vibrato, glottal, random, voiced, pulses[n], noises[n]);
+            }
 
-            for (int f = 0; f < 3; ++f)
-                sums += weights[f] * filters[f].process (x, c1[f], c2[f], c3[f]);
+            for (int n = 0; n < count; ++n)
+            {
+                DoublePair sums {}; // pulse, noise
+                const DoublePair x { (double) pulses[n], 0.5 * noises[n] };
 
-            const double voicedSum = sums[0], noiseSum = sums[1];
-            const float y = (float) (noiseSum * m + voicedSum * (1.0f - m));
-            left[i] += y * gain;
+#pragma GCC unroll 3
+                for (int f = 0; f < 3; ++f)
+                    sums += weights[f] * filters[f].process (x, c1[f], c2[f], c3[f]);
 
-            if (right != nullptr)
-                right[i] += y * gain;
+                const double voicedSum = sums[0], noiseSum = sums[1];
+                const float y = (float) (noiseSum * m + voicedSum * (1.0f - m));
+                left[start + n] += y * gain;
+
+                if (right != nullptr)
+                    right[start + n] += y * gain;
+            }
         }
 
         vibratoPhase = vibrato;
