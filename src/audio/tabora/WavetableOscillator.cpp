@@ -67,7 +67,7 @@ inline float readOne (const float* pairs, Offsets offsets, Blends blend, float x
 }
 
 /** The copies' mix of numSamples samples from their positions (one copy's one after the other,
-    more copies' four a sample, copy by copy):
+    two copies' two a sample, more copies' four a sample), copy by copy:
     sum and side are added copy after copy from zero, as one copy at a time would. */
 template <typename Offsets, typename Blends>
 void mixCopies (const float* pairs, Offsets offsets, Blends blend, const float* positions, const float* balances,
@@ -75,16 +75,21 @@ void mixCopies (const float* pairs, Offsets offsets, Blends blend, const float* 
 {
     int n = 0;
     const __m128 inverse = _mm_set1_ps (inverseCount);
-    const int stride = count > 1 ? 4 : 1;
+    const int stride = count > 2 ? 4 : count;
 
     for (; n + 4 <= numSamples; n += 4)
     {
-        // Positions are stored sample by sample; transposed, each copy's four samples share a register.
-        // One copy's positions follow each other; more copies' are stored sample by sample, and
-        // transposed, each copy's four samples share a register.
+        // One copy's positions follow each other; more copies' are stored sample by sample (two or
+        // four floats a sample), and transposed, each copy's four samples share a register.
         __m128 x0 = _mm_loadu_ps (positions + stride * n), x1 = x0, x2 = x0, x3 = x0;
 
-        if (count > 1)
+        if (count == 2)
+        {
+            const __m128 later = _mm_loadu_ps (positions + 2 * n + 4);
+            x1 = _mm_shuffle_ps (x0, later, _MM_SHUFFLE (3, 1, 3, 1));
+            x0 = _mm_shuffle_ps (x0, later, _MM_SHUFFLE (2, 0, 2, 0));
+        }
+        else if (count > 2)
         {
             x1 = _mm_loadu_ps (positions + 4 * n + 4);
             x2 = _mm_loadu_ps (positions + 4 * n + 8);
@@ -267,7 +272,17 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
             phase01 = _mm_move_sd (phase01, _mm_set_sd (phase));
         }
 
-        for (int n = 0; n < m && count > 1; ++n)
+        for (int n = 0; n < m && count == 2; ++n)
+        {
+            // (float) phase * length for both copies, two floats a sample.
+            _mm_storel_pi (reinterpret_cast<__m64*> (positions + 2 * n), _mm_mul_ps (_mm_cvtpd_ps (phase01), scale));
+
+            const __m128d step =
+                _mm_set1_pd (pitchFactors != nullptr ? baseStep * (double) pitchFactors[done + n] : baseStep);
+            phase01 = advance (phase01, _mm_mul_pd (step, ratio01));
+        }
+
+        for (int n = 0; n < m && count > 2; ++n)
         {
             // (float) phase * length for each copy; copies past the count are worked out and never read.
             const __m128 x = _mm_movelh_ps (_mm_cvtpd_ps (phase01), _mm_cvtpd_ps (phase23));
@@ -277,8 +292,7 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
                 _mm_set1_pd (pitchFactors != nullptr ? baseStep * (double) pitchFactors[done + n] : baseStep);
             phase01 = advance (phase01, _mm_mul_pd (step, ratio01));
 
-            if (count > 2)
-                phase23 = advance (phase23, _mm_mul_pd (step, ratio23));
+            phase23 = advance (phase23, _mm_mul_pd (step, ratio23));
         }
 
         if (morphs != nullptr)
