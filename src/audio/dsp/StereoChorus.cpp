@@ -36,14 +36,19 @@ void StereoChorus::process (juce::AudioBuffer<float>& buffer, int startSample, i
     auto* r = buffer.getWritePointer (1, startSample);
     const double phaseStep = (double) rateHz / sampleRate;
 
+    // The sweep's sine and cosine start from the phase and turn by one step's angle a sample: a
+    // rotation instead of a sin and cos per sample (it drifts by about 1e-16 a sample).
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    double sine = std::sin (twoPi * phase), cosine = std::cos (twoPi * phase);
+    const double turnSine = std::sin (twoPi * phaseStep), turnCosine = std::cos (twoPi * phaseStep);
+
     for (int i = 0; i < numSamples; ++i)
     {
         left[(size_t) writeIndex] = l[i];
         right[(size_t) writeIndex] = r[i];
 
-        const double angle = juce::MathConstants<double>::twoPi * phase;
-        double dL = writeIndex - (sweepSamples * depth * std::sin (angle) + centreDelaySamples);
-        double dR = writeIndex - (sweepSamples * depth * std::cos (angle) + centreDelaySamples);
+        double dL = writeIndex - (sweepSamples * depth * sine + centreDelaySamples);
+        double dR = writeIndex - (sweepSamples * depth * cosine + centreDelaySamples);
 
         if (dL < 0.0)
             dL += lineLength;
@@ -57,6 +62,10 @@ void StereoChorus::process (juce::AudioBuffer<float>& buffer, int startSample, i
 
         if (phase >= 1.0)
             phase -= 1.0;
+
+        const double nextSine = sine * turnCosine + cosine * turnSine;
+        cosine = cosine * turnCosine - sine * turnSine;
+        sine = nextSine;
 
         writeIndex = (writeIndex + 1) & (lineLength - 1);
     }

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 namespace kalvo
 {
 
@@ -63,6 +66,32 @@ float glottalPulse (double p) noexcept
     return pulseTable[(size_t) index] + (pulseTable[(size_t) index + 1] - pulseTable[(size_t) index]) * t;
 }
 
+/** Four reads of a 4096-entry table (and its closing entry) at phases 0..1 with linear interpolation,
+    in SSE lanes: each lane does what glottalPulse and SineTable::sineOfPhase do for a phase in 0..1. */
+__m128 readTableFour (const float* table, const double* phases) noexcept
+{
+    static_assert (pulseTableSize == SineTable::size);
+    const __m128d size = _mm_set1_pd ((double) pulseTableSize);
+    const __m128d p01 = _mm_mul_pd (_mm_loadu_pd (phases), size), p23 = _mm_mul_pd (_mm_loadu_pd (phases + 2), size);
+    __m128i index = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (p01), _mm_cvttpd_epi32 (p23));
+    const __m128i top = _mm_set1_epi32 (pulseTableSize - 1), over = _mm_cmpgt_epi32 (index, top);
+    index = _mm_or_si128 (_mm_and_si128 (over, top), _mm_andnot_si128 (over, index));
+    index = _mm_andnot_si128 (_mm_cmplt_epi32 (index, _mm_setzero_si128()), index);
+
+    const __m128 t01 = _mm_cvtpd_ps (_mm_sub_pd (p01, _mm_cvtepi32_pd (index)));
+    const __m128 t23 = _mm_cvtpd_ps (_mm_sub_pd (p23, _mm_cvtepi32_pd (_mm_shuffle_epi32 (index, 0xee))));
+    const __m128 t = _mm_movelh_ps (t01, t23);
+
+    alignas (16) int at[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
+    const auto pairAt = [table] (int i) noexcept { return reinterpret_cast<const __m64*> (table + i); };
+    const __m128 r01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pairAt (at[0])), pairAt (at[1]));
+    const __m128 r23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pairAt (at[2])), pairAt (at[3]));
+    const __m128 a = _mm_shuffle_ps (r01, r23, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps (r01, r23, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), t));
+}
+
 /** 2^x for the small exponents of a vibrato (|x| < 0.05): a cubic, within 1e-7. */
 float smallExp2 (float x) noexcept
 {
@@ -71,6 +100,14 @@ float smallExp2 (float x) noexcept
 
     const float y = x * 0.69314718f;
     return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+}
+
+/** smallExp2 of four exponents within ±0.1, as each lane alone. */
+__m128 smallExp2Four (__m128 x) noexcept
+{
+    const __m128 y = _mm_mul_ps (x, _mm_set1_ps (0.69314718f)), one = _mm_set1_ps (1.0f);
+    const __m128 r = _mm_add_ps (_mm_set1_ps (0.5f), _mm_mul_ps (y, _mm_set1_ps (1.0f / 6.0f)));
+    return _mm_add_ps (one, _mm_mul_ps (y, _mm_add_ps (one, _mm_mul_ps (y, r))));
 }
 }
 
@@ -352,26 +389,96 @@ bool LiruneVoice::render (float* left, float* right, int numSamples, const float
         BandPassPair filters[] = { formantFilters[0], formantFilters[1], formantFilters[2] };
         const double weights[] = { 1.0, 0.7, 0.3 };
 
-        for (int i = from; i < numSamples; ++i)
+        // In runs: first the sources, then the filters, whose states then fit in registers.
+        constexpr int run = 64;
+        float pulses[run], noises[run];
+
+        // The sources as nextSources gives them, their table reads and vibrato factors four at a time;
+        // with a vibrato this small smallExp2 never takes exp2, and the pitch stays above 0.
+        const bool inLanes = base > 0.0 && sr > 0.0 && std::abs (vibratoExponent) < 0.09f;
+        const auto heldSources = [&](int start, int count, double& vibrato, double& glottal, std::uint32_t& random,
+                                     float& held, float* pulses, float* noises) __attribute__ ((always_inline))
         {
-            if (hasPhonemes && i > from)
-                held = juce::jmin (held + progressStep, 1.0f);
+            alignas (16) double phases[run], pitches[run];
 
-            float g, noise;
-            nextSources (vibrato, glottal, random, voiced, g, noise);
+            for (int n = 0; n < count; ++n)
+            {
+                if (hasPhonemes && start + n > from)
+                    held = juce::jmin (held + progressStep, 1.0f);
 
-            DoublePair sums {}; // pulse, noise
-            const DoublePair x { (double) g, 0.5 * noise };
+                vibrato += vibratoStep;
 
-            for (int f = 0; f < 3; ++f)
-                sums += weights[f] * filters[f].process (x, c1[f], c2[f], c3[f]);
+                if (vibrato >= 1.0)
+                    vibrato -= std::floor (vibrato);
 
-            const double voicedSum = sums[0], noiseSum = sums[1];
-            const float y = (float) (noiseSum * m + voicedSum * (1.0f - m));
-            left[i] += y * gain;
+                phases[n] = vibrato;
+            }
 
-            if (right != nullptr)
-                right[i] += y * gain;
+            int n = 0;
+
+            for (; n + 4 <= count; n += 4)
+            {
+                const __m128 factor = smallExp2Four (
+                    _mm_mul_ps (readTableFour (sineTable.data(), phases + n), _mm_set1_ps (vibratoExponent)));
+                _mm_store_pd (pitches + n, _mm_mul_pd (_mm_set1_pd (base), _mm_cvtps_pd (factor)));
+                _mm_store_pd (pitches + n + 2,
+                              _mm_mul_pd (_mm_set1_pd (base), _mm_cvtps_pd (_mm_movehl_ps (factor, factor))));
+            }
+
+            for (; n < count; ++n)
+                pitches[n] =
+                    base * (double) smallExp2 (SineTable::sineOfPhase (sineTable, phases[n]) * vibratoExponent);
+
+            for (n = 0; n < count; ++n)
+            {
+                glottal += pitches[n] * inverseRate;
+
+                if (glottal >= 1.0)
+                    glottal -= std::floor (glottal);
+
+                phases[n] = glottal;
+                random = random * 1664525u + 1013904223u;
+                noises[n] = (float) (random % 65536u) / 32768.0f - 1.0f;
+            }
+
+            for (n = 0; n + 4 <= count; n += 4)
+                _mm_storeu_ps (pulses + n, voiced ? readTableFour (pulseTable.data(), phases + n) : _mm_setzero_ps());
+
+            for (; n < count; ++n)
+                pulses[n] = voiced ? glottalPulse (phases[n]) : 0.0f;
+        };
+
+        for (int start = from; start < numSamples; start += run)
+        {
+            const int count = juce::jmin (run, numSamples - start);
+
+            if (inLanes)
+                heldSources (start, count, vibrato, glottal, random, held, pulses, noises);
+            else
+                for (int n = 0; n < count; ++n)
+                {
+                    if (hasPhonemes && start + n > from)
+                        held = juce::jmin (held + progressStep, 1.0f);
+
+                    nextSources (vibrato, glottal, random, voiced, pulses[n], noises[n]);
+                }
+
+            for (int n = 0; n < count; ++n)
+            {
+                DoublePair sums {}; // pulse, noise
+                const DoublePair x { (double) pulses[n], 0.5 * noises[n] };
+
+#pragma GCC unroll 3
+                for (int f = 0; f < 3; ++f)
+                    sums += weights[f] * filters[f].process (x, c1[f], c2[f], c3[f]);
+
+                const double voicedSum = sums[0], noiseSum = sums[1];
+                const float y = (float) (noiseSum * m + voicedSum * (1.0f - m));
+                left[start + n] += y * gain;
+
+                if (right != nullptr)
+                    right[start + n] += y * gain;
+            }
         }
 
         vibratoPhase = vibrato;

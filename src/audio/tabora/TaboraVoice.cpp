@@ -307,17 +307,21 @@ void TaboraVoice::renderSources (CallState& c, int n) noexcept
 
     if (c.lfoActive)
     {
-        float lfo[subBlockSamples];
+        // The LFO goes where it is read: the cutoff offsets straight in, the rest a loop each.
+        float* lfo = c.cutoffOffsets;
         fillLfo (s, lfo, n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = lfo[i];
-            morph1[i] = juce::jlimit (0.0f, 1.0f, s.osc1.morph + v);
-            morph2[i] = juce::jlimit (0.0f, 1.0f, s.osc2.morph + v);
-            pitchFactors[i] = pitchMoves ? std::exp2 (2.0f * v / 12.0f) : 1.0f;
-            c.cutoffOffsets[i] = v;
-        }
+        if (morph1Moves)
+            for (int i = 0; i < n; ++i)
+                morph1[i] = juce::jlimit (0.0f, 1.0f, s.osc1.morph + lfo[i]);
+
+        if (morph2Moves)
+            for (int i = 0; i < n; ++i)
+                morph2[i] = juce::jlimit (0.0f, 1.0f, s.osc2.morph + lfo[i]);
+
+        if (pitchMoves)
+            for (int i = 0; i < n; ++i)
+                pitchFactors[i] = std::exp2 (2.0f * lfo[i] / 12.0f);
     }
 
     osc1.render (*bank, s.osc1.wavetable, s.osc1.morph, morph1Moves ? morph1 : nullptr, c.f1,

@@ -226,6 +226,17 @@ void makeVocal (WavetableCategory& c)
 }
 }
 
+void WavetableCategory::pairFrames() noexcept
+{
+    for (int f = 0; f + 1 < numFrames; ++f)
+        for (int j = 0; j <= frameLength; ++j)
+        {
+            float* entry = pairs.data() + f * pairStride + 2 * j;
+            entry[0] = frames[(size_t) f][(size_t) (j % frameLength)];
+            entry[1] = frames[(size_t) f + 1][(size_t) (j % frameLength)];
+        }
+}
+
 WavetableBank::WavetableBank()
 {
     makeBasic (categories[0]);
@@ -236,6 +247,9 @@ WavetableBank::WavetableBank()
     makeWarm (categories[5]);
     makeEthereal (categories[6]);
     makeVocal (categories[7]);
+
+    for (auto& c : categories)
+        c.pairFrames();
 }
 
 const WavetableBank& WavetableBank::get()

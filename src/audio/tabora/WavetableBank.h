@@ -17,11 +17,16 @@ struct WavetableCategory
     const char* name = "";
     std::array<Frame, numFrames> frames {};
     std::array<const char*, numFrames> frameNames {};
-};
 
-// The oscillator reads a category's frames as one flat run of numFrames * frameLength samples.
-static_assert (sizeof (std::array<WavetableCategory::Frame, WavetableCategory::numFrames>)
-               == sizeof (float) * WavetableCategory::numFrames * WavetableCategory::frameLength);
+    /** The frames again for the oscillator's reads, neighbours side by side: entry j of pair f
+        (pairStride floats from pair f - 1) is { frames[f][j], frames[f + 1][j] } for j up to
+        frameLength, where the first comes again, so one load holds both frames at j and j + 1. */
+    static constexpr int pairStride = 2 * (frameLength + 1);
+    std::array<float, (numFrames - 1) * pairStride> pairs {};
+
+    /** Fills pairs from frames. */
+    void pairFrames() noexcept;
+};
 
 /** The process-wide bank of 8 x 5 wavetables of the wavetable synth, computed
     from harmonic recipes the first time get() is called (thread-safe static

@@ -16,8 +16,11 @@ namespace
 constexpr int frameMask = WavetableCategory::frameLength - 1;
 static_assert (WavetableCategory::frameLength == 1 << 11);
 
-// A copy reads frame f and f + 1 of its category: frames follow each other, so both are offsets
-// (f x frameLength floats) from the first frame, one for the run or one a sample.
+constexpr int pairStride = WavetableCategory::pairStride;
+static_assert ((WavetableCategory::numFrames - 2) * pairStride < 1 << 15); // pickFrames multiplies in 16 bits
+
+// A copy reads frames f and f + 1 of its category from their pair (WavetableCategory::pairs):
+// an offset of f x pairStride floats, one for the run or one a sample.
 inline int offsetOf (const int* offsets, int n) noexcept { return offsets[n]; }
 inline int offsetOf (int offset, int) noexcept { return offset; }
 inline __m128i offsetsOf (const int* offsets, int n) noexcept
@@ -30,26 +33,21 @@ inline float blendOf (float blend, int) noexcept { return blend; }
 inline __m128 blendsOf (const float* blends, int n) noexcept { return _mm_loadu_ps (blends + n); }
 inline __m128 blendsOf (float blend, int) noexcept { return _mm_set1_ps (blend); }
 
-/** Four samples of one copy at table positions x (0..frameLength), in SSE lanes:
-    each lane does what one sample alone does, with its table loads gathered by hand. */
+/** Four samples of one copy at table positions x (0..frameLength), in SSE lanes: each lane
+    does what one sample alone does, its four table values { a[i], b[i], a[i + 1], b[i + 1] } one load. */
 template <typename Offsets, typename Blends>
-inline __m128 readFour (const float* frames, Offsets offsets, Blends blend, __m128 x, int n) noexcept
+inline __m128 readFour (const float* pairs, Offsets offsets, Blends blend, __m128 x, int n) noexcept
 {
     const __m128i whole = _mm_cvttps_epi32 (x); // positions >= 0: truncation is the floor
     const __m128i i0 = _mm_and_si128 (whole, _mm_set1_epi32 (frameMask));
-    const __m128i i1 = _mm_and_si128 (_mm_add_epi32 (i0, _mm_set1_epi32 (1)), _mm_set1_epi32 (frameMask));
     const __m128 t = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
-    const __m128i first = offsetsOf (offsets, n), next = _mm_set1_epi32 (WavetableCategory::frameLength);
 
-    alignas (16) int aLo[4], aHi[4], bLo[4], bHi[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (aLo), _mm_add_epi32 (first, i0));
-    _mm_store_si128 (reinterpret_cast<__m128i*> (aHi), _mm_add_epi32 (first, i1));
-    _mm_store_si128 (reinterpret_cast<__m128i*> (bLo), _mm_add_epi32 (_mm_add_epi32 (first, next), i0));
-    _mm_store_si128 (reinterpret_cast<__m128i*> (bHi), _mm_add_epi32 (_mm_add_epi32 (first, next), i1));
+    alignas (16) int at[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_add_epi32 (offsetsOf (offsets, n), _mm_add_epi32 (i0, i0)));
 
-    const auto gather = [frames] (const int* at) noexcept
-    { return _mm_setr_ps (frames[at[0]], frames[at[1]], frames[at[2]], frames[at[3]]); };
-    const __m128 a0 = gather (aLo), a1 = gather (aHi), b0 = gather (bLo), b1 = gather (bHi);
+    __m128 a0 = _mm_loadu_ps (pairs + at[0]), b0 = _mm_loadu_ps (pairs + at[1]);
+    __m128 a1 = _mm_loadu_ps (pairs + at[2]), b1 = _mm_loadu_ps (pairs + at[3]);
+    _MM_TRANSPOSE4_PS (a0, b0, a1, b1);
 
     const __m128 va = _mm_add_ps (a0, _mm_mul_ps (_mm_sub_ps (a1, a0), t));
     const __m128 vb = _mm_add_ps (b0, _mm_mul_ps (_mm_sub_ps (b1, b0), t));
@@ -58,38 +56,40 @@ inline __m128 readFour (const float* frames, Offsets offsets, Blends blend, __m1
 
 /** One sample of one copy, as readFour does it in a lane. */
 template <typename Offsets, typename Blends>
-inline float readOne (const float* frames, Offsets offsets, Blends blend, float x, int n) noexcept
+inline float readOne (const float* pairs, Offsets offsets, Blends blend, float x, int n) noexcept
 {
-    const float* a = frames + offsetOf (offsets, n);
-    const float* b = a + WavetableCategory::frameLength;
     const int whole = (int) x;
-    const int i0 = whole & frameMask;
-    const int i1 = (i0 + 1) & frameMask;
+    const float* p = pairs + offsetOf (offsets, n) + 2 * (whole & frameMask);
     const float t = x - (float) whole;
-    const float va = a[i0] + (a[i1] - a[i0]) * t;
-    const float vb = b[i0] + (b[i1] - b[i0]) * t;
+    const float va = p[0] + (p[2] - p[0]) * t;
+    const float vb = p[1] + (p[3] - p[1]) * t;
     return va + (vb - va) * blendOf (blend, n);
 }
 
 /** The copies' mix of numSamples samples from their positions (one copy's one after the other,
-    more copies' four a sample, copy by copy):
+    two copies' two a sample, more copies' four a sample), copy by copy:
     sum and side are added copy after copy from zero, as one copy at a time would. */
 template <typename Offsets, typename Blends>
-void mixCopies (const float* frames, Offsets offsets, Blends blend, const float* positions, const float* balances,
+void mixCopies (const float* pairs, Offsets offsets, Blends blend, const float* positions, const float* balances,
                 int count, float inverseCount, float* left, float* right, int numSamples) noexcept
 {
     int n = 0;
     const __m128 inverse = _mm_set1_ps (inverseCount);
-    const int stride = count > 1 ? 4 : 1;
+    const int stride = count > 2 ? 4 : count;
 
     for (; n + 4 <= numSamples; n += 4)
     {
-        // Positions are stored sample by sample; transposed, each copy's four samples share a register.
-        // One copy's positions follow each other; more copies' are stored sample by sample, and
-        // transposed, each copy's four samples share a register.
+        // One copy's positions follow each other; more copies' are stored sample by sample (two or
+        // four floats a sample), and transposed, each copy's four samples share a register.
         __m128 x0 = _mm_loadu_ps (positions + stride * n), x1 = x0, x2 = x0, x3 = x0;
 
-        if (count > 1)
+        if (count == 2)
+        {
+            const __m128 later = _mm_loadu_ps (positions + 2 * n + 4);
+            x1 = _mm_shuffle_ps (x0, later, _MM_SHUFFLE (3, 1, 3, 1));
+            x0 = _mm_shuffle_ps (x0, later, _MM_SHUFFLE (2, 0, 2, 0));
+        }
+        else if (count > 2)
         {
             x1 = _mm_loadu_ps (positions + 4 * n + 4);
             x2 = _mm_loadu_ps (positions + 4 * n + 8);
@@ -103,7 +103,7 @@ void mixCopies (const float* frames, Offsets offsets, Blends blend, const float*
 
         for (int i = 0; i < count; ++i)
         {
-            const __m128 v = readFour (frames, offsets, blend, count == 1 ? x0 : xs[i], n);
+            const __m128 v = readFour (pairs, offsets, blend, count == 1 ? x0 : xs[i], n);
             sum = _mm_add_ps (sum, v);
             side = _mm_add_ps (side, _mm_mul_ps (v, _mm_set1_ps (balances[i])));
         }
@@ -118,7 +118,7 @@ void mixCopies (const float* frames, Offsets offsets, Blends blend, const float*
 
         for (int i = 0; i < count; ++i)
         {
-            const float v = readOne (frames, offsets, blend, positions[stride * n + i], n);
+            const float v = readOne (pairs, offsets, blend, positions[stride * n + i], n);
             sum += v;
             side += v * balances[i];
         }
@@ -128,7 +128,7 @@ void mixCopies (const float* frames, Offsets offsets, Blends blend, const float*
     }
 }
 
-/** Each sample's morph 0..1 as its first frame's offset and the blend towards the next, four at a time;
+/** Each sample's morph 0..1 as its frame pair's offset and the blend towards the next, four at a time;
     each lane works out what jlimit and a float to int cast do for one. */
 void pickFrames (const float* morphs, int* offsets, float* blends, int numSamples) noexcept
 {
@@ -146,7 +146,8 @@ void pickFrames (const float* morphs, int* offsets, float* blends, int numSample
         const __m128i f = _mm_andnot_si128 (_mm_cmplt_epi32 (whole, _mm_setzero_si128()),
                                             _mm_or_si128 (_mm_and_si128 (over, three), _mm_andnot_si128 (over, whole)));
         _mm_storeu_ps (blends + n, _mm_sub_ps (position, _mm_cvtepi32_ps (f)));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (offsets + n), _mm_slli_epi32 (f, 11));
+        const __m128i offset = _mm_mullo_epi16 (f, _mm_set1_epi32 (pairStride)); // f and the product fit 16 bits
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (offsets + n), offset);
     }
 
     for (; n < numSamples; ++n)
@@ -154,7 +155,7 @@ void pickFrames (const float* morphs, int* offsets, float* blends, int numSample
         const float position = juce::jlimit (0.0f, 1.0f, morphs[n]) * 4.0f;
         const int f = juce::jlimit (0, 3, (int) position);
         blends[n] = position - (float) f;
-        offsets[n] = f * WavetableCategory::frameLength;
+        offsets[n] = f * pairStride;
     }
 }
 
@@ -218,7 +219,7 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
     if (count != cachedCount || detuneSemitones != cachedDetune)
         updateRatios (count, detuneSemitones);
 
-    const float* frames = bank.getCategory (category).frames[0].data();
+    const float* pairs = bank.getCategory (category).pairs.data();
     const double baseStep = frequency / sampleRate;
     const float inverseCount = 1.0f / (float) count;
 
@@ -241,7 +242,7 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
         float position = juce::jlimit (0.0f, 1.0f, morph) * 4.0f;
         int f = juce::jlimit (0, 3, (int) position);
         const float steadyBlend = position - (float) f;
-        const int steadyOffset = f * length;
+        const int steadyOffset = f * pairStride;
 
         if (morphs != nullptr)
             pickFrames (morphs + done, offsets, blends, m);
@@ -271,7 +272,17 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
             phase01 = _mm_move_sd (phase01, _mm_set_sd (phase));
         }
 
-        for (int n = 0; n < m && count > 1; ++n)
+        for (int n = 0; n < m && count == 2; ++n)
+        {
+            // (float) phase * length for both copies, two floats a sample.
+            _mm_storel_pi (reinterpret_cast<__m64*> (positions + 2 * n), _mm_mul_ps (_mm_cvtpd_ps (phase01), scale));
+
+            const __m128d step =
+                _mm_set1_pd (pitchFactors != nullptr ? baseStep * (double) pitchFactors[done + n] : baseStep);
+            phase01 = advance (phase01, _mm_mul_pd (step, ratio01));
+        }
+
+        for (int n = 0; n < m && count > 2; ++n)
         {
             // (float) phase * length for each copy; copies past the count are worked out and never read.
             const __m128 x = _mm_movelh_ps (_mm_cvtpd_ps (phase01), _mm_cvtpd_ps (phase23));
@@ -281,15 +292,14 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
                 _mm_set1_pd (pitchFactors != nullptr ? baseStep * (double) pitchFactors[done + n] : baseStep);
             phase01 = advance (phase01, _mm_mul_pd (step, ratio01));
 
-            if (count > 2)
-                phase23 = advance (phase23, _mm_mul_pd (step, ratio23));
+            phase23 = advance (phase23, _mm_mul_pd (step, ratio23));
         }
 
         if (morphs != nullptr)
-            mixCopies (frames, offsets, blends, positions, balances.data(), count, inverseCount, left + done,
+            mixCopies (pairs, offsets, blends, positions, balances.data(), count, inverseCount, left + done,
                        right + done, m);
         else
-            mixCopies (frames, steadyOffset, steadyBlend, positions, balances.data(), count, inverseCount, left + done,
+            mixCopies (pairs, steadyOffset, steadyBlend, positions, balances.data(), count, inverseCount, left + done,
                        right + done, m);
     }
 

@@ -103,15 +103,18 @@ TEST (LiruneVoice, HeldNoteAtRestRendersAsInOneCall)
     struct Case
     {
         const char* lyric;
-        int voiceType;
+        int voiceType, blockSize;
     };
-    const Case cases[] = { { "", 2 }, { "la", 0 }, { "[s > aa]", 3 }, { "SHE", 4 }, { "[s]", 1 } };
+    // Odd call lengths end the quick way's runs of four samples part-way.
+    const Case cases[] = { { "", 2, 256 },    { "la", 0, 256 }, { "[s > aa]", 3, 256 }, { "SHE", 4, 256 },
+                           { "[s]", 1, 256 }, { "la", 0, 37 },  { "", 5, 101 } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "'" << c.lyric << "', voice type " << c.voiceType);
+        SCOPED_TRACE (testing::Message() << "'" << c.lyric << "', voice type " << c.voiceType << ", calls of "
+                                         << c.blockSize);
         const auto reference = renderHeldNote (c.lyric, c.voiceType, 0);
-        const auto byBlock = renderHeldNote (c.lyric, c.voiceType, 256);
+        const auto byBlock = renderHeldNote (c.lyric, c.voiceType, c.blockSize);
         ASSERT_EQ (reference.size(), byBlock.size());
         const auto firstDifference =
             std::mismatch (reference.begin(), reference.end(), byBlock.begin()).first - reference.begin();
