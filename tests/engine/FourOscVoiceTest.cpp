@@ -26,6 +26,16 @@ FourOscVoice::Settings settingsFor (int filterType)
     s.filterEnvelope = { 0.02f, 0.05f, 0.3f, 0.2f };
     return s;
 }
+
+// The shapes settingsFor leaves out, gains ramping in and out.
+FourOscVoice::Settings otherShapes (FourOscVoice::Settings s)
+{
+    s.oscillators[0] = { PolyBlepOscillator::sine, 0.0f, 0.4f, -12.0f, 0.5f };
+    s.oscillators[1] = { PolyBlepOscillator::triangle, 0.3f, 0.1f, 19.0f, 0.5f };
+    s.oscillators[2] = { PolyBlepOscillator::noise, 0.05f, 0.05f, 0.0f, 0.5f };
+    s.oscillators[3] = { PolyBlepOscillator::square, 0.2f, 0.2f, 0.1f, 0.8f };
+    return s;
+}
 }
 
 // Voices rendered side by side give, sample for sample, what each gives on its own,
@@ -42,7 +52,8 @@ TEST (FourOscVoice, GroupRendersEachVoiceAsOnItsOwn)
         {
             for (int numVoices : { 1, 3, maxVoices })
             {
-                auto settings = settingsFor (type);
+                // Every shape: odd cases take the other shapes.
+                auto settings = (type + numVoices) % 2 == 0 ? settingsFor (type) : otherShapes (settingsFor (type));
                 settings.channelBendSemitones = bends;
                 settings.ampEnvelope.releaseSeconds = 0.004f;
 

@@ -175,9 +175,48 @@ bool FourOscVoice::renderOscillators (const Settings& settings, float* mix, int 
             continue;
 
         anyOscillator = true;
-        const double hz = pitchToHz[(size_t) i].get ((double) note + bend + o.semitoneOffset);
-        osc.renderAdding (mix, numSamples, hz, o.pulseWidth, o.gainStart,
+        osc.renderAdding (mix, numSamples, oscillatorHz (i, bend, o.semitoneOffset), o.pulseWidth, o.gainStart,
                           (o.gainEnd - o.gainStart) / (float) numSamples);
+    }
+
+    return anyOscillator;
+}
+
+bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int numVoices, const Settings& settings,
+                                                 float* interleaved, int numSamples) noexcept
+{
+    // Oscillator i of every voice at once: the settings that choose what sounds are the group's.
+    for (int v = 0; v < numVoices; ++v)
+    {
+        group[v]->ampEnvelope.setParameters (settings.ampEnvelope);
+        group[v]->filterEnvelope.setParameters (settings.filterEnvelope);
+    }
+
+    bool anyOscillator = false;
+
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        const auto& o = settings.oscillators[(size_t) i];
+        PolyBlepOscillator* lanes[PolyBlepOscillator::numLanes] {};
+        double hz[PolyBlepOscillator::numLanes] {};
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            lanes[v] = &group[v]->oscillators[(size_t) i];
+            lanes[v]->setShape (o.waveShape);
+        }
+
+        if (o.waveShape == PolyBlepOscillator::off || (o.gainStart <= 0.0f && o.gainEnd <= 0.0f))
+            continue;
+
+        anyOscillator = true;
+
+        for (int v = 0; v < numVoices; ++v)
+            hz[v] = group[v]->oscillatorHz (i, group[v]->bendOf (settings), o.semitoneOffset);
+
+        PolyBlepOscillator::renderAddingInterleaved (lanes, numVoices, hz, o.pulseWidth, o.gainStart,
+                                                     (o.gainEnd - o.gainStart) / (float) numSamples, interleaved,
+                                                     numSamples);
     }
 
     return anyOscillator;
@@ -270,6 +309,7 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
                                     float* const* outputs, int numSamples) noexcept
 {
     constexpr int lanes = StateVariableFilterQuad::numLanes;
+    static_assert (lanes == PolyBlepOscillator::numLanes);
     jassert (numVoices >= 1 && numVoices <= lanes && numSamples <= maxSubBlockSamples);
 
     // Interleaved by sample: frame s holds lane v at s * lanes + v.
@@ -277,16 +317,17 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
     StateVariableFilter::Coefficients coefficients[2][lanes];
     int samplesOf[lanes] {};
     unsigned finished = 0;
-    bool anyOscillator = false;
     const bool filtered = settings.filterType != StateVariableFilter::off;
+
+    for (int v = 0; v < numVoices; ++v)
+        jassert (group[v]->canRenderInGroup());
+
+    const bool anyOscillator = renderOscillatorsInterleaved (group, numVoices, settings, mix, numSamples);
 
     for (int v = 0; v < numVoices; ++v)
     {
         auto& voice = *group[v];
-        jassert (voice.canRenderInGroup());
-        float own[maxSubBlockSamples] = {};
         const float baseCutoffNote = settings.filterNote + voice.bendOf (settings);
-        anyOscillator = voice.renderOscillators (settings, own, numSamples) || anyOscillator;
         // Both envelopes step as the single-voice loop steps them, up to the end of a release.
         float ampLevels[maxSubBlockSamples], filterLevels[maxSubBlockSamples];
         const int s = voice.ampEnvelope.getNextSamples (ampLevels, numSamples);
@@ -296,10 +337,7 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
             finished |= 1u << v;
 
         for (int i = 0; i < s; ++i)
-        {
-            mix[i * lanes + v] = own[i];
             gains[i * lanes + v] = ampLevels[i] * voice.velocity;
-        }
 
         if (filtered)
             for (int i = 0; i < s; i += filterUpdateIntervalSamples)

@@ -93,6 +93,13 @@ public:
 private:
     /** Sets the envelopes' parameters and adds the oscillators into mix; whether any sounds. */
     bool renderOscillators (const Settings&, float* mix, int numSamples) noexcept;
+    /** renderOscillators for a group, each voice's oscillators adding into its lane of interleaved frames. */
+    static bool renderOscillatorsInterleaved (FourOscVoice* const* group, int numVoices, const Settings&,
+                                              float* interleaved, int numSamples) noexcept;
+    double oscillatorHz (int index, float bend, float semitoneOffset) noexcept
+    {
+        return pitchToHz[(size_t) index].get ((double) note + bend + semitoneOffset);
+    }
     void updateFilterCoefficients (const Settings&, float baseCutoffNote, float filterLevel) noexcept;
     float bendOf (const Settings& s) const noexcept
     {
