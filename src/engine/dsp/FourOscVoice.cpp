@@ -322,7 +322,20 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
     for (int v = 0; v < numVoices; ++v)
         jassert (group[v]->canRenderInGroup());
 
-    const bool anyOscillator = renderOscillatorsInterleaved (group, numVoices, settings, mix, numSamples);
+    // Oscillators render sample-parallel: across voices only when every lane has one.
+    bool anyOscillator = false;
+
+    if (numVoices == lanes)
+        anyOscillator = renderOscillatorsInterleaved (group, numVoices, settings, mix, numSamples);
+    else
+        for (int v = 0; v < numVoices; ++v)
+        {
+            float own[maxSubBlockSamples] = {};
+            anyOscillator = group[v]->renderOscillators (settings, own, numSamples) || anyOscillator;
+
+            for (int i = 0; i < numSamples; ++i)
+                mix[i * lanes + v] = own[i];
+        }
 
     for (int v = 0; v < numVoices; ++v)
     {
