@@ -138,3 +138,35 @@ TEST (FourOscVoice, WarpedCutoffFollowsTheExactFormula)
     // A cutoff that is not a number gives a usable filter rather than a silent voice.
     EXPECT_TRUE (std::isfinite (FourOscVoice::warpedCutoffOf (std::numeric_limits<float>::quiet_NaN(), 48000.0f)));
 }
+
+// Four cutoffs at once give warpedCutoffOf's very values, lane by lane: both clamps, whole
+// and half octaves, both sides of the quarter turn, and cutoffs that are not numbers.
+TEST (FourOscVoice, FourWarpedCutoffsAreEachTheSingleOne)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> notes = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, -1.0e9f, 1.0e9f, -0.0f };
+
+    for (float note = -230.0f; note <= 430.0f; note += 0.173f)
+        notes.push_back (note);
+
+    for (float note = -60.0f; note <= 200.0f; note += 6.0f)
+        for (float nudge : { -1.0e-4f, 0.0f, 1.0e-4f })
+            notes.push_back (note + nudge);
+
+    const float rates[4] = { 22050.0f, 44100.0f, 48000.0f, 192000.0f };
+
+    for (size_t from = 0; from < notes.size(); ++from)
+    {
+        float four[4], warped[4];
+
+        for (size_t i = 0; i < 4; ++i)
+            four[i] = notes[(from + i) % notes.size()];
+
+        FourOscVoice::warpedCutoffsOf (four, rates, warped);
+
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ (std::bit_cast<juce::uint32> (warped[i]),
+                       std::bit_cast<juce::uint32> (FourOscVoice::warpedCutoffOf (four[i], rates[i])))
+                << "note " << four[i] << " at " << rates[i] << " Hz";
+    }
+}

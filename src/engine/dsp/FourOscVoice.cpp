@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kalvo::engine
 {
 
@@ -24,6 +28,55 @@ float FourOscVoice::warpedCutoffOf (float cutoffNote, float sampleRate) noexcept
     const float note = std::isfinite (cutoffNote) ? juce::jlimit (-200.0f, 400.0f, cutoffNote) : 69.0f;
     const float hz = juce::jlimit (10.0f, sampleRate * 0.49f, 440.0f * controlmath::exp2 ((note - 69.0f) / 12.0f));
     return controlmath::tanOfPiTimes (juce::jmin (0.49f, hz / sampleRate));
+}
+
+void FourOscVoice::warpedCutoffsOf (const float* cutoffNotes, const float* sampleRates, float* warped) noexcept
+{
+#if defined(__SSE2__)
+    // warpedCutoffOf in four lanes, step for step; its clamps are jlimit's and jmin's compares.
+    const auto pick = [] (__m128 mask, __m128 a, __m128 b)
+    { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+    const auto limit = [&pick] (__m128 lower, __m128 upper, __m128 x)
+    { return pick (_mm_cmplt_ps (x, lower), lower, pick (_mm_cmplt_ps (upper, x), upper, x)); };
+    const auto horner = []<int n> (__m128 x, const float (&c)[n])
+    {
+        auto sum = _mm_set1_ps (c[n - 1]);
+
+        for (int i = n - 2; i >= 0; --i)
+            sum = _mm_add_ps (_mm_set1_ps (c[i]), _mm_mul_ps (x, sum));
+
+        return sum;
+    };
+
+    const auto rate = _mm_loadu_ps (sampleRates), given = _mm_loadu_ps (cutoffNotes);
+    const auto finite =
+        _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), given), _mm_set1_ps (std::numeric_limits<float>::infinity()));
+    const auto note = pick (finite, limit (_mm_set1_ps (-200.0f), _mm_set1_ps (400.0f), given), _mm_set1_ps (69.0f));
+
+    // controlmath::exp2
+    const auto x = _mm_div_ps (_mm_sub_ps (note, _mm_set1_ps (69.0f)), _mm_set1_ps (12.0f));
+    const auto half = pick (_mm_cmpge_ps (x, _mm_setzero_ps()), _mm_set1_ps (0.5f), _mm_set1_ps (-0.5f));
+    const auto whole = _mm_cvttps_epi32 (_mm_add_ps (x, half));
+    const auto y = _mm_mul_ps (_mm_sub_ps (x, _mm_cvtepi32_ps (whole)), _mm_set1_ps (0.69314718f));
+    const auto power = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (whole, _mm_set1_epi32 (127)), 23));
+    const auto octaves = _mm_mul_ps (horner (y, controlmath::exp2Series), power);
+
+    const auto hz =
+        limit (_mm_set1_ps (10.0f), _mm_mul_ps (rate, _mm_set1_ps (0.49f)), _mm_mul_ps (_mm_set1_ps (440.0f), octaves));
+    const auto ratio = _mm_div_ps (hz, rate), top = _mm_set1_ps (0.49f);
+    const auto turn = pick (_mm_cmplt_ps (ratio, top), ratio, top);
+
+    // controlmath::tanOfPiTimes
+    const auto upper = _mm_cmpgt_ps (turn, _mm_set1_ps (0.25f));
+    const auto a = _mm_mul_ps (_mm_set1_ps (3.14159265f), pick (upper, _mm_sub_ps (_mm_set1_ps (0.5f), turn), turn));
+    const auto a2 = _mm_mul_ps (a, a);
+    const auto sine = _mm_mul_ps (a, horner (a2, controlmath::sineSeries)),
+               cosine = horner (a2, controlmath::cosineSeries);
+    _mm_storeu_ps (warped, _mm_div_ps (pick (upper, cosine, sine), pick (upper, sine, cosine)));
+#else
+    for (int i = 0; i < 4; ++i)
+        warped[i] = warpedCutoffOf (cutoffNotes[i], sampleRates[i]);
+#endif
 }
 
 double FourOscVoice::PitchToHz::get (double pitch) noexcept
@@ -224,15 +277,18 @@ bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int
 
 void FourOscVoice::updateFilterCoefficients (const Settings& settings, float baseCutoffNote, float filterLevel) noexcept
 {
-    const float cutoffNote = baseCutoffNote + settings.filterAmount * filterLevel * filterEnvelopeRangeSemitones;
+    const float cutoffNote = cutoffNoteOf (settings, baseCutoffNote, filterLevel);
 
     // A held cutoff (the envelope at its sustain) makes the very same coefficients.
-    if (cutoffNote != coefficientsCutoffNote || settings.filterResonance != coefficientsResonance)
-    {
-        filter.setWarpedCoefficients (warpedCutoffOf (cutoffNote, (float) sampleRate), settings.filterResonance);
-        coefficientsCutoffNote = cutoffNote;
-        coefficientsResonance = settings.filterResonance;
-    }
+    if (! coefficientsAreFor (cutoffNote, settings.filterResonance))
+        setFilterCoefficients (warpedCutoffOf (cutoffNote, (float) sampleRate), cutoffNote, settings.filterResonance);
+}
+
+void FourOscVoice::setFilterCoefficients (float warpedCutoff, float cutoffNote, float resonance) noexcept
+{
+    filter.setWarpedCoefficients (warpedCutoff, resonance);
+    coefficientsCutoffNote = cutoffNote;
+    coefficientsResonance = resonance;
 }
 
 bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, int numSamples) noexcept
@@ -337,14 +393,15 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
                 mix[i * lanes + v] = own[i];
         }
 
+    float filterLevels[lanes][maxSubBlockSamples];
+
     for (int v = 0; v < numVoices; ++v)
     {
         auto& voice = *group[v];
-        const float baseCutoffNote = settings.filterNote + voice.bendOf (settings);
         // Both envelopes step as the single-voice loop steps them, up to the end of a release.
-        float ampLevels[maxSubBlockSamples], filterLevels[maxSubBlockSamples];
+        float ampLevels[maxSubBlockSamples];
         const int s = voice.ampEnvelope.getNextSamples (ampLevels, numSamples);
-        voice.filterEnvelope.getNextSamples (filterLevels, s);
+        voice.filterEnvelope.getNextSamples (filterLevels[v], s);
 
         if (! voice.ampEnvelope.isActive())
             finished |= 1u << v;
@@ -352,19 +409,57 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
         for (int i = 0; i < s; ++i)
             gains[i * lanes + v] = ampLevels[i] * voice.velocity;
 
-        if (filtered)
-            for (int i = 0; i < s; i += filterUpdateIntervalSamples)
+        samplesOf[v] = s;
+    }
+
+    // The filter updates of all voices at once, each voice's in its order; a voice whose
+    // cutoff is held keeps its coefficients, as updateFilterCoefficients keeps them.
+    if (filtered)
+        for (int from = 0; from < numSamples; from += filterUpdateIntervalSamples)
+        {
+            const float firstRate = (float) group[0]->sampleRate;
+            // Lanes with no update are given a plain cutoff; their results are not used.
+            float notes[lanes] = { 69.0f, 69.0f, 69.0f, 69.0f }, warped[lanes] {},
+                  rates[lanes] = { firstRate, firstRate, firstRate, firstRate };
+            unsigned changed = 0;
+
+            for (int v = 0; v < numVoices; ++v)
             {
-                voice.updateFilterCoefficients (settings, baseCutoffNote, filterLevels[i]);
-                coefficients[i / filterUpdateIntervalSamples][v] = voice.filter.getCoefficients();
+                auto& voice = *group[v];
+                rates[v] = (float) voice.sampleRate;
+
+                if (from >= samplesOf[v])
+                    continue;
+
+                notes[v] =
+                    cutoffNoteOf (settings, settings.filterNote + voice.bendOf (settings), filterLevels[v][from]);
+
+                if (! voice.coefficientsAreFor (notes[v], settings.filterResonance))
+                    changed |= 1u << v;
             }
 
-        samplesOf[v] = s;
+            if (changed != 0)
+                warpedCutoffsOf (notes, rates, warped);
 
-        // A filter update the voice did not live to reach keeps the lane's last coefficients.
-        if (filtered && s <= filterUpdateIntervalSamples && numSamples > filterUpdateIntervalSamples)
-            coefficients[1][v] = coefficients[0][v];
-    }
+            for (int v = 0; v < numVoices; ++v)
+            {
+                auto& voice = *group[v];
+                const int update = from / filterUpdateIntervalSamples;
+
+                if (from < samplesOf[v])
+                {
+                    if ((changed & (1u << v)) != 0)
+                        voice.setFilterCoefficients (warped[v], notes[v], settings.filterResonance);
+
+                    coefficients[update][v] = voice.filter.getCoefficients();
+                }
+                else
+                {
+                    // An update the voice did not live to reach keeps the lane's last coefficients.
+                    coefficients[update][v] = coefficients[update - 1][v];
+                }
+            }
+        }
 
     if (filtered)
     {

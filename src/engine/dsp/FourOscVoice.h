@@ -90,6 +90,9 @@ public:
         in single precision, within 2e-5 relative of the double-precision formula. */
     static float warpedCutoffOf (float cutoffNote, float sampleRate) noexcept;
 
+    /** warpedCutoffOf for four cutoffs at once, each lane's value that of warpedCutoffOf. */
+    static void warpedCutoffsOf (const float* cutoffNotes, const float* sampleRates, float* warped) noexcept;
+
 private:
     /** Sets the envelopes' parameters and adds the oscillators into mix; whether any sounds. */
     bool renderOscillators (const Settings&, float* mix, int numSamples) noexcept;
@@ -101,6 +104,15 @@ private:
         return pitchToHz[(size_t) index].get ((double) note + bend + semitoneOffset);
     }
     void updateFilterCoefficients (const Settings&, float baseCutoffNote, float filterLevel) noexcept;
+    static float cutoffNoteOf (const Settings& s, float baseCutoffNote, float filterLevel) noexcept
+    {
+        return baseCutoffNote + s.filterAmount * filterLevel * filterEnvelopeRangeSemitones;
+    }
+    bool coefficientsAreFor (float cutoffNote, float resonance) const noexcept
+    {
+        return cutoffNote == coefficientsCutoffNote && resonance == coefficientsResonance;
+    }
+    void setFilterCoefficients (float warpedCutoff, float cutoffNote, float resonance) noexcept;
     float bendOf (const Settings& s) const noexcept
     {
         return s.channelBendSemitones != nullptr ? s.channelBendSemitones[channel] : 0.0f;
