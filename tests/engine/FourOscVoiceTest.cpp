@@ -12,7 +12,7 @@ using namespace kalvo::engine;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int maxVoices = 4;
+constexpr int maxVoices = FourOscVoice::maxGroupVoices;
 
 FourOscVoice::Settings settingsFor (int filterType)
 {
@@ -50,7 +50,7 @@ TEST (FourOscVoice, GroupRendersEachVoiceAsOnItsOwn)
              { (int) StateVariableFilter::off, (int) StateVariableFilter::lowPass, (int) StateVariableFilter::highPass,
                (int) StateVariableFilter::bandPass, (int) StateVariableFilter::notch })
         {
-            for (int numVoices : { 1, 3, maxVoices })
+            for (int numVoices : { 1, 3, 4, 6, maxVoices })
             {
                 // Every shape: odd cases take the other shapes.
                 auto settings = (type + numVoices) % 2 == 0 ? settingsFor (type) : otherShapes (settingsFor (type));

@@ -364,16 +364,19 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
 unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, const Settings& settings,
                                     float* const* outputs, int numSamples) noexcept
 {
-    constexpr int lanes = StateVariableFilterQuad::numLanes;
-    static_assert (lanes == PolyBlepOscillator::numLanes);
-    jassert (numVoices >= 1 && numVoices <= lanes && numSamples <= maxSubBlockSamples);
+    constexpr int lanes = StateVariableFilterQuad::numLanes, halves = maxGroupVoices / lanes;
+    static_assert (lanes == PolyBlepOscillator::numLanes && maxGroupVoices == halves * lanes);
+    jassert (numVoices >= 1 && numVoices <= maxGroupVoices && numSamples <= maxSubBlockSamples);
 
-    // Interleaved by sample: frame s holds lane v at s * lanes + v.
-    float mix[maxSubBlockSamples * lanes] = {}, gains[maxSubBlockSamples * lanes] = {};
-    StateVariableFilter::Coefficients coefficients[2][lanes];
-    int samplesOf[lanes] {};
+    // Voice v is lane v % lanes of half v / lanes; a half is interleaved by sample: frame s
+    // holds its lane l at s * lanes + l.
+    float mix[halves][maxSubBlockSamples * lanes] = {}, gains[halves][maxSubBlockSamples * lanes] = {};
+    StateVariableFilter::Coefficients coefficients[halves][2][lanes] {};
+    int samplesOf[maxGroupVoices] {};
     unsigned finished = 0;
     const bool filtered = settings.filterType != StateVariableFilter::off;
+    const int numHalves = (numVoices + lanes - 1) / lanes;
+    const auto voicesIn = [numVoices] (int half) { return juce::jmin (lanes, numVoices - half * lanes); };
 
     for (int v = 0; v < numVoices; ++v)
         jassert (group[v]->canRenderInGroup());
@@ -381,19 +384,26 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
     // Oscillators render sample-parallel: across voices only when every lane has one.
     bool anyOscillator = false;
 
-    if (numVoices == lanes)
-        anyOscillator = renderOscillatorsInterleaved (group, numVoices, settings, mix, numSamples);
-    else
-        for (int v = 0; v < numVoices; ++v)
+    for (int h = 0; h < numHalves; ++h)
+    {
+        if (voicesIn (h) == lanes)
         {
-            float own[maxSubBlockSamples] = {};
-            anyOscillator = group[v]->renderOscillators (settings, own, numSamples) || anyOscillator;
-
-            for (int i = 0; i < numSamples; ++i)
-                mix[i * lanes + v] = own[i];
+            anyOscillator =
+                renderOscillatorsInterleaved (group + h * lanes, lanes, settings, mix[h], numSamples) || anyOscillator;
+            continue;
         }
 
-    float filterLevels[lanes][maxSubBlockSamples];
+        for (int l = 0; l < voicesIn (h); ++l)
+        {
+            float own[maxSubBlockSamples] = {};
+            anyOscillator = group[h * lanes + l]->renderOscillators (settings, own, numSamples) || anyOscillator;
+
+            for (int i = 0; i < numSamples; ++i)
+                mix[h][i * lanes + l] = own[i];
+        }
+    }
+
+    float filterLevels[maxGroupVoices][maxSubBlockSamples];
 
     for (int v = 0; v < numVoices; ++v)
     {
@@ -407,87 +417,106 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
             finished |= 1u << v;
 
         for (int i = 0; i < s; ++i)
-            gains[i * lanes + v] = ampLevels[i] * voice.velocity;
+            gains[v / lanes][i * lanes + v % lanes] = ampLevels[i] * voice.velocity;
 
         samplesOf[v] = s;
     }
 
-    // The filter updates of all voices at once, each voice's in its order; a voice whose
+    // The filter updates of four voices at once, each voice's in its order; a voice whose
     // cutoff is held keeps its coefficients, as updateFilterCoefficients keeps them.
     if (filtered)
-        for (int from = 0; from < numSamples; from += filterUpdateIntervalSamples)
-        {
-            const float firstRate = (float) group[0]->sampleRate;
-            // Lanes with no update are given a plain cutoff; their results are not used.
-            float notes[lanes] = { 69.0f, 69.0f, 69.0f, 69.0f }, warped[lanes] {},
-                  rates[lanes] = { firstRate, firstRate, firstRate, firstRate };
-            unsigned changed = 0;
-
-            for (int v = 0; v < numVoices; ++v)
+        for (int h = 0; h < numHalves; ++h)
+            for (int from = 0; from < numSamples; from += filterUpdateIntervalSamples)
             {
-                auto& voice = *group[v];
-                rates[v] = (float) voice.sampleRate;
+                const float firstRate = (float) group[0]->sampleRate;
+                // Lanes with no update are given a plain cutoff; their results are not used.
+                float notes[lanes] = { 69.0f, 69.0f, 69.0f, 69.0f }, warped[lanes] {},
+                      rates[lanes] = { firstRate, firstRate, firstRate, firstRate };
+                unsigned changed = 0;
 
-                if (from >= samplesOf[v])
-                    continue;
+                for (int l = 0; l < voicesIn (h); ++l)
+                {
+                    const int v = h * lanes + l;
+                    auto& voice = *group[v];
+                    rates[l] = (float) voice.sampleRate;
 
-                notes[v] =
-                    cutoffNoteOf (settings, settings.filterNote + voice.bendOf (settings), filterLevels[v][from]);
+                    if (from >= samplesOf[v])
+                        continue;
 
-                if (! voice.coefficientsAreFor (notes[v], settings.filterResonance))
-                    changed |= 1u << v;
-            }
+                    notes[l] =
+                        cutoffNoteOf (settings, settings.filterNote + voice.bendOf (settings), filterLevels[v][from]);
 
-            if (changed != 0)
-                warpedCutoffsOf (notes, rates, warped);
+                    if (! voice.coefficientsAreFor (notes[l], settings.filterResonance))
+                        changed |= 1u << l;
+                }
 
-            for (int v = 0; v < numVoices; ++v)
-            {
-                auto& voice = *group[v];
+                if (changed != 0)
+                    warpedCutoffsOf (notes, rates, warped);
+
                 const int update = from / filterUpdateIntervalSamples;
 
-                if (from < samplesOf[v])
+                for (int l = 0; l < voicesIn (h); ++l)
                 {
-                    if ((changed & (1u << v)) != 0)
-                        voice.setFilterCoefficients (warped[v], notes[v], settings.filterResonance);
+                    const int v = h * lanes + l;
+                    auto& voice = *group[v];
 
-                    coefficients[update][v] = voice.filter.getCoefficients();
-                }
-                else
-                {
-                    // An update the voice did not live to reach keeps the lane's last coefficients.
-                    coefficients[update][v] = coefficients[update - 1][v];
+                    if (from < samplesOf[v])
+                    {
+                        if ((changed & (1u << l)) != 0)
+                            voice.setFilterCoefficients (warped[l], notes[l], settings.filterResonance);
+
+                        coefficients[h][update][l] = voice.filter.getCoefficients();
+                    }
+                    else
+                    {
+                        // An update the voice did not live to reach keeps the lane's last coefficients.
+                        coefficients[h][update][l] = coefficients[h][update - 1][l];
+                    }
                 }
             }
-        }
 
     if (filtered)
     {
-        StateVariableFilter* filters[lanes] {};
+        // Both halves' filters run in one loop: each waits on its own last sample.
+        StateVariableFilterQuad quads[halves];
 
-        for (int v = 0; v < numVoices; ++v)
-            filters[v] = &group[v]->filter;
+        for (int h = 0; h < numHalves; ++h)
+        {
+            StateVariableFilter* filters[lanes] {};
 
-        for (int v = numVoices; v < lanes; ++v)
-            coefficients[0][v] = coefficients[1][v] = {};
+            for (int l = 0; l < voicesIn (h); ++l)
+                filters[l] = &group[h * lanes + l]->filter;
 
-        StateVariableFilterQuad quad;
-        quad.load (filters, numVoices);
+            quads[h].load (filters, voicesIn (h));
+        }
+
+        const bool unitGain = group[0]->filter.isBandPassUnitGain();
 
         for (int from = 0; from < numSamples; from += filterUpdateIntervalSamples)
-            quad.process (settings.filterType, group[0]->filter.isBandPassUnitGain(),
-                          coefficients[from / filterUpdateIntervalSamples], mix + from * lanes,
-                          juce::jmin (filterUpdateIntervalSamples, numSamples - from));
+        {
+            const int update = from / filterUpdateIntervalSamples,
+                      n = juce::jmin (filterUpdateIntervalSamples, numSamples - from);
 
-        quad.store();
+            if (numHalves == 2)
+                StateVariableFilterQuad::processPair (quads, settings.filterType, unitGain, coefficients[0][update],
+                                                      coefficients[1][update], mix[0] + from * lanes,
+                                                      mix[1] + from * lanes, n);
+            else
+                quads[0].process (settings.filterType, unitGain, coefficients[0][update], mix[0] + from * lanes, n);
+        }
+
+        for (int h = 0; h < numHalves; ++h)
+            quads[h].store();
     }
 
     for (int v = 0; v < numVoices; ++v)
     {
         auto* output = outputs[v];
+        const float* voiceMix = mix[v / lanes] + v % lanes;
+        const float* voiceGains = gains[v / lanes] + v % lanes;
 
         for (int s = 0; s < samplesOf[v]; ++s)
-            output[s] += anyOscillator ? mix[s * lanes + v] * gains[s * lanes + v] : 0.0f;
+            output[s] += anyOscillator ? voiceMix[s * lanes] * voiceGains[s * lanes] : 0.0f;
 
         if ((finished & (1u << v)) != 0)
             group[v]->reset();

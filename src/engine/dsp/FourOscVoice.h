@@ -23,6 +23,8 @@ class FourOscVoice
 public:
     static constexpr int numOscillators = 4;
     static constexpr int maxSubBlockSamples = 32;
+    /** The most voices renderGroup takes at once. */
+    static constexpr int maxGroupVoices = 8;
 
     /** How far the filter envelope moves the cutoff at an amount of 1, in semitones. */
     static constexpr float filterEnvelopeRangeSemitones = 72.0f;
@@ -79,8 +81,8 @@ public:
         be rendered in step with others (renderGroup). A releasing voice may end there. */
     bool canRenderInGroup() const noexcept { return active && ! fadingOut && ampEnvelope.isActive(); }
 
-    /** Renders a sub-block of up to four voices that canRenderInGroup at once, their filters
-        side by side; each voice adds into its own output. The samples are those of
+    /** Renders a sub-block of up to maxGroupVoices voices that canRenderInGroup at once, their
+        filters side by side; each voice adds into its own output. The samples are those of
         renderNextSubBlock for each voice on its own. Returns a bit per voice (1 << index)
         for those whose release ended in this sub-block, now idle. */
     static unsigned renderGroup (FourOscVoice* const* voices, int numVoices, const Settings&, float* const* outputs,
