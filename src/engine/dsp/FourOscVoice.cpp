@@ -422,58 +422,75 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
         samplesOf[v] = s;
     }
 
-    // The filter updates of four voices at once, each voice's in its order; a voice whose
-    // cutoff is held keeps its coefficients, as updateFilterCoefficients keeps them.
+    // The filter updates of all voices at once. Which need new coefficients is worked out
+    // as updateFilterCoefficients would in its order (a held cutoff keeps them); then their
+    // cutoffs, four lanes at a time, and the updates are made voice by voice in order.
     if (filtered)
+    {
+        constexpr int updates = maxSubBlockSamples / filterUpdateIntervalSamples;
+        const float firstRate = (float) group[0]->sampleRate;
+        float notes[halves][updates][lanes], rates[halves][lanes], warped[halves][updates][lanes] {};
+        unsigned changed[halves][updates] {};
+        const float resonance = settings.filterResonance;
+
         for (int h = 0; h < numHalves; ++h)
-            for (int from = 0; from < numSamples; from += filterUpdateIntervalSamples)
+            for (int l = 0; l < lanes; ++l)
             {
-                const float firstRate = (float) group[0]->sampleRate;
                 // Lanes with no update are given a plain cutoff; their results are not used.
-                float notes[lanes] = { 69.0f, 69.0f, 69.0f, 69.0f }, warped[lanes] {},
-                      rates[lanes] = { firstRate, firstRate, firstRate, firstRate };
-                unsigned changed = 0;
+                rates[h][l] = firstRate;
 
-                for (int l = 0; l < voicesIn (h); ++l)
+                for (int u = 0; u < updates; ++u)
+                    notes[h][u][l] = 69.0f;
+
+                if (l >= voicesIn (h))
+                    continue;
+
+                const auto& voice = *group[h * lanes + l];
+                rates[h][l] = (float) voice.sampleRate;
+                float heldNote = voice.coefficientsCutoffNote, heldResonance = voice.coefficientsResonance;
+
+                for (int u = 0; u < updates && u * filterUpdateIntervalSamples < samplesOf[h * lanes + l]; ++u)
                 {
-                    const int v = h * lanes + l;
-                    auto& voice = *group[v];
-                    rates[l] = (float) voice.sampleRate;
+                    const float note = cutoffNoteOf (settings, settings.filterNote + voice.bendOf (settings),
+                                                     filterLevels[h * lanes + l][u * filterUpdateIntervalSamples]);
+                    notes[h][u][l] = note;
 
-                    if (from >= samplesOf[v])
-                        continue;
-
-                    notes[l] =
-                        cutoffNoteOf (settings, settings.filterNote + voice.bendOf (settings), filterLevels[v][from]);
-
-                    if (! voice.coefficientsAreFor (notes[l], settings.filterResonance))
-                        changed |= 1u << l;
-                }
-
-                if (changed != 0)
-                    warpedCutoffsOf (notes, rates, warped);
-
-                const int update = from / filterUpdateIntervalSamples;
-
-                for (int l = 0; l < voicesIn (h); ++l)
-                {
-                    const int v = h * lanes + l;
-                    auto& voice = *group[v];
-
-                    if (from < samplesOf[v])
+                    if (! (note == heldNote && resonance == heldResonance))
                     {
-                        if ((changed & (1u << l)) != 0)
-                            voice.setFilterCoefficients (warped[l], notes[l], settings.filterResonance);
-
-                        coefficients[h][update][l] = voice.filter.getCoefficients();
-                    }
-                    else
-                    {
-                        // An update the voice did not live to reach keeps the lane's last coefficients.
-                        coefficients[h][update][l] = coefficients[h][update - 1][l];
+                        changed[h][u] |= 1u << l;
+                        heldNote = note;
+                        heldResonance = resonance;
                     }
                 }
             }
+
+        for (int h = 0; h < numHalves; ++h)
+            for (int u = 0; u < updates; ++u)
+                if (changed[h][u] != 0)
+                    warpedCutoffsOf (notes[h][u], rates[h], warped[h][u]);
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = *group[v];
+            const int h = v / lanes, l = v % lanes;
+
+            for (int u = 0; u * filterUpdateIntervalSamples < numSamples; ++u)
+            {
+                if (u * filterUpdateIntervalSamples < samplesOf[v])
+                {
+                    if ((changed[h][u] & (1u << l)) != 0)
+                        voice.setFilterCoefficients (warped[h][u][l], notes[h][u][l], resonance);
+
+                    coefficients[h][u][l] = voice.filter.getCoefficients();
+                }
+                else
+                {
+                    // An update the voice did not live to reach keeps the lane's last coefficients.
+                    coefficients[h][u][l] = coefficients[h][u - 1][l];
+                }
+            }
+        }
+    }
 
     if (filtered)
     {
