@@ -496,7 +496,35 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
         }
 
         float gain = gainStart;
+#if defined(__SSE2__)
+        // The same in two pairs of double lanes, kept in registers.
+        const auto cosA = _mm_loadu_pd (stepCos), cosB = _mm_loadu_pd (stepCos + 2), sinA = _mm_loadu_pd (stepSin),
+                   sinB = _mm_loadu_pd (stepSin + 2), dtA = _mm_loadu_pd (dt), dtB = _mm_loadu_pd (dt + 2),
+                   one = _mm_set1_pd (1.0);
+        auto sa = _mm_loadu_pd (sinNow), sb = _mm_loadu_pd (sinNow + 2), ca = _mm_loadu_pd (cosNow),
+             cb = _mm_loadu_pd (cosNow + 2), ta = _mm_loadu_pd (t), tb = _mm_loadu_pd (t + 2);
 
+        for (int s = 0; s < numSamples; ++s)
+        {
+            gain += gainStep;
+            float* frame = interleaved + s * numLanes;
+            const auto sines = _mm_movelh_ps (_mm_cvtpd_ps (sa), _mm_cvtpd_ps (sb));
+            _mm_storeu_ps (frame, _mm_add_ps (_mm_loadu_ps (frame), _mm_mul_ps (_mm_set1_ps (gain), sines)));
+            const auto nextA = _mm_add_pd (_mm_mul_pd (sa, cosA), _mm_mul_pd (ca, sinA)),
+                       nextB = _mm_add_pd (_mm_mul_pd (sb, cosB), _mm_mul_pd (cb, sinB));
+            ca = _mm_sub_pd (_mm_mul_pd (ca, cosA), _mm_mul_pd (sa, sinA));
+            cb = _mm_sub_pd (_mm_mul_pd (cb, cosB), _mm_mul_pd (sb, sinB));
+            sa = nextA;
+            sb = nextB;
+            ta = _mm_add_pd (ta, dtA);
+            tb = _mm_add_pd (tb, dtB);
+            ta = _mm_sub_pd (ta, _mm_and_pd (_mm_cmpge_pd (ta, one), one));
+            tb = _mm_sub_pd (tb, _mm_and_pd (_mm_cmpge_pd (tb, one), one));
+        }
+
+        _mm_storeu_pd (t, ta);
+        _mm_storeu_pd (t + 2, tb);
+#else
         for (int s = 0; s < numSamples; ++s)
         {
             gain += gainStep;
@@ -512,6 +540,7 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
                 t[i] = t[i] >= 1.0 ? t[i] - 1.0 : t[i];
             }
         }
+#endif
 
         for (int i = 0; i < numOscillators; ++i)
             lanes[i]->phase = t[i];
