@@ -12,7 +12,7 @@ using namespace kalvo::engine;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int maxVoices = 4;
+constexpr int maxVoices = FourOscVoice::maxGroupVoices;
 
 FourOscVoice::Settings settingsFor (int filterType)
 {
@@ -24,6 +24,16 @@ FourOscVoice::Settings settingsFor (int filterType)
     s.filterResonance = 0.6f;
     s.filterAmount = 0.5f; // the cutoff sweeps while the filter envelope attacks and decays
     s.filterEnvelope = { 0.02f, 0.05f, 0.3f, 0.2f };
+    return s;
+}
+
+// The shapes settingsFor leaves out, gains ramping in and out.
+FourOscVoice::Settings otherShapes (FourOscVoice::Settings s)
+{
+    s.oscillators[0] = { PolyBlepOscillator::sine, 0.0f, 0.4f, -12.0f, 0.5f };
+    s.oscillators[1] = { PolyBlepOscillator::triangle, 0.3f, 0.1f, 19.0f, 0.5f };
+    s.oscillators[2] = { PolyBlepOscillator::noise, 0.05f, 0.05f, 0.0f, 0.5f };
+    s.oscillators[3] = { PolyBlepOscillator::square, 0.2f, 0.2f, 0.1f, 0.8f };
     return s;
 }
 }
@@ -40,9 +50,10 @@ TEST (FourOscVoice, GroupRendersEachVoiceAsOnItsOwn)
              { (int) StateVariableFilter::off, (int) StateVariableFilter::lowPass, (int) StateVariableFilter::highPass,
                (int) StateVariableFilter::bandPass, (int) StateVariableFilter::notch })
         {
-            for (int numVoices : { 1, 3, maxVoices })
+            for (int numVoices : { 1, 3, 4, 6, maxVoices })
             {
-                auto settings = settingsFor (type);
+                // Every shape: odd cases take the other shapes.
+                auto settings = (type + numVoices) % 2 == 0 ? settingsFor (type) : otherShapes (settingsFor (type));
                 settings.channelBendSemitones = bends;
                 settings.ampEnvelope.releaseSeconds = 0.004f;
 
@@ -126,4 +137,36 @@ TEST (FourOscVoice, WarpedCutoffFollowsTheExactFormula)
 
     // A cutoff that is not a number gives a usable filter rather than a silent voice.
     EXPECT_TRUE (std::isfinite (FourOscVoice::warpedCutoffOf (std::numeric_limits<float>::quiet_NaN(), 48000.0f)));
+}
+
+// Four cutoffs at once give warpedCutoffOf's very values, lane by lane: both clamps, whole
+// and half octaves, both sides of the quarter turn, and cutoffs that are not numbers.
+TEST (FourOscVoice, FourWarpedCutoffsAreEachTheSingleOne)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> notes = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, -1.0e9f, 1.0e9f, -0.0f };
+
+    for (float note = -230.0f; note <= 430.0f; note += 0.173f)
+        notes.push_back (note);
+
+    for (float note = -60.0f; note <= 200.0f; note += 6.0f)
+        for (float nudge : { -1.0e-4f, 0.0f, 1.0e-4f })
+            notes.push_back (note + nudge);
+
+    const float rates[4] = { 22050.0f, 44100.0f, 48000.0f, 192000.0f };
+
+    for (size_t from = 0; from < notes.size(); ++from)
+    {
+        float four[4], warped[4];
+
+        for (size_t i = 0; i < 4; ++i)
+            four[i] = notes[(from + i) % notes.size()];
+
+        FourOscVoice::warpedCutoffsOf (four, rates, warped);
+
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ (std::bit_cast<juce::uint32> (warped[i]),
+                       std::bit_cast<juce::uint32> (FourOscVoice::warpedCutoffOf (four[i], rates[i])))
+                << "note " << four[i] << " at " << rates[i] << " Hz";
+    }
 }

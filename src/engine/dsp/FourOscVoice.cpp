@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kalvo::engine
 {
 
@@ -24,6 +28,55 @@ float FourOscVoice::warpedCutoffOf (float cutoffNote, float sampleRate) noexcept
     const float note = std::isfinite (cutoffNote) ? juce::jlimit (-200.0f, 400.0f, cutoffNote) : 69.0f;
     const float hz = juce::jlimit (10.0f, sampleRate * 0.49f, 440.0f * controlmath::exp2 ((note - 69.0f) / 12.0f));
     return controlmath::tanOfPiTimes (juce::jmin (0.49f, hz / sampleRate));
+}
+
+void FourOscVoice::warpedCutoffsOf (const float* cutoffNotes, const float* sampleRates, float* warped) noexcept
+{
+#if defined(__SSE2__)
+    // warpedCutoffOf in four lanes, step for step; its clamps are jlimit's and jmin's compares.
+    const auto pick = [] (__m128 mask, __m128 a, __m128 b)
+    { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+    const auto limit = [&pick] (__m128 lower, __m128 upper, __m128 x)
+    { return pick (_mm_cmplt_ps (x, lower), lower, pick (_mm_cmplt_ps (upper, x), upper, x)); };
+    const auto horner = []<int n> (__m128 x, const float (&c)[n])
+    {
+        auto sum = _mm_set1_ps (c[n - 1]);
+
+        for (int i = n - 2; i >= 0; --i)
+            sum = _mm_add_ps (_mm_set1_ps (c[i]), _mm_mul_ps (x, sum));
+
+        return sum;
+    };
+
+    const auto rate = _mm_loadu_ps (sampleRates), given = _mm_loadu_ps (cutoffNotes);
+    const auto finite =
+        _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), given), _mm_set1_ps (std::numeric_limits<float>::infinity()));
+    const auto note = pick (finite, limit (_mm_set1_ps (-200.0f), _mm_set1_ps (400.0f), given), _mm_set1_ps (69.0f));
+
+    // controlmath::exp2
+    const auto x = _mm_div_ps (_mm_sub_ps (note, _mm_set1_ps (69.0f)), _mm_set1_ps (12.0f));
+    const auto half = pick (_mm_cmpge_ps (x, _mm_setzero_ps()), _mm_set1_ps (0.5f), _mm_set1_ps (-0.5f));
+    const auto whole = _mm_cvttps_epi32 (_mm_add_ps (x, half));
+    const auto y = _mm_mul_ps (_mm_sub_ps (x, _mm_cvtepi32_ps (whole)), _mm_set1_ps (0.69314718f));
+    const auto power = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (whole, _mm_set1_epi32 (127)), 23));
+    const auto octaves = _mm_mul_ps (horner (y, controlmath::exp2Series), power);
+
+    const auto hz =
+        limit (_mm_set1_ps (10.0f), _mm_mul_ps (rate, _mm_set1_ps (0.49f)), _mm_mul_ps (_mm_set1_ps (440.0f), octaves));
+    const auto ratio = _mm_div_ps (hz, rate), top = _mm_set1_ps (0.49f);
+    const auto turn = pick (_mm_cmplt_ps (ratio, top), ratio, top);
+
+    // controlmath::tanOfPiTimes
+    const auto upper = _mm_cmpgt_ps (turn, _mm_set1_ps (0.25f));
+    const auto a = _mm_mul_ps (_mm_set1_ps (3.14159265f), pick (upper, _mm_sub_ps (_mm_set1_ps (0.5f), turn), turn));
+    const auto a2 = _mm_mul_ps (a, a);
+    const auto sine = _mm_mul_ps (a, horner (a2, controlmath::sineSeries)),
+               cosine = horner (a2, controlmath::cosineSeries);
+    _mm_storeu_ps (warped, _mm_div_ps (pick (upper, cosine, sine), pick (upper, sine, cosine)));
+#else
+    for (int i = 0; i < 4; ++i)
+        warped[i] = warpedCutoffOf (cutoffNotes[i], sampleRates[i]);
+#endif
 }
 
 double FourOscVoice::PitchToHz::get (double pitch) noexcept
@@ -175,9 +228,48 @@ bool FourOscVoice::renderOscillators (const Settings& settings, float* mix, int 
             continue;
 
         anyOscillator = true;
-        const double hz = pitchToHz[(size_t) i].get ((double) note + bend + o.semitoneOffset);
-        osc.renderAdding (mix, numSamples, hz, o.pulseWidth, o.gainStart,
+        osc.renderAdding (mix, numSamples, oscillatorHz (i, bend, o.semitoneOffset), o.pulseWidth, o.gainStart,
                           (o.gainEnd - o.gainStart) / (float) numSamples);
+    }
+
+    return anyOscillator;
+}
+
+bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int numVoices, const Settings& settings,
+                                                 float* interleaved, int numSamples) noexcept
+{
+    // Oscillator i of every voice at once: the settings that choose what sounds are the group's.
+    for (int v = 0; v < numVoices; ++v)
+    {
+        group[v]->ampEnvelope.setParameters (settings.ampEnvelope);
+        group[v]->filterEnvelope.setParameters (settings.filterEnvelope);
+    }
+
+    bool anyOscillator = false;
+
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        const auto& o = settings.oscillators[(size_t) i];
+        PolyBlepOscillator* lanes[PolyBlepOscillator::numLanes] {};
+        double hz[PolyBlepOscillator::numLanes] {};
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            lanes[v] = &group[v]->oscillators[(size_t) i];
+            lanes[v]->setShape (o.waveShape);
+        }
+
+        if (o.waveShape == PolyBlepOscillator::off || (o.gainStart <= 0.0f && o.gainEnd <= 0.0f))
+            continue;
+
+        anyOscillator = true;
+
+        for (int v = 0; v < numVoices; ++v)
+            hz[v] = group[v]->oscillatorHz (i, group[v]->bendOf (settings), o.semitoneOffset);
+
+        PolyBlepOscillator::renderAddingInterleaved (lanes, numVoices, hz, o.pulseWidth, o.gainStart,
+                                                     (o.gainEnd - o.gainStart) / (float) numSamples, interleaved,
+                                                     numSamples);
     }
 
     return anyOscillator;
@@ -185,15 +277,18 @@ bool FourOscVoice::renderOscillators (const Settings& settings, float* mix, int 
 
 void FourOscVoice::updateFilterCoefficients (const Settings& settings, float baseCutoffNote, float filterLevel) noexcept
 {
-    const float cutoffNote = baseCutoffNote + settings.filterAmount * filterLevel * filterEnvelopeRangeSemitones;
+    const float cutoffNote = cutoffNoteOf (settings, baseCutoffNote, filterLevel);
 
     // A held cutoff (the envelope at its sustain) makes the very same coefficients.
-    if (cutoffNote != coefficientsCutoffNote || settings.filterResonance != coefficientsResonance)
-    {
-        filter.setWarpedCoefficients (warpedCutoffOf (cutoffNote, (float) sampleRate), settings.filterResonance);
-        coefficientsCutoffNote = cutoffNote;
-        coefficientsResonance = settings.filterResonance;
-    }
+    if (! coefficientsAreFor (cutoffNote, settings.filterResonance))
+        setFilterCoefficients (warpedCutoffOf (cutoffNote, (float) sampleRate), cutoffNote, settings.filterResonance);
+}
+
+void FourOscVoice::setFilterCoefficients (float warpedCutoff, float cutoffNote, float resonance) noexcept
+{
+    filter.setWarpedCoefficients (warpedCutoff, resonance);
+    coefficientsCutoffNote = cutoffNote;
+    coefficientsResonance = resonance;
 }
 
 bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, int numSamples) noexcept
@@ -269,79 +364,176 @@ bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, 
 unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, const Settings& settings,
                                     float* const* outputs, int numSamples) noexcept
 {
-    constexpr int lanes = StateVariableFilterQuad::numLanes;
-    jassert (numVoices >= 1 && numVoices <= lanes && numSamples <= maxSubBlockSamples);
+    constexpr int lanes = StateVariableFilterQuad::numLanes, halves = maxGroupVoices / lanes;
+    static_assert (lanes == PolyBlepOscillator::numLanes && maxGroupVoices == halves * lanes);
+    jassert (numVoices >= 1 && numVoices <= maxGroupVoices && numSamples <= maxSubBlockSamples);
 
-    // Interleaved by sample: frame s holds lane v at s * lanes + v.
-    float mix[maxSubBlockSamples * lanes] = {}, gains[maxSubBlockSamples * lanes] = {};
-    StateVariableFilter::Coefficients coefficients[2][lanes];
-    int samplesOf[lanes] {};
+    // Voice v is lane v % lanes of half v / lanes; a half is interleaved by sample: frame s
+    // holds its lane l at s * lanes + l.
+    float mix[halves][maxSubBlockSamples * lanes] = {}, gains[halves][maxSubBlockSamples * lanes] = {};
+    StateVariableFilter::Coefficients coefficients[halves][2][lanes] {};
+    int samplesOf[maxGroupVoices] {};
     unsigned finished = 0;
-    bool anyOscillator = false;
     const bool filtered = settings.filterType != StateVariableFilter::off;
+    const int numHalves = (numVoices + lanes - 1) / lanes;
+    const auto voicesIn = [numVoices] (int half) { return juce::jmin (lanes, numVoices - half * lanes); };
+
+    for (int v = 0; v < numVoices; ++v)
+        jassert (group[v]->canRenderInGroup());
+
+    // Oscillators render sample-parallel: across voices only when every lane has one.
+    bool anyOscillator = false;
+
+    for (int h = 0; h < numHalves; ++h)
+    {
+        if (voicesIn (h) == lanes)
+        {
+            anyOscillator =
+                renderOscillatorsInterleaved (group + h * lanes, lanes, settings, mix[h], numSamples) || anyOscillator;
+            continue;
+        }
+
+        for (int l = 0; l < voicesIn (h); ++l)
+        {
+            float own[maxSubBlockSamples] = {};
+            anyOscillator = group[h * lanes + l]->renderOscillators (settings, own, numSamples) || anyOscillator;
+
+            for (int i = 0; i < numSamples; ++i)
+                mix[h][i * lanes + l] = own[i];
+        }
+    }
+
+    float filterLevels[maxGroupVoices][maxSubBlockSamples];
 
     for (int v = 0; v < numVoices; ++v)
     {
         auto& voice = *group[v];
-        jassert (voice.canRenderInGroup());
-        float own[maxSubBlockSamples] = {};
-        const float baseCutoffNote = settings.filterNote + voice.bendOf (settings);
-        anyOscillator = voice.renderOscillators (settings, own, numSamples) || anyOscillator;
         // Both envelopes step as the single-voice loop steps them, up to the end of a release.
-        float ampLevels[maxSubBlockSamples], filterLevels[maxSubBlockSamples];
+        float ampLevels[maxSubBlockSamples];
         const int s = voice.ampEnvelope.getNextSamples (ampLevels, numSamples);
-        voice.filterEnvelope.getNextSamples (filterLevels, s);
+        voice.filterEnvelope.getNextSamples (filterLevels[v], s);
 
         if (! voice.ampEnvelope.isActive())
             finished |= 1u << v;
 
         for (int i = 0; i < s; ++i)
-        {
-            mix[i * lanes + v] = own[i];
-            gains[i * lanes + v] = ampLevels[i] * voice.velocity;
-        }
-
-        if (filtered)
-            for (int i = 0; i < s; i += filterUpdateIntervalSamples)
-            {
-                voice.updateFilterCoefficients (settings, baseCutoffNote, filterLevels[i]);
-                coefficients[i / filterUpdateIntervalSamples][v] = voice.filter.getCoefficients();
-            }
+            gains[v / lanes][i * lanes + v % lanes] = ampLevels[i] * voice.velocity;
 
         samplesOf[v] = s;
+    }
 
-        // A filter update the voice did not live to reach keeps the lane's last coefficients.
-        if (filtered && s <= filterUpdateIntervalSamples && numSamples > filterUpdateIntervalSamples)
-            coefficients[1][v] = coefficients[0][v];
+    // The filter updates of all voices at once. Which need new coefficients is worked out
+    // as updateFilterCoefficients would in its order (a held cutoff keeps them); then their
+    // cutoffs, four lanes at a time, and the updates are made voice by voice in order.
+    if (filtered)
+    {
+        constexpr int updates = maxSubBlockSamples / filterUpdateIntervalSamples;
+        const float firstRate = (float) group[0]->sampleRate;
+        float notes[halves][updates][lanes], rates[halves][lanes], warped[halves][updates][lanes] {};
+        unsigned changed[halves][updates] {};
+        const float resonance = settings.filterResonance;
+
+        for (int h = 0; h < numHalves; ++h)
+            for (int l = 0; l < lanes; ++l)
+            {
+                // Lanes with no update are given a plain cutoff; their results are not used.
+                rates[h][l] = firstRate;
+
+                for (int u = 0; u < updates; ++u)
+                    notes[h][u][l] = 69.0f;
+
+                if (l >= voicesIn (h))
+                    continue;
+
+                const auto& voice = *group[h * lanes + l];
+                rates[h][l] = (float) voice.sampleRate;
+                float heldNote = voice.coefficientsCutoffNote, heldResonance = voice.coefficientsResonance;
+
+                for (int u = 0; u < updates && u * filterUpdateIntervalSamples < samplesOf[h * lanes + l]; ++u)
+                {
+                    const float note = cutoffNoteOf (settings, settings.filterNote + voice.bendOf (settings),
+                                                     filterLevels[h * lanes + l][u * filterUpdateIntervalSamples]);
+                    notes[h][u][l] = note;
+
+                    if (! (note == heldNote && resonance == heldResonance))
+                    {
+                        changed[h][u] |= 1u << l;
+                        heldNote = note;
+                        heldResonance = resonance;
+                    }
+                }
+            }
+
+        for (int h = 0; h < numHalves; ++h)
+            for (int u = 0; u < updates; ++u)
+                if (changed[h][u] != 0)
+                    warpedCutoffsOf (notes[h][u], rates[h], warped[h][u]);
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = *group[v];
+            const int h = v / lanes, l = v % lanes;
+
+            for (int u = 0; u * filterUpdateIntervalSamples < numSamples; ++u)
+            {
+                if (u * filterUpdateIntervalSamples < samplesOf[v])
+                {
+                    if ((changed[h][u] & (1u << l)) != 0)
+                        voice.setFilterCoefficients (warped[h][u][l], notes[h][u][l], resonance);
+
+                    coefficients[h][u][l] = voice.filter.getCoefficients();
+                }
+                else
+                {
+                    // An update the voice did not live to reach keeps the lane's last coefficients.
+                    coefficients[h][u][l] = coefficients[h][u - 1][l];
+                }
+            }
+        }
     }
 
     if (filtered)
     {
-        StateVariableFilter* filters[lanes] {};
+        // Both halves' filters run in one loop: each waits on its own last sample.
+        StateVariableFilterQuad quads[halves];
 
-        for (int v = 0; v < numVoices; ++v)
-            filters[v] = &group[v]->filter;
+        for (int h = 0; h < numHalves; ++h)
+        {
+            StateVariableFilter* filters[lanes] {};
 
-        for (int v = numVoices; v < lanes; ++v)
-            coefficients[0][v] = coefficients[1][v] = {};
+            for (int l = 0; l < voicesIn (h); ++l)
+                filters[l] = &group[h * lanes + l]->filter;
 
-        StateVariableFilterQuad quad;
-        quad.load (filters, numVoices);
+            quads[h].load (filters, voicesIn (h));
+        }
+
+        const bool unitGain = group[0]->filter.isBandPassUnitGain();
 
         for (int from = 0; from < numSamples; from += filterUpdateIntervalSamples)
-            quad.process (settings.filterType, group[0]->filter.isBandPassUnitGain(),
-                          coefficients[from / filterUpdateIntervalSamples], mix + from * lanes,
-                          juce::jmin (filterUpdateIntervalSamples, numSamples - from));
+        {
+            const int update = from / filterUpdateIntervalSamples,
+                      n = juce::jmin (filterUpdateIntervalSamples, numSamples - from);
 
-        quad.store();
+            if (numHalves == 2)
+                StateVariableFilterQuad::processPair (quads, settings.filterType, unitGain, coefficients[0][update],
+                                                      coefficients[1][update], mix[0] + from * lanes,
+                                                      mix[1] + from * lanes, n);
+            else
+                quads[0].process (settings.filterType, unitGain, coefficients[0][update], mix[0] + from * lanes, n);
+        }
+
+        for (int h = 0; h < numHalves; ++h)
+            quads[h].store();
     }
 
     for (int v = 0; v < numVoices; ++v)
     {
         auto* output = outputs[v];
+        const float* voiceMix = mix[v / lanes] + v % lanes;
+        const float* voiceGains = gains[v / lanes] + v % lanes;
 
         for (int s = 0; s < samplesOf[v]; ++s)
-            output[s] += anyOscillator ? mix[s * lanes + v] * gains[s * lanes + v] : 0.0f;
+            output[s] += anyOscillator ? voiceMix[s * lanes] * voiceGains[s * lanes] : 0.0f;
 
         if ((finished & (1u << v)) != 0)
             group[v]->reset();

@@ -23,6 +23,8 @@ class FourOscVoice
 public:
     static constexpr int numOscillators = 4;
     static constexpr int maxSubBlockSamples = 32;
+    /** The most voices renderGroup takes at once. */
+    static constexpr int maxGroupVoices = 8;
 
     /** How far the filter envelope moves the cutoff at an amount of 1, in semitones. */
     static constexpr float filterEnvelopeRangeSemitones = 72.0f;
@@ -79,8 +81,8 @@ public:
         be rendered in step with others (renderGroup). A releasing voice may end there. */
     bool canRenderInGroup() const noexcept { return active && ! fadingOut && ampEnvelope.isActive(); }
 
-    /** Renders a sub-block of up to four voices that canRenderInGroup at once, their filters
-        side by side; each voice adds into its own output. The samples are those of
+    /** Renders a sub-block of up to maxGroupVoices voices that canRenderInGroup at once, their
+        filters side by side; each voice adds into its own output. The samples are those of
         renderNextSubBlock for each voice on its own. Returns a bit per voice (1 << index)
         for those whose release ended in this sub-block, now idle. */
     static unsigned renderGroup (FourOscVoice* const* voices, int numVoices, const Settings&, float* const* outputs,
@@ -90,10 +92,29 @@ public:
         in single precision, within 2e-5 relative of the double-precision formula. */
     static float warpedCutoffOf (float cutoffNote, float sampleRate) noexcept;
 
+    /** warpedCutoffOf for four cutoffs at once, each lane's value that of warpedCutoffOf. */
+    static void warpedCutoffsOf (const float* cutoffNotes, const float* sampleRates, float* warped) noexcept;
+
 private:
     /** Sets the envelopes' parameters and adds the oscillators into mix; whether any sounds. */
     bool renderOscillators (const Settings&, float* mix, int numSamples) noexcept;
+    /** renderOscillators for a group, each voice's oscillators adding into its lane of interleaved frames. */
+    static bool renderOscillatorsInterleaved (FourOscVoice* const* group, int numVoices, const Settings&,
+                                              float* interleaved, int numSamples) noexcept;
+    double oscillatorHz (int index, float bend, float semitoneOffset) noexcept
+    {
+        return pitchToHz[(size_t) index].get ((double) note + bend + semitoneOffset);
+    }
     void updateFilterCoefficients (const Settings&, float baseCutoffNote, float filterLevel) noexcept;
+    static float cutoffNoteOf (const Settings& s, float baseCutoffNote, float filterLevel) noexcept
+    {
+        return baseCutoffNote + s.filterAmount * filterLevel * filterEnvelopeRangeSemitones;
+    }
+    bool coefficientsAreFor (float cutoffNote, float resonance) const noexcept
+    {
+        return cutoffNote == coefficientsCutoffNote && resonance == coefficientsResonance;
+    }
+    void setFilterCoefficients (float warpedCutoff, float cutoffNote, float resonance) noexcept;
     float bendOf (const Settings& s) const noexcept
     {
         return s.channelBendSemitones != nullptr ? s.channelBendSemitones[channel] : 0.0f;

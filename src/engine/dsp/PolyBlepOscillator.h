@@ -51,6 +51,15 @@ public:
     void renderAdding (float* output, int numSamples, double frequencyHz, float pulseWidth, float gainStart,
                        float gainStep) noexcept;
 
+    static constexpr int numLanes = 4;
+
+    /** Up to numLanes oscillators of one shape side by side, each at its own frequency, with one
+        pulse width and gain ramp: each adds renderAdding's very samples into its lane of
+        interleaved frames (lane i of sample s at s * numLanes + i). */
+    static void renderAddingInterleaved (PolyBlepOscillator* const* lanes, int numOscillators,
+                                         const double* frequenciesHz, float pulseWidth, float gainStart, float gainStep,
+                                         float* interleaved, int numSamples) noexcept;
+
 private:
     double sampleRate = 44100.0;
     double phase = 0.0;
@@ -58,6 +67,9 @@ private:
     juce::uint32 noiseSeed = 22222u;
     // The sine's rotation by one sample, for the step it was last worked out for.
     double rotationDt = -1.0, rotationCos = 1.0, rotationSin = 0.0;
+
+    double stepOf (double frequencyHz) const noexcept { return juce::jlimit (0.0, 0.5, frequencyHz / sampleRate); }
+    void updateRotation (double dt) noexcept;
 };
 
 namespace polyblep
@@ -197,6 +209,55 @@ inline Quad rampQuad (Quad t, Quad dt, Quad invDt) noexcept
     const auto zero = splat (0.0f);
     return add (select (lessThan (t, dt), below, zero), select (lessThan (sub (one, dt), t), above, zero));
 }
+
+// The stepped shapes render in runs of this many samples, their phases worked out from the run's start.
+constexpr int runLength = 32;
+
+// Calls run with the wave of a saw, square or triangle, a function of four lanes of phase
+// (each lane with its own step dt); false for the other shapes.
+template <typename Run>
+inline bool withSteppedWave (int shape, float pulseWidth, Quad dt, Quad invDt, Run&& run) noexcept
+{
+    switch (shape)
+    {
+        case PolyBlepOscillator::saw:
+            run ([&] (Quad t) { return sub (sub (mul2 (t), 1.0f), stepQuad (t, dt, invDt)); });
+            return true;
+
+        case PolyBlepOscillator::square:
+        {
+            // The falling edge's side and its residual come from one difference, so that
+            // rounding cannot put them on two sides of the edge.
+            const float pw = juce::jlimit (0.01f, 0.99f, pulseWidth), offset = 2.0f * pw - 1.0f;
+            run (
+                [&] (Quad t)
+                {
+                    const auto fromEdge = sub (t, pw);
+                    const auto high = lessThan (fromEdge, 0.0f);
+                    const auto level = select (high, splat (1.0f), splat (-1.0f));
+                    const auto edge = select (high, add (fromEdge, splat (1.0f)), fromEdge);
+                    return sub (sub (add (level, stepQuad (t, dt, invDt)), stepQuad (edge, dt, invDt)), offset);
+                });
+            return true;
+        }
+
+        case PolyBlepOscillator::triangle:
+        {
+            // Four times dt is exact in single precision.
+            const auto fourDt = mul (splat (4.0f), dt);
+            run (
+                [&] (Quad t)
+                {
+                    const auto corners =
+                        sub (rampQuad (wrap (add (t, splat (0.5f))), dt, invDt), rampQuad (t, dt, invDt));
+                    return add (sub (mul (splat (4.0f), abs (sub (t, 0.5f))), 1.0f), mul (fourDt, corners));
+                });
+            return true;
+        }
+
+        default: return false;
+    }
+}
 }
 
 inline float PolyBlepOscillator::renderSample (double frequencyHz, float pulseWidth) noexcept
@@ -244,7 +305,7 @@ inline float PolyBlepOscillator::renderSample (double frequencyHz, float pulseWi
 inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, double frequencyHz, float pulseWidth,
                                               float gainStart, float gainStep) noexcept
 {
-    const double dt = juce::jlimit (0.0, 0.5, frequencyHz / sampleRate);
+    const double dt = stepOf (frequencyHz);
 
     // Saw, square and triangle in single precision, four samples at a time: each sample's
     // phase and gain are worked out from the start of a run of samples rather than summed
@@ -255,12 +316,11 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
 
     auto run = [&] (auto&& waveAt)
     {
-        constexpr int runLength = 32;
         alignas (16) float wave[4];
 
-        for (int from = 0; from < numSamples; from += runLength)
+        for (int from = 0; from < numSamples; from += polyblep::runLength)
         {
-            const int n = juce::jmin (runLength, numSamples - from);
+            const int n = juce::jmin (polyblep::runLength, numSamples - from);
             const float start = (float) phase;
 
             float* out = output + from;
@@ -300,66 +360,18 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
         }
     };
 
+    if (polyblep::withSteppedWave (shape, pulseWidth, dtq, invDt, run))
+        return;
+
     switch (shape)
     {
-        case saw:
-            run (
-                [&] (Quad t) {
-                    return polyblep::sub (polyblep::sub (polyblep::mul2 (t), 1.0f), polyblep::stepQuad (t, dtq, invDt));
-                });
-            break;
-
-        case square:
-        {
-            // The falling edge's side and its residual come from one difference, so that
-            // rounding cannot put them on two sides of the edge.
-            const float pw = juce::jlimit (0.01f, 0.99f, pulseWidth), offset = 2.0f * pw - 1.0f;
-            run (
-                [&] (Quad t)
-                {
-                    const auto fromEdge = polyblep::sub (t, pw);
-                    const auto high = polyblep::lessThan (fromEdge, 0.0f);
-                    const auto level = polyblep::select (high, polyblep::splat (1.0f), polyblep::splat (-1.0f));
-                    const auto edge =
-                        polyblep::select (high, polyblep::add (fromEdge, polyblep::splat (1.0f)), fromEdge);
-                    return polyblep::sub (polyblep::sub (polyblep::add (level, polyblep::stepQuad (t, dtq, invDt)),
-                                                         polyblep::stepQuad (edge, dtq, invDt)),
-                                          offset);
-                });
-            break;
-        }
-
-        case triangle:
-        {
-            const auto fourDt = polyblep::splat (4.0f * dtf);
-            run (
-                [&] (Quad t)
-                {
-                    const auto corners = polyblep::sub (
-                        polyblep::rampQuad (polyblep::wrap (polyblep::add (t, polyblep::splat (0.5f))), dtq, invDt),
-                        polyblep::rampQuad (t, dtq, invDt));
-                    return polyblep::add (
-                        polyblep::sub (polyblep::mul (polyblep::splat (4.0f), polyblep::abs (polyblep::sub (t, 0.5f))),
-                                       1.0f),
-                        polyblep::mul (fourDt, corners));
-                });
-            break;
-        }
-
         case sine:
         {
             // A rotation by one sample's angle per sample instead of a sine per sample. It
             // starts from the exact sine and cosine of the phase, so its rounding stays within
             // a few 1e-15 over a block and never builds up from one block to the next.
             constexpr auto twoPi = juce::MathConstants<double>::twoPi;
-
-            if (dt != rotationDt)
-            {
-                rotationDt = dt;
-                rotationCos = std::cos (twoPi * dt);
-                rotationSin = std::sin (twoPi * dt);
-            }
-
+            updateRotation (dt);
             const auto stepCos = rotationCos, stepSin = rotationSin;
             auto sinNow = std::sin (twoPi * phase), cosNow = std::cos (twoPi * phase);
             double t = phase;
@@ -394,6 +406,159 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
                 output[s] += gain * renderSample (frequencyHz, pulseWidth);
             }
             break;
+        }
+    }
+}
+
+inline void PolyBlepOscillator::updateRotation (double dt) noexcept
+{
+    if (dt != rotationDt)
+    {
+        constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+        rotationDt = dt;
+        rotationCos = std::cos (twoPi * dt);
+        rotationSin = std::sin (twoPi * dt);
+    }
+}
+
+inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* const* lanes, int numOscillators,
+                                                         const double* frequenciesHz, float pulseWidth, float gainStart,
+                                                         float gainStep, float* interleaved, int numSamples) noexcept
+{
+    jassert (numOscillators >= 1 && numOscillators <= numLanes);
+    const int shape = lanes[0]->shape;
+    // Lanes past numOscillators run at a standstill from phase 0; what they add is never read.
+    double dt[numLanes] {};
+    alignas (16) float dtf[numLanes] {}, invDtf[numLanes] {};
+
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        jassert (lanes[i]->shape == shape);
+        dt[i] = lanes[i]->stepOf (frequenciesHz[i]);
+        dtf[i] = (float) dt[i];
+        invDtf[i] = dt[i] > 0.0 ? (float) (1.0 / dt[i]) : 0.0f;
+    }
+
+    using polyblep::Quad;
+    const Quad dtq = polyblep::loadUnaligned (dtf), invDt = polyblep::loadUnaligned (invDtf);
+
+    // Each lane's phase and gain follow renderAdding's formulas sample by sample.
+    auto run = [&] (auto&& waveAt)
+    {
+        for (int from = 0; from < numSamples; from += polyblep::runLength)
+        {
+            const int n = juce::jmin (polyblep::runLength, numSamples - from);
+            alignas (16) float start[numLanes] {};
+
+            for (int i = 0; i < numOscillators; ++i)
+                start[i] = (float) lanes[i]->phase;
+
+            const auto startQ = polyblep::loadUnaligned (start);
+            const float gainFrom = gainStart + gainStep * (float) from;
+            float* frames = interleaved + from * numLanes;
+
+            for (int s = 0; s < n; ++s)
+            {
+                const auto t = polyblep::add (startQ, polyblep::mul (dtq, polyblep::splat ((float) s)));
+                const auto gain = polyblep::splat (gainFrom + gainStep * (float) (s + 1));
+                float* frame = frames + s * numLanes;
+                polyblep::storeUnaligned (frame, polyblep::add (polyblep::loadUnaligned (frame),
+                                                                polyblep::mul (gain, waveAt (polyblep::fraction (t)))));
+            }
+
+            for (int i = 0; i < numOscillators; ++i)
+            {
+                auto& phase = lanes[i]->phase;
+                phase += dt[i] * (double) n;
+                phase -= std::floor (phase);
+            }
+        }
+    };
+
+    if (polyblep::withSteppedWave (shape, pulseWidth, dtq, invDt, run))
+        return;
+
+    if (shape == sine)
+    {
+        // renderAdding's rotation, lane by lane; idle lanes turn a zero vector.
+        constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+        double stepCos[numLanes] {}, stepSin[numLanes] {}, sinNow[numLanes] {}, cosNow[numLanes] {}, t[numLanes] {};
+
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            auto& o = *lanes[i];
+            o.updateRotation (dt[i]);
+            stepCos[i] = o.rotationCos;
+            stepSin[i] = o.rotationSin;
+            sinNow[i] = std::sin (twoPi * o.phase);
+            cosNow[i] = std::cos (twoPi * o.phase);
+            t[i] = o.phase;
+        }
+
+        float gain = gainStart;
+#if defined(__SSE2__)
+        // The same in two pairs of double lanes, kept in registers.
+        const auto cosA = _mm_loadu_pd (stepCos), cosB = _mm_loadu_pd (stepCos + 2), sinA = _mm_loadu_pd (stepSin),
+                   sinB = _mm_loadu_pd (stepSin + 2), dtA = _mm_loadu_pd (dt), dtB = _mm_loadu_pd (dt + 2),
+                   one = _mm_set1_pd (1.0);
+        auto sa = _mm_loadu_pd (sinNow), sb = _mm_loadu_pd (sinNow + 2), ca = _mm_loadu_pd (cosNow),
+             cb = _mm_loadu_pd (cosNow + 2), ta = _mm_loadu_pd (t), tb = _mm_loadu_pd (t + 2);
+
+        for (int s = 0; s < numSamples; ++s)
+        {
+            gain += gainStep;
+            float* frame = interleaved + s * numLanes;
+            const auto sines = _mm_movelh_ps (_mm_cvtpd_ps (sa), _mm_cvtpd_ps (sb));
+            _mm_storeu_ps (frame, _mm_add_ps (_mm_loadu_ps (frame), _mm_mul_ps (_mm_set1_ps (gain), sines)));
+            const auto nextA = _mm_add_pd (_mm_mul_pd (sa, cosA), _mm_mul_pd (ca, sinA)),
+                       nextB = _mm_add_pd (_mm_mul_pd (sb, cosB), _mm_mul_pd (cb, sinB));
+            ca = _mm_sub_pd (_mm_mul_pd (ca, cosA), _mm_mul_pd (sa, sinA));
+            cb = _mm_sub_pd (_mm_mul_pd (cb, cosB), _mm_mul_pd (sb, sinB));
+            sa = nextA;
+            sb = nextB;
+            ta = _mm_add_pd (ta, dtA);
+            tb = _mm_add_pd (tb, dtB);
+            ta = _mm_sub_pd (ta, _mm_and_pd (_mm_cmpge_pd (ta, one), one));
+            tb = _mm_sub_pd (tb, _mm_and_pd (_mm_cmpge_pd (tb, one), one));
+        }
+
+        _mm_storeu_pd (t, ta);
+        _mm_storeu_pd (t + 2, tb);
+#else
+        for (int s = 0; s < numSamples; ++s)
+        {
+            gain += gainStep;
+            float* frame = interleaved + s * numLanes;
+
+            for (int i = 0; i < numLanes; ++i)
+            {
+                frame[i] += gain * (float) sinNow[i];
+                const auto nextSin = sinNow[i] * stepCos[i] + cosNow[i] * stepSin[i];
+                cosNow[i] = cosNow[i] * stepCos[i] - sinNow[i] * stepSin[i];
+                sinNow[i] = nextSin;
+                t[i] += dt[i];
+                t[i] = t[i] >= 1.0 ? t[i] - 1.0 : t[i];
+            }
+        }
+#endif
+
+        for (int i = 0; i < numOscillators; ++i)
+            lanes[i]->phase = t[i];
+
+        return;
+    }
+
+    if (shape == off)
+        return;
+
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        float gain = gainStart;
+
+        for (int s = 0; s < numSamples; ++s)
+        {
+            gain += gainStep;
+            interleaved[s * numLanes + i] += gain * lanes[i]->renderSample (frequenciesHz[i], pulseWidth);
         }
     }
 }

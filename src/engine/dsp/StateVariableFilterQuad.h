@@ -45,38 +45,11 @@ public:
                   float* interleaved, int numFrames) noexcept
     {
 #if defined(__SSE2__)
-        const auto lane = [coefficients] (float StateVariableFilter::Coefficients::*member)
-        {
-            return _mm_setr_ps (coefficients[0].*member, coefficients[1].*member, coefficients[2].*member,
-                                coefficients[3].*member);
-        };
-
-        const auto g = lane (&StateVariableFilter::Coefficients::g), k = lane (&StateVariableFilter::Coefficients::k),
-                   a1 = lane (&StateVariableFilter::Coefficients::a1), two = _mm_set1_ps (2.0f);
+        const auto c = vectorsOf (coefficients);
         auto ic1 = _mm_loadu_ps (state1), ic2 = _mm_loadu_ps (state2);
 
         for (int s = 0; s < numFrames; ++s)
-        {
-            auto* frame = interleaved + s * numLanes;
-            const auto x = _mm_loadu_ps (frame);
-            const auto v3 = _mm_sub_ps (x, ic2);
-            const auto v1 = _mm_mul_ps (a1, _mm_add_ps (ic1, _mm_mul_ps (g, v3)));
-            const auto v2 = _mm_add_ps (ic2, _mm_mul_ps (g, v1));
-            ic1 = _mm_sub_ps (_mm_mul_ps (two, v1), ic1);
-            ic2 = _mm_sub_ps (_mm_mul_ps (two, v2), ic2);
-            __m128 y;
-
-            switch (type)
-            {
-                case StateVariableFilter::lowPass: y = v2; break;
-                case StateVariableFilter::highPass: y = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (k, v1)), v2); break;
-                case StateVariableFilter::bandPass: y = bandPassUnitGain ? _mm_mul_ps (k, v1) : v1; break;
-                case StateVariableFilter::notch: y = _mm_sub_ps (x, _mm_mul_ps (k, v1)); break;
-                default: y = x; break;
-            }
-
-            _mm_storeu_ps (frame, y);
-        }
+            tick (type, bandPassUnitGain, c, ic1, ic2, interleaved + s * numLanes);
 
         _mm_storeu_ps (state1, ic1);
         _mm_storeu_ps (state2, ic2);
@@ -97,7 +70,81 @@ public:
 #endif
     }
 
+    /** process for two quads in one loop, each with its coefficients and frames: the two
+        recursions run side by side. */
+    static void processPair (StateVariableFilterQuad* quads, int type, bool bandPassUnitGain,
+                             const StateVariableFilter::Coefficients* coefficientsA,
+                             const StateVariableFilter::Coefficients* coefficientsB, float* interleavedA,
+                             float* interleavedB, int numFrames) noexcept
+    {
+#if defined(__SSE2__)
+        const auto a = vectorsOf (coefficientsA), b = vectorsOf (coefficientsB);
+        auto& first = quads[0];
+        auto& second = quads[1];
+        auto a1 = _mm_loadu_ps (first.state1), a2 = _mm_loadu_ps (first.state2), b1 = _mm_loadu_ps (second.state1),
+             b2 = _mm_loadu_ps (second.state2);
+
+        for (int s = 0; s < numFrames; ++s)
+        {
+            tick (type, bandPassUnitGain, a, a1, a2, interleavedA + s * numLanes);
+            tick (type, bandPassUnitGain, b, b1, b2, interleavedB + s * numLanes);
+        }
+
+        _mm_storeu_ps (first.state1, a1);
+        _mm_storeu_ps (first.state2, a2);
+        _mm_storeu_ps (second.state1, b1);
+        _mm_storeu_ps (second.state2, b2);
+#else
+        quads[0].process (type, bandPassUnitGain, coefficientsA, interleavedA, numFrames);
+        quads[1].process (type, bandPassUnitGain, coefficientsB, interleavedB, numFrames);
+#endif
+    }
+
 private:
+#if defined(__SSE2__)
+    struct Vectors
+    {
+        __m128 g, k, a1;
+    };
+
+    static Vectors vectorsOf (const StateVariableFilter::Coefficients* coefficients) noexcept
+    {
+        const auto lane = [coefficients] (float StateVariableFilter::Coefficients::*member)
+        {
+            return _mm_setr_ps (coefficients[0].*member, coefficients[1].*member, coefficients[2].*member,
+                                coefficients[3].*member);
+        };
+
+        return { lane (&StateVariableFilter::Coefficients::g), lane (&StateVariableFilter::Coefficients::k),
+                 lane (&StateVariableFilter::Coefficients::a1) };
+    }
+
+    // One frame of StateVariableFilter::processSample in every lane, in place.
+    static void tick (int type, bool bandPassUnitGain, const Vectors& c, __m128& ic1, __m128& ic2,
+                      float* frame) noexcept
+    {
+        const auto two = _mm_set1_ps (2.0f);
+        const auto x = _mm_loadu_ps (frame);
+        const auto v3 = _mm_sub_ps (x, ic2);
+        const auto v1 = _mm_mul_ps (c.a1, _mm_add_ps (ic1, _mm_mul_ps (c.g, v3)));
+        const auto v2 = _mm_add_ps (ic2, _mm_mul_ps (c.g, v1));
+        ic1 = _mm_sub_ps (_mm_mul_ps (two, v1), ic1);
+        ic2 = _mm_sub_ps (_mm_mul_ps (two, v2), ic2);
+        __m128 y;
+
+        switch (type)
+        {
+            case StateVariableFilter::lowPass: y = v2; break;
+            case StateVariableFilter::highPass: y = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (c.k, v1)), v2); break;
+            case StateVariableFilter::bandPass: y = bandPassUnitGain ? _mm_mul_ps (c.k, v1) : v1; break;
+            case StateVariableFilter::notch: y = _mm_sub_ps (x, _mm_mul_ps (c.k, v1)); break;
+            default: y = x; break;
+        }
+
+        _mm_storeu_ps (frame, y);
+    }
+#endif
+
     StateVariableFilter* filters[numLanes] {};
     float state1[numLanes] {}, state2[numLanes] {};
 };

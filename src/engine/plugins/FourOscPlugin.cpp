@@ -1,7 +1,5 @@
 #include "engine/plugins/FourOscPlugin.h"
 
-#include "engine/dsp/StateVariableFilterQuad.h"
-
 namespace kalvo::engine
 {
 
@@ -348,7 +346,7 @@ void FourOscPlugin::renderVoices (juce::AudioBuffer<float>& buffer, int start, i
 
 void FourOscPlugin::renderVoiceSubBlock (int n) noexcept
 {
-    constexpr int groupSize = StateVariableFilterQuad::numLanes;
+    constexpr int groupSize = FourOscVoice::maxGroupVoices;
 
     // Steady voices go in groups, their filters side by side; the others on their own.
     // Each adds into its own line, and the lines are summed in voice order, as adding
