@@ -232,6 +232,17 @@ int main (int argc, char** argv)
 
         const auto spread = kalvo::bench::spreadOf (secondLoads);
         std::printf ("clock on its own, each second's load: least %.4f, median %.4f\n", spread.min, spread.median);
+
+        // Each second is about 1000 steps of 1 ms, each calling every node on the clock's lanes once.
+        size_t clockNodes = 0;
+
+        for (int lane = 0; lane < project.getClock().getNumLanes(); ++lane)
+            clockNodes += project.getClock().getLane (lane).nodes.size();
+
+        if (clockNodes > 0)
+            std::printf ("clock on its own, per node step (%d nodes on the clock): least %.1f ns, median %.1f ns\n",
+                         (int) clockNodes, spread.min * 1.0e6 / (double) clockNodes,
+                         spread.median * 1.0e6 / (double) clockNodes);
     }
 
     if (! clockOnly)

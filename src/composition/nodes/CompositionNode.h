@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -55,6 +56,11 @@ class PluginNode;
 class CompositionNode
 {
     KALVO_CLASS_TAG_ROOT (CompositionNode)
+private:
+    // Written by every clock step: first, on the line of the vtable pointer.
+    double stepEndBeat = std::numeric_limits<double>::quiet_NaN(); // while the clock drives advance()
+    double stepLaneRatio = 1.0;
+
 public:
     /** A node with states keeps at most this many. */
     static constexpr int maxStates = 16;
@@ -252,7 +258,10 @@ public:
     juce::File tempFolder; // the project's scratch folder
 
     std::uint64_t randomSeed = 0;
-    std::mt19937_64 rng; // default-seeded (5489) until a seed is set or loaded
+    // The generator's 2.5 KB state lives apart, so that what a clock step reads of a node
+    // lies on a few neighbouring lines.
+    std::unique_ptr<std::mt19937_64> rngState = std::make_unique<std::mt19937_64>();
+    std::mt19937_64& rng = *rngState; // default-seeded (5489) until a seed is set or loaded
     bool frozen = false;
     std::uint64_t frozenSeedState = 0;
 
@@ -267,8 +276,6 @@ protected:
 
 private:
     juce::Uuid id;
-    double stepEndBeat = std::numeric_limits<double>::quiet_NaN(); // while the clock drives advance()
-    double stepLaneRatio = 1.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompositionNode)
 };

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 
 namespace kalvo
@@ -144,7 +145,9 @@ public:
     std::array<PatternLane, numLanes> lanes;
     NoteEventCallback noteCallback;
     bool loopEndedFlag = false;
-    std::mt19937_64 mutationRandom { defaultMutationSeed };
+    // Kept apart, like the base's generator: its state is 2.5 KB.
+    std::unique_ptr<std::mt19937_64> mutationRandomState = std::make_unique<std::mt19937_64> (defaultMutationSeed);
+    std::mt19937_64& mutationRandom = *mutationRandomState;
     double elapsedBeats = 0.0;
     double nextWholeBeat = 1.0; // floor (elapsedBeats) + 1 while elapsedBeats lies below it and not a beat below
 
