@@ -101,6 +101,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
 
     setWantsKeyboardFocus (true);
     setSize (getInitialSize().getWidth(), getInitialSize().getHeight());
+    live->openDefaultMidiOutput();
     undo->startNewHistory();
     startTimerHz (timerHz);
     juce::Desktop::getInstance().addGlobalMouseListener (&ctrlClickReset);
@@ -233,6 +234,7 @@ void MainComponent::wireControllers()
         sides->refreshModulation (true);
         performance->projectReplaced();
         song->projectReplaced();
+        live->projectReplaced();
     };
     // Opening one full-window view closes the other.
     commands->onTogglePerformanceView = [this]
