@@ -57,11 +57,12 @@ struct MidiOutputWindow
 
 TEST (LiveInputMidiOutput, TheWindowOpensTheDefaultDeviceAndItsPanicReachesItAlsoInAnOpenedProject)
 {
-    MidiOutputWindow window ([] (FakeMidiDevices& d)
-                             {
-                                 d.addOutput ("ctl", "Loopback Control");
-                                 d.addOutput ("usb", "USB MIDI Interface");
-                             });
+    MidiOutputWindow window (
+        [] (FakeMidiDevices& d)
+        {
+            d.addOutput ("ctl", "Loopback Control");
+            d.addOutput ("usb", "USB MIDI Interface");
+        });
     auto& main = *window.main;
     auto* device = main.getLiveInput().getMidiOutput();
     ASSERT_NE (device, nullptr);
