@@ -78,6 +78,8 @@ MainComponent::MainComponent (const juce::File& launchFile)
     wireControllers();
 
     dialogs->scheduleStartupChecks();
+    // Before the preferences: a problem with them is the status the user should see.
+    live->openDefaultMidiOutput();
     preferences->loadUserPreferences();
     createMenuBar();
 
@@ -101,7 +103,6 @@ MainComponent::MainComponent (const juce::File& launchFile)
 
     setWantsKeyboardFocus (true);
     setSize (getInitialSize().getWidth(), getInitialSize().getHeight());
-    live->openDefaultMidiOutput();
     undo->startNewHistory();
     startTimerHz (timerHz);
     juce::Desktop::getInstance().addGlobalMouseListener (&ctrlClickReset);
