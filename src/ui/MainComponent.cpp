@@ -78,6 +78,8 @@ MainComponent::MainComponent (const juce::File& launchFile)
     wireControllers();
 
     dialogs->scheduleStartupChecks();
+    // Before the preferences: a problem with them is the status the user should see.
+    live->openDefaultMidiOutput();
     preferences->loadUserPreferences();
     createMenuBar();
 
@@ -233,6 +235,7 @@ void MainComponent::wireControllers()
         sides->refreshModulation (true);
         performance->projectReplaced();
         song->projectReplaced();
+        live->projectReplaced();
     };
     // Opening one full-window view closes the other.
     commands->onTogglePerformanceView = [this]

@@ -167,6 +167,15 @@ bool pumpUntil (Condition condition, int timeoutMs = conditionWaitMs)
     return condition();
 }
 
+/** Runs every message posted so far (a marker posted last comes round), within the
+    generous limit: before checking that something did not happen. */
+inline void flushMessages()
+{
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    ASSERT_TRUE (pumpUntil ([reached] { return *reached; })) << "the message loop did not come round";
+}
+
 /** The window of the popup menu that is open (JUCE names it "menu"), or null. */
 inline juce::Component* findPopupMenuWindow()
 {

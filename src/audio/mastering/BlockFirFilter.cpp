@@ -1,4 +1,5 @@
 #include "audio/mastering/BlockFirFilter.h"
+#include "audio/mastering/FirSums.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,65 +8,34 @@ namespace kalvo::mastering
 {
 namespace
 {
-/** Registers of sums in flight (so that one sum's adds need not wait on the last). */
-constexpr int sumsInFlight = 4;
-constexpr int widestGroup = 8 * sumsInFlight;
-
-/** sums[i] = sum over k of newest[i - k] * taps[k], k from 0 up, a multiply
-    then an add in every lane. Whole groups of output samples. */
-template <typename V>
-[[gnu::always_inline]] inline void firSumsWith (const float* newest, const float* taps, int numTaps, float* sums,
-                                                int n) noexcept
+/** The samples tap k multiplies: k back from each output's newest. */
+struct PastSamples
 {
-    constexpr int width = (int) (sizeof (V) / sizeof (float)), group = width * sumsInFlight;
+    const float* newest;
 
-    for (int i = 0; i < n; i += group)
+    template <typename V>
+    [[gnu::always_inline]] void at (int i, int k, V& samples) const noexcept
     {
-        V acc[sumsInFlight] {};
-
-        for (int k = 0; k < numTaps; ++k)
-        {
-            V h;
-
-            for (int l = 0; l < width; ++l)
-                h[l] = taps[k];
-
-            for (int q = 0; q < sumsInFlight; ++q)
-            {
-                V x;
-                std::memcpy (&x, newest + i + q * width - k, sizeof (V));
-                acc[q] += x * h;
-            }
-        }
-
-        std::memcpy (sums + i, acc, sizeof (acc));
+        fir::load (samples, newest + i - k);
     }
-}
-
-using Floats4 = float __attribute__ ((vector_size (16)));
+};
 
 void firSumsPlain (const float* newest, const float* taps, int numTaps, float* sums, int n) noexcept
 {
-    firSumsWith<Floats4> (newest, taps, numTaps, sums, n);
+    fir::sumTaps<fir::Floats4> (PastSamples { newest }, taps, numTaps, sums, n);
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-using Floats8 = float __attribute__ ((vector_size (32)));
-
 [[gnu::target ("avx")]] void firSumsAvx (const float* newest, const float* taps, int numTaps, float* sums,
                                          int n) noexcept
 {
-    firSumsWith<Floats8> (newest, taps, numTaps, sums, n);
+    fir::sumTaps<fir::Floats8> (PastSamples { newest }, taps, numTaps, sums, n);
 }
-
-bool hasAvx() noexcept { return __builtin_cpu_supports ("avx"); }
 #else
 void firSumsAvx (const float* newest, const float* taps, int numTaps, float* sums, int n) noexcept
 {
     firSumsPlain (newest, taps, numTaps, sums, n);
 }
-
-bool hasAvx() noexcept { return false; }
 #endif
 } // namespace
 
@@ -74,9 +44,9 @@ void BlockFirFilter::prepare (const float* coefficients, int count, int maximumB
     numTaps = std::max (1, count);
     taps.assign (coefficients, coefficients + count);
     taps.resize ((size_t) numTaps, 0.0f);
-    history.assign ((size_t) (numTaps - 1 + maximumBlockSize + widestGroup), 0.0f);
-    sums.assign ((size_t) (maximumBlockSize + widestGroup), 0.0f);
-    sumsOf = hasAvx() ? firSumsAvx : firSumsPlain;
+    history.assign ((size_t) (numTaps - 1 + maximumBlockSize + fir::widestGroup), 0.0f);
+    sums.assign ((size_t) (maximumBlockSize + fir::widestGroup), 0.0f);
+    sumsOf = fir::hasAvx() ? firSumsAvx : firSumsPlain;
 }
 
 void BlockFirFilter::process (const float* in, float* out, int n) noexcept

@@ -1,4 +1,5 @@
 #include "audio/mastering/HalfBandOversampler.h"
+#include "audio/mastering/FirSums.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,71 +9,42 @@ namespace kalvo::mastering
 {
 namespace
 {
-/** Output samples each vector register of sums holds at once, times the
-    registers in flight (so that one sum's adds need not wait on the last). */
-constexpr int sumsInFlight = 4;
-constexpr int widestGroup = 8 * sumsInFlight;
-
-/** sums[i] = sum over t of (oldest[i + t] + newest[i - t]) * taps[t], t from 0
-    up, a multiply then an add (no fused multiply-add) in every lane: the order
-    of a half-band FIR's symmetric pairs. Whole groups of output samples, so
-    sums and both histories must have room for numSamples rounded up. */
-template <typename V>
-[[gnu::always_inline]] inline void halfBandSumsWith (const float* oldest, const float* newest, const float* taps,
-                                                     int numTaps, float* sums, int numSamples) noexcept
+/** The symmetric pairs of a half-band FIR: tap t multiplies the sample t
+    after each output's oldest plus the one t before its newest. */
+struct SymmetricPairs
 {
-    constexpr int width = (int) (sizeof (V) / sizeof (float)), group = width * sumsInFlight;
+    const float *oldest, *newest;
 
-    for (int i = 0; i < numSamples; i += group)
+    template <typename V>
+    [[gnu::always_inline]] void at (int i, int t, V& samples) const noexcept
     {
-        V acc[sumsInFlight] {};
-
-        for (int t = 0; t < numTaps; ++t)
-        {
-            V h;
-
-            for (int l = 0; l < width; ++l)
-                h[l] = taps[t];
-
-            for (int k = 0; k < sumsInFlight; ++k)
-            {
-                V a, b;
-                std::memcpy (&a, oldest + i + k * width + t, sizeof (V));
-                std::memcpy (&b, newest + i + k * width - t, sizeof (V));
-                acc[k] += (a + b) * h;
-            }
-        }
-
-        std::memcpy (sums + i, acc, sizeof (acc));
+        V a, b;
+        fir::load (a, oldest + i + t);
+        fir::load (b, newest + i - t);
+        samples = a + b;
     }
-}
+};
 
-using Floats4 = float __attribute__ ((vector_size (16)));
-
+/** Whole groups of output samples, so sums and both histories must have room
+    for numSamples rounded up. */
 void halfBandSumsPlain (const float* oldest, const float* newest, const float* taps, int numTaps, float* sums,
                         int numSamples) noexcept
 {
-    halfBandSumsWith<Floats4> (oldest, newest, taps, numTaps, sums, numSamples);
+    fir::sumTaps<fir::Floats4> (SymmetricPairs { oldest, newest }, taps, numTaps, sums, numSamples);
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-using Floats8 = float __attribute__ ((vector_size (32)));
-
 [[gnu::target ("avx")]] void halfBandSumsAvx (const float* oldest, const float* newest, const float* taps, int numTaps,
                                               float* sums, int numSamples) noexcept
 {
-    halfBandSumsWith<Floats8> (oldest, newest, taps, numTaps, sums, numSamples);
+    fir::sumTaps<fir::Floats8> (SymmetricPairs { oldest, newest }, taps, numTaps, sums, numSamples);
 }
-
-bool hasAvx() noexcept { return __builtin_cpu_supports ("avx"); }
 #else
 void halfBandSumsAvx (const float* oldest, const float* newest, const float* taps, int numTaps, float* sums,
                       int numSamples) noexcept
 {
     halfBandSumsPlain (oldest, newest, taps, numTaps, sums, numSamples);
 }
-
-bool hasAvx() noexcept { return false; }
 #endif
 
 /** The taps a half-band FIR sums in pairs (every other one below the centre),
@@ -120,7 +92,7 @@ struct HalfBandOversampler::Stage
         up = designHalfBand (0.10f * widthScale, -90.0f + 10.0f * (float) index);
         down = designHalfBand (0.12f * widthScale, -75.0f + 10.0f * (float) index);
         oddDelay = down.halfOrder / 2 + 1;
-        stride = std::max ({ up.halfOrder, down.halfOrder, oddDelay }) + maximumInput + widestGroup;
+        stride = std::max ({ up.halfOrder, down.halfOrder, oddDelay }) + maximumInput + fir::widestGroup;
         output.setSize (numChannels, 2 * maximumInput);
         upHistory.assign ((size_t) (numChannels * stride), 0.0f);
         evenHistory.assign ((size_t) (numChannels * stride), 0.0f);
@@ -190,7 +162,7 @@ void HalfBandOversampler::prepare (int channels, int stageCount, int maximumBloc
     jassert (channels > 0 && stageCount >= 1 && stageCount <= 4 && maximumBlockSize > 0);
     numChannels = channels;
     numStages = stageCount;
-    halfBandSums = hasAvx() ? halfBandSumsAvx : halfBandSumsPlain;
+    halfBandSums = fir::hasAvx() ? halfBandSumsAvx : halfBandSumsPlain;
     stages = std::vector<Stage> ((size_t) numStages);
 
     // The latency as juce::dsp::Oversampling adds it up, in float, and the
@@ -206,7 +178,7 @@ void HalfBandOversampler::prepare (int channels, int stageCount, int maximumBloc
         uncompensated += stages[s].getLatencyInSamples() / (float) order;
     }
 
-    sums.assign ((size_t) (maximumInput / 2 + widestGroup), 0.0f);
+    sums.assign ((size_t) (maximumInput / 2 + fir::widestGroup), 0.0f);
     compensationDelay = 1.0f - (uncompensated - std::floor (uncompensated));
 
     if (compensationDelay == 1.0f)

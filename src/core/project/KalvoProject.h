@@ -32,6 +32,7 @@
 #include "core/routing/Sidechains.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
+#include "engine/MidiOutputPort.h"
 #include "song/scenes/SceneHost.h"
 #include "song/scenes/SceneManager.h"
 #include "song/document/SongDocumentStore.h"
@@ -444,9 +445,10 @@ public:
     int getMasterKeyRoot() const noexcept override { return masterKeyRoot; }
     juce::String getMasterKeyScale() const override { return masterKeyScale; }
 
-    /** Not owned. MIDI clock reaches devices through MIDI output nodes, not through this. */
-    void setMidiOutputDevice (juce::MidiOutput* device);
-    juce::MidiOutput* getMidiOutputDevice() const noexcept { return midiOutputDevice; }
+    /** The window's MIDI output device, not owned; null when none is open. MIDI clock
+        reaches devices through MIDI output nodes, not through this. */
+    void setMidiOutputDevice (engine::MidiOutputPort* device);
+    engine::MidiOutputPort* getMidiOutputDevice() const noexcept { return midiOutputDevice; }
 
     // Tuning forwarded to the MTS-ESP service; the files load in master mode only.
     void setMtsMode (int mode);
@@ -657,7 +659,7 @@ private:
     PolyrhythmClock clock;
     juce::File tempFolder;
 
-    juce::MidiOutput* midiOutputDevice = nullptr;
+    engine::MidiOutputPort* midiOutputDevice = nullptr;
     OscService* oscService = nullptr;
     MidiCCBindingManager* midiCCBindings = nullptr;
     std::shared_ptr<SongMidiInputQueue> songMidiInputQueue;

@@ -389,7 +389,7 @@ void KalvoProject::disableMasterKey()
     ++changeCounter;
 }
 
-void KalvoProject::setMidiOutputDevice (juce::MidiOutput* device)
+void KalvoProject::setMidiOutputDevice (engine::MidiOutputPort* device)
 {
     midiOutputDevice = device;
 

@@ -5,13 +5,13 @@
 #include "composition/io/MidiOutputNode.h"
 #include "composition/nodes/CompositionNode.h"
 #include "composition/nodes/NodeGraph.h"
+#include "engine/MidiOutputPort.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
 
 namespace kalvo
 {
 
-void ProjectPanic::silence (Transport& transport, NodeGraph& graph, juce::MidiOutput* device)
+void ProjectPanic::silence (Transport& transport, NodeGraph& graph, engine::MidiOutputPort* device)
 {
     KALVO_LOG_INFO ("Panic");
 

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace juce
+namespace kalvo::engine
 {
-class MidiOutput;
+class MidiOutputPort;
 }
 
 namespace kalvo
@@ -22,7 +22,7 @@ struct ProjectPanic
     static constexpr int allNotesOffController = 123, allSoundOffController = 120;
 
     /** device: the MIDI output device the owner keeps open, or null. */
-    static void silence (Transport& transport, NodeGraph& graph, juce::MidiOutput* device);
+    static void silence (Transport& transport, NodeGraph& graph, engine::MidiOutputPort* device);
 };
 
 } // namespace kalvo

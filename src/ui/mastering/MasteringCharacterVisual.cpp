@@ -100,11 +100,8 @@ void MasteringCharacterVisual::setVisualSnapshot (const MasteringVisualSnapshot&
     spectrumLowHz = 20.0f;
     spectrumHighHz = 20000.0f;
     spectrumCount = live ? MasteringVisualSnapshot::numBands : 0;
-    for (int k = 0; k < spectrumCount; ++k)
-    {
-        const auto s = (v.inputSpectrumDb[(size_t) k] + 90.0f) / 90.0f;
-        spectrum[(size_t) k] = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.0f;
-    }
+    if (live)
+        vd::spectrumHeights (v.inputSpectrumDb, spectrum);
     envelopeCount = live ? MasteringVisualSnapshot::historyLength : 0;
     if (live)
     {

@@ -64,11 +64,8 @@ void MasteringDynamicsVisual::setVisualSnapshot (const MasteringVisualSnapshot& 
 {
     sampleRate = std::isfinite (v.sampleRate) && v.sampleRate > 0.0 ? v.sampleRate : 48000.0;
     spectrumCount = vd::carriesAnalysis (v) ? MasteringVisualSnapshot::numBands : 0;
-    for (int k = 0; k < spectrumCount; ++k)
-    {
-        const auto s = (v.inputSpectrumDb[(size_t) k] + 90.0f) / 90.0f;
-        spectrum[(size_t) k] = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.0f;
-    }
+    if (spectrumCount > 0)
+        vd::spectrumHeights (v.inputSpectrumDb, spectrum);
     repaint();
 }
 

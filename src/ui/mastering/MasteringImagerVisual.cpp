@@ -42,11 +42,8 @@ void MasteringImagerVisual::setVisualSnapshot (const MasteringVisualSnapshot& v)
 {
     const auto valid = vd::carriesAnalysis (v);
     spectrumCount = valid ? MasteringVisualSnapshot::numBands : 0;
-    for (int k = 0; k < spectrumCount; ++k)
-    {
-        const auto s = (v.outputSpectrumDb[(size_t) k] + 90.0f) / 90.0f;
-        spectrum[(size_t) k] = std::isfinite (s) && s >= 0.0f ? std::min (s, 1.0f) : 0.0f;
-    }
+    if (valid)
+        vd::spectrumHeights (v.outputSpectrumDb, spectrum);
     scopePointCount = valid ? MasteringVisualSnapshot::scopeLength : 0;
     for (int k = 0; k < scopePointCount; ++k)
     {

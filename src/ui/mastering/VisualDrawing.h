@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cmath>
 #include <complex>
 
 namespace kalvo::mastering::visualDrawing
@@ -43,6 +44,19 @@ void moveCrossover (std::array<float, 3>& crossovers, int k, float hz) noexcept;
 
 /** Whether the snapshot carries analyser data. */
 bool carriesAnalysis (const MasteringVisualSnapshot&) noexcept;
+
+/** The analyser's bands as heights 0..1 over the 90 dB below 0 dB (not finite: 0). */
+template <size_t N>
+void spectrumHeights (const std::array<float, MasteringVisualSnapshot::numBands>& db,
+                      std::array<float, N>& heights) noexcept
+{
+    static_assert (N >= MasteringVisualSnapshot::numBands);
+    for (size_t k = 0; k < db.size(); ++k)
+    {
+        const auto s = (db[k] + 90.0f) / 90.0f;
+        heights[k] = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.0f;
+    }
+}
 
 /** A one-pixel line at a rounded position. */
 void verticalLine (juce::Graphics&, float x, float top, float bottom);

@@ -1,6 +1,7 @@
 #include "ui/window/LiveInput.h"
 
 #include "audio/AudioTakeWriter.h"
+#include "base/Logger.h"
 #include "composition/plugins/PluginNode.h"
 #include "core/recording/AudioTakeRecording.h"
 #include "core/control/ControlInputs.h"
@@ -8,6 +9,7 @@
 #include "core/project/KalvoProject.h"
 #include "core/project/ProjectPanic.h"
 #include "core/project/SelectedNodePlayer.h"
+#include "engine/MidiDeviceBackend.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/commands/KeyboardShortcuts.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
@@ -45,6 +47,8 @@ LiveInput::~LiveInput()
         wiring.window.removeChildComponent (keyboardStrip.get());
 
     keyboardStrip.reset();
+    project.setMidiOutputDevice (nullptr);
+    midiOutput.reset();
     inputs.onUnroutedMidi = nullptr;
     inputs.getQwertyKeys().setEnabled (false);
     audioTakes.reset();
@@ -180,6 +184,62 @@ void LiveInput::panic()
     ProjectPanic::silence (project, project, project.getMidiOutputDevice());
     status.setStatus ("Panic  -  transport stopped, all notes off");
 }
+
+//==============================================================================
+int LiveInput::chooseDefaultMidiOutput (const juce::StringArray& names)
+{
+    int fallback = -1;
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const auto name = names[i].toLowerCase();
+
+        if (name.contains ("control"))
+            continue;
+
+        if (name.contains ("midi"))
+            return i;
+
+        if (fallback < 0)
+            fallback = i;
+    }
+
+    return fallback;
+}
+
+void LiveInput::openDefaultMidiOutput()
+{
+    auto& backend = engine::MidiDeviceBackend::getCurrent();
+    const auto devices = backend.getAvailableOutputs();
+    juce::StringArray names;
+
+    KALVO_LOG_INFO ("Found %d MIDI outputs:", devices.size());
+    for (const auto& device : devices)
+    {
+        KALVO_LOG_INFO ("  - %s", device.name.toRawUTF8());
+        names.add (device.name);
+    }
+
+    std::unique_ptr<engine::MidiOutputPort> opened;
+    if (const auto chosen = chooseDefaultMidiOutput (names); chosen >= 0)
+        opened = backend.openOutput (devices.getReference (chosen).identifier);
+
+    // The project lets go of the old device before it closes.
+    project.setMidiOutputDevice (opened.get());
+    midiOutput = std::move (opened);
+
+    if (midiOutput == nullptr)
+    {
+        KALVO_LOG_WARN ("No MIDI output available - notes will not play");
+        status.setStatus ("No MIDI output");
+        return;
+    }
+
+    KALVO_LOG_INFO ("Opened MIDI output: %s", midiOutput->getName().toRawUTF8());
+    status.setStatus ("MIDI: " + midiOutput->getName());
+}
+
+void LiveInput::projectReplaced() { project.setMidiOutputDevice (midiOutput.get()); }
 
 void LiveInput::playNoteOnSelectedNode (int pitch, float velocity, bool isNoteOn)
 {

@@ -7,6 +7,10 @@
 
 namespace kalvo
 {
+namespace engine
+{
+class MidiOutputPort;
+}
 
 class AudioTakeRecording;
 class CompositionNode;
@@ -22,7 +26,7 @@ class UndoController;
 /** What is played live: notes recorded into a Pattern or Rhythm (with the
     count-in), audio takes recorded into a Waveform or Slicer, the computer
     keyboard with its on-screen strip, MIDI that no MIDI Input node took (it
-    plays the selected node) and the panic action.
+    plays the selected node), the window's MIDI output device and the panic action.
 
     Message thread only; MIDI input reaches it through the control inputs'
     asynchronous calls, and a finished take is written from the message queue. */
@@ -78,6 +82,20 @@ public:
     bool keyStateChanged();
     /** Stops the transport, silences every instrument and MIDI output, and the MIDI output device. */
     void panic();
+
+    //==============================================================================
+    // The MIDI output device
+    /** Lists the outputs of the current MIDI device back end, opens the default one
+        (chooseDefaultMidiOutput), hands it to the project and says so in the status. */
+    void openDefaultMidiOutput();
+    /** Hands the open device to the project again, after a load or a new project. */
+    void projectReplaced();
+    /** The open device, owned here, or null. */
+    engine::MidiOutputPort* getMidiOutput() const noexcept { return midiOutput.get(); }
+    /** The index of the device to open among these names, or -1: names containing
+        "control" are passed over, the first containing "midi" wins (either case),
+        else the first other. */
+    static int chooseDefaultMidiOutput (const juce::StringArray& names);
     /** A live note for the node of the canvas's primary selection. */
     void playNoteOnSelectedNode (int pitch, float velocity, bool isNoteOn);
 
@@ -93,6 +111,7 @@ private:
 
     std::unique_ptr<AudioTakeRecording> audioTakes;
     std::unique_ptr<ComputerKeyboardStrip> keyboardStrip; // created when first shown
+    std::unique_ptr<engine::MidiOutputPort> midiOutput; // the project holds it too, not owned
     bool qwertyInputOn = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LiveInput)

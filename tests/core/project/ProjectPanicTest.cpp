@@ -216,5 +216,22 @@ TEST (ProjectPanic, StopsOnlyARunningTransportAndResetsEveryMidiOutputUnderTheGr
     }
 }
 
+TEST (ProjectPanic, SendsAllNotesOffThenAllSoundOffOnEveryChannelOfTheDevice)
+{
+    test::FakeMidiDevices devices;
+    devices.addOutput ("main-out");
+    auto device = engine::MidiDeviceBackend::getCurrent().openOutput ("main-out");
+    ASSERT_NE (device, nullptr);
+    CountingTransport transport;
+    ListGraph graph;
+
+    ProjectPanic::silence (transport, graph, device.get());
+
+    juce::StringArray expected;
+    for (int channel = 1; channel <= 16; ++channel)
+        expected.addArray ({ "cc " + juce::String (channel) + " 123 0", "cc " + juce::String (channel) + " 120 0" });
+    EXPECT_EQ (devices.describeSentTo ("main-out"), expected);
+}
+
 } // namespace
 } // namespace kalvo

@@ -96,7 +96,7 @@ public:
     CrashReportContent* openCrashOffer()
     {
         main->getDialogs().offerToSendCrashReport();
-        pumpMessages (100);
+        flushMessages();
         auto* window = findDialog ("Crash Report");
         return window != nullptr ? dynamic_cast<CrashReportContent*> (window->getContentComponent()) : nullptr;
     }
@@ -113,7 +113,7 @@ public:
 TEST_F (AppDialogsMainWindowTest, AboutShowsTheIconNameAndVersionOnTheSurface)
 {
     main->getDialogs().showAboutDialog();
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([] { return findDialog ("About Kalvo") != nullptr; }));
 
     auto* window = findDialog ("About Kalvo");
     ASSERT_NE (window, nullptr);
@@ -141,7 +141,7 @@ TEST_F (AppDialogsMainWindowTest, AboutShowsTheIconNameAndVersionOnTheSurface)
 TEST_F (AppDialogsMainWindowTest, AThemeSwitchRecoloursOpenWindowsAndIsSaved)
 {
     main->getDialogs().showAboutDialog();
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([] { return findDialog ("About Kalvo") != nullptr; }));
     auto* window = findDialog ("About Kalvo");
     ASSERT_NE (window, nullptr);
     const auto darkSurface = KalvoTheme::surface();
@@ -215,7 +215,7 @@ TEST_F (AppDialogsMainWindowTest, DeclineWithDontAskAgainSwitchesTheOfferOffAndS
 
     EXPECT_FALSE (main->getDialogs().getDialogSettings().askToSendCrashReports);
     EXPECT_EQ (savedPreferences, 1);
-    pumpMessages (200);
+    flushMessages();
     EXPECT_TRUE (server.getRequests().empty());
 
     // Switched off: a later start offers nothing.
@@ -232,7 +232,7 @@ TEST_F (AppDialogsMainWindowTest, ClosingTheOfferWindowAnswersNothing)
     auto* window = findDialog ("Crash Report");
     window->closeButtonPressed();
     ASSERT_TRUE (pumpUntil ([] { return findDialog ("Crash Report") == nullptr; }));
-    pumpMessages (200);
+    flushMessages();
 
     EXPECT_TRUE (server.getRequests().empty());
     EXPECT_TRUE (main->getDialogs().getDialogSettings().askToSendCrashReports);
@@ -265,7 +265,7 @@ TEST_F (AppDialogsMainWindowTest, AnUpdateFoundInteractivelyOffersTheDownloadPag
 {
     nextUpdateResult = { true, "1.4.0", {} };
     main->getDialogs().startUpdateCheck (true);
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Update Available") != nullptr; }));
 
     EXPECT_EQ (main->getStatus(), "Update available: Kalvo 1.4.0  -  see the Help menu");
     EXPECT_EQ (main->getDialogs().getAvailableUpdateVersion(), "1.4.0");
@@ -285,13 +285,14 @@ TEST_F (AppDialogsMainWindowTest, LaterAndSilentChecksLeaveOnlyTheStatusAndTheOf
 {
     nextUpdateResult = { true, "1.4.0", {} };
     main->getDialogs().startUpdateCheck (false);
-    pumpMessages (100);
+    ASSERT_TRUE (
+        pumpUntil ([this] { return main->getStatus() == "Update available: Kalvo 1.4.0  -  see the Help menu"; }));
+    flushMessages();
     EXPECT_EQ (findAlert ("Update Available"), nullptr);
-    EXPECT_EQ (main->getStatus(), "Update available: Kalvo 1.4.0  -  see the Help menu");
     EXPECT_EQ (main->getDialogs().getAvailableUpdateVersion(), "1.4.0");
 
     main->getDialogs().startUpdateCheck (true);
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Update Available") != nullptr; }));
     auto* alert = findAlert ("Update Available");
     ASSERT_NE (alert, nullptr);
     findButton (*alert, "Later")->triggerClick();
@@ -302,12 +303,12 @@ TEST_F (AppDialogsMainWindowTest, LaterAndSilentChecksLeaveOnlyTheStatusAndTheOf
     main->getStatusStrip().setStatus ("Ready");
     nextUpdateResult = { false, {}, "Could not reach the update server" };
     main->getDialogs().startUpdateCheck (false);
-    pumpMessages (100);
+    flushMessages();
     EXPECT_EQ (main->getStatus(), "Ready");
     EXPECT_EQ (findAlert ("Check for Updates"), nullptr);
 
     main->getDialogs().startUpdateCheck (true);
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Check for Updates") != nullptr; }));
     EXPECT_EQ (main->getStatus(), "");
     auto* failed = findAlert ("Check for Updates");
     ASSERT_NE (failed, nullptr);
@@ -318,13 +319,14 @@ TEST_F (AppDialogsMainWindowTest, DocumentationFallsBackToTheBuiltInManual)
 {
     browserOpens = true;
     main->getDialogs().showDocumentation();
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([this] { return ! openedUrls.isEmpty(); }));
+    flushMessages();
     EXPECT_EQ (openedUrls, juce::StringArray (main->getDialogs().getDialogSettings().documentationUrl));
     EXPECT_EQ (findDialog ("Kalvo Documentation"), nullptr);
 
     browserOpens = false;
     main->getDialogs().showDocumentation();
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([] { return findDialog ("Kalvo Documentation") != nullptr; }));
     auto* window = findDialog ("Kalvo Documentation");
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isResizable());
@@ -372,7 +374,7 @@ TEST_F (AppDialogsMainWindowTest, ProjectDetailsAreSavedAsOneUndoStepAndCancelLe
         SCOPED_TRACE (save ? "Save" : "Cancel");
         const auto changes = project().getChangeCount();
         main->getDialogs().showProjectDetailsDialog();
-        pumpMessages (50);
+        ASSERT_TRUE (pumpUntil ([] { return findAlert ("Project Details") != nullptr; }));
         auto* alert = findAlert ("Project Details");
         ASSERT_NE (alert, nullptr);
 
@@ -505,7 +507,7 @@ TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensThe
     std::vector<int> opened;
     main->getDialogs().getDialogSettings().loadDemoProject = [&opened] (int index) { opened.push_back (index); };
     main->getDialogs().showWelcomeIfNeeded();
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([] { return findDialog ("Welcome") != nullptr; }));
     auto* window = findDialog ("Welcome");
     ASSERT_NE (window, nullptr);
     auto* welcome = dynamic_cast<WelcomeDialog*> (window->getContentComponent());
@@ -514,11 +516,11 @@ TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensThe
     EXPECT_TRUE (welcome->getShowOnStartupToggle().getToggleState());
 
     welcome->getShowOnStartupToggle().triggerClick();
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntil ([this] { return savedPreferences == 1; }));
     EXPECT_TRUE (main->getDialogs().getDialogSettings().welcomeShown);
     EXPECT_EQ (savedPreferences, 1);
     welcome->getShowOnStartupToggle().triggerClick();
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntil ([this] { return savedPreferences == 2; }));
     EXPECT_FALSE (main->getDialogs().getDialogSettings().welcomeShown);
     EXPECT_EQ (savedPreferences, 2);
 
@@ -531,7 +533,7 @@ TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensThe
     else
         welcome->getStartEmptyButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([] { return findDialog ("Welcome") == nullptr; }));
-    pumpMessages (50);
+    flushMessages();
     if (numExamples > 0)
         EXPECT_EQ (opened, std::vector<int> { numExamples > 1 ? 1 : 0 });
     else
@@ -539,7 +541,7 @@ TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensThe
 
     main->getDialogs().getDialogSettings().welcomeShown = true;
     main->getDialogs().showWelcomeIfNeeded();
-    pumpMessages (50);
+    flushMessages();
     EXPECT_EQ (findDialog ("Welcome"), nullptr);
 }
 

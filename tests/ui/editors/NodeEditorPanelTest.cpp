@@ -1,4 +1,5 @@
 #include "ui/editors/NodeEditorPanel.h"
+#include "UiTestHelpers.h"
 
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
@@ -104,7 +105,7 @@ TEST_F (PanelFixture, TheFreezeToggleShowsOnlyForNodesThatDrawRandomValues)
     EXPECT_EQ (without->getNameLabel().getWidth(), 600 - 16); // 24 px wider without it
 
     withRandomness->getFreezeButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    flushMessages();
     EXPECT_TRUE (pattern->frozen);
     EXPECT_EQ (changes, juce::StringArray ("commit"));
 
@@ -128,7 +129,7 @@ TEST_F (PanelFixture, APanelKeepsItsNodesIdAndFindsNothingOnceTheNodeIsGone)
     // Renaming, freezing and the refresh do nothing without a node.
     rename (*panel, "Orphan");
     panel->getFreezeButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    flushMessages();
     for (int i = 0; i < NodeEditorPanel::slowPhaseTicks; ++i)
         panel->refreshTick();
     EXPECT_TRUE (changes.isEmpty());

@@ -88,13 +88,13 @@ TEST_F (MixerFixture, StripsFollowTheMixersConnectionsWithEmptyFramesBetween)
     int reported = 0;
     panel->onChannelCountChanged = [&reported] (int count) { reported = count; };
     panel->getChannelCountButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
     EXPECT_EQ (reported, 16);
     EXPECT_EQ (mixer.channelCount, 16);
     EXPECT_EQ (panel->getChannelCountButton().getButtonText(), "16ch");
     EXPECT_EQ (panel->getNumPlaceholders(), 13);
     panel->getChannelCountButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
     EXPECT_EQ (reported, 8);
     EXPECT_EQ (panel->getNumPlaceholders(), 5);
 }
@@ -152,7 +152,7 @@ TEST_F (MixerFixture, MuteAndSoloDecideWhichChannelsAreHeard)
             two.getSoloButton().triggerClick();
         if (c.solo1)
             one.getSoloButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        test::flushMessages();
 
         const auto [first, second] = renderHalves();
         EXPECT_EQ (first > 0.01f, c.hear1) << first;
@@ -163,7 +163,7 @@ TEST_F (MixerFixture, MuteAndSoloDecideWhichChannelsAreHeard)
             one.getMuteButton().triggerClick();
         if (panel->getSoloChannel() >= 0)
             panel->findStrip (panel->getSoloChannel())->getSoloButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        test::flushMessages();
         EXPECT_EQ (panel->getSoloChannel(), -1);
         EXPECT_FALSE (mixer.getChannelState (0).soloed);
         EXPECT_FALSE (mixer.getChannelState (1).soloed);
@@ -177,7 +177,7 @@ TEST_F (MixerFixture, ASoloedSourceDisconnectedLeavesNothingSoloed)
     ASSERT_NE (second, nullptr);
     makePanel();
     panel->findStrip (1)->getSoloButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
     ASSERT_EQ (panel->getSoloChannel(), 1);
 
     project.disconnectAll (second);
@@ -235,7 +235,7 @@ TEST_F (MixerFixture, ACCValueFromTheMidiThreadMovesTheFaderOnTheMessageThread)
     auto apply = cc.getBindings()[0].apply;
     panel->clear();
     apply (1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
 }
 
 TEST_F (MixerFixture, TheSpectrumTapsEveryChannelAndShowsTheLoudest)
@@ -292,7 +292,7 @@ TEST_F (MixerFixture, MasteringOnOffAndTheMasteringViewSlot)
     makePanel();
     EXPECT_EQ (panel->getMasteringOnButton().getButtonText(), "Mastering On");
     panel->getMasteringOnButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
     ASSERT_NE (project.getMasteringChain(), nullptr) << "the master track comes with its chain";
     EXPECT_TRUE (project.getMasteringChain()->getState().globalBypassed);
     EXPECT_EQ (panel->getMasteringOnButton().getButtonText(), "Mastering Off");

@@ -199,7 +199,7 @@ TEST_F (MainWindowPanelCallbacksTest, ANodesCardIsRebuiltAfterThePanelReturnsAnd
 
     a.rebuildNodeComponent (synth->getId());
     EXPECT_EQ (canvas().findNodeComponent (synth), oldCard); // not yet
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    flushMessages();
     auto* newCard = canvas().findNodeComponent (synth);
     ASSERT_NE (newCard, nullptr);
     EXPECT_EQ (canvas().getPrimarySelection(), newCard);
@@ -210,7 +210,7 @@ TEST_F (MainWindowPanelCallbacksTest, ANodesCardIsRebuiltAfterThePanelReturnsAnd
     const auto cards = canvas().getNodeComponents().size();
     a.rebuildNodeComponent (synth->getId());
     main->getNodeDeletion().deleteNode (synth);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    flushMessages();
     EXPECT_EQ (canvas().getNodeComponents().size(), cards - 1);
 }
 

@@ -33,6 +33,34 @@ void thin (std::vector<Note>& notes, Drop drop)
     notes = std::move (kept);
 }
 
+/** Echoes of the first count notes: each draws once and, under probability, gets a
+    copy moved later by shift beats, its velocity scaled, then adjusted. */
+template <typename Adjust>
+void addEchoes (std::vector<Note>& notes, size_t count, StructureRandom& random, float probability, double shift,
+                float velocityFactor, Adjust adjust)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (random.uniform() >= probability)
+            continue;
+        auto copy = notes[i];
+        copy.start += shift;
+        copy.velocity *= velocityFactor;
+        adjust (copy);
+        notes.push_back (copy);
+    }
+}
+
+template <typename State>
+void setRules (Generator& generator, const State& state)
+{
+    generator.setScaleRule (state.scale);
+    generator.setRhythmRule (state.rhythm);
+    generator.setHarmonyRule (state.harmony);
+    generator.setContourRule (state.contour);
+    generator.setMotiveRule (state.motive);
+}
+
 void applyRoleTweak (Generator& generator, int role)
 {
     namespace S = SectionRole;
@@ -72,11 +100,7 @@ void applyRoleTweak (Generator& generator, int role)
         default: return;
     }
 
-    generator.setScaleRule (state.scale);
-    generator.setRhythmRule (state.rhythm);
-    generator.setHarmonyRule (state.harmony);
-    generator.setContourRule (state.contour);
-    generator.setMotiveRule (state.motive);
+    setRules (generator, state);
 }
 } // namespace
 
@@ -123,17 +147,12 @@ std::vector<Note> transformNotesForRole (std::vector<Note> notes, int role, int 
         case S::b:
         case S::variation:
             scaleVelocities (notes, 1.15f, 0.1f, 1.0f);
-            for (size_t i = 0; i < firstCount; ++i)
-            {
-                if (random.uniform() >= 0.15f)
-                    continue;
-                auto copy = notes[i];
-                copy.start += 0.25;
-                copy.velocity *= 0.75f;
-                if (! drums)
-                    copy.pitch = snap (copy.pitch - (int) ((random.uniform() - 0.5f) * -4.0f));
-                notes.push_back (copy);
-            }
+            addEchoes (notes, firstCount, random, 0.15f, 0.25, 0.75f,
+                       [&] (Note& copy)
+                       {
+                           if (! drums)
+                               copy.pitch = snap (copy.pitch - (int) ((random.uniform() - 0.5f) * -4.0f));
+                       });
             break;
         case S::chorus:
         case S::drop:
@@ -183,15 +202,7 @@ std::vector<Note> transformNotesForRole (std::vector<Note> notes, int role, int 
             break;
         case S::buildup:
             scaleVelocities (notes, 0.95f, 0.3f, 1.0f);
-            for (size_t i = 0; i < firstCount; ++i)
-            {
-                if (random.uniform() >= 0.25f)
-                    continue;
-                auto copy = notes[i];
-                copy.start += 0.125;
-                copy.velocity *= 0.8f;
-                notes.push_back (copy);
-            }
+            addEchoes (notes, firstCount, random, 0.25f, 0.125, 0.8f, [] (Note&) {});
             break;
         case S::outro:
         case S::e:
@@ -229,11 +240,7 @@ void addPatternRoleVariations (Pattern& pattern, int kind, const std::vector<int
             applyRoleTweak (*generator, roles[(size_t) i]);
             const auto before = pattern.getNumStates();
             generator->captureVariationsIntoPattern (pattern, 1, length);
-            generator->setScaleRule (learned.scale);
-            generator->setContourRule (learned.contour);
-            generator->setHarmonyRule (learned.harmony);
-            generator->setMotiveRule (learned.motive);
-            generator->setRhythmRule (learned.rhythm);
+            setRules (*generator, learned);
             if (pattern.getNumStates() == before)
                 break;
         }

@@ -103,14 +103,6 @@ void DromkoEditorPanel::setupControls()
     waveBox.onChange = [this] { pushChannelToPlugin(); };
     addAndMakeVisible (waveBox);
 
-    struct KnobSetup
-    {
-        ParamKnob& knob;
-        double minimum, maximum, interval, defaultValue, skewMidPoint;
-        const char *suffix, *title, *readout;
-        int decimals;
-    };
-
     const KnobSetup setups[] = {
         { tuneKnob, -24, 24, 0.1, 0, 0, " st", "Oscillator Tune", "Tune", 1 },
         { sweepKnob, 0.001, 1, 0.001, 0.05, 0.08, " s", "Pitch Decay", "Pitch Decay", 2 },
@@ -124,45 +116,36 @@ void DromkoEditorPanel::setupControls()
         { driveKnob, 0, 1, 0.01, 0, 0, "", "Drive", "Drive", 2 },
         { channelLevelKnob, 0, 1, 0.01, 0.7, 0, "", "Channel Level", "Ch Level", 2 },
         { channelPanKnob, -1, 1, 0.01, 0, 0, "", "Channel Pan", "Ch Pan", 2 },
-        { masterKnob, 0, 1, 0.01, 0.7, 0, "", "Master Level", "Master Level", 2 },
     };
+    const KnobSetup master[] = { { masterKnob, 0, 1, 0.01, 0.7, 0, "", "Master Level", "Master Level", 2 } };
 
+    setupKnobs (setups, [this] { pushChannelToPlugin(); });
+    setupKnobs (master,
+                [this]
+                {
+                    if (auto* plugin = getDromkoPlugin())
+                        writeValue (*plugin, "masterLevel", plugin->masterLevel,
+                                    (float) masterKnob.getSlider().getValue());
+                    if (onNodeChanged)
+                        onNodeChanged (false);
+                });
     for (const auto& s : setups)
-    {
-        s.knob.setRange (s.minimum, s.maximum, s.interval, s.defaultValue);
-        auto& slider = s.knob.getSlider();
-        if (s.skewMidPoint != 0)
-            slider.setSkewFactorFromMidPoint (s.skewMidPoint);
-        slider.setTextValueSuffix (s.suffix);
-        slider.setTitle (s.title);
-        slider.onValueChange = [this] { pushChannelToPlugin(); };
         addAndMakeVisible (s.knob);
-    }
-
-    masterKnob.getSlider().onValueChange = [this]
-    {
-        if (auto* plugin = getDromkoPlugin())
-            writeValue (*plugin, "masterLevel", plugin->masterLevel, (float) masterKnob.getSlider().getValue());
-        if (onNodeChanged)
-            onNodeChanged (false);
-    };
+    addAndMakeVisible (masterKnob);
 
     setupOutputKnobs ({}, {});
     setupHeaderButtons (true);
 
-    for (const auto& s : setups)
-        setupSliderReadout (s.knob.getSlider(), s.readout, s.suffix, s.decimals);
     setupSliderReadout (output.gainKnob.getSlider(), "Node Gain", " dB", 1);
     setupSliderReadout (output.panKnob.getSlider(), "Node Pan", "", 2);
 }
 
 ParamKnob* DromkoEditorPanel::findKnob (const juce::String& title)
 {
-    for (auto* knob : { &tuneKnob, &sweepKnob, &noiseLevelKnob, &noiseColorKnob, &attackKnob, &holdKnob, &decayKnob,
-                        &cutoffKnob, &resoKnob, &driveKnob, &channelLevelKnob, &channelPanKnob, &masterKnob })
-        if (knob->getSlider().getTitle() == title)
-            return knob;
-    return nullptr;
+    return findKnobTitled ({ &tuneKnob, &sweepKnob, &noiseLevelKnob, &noiseColorKnob, &attackKnob, &holdKnob,
+                             &decayKnob, &cutoffKnob, &resoKnob, &driveKnob, &channelLevelKnob, &channelPanKnob,
+                             &masterKnob },
+                           title);
 }
 
 void DromkoEditorPanel::setNode (CompositionNode* node)

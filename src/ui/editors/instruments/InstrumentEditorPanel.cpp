@@ -18,6 +18,29 @@ PluginNode* InstrumentEditorPanel::getPluginNode() const
     return node != nullptr ? node->asPluginNode() : nullptr;
 }
 
+void InstrumentEditorPanel::setupKnobs (std::span<const KnobSetup> setups, const std::function<void()>& changed)
+{
+    for (const auto& s : setups)
+    {
+        s.knob.setRange (s.minimum, s.maximum, s.interval, s.defaultValue);
+        auto& slider = s.knob.getSlider();
+        if (s.skewMidPoint != 0)
+            slider.setSkewFactorFromMidPoint (s.skewMidPoint);
+        slider.setTextValueSuffix (s.suffix);
+        slider.setTitle (s.title);
+        slider.onValueChange = changed;
+        setupSliderReadout (slider, s.readout, s.suffix, s.decimals);
+    }
+}
+
+ParamKnob* InstrumentEditorPanel::findKnobTitled (const std::vector<ParamKnob*>& knobs, const juce::String& title)
+{
+    for (auto* knob : knobs)
+        if (knob->getSlider().getTitle() == title)
+            return knob;
+    return nullptr;
+}
+
 void InstrumentEditorPanel::setupOutputKnobs (const juce::String& gainTooltip, const juce::String& panTooltip)
 {
     // The song automation hook matches these sliders by the titles "Node Gain" and "Node Pan".

@@ -6,6 +6,8 @@
 #include "ui/widgets/UiFrameClock.h"
 
 #include <functional>
+#include <span>
+#include <vector>
 
 namespace kalvo
 {
@@ -68,6 +70,19 @@ public:
     InstrumentPortrait& getPortrait() noexcept { return portrait; }
 
 protected:
+    /** One knob: its range (skew mid-point 0: none), suffix, slider title and readout label. */
+    struct KnobSetup
+    {
+        ParamKnob& knob;
+        double minimum, maximum, interval, defaultValue, skewMidPoint;
+        const char *suffix, *title, *readout;
+        int decimals;
+    };
+    /** Sets each knob up as listed; a value change calls changed. */
+    void setupKnobs (std::span<const KnobSetup> setups, const std::function<void()>& changed);
+    /** The knob whose slider has this title, or null. */
+    static ParamKnob* findKnobTitled (const std::vector<ParamKnob*>& knobs, const juce::String& title);
+
     void setupOutputKnobs (const juce::String& gainTooltip, const juce::String& panTooltip);
     void setupHeaderButtons (bool showRandomize);
     void finishSetup();

@@ -74,36 +74,19 @@ void LiruneEditorPanel::setupControls()
     for (auto* box : { &voiceTypeBox, &voiceModeBox })
         box->onChange = [this] { applyControlsToPlugin(); };
 
-    struct KnobSetup
-    {
-        ParamKnob& knob;
-        double minimum, maximum, interval, value, skewMidPoint;
-        const char *suffix, *title;
-        int decimals;
-    };
     const KnobSetup setups[] = {
-        { shiftKnob, -1, 1, 0.01, 0, 0, "", "Formant Shift", 2 },
-        { breathKnob, 0, 1, 0.01, 0, 0, "", "Breathiness", 2 },
-        { vibratoKnob, 0, 1, 0.01, 0, 0, "", "Vibrato Depth", 2 },
-        { rateKnob, 0.5, 12, 0.1, 5, 0, " Hz", "Vibrato Rate", 1 },
-        { loopKnob, 0.25, 32, 0.25, 4, 4, " beats", "Loop Length", 2 },
-        { speedKnob, 0.1, 4, 0.01, 1, 1, "", "Phoneme Speed", 2 },
-        { sharpKnob, 0, 1, 0.01, 0.5, 0, "", "Consonant Sharpness", 2 },
-        { blendKnob, 0, 1, 0.01, 0.5, 0, "", "Vowel Blend", 2 },
-        { voicesKnob, 1, 16, 1, 4, 0, "", "Voices", 0 },
-        { levelKnob, 0, 1, 0.01, 0.7, 0, "", "Master Level", 2 },
+        { shiftKnob, -1, 1, 0.01, 0, 0, "", "Formant Shift", "Formant Shift", 2 },
+        { breathKnob, 0, 1, 0.01, 0, 0, "", "Breathiness", "Breathiness", 2 },
+        { vibratoKnob, 0, 1, 0.01, 0, 0, "", "Vibrato Depth", "Vibrato Depth", 2 },
+        { rateKnob, 0.5, 12, 0.1, 5, 0, " Hz", "Vibrato Rate", "Vibrato Rate", 1 },
+        { loopKnob, 0.25, 32, 0.25, 4, 4, " beats", "Loop Length", "Loop Length", 2 },
+        { speedKnob, 0.1, 4, 0.01, 1, 1, "", "Phoneme Speed", "Phoneme Speed", 2 },
+        { sharpKnob, 0, 1, 0.01, 0.5, 0, "", "Consonant Sharpness", "Consonant Sharpness", 2 },
+        { blendKnob, 0, 1, 0.01, 0.5, 0, "", "Vowel Blend", "Vowel Blend", 2 },
+        { voicesKnob, 1, 16, 1, 4, 0, "", "Voices", "Voices", 0 },
+        { levelKnob, 0, 1, 0.01, 0.7, 0, "", "Master Level", "Master Level", 2 },
     };
-    for (const auto& s : setups)
-    {
-        s.knob.setRange (s.minimum, s.maximum, s.interval, s.value);
-        auto& slider = s.knob.getSlider();
-        if (s.skewMidPoint != 0)
-            slider.setSkewFactorFromMidPoint (s.skewMidPoint);
-        slider.setTextValueSuffix (s.suffix);
-        slider.setTitle (s.title);
-        slider.onValueChange = [this] { applyControlsToPlugin(); };
-        setupSliderReadout (slider, s.title, s.suffix, s.decimals);
-    }
+    setupKnobs (setups, [this] { applyControlsToPlugin(); });
     loopKnob.getSlider().onValueChange = [this]
     {
         if (auto* node = getPluginNode())
@@ -166,13 +149,7 @@ std::vector<ParamKnob*> LiruneEditorPanel::allKnobs()
     return knobs;
 }
 
-ParamKnob* LiruneEditorPanel::findKnob (const juce::String& title)
-{
-    for (auto* knob : allKnobs())
-        if (knob->getSlider().getTitle() == title)
-            return knob;
-    return nullptr;
-}
+ParamKnob* LiruneEditorPanel::findKnob (const juce::String& title) { return findKnobTitled (allKnobs(), title); }
 
 void LiruneEditorPanel::setNode (CompositionNode* node)
 {

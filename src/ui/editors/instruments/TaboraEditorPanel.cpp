@@ -148,13 +148,6 @@ void TaboraEditorPanel::setupControls()
         addAndMakeVisible (*box);
     }
 
-    struct KnobSetup
-    {
-        ParamKnob& knob;
-        double minimum, maximum, interval, defaultValue, skewMidPoint;
-        const char *suffix, *title, *readout;
-        int decimals;
-    };
     const KnobSetup setups[] = {
         { cutoffKnob, 20, 20000, 1, 8000, 1000, " Hz", "Filter Frequency", "Filter Freq", 0 },
         { resonanceKnob, 0, 1, 0.01, 0, 0, "", "Filter Resonance", "Filter Reso", 2 },
@@ -177,17 +170,7 @@ void TaboraEditorPanel::setupControls()
     ampEnvelope.setTooltip ("Amp envelope  -  drag the four points");
     filterEnvelope.setTooltip ("Filter envelope  -  drag the four points");
 
-    for (const auto& s : setups)
-    {
-        s.knob.setRange (s.minimum, s.maximum, s.interval, s.defaultValue);
-        auto& slider = s.knob.getSlider();
-        if (s.skewMidPoint != 0)
-            slider.setSkewFactorFromMidPoint (s.skewMidPoint);
-        slider.setTextValueSuffix (s.suffix);
-        slider.setTitle (s.title);
-        slider.onValueChange = [this] { applyControlsToPlugin(); };
-        setupSliderReadout (slider, s.readout, s.suffix, s.decimals);
-    }
+    setupKnobs (setups, [this] { applyControlsToPlugin(); });
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              &cutoffKnob, &resonanceKnob, &envAmountKnob, &ampEnvelope, &filterEnvelope, &lfoRateKnob, &lfoDepthKnob })
         addAndMakeVisible (c);
@@ -215,13 +198,7 @@ std::vector<ParamKnob*> TaboraEditorPanel::allKnobs()
     return knobs;
 }
 
-ParamKnob* TaboraEditorPanel::findKnob (const juce::String& title)
-{
-    for (auto* knob : allKnobs())
-        if (knob->getSlider().getTitle() == title)
-            return knob;
-    return nullptr;
-}
+ParamKnob* TaboraEditorPanel::findKnob (const juce::String& title) { return findKnobTitled (allKnobs(), title); }
 
 juce::ComboBox* TaboraEditorPanel::findBox (const juce::String& title)
 {

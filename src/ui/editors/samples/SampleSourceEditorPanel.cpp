@@ -9,6 +9,8 @@
 #include "ui/editors/EditorPanelActions.h"
 #include "ui/editors/samples/SampleSourcePanelSupport.h"
 
+#include <random>
+
 namespace kalvo
 {
 
@@ -140,6 +142,29 @@ void SampleSourceEditorPanel::showLoadFileDialog (const juce::String& patterns)
             if (safe != nullptr)
                 safe->loadFile (picked.file);
         });
+}
+
+void SampleSourceEditorPanel::loadRandomLibraryWave()
+{
+    static std::mt19937 random { std::random_device {}() };
+    loadLibraryWave (samplepanel::randomLibraryItem (random));
+}
+
+void SampleSourceEditorPanel::addLibraryButtons (const juce::String& randomTip)
+{
+    libraryButton = &toolbar.addButton ("Wave Library", "Load a sample from the built-in wave library",
+                                        [this] { showWaveLibraryMenu(); });
+    // Downloading from the web is not offered: the button stays, disabled, and says so.
+    downloadButton = &toolbar.addButton ("YT", "Downloading audio from a web link is not available", [] {});
+    downloadButton->setTitle ("Download from URL");
+    downloadButton->setEnabled (false);
+    toolbar.addRandomizeButton ([this] { loadRandomLibraryWave(); }, randomTip);
+}
+
+void SampleSourceEditorPanel::addScrubButton()
+{
+    scrubButton = &toolbar.addButton ("Tapewalk", "Scrub the waveform with the mouse", [this] { toggleScrubMode(); });
+    scrubButton->setTitle ("Tapewalk Audio Scrubber");
 }
 
 void SampleSourceEditorPanel::showWaveLibraryMenu()

@@ -32,6 +32,8 @@ public:
     virtual bool loadFile (const juce::File& file) = 0;
     /** The library entry of a menu item id (index + 1); ids outside do nothing. */
     virtual void loadLibraryWave (int itemId) = 0;
+    /** A library wave drawn at random, loaded as its menu item would be. */
+    void loadRandomLibraryWave();
     void showWaveLibraryMenu();
     void setRecordingActive (bool active);
 
@@ -42,6 +44,7 @@ public:
     bool commitScrubTake();
     bool isScrubMode() const noexcept { return scrubMode; }
     juce::TextButton* getScrubButton() noexcept { return scrubButton; }
+    juce::TextButton* getDownloadButton() noexcept { return downloadButton; }
     juce::Slider& getScrubWindowSlider() noexcept { return scrubWindowSlider; }
 
     EditorToolbar& getToolbar() noexcept { return toolbar; }
@@ -78,6 +81,11 @@ protected:
     void showSaveWholeFileDialog();
     /** Views holding the node's tracks let go of them: they are about to be made again. */
     void releaseTracks();
+    /** The toolbar's "Wave Library" button, the download button (there, but disabled) and
+        the dice that loads a random library wave (randomTip: its tooltip). */
+    void addLibraryButtons (const juce::String& randomTip);
+    /** The toolbar's "Tapewalk" button (scrubButton). */
+    void addScrubButton();
     /** The "Tapewalk" toolbar button, the window slider and the display's scrub hooks. */
     void addScrubControls (juce::TextButton& button, std::function<void (double, double, bool)>& onScrub,
                            std::function<float()>& scrubPosition);
@@ -87,6 +95,7 @@ protected:
 
     EditorToolbar toolbar;
     juce::TextButton* libraryButton = nullptr;
+    juce::TextButton* downloadButton = nullptr;
     FileDragButton wavButton { "WAV" };
     juce::TextButton recordButton;
     juce::TextButton* scrubButton = nullptr;

@@ -11,20 +11,12 @@
 #include "ui/editors/EditorPanelActions.h"
 #include "ui/editors/samples/SampleSourcePanelSupport.h"
 
-#include <random>
-
 namespace kalvo
 {
 
 namespace
 {
 constexpr float auditionVelocity = 0.8f;
-
-std::mt19937& libraryRandom()
-{
-    static std::mt19937 random { std::random_device {}() };
-    return random;
-}
 } // namespace
 
 SlicerEditorPanel::SlicerEditorPanel (CompositionNode* node) : SampleSourceEditorPanel (node, true)
@@ -66,13 +58,7 @@ void SlicerEditorPanel::buildToolbar()
 {
     toolbar.addButton ("Load File", "Load an audio file from disk", [this] { showLoadFileDialog(); })
         .setTitle ("Load Audio File");
-    libraryButton = &toolbar.addButton ("Wave Library", "Load a sample from the built-in wave library",
-                                        [this] { showWaveLibraryMenu(); });
-    // Downloading from the web is not offered: the button stays, disabled, and says so.
-    downloadButton = &toolbar.addButton ("YT", "Downloading audio from a web link is not available", [] {});
-    downloadButton->setTitle ("Download from URL");
-    downloadButton->setEnabled (false);
-    toolbar.addRandomizeButton ([this] { loadRandomLibraryWave(); }, "Random wave from the library, re-sliced");
+    addLibraryButtons ("Random wave from the library, re-sliced");
     toolbar.addSeparator();
     toolbar.addButton ("Detect", "Detect transients; Sensitivity sets the threshold", [this] { detectTransients(); })
         .setTitle ("Detect Transients");
@@ -83,9 +69,7 @@ void SlicerEditorPanel::buildToolbar()
     toolbar.addSeparator();
     toolbar.addButton ("To Waveform", "Send slices to a Waveform node", [this] { sendToWaveform(); })
         .setTitle ("Send to Waveform");
-    auto& scrub = toolbar.addButton ("Tapewalk", "Scrub the waveform with the mouse", [this] { toggleScrubMode(); });
-    scrub.setTitle ("Tapewalk Audio Scrubber");
-    scrubButton = &scrub;
+    addScrubButton();
 }
 
 Slicer* SlicerEditorPanel::getSlicer() const { return kindCast<Slicer> (getNode()); }
@@ -141,8 +125,6 @@ void SlicerEditorPanel::loadLibraryWave (int itemId)
                                s->applyTransientDetection();
                        });
 }
-
-void SlicerEditorPanel::loadRandomLibraryWave() { loadLibraryWave (samplepanel::randomLibraryItem (libraryRandom())); }
 
 void SlicerEditorPanel::showLoadFileDialog()
 {

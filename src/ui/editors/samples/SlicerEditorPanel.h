@@ -36,7 +36,6 @@ public:
         transients; false (node unchanged, status message) when it has no usable audio. */
     bool loadFile (const juce::File& file) override;
     void loadLibraryWave (int itemId) override;
-    void loadRandomLibraryWave();
     void showLoadFileDialog();
     void showSaveWavDialog();
     void detectTransients();
@@ -50,7 +49,6 @@ public:
     Slicer* getSlicer() const;
     SlicerWaveformDisplay& getDisplay() noexcept { return display; }
     juce::Slider& getSensitivitySlider() noexcept { return sensitivitySlider; }
-    juce::TextButton* getDownloadButton() noexcept { return downloadButton; }
 
     static bool isRexFileName (const juce::String& path);
     static bool isAcceptedFileName (const juce::String& path);
@@ -69,7 +67,6 @@ private:
     void buildToolbar();
 
     SlicerWaveformDisplay display;
-    juce::TextButton* downloadButton = nullptr;
     juce::Slider sensitivitySlider;
     juce::Label sensitivityLabel { {}, "Sensitivity" };
 

@@ -12,20 +12,12 @@
 #include "ui/look/KalvoTheme.h"
 #include "ui/look/PopupOptions.h"
 
-#include <random>
-
 namespace kalvo
 {
 
 namespace
 {
 constexpr int modeButtonWidth = 60;
-
-std::mt19937& libraryRandom()
-{
-    static std::mt19937 random { std::random_device {}() };
-    return random;
-}
 } // namespace
 
 WaveformEditorPanel::WaveformEditorPanel (CompositionNode* node) : SampleSourceEditorPanel (node, true)
@@ -58,13 +50,7 @@ void WaveformEditorPanel::buildToolbar()
 {
     auto& load = toolbar.addButton ("Load File", "Load an audio file from disk", [this] { showLoadFileDialog(); });
     load.setTitle ("Load Audio File");
-    libraryButton = &toolbar.addButton ("Wave Library", "Load a sample from the built-in wave library",
-                                        [this] { showWaveLibraryMenu(); });
-    // Downloading from the web is not offered: the button stays, disabled, and says so.
-    downloadButton = &toolbar.addButton ("YT", "Downloading audio from a web link is not available", [] {});
-    downloadButton->setTitle ("Download from URL");
-    downloadButton->setEnabled (false);
-    toolbar.addRandomizeButton ([this] { loadRandomLibraryWave(); }, "Random wave from the library");
+    addLibraryButtons ("Random wave from the library");
     toolbar.addSeparator();
     toolbar.addButton ("Reset", "Reset the loop region", [this] { resetRegions(); });
     toolbar.addButton ("/2", "Halve the loop length", [this] { halveLength(); }).setTitle ("Halve Duration");
@@ -78,9 +64,7 @@ void WaveformEditorPanel::buildToolbar()
     routingButton->setTitle ("Toggle Routing View");
     toolbar.addButton ("To Slicer", "Send this audio to a Slicer node", [this] { convertToSlicer(); })
         .setTitle ("Convert to Slicer");
-    auto& scrub = toolbar.addButton ("Tapewalk", "Scrub the waveform with the mouse", [this] { toggleScrubMode(); });
-    scrub.setTitle ("Tapewalk Audio Scrubber");
-    scrubButton = &scrub;
+    addScrubButton();
 }
 
 bool WaveformEditorPanel::canScrub() const
@@ -128,11 +112,6 @@ bool WaveformEditorPanel::loadFile (const juce::File& file)
 }
 
 void WaveformEditorPanel::loadLibraryWave (int itemId) { reloadLibraryWave (itemId, true); }
-
-void WaveformEditorPanel::loadRandomLibraryWave()
-{
-    loadLibraryWave (samplepanel::randomLibraryItem (libraryRandom()));
-}
 
 void WaveformEditorPanel::showLoadFileDialog()
 {

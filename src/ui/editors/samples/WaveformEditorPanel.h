@@ -35,7 +35,6 @@ public:
 
     bool loadFile (const juce::File& file) override;
     void loadLibraryWave (int itemId) override;
-    void loadRandomLibraryWave();
     void showLoadFileDialog();
     void showSaveWavDialog();
     void resetRegions();
@@ -51,7 +50,6 @@ public:
     WaveLaneControlStrip& getLaneStrip (int lane) noexcept { return *laneStrips[(size_t) lane]; }
     juce::TextButton* getStretchButton() noexcept { return stretchButton; }
     juce::TextButton* getRoutingButton() noexcept { return routingButton; }
-    juce::TextButton* getDownloadButton() noexcept { return downloadButton; }
 
     void resized() override;
 
@@ -65,7 +63,7 @@ private:
     void buildToolbar();
 
     WaveformDisplay display;
-    juce::TextButton *downloadButton = nullptr, *stretchButton = nullptr, *routingButton = nullptr;
+    juce::TextButton *stretchButton = nullptr, *routingButton = nullptr;
     std::array<std::unique_ptr<WaveLaneControlStrip>, 4> laneStrips;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformEditorPanel)

@@ -1,4 +1,5 @@
 #include "ui/editors/generator/GeneratorEditorPanel.h"
+#include "UiTestHelpers.h"
 
 #include "composition/generators/ConductorSettings.h"
 #include "composition/generators/Generator.h"
@@ -45,7 +46,7 @@ struct GeneratorPanelFixture : public ::testing::Test
     }
 
     GeneratorState& state() { return generator->getActiveStateData(); }
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+    static void pump() { flushMessages(); }
 };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "ui/editors/instruments/InstrumentEditorPanel.h"
+#include "UiTestHelpers.h"
 
 #include "composition/plugins/PluginNode.h"
 #include "support/ProjectTestHelpers.h"
@@ -64,7 +65,7 @@ TEST_F (InstrumentPanelFixture, SetupRefreshesRegistersAndBindingDoesBothAgain)
 
     panel->getOutputControls().randomizeButton.triggerClick();
     panel->getOutputControls().presetsButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    flushMessages();
     EXPECT_EQ (panel->randomizations, 1);
     EXPECT_EQ (panel->presetMenus, 1);
 }

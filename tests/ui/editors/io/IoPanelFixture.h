@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UiTestHelpers.h"
 #include "composition/patterns/Pattern.h"
 #include "core/project/KalvoProject.h"
 #include "support/ChildProcessHelpers.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 
 namespace kalvo::test
@@ -64,21 +64,6 @@ struct IoPanelFixture : public ::testing::Test
     KalvoProject& project = *p.project;
     juce::StringArray changes, statusMessages;
 };
-
-/** Runs every message posted so far (a button's click, a text field's Return
-    and focus loss are delivered as messages). */
-inline void flushMessages()
-{
-    auto reached = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([reached] { *reached = true; });
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-            return reached->load();
-        },
-        conditionWaitMs));
-}
 
 /** Types into a text field as a person does and presses Return. */
 inline void typeAndReturn (juce::TextEditor& field, const juce::String& text)

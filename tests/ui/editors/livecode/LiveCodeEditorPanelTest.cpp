@@ -53,7 +53,7 @@ struct LiveCodePanelFixture : public ::testing::Test
         }
     }
 
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
+    static void pump() { flushMessages(); }
 
     /** The clock's part: note-ons from the node while it moves to that beat in small steps. */
     void playTo (double from, double to)

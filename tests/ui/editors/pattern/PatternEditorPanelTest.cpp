@@ -1,4 +1,5 @@
 #include "ui/editors/pattern/PatternEditorPanel.h"
+#include "UiTestHelpers.h"
 
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
@@ -30,7 +31,7 @@ struct PatternPanelFixture : public ::testing::Test
         panel->setSize (1000, panel->getPreferredHeight());
     }
 
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+    static void pump() { flushMessages(); }
 };
 } // namespace
 

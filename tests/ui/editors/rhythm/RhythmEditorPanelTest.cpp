@@ -46,7 +46,7 @@ struct RhythmPanelFixture : public ::testing::Test
         panel->setSize (1000, panel->getPreferredHeight());
     }
 
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+    static void pump() { flushMessages(); }
     juce::String tree() const { return rhythm->saveState().toXmlString(); }
 };
 } // namespace

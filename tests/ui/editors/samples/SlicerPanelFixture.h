@@ -1,11 +1,11 @@
 #pragma once
 
+#include "DisplayDrag.h"
 #include "audio/samples/SlicerPlugin.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/sampling/Slicer.h"
 #include "core/host/KalvoEngine.h"
 #include "support/AudioFileTestHelpers.h"
-#include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
 #include "ui/editors/samples/SlicerEditorPanel.h"
 
@@ -97,15 +97,7 @@ struct SlicerPanelFixture : public ::testing::Test, public ManualClockProject
         return { (float) d.fracToX (sample / frames), d.getWaveformArea().getCentreY() };
     }
 
-    /** A press, a drag in steps (none when to is from: a click) and a release. */
-    void drag (juce::Point<float> from, juce::Point<float> to)
-    {
-        auto& d = display();
-        d.mouseDown (mouseEventOn (d, from, from));
-        for (int i = 1; i <= 4 && to != from; ++i)
-            d.mouseDrag (mouseEventOn (d, from + (to - from) * (i / 4.0f), from));
-        d.mouseUp (mouseEventOn (d, to, from));
-    }
+    void drag (juce::Point<float> from, juce::Point<float> to) { dragOnDisplay (display(), from, to); }
 
     juce::File folder = juce::File::createTempFile ("kalvo_slicer_panel");
     Slicer* slicer = nullptr;

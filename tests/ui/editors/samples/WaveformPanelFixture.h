@@ -1,9 +1,9 @@
 #pragma once
 
+#include "DisplayDrag.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/sampling/Waveform.h"
 #include "support/AudioFileTestHelpers.h"
-#include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
 #include "ui/editors/samples/WaveformEditorPanel.h"
 
@@ -88,16 +88,7 @@ struct WaveformPanelFixture : public ::testing::Test, public ManualClockProject
         return { (float) d.beatsToX (beats), y };
     }
 
-    /** A press, a drag in steps (none when to is from: a click) and a release, as JUCE hands
-        them to the display. */
-    void drag (juce::Point<float> from, juce::Point<float> to)
-    {
-        auto& d = display();
-        d.mouseDown (mouseEventOn (d, from, from));
-        for (int i = 1; i <= 4 && to != from; ++i)
-            d.mouseDrag (mouseEventOn (d, from + (to - from) * (i / 4.0f), from));
-        d.mouseUp (mouseEventOn (d, to, from));
-    }
+    void drag (juce::Point<float> from, juce::Point<float> to) { dragOnDisplay (display(), from, to); }
 
     juce::File folder = juce::File::createTempFile ("kalvo_waveform_panel");
     Waveform* waveform = nullptr;

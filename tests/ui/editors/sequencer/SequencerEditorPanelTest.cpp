@@ -1,4 +1,5 @@
 #include "ui/editors/sequencer/SequencerEditorPanel.h"
+#include "UiTestHelpers.h"
 
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
@@ -111,7 +112,7 @@ TEST_F (SequencerPanelFixture, EndModeJumpAndClearWriteTheNodeAndReportTheirChan
     sequencer->setStep (3, 2);
     sequencer->position = 5;
     panel->getClearButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    flushMessages();
     EXPECT_EQ (sequencer->getStep (3), Sequencer::emptyStep);
     EXPECT_EQ (sequencer->position, 0);
     EXPECT_EQ (changes.joinIntoString (" "), "commit live live commit"); // 1 was shown already: no change

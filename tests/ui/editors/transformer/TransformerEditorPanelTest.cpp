@@ -1,4 +1,5 @@
 #include "ui/editors/transformer/TransformerEditorPanel.h"
+#include "UiTestHelpers.h"
 
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
@@ -67,7 +68,7 @@ struct TransformerPanelFixture : public ::testing::Test
         ASSERT_EQ (combo->getText(), item);
     }
 
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+    static void pump() { flushMessages(); }
 };
 } // namespace
 
