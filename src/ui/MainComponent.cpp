@@ -32,6 +32,8 @@
 #include "ui/scenes/ScenePanel.h"
 #include "ui/window/PreferencesController.h"
 #include "ui/window/PresetActions.h"
+#include "ui/window/ProjectIdleTicker.h"
+#include "ui/widgets/UiFrameClock.h"
 #include "ui/window/ProjectFiles.h"
 #include "ui/window/RecentProjects.h"
 #include "ui/window/RecoveryController.h"
@@ -54,6 +56,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
     setup.dialogColours = { [] { return KalvoTheme::background(); }, [] { return KalvoTheme::surface(); } };
     engineHost = std::make_unique<KalvoEngine> (std::move (setup));
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
+    idleTicker = std::make_unique<ProjectIdleTicker> (*project);
     controlInputs = std::make_unique<ControlInputs> (*project);
 
     // The project reports what it could not play (song playback).
@@ -106,6 +109,8 @@ MainComponent::MainComponent (const juce::File& launchFile)
     undo->startNewHistory();
     startTimerHz (timerHz);
     juce::Desktop::getInstance().addGlobalMouseListener (&ctrlClickReset);
+    // The window's own vertical blanks run the frames, so idle frames wake nothing more.
+    UiFrameClock::Pump::instance().followVBlankOf (this);
 }
 
 void MainComponent::buildControllers()
@@ -298,6 +303,7 @@ void MainComponent::wireControllers()
 
 MainComponent::~MainComponent()
 {
+    UiFrameClock::Pump::instance().followVBlankOf (nullptr);
     // Nothing is laid out any more while the views go.
     workspace.reset();
     dialogs->cancelPendingCalls();
@@ -346,6 +352,7 @@ MainComponent::~MainComponent()
     project->statusCallback = nullptr;
     project->shutdownPlayback();
     controlInputs.reset();
+    idleTicker.reset();
     project.reset();
     engineHost.reset();
 }

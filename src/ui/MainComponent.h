@@ -26,6 +26,7 @@ class GroupActions;
 class KalvoEngine;
 class KalvoMenuModel;
 class KalvoProject;
+class ProjectIdleTicker;
 class LiveInput;
 class MainToolbar;
 class NodeAdding;
@@ -165,6 +166,7 @@ private:
     // Created in this order and released in reverse: the project uses the engine.
     std::unique_ptr<KalvoEngine> engineHost;
     std::unique_ptr<KalvoProject> project;
+    std::unique_ptr<ProjectIdleTicker> idleTicker;
     std::unique_ptr<ControlInputs> controlInputs; // uses the project; goes before it
     StatusStrip statusStrip;
     std::unique_ptr<NodeCanvas> canvas; // shows the project's nodes; goes before the project

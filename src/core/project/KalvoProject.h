@@ -488,6 +488,10 @@ public:
     /** Message thread, 60 times a second. */
     void onIdleTick();
     static constexpr int idleTickHz = 60;
+    /** False while another 60 Hz source calls onIdleTick (the window's frame clock), so
+        the project's own timer rests and the two share their wake-ups; true starts it again. */
+    void setOwnIdleTimer (bool shouldRun);
+    bool hasOwnIdleTimer() const noexcept { return callbackTimer.isTimerRunning(); }
 
     /** Reseeds the arrangement's generator and every node. */
     void setRandomSeed (std::uint64_t seed);

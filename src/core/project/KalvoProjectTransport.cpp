@@ -479,6 +479,14 @@ void KalvoProject::onIdleTick()
         sendTransportToMidiOutputs (false, clock.getPosition());
 }
 
+void KalvoProject::setOwnIdleTimer (bool shouldRun)
+{
+    if (! shouldRun)
+        callbackTimer.stopTimer();
+    else if (! callbackTimer.isTimerRunning())
+        callbackTimer.startTimerHz (idleTickHz);
+}
+
 void KalvoProject::setRandomSeed (std::uint64_t seed)
 {
     arrangementPlayer.setRandomSeed (seed);

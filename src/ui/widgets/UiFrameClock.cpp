@@ -15,7 +15,7 @@ class PumpTimer : public juce::Timer
 {
 public:
     explicit PumpTimer (UiFrameClock::Pump& p) : pump (p) {}
-    void timerCallback() override { pump.timerCallback(); }
+    void timerCallback() override { pump.timerFired (juce::Time::getMillisecondCounterHiRes()); }
 
 private:
     UiFrameClock::Pump& pump;
@@ -31,6 +31,7 @@ UiFrameClock::Pump& UiFrameClock::Pump::instance()
 UiFrameClock::Pump::~Pump()
 {
     entries.clear();
+    vBlankAttachment.reset();
 
     if (timer != nullptr)
         timer->stopTimer();
@@ -159,6 +160,61 @@ void UiFrameClock::Pump::timerCallback()
             entries.end());
         updateTimer();
     }
+}
+
+void UiFrameClock::Pump::followVBlankOf (juce::Component* component)
+{
+    vBlankAttachment.reset();
+    lastVBlankMs = -1.0e9;
+    nextFrameMs = 0.0;
+
+    if (component != nullptr)
+        vBlankAttachment = std::make_unique<juce::VBlankAttachment> (
+            component, [this] { vBlank (juce::Time::getMillisecondCounterHiRes()); });
+    else
+        setTimerInterval ((int) framePeriodMs);
+}
+
+void UiFrameClock::Pump::vBlank (double nowMs)
+{
+    // A blank up to half a blank early runs the frame that is due.
+    const auto early = juce::jlimit (1.0, maxEarlyMs, (nowMs - lastVBlankMs) / 2.0);
+    lastVBlankMs = nowMs;
+    setTimerInterval (watchIntervalMs);
+
+    if (nowMs + early < nextFrameMs)
+        return;
+
+    // As many frames a second as the timer gave, whatever the display's rate.
+    nextFrameMs += framePeriodMs;
+
+    if (nextFrameMs < nowMs)
+        nextFrameMs = nowMs + framePeriodMs;
+
+    timerCallback();
+}
+
+void UiFrameClock::Pump::timerFired (double nowMs)
+{
+    if (nowMs - lastVBlankMs < vBlankStaleMs)
+    {
+        setTimerInterval (watchIntervalMs);
+        return;
+    }
+
+    setTimerInterval ((int) framePeriodMs);
+    timerCallback();
+}
+
+bool UiFrameClock::Pump::isTimerRunningFrames() const
+{
+    return timer != nullptr && timer->getTimerInterval() == (int) framePeriodMs;
+}
+
+void UiFrameClock::Pump::setTimerInterval (int ms)
+{
+    if (timer != nullptr && timer->getTimerInterval() != ms)
+        timer->startTimer (ms);
 }
 
 void UiFrameClock::Pump::updateTimer()

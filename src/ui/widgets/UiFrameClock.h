@@ -6,6 +6,7 @@ namespace juce
 {
 class Component;
 class ComponentPeer;
+class VBlankAttachment;
 } // namespace juce
 
 #include <memory>
@@ -17,7 +18,9 @@ namespace kalvo
 
 /** One shared 60 Hz message-thread timer that calls each registered listener at
     the listener's own rate from 1 to 60 Hz, in place of a timer per widget. The
-    timer exists only while somebody listens.
+    timer exists only while somebody listens. While a window's vertical blank is
+    followed, its blanks run the frames (60 a second on average) and the timer only
+    checks a few times a second that they still come: the window wakes once for both.
 
     Message thread only, no lock. Listeners may add and remove listeners from
     inside frameTick: removal during a tick is deferred, and the walk re-reads
@@ -53,7 +56,18 @@ public:
         /** Sets a registered listener's rate (clamped) and restarts its counter; registers it otherwise. */
         void setListenerRate (Listener*, int hz);
         void removeListener (Listener*);
+        /** Runs one frame. */
         void timerCallback();
+
+        /** Frames follow the vertical blank of the component's window while it has one;
+            null goes back to the timer alone. */
+        void followVBlankOf (juce::Component*);
+        /** A vertical blank at nowMs: runs a frame when one is due. */
+        void vBlank (double nowMs);
+        /** The timer's turn at nowMs: a frame, unless vertical blanks came lately. */
+        void timerFired (double nowMs);
+        /** Whether the timer runs at the frame rate (no recent vertical blank). */
+        bool isTimerRunningFrames() const;
 
         bool isTimerRunning() const noexcept { return timer != nullptr; }
         int getNumListeners() const noexcept { return (int) entries.size(); }
@@ -73,10 +87,22 @@ public:
         };
 
         void updateTimer();
+        void setTimerInterval (int ms);
+
+        /** The timer's own period (whole milliseconds), which blanks keep on average. */
+        static constexpr double framePeriodMs = 1000 / frameHz;
+        static constexpr double maxEarlyMs = 8.0;
+        /** Blanks older than this count as stopped. */
+        static constexpr double vBlankStaleMs = 100.0;
+        /** The timer's interval while blanks run the frames. */
+        static constexpr int watchIntervalMs = 250;
 
         std::vector<Entry> entries;
         std::vector<std::pair<const juce::ComponentPeer*, bool>> minimisedThisTick;
         std::unique_ptr<juce::Timer> timer;
+        std::unique_ptr<juce::VBlankAttachment> vBlankAttachment;
+        double lastVBlankMs = -1.0e9;
+        double nextFrameMs = 0.0;
         bool ticking = false;
         bool needsCompaction = false;
     };

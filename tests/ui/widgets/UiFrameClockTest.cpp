@@ -174,3 +174,53 @@ TEST_F (FrameClockFixture, ItsShowingCheckAgreesWithTheComponentsOwnInsideAndOut
         EXPECT_EQ (UiFrameClock::isShowing (middle), c.onDesktop && c.topVisible);
     }
 }
+
+TEST_F (FrameClockFixture, VerticalBlanksRunTheTimersFrameRateWhateverTheDisplaysRate)
+{
+    // The timer's 16 ms give 63 frames in a second; blanks at 60 Hz or slower run one frame each.
+    const std::pair<double, int> blankPeriodsAndFramesInASecond[] = {
+        { 10.0, 63 }, // 100 Hz, JUCE's rate when the display names none
+        { 16.0, 63 }, // 60 Hz as JUCE's whole-millisecond timer gives it
+        { 1000.0 / 60, 61 }, { 1000.0 / 75, 63 }, { 1000.0 / 144, 63 }, { 25.0, 40 },
+    };
+
+    for (const auto& [period, frames] : blankPeriodsAndFramesInASecond)
+    {
+        pump.followVBlankOf (nullptr);
+        CountingListener l;
+        pump.addListener (&l, UiFrameClock::frameHz);
+        const auto start = 1.0e6;
+
+        for (auto t = start; t < start + 1000.0; t += period)
+            pump.vBlank (t);
+
+        pump.removeListener (&l);
+        EXPECT_EQ (l.ticks, frames) << period << " ms between blanks";
+    }
+}
+
+TEST_F (FrameClockFixture, TheTimerRestsWhileBlanksComeAndRunsTheFramesWhenTheyStop)
+{
+    pump.followVBlankOf (nullptr);
+    CountingListener l;
+    pump.addListener (&l, UiFrameClock::frameHz);
+    ASSERT_TRUE (pump.isTimerRunningFrames());
+
+    pump.vBlank (1.0e6);
+    EXPECT_EQ (l.ticks, 1);
+    EXPECT_FALSE (pump.isTimerRunningFrames()) << "a blank puts the timer to rest";
+
+    pump.vBlank (1.0e6 + 5.0);
+    EXPECT_EQ (l.ticks, 1) << "no frame is due yet: no tick";
+
+    pump.timerFired (1.0e6 + 50.0);
+    EXPECT_EQ (l.ticks, 1) << "blanks came lately: the timer only looks";
+    EXPECT_FALSE (pump.isTimerRunningFrames());
+
+    pump.timerFired (1.0e6 + 300.0);
+    EXPECT_EQ (l.ticks, 2) << "blanks stopped: the timer runs the frame";
+    EXPECT_TRUE (pump.isTimerRunningFrames());
+
+    pump.removeListener (&l);
+    EXPECT_FALSE (pump.isTimerRunning());
+}
