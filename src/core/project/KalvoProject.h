@@ -5,6 +5,7 @@
 #include "composition/notes/NoteEvent.h"
 #include "composition/clock/PolyrhythmClock.h"
 #include "composition/clock/Transport.h"
+#include "composition/nodes/ProjectSeed.h"
 #include "core/project/ArrangementPlayer.h"
 #include "core/project/NodePlaybackWiring.h"
 #include "core/project/PlaybackRebuildRequester.h"
@@ -116,6 +117,7 @@ class KalvoProject : public SceneHost,
                      public PlaybackRebuildRequester,
                      public NodePlaybackWiring,
                      public Transport,
+                     public ProjectSeed,
                      private juce::AsyncUpdater
 {
 public:
@@ -484,8 +486,8 @@ public:
     void onIdleTick();
     static constexpr int idleTickHz = 60;
 
-    /** Reseeds the arrangement's generator and every node. */
-    void setRandomSeed (std::uint64_t seed);
+    /** Reseeds the arrangement's generator, every node and the modulation. */
+    void setRandomSeed (std::uint64_t seed) override;
     std::uint64_t getRandomSeed() const noexcept { return arrangementPlayer.getRandomSeed(); }
     void resetArrangementState() { arrangementPlayer.resetState(); }
     void refreshPlaybackEnd() { arrangementPlayer.refreshPlaybackEnd(); }
@@ -685,7 +687,7 @@ private:
     RebuildScheduler rebuildScheduler { *this, *this, outputRouting, sidechains };
     PluginNodeFactory pluginNodeFactory { *this };
     IoNodeWiring ioNodeWiring { *this, *this, *this, clock, noteRouter, outputRouting };
-    ArrangementPlayer arrangementPlayer { *this };
+    ArrangementPlayer arrangementPlayer { clock, *this, sceneManager, *this, *this };
     NodeTrackPlugins nodeTrackPlugins { *this, *this, outputRouting, outputPairSplits };
     MidiTaps midiTaps { *this, *this, noteRouter, ioNodeWiring };
     OutputPairSplits outputPairSplits { *this, *this, outputRouting, sidechains, nodeTrackPlugins };
