@@ -4,6 +4,7 @@
 #include "composition/nodes/CompositionNode.h"
 #include "composition/notes/NoteEvent.h"
 #include "composition/clock/PolyrhythmClock.h"
+#include "composition/clock/ProjectTempo.h"
 #include "composition/clock/Transport.h"
 #include "composition/nodes/ProjectSeed.h"
 #include "core/project/ArrangementPlayer.h"
@@ -118,6 +119,7 @@ class KalvoProject : public SceneHost,
                      public NodePlaybackWiring,
                      public Transport,
                      public ProjectSeed,
+                     public ProjectTempo,
                      private juce::AsyncUpdater
 {
 public:
@@ -420,7 +422,7 @@ public:
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
     using LinkListener = LinkSync::Listener;
     void setLinkMode (int mode) { linkSync.setMode (mode); }
-    int getLinkMode() const noexcept { return linkSync.getMode(); }
+    int getLinkMode() const noexcept override { return linkSync.getMode(); }
     void setLinkStartStopSync (bool shouldSync) { linkSync.setStartStopSync (shouldSync); }
     bool isLinkStartStopSyncEnabled() const noexcept { return linkSync.isStartStopSyncEnabled(); }
     size_t getLinkPeerCount() const { return linkSync.getPeerCount(); }
@@ -694,7 +696,7 @@ private:
     Sidechains sidechains { *this, *this, outputPairSplits };
     MidiEffectHost midiEffectHost { *this, *this, midiTaps };
     LinkSync linkSync;
-    ProjectModulation modulation { *this };
+    ProjectModulation modulation { *this, *this, clock, *this };
     ProjectTreeIO treeIO { *this };
     ProjectFile projectFile { *this };
     ProjectReconnection reconnection { *this };
