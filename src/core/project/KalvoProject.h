@@ -10,6 +10,7 @@
 #include "core/project/ArrangementPlayer.h"
 #include "core/project/NodePlaybackWiring.h"
 #include "core/project/PlaybackRebuildRequester.h"
+#include "core/control/ControlServices.h"
 #include "core/routing/IoNodeWiring.h"
 #include "core/control/LinkSync.h"
 #include "core/routing/MidiEffectHost.h"
@@ -120,6 +121,7 @@ class KalvoProject : public SceneHost,
                      public Transport,
                      public ProjectSeed,
                      public ProjectTempo,
+                     public ControlServices,
                      private juce::AsyncUpdater
 {
 public:
@@ -477,9 +479,9 @@ public:
     void updateAudioInputDevice (AudioInputNode& node) { ioNodeWiring.updateAudioInputDevice (node); }
 
     /** Non-owning; the main window sets them. OSC nodes send through the service. */
-    void setOscService (OscService* service);
+    void setOscService (OscService* service) override;
     OscService* getOscService() const noexcept { return oscService; }
-    void setMidiCCBindingManager (MidiCCBindingManager* m) noexcept { midiCCBindings = m; }
+    void setMidiCCBindingManager (MidiCCBindingManager* m) noexcept override { midiCCBindings = m; }
     MidiCCBindingManager* getMidiCCBindingManager() const noexcept { return midiCCBindings; }
 
     //==============================================================================
