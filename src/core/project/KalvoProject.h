@@ -59,7 +59,6 @@ class Rhythm;
 class MasteringChainPlugin;
 class MixerNode;
 class MixerChannelPlugin;
-class MidiTapPlugin;
 class RecordingCapturePlugin;
 class SongMidiInputQueue;
 class Sequencer;
@@ -343,8 +342,6 @@ public:
     int getUnrestoredSampleCount() const noexcept { return unrestoredSampleCount; }
     void resetUnrestoredSampleCount() noexcept { unrestoredSampleCount = 0; }
 
-    /** Stores the seed without reseeding the nodes (they bring their own). */
-    void restoreRandomSeed (std::uint64_t seed) { arrangementPlayer.setRandomSeed (seed); }
     /** Stores the master key without retuning the nodes (they bring their own scales). */
     void restoreMasterKey (bool enabled, int root, const juce::String& scale);
 
@@ -373,26 +370,14 @@ public:
     std::vector<std::pair<CompositionNode*, int>> resolveMixerChannelSources (const Connection& mixerInput) const;
     /** The Mixer node's channel settings into the tracks that feed it. */
     void syncMixerChannels();
-    void updateMidiTap (PluginNode* node);
-    MidiTapPlugin* findMidiTap (const juce::Uuid& nodeId) const;
 
     //==============================================================================
-    // Output-pair splits and sidechains (OutputPairSplits, Sidechains)
-    engine::AudioTrack* ensureOutputPairSplit (PluginNode* node, int pair, bool checkPairs = true);
-    engine::AudioTrack* findSplitTrack (const CompositionNode* node, int pair) const;
-    PluginNode* findNodeForSplitTrack (const engine::AudioTrack* track) const;
-    engine::AudioTrack* findTrackForNodeOutput (CompositionNode* node, int outputPort) const;
-    void restoreOutputPairSplits();
-    bool isSidechainInputConnection (const Connection& c) const;
-    bool assignSidechainSource (CompositionNode* source, int sourcePort, PluginNode* effect);
-    bool refreshSidechains();
-
-    //==============================================================================
-    // MIDI-effect hosting (MidiEffectHost)
-    PluginNode::MidiEffectHosting resolveMidiEffectHosting (PluginNode* node) const;
-    void resolveAllMidiEffectHosting();
-    engine::AudioTrack* ensureMidiEffectHoldingTrack (PluginNode* node);
-    void moveMidiEffectToHoldingTrack (PluginNode* node);
+    // MIDI taps, output-pair splits, sidechains and MIDI-effect hosting: message
+    // thread, through the collaborators that own them.
+    MidiTaps& getMidiTaps() noexcept { return midiTaps; }
+    OutputPairSplits& getOutputPairSplits() noexcept { return outputPairSplits; }
+    Sidechains& getSidechains() noexcept { return sidechains; }
+    MidiEffectHost& getMidiEffectHost() noexcept { return midiEffectHost; }
 
     //==============================================================================
     // Transport
@@ -471,10 +456,6 @@ public:
     NoteRouter& getNoteRouter() noexcept { return noteRouter; }
     OutputRouting& getOutputRouting() noexcept { return outputRouting; }
     NodeTrackPlugins& getNodeTrackPlugins() noexcept { return nodeTrackPlugins; }
-    void sendMidiToNode (CompositionNode* node, const juce::MidiMessage& m, int depth = 0)
-    {
-        ioNodeWiring.sendMidiToNode (node, m, depth);
-    }
     void wireUpAudioInput (AudioInputNode& node) { ioNodeWiring.wireUpAudioInput (node); }
     void updateAudioInputDevice (AudioInputNode& node) { ioNodeWiring.updateAudioInputDevice (node); }
 
@@ -493,16 +474,13 @@ public:
     /** Reseeds the arrangement's generator, every node and the modulation. */
     void setRandomSeed (std::uint64_t seed) override;
     std::uint64_t getRandomSeed() const noexcept { return arrangementPlayer.getRandomSeed(); }
-    void resetArrangementState() { arrangementPlayer.resetState(); }
-    void refreshPlaybackEnd() { arrangementPlayer.refreshPlaybackEnd(); }
-    int nextArrangementSection (int current) { return arrangementPlayer.nextSection (current); }
 
     /** The clock reads it on every step: while it runs, edit it under the graph lock. */
     SongArrangement& getArrangement() noexcept { return arrangementPlayer.getArrangement(); }
     ConductorSettings& getConductor() noexcept { return arrangementPlayer.getConductor(); }
     int getCurrentSection() const noexcept { return arrangementPlayer.getCurrentSection(); }
-    /** Any thread. */
-    void setConductorTargetEnergy (float e) noexcept { arrangementPlayer.setConductorTargetEnergy (e); }
+    /** The arrangement's playback, the conductor and the generator behind the seed. */
+    ArrangementPlayer& getArrangementPlayer() noexcept { return arrangementPlayer; }
 
     //==============================================================================
     // Scenes: the sixteen slots, saved with the project; this project is the
@@ -569,7 +547,7 @@ private:
     void endOfflineRender() override;
     double findPlaybackEnd() override
     {
-        refreshPlaybackEnd();
+        arrangementPlayer.refreshPlaybackEnd();
         return clock.endPosition.load();
     }
 
