@@ -55,8 +55,11 @@ int main (int argc, char** argv)
         options.targetMinutes = 3.0f;
         options.seed = 1234 + (std::uint64_t) run;
 
+        const kalvo::StructureTarget target {
+            project, project, project, project, project.getSceneManager(), project.getArrangement()
+        };
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        summary = kalvo::generateSongStructure (project, options).text;
+        summary = kalvo::generateSongStructure (target, options).text;
         const auto generated = juce::Time::getMillisecondCounterHiRes();
         const auto problem = project.getSongController()->convertArrangement (false);
         const auto converted = juce::Time::getMillisecondCounterHiRes();

@@ -757,7 +757,6 @@ bool KalvoProject::hasPathToMixer (const CompositionNode* node, int depth) const
     return outputRouting.hasPathToMixer (node, depth);
 }
 
-void KalvoProject::rerouteTracksFeeding (engine::AudioTrack* t) { outputRouting.rerouteTracksFeeding (t); }
 void KalvoProject::rerouteLegacyOutputDevices() { outputRouting.rerouteLegacyOutputDevices(); }
 void KalvoProject::rebuildPlaybackGraph()
 {

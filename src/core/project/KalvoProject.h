@@ -6,6 +6,7 @@
 #include "composition/clock/PolyrhythmClock.h"
 #include "composition/clock/ProjectTempo.h"
 #include "composition/clock/Transport.h"
+#include "composition/nodes/NodeCreator.h"
 #include "composition/nodes/ProjectSeed.h"
 #include "core/project/ArrangementPlayer.h"
 #include "core/project/NodePlaybackWiring.h"
@@ -108,7 +109,9 @@ class SongController;
     SceneHost it acts on; it is also the NoteRoutingGraph its router walks,
     the NodeTracks, PlaybackRebuildRequester and NodePlaybackWiring its track
     collaborators use, and
-    the Transport that panic, live recording and exports drive.
+    the Transport that panic, live recording and exports drive, and the
+    NodeCreator through which the song structure, its companion parts, the
+    randomiser and the plug-in node factory add nodes.
     It owns one song::SongController: in song mode play and stop go through
     it, and the clock tick follows the song's tempo instead of advancing scenes.
 */
@@ -118,6 +121,7 @@ class KalvoProject : public SceneHost,
                      public PlaybackRebuildRequester,
                      public NodePlaybackWiring,
                      public Transport,
+                     public NodeCreator,
                      public ProjectSeed,
                      public ProjectTempo,
                      public ControlServices,
@@ -158,7 +162,7 @@ public:
     // Node list (message thread, asserted; each change under the graph lock)
     /** Takes ownership; the node is linked to the graph lock, version and temp folder.
         Returns the node, or null when it could not be added. */
-    CompositionNode* addNode (std::unique_ptr<CompositionNode> node);
+    CompositionNode* addNode (std::unique_ptr<CompositionNode> node) override;
     /** Unwires, deletes its tracks and plug-ins, and deletes the node. */
     void removeNode (CompositionNode* node);
     void removeAllNodes();
@@ -203,7 +207,7 @@ public:
     /** Links the sequencer to the node its target id names, when that exists. */
     void rewireSequencer (Sequencer* sequencer);
     /** Adds both connection records (unless present), then wires. */
-    void connectNodes (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort);
+    void connectNodes (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort) override;
 
     //==============================================================================
     // Waveform nodes: four lane tracks, each a looping clip of the node's file whose
@@ -259,7 +263,6 @@ public:
     /** outputPair <= 0: the node's main output; above: an extra output pair of a plug-in node. */
     void setNodeOutputRouting (CompositionNode* node, int outputPair, int hardwarePair);
     bool hasPathToMixer (const CompositionNode* node, int depth = 0) const;
-    void rerouteTracksFeeding (engine::AudioTrack* deletedTrack);
     void rerouteLegacyOutputDevices();
 
     //==============================================================================
@@ -277,9 +280,9 @@ public:
     CompositionNode* loadEffectAsNode (const juce::String& name, const juce::String& format);
     CompositionNode* loadMidiEffectAsNode (const juce::String& name, const juce::String& format);
     /** "quadrel", "marzel", "tabora", "lirune", "dromko". */
-    CompositionNode* loadInternalPluginAsNode (const juce::String& type);
+    CompositionNode* loadInternalPluginAsNode (const juce::String& type) override;
     /** "reverb", "delay", "eq", "compressor", "chorus", "phaser", "filter", "utility". */
-    CompositionNode* loadInternalEffectAsNode (const juce::String& type);
+    CompositionNode* loadInternalEffectAsNode (const juce::String& type) override;
     engine::AudioTrack* getFirstAudioTrack() const;
 
     //==============================================================================
@@ -667,7 +670,7 @@ private:
     NoteRouter noteRouter { *this };
     OutputRouting outputRouting { *this, *this, *this, nodeTrackPlugins, midiTaps, outputPairSplits };
     RebuildScheduler rebuildScheduler { *this, *this, outputRouting, sidechains };
-    PluginNodeFactory pluginNodeFactory { *this };
+    PluginNodeFactory pluginNodeFactory { *this, *this, *this, *this, outputRouting, clock, modulation };
     IoNodeWiring ioNodeWiring { *this, *this, *this, clock, noteRouter, outputRouting };
     ArrangementPlayer arrangementPlayer { clock, *this, sceneManager, *this, *this };
     NodeTrackPlugins nodeTrackPlugins { *this, *this, outputRouting, outputPairSplits };

@@ -25,7 +25,11 @@
 #include "composition/mininotation/LiveCodeSnippets.h"
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/ModulationMatrix.h"
-#include "core/project/KalvoProject.h"
+#include "composition/nodes/NodeCreator.h"
+#include "composition/nodes/NodeGraph.h"
+#include "core/project/NodePlaybackWiring.h"
+#include "core/tracks/NodeTrackPlugins.h"
+#include "song/scenes/SceneHost.h"
 
 #include <array>
 
@@ -64,9 +68,9 @@ juce::String instrumentDisplayName (const juce::String& type)
 }
 } // namespace
 
-ProjectRandomiser::ProjectRandomiser (KalvoProject& p, MixerNode& m, juce::Random& r,
+ProjectRandomiser::ProjectRandomiser (Target t, MixerNode& m, juce::Random& r,
                                       std::function<juce::String (const juce::String&)> namer)
-    : project (p), mixer (m), random (r), uniqueName (std::move (namer))
+    : into (t), mixer (m), random (r), uniqueName (std::move (namer))
 {
 }
 
@@ -87,15 +91,15 @@ CompositionNode* ProjectRandomiser::adopt (std::unique_ptr<CompositionNode> node
     place (*node, typeName, x, y);
 
     if (auto* transformer = kindCast<Transformer> (node.get()))
-        project.wireUpTransformer (transformer);
+        into.wiring.wireUpNodeForPlayback (transformer);
 
-    return project.addNode (std::move (node));
+    return into.creator.addNode (std::move (node));
 }
 
 void ProjectRandomiser::connect (CompositionNode* source, CompositionNode* target)
 {
     if (source != nullptr && target != nullptr)
-        project.connectNodes (source, 0, target, 0);
+        into.creator.connectNodes (source, 0, target, 0);
 }
 
 void ProjectRandomiser::connectToMixer (CompositionNode* node)
@@ -112,10 +116,10 @@ void ProjectRandomiser::connectToMixer (CompositionNode* node)
 
         channel = mixer.channelCount;
         mixer.growChannelCount (MixerNode::maxChannels,
-                                [this] (const juce::Uuid& id) { return project.findNode (id); });
+                                [this] (const juce::Uuid& id) { return into.graph.findNode (id); });
     }
 
-    project.connectNodes (node, 0, &mixer, channel);
+    into.creator.connectNodes (node, 0, &mixer, channel);
 }
 
 void ProjectRandomiser::applyRandomPreset (PluginNode& node, const juce::String& typeId)
@@ -129,12 +133,12 @@ void ProjectRandomiser::applyRandomPreset (PluginNode& node, const juce::String&
 //==============================================================================
 void ProjectRandomiser::build()
 {
-    project.setTempo (tempoTableBpm[draw ((int) std::size (tempoTableBpm))]);
+    into.host.setTempo (tempoTableBpm[draw ((int) std::size (tempoTableBpm))]);
 
     root = draw (12);
     const auto scales = MusicTheory::getScaleNames();
     scale = scales.isEmpty() ? juce::String ("Major") : scales[draw (scales.size())];
-    project.setMasterKey (root, scale);
+    into.host.setMasterKey (root, scale);
 
     int numChains = 1;
     if (! chance (25))
@@ -204,7 +208,7 @@ void ProjectRandomiser::buildMelodicChain (int row, int numChains)
 
     const auto pick = draw (100);
     const juce::String type = pick < 40 ? "quadrel" : (pick < 80 ? "tabora" : "lirune");
-    auto* instrument = kindCast<PluginNode> (project.loadInternalPluginAsNode (type));
+    auto* instrument = kindCast<PluginNode> (into.creator.loadInternalPluginAsNode (type));
     if (instrument == nullptr)
         return;
 
@@ -416,7 +420,7 @@ CompositionNode* ProjectRandomiser::addRandomEffects (PluginNode* instrument, in
     for (int k = 0; k < std::min (count, numEffects); ++k)
     {
         const auto& entry = effectTable[(size_t) order[(size_t) k]];
-        auto* effect = kindCast<PluginNode> (project.loadInternalEffectAsNode (entry.id));
+        auto* effect = kindCast<PluginNode> (into.creator.loadInternalEffectAsNode (entry.id));
         if (effect == nullptr)
             continue;
 
@@ -490,7 +494,7 @@ void ProjectRandomiser::buildDrumChain (float y)
     }
 
     const juce::String type = random.nextBool() ? "marzel" : "dromko";
-    auto* drums = kindCast<PluginNode> (project.loadInternalPluginAsNode (type));
+    auto* drums = kindCast<PluginNode> (into.creator.loadInternalPluginAsNode (type));
     if (drums == nullptr)
         return;
 
@@ -513,29 +517,29 @@ void ProjectRandomiser::buildBuses (float y)
     for (int i = 0; i < numBuses; ++i)
     {
         const auto& effect = busEffects[(size_t) draw ((int) std::size (busEffects))];
-        auto* bus = kindCast<PluginNode> (project.loadInternalEffectAsNode (effect.id));
+        auto* bus = kindCast<PluginNode> (into.creator.loadInternalEffectAsNode (effect.id));
         if (bus == nullptr)
             continue;
 
         place (*bus, "Bus " + juce::String (effect.displayName), firstBusX + busStepX * (float) i, y);
         applyRandomPreset (*bus, effect.id);
 
-        project.connectNodes (&mixer, i, bus, 0);
-        project.connectNodes (bus, 0, &mixer, i + mixer.channelCount);
+        into.creator.connectNodes (&mixer, i, bus, 0);
+        into.creator.connectNodes (bus, 0, &mixer, i + mixer.channelCount);
 
         const auto inputs = mixer.inputConnections;
 
         for (const auto& c : inputs)
         {
-            auto* source = project.findNode (c.sourceId);
+            auto* source = into.graph.findNode (c.sourceId);
 
             if (c.targetPort >= mixer.channelCount || source == nullptr || ! chance (65))
                 continue;
 
             const auto level = unit() * 0.3f + 0.15f;
             mixer.setChannelSendLevel (c.targetPort, i, level);
-            project.getNodeTrackPlugins().insertBusSendPlugins (source);
-            project.setBusSendLevel (source, i, level);
+            into.trackPlugins.insertBusSendPlugins (source);
+            into.trackPlugins.setBusSendLevel (source, i, level);
         }
     }
 }
@@ -543,7 +547,7 @@ void ProjectRandomiser::buildBuses (float y)
 //==============================================================================
 void ProjectRandomiser::addModulation()
 {
-    auto& matrix = project.getModulationMatrix();
+    auto& matrix = into.host.getModulationMatrix();
     juce::StringArray targets;
 
     for (const auto& id : matrix.getTargetIds())

@@ -8,9 +8,13 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
 class MixerNode;
+class NodeCreator;
+class NodeGraph;
+class NodePlaybackWiring;
+class NodeTrackPlugins;
 class PluginNode;
+class SceneHost;
 
 /** Builds a random, playable project into a project that holds only its Mixer:
     a tempo and a key, one to three melodic chains (a note source, optional
@@ -27,8 +31,21 @@ class PluginNode;
 class ProjectRandomiser
 {
 public:
+    /** What it builds into (the project is all but the track plug-ins). */
+    struct Target
+    {
+        NodeGraph& graph;
+        NodeCreator& creator;
+        /** Wires transformers before they are added. */
+        NodePlaybackWiring& wiring;
+        /** Mixer sends. */
+        NodeTrackPlugins& trackPlugins;
+        /** Tempo, master key and the modulation matrix. */
+        SceneHost& host;
+    };
+
     /** uniqueName turns a type name into a node name no node has yet. */
-    ProjectRandomiser (KalvoProject& project, MixerNode& mixer, juce::Random& random,
+    ProjectRandomiser (Target target, MixerNode& mixer, juce::Random& random,
                        std::function<juce::String (const juce::String&)> uniqueName);
 
     void build();
@@ -60,7 +77,7 @@ private:
     void buildBuses (float y);
     void addModulation();
 
-    KalvoProject& project;
+    Target into;
     MixerNode& mixer;
     juce::Random& random;
     std::function<juce::String (const juce::String&)> uniqueName;

@@ -11,7 +11,7 @@ namespace kalvo
 
 namespace RecipeGraph = song::RecipeGraph;
 
-std::set<juce::Uuid> collectUpstreamNodes (const KalvoProject& project, const juce::Uuid& startNodeId)
+std::set<juce::Uuid> collectUpstreamNodes (const NodeGraph& graph, const juce::Uuid& startNodeId)
 {
     std::set<juce::Uuid> upstream { startNodeId };
 
@@ -21,7 +21,7 @@ std::set<juce::Uuid> collectUpstreamNodes (const KalvoProject& project, const ju
     {
         added = false;
 
-        for (const auto& node : project.getNodes())
+        for (const auto& node : graph.getNodes())
         {
             if (upstream.count (node->getId()) != 0)
                 continue;

@@ -9,12 +9,13 @@ namespace kalvo
 {
 
 class KalvoProject;
+class NodeGraph;
 
 /** The start node and every node that reaches it through note connections, in
     any number of steps. Audio and control connections are not followed, so an
     effect fed by an instrument or a sequencer's control feed stays out. The
-    caller holds the project's graph lock. */
-std::set<juce::Uuid> collectUpstreamNodes (const KalvoProject& project, const juce::Uuid& startNodeId);
+    caller holds the graph lock. */
+std::set<juce::Uuid> collectUpstreamNodes (const NodeGraph& graph, const juce::Uuid& startNodeId);
 
 /** A frozen copy ("SongRecipeGraph") of the part of the live graph that feeds one
     endpoint: the upstream nodes' saved states (the primary source in its given

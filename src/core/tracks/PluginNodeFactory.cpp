@@ -6,7 +6,14 @@
 #include "audio/tabora/TaboraPlugin.h"
 #include "base/Logger.h"
 #include "composition/plugins/PluginNode.h"
+#include "composition/clock/PolyrhythmClock.h"
+#include "composition/nodes/NodeCreator.h"
+#include "composition/nodes/NodeGraph.h"
 #include "core/project/KalvoProject.h"
+#include "core/project/PlaybackRebuildRequester.h"
+#include "core/project/ProjectModulation.h"
+#include "core/routing/OutputRouting.h"
+#include "core/tracks/NodeTracks.h"
 #include "engine/plugins/ChorusPlugin.h"
 #include "engine/plugins/CompressorPlugin.h"
 #include "engine/plugins/DelayPlugin.h"
@@ -277,13 +284,17 @@ bool isEffect (Kind kind) { return kind == Kind::effect || kind == Kind::interna
 }
 
 //==============================================================================
-PluginNodeFactory::PluginNodeFactory (KalvoProject& p) : project (p) {}
+PluginNodeFactory::PluginNodeFactory (NodeGraph& g, NodeTracks& t, NodeCreator& c, PlaybackRebuildRequester& r,
+                                      OutputRouting& o, PolyrhythmClock& k, ProjectModulation& m)
+    : graph (g), tracks (t), creator (c), rebuilds (r), outputRouting (o), clock (k), modulation (m)
+{
+}
 
 PluginNodeFactory::~PluginNodeFactory() = default;
 
 CompositionNode* PluginNodeFactory::create (const Request& request)
 {
-    if (project.getEdit() == nullptr)
+    if (tracks.getEdit() == nullptr)
     {
         KALVO_LOG_ERROR ("No edit available");
         return nullptr;
@@ -335,7 +346,7 @@ bool PluginNodeFactory::resolve (const Request& request, Resolved& resolved)
         return true;
     }
 
-    auto& manager = project.getEngine().getPluginManager();
+    auto& manager = tracks.getEngine().getPluginManager();
     ensurePreferredVcvRackCandidate (manager, request.name);
 
     const auto kind = request.kind == Kind::instrument ? DescriptionKind::instrument
@@ -357,7 +368,7 @@ bool PluginNodeFactory::resolve (const Request& request, Resolved& resolved)
 
 engine::AudioTrack* PluginNodeFactory::createTrack (const Request& request, const Resolved& resolved)
 {
-    auto& edit = *project.getEdit();
+    auto& edit = *tracks.getEdit();
     edit.ensureNumberOfAudioTracks (edit.getNumAudioTracks() + 1);
     auto* track = edit.getAudioTracks().getLast();
 
@@ -382,7 +393,7 @@ engine::AudioTrack* PluginNodeFactory::createTrack (const Request& request, cons
 
     if (request.kind == Kind::instrument)
     {
-        auto& devices = project.getEngine().getDeviceManager();
+        auto& devices = tracks.getEngine().getDeviceManager();
         KALVO_LOG_INFO ("  DeviceManager: sampleRate=%.0f, blockSize=%d", devices.getSampleRate(),
                         devices.getBlockSize());
     }
@@ -393,7 +404,7 @@ engine::AudioTrack* PluginNodeFactory::createTrack (const Request& request, cons
 engine::Plugin::Ptr PluginNodeFactory::createPlugin (const Request& request, const Resolved& resolved,
                                                      engine::AudioTrack& track)
 {
-    auto& edit = *project.getEdit();
+    auto& edit = *tracks.getEdit();
     auto plugin = edit.getPluginCache().createNewPlugin (resolved.pluginType, resolved.description);
 
     if (plugin == nullptr)
@@ -445,23 +456,23 @@ CompositionNode* PluginNodeFactory::adopt (const Request& request, const Resolve
 
     KalvoProject::tagTrackWithNode (track, *node);
 
-    auto* added = project.addNode (std::move (node));
+    auto* added = creator.addNode (std::move (node));
 
     if (added == nullptr)
     {
         plugin->deleteFromParent();
-        project.getEdit()->deleteTrack (&track);
+        tracks.getEdit()->deleteTrack (&track);
         return nullptr;
     }
 
-    project.getClock().assignNodeToLane (added, 0);
+    clock.assignNodeToLane (added, 0);
     routeAdoptedTrack (request, track);
 
     // A hosted plug-in still loading gets its parameter targets once it is ready.
     if (auto* external = kindCast<engine::ExternalPlugin> (plugin.get());
         external != nullptr && external->isInitialisingAsync())
-        project.deferredRegisterPluginTargetsWhenReady (added->getId(),
-                                                        ProjectModulation::deferredRegistrationAttempts);
+        modulation.deferredRegisterPluginTargetsWhenReady (added->getId(),
+                                                           ProjectModulation::deferredRegistrationAttempts);
 
     if (request.kind == Kind::instrument || request.kind == Kind::effect)
         showEditorSoon (resolved, plugin);
@@ -474,24 +485,24 @@ void PluginNodeFactory::routeAdoptedTrack (const Request& request, engine::Audio
     switch (request.kind)
     {
         case Kind::instrument:
-            project.getOutputRouting().applyTrackOutputRouting (&track);
+            outputRouting.applyTrackOutputRouting (&track);
             track.setMute (false);
-            project.rebuildPlaybackGraph();
+            rebuilds.rebuildPlaybackGraph();
             break;
 
         case Kind::effect:
         case Kind::internalEffect:
             track.setMute (true);
 
-            if (auto* master = project.getMasterTrack(); master != nullptr && master != &track)
+            if (auto* master = outputRouting.getMasterTrack(); master != nullptr && master != &track)
                 track.getOutput().setOutputToTrack (master);
 
-            project.rebuildPlaybackGraph();
+            rebuilds.rebuildPlaybackGraph();
             break;
 
-        case Kind::midiEffect: project.rebuildPlaybackGraph(); break;
+        case Kind::midiEffect: rebuilds.rebuildPlaybackGraph(); break;
 
-        case Kind::internalInstrument: project.getEdit()->getTransport().ensureContextAllocated (true); break;
+        case Kind::internalInstrument: tracks.getEdit()->getTransport().ensureContextAllocated (true); break;
     }
 }
 
@@ -512,7 +523,7 @@ void PluginNodeFactory::showEditorSoon (const Resolved& resolved, engine::Plugin
 void PluginNodeFactory::showDueEditorWindows()
 {
     const auto now = juce::Time::getMillisecondCounter();
-    auto* edit = project.getEdit();
+    auto* edit = tracks.getEdit();
 
     std::erase_if (pendingEditorWindows,
                    [edit, now] (const PendingEditorWindow& w)
@@ -574,9 +585,9 @@ void PluginNodeFactory::logLoaded (const Request& request, const Resolved& resol
 //==============================================================================
 void PluginNodeFactory::releaseBindings()
 {
-    const juce::ScopedLock sl (project.getGraphLock());
+    const juce::ScopedLock sl (graph.getGraphLock());
 
-    for (auto& node : project.getNodes())
+    for (auto& node : graph.getNodes())
     {
         if (auto* plugin = node->asPluginNode())
         {
@@ -596,7 +607,7 @@ void PluginNodeFactory::removeTracksOf (PluginNode& node)
 
     {
         // Unbound under the lock first: a tick may be delivering notes into the track.
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
         node.reset();
         track = node.getTrack();
 
@@ -608,15 +619,15 @@ void PluginNodeFactory::removeTracksOf (PluginNode& node)
     }
 
     if (node.effect && ! node.midiEffect)
-        project.rerouteTracksFeeding (track);
+        outputRouting.rerouteTracksFeeding (track);
 
     if (hosted != nullptr)
         hosted->deleteFromParent();
 
-    project.deleteTrackIfUnused (track);
+    tracks.deleteTrackIfUnused (track);
 
     if (node.midiEffect && holding != track)
-        project.deleteTrackIfUnused (holding);
+        tracks.deleteTrackIfUnused (holding);
 }
 
 } // namespace kalvo

@@ -11,8 +11,14 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
+class NodeCreator;
+class NodeGraph;
+class NodeTracks;
+class OutputRouting;
+class PlaybackRebuildRequester;
 class PluginNode;
+class PolyrhythmClock;
+class ProjectModulation;
 
 /** Makes the project's plug-in, effect and MIDI-effect nodes, in steps: resolve
     what to create (a built-in type, or the known plug-in of that name in the
@@ -45,7 +51,9 @@ public:
     /** A MIDI effect's holding track runs at this level, so that it stays silent. */
     static constexpr float holdingTrackVolumeDb = -100.0f;
 
-    explicit PluginNodeFactory (KalvoProject&);
+    /** The collaborators live as long as the factory; none is used while it is made. */
+    PluginNodeFactory (NodeGraph&, NodeTracks&, NodeCreator&, PlaybackRebuildRequester&, OutputRouting&,
+                       PolyrhythmClock&, ProjectModulation&);
     ~PluginNodeFactory();
 
     /** The new node, or null (and an error in the log). */
@@ -75,7 +83,13 @@ private:
     void showEditorSoon (const Resolved&, engine::Plugin::Ptr);
     void logLoaded (const Request&, const Resolved&, engine::AudioTrack&, engine::Plugin&) const;
 
-    KalvoProject& project;
+    NodeGraph& graph;
+    NodeTracks& tracks;
+    NodeCreator& creator;
+    PlaybackRebuildRequester& rebuilds;
+    OutputRouting& outputRouting;
+    PolyrhythmClock& clock;
+    ProjectModulation& modulation;
 
     /** A hosted plug-in whose editor opens a moment after it was loaded. Only
         its id is kept (the pointer is only compared), so a project that goes

@@ -223,7 +223,8 @@ void SongStructureDialog::generate()
         return;
     }
 
-    const auto outcome = generateSongStructure (*project, readOptions());
+    auto& p = *project;
+    const auto outcome = generateSongStructure ({ p, p, p, p, p.getSceneManager(), p.getArrangement() }, readOptions());
 
     // A refused generation changed nothing: the song stays as it was.
     if (! outcome.generated)

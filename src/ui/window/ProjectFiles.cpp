@@ -391,9 +391,9 @@ void ProjectFiles::buildRandomProject (juce::Random& random)
 
     if (auto* mixerNode = graph.getMixerNode())
     {
-        ProjectRandomiser randomiser (project, *mixerNode, random,
-                                      [this] (const juce::String& typeName)
-                                      { return graph.makeUniqueNodeName (typeName); });
+        ProjectRandomiser randomiser (
+            { project, project, project, project.getNodeTrackPlugins(), project }, *mixerNode, random,
+            [this] (const juce::String& typeName) { return graph.makeUniqueNodeName (typeName); });
         randomiser.build();
     }
 

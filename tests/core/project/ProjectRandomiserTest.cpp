@@ -25,7 +25,8 @@ struct RandomisedProject
         auto& project = *p.project;
         mixer = dynamic_cast<MixerNode*> (project.addNode (std::make_unique<MixerNode>()));
         ProjectRandomiser randomiser (
-            project, *mixer, random, [this] (const juce::String& type) { return type + " " + juce::String (++named); });
+            { project, project, project, project.getNodeTrackPlugins(), project }, *mixer, random,
+            [this] (const juce::String& type) { return type + " " + juce::String (++named); });
         randomiser.build();
     }
 

@@ -3,9 +3,10 @@
 #include "audio/presets/FactoryPresets.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/plugins/MixerNode.h"
+#include "composition/nodes/NodeCreator.h"
+#include "composition/nodes/NodeGraph.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/theory/MusicTheory.h"
-#include "core/project/KalvoProject.h"
 
 #include <algorithm>
 #include <array>
@@ -59,18 +60,18 @@ bool readSource (const StructureElement& source, int keyRoot, SourceBars& bars)
     return ! notes.empty();
 }
 
-Pattern* addCompanionPattern (KalvoProject& project, std::vector<Note> notes, double length, const juce::String& base,
-                              float y)
+Pattern* addCompanionPattern (NodeGraph& graph, NodeCreator& creator, std::vector<Note> notes, double length,
+                              const juce::String& base, float y)
 {
     std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.start < b.start; });
     auto pattern = std::make_unique<Pattern>();
     pattern->setLength (std::max (length, 0.0625));
-    pattern->setName (uniqueNodeName (project, base));
+    pattern->setName (uniqueNodeName (graph, base));
     pattern->posX = patternX;
     pattern->posY = y;
     for (const auto& n : notes)
         pattern->addNote (n);
-    return kindCast<Pattern> (project.addNode (std::move (pattern)));
+    return kindCast<Pattern> (creator.addNode (std::move (pattern)));
 }
 
 Note companionNote (double start, double duration, int pitch, float velocity)
@@ -92,10 +93,10 @@ bool hasKind (const ProjectAnalysis& analysis, int kind)
 } // namespace
 
 //==============================================================================
-juce::String uniqueNodeName (KalvoProject& project, const juce::String& base)
+juce::String uniqueNodeName (const NodeGraph& graph, const juce::String& base)
 {
     int count = 0;
-    for (const auto& n : project.getNodes())
+    for (const auto& n : graph.getNodes())
         if (n->name.startsWith (base))
             ++count;
     return base + " " + juce::String (count + 1);
@@ -126,7 +127,7 @@ std::vector<int> barRoots (const std::vector<Note>& notes, double lengthBeats, i
     return roots;
 }
 
-Pattern* createBassPattern (KalvoProject& project, const StructureElement& source, int keyRoot,
+Pattern* createBassPattern (NodeGraph& graph, NodeCreator& creator, const StructureElement& source, int keyRoot,
                             const juce::String& scaleName, StructureRandom& random)
 {
     SourceBars bars;
@@ -157,10 +158,10 @@ Pattern* createBassPattern (KalvoProject& project, const StructureElement& sourc
         }
     }
 
-    return addCompanionPattern (project, std::move (notes), bars.length, "Bass Pattern", bassY);
+    return addCompanionPattern (graph, creator, std::move (notes), bars.length, "Bass Pattern", bassY);
 }
 
-Pattern* createPadPattern (KalvoProject& project, const StructureElement& source, int keyRoot,
+Pattern* createPadPattern (NodeGraph& graph, NodeCreator& creator, const StructureElement& source, int keyRoot,
                            const juce::String& scaleName, StructureRandom& random)
 {
     SourceBars bars;
@@ -194,25 +195,25 @@ Pattern* createPadPattern (KalvoProject& project, const StructureElement& source
                                             random.uniform (0.45f, 0.65f)));
     }
 
-    return addCompanionPattern (project, std::move (notes), bars.length, "Pad Pattern", padY);
+    return addCompanionPattern (graph, creator, std::move (notes), bars.length, "Pad Pattern", padY);
 }
 
 //==============================================================================
-void connectToMixer (KalvoProject& project, CompositionNode& node, CompositionNode& mixerNode)
+void connectToMixer (NodeCreator& creator, CompositionNode& node, CompositionNode& mixerNode)
 {
     auto* mixer = kindCast<MixerNode> (&mixerNode);
     if (mixer == nullptr)
         return;
 
     const auto port = std::max (0, mixer->findFreeChannel());
-    project.connectNodes (&node, 0, mixer, port);
+    creator.connectNodes (&node, 0, mixer, port);
 }
 
-PluginNode* createInstrumentChain (KalvoProject& project, CompositionNode& source, const juce::String& instrumentId,
-                                   const juce::StringArray& effectNames, float y, StructureElement& element,
-                                   const StructureRandom* random)
+PluginNode* createInstrumentChain (NodeGraph& graph, NodeCreator& creator, CompositionNode& source,
+                                   const juce::String& instrumentId, const juce::StringArray& effectNames, float y,
+                                   StructureElement& element, const StructureRandom* random)
 {
-    auto* instrument = kindCast<PluginNode> (project.loadInternalPluginAsNode (instrumentId));
+    auto* instrument = kindCast<PluginNode> (creator.loadInternalPluginAsNode (instrumentId));
     if (instrument == nullptr)
         return nullptr;
 
@@ -224,11 +225,11 @@ PluginNode* createInstrumentChain (KalvoProject& project, CompositionNode& sourc
         applyFactoryPreset (instrument->getPlugin(), instrumentId, presetRandom.uniformInt (0, presets));
     }
 
-    instrument->setName (uniqueNodeName (project, instrument->name));
+    instrument->setName (uniqueNodeName (graph, instrument->name));
     instrument->posX = instrumentX;
     instrument->posY = y;
     element.instrument = instrument;
-    project.connectNodes (&source, 0, instrument, 0);
+    creator.connectNodes (&source, 0, instrument, 0);
 
     CompositionNode* previous = instrument;
     PluginNode* last = instrument;
@@ -242,15 +243,15 @@ PluginNode* createInstrumentChain (KalvoProject& project, CompositionNode& sourc
             if (entry == nullptr)
                 continue;
 
-            const auto displayName = uniqueNodeName (project, entry->displayName);
-            auto* effect = kindCast<PluginNode> (project.loadInternalEffectAsNode (entry->name));
+            const auto displayName = uniqueNodeName (graph, entry->displayName);
+            auto* effect = kindCast<PluginNode> (creator.loadInternalEffectAsNode (entry->name));
             if (effect == nullptr)
                 continue;
 
             effect->setName (displayName);
             effect->posX = x;
             effect->posY = y;
-            project.connectNodes (previous, 0, effect, 0);
+            creator.connectNodes (previous, 0, effect, 0);
             element.effects.push_back (effect);
             previous = effect;
             last = effect;
@@ -260,11 +261,11 @@ PluginNode* createInstrumentChain (KalvoProject& project, CompositionNode& sourc
 
     element.finalNode = last;
 
-    for (const auto& n : project.getNodes())
+    for (const auto& n : graph.getNodes())
     {
         if (n->getType() == NodeType::mixer)
         {
-            connectToMixer (project, *last, *n);
+            connectToMixer (creator, *last, *n);
             break;
         }
     }
@@ -272,7 +273,7 @@ PluginNode* createInstrumentChain (KalvoProject& project, CompositionNode& sourc
     return instrument;
 }
 
-int createMissingElements (KalvoProject& project, ProjectAnalysis& analysis, StructureRandom& random)
+int createMissingElements (NodeGraph& graph, NodeCreator& creator, ProjectAnalysis& analysis, StructureRandom& random)
 {
     if (analysis.elements.empty())
         return 0;
@@ -300,16 +301,16 @@ int createMissingElements (KalvoProject& project, ProjectAnalysis& analysis, Str
         StructureElement element;
         element.kind = kind;
         element.node = pattern;
-        createInstrumentChain (project, *pattern, instrumentId, { effect }, y, element, &random);
+        createInstrumentChain (graph, creator, *pattern, instrumentId, { effect }, y, element, &random);
         analysis.elements.push_back (std::move (element));
         ++created;
     };
 
     if (needBass)
-        add (createBassPattern (project, source, analysis.keyRoot, analysis.scaleName, random), ElementKind::bass,
-             "quadrel", "compressor", bassY);
+        add (createBassPattern (graph, creator, source, analysis.keyRoot, analysis.scaleName, random),
+             ElementKind::bass, "quadrel", "compressor", bassY);
     if (needPad)
-        add (createPadPattern (project, source, analysis.keyRoot, analysis.scaleName, random), ElementKind::pad,
+        add (createPadPattern (graph, creator, source, analysis.keyRoot, analysis.scaleName, random), ElementKind::pad,
              "tabora", "reverb", padY);
     return created;
 }

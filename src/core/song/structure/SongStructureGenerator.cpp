@@ -1,16 +1,18 @@
 #include "core/song/structure/SongStructureGenerator.h"
 
+#include "composition/clock/Transport.h"
 #include "composition/generators/Generator.h"
+#include "composition/nodes/NodeGraph.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/patterns/Rhythm.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/style/StyleAnalysis.h"
 #include "composition/theory/MusicTheory.h"
-#include "core/project/KalvoProject.h"
 #include "core/song/structure/CompanionParts.h"
 #include "core/song/structure/RoleVariations.h"
 #include "core/song/structure/StructureAutomation.h"
 #include "song/document/SongArrangement.h"
+#include "song/scenes/SceneHost.h"
 #include "song/scenes/SceneManager.h"
 
 #include <cmath>
@@ -82,7 +84,7 @@ double crossfadeFor (const std::vector<TemplateSection>& sections, size_t j)
     }
 }
 
-juce::String buildSummary (KalvoProject& project, const SongStructureTemplate& chosen, int uniqueRoles,
+juce::String buildSummary (const StructureTarget& target, const SongStructureTemplate& chosen, int uniqueRoles,
                            int scenesCaptured, int created, const ProjectAnalysis& analysis)
 {
     juce::String text;
@@ -100,8 +102,8 @@ juce::String buildSummary (KalvoProject& project, const SongStructureTemplate& c
         text << "\n";
     }
 
-    const auto& arrangement = project.getArrangement();
-    const auto seconds = (int) arrangement.getTotalSeconds (project.getTempo(), project.getBeatsPerBar());
+    const auto& arrangement = target.arrangement;
+    const auto seconds = (int) arrangement.getTotalSeconds (target.host.getTempo(), target.host.getBeatsPerBar());
     text << "\n"
          << arrangement.getTotalBars() << " bars total (" << seconds / 60 << ":"
          << juce::String (seconds % 60).paddedLeft ('0', 2) << ")\n";
@@ -172,7 +174,7 @@ juce::String elementKindName (int kind)
 }
 
 //==============================================================================
-void findSignalChain (CompositionNode& source, KalvoProject& project, StructureElement& element)
+void findSignalChain (CompositionNode& source, const NodeGraph& graph, StructureElement& element)
 {
     std::vector<CompositionNode*> stack { &source };
     std::set<CompositionNode*> visited;
@@ -186,7 +188,7 @@ void findSignalChain (CompositionNode& source, KalvoProject& project, StructureE
 
         for (const auto& c : node->outputConnections)
         {
-            auto* target = project.findNode (c.targetId);
+            auto* target = graph.findNode (c.targetId);
             if (target == nullptr)
                 continue;
 
@@ -208,18 +210,18 @@ void findSignalChain (CompositionNode& source, KalvoProject& project, StructureE
     element.finalNode = ! element.effects.empty() ? element.effects.back() : element.instrument;
 }
 
-ProjectAnalysis analyzeProjectElements (KalvoProject& project)
+ProjectAnalysis analyzeProjectElements (const NodeGraph& graph, const SceneHost& host)
 {
     ProjectAnalysis analysis;
-    if (project.isMasterKeyEnabled())
+    if (host.isMasterKeyEnabled())
     {
-        analysis.keyRoot = project.getMasterKeyRoot();
-        analysis.scaleName = project.getMasterKeyScale();
+        analysis.keyRoot = host.getMasterKeyRoot();
+        analysis.scaleName = host.getMasterKeyScale();
     }
 
     std::vector<Note> keyNotes;
 
-    for (const auto& owned : project.getNodes())
+    for (const auto& owned : graph.getNodes())
     {
         auto& node = *owned;
         StructureElement element;
@@ -227,7 +229,7 @@ ProjectAnalysis analyzeProjectElements (KalvoProject& project)
 
         if (auto* pattern = node.getType() == NodeType::pattern ? kindCast<Pattern> (&node) : nullptr)
         {
-            findSignalChain (node, project, element);
+            findSignalChain (node, graph, element);
             if (isDrumInstrument (element.instrument))
             {
                 element.kind = ElementKind::drums;
@@ -242,7 +244,7 @@ ProjectAnalysis analyzeProjectElements (KalvoProject& project)
         else if (node.getType() == NodeType::rhythm)
         {
             element.kind = ElementKind::drums;
-            findSignalChain (node, project, element);
+            findSignalChain (node, graph, element);
         }
         else
         {
@@ -252,7 +254,7 @@ ProjectAnalysis analyzeProjectElements (KalvoProject& project)
         analysis.elements.push_back (std::move (element));
     }
 
-    if (! project.isMasterKeyEnabled() && ! keyNotes.empty())
+    if (! host.isMasterKeyEnabled() && ! keyNotes.empty())
     {
         const auto profile = analyzeNotes (keyNotes);
         analysis.keyRoot = profile.rootPitchClass;
@@ -357,7 +359,7 @@ float levelToGainDb (float level, float baseGainDb)
 }
 
 //==============================================================================
-StructureOutcome generateSongStructure (KalvoProject& project, const StructureOptions& options)
+StructureOutcome generateSongStructure (const StructureTarget& target, const StructureOptions& options)
 {
     const auto templates = getStructureTemplates();
     if (options.templateIndex < 0 || options.templateIndex >= (int) templates.size())
@@ -367,12 +369,12 @@ StructureOutcome generateSongStructure (KalvoProject& project, const StructureOp
     if (chosen.sections.empty())
         return { "Template has no parts.", false };
 
-    project.stop();
+    target.transport.stop();
 
     StructureRandom random (
         options.seed != 0 ? options.seed : (std::uint64_t) (std::uint32_t) juce::Random::getSystemRandom().nextInt());
 
-    auto analysis = analyzeProjectElements (project);
+    auto analysis = analyzeProjectElements (target.graph, target.host);
     if (analysis.elements.empty())
         return { "No Pattern or Rhythm nodes found.", false };
 
@@ -381,13 +383,15 @@ StructureOutcome generateSongStructure (KalvoProject& project, const StructureOp
     if ((unsigned) options.rootNote < 12u)
         analysis.keyRoot = options.rootNote;
 
-    const auto created = options.autoCreateMissing ? createMissingElements (project, analysis, random) : 0;
+    const auto created =
+        options.autoCreateMissing ? createMissingElements (target.graph, target.creator, analysis, random) : 0;
 
-    fitTemplateToDuration (chosen.sections, options.targetMinutes, project.getTempo(), project.getBeatsPerBar());
+    fitTemplateToDuration (chosen.sections, options.targetMinutes, target.host.getTempo(),
+                           target.host.getBeatsPerBar());
     const auto roles = uniqueRolesInOrder (chosen.sections);
 
     Generator* generator = nullptr;
-    for (const auto& node : project.getNodes())
+    for (const auto& node : target.graph.getNodes())
         if (node->getType() == NodeType::generator)
             if ((generator = kindCast<Generator> (node.get())) != nullptr)
                 break;
@@ -399,7 +403,7 @@ StructureOutcome generateSongStructure (KalvoProject& project, const StructureOp
         if (e.finalNode != nullptr)
             baseGains.emplace (e.finalNode, e.finalNode->getNodeGainDb());
 
-    auto& scenes = project.getSceneManager();
+    auto& scenes = target.scenes;
     std::map<int, int> sceneOfRole;
     const auto passes = std::min ((int) roles.size(), maxScenes);
 
@@ -415,14 +419,14 @@ StructureOutcome generateSongStructure (KalvoProject& project, const StructureOp
             if (e.finalNode != nullptr)
                 e.finalNode->setNodeGainDb (levelToGainDb (levels.at (e.kind), baseGains[e.finalNode]));
 
-        scenes.storeScene (i, project);
+        scenes.storeScene (i, target.host);
         scenes.setSceneName (i, sectionRoleName (role));
         sceneOfRole[role] = i;
     }
 
     {
-        const juce::ScopedLock sl (project.getGraphLock());
-        auto& arrangement = project.getArrangement();
+        const juce::ScopedLock sl (target.graph.getGraphLock());
+        auto& arrangement = target.arrangement;
         arrangement.clear();
 
         for (size_t j = 0; j < chosen.sections.size(); ++j)
@@ -445,7 +449,8 @@ StructureOutcome generateSongStructure (KalvoProject& project, const StructureOp
         arrangement.enabled = true;
     }
 
-    addStructureAutomation (project.getModulationMatrix(), project.getBeatsPerBar(), analysis, chosen.sections, random);
+    addStructureAutomation (target.host.getModulationMatrix(), target.host.getBeatsPerBar(), analysis, chosen.sections,
+                            random);
 
     // The live graph goes back to where the user had it: first states, own gains.
     for (const auto& e : analysis.elements)
@@ -453,7 +458,7 @@ StructureOutcome generateSongStructure (KalvoProject& project, const StructureOp
     for (const auto& [node, gain] : baseGains)
         node->setNodeGainDb (gain);
 
-    return { buildSummary (project, chosen, (int) roles.size(), passes, created, analysis), true };
+    return { buildSummary (target, chosen, (int) roles.size(), passes, created, analysis), true };
 }
 
 } // namespace kalvo

@@ -7,7 +7,28 @@
 namespace kalvo
 {
 
-class KalvoProject;
+class NodeCreator;
+class NodeGraph;
+class SceneHost;
+class SceneManager;
+class SongArrangement;
+class Transport;
+
+/** What a generation reads and changes of the open project (the project is all
+    four interfaces; its scene manager and arrangement are the last two). */
+struct StructureTarget
+{
+    /** The note sources and their chains; the arrangement is edited under its lock. */
+    NodeGraph& graph;
+    /** Adds the companion parts and their chains. */
+    NodeCreator& creator;
+    /** Tempo, key, bar length and the modulation matrix; scenes are stored from it. */
+    SceneHost& host;
+    /** Stopped before anything changes. */
+    Transport& transport;
+    SceneManager& scenes;
+    SongArrangement& arrangement;
+};
 
 /** What a generation returned: the summary, or the reason nothing was generated. */
 struct StructureOutcome
@@ -21,7 +42,7 @@ struct StructureOutcome
     role, levels per element kind, the scene arrangement, fades, sweeps and fills.
     Every random choice comes from one engine seeded once, so a non-zero seed on an
     unchanged project repeats the result. Message thread. */
-StructureOutcome generateSongStructure (KalvoProject& project, const StructureOptions& options);
+StructureOutcome generateSongStructure (const StructureTarget& target, const StructureOptions& options);
 
 /** The ten built-in templates, built afresh. */
 std::vector<SongStructureTemplate> getStructureTemplates();
@@ -29,9 +50,9 @@ juce::String sectionRoleName (int role);
 juce::String elementKindName (int kind);
 
 /** The Pattern and Rhythm nodes in node order with their kinds and chains, and the key. */
-ProjectAnalysis analyzeProjectElements (KalvoProject& project);
+ProjectAnalysis analyzeProjectElements (const NodeGraph& graph, const SceneHost& host);
 /** Fills the element's instrument and effects from the plug-in nodes downstream of source. */
-void findSignalChain (CompositionNode& source, KalvoProject& project, StructureElement& element);
+void findSignalChain (CompositionNode& source, const NodeGraph& graph, StructureElement& element);
 
 /** Raises bars toward maxBars to approach the target length; never beyond the maxima. */
 void fitTemplateToDuration (std::vector<TemplateSection>& sections, float targetMinutes, double tempo, int beatsPerBar);

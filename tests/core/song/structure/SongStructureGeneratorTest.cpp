@@ -79,6 +79,8 @@ struct StructureProject
     PluginNode* synth = nullptr;
 };
 
+StructureTarget targetOf (KalvoProject& p) { return { p, p, p, p, p.getSceneManager(), p.getArrangement() }; }
+
 StructureOptions optionsFor (int templateIndex, std::uint64_t seed, bool companions = true)
 {
     StructureOptions o;
@@ -153,7 +155,7 @@ TEST (SongStructureGenerator, TheSameSeedGivesTheSameSongAndAnotherSeedAnother)
         StructureProject copy;
         EXPECT_TRUE (copy.project().restoreFromState (saved.createCopy()));
         copy.project().reconnectNodesAfterLoad();
-        const auto outcome = generateSongStructure (copy.project(), optionsFor (1, seed));
+        const auto outcome = generateSongStructure (targetOf (copy.project()), optionsFor (1, seed));
         EXPECT_TRUE (outcome.generated) << outcome.text;
         return std::make_pair (outcome.text, normalisedTree (copy.project(), knownXml));
     };
@@ -195,7 +197,7 @@ TEST (SongStructureGenerator, RefusalsLeaveTheProjectAsItWas)
             s.addMelody (0, "Major");
         const auto before = s.project().saveToState().toXmlString();
 
-        const auto outcome = generateSongStructure (s.project(), optionsFor (c.templateIndex, 5));
+        const auto outcome = generateSongStructure (targetOf (s.project()), optionsFor (c.templateIndex, 5));
 
         EXPECT_FALSE (outcome.generated);
         EXPECT_EQ (outcome.text, c.text);
@@ -223,7 +225,7 @@ TEST (SongStructureGenerator, BassAndPadFollowTheKey)
             s.project().setMasterKey (c.root, c.scale);
         s.addMelody (c.root, c.scale);
 
-        const auto outcome = generateSongStructure (s.project(), optionsFor (0, 42));
+        const auto outcome = generateSongStructure (targetOf (s.project()), optionsFor (0, 42));
         ASSERT_TRUE (outcome.generated) << outcome.text;
 
         // The companions follow the key the generation used, which its summary names.
@@ -278,7 +280,7 @@ TEST (SongStructureGenerator, FillsRewriteTheEndOfADrumStateBeforeChorusesAndAft
         s.addMelody (0, "Major");
         auto* rhythm = s.addDrums (16.0);
 
-        const auto outcome = generateSongStructure (s.project(), optionsFor (c.templateIndex, 77, false));
+        const auto outcome = generateSongStructure (targetOf (s.project()), optionsFor (c.templateIndex, 77, false));
         ASSERT_TRUE (outcome.generated) << outcome.text;
 
         const auto roles = (int) uniqueRolesInOrder (getStructureTemplates()[(size_t) c.templateIndex].sections).size();
@@ -332,7 +334,7 @@ TEST (SongStructureGenerator, ScenesSectionsAndLevelsOfARun)
     s.addMelody (0, "Major");
     s.synth->setNodeGainDb (-6.0f);
 
-    const auto outcome = generateSongStructure (s.project(), optionsFor (3, 9, false)); // AABA
+    const auto outcome = generateSongStructure (targetOf (s.project()), optionsFor (3, 9, false)); // AABA
     ASSERT_TRUE (outcome.generated);
     EXPECT_TRUE (outcome.text.contains ("64 bars total (2:08)\n")) << outcome.text;
     EXPECT_TRUE (outcome.text.contains ("  Melody: Pattern")) << outcome.text;
@@ -368,7 +370,7 @@ TEST (SongStructureGenerator, CrossfadesAndFittedLengths)
 {
     StructureProject s;
     s.addMelody (0, "Major");
-    ASSERT_TRUE (generateSongStructure (s.project(), optionsFor (1, 3, false)).generated);
+    ASSERT_TRUE (generateSongStructure (targetOf (s.project()), optionsFor (1, 3, false)).generated);
     std::vector<double> fades;
     for (const auto& section : s.project().getArrangement().sections)
         fades.push_back (section.crossfadeBeats);
@@ -412,7 +414,7 @@ TEST (SongStructureGenerator, AGeneratorWritesTheRoleStatesAndKeepsTheRulesItLea
     reference.learnFromPattern (*pattern);
 
     // Pop: Intro, Verse, PreChorus, Chorus, Bridge, Outro; the last four tweak the rules.
-    ASSERT_TRUE (generateSongStructure (s.project(), optionsFor (0, 21, false)).generated);
+    ASSERT_TRUE (generateSongStructure (targetOf (s.project()), optionsFor (0, 21, false)).generated);
     EXPECT_EQ (pattern->getNumStates(), 6);
     for (int state = 1; state < 6; ++state)
         EXPECT_FALSE (pattern->states[state].notes.empty()) << "state " << state;
@@ -460,7 +462,7 @@ TEST (SongStructureGenerator, CompanionsFillOnlyTheMissingKinds)
             s.project().addNode (std::move (node));
         }
 
-        const auto outcome = generateSongStructure (s.project(), optionsFor (3, 8));
+        const auto outcome = generateSongStructure (targetOf (s.project()), optionsFor (3, 8));
         ASSERT_TRUE (outcome.generated) << outcome.text;
         for (const auto* name : { "Bass Pattern 1", "Pad Pattern 1" })
         {
