@@ -57,7 +57,9 @@ MainComponent::MainComponent (const juce::File& launchFile)
     engineHost = std::make_unique<KalvoEngine> (std::move (setup));
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
     idleTicker = std::make_unique<ProjectIdleTicker> (*project);
-    controlInputs = std::make_unique<ControlInputs> (*project);
+    auto& p = *project;
+    controlInputs =
+        std::make_unique<ControlInputs> (p, p.getIoNodeWiring(), p.getModulationMatrix(), p, p, p, p.getSceneManager());
 
     // The project reports what it could not play (song playback).
     project->statusCallback = [safe = juce::WeakReference<MainComponent> (this)] (const juce::String& text)

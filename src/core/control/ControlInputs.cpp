@@ -1,26 +1,30 @@
 #include "core/control/ControlInputs.h"
 
-#include "core/project/KalvoProject.h"
+#include "composition/modulation/ModulationMatrix.h"
+#include "core/control/ControlServices.h"
+#include "core/routing/IoNodeWiring.h"
 
 namespace kalvo
 {
 
-ControlInputs::ControlInputs (KalvoProject& p, const juce::File& midiSettingsFile)
-    : project (p), noteRecorder (p, p), midiInput (midiSettingsFile)
+ControlInputs::ControlInputs (ControlServices& s, IoNodeWiring& io, ModulationMatrix& m, NodeGraph& graph,
+                              Transport& transport, SceneHost& sceneHost, SceneManager& scenes,
+                              const juce::File& midiSettingsFile)
+    : services (s), ioWiring (io), matrix (m), noteRecorder (graph, transport), midiInput (midiSettingsFile)
 {
     midiInput.setNoteTap (&noteRecorder);
     midiInput.addListener (this);
     oscService.addListener (this);
-    oscService.setProject (&project);
-    project.setOscService (&oscService);
-    project.setMidiCCBindingManager (&ccBindings);
+    oscService.setTargets ({ &transport, &sceneHost, &scenes });
+    services.setOscService (&oscService);
+    services.setMidiCCBindingManager (&ccBindings);
 }
 
 ControlInputs::~ControlInputs()
 {
-    project.setMidiCCBindingManager (nullptr);
-    project.setOscService (nullptr);
-    oscService.setProject (nullptr);
+    services.setMidiCCBindingManager (nullptr);
+    services.setOscService (nullptr);
+    oscService.setTargets ({});
     oscService.removeListener (this);
     midiInput.removeListener (this);
     midiInput.setNoteTap (nullptr);
@@ -28,13 +32,13 @@ ControlInputs::~ControlInputs()
 
 void ControlInputs::route (const juce::MidiMessage& message, const juce::String& device, bool fallBackToSelection)
 {
-    if (! project.getIoNodeWiring().routeIncomingMidi (message, device) && fallBackToSelection && onUnroutedMidi)
+    if (! ioWiring.routeIncomingMidi (message, device) && fallBackToSelection && onUnroutedMidi)
         onUnroutedMidi (message);
 }
 
 void ControlInputs::midiNoteReceived (int note, float velocity, bool isNoteOn, int channel, const juce::String& device)
 {
-    project.getModulationMatrix().handleNoteOn (note, velocity, isNoteOn);
+    matrix.handleNoteOn (note, velocity, isNoteOn);
     noteRecorder.processArrivedNotes();
 
     if (onNote)
@@ -46,7 +50,7 @@ void ControlInputs::midiNoteReceived (int note, float velocity, bool isNoteOn, i
 
 void ControlInputs::midiControllerReceived (int ccNumber, int value, int channel, const juce::String& device)
 {
-    project.getModulationMatrix().handleController (ccNumber, value, juce::jmax (1, channel));
+    matrix.handleController (ccNumber, value, juce::jmax (1, channel));
 
     if (onController)
         onController (ccNumber, value, channel);
@@ -59,7 +63,7 @@ void ControlInputs::midiControllerReceived (int ccNumber, int value, int channel
 
 void ControlInputs::midiPitchWheelReceived (int value, int channel, const juce::String& device)
 {
-    project.getModulationMatrix().handlePitchWheel (value, juce::jmax (1, channel));
+    matrix.handlePitchWheel (value, juce::jmax (1, channel));
 
     if (onPitchWheel)
         onPitchWheel (value, channel);
@@ -69,7 +73,7 @@ void ControlInputs::midiPitchWheelReceived (int value, int channel, const juce::
 
 void ControlInputs::midiChannelPressureReceived (int value, int channel, const juce::String& device)
 {
-    project.getModulationMatrix().handleChannelPressure (value, juce::jmax (1, channel));
+    matrix.handleChannelPressure (value, juce::jmax (1, channel));
 
     if (onChannelPressure)
         onChannelPressure (value, channel);
@@ -79,7 +83,7 @@ void ControlInputs::midiChannelPressureReceived (int value, int channel, const j
 
 void ControlInputs::oscValueReceived (const juce::String& address, float value)
 {
-    project.getModulationMatrix().handleOscMessage (address, value);
+    matrix.handleOscMessage (address, value);
 
     if (onOscValue)
         onOscValue (address, value);

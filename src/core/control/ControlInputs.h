@@ -11,7 +11,13 @@
 namespace kalvo
 {
 
-class KalvoProject;
+class ControlServices;
+class IoNodeWiring;
+class ModulationMatrix;
+class NodeGraph;
+class SceneHost;
+class SceneManager;
+class Transport;
 
 /** The control inputs of the main window: MIDI input devices with the
     computer keyboard, MIDI CC bindings and the OSC service, joined to the
@@ -24,12 +30,18 @@ class KalvoProject;
     sources) and is offered to the callbacks below (recording takes them there)
     before it goes on; MIDI that no MIDI input node took goes to onUnroutedMidi
     (the selected node). Message thread only.
+
+    Of the project it takes where the services are registered, the IO wiring
+    (incoming MIDI), the matrix, the graph and transport the recorder stamps
+    notes with, and what OSC transport, tempo and scene messages act on; all
+    outlive it.
 */
 class ControlInputs : private MidiInputManager::Listener, private OscService::Listener
 {
 public:
-    explicit ControlInputs (KalvoProject& project,
-                            const juce::File& midiSettingsFile = MidiInputManager::getDefaultSettingsFile());
+    ControlInputs (ControlServices& services, IoNodeWiring& ioWiring, ModulationMatrix& matrix, NodeGraph& graph,
+                   Transport& transport, SceneHost& sceneHost, SceneManager& scenes,
+                   const juce::File& midiSettingsFile = MidiInputManager::getDefaultSettingsFile());
     ~ControlInputs() override;
 
     MidiInputManager& getMidiInput() noexcept { return midiInput; }
@@ -55,7 +67,9 @@ private:
 
     void route (const juce::MidiMessage& message, const juce::String& device, bool fallBackToSelection);
 
-    KalvoProject& project;
+    ControlServices& services;
+    IoNodeWiring& ioWiring;
+    ModulationMatrix& matrix;
     LiveNoteRecorder noteRecorder; // outlives the devices that stamp notes into it
     MidiInputManager midiInput;
     MidiCCBindingManager ccBindings;

@@ -1,7 +1,9 @@
 #include "core/control/OscService.h"
 
 #include "base/Logger.h"
-#include "core/project/KalvoProject.h"
+#include "composition/clock/Transport.h"
+#include "song/scenes/SceneHost.h"
+#include "song/scenes/SceneManager.h"
 #include "core/control/OscCommand.h"
 #include "core/control/OscPacketReader.h"
 
@@ -263,7 +265,8 @@ void OscService::oscMessageReceived (const juce::OSCMessage& message)
     messagesReceived.fetch_add (1);
     malformedReport.clear();
 
-    const auto command = OscCommand::interpret (message, project != nullptr);
+    const auto attached = targets.transport != nullptr && targets.sceneHost != nullptr && targets.scenes != nullptr;
+    const auto command = OscCommand::interpret (message, attached);
 
     // A listener may leave the list from inside its callback.
     const auto callListeners = [this] (auto&& call)
@@ -275,13 +278,13 @@ void OscService::oscMessageReceived (const juce::OSCMessage& message)
 
     switch (command.kind)
     {
-        case OscCommand::Kind::play: project->play(); break;
-        case OscCommand::Kind::stop: project->stop(); break;
-        case OscCommand::Kind::tempo: project->setTempo (command.value); break;
+        case OscCommand::Kind::play: targets.transport->play(); break;
+        case OscCommand::Kind::stop: targets.transport->stop(); break;
+        case OscCommand::Kind::tempo: targets.sceneHost->setTempo (command.value); break;
 
         case OscCommand::Kind::scene:
-            if (project != nullptr)
-                project->getSceneManager().triggerScene (command.number, *project, 0.0);
+            if (attached)
+                targets.scenes->triggerScene (command.number, *targets.sceneHost, 0.0);
 
             if (onSceneTriggered)
                 onSceneTriggered (command.number);

@@ -15,7 +15,9 @@
 namespace kalvo
 {
 
-class KalvoProject;
+class SceneHost;
+class SceneManager;
+class Transport;
 
 /** The application's single OSC endpoint over UDP, on JUCE's OSC messages and
     sender.
@@ -56,9 +58,18 @@ public:
     void addListener (Listener* listener) override;
     void removeListener (Listener* listener) override;
 
-    /** Non-owning; transport and scene messages act on it while it is set. */
-    void setProject (KalvoProject* newProject) noexcept { project = newProject; }
-    KalvoProject* getProject() const noexcept { return project; }
+    /** What transport, tempo and scene messages act on: the project's transport, the
+        host its scenes act on and its scene manager. */
+    struct Targets
+    {
+        Transport* transport = nullptr;
+        SceneHost* sceneHost = nullptr;
+        SceneManager* scenes = nullptr;
+    };
+
+    /** Non-owning; transport, tempo and scene messages act on them while all three are set. */
+    void setTargets (const Targets& newTargets) noexcept { targets = newTargets; }
+    const Targets& getTargets() const noexcept { return targets; }
 
     /** Told after a "/scene/" message triggered the project's scene (slot 0..15, no fade). */
     std::function<void (int slot)> onSceneTriggered;
@@ -133,7 +144,7 @@ private:
     juce::CriticalSection senderLock;
     std::atomic<bool> senderConnected { false };
 
-    KalvoProject* project = nullptr;
+    Targets targets;
     juce::Array<Listener*> listeners;
 
     std::atomic<int> messagesReceived { 0 }, messagesSent { 0 }, malformedPackets { 0 };

@@ -283,8 +283,8 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
 
     restoreSongDocument (tree.getChildWithName (ProjectTreeIds::songDocument));
 
-    project.resetArrangementState();
-    project.refreshPlaybackEnd();
+    project.getArrangementPlayer().resetState();
+    project.getArrangementPlayer().refreshPlaybackEnd();
 
     // A missing child leaves the OSC settings as they are.
     if (auto* osc = project.getOscService())
@@ -322,7 +322,8 @@ juce::ValueTree ProjectTreeIO::liveChild (const juce::Identifier& name) const
 
 void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
 {
-    project.restoreRandomSeed ((std::uint64_t) (juce::int64) tree.getProperty (ids::randomSeed, 0));
+    // The seed only: the nodes bring their own.
+    project.getArrangementPlayer().setRandomSeed ((std::uint64_t) (juce::int64) tree.getProperty (ids::randomSeed, 0));
     project.setTempo (readDouble (tree, ids::tempo, defaultTempoBpm, TempoDriftRange::minBpm, TempoDriftRange::maxBpm));
 
     project.restoreMasterKey ((bool) tree.getProperty (ids::masterKeyEnabled, false),

@@ -2,7 +2,10 @@
 
 #include "composition/theory/MusicTheory.h"
 #include "composition/nodes/RandomDraws.h"
-#include "core/project/KalvoProject.h"
+#include "composition/clock/PolyrhythmClock.h"
+#include "composition/clock/Transport.h"
+#include "composition/nodes/ProjectSeed.h"
+#include "song/scenes/SceneManager.h"
 
 #include <juce_events/juce_events.h>
 
@@ -48,7 +51,11 @@ int weightedChoice (const std::vector<int>& degrees, const std::vector<float>& w
 }
 
 //==============================================================================
-ArrangementPlayer::ArrangementPlayer (KalvoProject& p) : project (p) {}
+ArrangementPlayer::ArrangementPlayer (PolyrhythmClock& c, Transport& t, SceneManager& m, SceneHost& h,
+                                      ProjectSeed& seed)
+    : clock (c), transport (t), scenes (m), sceneHost (h), projectSeed (seed)
+{
+}
 
 ArrangementPlayer::~ArrangementPlayer() = default;
 
@@ -91,7 +98,6 @@ void ArrangementPlayer::clear()
 void ArrangementPlayer::refreshPlaybackEnd()
 {
     // Song mode sets its own end here once the song controller is part of the project.
-    auto& clock = project.getClock();
     auto end = -1.0;
 
     if (arrangement.enabled && ! arrangement.sections.empty() && arrangement.isPlainSequence())
@@ -115,7 +121,6 @@ void ArrangementPlayer::stepArrangement()
     if (arrangementEnded)
         return;
 
-    auto& clock = project.getClock();
     const auto beatsPerBar = std::max (1, clock.beatsPerBar.load());
     const auto bar = (int) std::floor (clock.getPosition() / beatsPerBar);
 
@@ -189,7 +194,7 @@ void ArrangementPlayer::stepArrangement()
                 [this, alive = std::weak_ptr<int> (aliveToken)]
                 {
                     if (alive.lock() != nullptr)
-                        project.stop();
+                        transport.stop();
                 });
             break;
         }
@@ -216,10 +221,10 @@ void ArrangementPlayer::enterSection (int index, int startBar)
     lastEnteredSection = index;
 
     if (section->sceneIndex >= 0)
-        project.getSceneManager().recallScene (section->sceneIndex, project, 0.0);
+        scenes.recallScene (section->sceneIndex, sceneHost, 0.0);
 
     if (section->randomSeed != 0)
-        project.setRandomSeed ((std::uint64_t) section->randomSeed);
+        projectSeed.setRandomSeed ((std::uint64_t) section->randomSeed);
 
     if (conductor.enabled)
     {
@@ -247,13 +252,12 @@ void ArrangementPlayer::checkTransition()
     if (s == nullptr || s->crossfadeBeats <= 0.0 || s->sceneIndex < 0 || s->sceneIndex == r->sceneIndex)
         return;
 
-    auto& clock = project.getClock();
     const auto boundary = (double) (sectionStartBar + r->lengthBars) * std::max (1, clock.beatsPerBar.load());
 
     // The pass is marked so that the crossfade starts once.
     if (clock.getPosition() >= boundary - s->crossfadeBeats)
     {
-        project.getSceneManager().recallScene (s->sceneIndex, project, s->crossfadeBeats);
+        scenes.recallScene (s->sceneIndex, sceneHost, s->crossfadeBeats);
         transitionPosted = true;
     }
 }
@@ -346,7 +350,6 @@ void ArrangementPlayer::conductorTick (double deltaSeconds)
     conductor.energy += (conductorTargetEnergy.load() - conductor.energy.load())
                         * (float) juce::jlimit (0.0, 1.0, deltaSeconds * energyFollowPerSecond);
 
-    auto& clock = project.getClock();
     const auto beatsPerBar = (double) std::max (1, clock.beatsPerBar.load());
     const auto slot = std::floor (clock.getPosition() / beatsPerBar
                                   / std::max ((double) conductor.harmonicRhythmBars, minHarmonicRhythmBars));

@@ -14,7 +14,11 @@
 namespace kalvo
 {
 
-class KalvoProject;
+class PolyrhythmClock;
+class ProjectSeed;
+class SceneHost;
+class SceneManager;
+class Transport;
 
 /** Plays the legacy arrangement on the project's clock: enters the section
     under the playhead, plays its repeats, takes its follow action, and posts a
@@ -25,6 +29,10 @@ class KalvoProject;
     Every random choice (follow chances, the random other section, the walk)
     comes from one generator, seeded with the project's seed.
 
+    It reads and sets the clock's bar length and end, recalls a section's scene
+    through the scene manager with the host the scenes act on, reseeds the
+    project at a section with a seed of its own, and stops the transport once.
+
     Threads: tick() runs on the clock thread under the graph lock, and so do
     the section steps it makes; the rest is for the message thread. While the
     clock runs, edit the arrangement and the seed under the graph lock.
@@ -32,7 +40,7 @@ class KalvoProject;
 class ArrangementPlayer
 {
 public:
-    explicit ArrangementPlayer (KalvoProject&);
+    ArrangementPlayer (PolyrhythmClock&, Transport&, SceneManager&, SceneHost&, ProjectSeed&);
     ~ArrangementPlayer();
 
     SongArrangement& getArrangement() noexcept { return arrangement; }
@@ -70,7 +78,11 @@ public:
 private:
     void stepArrangement();
 
-    KalvoProject& project;
+    PolyrhythmClock& clock;
+    Transport& transport;
+    SceneManager& scenes;
+    SceneHost& sceneHost;
+    ProjectSeed& projectSeed;
     SongArrangement arrangement;
     ConductorSettings conductor;
 

@@ -663,7 +663,7 @@ juce::Array<engine::AudioTrack*> KalvoProject::findAllTracksForNode (const Compo
             tracks.addIfNotAlreadyThere (lane);
 
     for (int pair = 1; pair <= maxHardwarePair; ++pair)
-        if (auto* split = findSplitTrack (node, pair))
+        if (auto* split = outputPairSplits.findSplitTrack (node, pair))
             tracks.addIfNotAlreadyThere (split);
 
     return tracks;

@@ -4,11 +4,14 @@
 #include "composition/nodes/CompositionNode.h"
 #include "composition/notes/NoteEvent.h"
 #include "composition/clock/PolyrhythmClock.h"
+#include "composition/clock/ProjectTempo.h"
 #include "composition/clock/Transport.h"
 #include "composition/nodes/NodeCreator.h"
+#include "composition/nodes/ProjectSeed.h"
 #include "core/project/ArrangementPlayer.h"
 #include "core/project/NodePlaybackWiring.h"
 #include "core/project/PlaybackRebuildRequester.h"
+#include "core/control/ControlServices.h"
 #include "core/routing/IoNodeWiring.h"
 #include "core/control/LinkSync.h"
 #include "core/routing/MidiEffectHost.h"
@@ -58,7 +61,6 @@ class Rhythm;
 class MasteringChainPlugin;
 class MixerNode;
 class MixerChannelPlugin;
-class MidiTapPlugin;
 class RecordingCapturePlugin;
 class SongMidiInputQueue;
 class Sequencer;
@@ -121,6 +123,9 @@ class KalvoProject : public SceneHost,
                      public NodePlaybackWiring,
                      public Transport,
                      public NodeCreator,
+                     public ProjectSeed,
+                     public ProjectTempo,
+                     public ControlServices,
                      private juce::AsyncUpdater
 {
 public:
@@ -341,8 +346,6 @@ public:
     int getUnrestoredSampleCount() const noexcept { return unrestoredSampleCount; }
     void resetUnrestoredSampleCount() noexcept { unrestoredSampleCount = 0; }
 
-    /** Stores the seed without reseeding the nodes (they bring their own). */
-    void restoreRandomSeed (std::uint64_t seed) { arrangementPlayer.setRandomSeed (seed); }
     /** Stores the master key without retuning the nodes (they bring their own scales). */
     void restoreMasterKey (bool enabled, int root, const juce::String& scale);
 
@@ -371,26 +374,14 @@ public:
     std::vector<std::pair<CompositionNode*, int>> resolveMixerChannelSources (const Connection& mixerInput) const;
     /** The Mixer node's channel settings into the tracks that feed it. */
     void syncMixerChannels();
-    void updateMidiTap (PluginNode* node);
-    MidiTapPlugin* findMidiTap (const juce::Uuid& nodeId) const;
 
     //==============================================================================
-    // Output-pair splits and sidechains (OutputPairSplits, Sidechains)
-    engine::AudioTrack* ensureOutputPairSplit (PluginNode* node, int pair, bool checkPairs = true);
-    engine::AudioTrack* findSplitTrack (const CompositionNode* node, int pair) const;
-    PluginNode* findNodeForSplitTrack (const engine::AudioTrack* track) const;
-    engine::AudioTrack* findTrackForNodeOutput (CompositionNode* node, int outputPort) const;
-    void restoreOutputPairSplits();
-    bool isSidechainInputConnection (const Connection& c) const;
-    bool assignSidechainSource (CompositionNode* source, int sourcePort, PluginNode* effect);
-    bool refreshSidechains();
-
-    //==============================================================================
-    // MIDI-effect hosting (MidiEffectHost)
-    PluginNode::MidiEffectHosting resolveMidiEffectHosting (PluginNode* node) const;
-    void resolveAllMidiEffectHosting();
-    engine::AudioTrack* ensureMidiEffectHoldingTrack (PluginNode* node);
-    void moveMidiEffectToHoldingTrack (PluginNode* node);
+    // MIDI taps, output-pair splits, sidechains and MIDI-effect hosting: message
+    // thread, through the collaborators that own them.
+    MidiTaps& getMidiTaps() noexcept { return midiTaps; }
+    OutputPairSplits& getOutputPairSplits() noexcept { return outputPairSplits; }
+    Sidechains& getSidechains() noexcept { return sidechains; }
+    MidiEffectHost& getMidiEffectHost() noexcept { return midiEffectHost; }
 
     //==============================================================================
     // Transport
@@ -422,7 +413,7 @@ public:
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
     using LinkListener = LinkSync::Listener;
     void setLinkMode (int mode) { linkSync.setMode (mode); }
-    int getLinkMode() const noexcept { return linkSync.getMode(); }
+    int getLinkMode() const noexcept override { return linkSync.getMode(); }
     void setLinkStartStopSync (bool shouldSync) { linkSync.setStartStopSync (shouldSync); }
     bool isLinkStartStopSyncEnabled() const noexcept { return linkSync.isStartStopSyncEnabled(); }
     size_t getLinkPeerCount() const { return linkSync.getPeerCount(); }
@@ -470,17 +461,13 @@ public:
     NoteRouter& getNoteRouter() noexcept { return noteRouter; }
     OutputRouting& getOutputRouting() noexcept { return outputRouting; }
     NodeTrackPlugins& getNodeTrackPlugins() noexcept { return nodeTrackPlugins; }
-    void sendMidiToNode (CompositionNode* node, const juce::MidiMessage& m, int depth = 0)
-    {
-        ioNodeWiring.sendMidiToNode (node, m, depth);
-    }
     void wireUpAudioInput (AudioInputNode& node) { ioNodeWiring.wireUpAudioInput (node); }
     void updateAudioInputDevice (AudioInputNode& node) { ioNodeWiring.updateAudioInputDevice (node); }
 
     /** Non-owning; the main window sets them. OSC nodes send through the service. */
-    void setOscService (OscService* service);
+    void setOscService (OscService* service) override;
     OscService* getOscService() const noexcept { return oscService; }
-    void setMidiCCBindingManager (MidiCCBindingManager* m) noexcept { midiCCBindings = m; }
+    void setMidiCCBindingManager (MidiCCBindingManager* m) noexcept override { midiCCBindings = m; }
     MidiCCBindingManager* getMidiCCBindingManager() const noexcept { return midiCCBindings; }
 
     //==============================================================================
@@ -493,19 +480,16 @@ public:
     void setOwnIdleTimer (bool shouldRun);
     bool hasOwnIdleTimer() const noexcept { return callbackTimer.isTimerRunning(); }
 
-    /** Reseeds the arrangement's generator and every node. */
-    void setRandomSeed (std::uint64_t seed);
+    /** Reseeds the arrangement's generator, every node and the modulation. */
+    void setRandomSeed (std::uint64_t seed) override;
     std::uint64_t getRandomSeed() const noexcept { return arrangementPlayer.getRandomSeed(); }
-    void resetArrangementState() { arrangementPlayer.resetState(); }
-    void refreshPlaybackEnd() { arrangementPlayer.refreshPlaybackEnd(); }
-    int nextArrangementSection (int current) { return arrangementPlayer.nextSection (current); }
 
     /** The clock reads it on every step: while it runs, edit it under the graph lock. */
     SongArrangement& getArrangement() noexcept { return arrangementPlayer.getArrangement(); }
     ConductorSettings& getConductor() noexcept { return arrangementPlayer.getConductor(); }
     int getCurrentSection() const noexcept { return arrangementPlayer.getCurrentSection(); }
-    /** Any thread. */
-    void setConductorTargetEnergy (float e) noexcept { arrangementPlayer.setConductorTargetEnergy (e); }
+    /** The arrangement's playback, the conductor and the generator behind the seed. */
+    ArrangementPlayer& getArrangementPlayer() noexcept { return arrangementPlayer; }
 
     //==============================================================================
     // Scenes: the sixteen slots, saved with the project; this project is the
@@ -572,7 +556,7 @@ private:
     void endOfflineRender() override;
     double findPlaybackEnd() override
     {
-        refreshPlaybackEnd();
+        arrangementPlayer.refreshPlaybackEnd();
         return clock.endPosition.load();
     }
 
@@ -694,14 +678,14 @@ private:
     RebuildScheduler rebuildScheduler { *this, *this, outputRouting, sidechains };
     PluginNodeFactory pluginNodeFactory { *this, *this, *this, *this, outputRouting, clock, modulation };
     IoNodeWiring ioNodeWiring { *this, *this, *this, clock, noteRouter, outputRouting };
-    ArrangementPlayer arrangementPlayer { *this };
+    ArrangementPlayer arrangementPlayer { clock, *this, sceneManager, *this, *this };
     NodeTrackPlugins nodeTrackPlugins { *this, *this, outputRouting, outputPairSplits };
     MidiTaps midiTaps { *this, *this, noteRouter, ioNodeWiring };
     OutputPairSplits outputPairSplits { *this, *this, outputRouting, sidechains, nodeTrackPlugins };
     Sidechains sidechains { *this, *this, outputPairSplits };
     MidiEffectHost midiEffectHost { *this, *this, midiTaps };
     LinkSync linkSync;
-    ProjectModulation modulation { *this };
+    ProjectModulation modulation { *this, *this, clock, *this };
     ProjectTreeIO treeIO { *this };
     ProjectFile projectFile { *this };
     ProjectReconnection reconnection { *this };

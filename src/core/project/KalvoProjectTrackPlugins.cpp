@@ -56,7 +56,6 @@ std::vector<std::pair<CompositionNode*, int>> KalvoProject::resolveMixerChannelS
 }
 
 void KalvoProject::syncMixerChannels() { nodeTrackPlugins.syncMixerChannels(); }
-void KalvoProject::updateMidiTap (PluginNode* node) { midiTaps.updateMidiTap (node); }
 
 bool KalvoProject::sendsMidiOutTo (const CompositionNode* node, const CompositionNode* other) const
 {
@@ -64,14 +63,8 @@ bool KalvoProject::sendsMidiOutTo (const CompositionNode* node, const Compositio
 }
 
 void KalvoProject::pollMidiTaps() { midiTaps.pollMidiTaps(); }
-MidiTapPlugin* KalvoProject::findMidiTap (const juce::Uuid& nodeId) const { return midiTaps.findTap (nodeId); }
 
 //==============================================================================
-engine::AudioTrack* KalvoProject::ensureOutputPairSplit (PluginNode* node, int pair, bool checkPairs)
-{
-    return outputPairSplits.ensureOutputPairSplit (node, pair, checkPairs);
-}
-
 engine::RackType::Ptr KalvoProject::ensurePluginRack (PluginNode* node)
 {
     return outputPairSplits.ensurePluginRack (node);
@@ -82,31 +75,9 @@ void KalvoProject::setRackOutputPair (engine::RackInstance& instance, int pair, 
     OutputPairSplits::setRackOutputPair (instance, pair, main);
 }
 
-engine::AudioTrack* KalvoProject::findSplitTrack (const CompositionNode* node, int pair) const
-{
-    return outputPairSplits.findSplitTrack (node, pair);
-}
-
-PluginNode* KalvoProject::findNodeForSplitTrack (const engine::AudioTrack* track) const
-{
-    return outputPairSplits.findNodeForSplitTrack (track);
-}
-
-engine::AudioTrack* KalvoProject::findTrackForNodeOutput (CompositionNode* node, int outputPort) const
-{
-    return outputPairSplits.findTrackForNodeOutput (node, outputPort);
-}
-
 void KalvoProject::removeOutputPairSplit (CompositionNode* node, int pair)
 {
     outputPairSplits.removeOutputPairSplit (node, pair);
-}
-
-void KalvoProject::restoreOutputPairSplits() { outputPairSplits.restoreOutputPairSplits(); }
-
-bool KalvoProject::isSidechainInputConnection (const Connection& c) const
-{
-    return sidechains.isSidechainInputConnection (c);
 }
 
 bool KalvoProject::isEffectMidiInputConnection (const Connection& c) const
@@ -114,41 +85,18 @@ bool KalvoProject::isEffectMidiInputConnection (const Connection& c) const
     return sidechains.isEffectMidiInputConnection (c);
 }
 
-bool KalvoProject::assignSidechainSource (CompositionNode* source, int sourcePort, PluginNode* effect)
-{
-    return sidechains.assignSidechainSource (source, sourcePort, effect);
-}
-
 bool KalvoProject::clearSidechain (PluginNode* effect) { return sidechains.clearSidechain (effect); }
 void KalvoProject::clearSidechainsFedBy (engine::AudioTrack* track) { sidechains.clearSidechainsFedBy (track); }
-bool KalvoProject::refreshSidechains() { return sidechains.refreshSidechains(); }
 
 //==============================================================================
-PluginNode::MidiEffectHosting KalvoProject::resolveMidiEffectHosting (PluginNode* node) const
-{
-    return midiEffectHost.resolveMidiEffectHosting (node);
-}
-
-void KalvoProject::resolveAllMidiEffectHosting() { midiEffectHost.resolveAllMidiEffectHosting(); }
-
 CompositionNode* KalvoProject::findSingleDownstreamNode (CompositionNode* node) const
 {
     return midiEffectHost.findSingleDownstreamNode (node);
 }
 
-engine::AudioTrack* KalvoProject::ensureMidiEffectHoldingTrack (PluginNode* node)
-{
-    return midiEffectHost.ensureMidiEffectHoldingTrack (node);
-}
-
 void KalvoProject::moveMidiEffectToInstrumentTrack (PluginNode* midiEffect, PluginNode* instrument)
 {
     midiEffectHost.moveMidiEffectToInstrumentTrack (midiEffect, instrument);
-}
-
-void KalvoProject::moveMidiEffectToHoldingTrack (PluginNode* node)
-{
-    midiEffectHost.moveMidiEffectToHoldingTrack (node);
 }
 
 } // namespace kalvo

@@ -233,12 +233,12 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
         if (c.targetId != target->getId())
             continue;
 
-        if (isSidechainInputConnection (c) && source->getOutputPortType (c.sourcePort) == portAudio)
+        if (sidechains.isSidechainInputConnection (c) && source->getOutputPortType (c.sourcePort) == portAudio)
         {
             sidechainSeen = true;
 
             if (auto* effect = target->asPluginNode())
-                sidechainChanged = assignSidechainSource (source, c.sourcePort, effect) || sidechainChanged;
+                sidechainChanged = sidechains.assignSidechainSource (source, c.sourcePort, effect) || sidechainChanged;
         }
         else
         {
@@ -299,7 +299,7 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     if (target->capturesAudioInput() && source->getOutputType() == portAudio)
         nodeTrackPlugins.ensureRecordingCapturePlugin (source);
 
-    resolveAllMidiEffectHosting();
+    midiEffectHost.resolveAllMidiEffectHosting();
 
     if (auto* waveform = kindCast<Waveform> (source))
         updateWaveformRouting (waveform);
@@ -382,7 +382,7 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
         for (const auto& c : mixer->inputConnections)
             if (c.sourceId == source->getId()
                 && (! specific || (c.sourcePort == sourcePort && c.targetPort == targetPort)))
-                if (auto* track = findTrackForNodeOutput (source, c.sourcePort))
+                if (auto* track = outputPairSplits.findTrackForNodeOutput (source, c.sourcePort))
                     portsByTrack[track].push_back (c.targetPort);
 
         for (auto& [track, ports] : portsByTrack)
@@ -415,7 +415,7 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
             const auto stillUsed = std::any_of (plugin->outputConnections.begin(), plugin->outputConnections.end(),
                                                 [pair, m] (const Connection& c) { return c.sourcePort == pair + m; });
 
-            if (! stillUsed && findSplitTrack (plugin, pair) != nullptr)
+            if (! stillUsed && outputPairSplits.findSplitTrack (plugin, pair) != nullptr)
             {
                 removeOutputPairSplit (plugin, pair);
                 KALVO_LOG_INFO ("Removed output pair %d split for '%s'", pair, plugin->name.toRawUTF8());
@@ -437,9 +437,9 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
             || (plugin->midiEffect
                 && (plugin->midiEffectHosting == PluginNode::OnInstrumentTrack
                     || plugin->midiEffectHosting == PluginNode::Standalone)))
-            updateMidiTap (plugin);
+            midiTaps.updateMidiTap (plugin);
 
-    resolveAllMidiEffectHosting();
+    midiEffectHost.resolveAllMidiEffectHosting();
 
     if (target->capturesAudioInput() && source->getOutputType() == portAudio)
         nodeTrackPlugins.removeRecordingCapturePlugin (source);

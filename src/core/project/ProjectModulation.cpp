@@ -10,7 +10,10 @@
 #include "composition/modulation/PluginParameterTarget.h"
 #include "composition/modulation/RandomSource.h"
 #include "core/project/TempoDriftRange.h"
-#include "core/project/KalvoProject.h"
+#include "composition/clock/PolyrhythmClock.h"
+#include "composition/clock/ProjectTempo.h"
+#include "composition/routing/NoteRoutingGraph.h"
+#include "core/tracks/NodeTracks.h"
 #include "engine/plugins/ExternalPlugin.h"
 
 #include <cmath>
@@ -26,12 +29,12 @@ const juce::Identifier tempoDriftLowKey ("tempoDriftLow"), tempoDriftHighKey ("t
 constexpr const char* pluginParameterPrefix = "plugin:";
 }
 
-ProjectModulation::ProjectModulation (KalvoProject& p)
-    : project (p), matrix (p.getGraphLock()),
+ProjectModulation::ProjectModulation (NoteRoutingGraph& g, NodeTracks& t, PolyrhythmClock& c, ProjectTempo& bpm)
+    : graph (g), tracks (t), clock (c), tempo (bpm), matrix (g.getGraphLock()),
       nodeLookup (std::make_shared<const NodeParameterTarget::NodeLookup> (
-          NodeParameterTarget::NodeLookup { p.getGraphLock(), [&p] (const juce::Uuid& id) { return p.findNode (id); },
-                                            [&p] { return p.getGraphVersion(); } })),
-      granularBindings (p)
+          NodeParameterTarget::NodeLookup { g.getGraphLock(), [&g] (const juce::Uuid& id) { return g.findNode (id); },
+                                            [&g] { return g.getGraphVersion(); } })),
+      granularBindings (g)
 {
 }
 
@@ -44,10 +47,10 @@ void ProjectModulation::registerModulationTargets()
 
     auto target = std::make_shared<TempoModTarget>();
     target->setDriftRange (range.low, range.high);
-    target->setBaseValue ((float) project.getTempo());
+    target->setBaseValue ((float) tempo.getTempo());
 
     {
-        const juce::ScopedLock sl (project.getGraphLock());
+        const juce::ScopedLock sl (graph.getGraphLock());
         tempoTarget = target;
     }
 
@@ -109,7 +112,7 @@ void ProjectModulation::deferredRegisterPluginTargetsWhenReady (const juce::Uuid
     if (attemptsLeft <= 0)
         return;
 
-    auto* pluginNode = project.findNode (nodeId) != nullptr ? project.findNode (nodeId)->asPluginNode() : nullptr;
+    auto* pluginNode = graph.findNode (nodeId) != nullptr ? graph.findNode (nodeId)->asPluginNode() : nullptr;
     auto* external = pluginNode != nullptr ? kindCast<engine::ExternalPlugin> (pluginNode->getPlugin()) : nullptr;
 
     if (external == nullptr)
@@ -145,9 +148,9 @@ juce::Uuid ProjectModulation::addTempoModulator (int kind)
 
     if (! tempoTarget->getDriftRange().isSet())
     {
-        const auto range = driftRangeAroundTempo (project.getTempo());
+        const auto range = driftRangeAroundTempo (tempo.getTempo());
         tempoTarget->setDriftRange ((float) range.low, (float) range.high);
-        project.markChanged();
+        graph.markChanged();
     }
 
     ModSource* source = nullptr;
@@ -192,7 +195,7 @@ juce::Uuid ProjectModulation::addTempoModulator (int kind)
     }
 
     matrix.addRoute (source->id, TempoModTarget::targetId, 1.0f);
-    project.markChanged();
+    graph.markChanged();
     return source->id;
 }
 
@@ -201,7 +204,7 @@ void ProjectModulation::setTempoDriftRange (float low, float high)
     if (tempoTarget != nullptr)
         tempoTarget->setDriftRange (low, high);
 
-    project.markChanged();
+    graph.markChanged();
 }
 
 std::pair<float, float> ProjectModulation::getTempoDriftRange() const
@@ -212,8 +215,8 @@ std::pair<float, float> ProjectModulation::getTempoDriftRange() const
 
 bool ProjectModulation::isTempoDriftActive() const
 {
-    return isTempoModulationActive() && project.getLinkMode() == 0
-           && std::abs (project.getClock().getBpm() - project.getTempo()) > tempoStepBpm;
+    return isTempoModulationActive() && tempo.getLinkMode() == 0
+           && std::abs (clock.getBpm() - tempo.getTempo()) > tempoStepBpm;
 }
 
 //==============================================================================
@@ -222,7 +225,7 @@ void ProjectModulation::captureAndAdvance (double elapsedSeconds, double beat, d
     // Every node on every step, unless no parameter was given an offset since the last pass.
     if (const auto generation = NodeParameter::getOffsetGeneration(); generation != clearedOffsetGeneration)
     {
-        for (auto& node : project.getNodes())
+        for (auto& node : graph.getNodes())
             node->clearParameterModulation();
 
         clearedOffsetGeneration = generation;
@@ -235,7 +238,7 @@ void ProjectModulation::captureAndAdvance (double elapsedSeconds, double beat, d
     matrix.captureBaseValues();
 
     if (tempoTarget != nullptr)
-        tempoTarget->setBaseValue ((float) project.getTempo());
+        tempoTarget->setBaseValue ((float) tempo.getTempo());
 
     if (recordAutomation)
         matrix.recordAutomationSources (beat, bpm);
@@ -247,11 +250,10 @@ void ProjectModulation::captureAndAdvance (double elapsedSeconds, double beat, d
 
 void ProjectModulation::followModulatedTempo()
 {
-    if (tempoTarget == nullptr || project.getLinkMode() != 0)
+    if (tempoTarget == nullptr || tempo.getLinkMode() != 0)
         return;
 
-    auto& clock = project.getClock();
-    const auto wanted = tempoTarget->isBound() ? (double) tempoTarget->getModulatedValue() : project.getTempo();
+    const auto wanted = tempoTarget->isBound() ? (double) tempoTarget->getModulatedValue() : tempo.getTempo();
 
     if (std::abs (wanted - clock.getBpm()) > tempoStepBpm)
         clock.setBpm (wanted);
@@ -260,25 +262,23 @@ void ProjectModulation::followModulatedTempo()
 void ProjectModulation::clockTick (double beat, double deltaSeconds)
 {
     midiQueue.drainInto (matrix);
-    captureAndAdvance (deltaSeconds, beat, project.getClock().getBpm(), true);
+    captureAndAdvance (deltaSeconds, beat, clock.getBpm(), true);
     followModulatedTempo();
 }
 
 void ProjectModulation::idleTick()
 {
-    auto& clock = project.getClock();
-
     if (clock.isRunning())
         return;
 
-    const juce::ScopedLock sl (project.getGraphLock());
+    const juce::ScopedLock sl (graph.getGraphLock());
     midiQueue.drainInto (matrix);
     captureAndAdvance (0.0, clock.getPosition(), clock.getBpm(), false);
 }
 
 void ProjectModulation::transportMoved (double beat)
 {
-    matrix.syncToTransport (std::max (beat, 0.0), project.getClock().getBpm());
+    matrix.syncToTransport (std::max (beat, 0.0), clock.getBpm());
 
     if (beat == 0.0)
         matrix.resetAutomationSources();
@@ -292,12 +292,12 @@ MeterTap::MeterPtr ProjectModulation::findTrackMeter (const juce::String& nodeId
     if (nodeId.isEmpty())
         return nullptr;
 
-    for (const auto& node : project.getNodes())
+    for (const auto& node : graph.getNodes())
     {
         if (node->idString != nodeId)
             continue;
 
-        if (auto* track = project.findTrackForNode (node.get()))
+        if (auto* track = tracks.findTrackForNode (node.get()))
             return track->pluginList.getPluginsOfType<engine::LevelMeterPlugin>().getLast();
 
         break;
@@ -343,7 +343,7 @@ void ProjectModulation::appendMatrixState (juce::ValueTree& projectRoot) const
 
 void ProjectModulation::restoreFromProjectTree (const juce::ValueTree& projectRoot)
 {
-    const juce::ScopedLock sl (project.getGraphLock());
+    const juce::ScopedLock sl (graph.getGraphLock());
 
     // A tree without the child (a project without modulation) has no sources and routes.
     const auto saved = projectRoot.getChildWithName (matrixTag);
@@ -355,7 +355,7 @@ void ProjectModulation::restoreFromProjectTree (const juce::ValueTree& projectRo
     const auto high = (double) projectRoot.getProperty (tempoDriftHighKey, 0.0);
     tempoTarget->setDriftRange ((float) low, (float) high); // anything out of bounds switches the drift off
 
-    for (const auto& node : project.getNodes())
+    for (const auto& node : graph.getNodes())
         registerNodeModulationTargets (node.get());
 }
 

@@ -14,8 +14,11 @@ namespace kalvo
 {
 
 class CompositionNode;
-class KalvoProject;
 class MeteredSource;
+class NodeTracks;
+class NoteRoutingGraph;
+class PolyrhythmClock;
+class ProjectTempo;
 
 /** The project's side of modulation: it owns the modulation matrix, decides which
     targets exist (the tempo with its drift range, every node parameter, every
@@ -49,7 +52,7 @@ public:
     /** Modulated tempo changes smaller than this are not passed to the clock. */
     static constexpr double tempoStepBpm = 0.01;
 
-    explicit ProjectModulation (KalvoProject&);
+    ProjectModulation (NoteRoutingGraph& graph, NodeTracks& tracks, PolyrhythmClock& clock, ProjectTempo& tempo);
     ~ProjectModulation();
 
     ModulationMatrix& getMatrix() noexcept { return matrix; }
@@ -130,7 +133,10 @@ private:
     void followModulatedTempo();
     std::vector<std::shared_ptr<ModTarget>> makeNodeTargets (CompositionNode& node) const;
 
-    KalvoProject& project;
+    NoteRoutingGraph& graph;
+    NodeTracks& tracks;
+    PolyrhythmClock& clock;
+    ProjectTempo& tempo;
     ModulationMatrix matrix;
     ModulationMidiQueue midiQueue;
     std::shared_ptr<TempoModTarget> tempoTarget;

@@ -94,13 +94,13 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     wireUpAllNodes();
     findMidiEffectHoldingTracks();
 
-    project.resolveAllMidiEffectHosting();
+    project.getMidiEffectHost().resolveAllMidiEffectHosting();
 
     routeEffectChains();
 
-    project.restoreOutputPairSplits();
+    project.getOutputPairSplits().restoreOutputPairSplits();
     project.rerouteLegacyOutputDevices();
-    project.refreshSidechains();
+    project.getSidechains().refreshSidechains();
     project.syncMixerChannels();
     project.getNodeTrackPlugins().reconnectBusSendsAfterLoad();
     replaceMidiTaps();
@@ -477,7 +477,7 @@ void ProjectReconnection::replaceMidiTaps()
     // Each node's tap is placed again where its plug-in now plays, or goes.
     for (const auto& node : project.getNodes())
         if (auto* plugin = node->asPluginNode())
-            project.updateMidiTap (plugin);
+            project.getMidiTaps().updateMidiTap (plugin);
 }
 
 //==============================================================================

@@ -29,7 +29,7 @@ std::vector<std::pair<CompositionNode*, int>>
 
 engine::AudioTrack* ProjectSongAccess::findTrackForNodeOutput (CompositionNode* node, int outputPort) const
 {
-    return node != nullptr ? project.findTrackForNodeOutput (node, outputPort) : nullptr;
+    return node != nullptr ? project.getOutputPairSplits().findTrackForNodeOutput (node, outputPort) : nullptr;
 }
 
 MixerChannelPlugin* ProjectSongAccess::getMixerChannelPlugin (const engine::AudioTrack* track) const

@@ -231,7 +231,7 @@ void MixerPanel::refresh()
             auto* source = project->findNode (c.sourceId);
             if (source == nullptr)
                 continue;
-            auto* track = project->findTrackForNodeOutput (source, c.sourcePort);
+            auto* track = project->getOutputPairSplits().findTrackForNodeOutput (source, c.sourcePort);
             if (track == nullptr || track->isMuted (false))
                 continue;
             const auto split = isSplitTrack (track);

@@ -33,7 +33,9 @@ struct InputRig
         output->setMidiChannel (0);
         project.connectNodes (input, 0, output, 0);
 
-        controls = std::make_unique<ControlInputs> (project, folder.getChildFile ("midi_settings.xml"));
+        controls = std::make_unique<ControlInputs> (project, project.getIoNodeWiring(), project.getModulationMatrix(),
+                                                    project, project, project, project.getSceneManager(),
+                                                    folder.getChildFile ("midi_settings.xml"));
         controls->getMidiInput().enableDevice ("usb-1");
         controls->onNote = [this] (int note, float, bool on, int channel)
         { offered.add (juce::String (note) + (on ? " on " : " off ") + juce::String (channel)); };
@@ -145,10 +147,15 @@ TEST (ControlInputs, TheProjectKnowsTheServicesWhileTheyLive)
     const auto folder = juce::File::createTempFile ("kalvo_controls");
 
     {
-        ControlInputs controls (*p.project, folder.getChildFile ("midi_settings.xml"));
+        auto& project = *p.project;
+        ControlInputs controls (project, project.getIoNodeWiring(), project.getModulationMatrix(), project, project,
+                                project, project.getSceneManager(), folder.getChildFile ("midi_settings.xml"));
         EXPECT_EQ (p.project->getOscService(), &controls.getOscService());
         EXPECT_EQ (p.project->getMidiCCBindingManager(), &controls.getCCBindings());
-        EXPECT_EQ (controls.getOscService().getProject(), p.project.get());
+        const auto& targets = controls.getOscService().getTargets();
+        EXPECT_EQ (targets.transport, static_cast<Transport*> (p.project.get()));
+        EXPECT_EQ (targets.sceneHost, static_cast<SceneHost*> (p.project.get()));
+        EXPECT_EQ (targets.scenes, &p.project->getSceneManager());
     }
 
     EXPECT_EQ (p.project->getOscService(), nullptr);

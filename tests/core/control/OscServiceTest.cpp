@@ -79,7 +79,7 @@ TEST (OscPeers, MessagesFromAPeerReachTheirHandlers)
     RecordingListener listener;
     std::vector<int> scenes;
     service.addListener (&listener);
-    service.setProject (p.project.get());
+    service.setTargets ({ p.project.get(), p.project.get(), &p.project->getSceneManager() });
     service.onSceneTriggered = [&] (int slot) { scenes.push_back (slot); };
 
     const auto port = findFreeUdpPort();
@@ -282,7 +282,7 @@ TEST (OscPeers, AStormOfHostileDatagramsLeavesTheServiceAnsweringAValidCommand)
     OscService service;
     RecordingListener listener;
     service.addListener (&listener);
-    service.setProject (p.project.get());
+    service.setTargets ({ p.project.get(), p.project.get(), &p.project->getSceneManager() });
     service.setReceivePort (findFreeUdpPort());
     service.setEnabled (true);
     ASSERT_TRUE (service.isReceiverBound());

@@ -188,8 +188,8 @@ TEST (KalvoProjectMidiOutput, ASplitterSendsEachChannelThroughItsPort)
 
     // Raw MIDI takes the same ports; system messages go nowhere.
     m.devices.clearSent();
-    m.project.sendMidiToNode (splitter, juce::MidiMessage::controllerEvent (2, 7, 90));
-    m.project.sendMidiToNode (splitter, juce::MidiMessage::midiStart());
+    m.project.getIoNodeWiring().sendMidiToNode (splitter, juce::MidiMessage::controllerEvent (2, 7, 90), 0);
+    m.project.getIoNodeWiring().sendMidiToNode (splitter, juce::MidiMessage::midiStart(), 0);
     EXPECT_TRUE (m.devices.describeSentTo ("out-a").isEmpty());
     EXPECT_EQ (m.devices.describeSentTo ("out-b").joinIntoString (","), "cc 2 7 90");
 }

@@ -106,10 +106,10 @@ TEST_F (KalvoProjectArrangement, RandomOtherWithoutCandidatesTakesTheNextInOrder
     project().getArrangement().sections[1].muted = true;
 
     // Section 1 is muted, so only section 2 is another candidate.
-    EXPECT_EQ (project().nextArrangementSection (0), 2);
+    EXPECT_EQ (project().getArrangementPlayer().nextSection (0), 2);
 
     project().getArrangement().sections[2].muted = true;
-    EXPECT_EQ (project().nextArrangementSection (0), -1);
+    EXPECT_EQ (project().getArrangementPlayer().nextSection (0), -1);
 }
 
 TEST_F (KalvoProjectArrangement, JumpFollowsItsTargetOrTheSectionAfterAMutedOne)
@@ -120,10 +120,10 @@ TEST_F (KalvoProjectArrangement, JumpFollowsItsTargetOrTheSectionAfterAMutedOne)
     addSection (3, 1);
     project().getArrangement().sections[0].followTarget = project().getArrangement().sections[2].id;
 
-    EXPECT_EQ (project().nextArrangementSection (0), 2);
+    EXPECT_EQ (project().getArrangementPlayer().nextSection (0), 2);
 
     project().getArrangement().sections[2].muted = true;
-    EXPECT_EQ (project().nextArrangementSection (0), 3);
+    EXPECT_EQ (project().getArrangementPlayer().nextSection (0), 3);
 }
 
 TEST_F (KalvoProjectArrangement, TheEndOfAFollowArrangementPostsOneStop)
@@ -147,11 +147,11 @@ TEST_F (KalvoProjectArrangement, PlainSequenceSetsTheClockEnd)
 {
     addSection (0, 2);
     addSection (2, 3);
-    project().refreshPlaybackEnd();
+    project().getArrangementPlayer().refreshPlaybackEnd();
     EXPECT_DOUBLE_EQ (project().getClock().endPosition.load(), 20.0);
 
     project().getArrangement().sections[1].repeats = 2;
-    project().refreshPlaybackEnd();
+    project().getArrangementPlayer().refreshPlaybackEnd();
     EXPECT_DOUBLE_EQ (project().getClock().endPosition.load(), -1.0);
 }
 
@@ -187,7 +187,7 @@ TEST (KalvoProjectConductor, EnergyMovesTowardsItsTarget)
 
     conductor.enabled = true;
     conductor.energy = 0.0f;
-    project.setConductorTargetEnergy (1.0f);
+    project.getArrangementPlayer().setConductorTargetEnergy (1.0f);
     project.startPlayback();
     p.advanceMs (1000);
     project.stopPlayback();

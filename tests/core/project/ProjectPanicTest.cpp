@@ -1,9 +1,9 @@
 #include "core/project/ProjectPanic.h"
+#include "support/CountingTransport.h"
 #include "support/FakeMidiDevices.h"
 #include "support/MidiTestHelpers.h"
 #include "support/ProjectTestHelpers.h"
 
-#include "composition/clock/Transport.h"
 #include "composition/io/MidiOutputNode.h"
 #include "composition/nodes/NodeGraph.h"
 #include "composition/plugins/MixerNode.h"
@@ -35,7 +35,7 @@ struct PanicRig
 
     void holdNotes()
     {
-        project.sendMidiToNode (synth, juce::MidiMessage::noteOn (1, 57, 1.0f));
+        project.getIoNodeWiring().sendMidiToNode (synth, juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
 
         NoteEvent event;
         event.note.pitch = 60;
@@ -115,27 +115,7 @@ TEST (ProjectPanic, WithoutPanicTheHeldNoteGoesOn)
     EXPECT_FALSE (rig.devices.describeSentTo ("out-a").contains ("off 1 60"));
 }
 
-/** A transport that only plays or not, and counts its stops. */
-struct CountingTransport : public Transport
-{
-    void play() override { playing = true; }
-    void playWithCountIn (double) override { playing = true; }
-    void stop() override
-    {
-        ++stops;
-        playing = false;
-    }
-    void rewind() override {}
-    bool isPlaying() const noexcept override { return playing; }
-    double getCurrentBeat() const noexcept override { return 0.0; }
-    double findPlaybackEnd() override { return 0.0; }
-    void beginOfflineRender() override {}
-    void advanceClockForRender (double) override {}
-    void endOfflineRender() override {}
-
-    bool playing = false;
-    int stops = 0;
-};
+using test::CountingTransport;
 
 struct ListGraph : public NodeGraph
 {

@@ -25,7 +25,9 @@ struct RecordingRig
         pattern = dynamic_cast<Pattern*> (project.addNode (std::make_unique<Pattern>()));
         pattern->clearNotes();
         pattern->getActiveStateData().length = 16.0;
-        controls = std::make_unique<ControlInputs> (project, folder.getChildFile ("midi_settings.xml"));
+        controls = std::make_unique<ControlInputs> (project, project.getIoNodeWiring(), project.getModulationMatrix(),
+                                                    project, project, project, project.getSceneManager(),
+                                                    folder.getChildFile ("midi_settings.xml"));
     }
 
     ~RecordingRig()

@@ -146,7 +146,7 @@ TEST (MidiEffectHosting, TheWiringDecidesWhereAMidiEffectPlays)
     {
         ManualClockProject p;
         auto* fx = c.build (*p.project);
-        EXPECT_EQ (p.project->resolveMidiEffectHosting (fx), c.expected) << c.name;
+        EXPECT_EQ (p.project->getMidiEffectHost().resolveMidiEffectHosting (fx), c.expected) << c.name;
     }
 }
 
@@ -239,7 +239,7 @@ TEST (MidiEffectHosting, OnItsOwnTrackTheEffectsNotesComeBackThroughItsTapToEver
     }
 
     ASSERT_EQ (fx->midiEffectHosting, PluginNode::Standalone);
-    ASSERT_NE (project.findMidiTap (fx->getId()), nullptr);
+    ASSERT_NE (project.getMidiTaps().findTap (fx->getId()), nullptr);
 
     NoteEvent a3;
     a3.note.pitch = 57; // 220 Hz, played an octave up by both synths
@@ -304,7 +304,7 @@ TEST (MidiEffectHosting, EveryChangeOfHomeSendsAllNotesOffToTheEffectAndItsTarge
     EXPECT_EQ (takeAllNotesOffChannels (other->getTrack()), allChannels);
 
     // Resolving again without a change sends nothing.
-    project.resolveAllMidiEffectHosting();
+    project.getMidiEffectHost().resolveAllMidiEffectHosting();
     for (auto* t : std::initializer_list<engine::Track*> { fx->holdingTrack, synth->getTrack(), other->getTrack() })
         EXPECT_TRUE (takeAllNotesOffChannels (t).empty());
 }

@@ -75,11 +75,11 @@ TEST (OutputPairSplits, EachPairReachesItsOwnDestination)
     ASSERT_TRUE (p.multiOutKnown);
     SplitRig rig (p);
 
-    auto* split = p.project->findSplitTrack (rig.instrument, 1);
+    auto* split = p.project->getOutputPairSplits().findSplitTrack (rig.instrument, 1);
     ASSERT_NE (split, nullptr);
     EXPECT_EQ (split->getName(), "~Split " + rig.instrument->idString.substring (0, 8) + " 3/4");
     EXPECT_EQ (getSplitTrackPair (split), 1);
-    EXPECT_EQ (p.project->findNodeForSplitTrack (split), rig.instrument);
+    EXPECT_EQ (p.project->getOutputPairSplits().findNodeForSplitTrack (split), rig.instrument);
     EXPECT_EQ (split->getOutput().getDestinationTrack(), rig.effect->getTrack());
     EXPECT_EQ (countSplitTracks (*p.project), 1);
 
@@ -102,15 +102,17 @@ TEST (OutputPairSplits, ConnectingAPairTwiceReusesItsSplitAndTheLastConnectionRe
     HostingProject p;
     ASSERT_TRUE (p.multiOutKnown);
     SplitRig rig (p);
-    auto* first = p.project->findSplitTrack (rig.instrument, 1);
+    auto* first = p.project->getOutputPairSplits().findSplitTrack (rig.instrument, 1);
 
-    EXPECT_EQ (p.project->ensureOutputPairSplit (rig.instrument, 1), first);
-    EXPECT_EQ (p.project->ensureOutputPairSplit (rig.instrument, 2), nullptr) << "no pair 2";
-    EXPECT_EQ (p.project->ensureOutputPairSplit (rig.instrument, 2, false), nullptr) << "the rack has 4 pins";
+    EXPECT_EQ (p.project->getOutputPairSplits().ensureOutputPairSplit (rig.instrument, 1, true), first);
+    EXPECT_EQ (p.project->getOutputPairSplits().ensureOutputPairSplit (rig.instrument, 2, true), nullptr)
+        << "no pair 2";
+    EXPECT_EQ (p.project->getOutputPairSplits().ensureOutputPairSplit (rig.instrument, 2, false), nullptr)
+        << "the rack has 4 pins";
 
     p.project->unwireConnection (rig.instrument, rig.effect, 1, 0);
 
-    EXPECT_EQ (p.project->findSplitTrack (rig.instrument, 1), nullptr);
+    EXPECT_EQ (p.project->getOutputPairSplits().findSplitTrack (rig.instrument, 1), nullptr);
     EXPECT_NE (rig.instrument->getPlugin()->getOwnerRackType(), nullptr) << "the rack on the node's track stays";
 
     const auto [mainDb, auxDb] = renderPairLevels (p);
@@ -154,14 +156,14 @@ TEST (OutputPairSplits, RestoreAfterSaveAndLoadKeepsEveryPairOnItsWay)
     }
 
     relinkInputConnections (project);
-    project.restoreOutputPairSplits();
+    project.getOutputPairSplits().restoreOutputPairSplits();
     project.syncMixerChannels();
     project.rebuildPlaybackGraph();
 
     auto* instrument = project.getNodes().front()->asPluginNode();
     ASSERT_NE (instrument->getPlugin(), nullptr);
     EXPECT_EQ (countSplitTracks (project), 1) << "the saved split is found again, not made twice";
-    ASSERT_NE (project.findSplitTrack (instrument, 1), nullptr);
+    ASSERT_NE (project.getOutputPairSplits().findSplitTrack (instrument, 1), nullptr);
 
     const auto [mainDb, auxDb] = renderPairLevels (q);
     const auto levelDb = juce::Decibels::gainToDecibels (restoredLevel);
@@ -193,7 +195,7 @@ TEST (OutputPairSplits, SplitTrackNamesReadBackTheirPair)
     auto* track = p.project->getEdit()->insertNewAudioTrack();
     track->setName (makeSplitTrackName (*node, 2));
     EXPECT_EQ (getSplitTrackPair (track), 2);
-    EXPECT_EQ (p.project->findNodeForSplitTrack (track), node);
+    EXPECT_EQ (p.project->getOutputPairSplits().findNodeForSplitTrack (track), node);
 
     track->setName ("~Split 0a1b2c3d 1/2");
     EXPECT_EQ (getSplitTrackPair (track), 0);

@@ -80,7 +80,7 @@ TEST (Sidechains, ACompressorKeyedThroughTheProjectDucksWhenTheKeyPlaysUntilItIs
     EXPECT_NEAR (unkeyedDb, aloneDb, 1.0) << "no sidechain yet: the key changes nothing";
 
     rig.project.connectNodes (rig.key, 0, rig.effect, 1);
-    ASSERT_TRUE (rig.project.isSidechainInputConnection (rig.effect->inputConnections.back()));
+    ASSERT_TRUE (rig.project.getSidechains().isSidechainInputConnection (rig.effect->inputConnections.back()));
     EXPECT_EQ (rig.compressor->getSidechainSourceID(), rig.key->getTrack()->itemID);
     EXPECT_TRUE (rig.compressor->useSidechainTrigger.get());
 
@@ -102,12 +102,12 @@ TEST (Sidechains, AnEffectIsNeverKeyedFromItsOwnTrackAndAnUnchangedKeyReportsNoC
     ASSERT_TRUE (p.multiOutKnown);
     SidechainRig rig (p);
 
-    EXPECT_FALSE (rig.project.assignSidechainSource (rig.effect, 0, rig.effect));
+    EXPECT_FALSE (rig.project.getSidechains().assignSidechainSource (rig.effect, 0, rig.effect));
     EXPECT_FALSE (rig.compressor->getSidechainSourceID().isValid());
 
-    EXPECT_TRUE (rig.project.assignSidechainSource (rig.key, 0, rig.effect));
-    EXPECT_FALSE (rig.project.assignSidechainSource (rig.key, 0, rig.effect));
-    EXPECT_FALSE (rig.project.assignSidechainSource (rig.effect, 0, rig.effect));
+    EXPECT_TRUE (rig.project.getSidechains().assignSidechainSource (rig.key, 0, rig.effect));
+    EXPECT_FALSE (rig.project.getSidechains().assignSidechainSource (rig.key, 0, rig.effect));
+    EXPECT_FALSE (rig.project.getSidechains().assignSidechainSource (rig.effect, 0, rig.effect));
     EXPECT_EQ (rig.compressor->getSidechainSourceID(), rig.key->getTrack()->itemID) << "the refusal keeps the key";
 }
 
@@ -122,9 +122,9 @@ TEST (Sidechains, TheLaterOfTwoConnectionsIntoTheSidechainKeysAfterARefresh)
     rig.project.connectNodes (rig.key, 0, rig.effect, 1);
     rig.compressor->setSidechainSourceID (otherKey->getTrack()->itemID);
 
-    EXPECT_TRUE (rig.project.refreshSidechains());
+    EXPECT_TRUE (rig.project.getSidechains().refreshSidechains());
     EXPECT_EQ (rig.compressor->getSidechainSourceID(), rig.key->getTrack()->itemID);
-    EXPECT_FALSE (rig.project.refreshSidechains());
+    EXPECT_FALSE (rig.project.getSidechains().refreshSidechains());
 }
 
 TEST (Sidechains, AKeyThatGoesClearsTheSidechainsItFed)

@@ -218,13 +218,13 @@ TEST (NodeTrackPlugins, RawMidiReachesAPluginThroughATransformer)
 
     auto& track = *synth->getTrack();
     takeLiveMidi (track);
-    project.sendMidiToNode (transformer, juce::MidiMessage::controllerEvent (1, 7, 100));
+    project.getIoNodeWiring().sendMidiToNode (transformer, juce::MidiMessage::controllerEvent (1, 7, 100), 0);
 
     const auto delivered = takeLiveMidi (track);
     ASSERT_EQ (delivered.size(), 1u);
     EXPECT_TRUE (delivered[0].isControllerOfType (7));
 
-    project.sendMidiToNode (transformer, juce::MidiMessage::controllerEvent (1, 7, 100), 17);
+    project.getIoNodeWiring().sendMidiToNode (transformer, juce::MidiMessage::controllerEvent (1, 7, 100), 17);
     EXPECT_TRUE (takeLiveMidi (track).empty()) << "beyond depth 16 nothing is delivered";
 }
 

@@ -50,7 +50,7 @@ TEST (TrackPluginsAllocation, PlayingTracksWithEveryKindOfTrackPluginAllocatesNo
     project.connectNodes (compressor, 0, mixer, 0);
     project.connectNodes (multiOut, 1, utility, 0);
     project.connectNodes (utility, 0, mixer, 1);
-    ASSERT_NE (project.findSplitTrack (multiOut, 1), nullptr);
+    ASSERT_NE (project.getOutputPairSplits().findSplitTrack (multiOut, 1), nullptr);
 
     // Two synths into the Mixer with both sends open; one keys the compressor;
     // a hosted MIDI effect in front of both plays on its own track through its tap.
@@ -58,12 +58,12 @@ TEST (TrackPluginsAllocation, PlayingTracksWithEveryKindOfTrackPluginAllocatesNo
     auto* synthB = loadPlainQuadrel (project);
     project.connectNodes (synthA, 0, mixer, 2);
     project.connectNodes (synthB, 0, mixer, 3);
-    ASSERT_TRUE (project.assignSidechainSource (synthA, 0, compressor));
+    ASSERT_TRUE (project.getSidechains().assignSidechainSource (synthA, 0, compressor));
     auto* fx = project.loadMidiEffectAsNode (midiFxPluginName, "VST3")->asPluginNode();
     project.connectNodes (fx, 0, synthA, 0);
     project.connectNodes (fx, 0, synthB, 0);
     ASSERT_EQ (fx->midiEffectHosting, PluginNode::Standalone);
-    ASSERT_NE (project.findMidiTap (fx->getId()), nullptr);
+    ASSERT_NE (project.getMidiTaps().findTap (fx->getId()), nullptr);
 
     for (int channel = 2; channel < 4; ++channel)
     {
@@ -147,5 +147,5 @@ TEST (TrackPluginsAllocation, PlayingTracksWithEveryKindOfTrackPluginAllocatesNo
     EXPECT_EQ (frees, 0);
     EXPECT_GT (peak, 0.01f) << "the tracks played";
     EXPECT_GT (recording->getNumCaptured(), 0);
-    EXPECT_TRUE (project.findMidiTap (fx->getId())->isActive());
+    EXPECT_TRUE (project.getMidiTaps().findTap (fx->getId())->isActive());
 }

@@ -1,4 +1,4 @@
-#include "FakeSceneHost.h"
+#include "support/FakeSceneHost.h"
 
 #include "song/scenes/SceneManager.h"
 

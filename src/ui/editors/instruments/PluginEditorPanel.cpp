@@ -152,7 +152,7 @@ void PluginEditorPanel::applyMidiEffectToggle()
     if (! on && node->midiEffect)
     {
         if (! node->hostInstrumentNodeId.isNull())
-            project->moveMidiEffectToHoldingTrack (node);
+            project->getMidiEffectHost().moveMidiEffectToHoldingTrack (node);
 
         engine::Track* holding = nullptr;
         {
@@ -186,10 +186,10 @@ void PluginEditorPanel::applyMidiEffectToggle()
             node->effect = false;
         }
 
-        project->ensureMidiEffectHoldingTrack (node);
+        project->getMidiEffectHost().ensureMidiEffectHoldingTrack (node);
     }
 
-    project->resolveAllMidiEffectHosting();
+    project->getMidiEffectHost().resolveAllMidiEffectHosting();
 
     if (onNodeChanged)
         onNodeChanged (true);
