@@ -69,8 +69,8 @@ TEST (ConnectionComponent, EveryCableDrawsOnlyInsideItsBounds)
                 cable->paint (g);
             }
 
-            const auto label = "zoom " + juce::String (c.zoom) + (c.selected ? " selected" : "")
-                               + (c.active ? " active" : "");
+            const auto label =
+                "zoom " + juce::String (c.zoom) + (c.selected ? " selected" : "") + (c.active ? " active" : "");
             EXPECT_GT (pixelsDrawnOutside (image, {}), 0) << label << ": nothing drawn";
             EXPECT_EQ (pixelsDrawnOutside (image, bounds.translated (border, border)), 0) << label;
         }
