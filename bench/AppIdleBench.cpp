@@ -4,7 +4,12 @@
 // one core its process used, with each thread's part (goal: under 2 % in all).
 // Runs on the display it is given (under xvfb-run -a), in a home folder of its
 // own; it uses the JACK server that JACK_DEFAULT_SERVER names, if one runs.
-//   xvfb-run -a kalvo_appidle_bench [seconds]
+// Each thread's line also gives how often it woke (voluntary switches a second).
+//   xvfb-run -a kalvo_appidle_bench [seconds] [what]
+// what: "bare" measures the floor, a bare JUCE window (kalvo_bare_window) on the
+// same display; "no-audio" runs Kalvo with no audio device (a JACK server name
+// that nothing serves); any other word is the path of a Kalvo binary to run in
+// place of the one beside the bench (to compare builds in one period).
 #include "composition/generators/Generator.h"
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
@@ -47,9 +52,20 @@ double cpuSecondsOf (const juce::File& statFile, juce::String* name = nullptr)
     return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / ticks;
 }
 
+/** Voluntary context switches of a thread: how often it blocked, so woke again. */
+long long wakeUpsOf (const juce::File& statusFile)
+{
+    for (const auto& line : juce::StringArray::fromLines (statusFile.loadFileAsString()))
+        if (line.startsWith ("voluntary_ctxt_switches:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return 0;
+}
+
 struct ThreadTimes
 {
     std::map<juce::String, double> seconds; // by "name (tid)"
+    std::map<juce::String, long long> wakeUps;
 };
 
 ThreadTimes threadTimesOf (int pid)
@@ -63,7 +79,11 @@ ThreadTimes threadTimesOf (int pid)
         const auto seconds = cpuSecondsOf (task.getChildFile ("stat"), &name);
 
         if (seconds >= 0.0)
-            times.seconds[name + " (" + task.getFileName() + ")"] = seconds;
+        {
+            const auto key = name + " (" + task.getFileName() + ")";
+            times.seconds[key] = seconds;
+            times.wakeUps[key] = wakeUpsOf (task.getChildFile ("status"));
+        }
     }
 
     return times;
@@ -106,6 +126,8 @@ bool writeProject (const juce::File& file)
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? juce::jlimit (1.0, 600.0, std::atof (argv[1])) : 30.0;
+    const juce::String what = argc > 2 ? argv[2] : "";
+    const bool bare = what == "bare", noAudio = what == "no-audio";
 
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
     {
@@ -114,7 +136,10 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto app = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Kalvo");
+    const auto bench = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto app = bare ? bench.getSiblingFile ("kalvo_bare_window")
+                          : (what.isEmpty() || noAudio ? bench.getSiblingFile ("Kalvo")
+                                                       : juce::File::getCurrentWorkingDirectory().getChildFile (what));
     const auto home = juce::File::createTempFile ("kalvo_idle_bench");
     home.createDirectory();
     const auto logs = home.getChildFile ("logs"), project = home.getChildFile ("idle.klv");
@@ -125,6 +150,9 @@ int main (int argc, char** argv)
     setenv ("KALVO_LOG_DIR", logs.getFullPathName().toRawUTF8(), 1);
     setenv ("KALVO_CRASH_REPORT_DIR", home.getChildFile ("crashes").getFullPathName().toRawUTF8(), 1);
     setenv ("KALVO_SAMPLE_STORE_DIR", home.getChildFile ("store").getFullPathName().toRawUTF8(), 1);
+
+    if (noAudio)
+        setenv ("JACK_DEFAULT_SERVER", ("kalvo_idle_bench_none_" + juce::Uuid().toString()).toRawUTF8(), 1);
 
     if (! app.existsAsFile() || ! writeProject (project))
     {
@@ -175,22 +203,38 @@ int main (int argc, char** argv)
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
     const auto after = threadTimesOf (pid);
 
-    std::printf ("Kalvo idle, five nodes, transport stopped, %.0f s: %.2f %% of one core (goal: under 2 %%)\n", wall,
-                 100.0 * (cpuAfter - cpuBefore) / wall);
+    std::printf ("%s, %.0f s: %.2f %% of one core (goal: under 2 %%)\n",
+                 bare ? "Bare JUCE window idle"
+                      : (noAudio ? "Kalvo idle without an audio device, five nodes, transport stopped"
+                                 : "Kalvo idle, five nodes, transport stopped"),
+                 wall, 100.0 * (cpuAfter - cpuBefore) / wall);
 
-    std::vector<std::pair<double, juce::String>> threads;
+    struct ThreadUse
+    {
+        double seconds;
+        long long wakeUps;
+        juce::String name;
+    };
+
+    std::vector<ThreadUse> threads;
     for (const auto& [name, total] : after.seconds)
     {
         const auto it = before.seconds.find (name);
         const auto used = total - (it != before.seconds.end() ? it->second : 0.0);
+        const auto wokeBefore = before.wakeUps.count (name) != 0 ? before.wakeUps.at (name) : 0;
+        const auto woke = after.wakeUps.at (name) - wokeBefore;
 
-        if (used > 0.0)
-            threads.emplace_back (used, name);
+        if (used > 0.0 || woke > 0)
+            threads.push_back ({ used, woke, name });
     }
 
-    std::sort (threads.rbegin(), threads.rend());
-    for (const auto& [used, name] : threads)
-        std::printf ("  %-32s %6.2f %%\n", name.toRawUTF8(), 100.0 * used / wall);
+    std::sort (threads.begin(), threads.end(),
+               [] (const ThreadUse& a, const ThreadUse& b)
+               { return a.seconds != b.seconds ? a.seconds > b.seconds : a.wakeUps > b.wakeUps; });
+
+    for (const auto& t : threads)
+        std::printf ("  %-32s %6.2f %%  %7.1f wake-ups/s\n", t.name.toRawUTF8(), 100.0 * t.seconds / wall,
+                     (double) t.wakeUps / wall);
 
     ::kill (pid, SIGTERM);
 

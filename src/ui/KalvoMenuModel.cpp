@@ -21,13 +21,17 @@
 namespace kalvo
 {
 
-KalvoMenuModel::KalvoMenuModel (MainComponent& o)
-    : owner (o), portraits (InstrumentPortraitPreferences::instance()),
-      menuTooltips (std::make_unique<MenuTooltipWindow>())
-{
-}
+KalvoMenuModel::KalvoMenuModel (MainComponent& o) : owner (o), portraits (InstrumentPortraitPreferences::instance()) {}
 
 KalvoMenuModel::~KalvoMenuModel() = default;
+
+void KalvoMenuModel::menuBarActivated (bool isActive)
+{
+    if (! isActive)
+        menuTooltips.reset();
+    else if (menuTooltips == nullptr)
+        menuTooltips = std::make_unique<MenuTooltipWindow>();
+}
 
 juce::StringArray KalvoMenuModel::getMenuBarNames() { return MenuContents::getBarNames(); }
 

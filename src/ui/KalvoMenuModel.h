@@ -27,8 +27,10 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     InstrumentPortraitPreferences& getPortraitPreferences() noexcept { return *portraits; }
-    /** Shows why a disabled item is off while the pointer rests on it. */
-    MenuTooltipWindow& getMenuTooltips() noexcept { return *menuTooltips; }
+    /** Shows why a disabled item is off while the pointer rests on it; exists only
+        while a menu of the bar is open (its timer would poll the pointer otherwise). */
+    MenuTooltipWindow* getMenuTooltips() noexcept { return menuTooltips.get(); }
+    void menuBarActivated (bool isActive) override;
 
 private:
     void runFixedItem (int menuItemID);

@@ -109,7 +109,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
     setWantsKeyboardFocus (true);
     setSize (getInitialSize().getWidth(), getInitialSize().getHeight());
     undo->startNewHistory();
-    startTimerHz (timerHz);
+    UiFrameClock::Pump::instance().addListener (this, checksHz);
     juce::Desktop::getInstance().addGlobalMouseListener (&ctrlClickReset);
     // The window's own vertical blanks run the frames, so idle frames wake nothing more.
     UiFrameClock::Pump::instance().followVBlankOf (this);
@@ -305,6 +305,7 @@ void MainComponent::wireControllers()
 
 MainComponent::~MainComponent()
 {
+    UiFrameClock::Pump::instance().removeListener (this);
     UiFrameClock::Pump::instance().followVBlankOf (nullptr);
     // Nothing is laid out any more while the views go.
     workspace.reset();
@@ -317,7 +318,6 @@ MainComponent::~MainComponent()
     recovery->deleteRecoveryFile();
     live.reset();
     juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
-    stopTimer();
 
     // The controllers go in reverse, before the canvas they listen to and the project.
     menuModel.reset();
@@ -388,14 +388,13 @@ void MainComponent::createMenuBar()
 }
 
 //==============================================================================
-void MainComponent::timerCallback()
+void MainComponent::frameTick()
 {
     undo->pushPendingSnapshot();
     recovery->writeRecoveryFileIfDue();
 
+    // The bar's names never change; its menus are built afresh when opened.
     updateWindowTitle();
-    if (menuModel != nullptr)
-        menuModel->menuItemsChanged();
     toolbar->setCpuText (MainWindowTexts::cpuReadout (engineHost->getDeviceManager().getCpuUsage()));
 
     if (! audioFailureReported && engineHost->audioInitFailed())

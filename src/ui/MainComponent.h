@@ -4,6 +4,7 @@
 #include "ui/commands/KeyboardShortcuts.h"
 #include "ui/main/CmdClickResetListener.h"
 #include "ui/main/WorkspaceToggles.h"
+#include "ui/widgets/UiFrameClock.h"
 #include "ui/window/StatusStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,10 +69,15 @@ class WorkspaceLayout;
       MainToolbar and WorkspaceLayout are the toolbar and where everything goes.
 
     Message thread only. */
-class MainComponent : public juce::Component, public juce::KeyListener, public DialogOwner, private juce::Timer
+class MainComponent : public juce::Component,
+                      public juce::KeyListener,
+                      public DialogOwner,
+                      private UiFrameClock::Listener
 {
 public:
-    static constexpr int timerHz = 2;
+    /** The window's checks (pending undo step, recovery file, title, CPU readout) ride
+        the shared frames at this rate, so they wake nothing of their own. */
+    static constexpr int checksHz = 2;
 
     /** launchFile: the project the application opens right after (may be none);
         when it exists, the fresh-session defaults are skipped. */
@@ -146,7 +152,9 @@ public:
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
 
 private:
-    void timerCallback() override;
+    void frameTick() override;
+    /** Also while minimised: the recovery file is written whatever shows. */
+    bool wantsFrameTick() override { return true; }
     void buildControllers();
     void wireControllers();
 

@@ -280,12 +280,20 @@ TEST_F (MainWindowMenuBarTest, EveryViewMenuItemIsBuiltAndPlainAndTheMenusToolti
     EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Arrangement View"), nullptr);
     EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Performance View"), nullptr);
     savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-view-menu");
-    auto& tips = main->getMenuModel()->getMenuTooltips();
+    auto* tips = main->getMenuModel()->getMenuTooltips();
+    ASSERT_NE (tips, nullptr) << "an open menu has its tooltip window";
 
     // Other tooltips are the main window's own: the menus' window stays out of them.
     juce::TextButton button;
     button.setTooltip ("Something else");
-    EXPECT_EQ (tips.getTipFor (button), "");
+    EXPECT_EQ (tips->getTipFor (button), "");
+
+    // Closed, the menus leave no tooltip window behind to poll the pointer.
+    main->getMenuBar().showMenu (-1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    for (int wait = 0; wait < 100 && main->getMenuModel()->getMenuTooltips() != nullptr; ++wait)
+        pumpMessages (10);
+    EXPECT_EQ (main->getMenuModel()->getMenuTooltips(), nullptr);
 }
 
 TEST_F (MainWindowTest, TheToolbarSelectorsOpenThePluginListThatScans)

@@ -8,6 +8,7 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/window/AppearanceActions.h"
+#include "ui/window/HoverTooltips.h"
 #include "ui/window/StatusSink.h"
 
 namespace kalvo
@@ -111,10 +112,11 @@ void PreferencesController::dialogSettingsChanged()
 
 void PreferencesController::applyPreferencesToComponents()
 {
-    if (preferences.tooltipsEnabled && tooltipWindow == nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (&window, tooltipDelayMs);
+    if (preferences.tooltipsEnabled && tooltips == nullptr)
+        tooltips = std::make_unique<HoverTooltips> (
+            [this] { return std::make_unique<juce::TooltipWindow> (&window, tooltipDelayMs); }, tooltipDelayMs);
     else if (! preferences.tooltipsEnabled)
-        tooltipWindow.reset();
+        tooltips.reset();
 }
 
 void PreferencesController::saveUserPreferences()

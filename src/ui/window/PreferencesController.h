@@ -11,6 +11,7 @@ namespace kalvo
 {
 
 class AppearanceActions;
+class HoverTooltips;
 class KeyboardShortcuts;
 class StatusSink;
 struct AppDialogSettings;
@@ -20,7 +21,7 @@ struct AppDialogSettings;
     asynchronously, once the window exists), written whenever something the
     user set changes and when the window closes, with the key bindings and the
     window's bounds. The dialogs keep their own copy of four of them; this keeps
-    the two in step. It also owns the tooltip window the tooltips switch shows.
+    the two in step. It also owns the tooltips the tooltips switch shows.
 
     Message thread only. */
 class PreferencesController
@@ -49,7 +50,7 @@ public:
     std::function<int()> getModulationPanelWidth;
 
     void toggleTooltips();
-    bool areTooltipsShown() const noexcept { return tooltipWindow != nullptr; }
+    bool areTooltipsShown() const noexcept { return tooltips != nullptr; }
 
 private:
     void applyPreferencesToComponents();
@@ -63,7 +64,7 @@ private:
     KeyboardShortcuts& shortcuts;
     StatusSink& status;
     UserPreferences preferences;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<HoverTooltips> tooltips;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PreferencesController)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreferencesController)
