@@ -260,15 +260,6 @@ bool ConnectionComponent::hitTest (int x, int y)
     return CableGeometry::hitTest (path, { (float) x, (float) y }, thickness);
 }
 
-void ConnectionComponent::paintStroke (juce::Graphics& g) const
-{
-    // The renderer sizes a path's edge table to the clip: unclipped, that is the whole canvas.
-    const juce::Graphics::ScopedSaveState state (g);
-
-    if (g.reduceClipRegion (dashedPath.getBounds().getSmallestIntegerContainer().expanded (1)))
-        g.fillPath (dashedPath);
-}
-
 void ConnectionComponent::paint (juce::Graphics& g)
 {
     if (path.isEmpty())
@@ -313,9 +304,10 @@ void ConnectionComponent::paint (juce::Graphics& g)
         dashedPath = flattened (dashedPath);
         dashedPathWidth = width;
         dashDirty = false;
+        strokeFill.reset();
     }
 
-    paintStroke (g);
+    strokeFill.fill (g, dashedPath);
 
     if (destination != nullptr && ! looseEnd && ! samplesValid)
         return;

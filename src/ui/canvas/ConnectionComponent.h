@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/canvas/CableGeometry.h"
+#include "ui/canvas/CachedPathFill.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -90,7 +91,6 @@ private:
     /** The two ends in the space of target (the parent or this component). */
     bool computeEnds (const juce::Component& target, Ends& ends) const;
     void rebuildPath();
-    void paintStroke (juce::Graphics&) const;
     float flowSpeed() const noexcept;
     float dotRadius() const noexcept;
 
@@ -115,6 +115,7 @@ private:
     juce::Path dashedPath; // the stroke's outline: dashed for control cables, solid for the rest
     float dashedPathWidth = 0.0f;
     bool dashDirty = true;
+    CachedPathFill strokeFill; // the outline as the renderer rasterised it
     juce::RectangleList<int> runs; // the curve's pixels when zoomed far out
     bool runsValid = false;
 
