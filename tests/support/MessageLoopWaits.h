@@ -10,14 +10,20 @@
 namespace kalvo::test
 {
 
-/** Runs the message loop until the condition holds or the limit passes; whether it holds. */
+/** Runs the message loop until the condition holds or the limit passes; whether it held.
+    The condition is asked once a turn, so it may consume what it reads (a meter's peak). */
 template <typename Condition>
 bool pumpUntil (Condition condition, int timeoutMs = conditionWaitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return condition();
+    }
 }
 
 /** Runs every message posted so far (a marker posted last comes round), within the
