@@ -327,7 +327,6 @@ TEST_F (FactoryPresetsTest, KitFileIsRewrittenWhenItsContentDiffersThoughItsSize
 
     // The same content is kept as it is.
     const auto written = file.getLastModificationTime();
-    juce::Thread::sleep (20);
     file.setLastModificationTime (written - juce::RelativeTime::seconds (10));
     helpers::writeMarzelKitFile (0);
     EXPECT_EQ (file.getLastModificationTime(), written - juce::RelativeTime::seconds (10));

@@ -56,9 +56,10 @@ TEST_F (SampleStoreTest, StoringBytes)
     ASSERT_TRUE (SampleStateIO::storeSampleBytes ("abc", 3, "", ref));
     EXPECT_EQ (ref.extension, ".wav");
     const auto stored = SampleStateIO::storedSampleFile (ref);
-    const auto written = stored.getLastModificationTime();
+    // Set back, so that a rewrite would show however soon it came.
+    const auto written = stored.getLastModificationTime() - juce::RelativeTime::seconds (10);
+    ASSERT_TRUE (stored.setLastModificationTime (written));
 
-    juce::Thread::sleep (20);
     StoredSampleRef again;
     ASSERT_TRUE (SampleStateIO::storeSampleBytes ("abc", 3, ".wav", again));
     EXPECT_EQ (again.hash, ref.hash);

@@ -41,13 +41,7 @@ TEST (ClapPluginEditor, TheSynthsWindowIsEmbeddedResizedAndTakenDownTwiceWithNoL
         EXPECT_EQ (editor->getHeight(), 200);
 
         auto window = std::make_unique<EditorWindow> (editor);
-        ASSERT_TRUE (waitUntil (
-            [&]
-            {
-                pumpMessages (20);
-                return editor->isAttached();
-            },
-            3000));
+        ASSERT_TRUE (pumpUntil ([&] { return editor->isAttached(); }));
         EXPECT_EQ (stats.guiSetParents.load() - parentsBefore, round);
 
         editor->setSize (500, 300);
@@ -56,23 +50,11 @@ TEST (ClapPluginEditor, TheSynthsWindowIsEmbeddedResizedAndTakenDownTwiceWithNoL
 
         // The plug-in's own resize request comes back as a set_size.
         EXPECT_TRUE (synth->clapGui_requestResize (640, 480));
-        EXPECT_TRUE (waitUntil (
-            [&]
-            {
-                pumpMessages (10);
-                return editor->getWidth() == 640;
-            },
-            3000));
+        EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 640; }));
         EXPECT_EQ (stats.lastSetSizeWidth.load(), 640);
 
         // The host's timer and the X connection's file descriptor serve the plug-in.
-        ASSERT_TRUE (waitUntil (
-            [&]
-            {
-                pumpMessages (20);
-                return stats.timerTicks.load() > 0;
-            },
-            2000));
+        ASSERT_TRUE (pumpUntil ([&] { return stats.timerTicks.load() > 0; }));
 
         window.reset();
         EXPECT_EQ (stats.guiDestroys.load() - destroysBefore, round);
@@ -81,7 +63,7 @@ TEST (ClapPluginEditor, TheSynthsWindowIsEmbeddedResizedAndTakenDownTwiceWithNoL
     }
 
     const auto ticks = stats.timerTicks.load();
-    pumpMessages (150);
+    waitForTimerTurn (kalvoTestClapTimerMs, 2);
     EXPECT_EQ (stats.timerTicks.load(), ticks); // the timer went with the window
     synth.reset();
     EXPECT_EQ (stats.callsAfterDestroy.load(), 0);
@@ -111,13 +93,7 @@ TEST (ClapPluginEditor, TwoEditorsAndTheInstanceGoingFirstNeverCallADestroyedGui
     first.reset();
     EXPECT_EQ (stats.guiDestroys.load() - destroysBefore, 1);
     EXPECT_TRUE (synth->clapGui_requestResize (300, 200));
-    EXPECT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return second->getWidth() == 300;
-        },
-        3000));
+    EXPECT_TRUE (pumpUntil ([&] { return second->getWidth() == 300; }));
 
     // A third editor gets the gui again; the instance goes while it is open.
     std::unique_ptr<juce::AudioProcessorEditor> third (synth->createEditor());
@@ -127,7 +103,7 @@ TEST (ClapPluginEditor, TwoEditorsAndTheInstanceGoingFirstNeverCallADestroyedGui
 
     second.reset();
     third.reset();
-    pumpMessages (50);
+    flushMessages();
     EXPECT_EQ (stats.guiDestroys.load() - destroysBefore, 2);
     EXPECT_EQ (stats.callsAfterDestroy.load(), 0);
 }

@@ -182,13 +182,7 @@ TEST (ClapPluginInstance, TheSynthsOwnParameterChangeReachesListenersWithItsGest
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 10);
     synth->processBlock (buffer, midi);
 
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return recorder.values.size() > 0;
-        },
-        2000));
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.values.size() > 0; }));
     EXPECT_FLOAT_EQ (recorder.values.getLast(), 1.0f);
     // Begin and end inside one block arrive as the end alone.
     ASSERT_EQ (recorder.gestures.size(), 1);
@@ -206,13 +200,7 @@ TEST (ClapPluginInstance, ValuesSetBeforeActivationReachThePluginThroughAFlush)
 
     auto* pitch = parameterNamed (*synth, "Pitch");
     pitch->setValue (0.75f); // plain 12
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return stats.flushes.load() > flushes;
-        },
-        2000));
+    ASSERT_TRUE (pumpUntil ([&] { return stats.flushes.load() > flushes; }));
     EXPECT_DOUBLE_EQ (stats.values[11].load(), 12.0);
     EXPECT_FLOAT_EQ (pitch->getValue(), 0.75f);
 }
@@ -224,15 +212,7 @@ TEST (ClapPluginInstance, StateRestoresExactlyTheBytesThePluginWrote)
     auto* parameter = parameterNamed (*gain, "Gain");
     parameter->setValue (0.8f);
     auto flushed = [&] (double plain)
-    {
-        return waitUntil (
-            [&]
-            {
-                pumpMessages (10);
-                return std::abs (getTestClapStats().values[1].load() - plain) < 1.0e-6;
-            },
-            3000);
-    };
+    { return pumpUntil ([&] { return std::abs (getTestClapStats().values[1].load() - plain) < 1.0e-6; }); };
     ASSERT_TRUE (flushed (1.6)); // reaches the plug-in through a flush while it does not process
 
     juce::MemoryBlock saved;
@@ -349,25 +329,13 @@ TEST (ClapPluginInstance, AValueRescanKeepsTheParametersAndANewParameterRebuilds
 
     const auto callbacks = stats.mainThreadCallbacks.load();
     sendController (21);
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return stats.mainThreadCallbacks.load() > callbacks;
-        },
-        3000));
-    pumpMessages (120);
+    ASSERT_TRUE (pumpUntil ([&] { return stats.mainThreadCallbacks.load() > callbacks; }));
+    flushMessages();
     EXPECT_EQ (stats.mainThreadCallbacks.load() - callbacks, 1);
     EXPECT_EQ (synth->getParameters(), before); // the same objects
 
     sendController (20);
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (20);
-            return synth->getParameters().size() == 3;
-        },
-        2000));
+    ASSERT_TRUE (pumpUntil ([&] { return synth->getParameters().size() == 3; }));
 
     for (auto* parameter : synth->getParameters())
         EXPECT_FALSE (before.contains (parameter));
@@ -395,13 +363,7 @@ TEST (ClapPluginInstance, ARestartRequestReactivatesWithTheSameSettingsOnTheNext
     synth->processBlock (buffer, midi);
     EXPECT_EQ (stats.midiEvents.load() - midiBefore, 2);
 
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return stats.activations.load() > activations;
-        },
-        3000));
+    ASSERT_TRUE (pumpUntil ([&] { return stats.activations.load() > activations; }));
     EXPECT_EQ (stats.deactivations.load() - deactivations, 1);
     EXPECT_EQ (stats.activations.load() - activations, 1);
     EXPECT_TRUE (synth->isActivated());

@@ -4,6 +4,7 @@
 #include "hosting/CLAPPluginInstance.h"
 #include "TestClapStats.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/MessageLoopWaits.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -60,12 +61,6 @@ inline std::unique_ptr<juce::CLAPPluginInstance> createClapInstance (const juce:
     juce::String error;
     auto instance = format.createInstanceForDescription (*description, error);
     return std::unique_ptr<juce::CLAPPluginInstance> (dynamic_cast<juce::CLAPPluginInstance*> (instance.release()));
-}
-
-/** Lets the message loop run (timers, posted calls) for a while. */
-inline void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 /** Collects what JUCE's logger is given while alive. */

@@ -43,11 +43,12 @@ TEST (ChainPluginHost, TheWorkflowReachesTheChainPluginAndItsSavedSession)
             makeChainPluginHost (master.chain, scratch / "work", {}, [&] (bool c) { completeEdits += c; }));
         EXPECT_TRUE (controller.getModel().chainBound);
         controller.importAudio (scratch / "Song.wav", false);
-        for (int i = 0; i < 2000 && controller.getModel().jobRunning; ++i)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            controller.update();
-        }
+        engine::test::waitFor (
+            [&]
+            {
+                controller.update();
+                return ! controller.getModel().jobRunning;
+            });
         ASSERT_EQ (controller.getModel().status, "Imported Song.");
 
         controller.editState ([] (MasteringState& s) { s.maximizerDriveDb = 3.0f; }, true);

@@ -1,5 +1,6 @@
 #include "MasteringFileHelpers.h"
 #include "mastering/LameMasteringCodec.h"
+#include "support/ChildProcessHelpers.h"
 #include "mastering/MasteringController.h"
 #include "mastering/MasteringSessionTree.h"
 #include "mastering/WavDelivery.h"
@@ -365,8 +366,8 @@ void pushTake (CaptureService& capture, juce::int64 frames, double rate)
 
 void waitUntilFinished (CaptureService& capture)
 {
-    for (int i = 0; i < 10000 && capture.getState() != CaptureService::finished; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (kalvo::test::waitUntil ([&] { return capture.getState() == CaptureService::finished; },
+                                         kalvo::test::conditionWaitMs));
 }
 
 void captureTake (CaptureService& capture, juce::int64 frames, double rate)

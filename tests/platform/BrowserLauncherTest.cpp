@@ -1,5 +1,6 @@
 #include "platform/BrowserLauncher.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/MessageLoopWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ BrowserLauncher::Opener scriptOpener (const juce::String& mark, const juce::Stri
 
 bool pumpUntil (const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kalvo::test::childProcessWaitMs;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return condition();
+    return kalvo::test::pumpUntil (condition, kalvo::test::childProcessWaitMs);
 }
 
 /** No child of this process is left, exited or not. */

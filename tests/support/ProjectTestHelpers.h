@@ -6,6 +6,7 @@
 #include "core/host/KalvoEngine.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "support/EngineTestHelpers.h"
+#include "support/MessageLoopWaits.h"
 
 #include "engine/Renderer.h"
 
@@ -73,23 +74,6 @@ struct LiveClockProject
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<KalvoProject> project;
 };
-
-/** Runs the message loop until the condition holds; false after a generous limit. */
-template <typename Condition>
-bool pumpMessagesUntil (Condition condition)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() - start > conditionWaitMs)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
 
 /** Plays the project from the start and renders it at 48 kHz, the clock driven by
     the render (each block's notes reach the engine before the block renders);

@@ -72,13 +72,7 @@ TEST (FileDialogs, AnItemThatCannotBeReadShowsTheBoxAndCallsNothing)
 
     dialogs::handlePickedItem (juce::URL (server.urlFor ("/empty.klv")),
                                [&] (const dialogs::PickedFile&) { called = true; });
-    waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return findTopLevelWindowNamed ("Couldn't open file") != nullptr;
-        },
-        conditionWaitMs);
+    pumpUntil ([&] { return findTopLevelWindowNamed ("Couldn't open file") != nullptr; });
     EXPECT_FALSE (called);
 
     auto* box = findTopLevelWindowNamed ("Couldn't open file");
@@ -96,13 +90,7 @@ TEST (FileDialogs, AnImportErrorNamesTheFile)
         GTEST_SKIP() << "needs a display";
 
     dialogs::showImportError ("song.mid", "It has no tracks.");
-    waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return findTopLevelWindowNamed ("Couldn't import song.mid") != nullptr;
-        },
-        conditionWaitMs);
+    pumpUntil ([&] { return findTopLevelWindowNamed ("Couldn't import song.mid") != nullptr; });
     auto* box = findTopLevelWindowNamed ("Couldn't import song.mid");
     ASSERT_NE (box, nullptr);
     delete box;

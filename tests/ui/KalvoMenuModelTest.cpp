@@ -42,25 +42,29 @@ juce::Component* findOpenPopup (const juce::Component& main)
     focus, open the menu, and open it again if it closed. */
 juce::Component* openMenuFromTheBar (MainComponent& main, int index)
 {
+    constexpr int popupOpenMs = 2000;
     auto& bar = main.getMenuBar();
     juce::Component* popup = nullptr;
     for (int attempt = 0; attempt < 5 && popup == nullptr; ++attempt)
     {
         bar.showMenu (-1);
-        main.toFront (true);
-        for (int wait = 0; wait < 30 && ! juce::Process::isForegroundProcess(); ++wait)
-        {
-            pumpMessages (100);
-            main.toFront (true);
-        }
+        pumpUntil (
+            [&]
+            {
+                main.toFront (true);
+                return juce::Process::isForegroundProcess();
+            });
         main.grabKeyboardFocus();
-        pumpMessages (100);
+        flushMessages();
         bar.showMenu (index);
-        for (int wait = 0; wait < 200 && popup == nullptr; ++wait)
-        {
-            pumpMessages (10);
-            popup = findOpenPopup (main);
-        }
+        // A popup that closed at once is not coming: open it again.
+        pumpUntil (
+            [&]
+            {
+                popup = findOpenPopup (main);
+                return popup != nullptr;
+            },
+            popupOpenMs);
     }
     return popup;
 }
@@ -233,7 +237,7 @@ public:
         main->setBounds (0, 0, 1200, 800);
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main->setVisible (true);
-        pumpMessages (200);
+        waitUntilShown (*main);
     }
 
     void TearDown() override { look.reset(); }
@@ -266,10 +270,7 @@ TEST_F (MainWindowMenuBarTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRu
     savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-edit-menu");
     popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     popup->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    for (int wait = 0; wait < 30 && project().findNode (id) != nullptr; ++wait)
-        pumpMessages (100);
-
-    EXPECT_EQ (project().findNode (id), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return project().findNode (id) == nullptr; }));
 }
 
 TEST_F (MainWindowMenuBarTest, EveryViewMenuItemIsBuiltAndPlainAndTheMenusTooltipsStayTheirOwn)

@@ -438,7 +438,7 @@ TEST_F (MainWindowTest, TheKeyBoxesSetTheMasterKeyAndANarrowToolbarMovesThemInto
     EXPECT_EQ (titles.joinIntoString (","), "Key,Scale");
 
     main->getToolbar().applyToolbarOverflowChoice (1000 + 5); // "E" of the first submenu
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    flushMessages();
     EXPECT_EQ (root.getText(), "E");
     EXPECT_EQ (project().getMasterKeyRoot(), 4);
 
@@ -605,7 +605,7 @@ TEST_F (MainWindowTest, TheAddButtonOpensThePaletteWithItsSearchFieldReadyForTyp
     main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main->setVisible (true);
     main->toFront (true);
-    pumpMessages (200);
+    waitUntilShown (*main);
     auto* peer = main->getPeer();
     ASSERT_NE (peer, nullptr);
 

@@ -188,7 +188,7 @@ TEST_F (MainWindowDropTest, AnUnreadableFileAddsNothingAndSaysWhy)
         const auto steps = main->getUndo().getHistory().getCurrentIndex();
 
         drop ({ file.getFullPathName() }, { 300, 200 });
-        pumpMessages (50);
+        flushMessages();
 
         EXPECT_EQ (project().getNodes().size(), before) << c.name;
         EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps) << c.name;
@@ -225,7 +225,7 @@ TEST_F (MainWindowDropTest, AFileWithoutAudioDroppedOnASampleCardChangesNothingA
         const auto tracks = waveform != nullptr ? project().getWaveformTracks (*waveform).size() : 0;
 
         drop ({ broken.getFullPathName() }, canvas().findNodeComponent (node)->getBounds().getCentre());
-        pumpMessages (50);
+        flushMessages();
 
         EXPECT_EQ (main->getStatus(), "Failed to load audio: broken.wav");
         EXPECT_EQ (closeAlertBoxes(), "Couldn't import broken.wav");
@@ -307,7 +307,7 @@ TEST_F (MainWindowDropTest, APipeOrADeviceDroppedAsAFileIsRefusedWithoutWaitingF
         SCOPED_TRACE (c.file.getFileName());
         const auto before = project().getNodes().size();
         drop ({ c.file.getFullPathName() }, { 300, 200 });
-        pumpMessages (50);
+        flushMessages();
 
         EXPECT_EQ (project().getNodes().size(), before);
         EXPECT_EQ (main->getStatus(), c.status);
@@ -322,7 +322,8 @@ TEST_F (MainWindowDropTest, APipeOrADeviceDroppedAsAFileIsRefusedWithoutWaitingF
     auto* card = canvas().findNodeComponent (waveform);
     ASSERT_NE (card, nullptr);
     drop ({ pipe ("Other.wav").getFullPathName() }, card->getBounds().getCentre());
-    pumpMessages (50);
+    flushMessages();
+
     closeAlertBoxes();
     EXPECT_EQ (waveform->audioFile, kept);
 }

@@ -41,10 +41,11 @@ public:
         ASSERT_NE (label.getCurrentTextEditor(), nullptr);
         label.getCurrentTextEditor()->setText (text, false);
         label.hideEditor (false);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        flushMessages();
     }
 
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    /** The refresh timer of a panel left behind would have run by the end. */
+    static void waitForPanelRefresh() { waitForTimerTurn (1000 / NodeEditorPanel::refreshHz); }
 };
 
 TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind)
@@ -204,7 +205,7 @@ TEST_F (MainWindowEditorPanelTest, DeletingTheNodeOrOpeningAProjectLeavesNoPanel
     main->getNodeDeletion().deleteNode (pattern);
     EXPECT_EQ (host().getPanel(), nullptr);
     EXPECT_FALSE (host().getViewport().isVisible());
-    pump (200); // the refresh timer of a panel left behind would run now
+    waitForPanelRefresh();
 
     // Undo brings the node back, not its panel.
     main->getUndo().undo();
@@ -218,12 +219,12 @@ TEST_F (MainWindowEditorPanelTest, DeletingTheNodeOrOpeningAProjectLeavesNoPanel
     ASSERT_TRUE (main->getProjectFiles().loadProject (saved.getFile()));
     EXPECT_EQ (host().getPanel(), nullptr);
     EXPECT_EQ (project().findNode (generatorId), nullptr);
-    pump (200);
+    waitForPanelRefresh();
 
     // Undoing an add takes the node and its panel away.
     auto* synth = add (quadrelId);
     ASSERT_NE (select (synth), nullptr);
     main->getUndo().undo();
     EXPECT_EQ (host().getPanel(), nullptr);
-    pump (200);
+    waitForPanelRefresh();
 }

@@ -343,7 +343,7 @@ TEST_F (MainWindowFiles, TheUnsavedChangesQuestionOffersSaveDiscardAndCancel)
 
         findButton (*alert, c.button)->triggerClick();
         ASSERT_TRUE (pumpUntil ([] { return findAlert ("Unsaved changes") == nullptr; }));
-        pumpMessages (50);
+        flushMessages();
 
         EXPECT_EQ (wentOn, c.goesOn ? 1 : 0);
         EXPECT_EQ (asked, juce::String (c.button) == "Save As..." ? 1 : 0);

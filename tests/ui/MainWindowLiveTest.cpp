@@ -58,17 +58,17 @@ TEST_F (MainWindowTest, TheComputerKeyboardShowsItsStripAndItsOctaveControls)
     EXPECT_EQ (strip->getKeyboard().getLowestVisibleKey(), 36);
 
     strip->getOctaveUpButton().triggerClick();
-    pumpMessages (30);
+    flushMessages();
     EXPECT_EQ (strip->getOctaveLabel().getText(), "C4");
 
     midiInput.setBaseOctave (8);
     strip->getOctaveUpButton().triggerClick();
-    pumpMessages (30);
+    flushMessages();
     EXPECT_EQ (midiInput.getBaseOctave(), 8) << "+ does nothing at the top";
 
     midiInput.setBaseOctave (0);
     strip->getOctaveDownButton().triggerClick();
-    pumpMessages (30);
+    flushMessages();
     EXPECT_EQ (midiInput.getBaseOctave(), 0) << "- does nothing at the bottom";
     midiInput.setBaseOctave (MidiInputManager::defaultBaseOctave);
 
@@ -146,7 +146,8 @@ TEST_F (MainWindowTest, AnArmedPatternRecordsWhatTheComputerKeyboardPlays)
     auto& keyboard = main->getControlInputs().getMidiInput().getKeyboardState();
     keyboard.noteOn (1, 64, 0.7f);
     EXPECT_TRUE (project().isPlaying()) << "the first note starts the transport";
-    pumpMessages (200);
+    const auto pressedAt = project().getCurrentBeat();
+    ASSERT_TRUE (pumpUntil ([&] { return project().getCurrentBeat() > pressedAt + 0.1; })) << "the note is held";
     keyboard.noteOff (1, 64, 0.0f);
 
     ASSERT_EQ (pattern->getActiveStateData().notes.size(), 1u);

@@ -65,11 +65,11 @@ public:
              ++i)
         {
             panel.getMasteringOnButton().triggerClick();
-            pumpMessages (20);
+            flushMessages();
         }
         EXPECT_EQ (panel.getMasteringOnButton().getButtonText(), "Mastering On");
         panel.getMasteringButton().triggerClick();
-        pumpMessages (20);
+        flushMessages();
         auto* chainPanel = panel.getMasteringPanel();
         EXPECT_NE (chainPanel, nullptr);
         frame();
@@ -85,15 +85,13 @@ public:
     template <typename Condition>
     bool framesUntil (Condition condition, int timeoutMs = 120000)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-            pumpMessages (10);
-            frame();
-        }
-        return true;
+        return pumpUntil (
+            [&]
+            {
+                frame();
+                return condition();
+            },
+            timeoutMs);
     }
 
     static juce::Label* valueBox (juce::Slider& slider)
@@ -126,7 +124,7 @@ TEST_F (MainWindowMasteringTest, AnEqBandsGainSetInItsDeckIsOneUndoStep)
     auto& tile = editor.tiles[0];
     ASSERT_EQ (tile.moduleIndex, mastering::eqModule);
     tile.triggerClick();
-    pumpMessages (20);
+    flushMessages();
     frame();
     // Band 3 is a bell at 400 Hz.
     auto* band = dynamic_cast<juce::ComboBox*> (editor.deck.findControl ("EQ band"));
@@ -163,7 +161,7 @@ TEST_F (MainWindowMasteringTest, AnEqBandsGainSetInItsDeckIsOneUndoStep)
     }
 
     main->getUndo().undo();
-    pumpMessages (50);
+    flushMessages();
     auto* restored = project().getMasteringChain();
     ASSERT_NE (restored, nullptr);
     EXPECT_FLOAT_EQ (eqGain (*restored, 2), before) << "undo restores the band";
@@ -202,13 +200,13 @@ TEST_F (MainWindowMasteringTest, ACapturedTakeDeliveredWithTheBalancedProposalMe
 
     // Takes: capture four seconds of the playing project, then stop.
     editor.tabs[1]->triggerClick();
-    pumpMessages (20);
+    flushMessages();
     frame();
     auto* capture = dynamic_cast<juce::Button*> (editor.deck.findControl ("Capture performance"));
     ASSERT_NE (capture, nullptr);
     ASSERT_TRUE (capture->isEnabled());
     capture->triggerClick();
-    pumpMessages (20);
+    flushMessages();
     ASSERT_TRUE (model.capturing) << model.status;
     const auto started = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (framesUntil ([&] { return juce::Time::getMillisecondCounter() - started > 4000; }));
@@ -234,14 +232,14 @@ TEST_F (MainWindowMasteringTest, ACapturedTakeDeliveredWithTheBalancedProposalMe
             balanced = (int) i;
     ASSERT_GT (balanced, 0);
     settings->getButtons()[(size_t) balanced]->triggerClick();
-    pumpMessages (20);
+    flushMessages();
     frame();
     ASSERT_EQ (model.selectedCandidate, balanced - 1);
     const auto target = model.candidates[(size_t) model.selectedCandidate].state;
 
     // Deliver: a 24-bit WAV into a file of the test's own.
     editor.tabs[3]->triggerClick();
-    pumpMessages (20);
+    flushMessages();
     frame();
     const auto output = scratch.getChildFile ("master.wav");
     editor.workflow.chooseDeliveryFile = [&] (const juce::String& extension, auto deliverTo)
@@ -253,7 +251,7 @@ TEST_F (MainWindowMasteringTest, ACapturedTakeDeliveredWithTheBalancedProposalMe
     ASSERT_NE (render, nullptr);
     ASSERT_TRUE (render->isEnabled());
     render->triggerClick();
-    pumpMessages (5);
+    flushMessages();
     EXPECT_TRUE (model.jobRunning);
     frame();
     EXPECT_TRUE (editor.cancelButton.isVisible());
@@ -319,16 +317,16 @@ TEST_F (MainWindowMasteringTest, DraggingAnEqHandleUpSixDecibelsRaisesTheBandAnd
             if (tile.moduleIndex == module)
             {
                 tile.triggerClick();
-                pumpMessages (20);
+                flushMessages();
                 frame();
                 ASSERT_EQ (editor.moduleOnButton.getButtonText(), "Enabled");
                 editor.moduleOnButton.triggerClick();
-                pumpMessages (20);
+                flushMessages();
                 frame();
                 EXPECT_FALSE (chain->getState().enabled[(size_t) module]);
             }
     editor.tiles[0].triggerClick();
-    pumpMessages (20);
+    flushMessages();
     frame();
     auto& visual = editor.eqVisual;
     ASSERT_TRUE (visual.isShowing());
@@ -385,7 +383,7 @@ TEST_F (MainWindowMasteringTest, DraggingAnEqHandleUpSixDecibelsRaisesTheBandAnd
     }
 
     main->getUndo().undo();
-    pumpMessages (50);
+    flushMessages();
     auto* restored = project().getMasteringChain();
     ASSERT_NE (restored, nullptr);
     EXPECT_FLOAT_EQ (eqGain (*restored, 2), gainBefore) << "undo restores the band";

@@ -174,10 +174,11 @@ TEST_F (MainWindowModulationTest, ARouteDraggedOntoAnEditorKnobModulatesThatPara
     ASSERT_NE (editor, nullptr);
     key ('m', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
     addLfoFromTheMenu();
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntil ([&] { return findDropKnob (*editor) != nullptr; }))
+        << "the editor's parameter knobs take dropped routes";
+    flushMessages();
 
     auto* knob = findDropKnob (*editor);
-    ASSERT_NE (knob, nullptr) << "the editor's parameter knobs take dropped routes";
     const auto targetId = RouteDropTargets::getTargetId (*knob);
     EXPECT_TRUE (targetId.startsWith (node->idString + ":")) << targetId;
     ASSERT_TRUE (matrix().getTargetIds().contains (targetId)) << targetId;

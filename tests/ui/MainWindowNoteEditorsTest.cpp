@@ -53,7 +53,12 @@ public:
         return host().getPanel();
     }
 
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    /** The mixer strips' frame ticks and the panels' refresh timers have each had a turn. */
+    static void letTimersRun()
+    {
+        runUiFrames();
+        waitForTimerTurn (1000 / NodeEditorPanel::refreshHz);
+    }
 };
 
 TEST_F (MainWindowNoteEditorsTest, AGeneratorRuleChangeIsHeardAndUndone)
@@ -110,18 +115,17 @@ TEST_F (MainWindowNoteEditorsTest, AProjectLoadedWhileAPanelIsShownLeavesNothing
         ASSERT_NE (node, nullptr) << c.catalogueId;
         auto* panel = select (node);
         ASSERT_TRUE (c.isItsPanel (panel)) << c.catalogueId;
-        pump (100); // strips and refresh timers running
+        letTimersRun();
 
         if (auto* live = dynamic_cast<LiveCodeEditorPanel*> (panel))
         {
             live->getCodeEditor().setText ("c e g", true);
-            pump (50);
-            EXPECT_EQ (dynamic_cast<LiveCode*> (node)->getStateText(), "c e g");
+            EXPECT_TRUE (pumpUntil ([&] { return dynamic_cast<LiveCode*> (node)->getStateText() == "c e g"; }));
         }
 
         ASSERT_TRUE (main->getProjectFiles().loadProject (saved.getFile()));
         EXPECT_EQ (host().getPanel(), nullptr) << c.catalogueId;
-        pump (200); // any timer of a panel left behind would run now
+        letTimersRun(); // any timer of a panel left behind
     }
 }
 
@@ -144,7 +148,7 @@ TEST_F (MainWindowSongAutomationTest, ShowAutomationOnAPanelSliderMakesTheSongLa
     ASSERT_NE (panel->songAutomation, nullptr) << "the window gives its panels the song's automation";
     controller->refreshParameterBridge(); // as the song view does when it opens
     EXPECT_EQ (panel->songAutomation->getParameterRegistry(), &controller->getParameterRegistry());
-    pumpMessages (20);
+    flushMessages();
 
     // As a person would: right-click the panel's sliders until one offers "Show Automation".
     const auto lanesBefore = controller->getDocument().automation.size();

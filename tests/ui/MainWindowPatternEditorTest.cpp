@@ -30,8 +30,16 @@ public:
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
         main->setVisible (true);
         peer = main->getPeer();
-        pumpMessages (100);
         ASSERT_NE (peer, nullptr);
+        waitUntilShown (*main);
+    }
+
+    /** Past the panel's slow (2 Hz) refresh phase, as its timer would run it. */
+    static void runSlowRefresh (NodeEditorPanel& panel)
+    {
+        for (int i = 0; i <= NodeEditorPanel::slowPhaseTicks; ++i)
+            panel.refreshTick();
+        flushMessages();
     }
 
     void TearDown() override
@@ -61,7 +69,7 @@ public:
         for (int i = 1; i <= 6; ++i)
             mouse (from + (to - from) * ((float) i / 6.0f), juce::ModifierKeys::leftButtonModifier);
         mouse (to, {});
-        pumpMessages (20);
+        flushMessages();
     }
 
     void doubleClick (juce::Point<float> at)
@@ -73,7 +81,7 @@ public:
             mouse (at, juce::ModifierKeys::leftButtonModifier);
             mouse (at, {});
         }
-        pumpMessages (20);
+        flushMessages();
     }
 
     /** Where a beat and pitch of the grid are in the window. */
@@ -122,7 +130,7 @@ TEST_F (MainWindowPatternEditorTest, NotesDrawnMovedResizedDeletedAndVelocitiesS
     canvas().selectOnly (canvas().findNodeComponent (node));
     panel = dynamic_cast<PatternEditorPanel*> (main->getEditorPanelHost().getPanel());
     ASSERT_NE (panel, nullptr);
-    pumpMessages (600); // past a 2 Hz tick: opening the panel changes nothing
+    runSlowRefresh (*panel); // opening the panel changes nothing
     EXPECT_EQ (steps(), before);
     EXPECT_EQ (tree(), treeBefore);
 
@@ -162,7 +170,7 @@ TEST_F (MainWindowPatternEditorTest, NotesDrawnMovedResizedDeletedAndVelocitiesS
     ASSERT_EQ (grid.getSelection(), (std::set<int> { 1 }));
     ASSERT_TRUE (pumpUntil ([&grid] { return grid.hasKeyboardFocus (false); }, 5000));
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey));
-    pumpMessages (20);
+    flushMessages();
     expectStep ("delete");
     EXPECT_EQ (describe(), "0+1.5@48v80 2.5+1@57v80 3+1@59v80 ");
 
@@ -223,10 +231,10 @@ TEST_F (MainWindowPatternEditorTest, NotesDrawnMovedResizedDeletedAndVelocitiesS
 
     // The Record button arms the pattern for note recording, and disarms it again.
     panel->getRecordButton().triggerClick();
-    pumpMessages (20);
+    flushMessages();
     EXPECT_TRUE (main->getLiveInput().isNoteRecordArmed());
     panel->getRecordButton().triggerClick();
-    pumpMessages (20);
+    flushMessages();
     EXPECT_FALSE (main->getLiveInput().isNoteRecordArmed());
 
     // Saved and opened again, the notes are as they were.
@@ -252,7 +260,7 @@ TEST_F (MainWindowPatternEditorTest, DrumStepsClickedInTheRhythmPanelAreTheNodes
     canvas().selectOnly (canvas().findNodeComponent (node));
     auto* rhythmPanel = dynamic_cast<RhythmEditorPanel*> (main->getEditorPanelHost().getPanel());
     ASSERT_NE (rhythmPanel, nullptr);
-    pumpMessages (600); // past a 2 Hz tick: opening the panel changes nothing
+    runSlowRefresh (*rhythmPanel); // opening the panel changes nothing
     EXPECT_EQ (steps(), before);
     EXPECT_EQ (rhythmTree(), treeBefore);
 

@@ -31,7 +31,7 @@ struct UserSession
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
         main->setVisible (true);
         peer = main->getPeer();
-        pump (100);
+        waitUntilShown (*main);
 
         if (launchFile.existsAsFile())
             main->getProjectFiles().openProjectFile (launchFile);
@@ -46,30 +46,29 @@ struct UserSession
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
     void press (const juce::KeyPress& key)
     {
         juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
         if (focused == nullptr || ! focused->keyPressed (key))
             main->keyPressed (key, main.get());
-        pump (30);
+        flushMessages();
     }
 
     /** Opens the palette with its shortcut, types the words and presses Return. */
     void addFromPalette (const juce::String& words)
     {
         press (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+        ASSERT_TRUE (pumpUntil ([this] { return main->getNodePicker().findOpenPalette() != nullptr; }));
         auto* palette = main->getNodePicker().findOpenPalette();
-        ASSERT_NE (palette, nullptr);
         auto& search = palette->getSearchBox();
         search.grabKeyboardFocus();
 
         for (auto c : words)
             search.keyPressed (juce::KeyPress (0, {}, c));
-        pump (50);
+        flushMessages();
         search.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pump (300);
+        ASSERT_TRUE (pumpUntil ([this] { return main->getNodePicker().findOpenPalette() == nullptr; }));
+        flushMessages();
     }
 
     void mouse (juce::Point<float> at, juce::ModifierKeys mods)
@@ -88,7 +87,7 @@ struct UserSession
         for (int i = 1; i <= 8; ++i)
             mouse (from + (to - from) * ((float) i / 8.0f), down);
         mouse (to, {});
-        pump (30);
+        flushMessages();
     }
 
     juce::Point<float> portOf (CompositionNode& node, bool output)
@@ -167,13 +166,8 @@ struct UserSession
         engine::LevelMeasurer::Client client;
         meter->measurer.addClient (client);
 
-        const auto moved = waitUntil (
-            [&]
-            {
-                pump (10);
-                return std::max (client.getAndClearAudioLevel (0), client.getAndClearAudioLevel (1)) > -40.0f;
-            },
-            conditionWaitMs);
+        const auto moved = pumpUntil (
+            [&] { return std::max (client.getAndClearAudioLevel (0), client.getAndClearAudioLevel (1)) > -40.0f; });
 
         screenshot (moved ? "playing" : "silent");
         press (juce::KeyPress (juce::KeyPress::spaceKey));
@@ -219,7 +213,7 @@ TEST (MainWindowRealtime, AUserBuildsAGraphPlaysItSavesItAndItPlaysAgainAfterARe
         synth->posY = pattern->posY;
         main.getCanvas().removeNodeComponent (synth);
         main.getCanvas().addNodeComponent (synth);
-        session.pump (50);
+        flushMessages();
 
         session.drag (session.portOf (*pattern, true), session.portOf (*synth, false));
         session.drag (session.portOf (*synth, true), session.portOf (*main.getGraph().getMixerNode(), false));

@@ -73,7 +73,7 @@ TEST_F (MainWindowSampleEditorsTest, ADropOnTheSlicerOrGranularPanelIsOneUndoSte
             return false;
         };
         EXPECT_TRUE (pumpUntil (stripOnTrack, 2000)) << kind << ": a strip on the new track";
-        pumpMessages (50); // the strips' frame ticks run on the new tracks
+        runUiFrames(); // the strips' frame ticks run on the new tracks
 
         undo.undo();
         auto* restored = dynamic_cast<DecodedSampleNode*> (project().findNode (id));

@@ -183,23 +183,17 @@ TEST_F (MainWindowTest, DoubleClickingAPluginThatHasNotLoadedChecksAgainThenSays
     auto* node = project().addNode (std::move (owned));
     canvas().addNodeComponent (node);
 
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
     const auto expected =
         "Faraway 1: "
         + (external->getLoadError().isNotEmpty() ? external->getLoadError() : juce::String ("Plugin failed to load"));
 
-    pump (600); // past the timer's one report of a device that did not start, where there is none
+    waitForTimerTurn (1000
+                      / MainComponent::timerHz); // past the window timer's one report of a device that did not start
 
     const auto askedMs = juce::Time::getMillisecondCounterHiRes();
     main->getNodeContextMenu().nodeDoubleClicked (node);
     EXPECT_EQ (main->getStatus(), "Loading Faraway 1...");
-    EXPECT_TRUE (waitUntil (
-        [&]
-        {
-            pump (20);
-            return main->getStatus() != "Loading Faraway 1...";
-        },
-        conditionWaitMs));
+    EXPECT_TRUE (pumpUntil ([&] { return main->getStatus() != "Loading Faraway 1..."; }));
     EXPECT_EQ (main->getStatus(), expected);
     // Its checks come half a second apart: it waited for several before giving up.
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - askedMs, 2000.0);
@@ -208,6 +202,6 @@ TEST_F (MainWindowTest, DoubleClickingAPluginThatHasNotLoadedChecksAgainThenSays
     main->getNodeContextMenu().nodeDoubleClicked (node);
     main->getNodeDeletion().deleteNode (node);
     main->getStatusStrip().setStatus ("Deleted");
-    pump (3000);
+    waitForTimerTurn (NodeContextMenu::pluginLoadCheckIntervalMs, NodeContextMenu::pluginLoadCheckAttempts + 1);
     EXPECT_EQ (main->getStatus(), "Deleted");
 }

@@ -76,7 +76,7 @@ TEST_F (MainWindowWaveformEditorTest, ADropReloadsWithTheMixerOpenAndALoopDragIs
         if (strip->getTrack() != nullptr && strip->getTrack()->getName().contains ("two beats"))
             foundStrip = isTrackOfEdit (strip->getTrack());
     EXPECT_TRUE (foundStrip) << "the reloaded node has a strip on its new track";
-    pumpMessages (50); // the strips' frame ticks run on the new tracks
+    runUiFrames(); // the strips' frame ticks run on the new tracks
 
     // A loop made and dragged in the ruler: one undo step; undo restores the loop.
     waveform->length = 4.0;

@@ -59,8 +59,10 @@ struct HostedPluginWindow : public ::testing::Test
     PluginWindow* openWindow (engine::Plugin& plugin)
     {
         plugin.windowState.showWindowExplicitly();
-        pumpMessages (100);
-        return dynamic_cast<PluginWindow*> (plugin.windowState.pluginWindow.get());
+        auto* window = dynamic_cast<PluginWindow*> (plugin.windowState.pluginWindow.get());
+        if (window != nullptr)
+            waitUntilShown (*window);
+        return window;
     }
 
     juce::TemporaryFile dpiFile { ".settings" };
@@ -105,18 +107,16 @@ TEST_F (HostedPluginWindow, AClapPluginsOwnEditorIsEmbeddedAndOnScreen)
     window->setTopLeftPosition (30, 30);
 
     // The plug-in's window is a foreign X window: take the screen as a person sees it,
-    // once the window has had time to come up (the machine may be busy).
+    // until the window has come up (the machine may be busy).
     int green = 0;
-
-    for (int attempt = 0; attempt < 10 && green <= 320 * 200 / 2; ++attempt)
+    const auto countGreenOnScreen = [&]
     {
-        pumpMessages (300);
         juce::TemporaryFile shotFile (".png");
         juce::ChildProcess import;
-        ASSERT_TRUE (import.start ({ "import", "-window", "root", shotFile.getFile().getFullPathName() }));
-        ASSERT_TRUE (import.waitForProcessToFinish (childProcessWaitMs));
+        if (! import.start ({ "import", "-window", "root", shotFile.getFile().getFullPathName() })
+            || ! import.waitForProcessToFinish (childProcessWaitMs))
+            return false;
         const auto screen = juce::ImageFileFormat::loadFrom (shotFile.getFile());
-        ASSERT_TRUE (screen.isValid());
         shotFile.getFile().copyFileTo (getScreenshotFolder().getChildFile ("plugin-window-clap-editor.png"));
 
         const auto area = window->getScreenBounds().getIntersection (screen.getBounds());
@@ -126,8 +126,10 @@ TEST_F (HostedPluginWindow, AClapPluginsOwnEditorIsEmbeddedAndOnScreen)
             for (int x = area.getX(); x < area.getRight(); ++x)
                 if (screen.getPixelAt (x, y) == juce::Colour (0xff2e7d32))
                     ++green;
-    }
+        return true;
+    };
 
+    pumpUntil ([&] { return countGreenOnScreen() && green > 320 * 200 / 2; });
     EXPECT_GT (green, 320 * 200 / 2); // the plug-in's own 320 x 200 window
 
     window->closeButtonPressed();
@@ -177,18 +179,12 @@ TEST_F (HostedPluginWindow, AShieldedPluginsWindowIsHiddenAndShownAgainNotRebuil
     EXPECT_TRUE (window->isVisible());
 
     window->recreateEditorAsync();
-    pumpMessages (100);
+    flushMessages();
     EXPECT_EQ (window->getContent(), content);
 
     // Toggling DPI only stores the choice.
     window->getDpiButton().triggerClick();
-    EXPECT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return window->getDpiButton().getTooltip().startsWith ("DPI setting saved");
-        },
-        conditionWaitMs));
+    EXPECT_TRUE (pumpUntil ([&] { return window->getDpiButton().getTooltip().startsWith ("DPI setting saved"); }));
     EXPECT_EQ (plugin->windowState.pluginWindow.get(), window);
     EXPECT_FALSE (PluginDpiSettings::isDpiAware (plugin->getPluginDescription()));
     EXPECT_TRUE (window->getDpiButton().getTooltip().startsWith ("DPI setting saved"));
@@ -206,32 +202,14 @@ TEST_F (HostedPluginWindow, TogglingDpiReopensANormalWindowAndMovesAreRemembered
     EXPECT_EQ (plugin->windowState.lastWindowBounds->getPosition(), window->getPosition());
 
     window->getPinButton().triggerClick();
-    EXPECT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return window->isAlwaysOnTop();
-        },
-        conditionWaitMs));
+    EXPECT_TRUE (pumpUntil ([&] { return window->isAlwaysOnTop(); }));
 
     // The window closes at once and a new one opens a moment later.
     juce::Component::SafePointer<juce::Component> old (window);
     window->getDpiButton().triggerClick();
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return old == nullptr;
-        },
-        3000));
+    ASSERT_TRUE (pumpUntil ([&] { return old == nullptr; }));
     EXPECT_FALSE (PluginDpiSettings::isDpiAware (plugin->getPluginDescription()));
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            pumpMessages (10);
-            return plugin->windowState.pluginWindow != nullptr;
-        },
-        3000));
+    ASSERT_TRUE (pumpUntil ([&] { return plugin->windowState.pluginWindow != nullptr; }));
     auto* reopened = dynamic_cast<PluginWindow*> (plugin->windowState.pluginWindow.get());
     ASSERT_NE (reopened, nullptr);
     EXPECT_TRUE (reopened->getDpiButton().getToggleState());

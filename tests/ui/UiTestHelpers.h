@@ -5,7 +5,9 @@
 #include "engine/plugins/ExternalPlugin.h"
 #include "support/ChildProcessHelpers.h"
 #include "support/EngineTestHelpers.h"
+#include "support/MessageLoopWaits.h"
 #include "ui/PluginWindow.h"
+#include "ui/widgets/UiFrameClock.h"
 #include "ui/look/KalvoLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +59,20 @@ inline void ignoreXErrorsAsTheApplicationDoes()
     juce::ignoreUnused (installed);
 }
 
-inline void pumpMessages (int milliseconds)
+/** Runs a second's frames of the shared frame clock at once: every listener that wants
+    its tick gets at least one, whatever its rate. */
+inline void runUiFrames()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    for (int i = 0; i < UiFrameClock::frameHz; ++i)
+        UiFrameClock::Pump::instance().timerCallback();
+}
+
+/** Waits until the window is on the desktop and showing, and what its opening posted has run. */
+inline void waitUntilShown (juce::Component& window)
+{
+    ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }))
+        << "the window did not show";
+    flushMessages();
 }
 
 /** Where tests put what a person would see. */
@@ -155,25 +168,6 @@ inline juce::StringArray buttonTexts (juce::Component& parent)
     for (auto* b : buttons)
         texts.add (b->getButtonText());
     return texts;
-}
-
-/** Pumps the message loop until the condition holds or the limit passes. */
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = conditionWaitMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (20);
-    return condition();
-}
-
-/** Runs every message posted so far (a marker posted last comes round), within the
-    generous limit: before checking that something did not happen. */
-inline void flushMessages()
-{
-    auto reached = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([reached] { *reached = true; });
-    ASSERT_TRUE (pumpUntil ([reached] { return *reached; })) << "the message loop did not come round";
 }
 
 /** The window of the popup menu that is open (JUCE names it "menu"), or null. */

@@ -1,6 +1,7 @@
 #include "MasteringTestSignals.h"
 
 #include "audio/mastering/MasteringChainBridge.h"
+#include "support/ChildProcessHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -266,13 +267,13 @@ TEST (MasteringChainBridge, StatesAndOverridesCrossToTheAudioThreadWholeInOrderA
     h.bridge.setParameterOverride (punchRow, 0.77f);
 
     // However busy the machine, the audio side gets to the last state and override.
-    for (int i = 0; i < 500; ++i)
-    {
-        if (h.bridge.getParameterValue (releaseRow) == 10.0f + (float) states
-            && h.bridge.getParameterValue (punchRow) == 0.77f)
-            break;
-        juce::Thread::sleep (10);
-    }
+    kalvo::test::waitUntil (
+        [&]
+        {
+            return h.bridge.getParameterValue (releaseRow) == 10.0f + (float) states
+                   && h.bridge.getParameterValue (punchRow) == 0.77f;
+        },
+        kalvo::test::conditionWaitMs);
 
     done.store (true);
     audio.join();

@@ -1,6 +1,7 @@
 #include "TestNode.h"
 #include "support/AllocationCounter.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/MessageLoopWaits.h"
 
 #include "composition/clock/PolyrhythmClock.h"
 
@@ -36,7 +37,8 @@ struct ClockFixture : public ::testing::Test
         clock.hiResTimerCallback();
     }
 
-    static void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+    /** The clock posts its stop to the message thread: run what it posted. */
+    static void runMessageLoop() { test::flushMessages(); }
 };
 }
 
@@ -172,12 +174,12 @@ TEST (PolyrhythmClock, PostedStopAfterDestructionDoesNothing)
     clock.emplace (
         120.0, [&] { return nowMs; }, PolyrhythmClock::TimerMode::manual);
     clock->start();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
     EXPECT_TRUE (clock->isRunning());
 
     // Its own end still stops it.
     reachEndOnce (*clock);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
     EXPECT_FALSE (clock->isRunning());
 }
 

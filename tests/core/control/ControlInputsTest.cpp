@@ -16,7 +16,8 @@ namespace kalvo
 namespace
 {
 
-void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+/** The device threads post what they receive: run it. */
+void runMessageLoop() { test::flushMessages(); }
 
 /** A project with a MIDI input node wired to a MIDI output on a fake device. */
 struct InputRig

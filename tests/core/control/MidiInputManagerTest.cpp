@@ -1,6 +1,7 @@
 #include "core/control/MidiInputManager.h"
 #include "support/AllocationCounter.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/MessageLoopWaits.h"
 #include "support/FakeMidiDevices.h"
 #include "support/HostileXml.h"
 
@@ -40,7 +41,8 @@ struct Recorder : public MidiInputManager::Listener
     juce::StringArray received;
 };
 
-void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+/** The device threads post what they receive: run it. */
+void runMessageLoop() { test::flushMessages(); }
 
 class MidiInputManagerTest : public ::testing::Test
 {
@@ -142,13 +144,7 @@ TEST_F (MidiInputManagerTest, DeviceThreadsHandMessagesOverWithoutAllocatingAndA
         EXPECT_EQ (allocations, 0);
         EXPECT_TRUE (recorder.received.isEmpty()) << "handed to the message thread";
 
-        ASSERT_TRUE (test::waitUntil (
-            [&]
-            {
-                runMessageLoop();
-                return recorder.received.size() >= c.delivered;
-            },
-            test::childProcessWaitMs));
+        ASSERT_TRUE (test::pumpUntil ([&] { return recorder.received.size() >= c.delivered; }));
         runMessageLoop();
         ASSERT_EQ (recorder.received.size(), c.delivered);
         EXPECT_EQ (recorder.received[0], "cc 7 0 1 [usb-1]");

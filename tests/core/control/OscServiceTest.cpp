@@ -24,18 +24,7 @@ constexpr const char* namespaceVariable = "KALVO_OSC_IN_NAMESPACE";
 
 bool insideNamespace() { return test::isInsidePrivateNetwork (namespaceVariable); }
 
-void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
-
-bool pumpUntil (std::function<bool()> condition, int timeoutMs = test::conditionWaitMs)
-{
-    return test::waitUntil (
-        [&]
-        {
-            pumpMessages();
-            return condition();
-        },
-        timeoutMs);
-}
+using test::pumpUntil;
 
 using test::findFreeUdpPort;
 using test::isBound;
@@ -298,7 +287,7 @@ TEST (OscPeers, AStormOfHostileDatagramsLeavesTheServiceAnsweringAValidCommand)
 
         // The valid ones among them are handled on this thread as they come.
         if (sent % 500 == 0)
-            pumpMessages();
+            test::flushMessages();
     }
 
     ASSERT_GT (sent, 19000);

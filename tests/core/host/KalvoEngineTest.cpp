@@ -6,6 +6,7 @@
 #include "engine/Renderer.h"
 #include "engine/plugins/ToneGeneratorPlugin.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/MessageLoopWaits.h"
 #include "support/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ TEST_F (KalvoEngineTest, FirstStartOpensTheDefaultDeviceWithTwoOutputsAndSavesNo
     EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
     EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
 
-    runMessageLoop (KalvoEngine::deviceStateSaveDelayMs + 200);
+    test::waitForTimerTurn (KalvoEngine::deviceStateSaveDelayMs); // a save would have come by now
     host.reset();
     EXPECT_FALSE (savedSettings().contains (KalvoEngine::audioDeviceStateKey));
 }
@@ -195,15 +196,14 @@ TEST_F (KalvoEngineTest, ADeviceChangeIsSavedHalfASecondLater)
     runMessageLoop (KalvoEngine::deviceStateSaveDelayMs / 3);
     EXPECT_FALSE (savedSettings().contains ("DEVICESETUP"));
 
-    runMessageLoop (KalvoEngine::deviceStateSaveDelayMs + 300);
-    EXPECT_TRUE (savedSettings().contains ("DEVICESETUP"));
+    EXPECT_TRUE (test::pumpUntil ([] { return savedSettings().contains ("DEVICESETUP"); }));
 }
 
 TEST_F (KalvoEngineTest, ADelayedSaveAfterTheHostWentDoesNothing)
 {
     auto host = makeHost ({ soundCard() });
     chooseOutputs (*host, 0b11);
-    runMessageLoop (20); // the change notification schedules its save
+    test::flushMessages(); // the change notification schedules its save
     host.reset();
 
     // The host saved its set-up as it went; the delayed save must leave the file alone.
@@ -211,7 +211,7 @@ TEST_F (KalvoEngineTest, ADelayedSaveAfterTheHostWentDoesNothing)
     ASSERT_TRUE (savedSettings().contains ("DEVICESETUP"));
     settings.replaceWithText ("<PROPERTIES/>");
 
-    runMessageLoop (KalvoEngine::deviceStateSaveDelayMs + 200);
+    test::waitForTimerTurn (KalvoEngine::deviceStateSaveDelayMs);
     EXPECT_EQ (savedSettings(), "<PROPERTIES/>");
 }
 

@@ -1,5 +1,6 @@
 #include "core/host/UpdateChecker.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/MessageLoopWaits.h"
 #include "support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -139,15 +140,8 @@ TEST (UpdateChecker, TheCallbackRunsOnceOnTheMessageThread)
             received = r;
         });
 
-    EXPECT_TRUE (test::waitUntil (
-        [&]
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-            return calls > 0;
-        },
-        test::conditionWaitMs));
-
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // a second call would come now
+    EXPECT_TRUE (test::pumpUntil ([&] { return calls > 0; }));
+    test::flushMessages(); // a second call would come now
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (onMessageThread);
     EXPECT_TRUE (received.updateAvailable);

@@ -2,6 +2,7 @@
 
 #include "support/CountingTransport.h"
 #include "support/FakeSceneHost.h"
+#include "support/MessageLoopWaits.h"
 
 #include "composition/clock/PolyrhythmClock.h"
 #include "composition/nodes/ProjectSeed.h"
@@ -105,7 +106,7 @@ TEST_F (ArrangementPlayerFakes, EachPassRecallsItsSceneThenReseedsAndTheEndStops
     EXPECT_EQ (sectionAtBar (4), -1);
     EXPECT_EQ (sectionAtBar (5), -1);
     EXPECT_EQ (transport.stops, 0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test::flushMessages();
     EXPECT_EQ (transport.stops, 1);
 }
 

@@ -13,17 +13,6 @@ constexpr const char* namespaceVariable = "KALVO_LINK_IN_NAMESPACE";
 
 bool insideLinkNamespace() { return test::isInsidePrivateNetwork (namespaceVariable); }
 
-bool pumpUntil (std::function<bool()> condition, int timeoutMs)
-{
-    return test::waitUntil (
-        [&]
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            return condition();
-        },
-        timeoutMs);
-}
-
 struct CountingLinkListener : public KalvoProject::LinkListener
 {
     void linkStateChanged() override { ++changes; }
@@ -49,24 +38,22 @@ TEST (KalvoProjectLinkPeers, AgreeOnTempoAndStartStop)
         ASSERT_EQ (project->getLinkMode(), 1);
     }
 
-    ASSERT_TRUE (
-        pumpUntil ([&] { return a.getLinkPeerCount() == 1 && b.getLinkPeerCount() == 1; }, test::conditionWaitMs))
+    ASSERT_TRUE (test::pumpUntil ([&] { return a.getLinkPeerCount() == 1 && b.getLinkPeerCount() == 1; }))
         << "peers: " << a.getLinkPeerCount() << ", " << b.getLinkPeerCount();
     // The mode change and the new peer; the listener hears of the peer a moment after Link counts it.
-    EXPECT_TRUE (pumpUntil ([&] { return listener.changes >= 2; }, test::conditionWaitMs)) << listener.changes;
+    EXPECT_TRUE (test::pumpUntil ([&] { return listener.changes >= 2; })) << listener.changes;
 
     a.setTempo (133.0);
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (b.getTempo() - 133.0) < 0.01; }, test::conditionWaitMs))
-        << b.getTempo();
+    EXPECT_TRUE (test::pumpUntil ([&] { return std::abs (b.getTempo() - 133.0) < 0.01; })) << b.getTempo();
     EXPECT_NEAR (b.getClock().getBpm(), 133.0, 0.01);
     EXPECT_NEAR (a.getTempo(), 133.0, 0.01);
 
     // With start/stop sync, play only asks Link; both follow the session.
     a.play();
-    EXPECT_TRUE (pumpUntil ([&] { return a.isPlaying() && b.isPlaying(); }, test::conditionWaitMs));
+    EXPECT_TRUE (test::pumpUntil ([&] { return a.isPlaying() && b.isPlaying(); }));
 
     b.stop();
-    EXPECT_TRUE (pumpUntil ([&] { return ! a.isPlaying() && ! b.isPlaying(); }, test::conditionWaitMs));
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! a.isPlaying() && ! b.isPlaying(); }));
 
     b.removeLinkListener (&listener);
     a.setLinkMode (0);

@@ -323,23 +323,11 @@ TEST (KalvoProjectRealtime, MasterMeterMovesWhilePlayingAndFallsAfterStop)
 
         const auto peakDb = [&client]
         { return std::max (client.getAndClearAudioLevel (0), client.getAndClearAudioLevel (1)); };
-        auto moved = test::waitUntil (
-            [&]
-            {
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-                return peakDb() > -40.0f;
-            },
-            3000);
+        auto moved = test::pumpUntil ([&] { return peakDb() > -40.0f; });
         EXPECT_TRUE (moved);
 
         project.stop();
-        auto fell = test::waitUntil (
-            [&]
-            {
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-                return peakDb() < -90.0f;
-            },
-            5000);
+        auto fell = test::pumpUntil ([&] { return peakDb() < -90.0f; });
         EXPECT_TRUE (fell);
         meter->measurer.removeClient (client);
     }

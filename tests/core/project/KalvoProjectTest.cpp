@@ -176,10 +176,7 @@ TEST (KalvoProject, AHostedPluginsEditorOpensAMomentAfterItWasLoaded)
     window.wasExplicitlyClosed = true; // cleared once the editor is asked to show
     const auto loadedMs = juce::Time::getMillisecondCounterHiRes();
 
-    while (window.wasExplicitlyClosed && juce::Time::getMillisecondCounterHiRes() - loadedMs < 10000.0)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    EXPECT_FALSE (window.wasExplicitlyClosed);
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! window.wasExplicitlyClosed; }));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - loadedMs, 400.0);
 }
 

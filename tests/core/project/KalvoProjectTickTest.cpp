@@ -139,7 +139,7 @@ TEST_F (KalvoProjectArrangement, TheEndOfAFollowArrangementPostsOneStop)
     EXPECT_EQ (project().getCurrentSection(), -1);
     EXPECT_TRUE (project().isPlaying());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test::flushMessages();
     EXPECT_FALSE (project().isPlaying());
 }
 

@@ -353,9 +353,7 @@ TEST_F (SongParameterBridgeTest, ModulationIsRenderedOnTheWorkerBeforeTheSongPla
     EXPECT_EQ (first.getErrorMessage(), song::SongParameterBridge::preparingText);
     EXPECT_TRUE (bridge.isPreparing());
 
-    for (int i = 0; i < 600 && finished == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+    test::pumpUntil ([&finished] { return finished != 0; });
     ASSERT_EQ (finished, 1);
     EXPECT_FALSE (bridge.isPreparing());
     EXPECT_EQ (bridge.getLastError(), "");
@@ -383,10 +381,12 @@ TEST_F (SongParameterBridgeTest, ModulationIsRenderedOnTheWorkerBeforeTheSongPla
     bridge.release();
     EXPECT_FALSE (bridge.isPreparing());
 
-    for (int i = 0; i < 20; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    EXPECT_EQ (finished, 1);
+    // One worker runs the renders in turn: once the next one has finished, the late result has come round.
+    lfo->frequency = 4.0f;
+    bridge.prepare (document);
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! bridge.isPreparing(); }));
+    test::flushMessages();
+    EXPECT_EQ (finished, 2);
 }
 
 TEST_F (SongParameterBridgeTest, AFailedActivationLeavesNothingItApplied)

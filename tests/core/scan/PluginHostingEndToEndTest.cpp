@@ -153,9 +153,9 @@ TEST_P (PluginHostingEndToEnd, ScannedLoadedAsANodeHeardAndItsStateRestored)
     ASSERT_NE (restored, nullptr);
     ASSERT_NE (restored->getAudioPluginInstance(), nullptr) << restored->getLoadError();
     engine::test::renderEdit (*reopened, 0.05); // some formats report restored values from processing
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
     auto* restoredParameter = parameterNamed (*restored->getAudioPluginInstance(), c.parameterName);
     ASSERT_NE (restoredParameter, nullptr);
+    pumpUntil ([&] { return std::abs (restoredParameter->getValue() - 0.3f) <= 0.02f; });
     EXPECT_NEAR (restoredParameter->getValue(), 0.3f, 0.02f);
 }
 

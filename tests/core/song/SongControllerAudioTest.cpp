@@ -71,7 +71,7 @@ struct WaveformSong : public ::testing::Test, public test::ManualClockProject
 
     bool preparationEnds()
     {
-        return test::pumpMessagesUntil ([this] { return ! controller().isPreparing(); });
+        return test::pumpUntil ([this] { return ! controller().isPreparing(); });
     }
 
     /** Runs a timer tick once the build deadline has passed, without taking in results. */

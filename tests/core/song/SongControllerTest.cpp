@@ -87,7 +87,7 @@ struct SongProject
     template <typename Condition>
     static bool pumpUntil (Condition condition)
     {
-        return test::pumpMessagesUntil (condition);
+        return test::pumpUntil (condition);
     }
 
     bool preparationEnds()

@@ -236,7 +236,7 @@ TEST_F (RecordFixture, ATakeOfTheLiveGraphPlaysBackAsItWasHeard)
     // The song plays the take's audio, not its MIDI again (the generator, unplugged,
     // can play nothing of its own).
     project->disconnectAll (generator);
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! song.isPreparing(); }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! song.isPreparing(); }));
     recorder->seen.clear();
     recorder->notes.clear();
     recorder->blockStart = 0;

@@ -427,7 +427,7 @@ bool guiCreate (const clap_plugin_t* p, const char* api, bool floating)
     ++stats.guiCreates;
 
     if (auto* timers = hostExtension<clap_host_timer_support_t> (*t, CLAP_EXT_TIMER_SUPPORT))
-        timers->register_timer (t->host, 30, &t->timerId);
+        timers->register_timer (t->host, kalvoTestClapTimerMs, &t->timerId);
 
     if (auto* fds = hostExtension<clap_host_posix_fd_support_t> (*t, CLAP_EXT_POSIX_FD_SUPPORT))
     {

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
+/** The period the module asks the host's timer for while its editor is open. */
+constexpr int kalvoTestClapTimerMs = 30;
+
 struct KalvoTestClapStats
 {
     std::atomic<int> pluginsCreated { 0 }, pluginsDestroyed { 0 };

@@ -1,6 +1,7 @@
 #include "SongTestHelpers.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/EngineTestHelpers.h"
+#include "support/MessageLoopWaits.h"
 #include "support/StockPluginTestHelpers.h"
 
 #include "audio/samples/GranularPlugin.h"
@@ -848,10 +849,7 @@ TEST_F (NativeAudioJob, TheJobKeepsToTheMessageThread)
 
     EXPECT_FALSE (watched.expired());
 
-    for (int i = 0; i < 1000 && ! watched.expired(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    EXPECT_TRUE (watched.expired());
+    EXPECT_TRUE (kalvo::test::pumpUntil ([&] { return watched.expired(); }));
     EXPECT_EQ (leftovers(), 0);
 }
 

@@ -1,4 +1,5 @@
 #include "support/FakeSceneHost.h"
+#include "support/MessageLoopWaits.h"
 
 #include "composition/patterns/Pattern.h"
 #include "song/scenes/SceneManager.h"
@@ -330,10 +331,8 @@ TEST_F (SceneFixture, RequestsFromAnotherThreadKeepTheNewestFourOldestFirst)
     worker.join();
 
     EXPECT_TRUE (listener.events.isEmpty()); // nothing ran on the worker
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-    for (int attempt = 0; attempt < 5000 && listener.events.size() < 4; ++attempt)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    test::pumpUntil ([&] { return listener.events.size() >= 4; });
+    test::flushMessages();
 
     EXPECT_EQ (listener.events.joinIntoString (","), "active 1,active 2,active 3,active 4");
 }
@@ -355,8 +354,8 @@ TEST_F (SceneFixture, TicksFromTheClockThreadAreMergedIntoOneAdvance)
 
     EXPECT_FLOAT_EQ (scenes.getCrossfadeProgress(), 0.0f);
 
-    for (int attempt = 0; attempt < 5000 && listener.progress.empty(); ++attempt)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    test::pumpUntil ([&] { return ! listener.progress.empty(); });
+    test::flushMessages();
 
     ASSERT_EQ (listener.progress.size(), 1u);
     EXPECT_NEAR (listener.progress[0], 0.5f, 1e-5f);
@@ -368,9 +367,7 @@ TEST_F (SceneFixture, CancellingDropsQueuedRequests)
     std::thread worker ([this] { scenes.recallScene (1, host, 0.0); });
     worker.join();
     scenes.cancelPendingRecalls();
-
-    for (int i = 0; i < 20; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    test::flushMessages();
 
     EXPECT_TRUE (listener.events.isEmpty());
 }

@@ -39,14 +39,12 @@ struct SampleCardFixture : public ::testing::Test
 
     static void waitForThumbnail (SampleSourceNode& node, NodeComponent& card)
     {
-        ASSERT_TRUE (waitUntil (
+        ASSERT_TRUE (pumpUntil (
             [&]
             {
-                pumpMessages (20);
                 card.refreshFromNode();
                 return node.getThumbnail().isFullyLoaded();
-            },
-            conditionWaitMs));
+            }));
         card.refreshFromNode();
     }
 

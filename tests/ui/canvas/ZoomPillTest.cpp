@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "support/MessageLoopWaits.h"
 
 using namespace kalvo;
 using Pill = NodeCanvas::ZoomPill;
@@ -18,13 +19,13 @@ TEST (ZoomPill, ShowsTheZoomAndStepsByAQuarter)
     for (auto z : expected)
     {
         pill.getButton (Pill::zoomInButton).triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        test::flushMessages();
         EXPECT_NEAR (rig.canvas.getZoom(), z, 1e-5f);
     }
 
     rig.canvas.setZoom (0.3f, {});
     pill.getButton (Pill::zoomOutButton).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
     EXPECT_FLOAT_EQ (rig.canvas.getZoom(), 0.25f);
     EXPECT_EQ (pill.getButton (Pill::percentButton).getButtonText(), "25%");
 }
@@ -55,7 +56,7 @@ TEST (ZoomPill, TheHandToolAndMapButtonsMirrorTheCanvas)
 
     pill.getButton (Pill::mapButton).triggerClick();
     pill.getButton (Pill::panButton).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
 
     EXPECT_FALSE (rig.canvas.isMinimapVisible());
     EXPECT_FALSE (rig.canvas.getMinimap().isVisible());

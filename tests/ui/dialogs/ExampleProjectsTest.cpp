@@ -107,7 +107,7 @@ TEST_F (ExampleProjectsTest, EachExampleOpensFromTheWelcomeWindowWithoutAWarning
         welcome->getExampleBox().setSelectedId (i + 1, juce::sendNotification);
         welcome->getOpenDemoButton().triggerClick();
         ASSERT_TRUE (pumpUntil ([this] { return main->getStatus().startsWith ("Demo: "); })) << main->getStatus();
-        pumpMessages (50);
+        flushMessages();
 
         EXPECT_EQ (main->getStatus(), "Demo: " + WelcomeDialog::makeDisplayName (name));
         EXPECT_GE (project().getNodes().size(), 4u);

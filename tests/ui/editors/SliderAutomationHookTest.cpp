@@ -294,7 +294,7 @@ TEST_F (HookFixture, ShowAutomationOpensTheLaneOfItsScopeOrTheSongLevel)
         else
         {
             pickPopupMenuItem (0); // a disabled item: choosing it does nothing
-            pumpMessages (20);
+            flushMessages();
         }
         EXPECT_EQ (host.lanes.joinIntoString (","), c.lane) << c.label;
         EXPECT_EQ (valueChanges.joinIntoString (","), c.valueChange) << c.label;
@@ -337,7 +337,8 @@ TEST_F (HookFixture, ASliderOrNodeGoneWhileItsMenuIsOpenReachesNothing)
     hook->menu(); // the slider is gone: nothing opens
     gestures.clear();
     hook->sliderDragStarted (nullptr);
-    pumpMessages (20);
+    flushMessages();
+
     EXPECT_EQ (findPopupMenuWindow(), nullptr);
     EXPECT_TRUE (valueChanges.isEmpty());
     EXPECT_TRUE (gestures.isEmpty());

@@ -1,4 +1,5 @@
 #include "ui/main/NodeCatalogue.h"
+#include "support/MessageLoopWaits.h"
 #include "ui/main/NodePalette.h"
 
 #include <gtest/gtest.h>
@@ -205,7 +206,7 @@ TEST (NodePalette, UpAndDownStayInsideTheListAndEnterHandsTheIdOnLater)
 
     palette.activate();
     EXPECT_EQ (chosen, 0); // asynchronously
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test::flushMessages();
     EXPECT_EQ (chosen, 1);
     EXPECT_FALSE (chosenFind);
 }

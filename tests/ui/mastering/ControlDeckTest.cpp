@@ -110,7 +110,7 @@ TEST (ChoiceStrip, ButtonsAreMadeOnceAndFollowTheSelection)
     int picked = -1;
     strip.onSelect = [&] (int i) { picked = i; };
     strip.getButtons()[2]->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    kalvo::test::flushMessages();
     EXPECT_EQ (picked, 2);
 }
 

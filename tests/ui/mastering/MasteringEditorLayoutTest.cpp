@@ -113,7 +113,7 @@ TEST_F (EditorFixture, TheEditorPaintsInEveryThemeAtTheCompactAndNarrowSizesWith
                 SCOPED_TRACE (name);
                 editor->setSize (size.width, size.height);
                 impl().tabs[(size_t) tab]->triggerClick();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                kalvo::test::flushMessages();
                 frame();
 
                 expectNoOverlap (textBoxes (*editor, *editor));
@@ -156,12 +156,12 @@ TEST_F (EditorFixture, EveryVisualPaintsInEveryThemeAtTheCompactAndNarrowSizesIn
                 SCOPED_TRACE (name);
                 editor->setSize (size.width, size.height);
                 impl().tabs[0]->triggerClick();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                kalvo::test::flushMessages();
                 frame();
                 for (auto& tile : impl().tiles)
                     if (tile.moduleIndex == module)
                         tile.triggerClick();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                kalvo::test::flushMessages();
                 frame();
 
                 auto& visual = impl().visualOf (module);

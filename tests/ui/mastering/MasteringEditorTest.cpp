@@ -100,7 +100,7 @@ TEST_F (EditorFixture, ReorderingMovesTheSelectedModuleWithinTheSixAndNeverTheMa
 
     // Bass one step earlier, then the tile strip shows the new order.
     impl().laterButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    kalvo::test::flushMessages();
     EXPECT_EQ (chain.state.order, (std::array<int, 6> { 0, 1, 3, 2, 4, 5 }));
     frame();
     EXPECT_EQ (impl().tiles[3].moduleIndex, bassModule);
@@ -113,12 +113,12 @@ TEST_F (EditorFixture, TheOpenButtonGoesBackToTheMixerAndTheNextOpeningShowsTheC
     int backs = 0;
     editor->onBackToMixer = [&] { ++backs; };
     impl().tabs[2]->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    kalvo::test::flushMessages();
     frame();
     EXPECT_EQ (impl().view.selectedTab, EditorView::compareTab);
     EXPECT_TRUE (impl().openButton.getButtonText().endsWith ("Back to Mixer"));
     impl().openButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    kalvo::test::flushMessages();
     EXPECT_EQ (backs, 1);
     EXPECT_FALSE (impl().view.editorOpen);
     EXPECT_EQ (impl().view.selectedTab, EditorView::compareTab) << "the tab is kept";
@@ -159,7 +159,7 @@ TEST_F (EditorFixture, AVisualDragBeginsChangesAndEndsEachParameterItMovesInTabl
 TEST_F (EditorFixture, DeepMasteringOpensTheTakesTabAndCaptureWaitsForAHostThatOffersIt)
 {
     impl().deepButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    kalvo::test::flushMessages();
     frame();
     EXPECT_EQ (impl().view.selectedTab, EditorView::takesTab);
     EXPECT_FALSE (controller.getModel().jobRunning) << "no take: no proposals started";
@@ -172,7 +172,7 @@ TEST_F (EditorFixture, DeepMasteringOpensTheTakesTabAndCaptureWaitsForAHostThatO
 TEST_F (EditorFixture, TheDeliverDeckOffersWavOnlyWithoutACodecAndNamesTheSourceRate)
 {
     impl().tabs[3]->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    kalvo::test::flushMessages();
     frame();
     auto& format = control<juce::ComboBox> ("Output format");
     EXPECT_EQ (format.getNumItems(), 3);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mastering/MasteringController.h"
+#include "support/MessageLoopWaits.h"
 #include "ui/mastering/MasteringEditor.h"
 #include "ui/mastering/MasteringEditorImpl.h"
 
@@ -65,13 +66,12 @@ struct EditorFixture : ::testing::Test
     /** Frames until the controller has no job left (binding starts one that reads the session). */
     void settle()
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-        frame();
-        while (controller.getModel().jobRunning && juce::Time::getMillisecondCounter() < deadline)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-            frame();
-        }
+        kalvo::test::pumpUntil (
+            [this]
+            {
+                frame();
+                return ! controller.getModel().jobRunning;
+            });
         ASSERT_FALSE (controller.getModel().jobRunning);
     }
 

@@ -21,7 +21,7 @@ struct AutomationCardFixture : ::testing::Test
     void TearDown() override
     {
         panel.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10); // retired cards go on a later turn
+        flushMessages(); // retired cards go on a later turn
     }
 
     AutomationSourceCardImpl* card()
@@ -79,7 +79,7 @@ TEST_F (AutomationCardFixture, TheCardInThePanelEditsTheSourceAndReportsEachEdit
     matrix.removeSource (source->id);
     panel->rebuildContent();
     EXPECT_EQ (card(), nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    flushMessages();
 }
 
 TEST_F (AutomationCardFixture, TheCardPaintsItsCurveInEveryTheme)

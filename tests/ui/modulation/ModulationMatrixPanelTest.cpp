@@ -2,6 +2,7 @@
 #include "composition/modulation/MacroKnobSource.h"
 #include "composition/modulation/ModulationMatrix.h"
 #include "core/control/MidiCCBindingManager.h"
+#include "support/MessageLoopWaits.h"
 #include "ui/modulation/ModulationMatrixPanel.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct ModulationPanelFixture : ::testing::Test
     {
         panel.reset();
         // Retired cards go on a later turn.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        test::flushMessages();
     }
 
     void addTarget (const juce::String& id, const juce::String& name)
@@ -119,14 +120,12 @@ TEST_F (ModulationPanelFixture, ShowRoutesFiltersUntilItsSourceIsRemoved)
     // Removing from the card's own button: the card leaves the content at once and lives until later.
     juce::Component::SafePointer<SourceCardBase> card (panel->getCards()[0].get());
     card->getRemoveButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    test::flushMessages();
     EXPECT_EQ (matrix.getSources().size(), 1u);
     EXPECT_TRUE (panel->getRouteFilterSourceId().isNull());
     EXPECT_FALSE (panel->getShowAllButton().isVisible());
     EXPECT_EQ (panel->getPills().size(), 1u);
-    for (int i = 0; i < 50 && card != nullptr; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    EXPECT_EQ (card.getComponent(), nullptr);
+    EXPECT_TRUE (test::pumpUntil ([&] { return card == nullptr; }));
     EXPECT_EQ (finishedEdits, 1);
 }
 

@@ -43,7 +43,7 @@ struct RouteDragFixture : ::testing::Test
     void TearDown() override
     {
         panel.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        test::flushMessages();
     }
 
     void mouse (juce::Point<int> at, juce::ModifierKeys mods)
@@ -132,7 +132,7 @@ TEST_F (RouteDragFixture, AnLfoDraggedOntoTheCutoffKnobMovesItAtItsRateUntilBypa
     test::savePng (image, "modulation-route-dragged-onto-cutoff");
 
     pill.getBypassButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
     ASSERT_TRUE (matrix.getRoutes().front().bypassed);
     const auto bypassed = playCutoff (1.0);
     EXPECT_EQ (crossingsOf (bypassed, 0.5f), 0);
@@ -167,8 +167,6 @@ TEST_F (RouteDragFixture, TheHandleDropsOnACardParameterAndAClickStillOpensTheMe
     mouse (at, {});
     mouse (at, juce::ModifierKeys::leftButtonModifier);
     mouse (at, {});
-    for (int i = 0; i < 100 && test::findPopupMenuWindow() == nullptr; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    EXPECT_NE (test::findPopupMenuWindow(), nullptr);
+    EXPECT_TRUE (test::pumpUntil ([] { return test::findPopupMenuWindow() != nullptr; }));
     EXPECT_EQ (matrix.getRoutes().size(), 1u);
 }

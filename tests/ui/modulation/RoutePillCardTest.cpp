@@ -1,6 +1,7 @@
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/ModulationMatrix.h"
 #include "core/project/TempoModTarget.h"
+#include "support/MessageLoopWaits.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/modulation/RoutePillCard.h"
 
@@ -117,7 +118,7 @@ TEST_F (RoutePillFixture, BypassDimsTheNamesAndMutesTheRoute)
     pill->onChanged = [&] { ++changes; };
 
     pill->getBypassButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::flushMessages();
     ASSERT_TRUE (matrix.findRoute (routeId)->bypassed);
     EXPECT_EQ (pill->getBypassButton().getButtonText(), juce::String::charToString (0xE047));
     EXPECT_EQ (pill->getSourceLabel().findColour (juce::Label::textColourId), KalvoTheme::textDim());

@@ -450,7 +450,7 @@ TEST (SourceCards, EveryKindSetsItsFieldsAndItsScopeMovesWhilePlaying)
         EXPECT_GT (countDifferentPixels (first, second), 20);
         test::savePng (second, juce::String ("modulation-card-scope-") + c.name);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    test::flushMessages();
 }
 
 TEST (SourceCards, TheFactoryMakesNoCardForAKindWithoutOne)
@@ -464,7 +464,7 @@ TEST (SourceCards, TheFactoryMakesNoCardForAKindWithoutOne)
         panel.addSourceOfType (kind);
         EXPECT_NE (createSourceCard (matrix.getSources().back().get(), &matrix, context), nullptr) << kind;
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    test::flushMessages();
 }
 
 TEST (SourceCards, ASourceDeletedWhileItsCardAnimatesIsNeverReadAgain)
@@ -487,11 +487,13 @@ TEST (SourceCards, ASourceDeletedWhileItsCardAnimatesIsNeverReadAgain)
     // While the clock pumps the scopes, remove each source from its own card.
     for (int round = 0; round < 3; ++round)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        test::runUiFrames();
+        test::waitForTimerTurn (50); // the step grid polls every 50 ms
         panel.getCards().front()->getRemoveButton().triggerClick();
+        test::flushMessages();
     }
-    for (int i = 0; i < 200 && (watched != nullptr || ! matrix.getSources().empty()); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_TRUE (test::pumpUntil ([&] { return watched == nullptr && matrix.getSources().empty(); }));
+    test::runUiFrames();
     EXPECT_EQ (watched.getComponent(), nullptr);
     EXPECT_TRUE (matrix.getSources().empty());
     EXPECT_TRUE (panel.getCards().empty());
@@ -558,5 +560,5 @@ TEST (SourceCards, EveryCardPaintsInEachThemeWithoutTextOverTextAndItsTextStands
         }
     }
     KalvoTheme::setTheme (KalvoTheme::dark);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    test::flushMessages();
 }

@@ -86,7 +86,7 @@ struct PresetBrowserFixture : public ::testing::Test
     void click (juce::Button& b)
     {
         b.triggerClick();
-        pumpMessages (20);
+        flushMessages();
     }
 
     juce::File root = juce::File::createTempFile ("kalvo_preset_browser");
@@ -130,7 +130,7 @@ TEST_F (PresetBrowserFixture, SearchCategoryFavouritesAndTagsNarrowTheListTogeth
         SCOPED_TRACE (c.name);
         panel->resetFilters();
         panel->getSearchField().setText (c.search, true);
-        pumpMessages (20); // the field reports its text asynchronously
+        flushMessages(); // the field reports its text asynchronously
 
         if (juce::String (c.category).isNotEmpty())
             panel->selectCategory (c.category);
@@ -163,7 +163,7 @@ TEST_F (PresetBrowserFixture, SearchCategoryFavouritesAndTagsNarrowTheListTogeth
         }
     EXPECT_EQ (shownNames(), juce::StringArray ({ "Airy Pad", "Deep Bass" }));
     panel->getSearchField().setText ("zzz", true);
-    pumpMessages (20);
+    flushMessages();
     EXPECT_TRUE (shownNames().isEmpty());
     EXPECT_TRUE (chipTexts().isEmpty());
     EXPECT_EQ (panel->getSelectedTags(), juce::StringArray ({ "wide" }));
@@ -308,7 +308,7 @@ TEST_F (PresetBrowserFixture, ExportImportAndSaveAsWriteIntoTheLibrary)
     EXPECT_EQ (saved.tags, juce::StringArray ({ "catchy", "short" }));
 
     panel->saveNodeAsPreset (nullptr);
-    pumpMessages (50);
+    flushMessages();
     EXPECT_EQ (findAlert ("Save Preset"), nullptr);
 }
 

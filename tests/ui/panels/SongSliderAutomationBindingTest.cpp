@@ -160,7 +160,7 @@ TEST_F (BindingFixture, ARightPressOffersShowAutomationOrTheOwnersMenu)
         if (c.itemEnabled)
             EXPECT_TRUE (pumpUntil ([] { return findPopupMenuWindow() == nullptr; })) << c.parameter;
         else
-            pumpMessages (20); // a disabled item: choosing it does nothing
+            flushMessages(); // a disabled item: choosing it does nothing
         juce::PopupMenu::dismissAllActiveMenus();
         pumpUntil ([] { return findPopupMenuWindow() == nullptr; });
         EXPECT_EQ (shown.joinIntoString (","), c.shownLane) << c.parameter;

@@ -237,19 +237,19 @@ TEST (TempoDriftRangeEditor, TheToggleAndCentreButtonSetOrClearTheRangeAndCommit
     TempoDriftRangeEditor editor (holder.callbacks());
 
     editor.getLimitToggle().triggerClick();
-    pumpMessages (20); // a click reaches its handler through the message loop
+    flushMessages(); // a click reaches its handler through the message loop
     EXPECT_EQ (holder.range, (TempoDriftRange { 125.0, 175.0 }));
     EXPECT_EQ (holder.commits, 1);
 
     editor.getLimitToggle().triggerClick();
-    pumpMessages (20); // a click reaches its handler through the message loop
+    flushMessages(); // a click reaches its handler through the message loop
     EXPECT_FALSE (holder.range.isActive()) << "off clears the project's range";
     EXPECT_EQ (editor.getRangeSlider().getMinValue(), 125.0) << "the slider keeps its values";
     EXPECT_EQ (holder.commits, 2);
 
     holder.tempo = 60.0;
     editor.getCentreButton().triggerClick();
-    pumpMessages (20); // a click reaches its handler through the message loop
+    flushMessages(); // a click reaches its handler through the message loop
     EXPECT_TRUE (editor.getLimitToggle().getToggleState());
     EXPECT_EQ (holder.range, (TempoDriftRange { 50.0, 70.0 }));
     EXPECT_EQ (holder.commits, 3);
@@ -278,13 +278,13 @@ TEST (TempoDriftRangeEditor, DraggingAThumbFollowsLiveAndCommitsOnceAtTheEnd)
     for (int step = 1; step <= 4; ++step)
     {
         slider.mouseDrag (mouseEventOn (slider, { thumbX + 12.0f * (float) step, y }, down));
-        pumpMessages (20); // the slider reports a drag's values through the message loop
+        flushMessages(); // the slider reports a drag's values through the message loop
         highs.push_back (holder.range.high);
     }
 
     EXPECT_EQ (holder.commits, 0) << "nothing committed while dragging";
     slider.mouseUp (mouseEventOn (slider, { thumbX + 48.0f, y }, down));
-    pumpMessages (20);
+    flushMessages();
 
     EXPECT_EQ (holder.commits, 1);
     EXPECT_EQ (holder.range.low, 100.0) << "the low thumb stays";
@@ -296,7 +296,7 @@ TEST (TempoDriftRangeEditor, DraggingAThumbFollowsLiveAndCommitsOnceAtTheEnd)
     const auto on = editor.createComponentSnapshot (editor.getLocalBounds());
     savePng (on, "tempo-drift-range-editor");
     editor.getLimitToggle().triggerClick();
-    pumpMessages (20); // a click reaches its handler through the message loop
+    flushMessages(); // a click reaches its handler through the message loop
     const auto off = editor.createComponentSnapshot (editor.getLocalBounds());
     savePng (off, "tempo-drift-range-editor-off");
     const auto brightest = [&slider] (const juce::Image& image)
@@ -382,7 +382,7 @@ TEST (TempoDriftRangeEditor, TheCallOutFollowsTheUiScaleAndTheMenuOpensIt)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getRangeSlider().getMinValue(), 110.0);
     editor->getCentreButton().triggerClick();
-    pumpMessages (20); // a click reaches its handler through the message loop
+    flushMessages(); // a click reaches its handler through the message loop
     EXPECT_EQ (p.project->getTempoDriftRange(), (TempoDriftRange { 100.0, 140.0 }));
     EXPECT_EQ (reported, (std::vector<bool> { false }));
     dismissCallOuts();
@@ -394,7 +394,7 @@ TEST (TempoDriftRangeEditor, TheCallOutFollowsTheUiScaleAndTheMenuOpensIt)
         return TempoDriftRangeEditor::buildMenu (*p.project, &shortLived, {});
     }();
     entriesOf (orphanMenu)[0].action();
-    pumpMessages (50);
+    flushMessages();
     EXPECT_EQ (findCallOut(), nullptr);
 
     anchor.removeFromDesktop();

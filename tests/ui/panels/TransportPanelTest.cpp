@@ -94,7 +94,7 @@ struct TransportFixture : public ::testing::Test
     void click (juce::Button& b)
     {
         b.triggerClick();
-        pumpMessages (20);
+        flushMessages();
     }
 
     KalvoLookAndFeel lookAndFeel;
@@ -300,7 +300,7 @@ TEST (TransportPanelInLink, TheLinkButtonAndItsMenuSwitchLinkAndSync)
     auto& project = *p.project;
 
     panel.getLinkButton().triggerClick();
-    pumpMessages (20);
+    flushMessages();
     EXPECT_EQ (project.getLinkMode(), 1);
     EXPECT_EQ (panel.getLinkButton().getButtonText(), "Link (0)");
     EXPECT_TRUE (panel.getLinkButton().getToggleState());

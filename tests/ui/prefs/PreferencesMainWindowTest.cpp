@@ -241,13 +241,7 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
 
         const auto recovery = main->getRecovery().getRecoveryFile();
         EXPECT_TRUE (recovery.getParentDirectory() == recoveryFolder);
-        ASSERT_TRUE (test::waitUntil (
-            [&]
-            {
-                test::pumpMessages (50);
-                return recovery.existsAsFile();
-            },
-            test::conditionWaitMs));
+        ASSERT_TRUE (test::pumpUntil ([&] { return recovery.existsAsFile(); }));
         EXPECT_TRUE (recovery.loadFileAsString().contains ("Unsaved Riff"));
         kept = keepRecoveryFolder();
     }
@@ -273,13 +267,7 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
             recover = button;
     ASSERT_NE (recover, nullptr);
     recover->triggerClick();
-    ASSERT_TRUE (test::waitUntil (
-        [&]
-        {
-            test::pumpMessages (20);
-            return hasNode (*main, "Unsaved Riff");
-        },
-        test::conditionWaitMs));
+    ASSERT_TRUE (test::pumpUntil ([&] { return hasNode (*main, "Unsaved Riff"); }));
 
     EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), song);
     EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
@@ -353,7 +341,7 @@ TEST_F (PreferencesMainWindowTest, TheRecoveryOfferComesBeforeTheWelcomeWhichOnl
             auto* offer = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
             ASSERT_NE (offer, nullptr);
             EXPECT_EQ (offer->getName(), "Recover unsaved changes");
-            test::pumpMessages (100);
+            test::flushMessages();
             EXPECT_EQ (test::findDialog ("Welcome"), nullptr);
             auto* button = test::findButton (*offer, c.clicked);
             ASSERT_NE (button, nullptr);
@@ -369,7 +357,7 @@ TEST_F (PreferencesMainWindowTest, TheRecoveryOfferComesBeforeTheWelcomeWhichOnl
         else
         {
             ASSERT_TRUE (test::pumpUntil ([&] { return hasNode (*main, "Left Behind"); }));
-            test::pumpMessages (200);
+            test::flushMessages();
             EXPECT_EQ (test::findDialog ("Welcome"), nullptr);
         }
     }

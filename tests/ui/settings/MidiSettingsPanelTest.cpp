@@ -102,18 +102,18 @@ TEST_F (MidiPanelFixture, DeviceTogglesOpenAndCloseDevicesAndRefreshFindsNewOnes
     EXPECT_FALSE (panel->getEmptyListLabel().isVisible());
 
     toggles[0]->triggerClick();
-    pumpMessages (20);
+    flushMessages();
     EXPECT_FALSE (inputs->isDeviceEnabled ("keys-id"));
 
     // A device that cannot be opened stays closed, silently; Refresh shows it off.
     toggles[1]->triggerClick();
-    pumpMessages (20);
+    flushMessages();
     EXPECT_FALSE (inputs->isDeviceEnabled ("pads-id"));
 
     devices.addInput ("drums-id", "Drums");
     EXPECT_EQ (panel->getDeviceToggles().size(), 2u) << "new devices wait for Refresh";
     panel->getRefreshButton().triggerClick();
-    pumpMessages (20);
+    flushMessages();
     toggles = panel->getDeviceToggles();
     ASSERT_EQ (toggles.size(), 3u);
     EXPECT_FALSE (toggles[1]->getToggleState());
@@ -183,12 +183,12 @@ TEST_F (MidiPanelFixture, TheBinOfARowRemovesThatBindingAndClearAllRemovesEveryO
     EXPECT_EQ (shownRows (*panel), 2) << "the list follows through bindingsChanged";
 
     panel->getClearAllButton().triggerClick();
-    pumpMessages (20);
+    flushMessages();
     EXPECT_TRUE (bindings.getBindings().empty());
     EXPECT_EQ (shownRows (*panel), 0);
 
     panel->getClearAllButton().triggerClick(); // with none left: nothing happens
-    pumpMessages (20);
+    flushMessages();
     EXPECT_EQ (shownRows (*panel), 0);
     release (panel);
 }
@@ -210,6 +210,6 @@ TEST_F (MidiPanelFixture, ChangesFromAnotherThreadReachTheListOnTheMessageThread
     std::thread late ([this] { bindings.removeBinding (0); });
     late.join();
     release (panel);
-    pumpMessages (20);
+    flushMessages();
     EXPECT_TRUE (bindings.getBindings().empty());
 }

@@ -87,7 +87,7 @@ TEST_F (OscPanelFixture, ResetTurnsOscOffAndRestoresTheDefaults)
     EXPECT_EQ (edited.getReceivePortSlider().getValue(), 12000.0);
 
     edited.getResetButton().triggerClick();
-    pumpMessages (20);
+    flushMessages();
     EXPECT_FALSE (service.isEnabled());
     EXPECT_EQ (service.getReceivePort(), 9000);
     EXPECT_EQ (service.getSendPort(), 9001);
@@ -111,7 +111,7 @@ TEST (OscSettingsPanelInNetwork, APortChangeIsWhereTheServiceListensAtOnce)
     panel.setLookAndFeel (&lookAndFeel);
 
     panel.getEnableToggle().triggerClick();
-    pumpMessages (20);
+    flushMessages();
     ASSERT_TRUE (service.isEnabled());
     EXPECT_EQ (panel.getStatusLabel().getText(), "Listening on port 9000");
     EXPECT_EQ (panel.getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::success());

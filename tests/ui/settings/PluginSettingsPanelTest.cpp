@@ -170,7 +170,7 @@ TEST_F (PluginSettingsFixture, AddedAndRemovedFoldersAreStoredAtOnce)
             s.removeButton.triggerClick();
         }
 
-        pumpMessages (20);
+        flushMessages();
         EXPECT_EQ (s.customFolders, step.expectedCustom);
 
         juce::StringArray stored { path ("defaultA"), path ("defaultB") };
@@ -197,7 +197,7 @@ TEST_F (PluginSettingsFixture, AnAddedFolderIsWhereTheNextScanLooks)
     ASSERT_NE (vst3, nullptr);
     nextChoice = bundle.getParentDirectory();
     vst3->addButton.triggerClick();
-    pumpMessages (20);
+    flushMessages();
     release (panel);
 
     // The plug-in list's scan reads the stored folders, as JUCE's list window does when it scans.

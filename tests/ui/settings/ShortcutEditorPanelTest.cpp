@@ -220,7 +220,7 @@ TEST_F (ShortcutPanelFixture, ResetToDefaultAndResetAllBringTheDefaultKeysBack)
     EXPECT_FALSE (shortcuts.getKeyForCommand ("zoomOut").isValid()) << "only that command is reset";
 
     panel.getResetAllButton().triggerClick();
-    pumpMessages (20);
+    flushMessages();
     EXPECT_FALSE (shortcuts.hasCustomBindings());
     EXPECT_TRUE (shortcuts.getKeyForCommand ("zoomOut").isValid());
 

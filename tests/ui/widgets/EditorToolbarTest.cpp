@@ -1,5 +1,6 @@
 #include "ui/widgets/EditorToolbar.h"
 
+#include "support/MessageLoopWaits.h"
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoLookAndFeel.h"
 
@@ -27,7 +28,7 @@ struct ThreeButtons
     }
 };
 
-void waitForClicks() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+void waitForClicks() { test::flushMessages(); }
 } // namespace
 
 TEST (EditorToolbar, ButtonsWrapOnlyWhenTheHeightLeavesRoomForAnotherRow)

@@ -1,5 +1,6 @@
 #include "support/ChildProcessHelpers.h"
 #include "support/HostileXml.h"
+#include "support/MessageLoopWaits.h"
 #include "ui/widgets/InstrumentPortrait.h"
 
 #include <gtest/gtest.h>
@@ -102,8 +103,7 @@ TEST_F (PortraitFixture, APortraitShowsOnlyInAParentAtLeast640Wide)
     EXPECT_TRUE (portrait.isVisible());
 
     portrait.getCloseButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_FALSE (portrait.isVisible()) << "the broadcast hides it";
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! portrait.isVisible(); })) << "the broadcast hides it";
     EXPECT_FALSE (prefs.isVisible ("lirune"));
     EXPECT_TRUE (portrait.getBounds().isEmpty());
 }

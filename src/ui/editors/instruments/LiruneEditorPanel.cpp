@@ -79,7 +79,6 @@ void LiruneEditorPanel::setupControls()
         { breathKnob, 0, 1, 0.01, 0, 0, "", "Breathiness", "Breathiness", 2 },
         { vibratoKnob, 0, 1, 0.01, 0, 0, "", "Vibrato Depth", "Vibrato Depth", 2 },
         { rateKnob, 0.5, 12, 0.1, 5, 0, " Hz", "Vibrato Rate", "Vibrato Rate", 1 },
-        { loopKnob, 0.25, 32, 0.25, 4, 4, " beats", "Loop Length", "Loop Length", 2 },
         { speedKnob, 0.1, 4, 0.01, 1, 1, "", "Phoneme Speed", "Phoneme Speed", 2 },
         { sharpKnob, 0, 1, 0.01, 0.5, 0, "", "Consonant Sharpness", "Consonant Sharpness", 2 },
         { blendKnob, 0, 1, 0.01, 0.5, 0, "", "Vowel Blend", "Vowel Blend", 2 },
@@ -87,15 +86,18 @@ void LiruneEditorPanel::setupControls()
         { levelKnob, 0, 1, 0.01, 0.7, 0, "", "Master Level", "Master Level", 2 },
     };
     setupKnobs (setups, [this] { applyControlsToPlugin(); });
-    loopKnob.getSlider().onValueChange = [this]
-    {
-        if (auto* node = getPluginNode())
-        {
-            node->pluginLoopLength = std::max (loopKnob.getSlider().getValue(), 0.25);
-            if (onNodeChanged)
-                onNodeChanged (false);
-        }
-    };
+    // The loop length belongs to the node, not the plug-in.
+    const KnobSetup loopSetup[] = { { loopKnob, 0.25, 32, 0.25, 4, 4, " beats", "Loop Length", "Loop Length", 2 } };
+    setupKnobs (loopSetup,
+                [this]
+                {
+                    if (auto* node = getPluginNode())
+                    {
+                        node->pluginLoopLength = std::max (loopKnob.getSlider().getValue(), 0.25);
+                        if (onNodeChanged)
+                            onNodeChanged (false);
+                    }
+                });
 
     stateSelector.setTarget ([this] { return getNode(); });
     stateSelector.onStateChanged = [this] (int) { refreshControls(); };

@@ -3,6 +3,7 @@
 #include "audio/lirune/LirunePlugin.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/sampling/Waveform.h"
+#include "support/MouseEvents.h"
 #include "support/SoxHelpers.h"
 #include "UiTestHelpers.h"
 #include "editors/instruments/InstrumentPanelTestSupport.h"
@@ -51,11 +52,7 @@ struct LirunePanelFixture : public InstrumentPanelFixture<LiruneEditorPanel>
         auto& editor = panel.getLyricsEditor();
         editor.selectAll();
         editor.insertTextAtCaret (text);
-        pumpUntil (
-            [&] {
-                return panel.getSyllableCountLabel().getText().isNotEmpty() && ! editor.isEmpty() == text.isNotEmpty();
-            });
-        pumpMessages (20);
+        flushMessages(); // the editor reports its text through the message loop
     }
 
     static juce::AudioBuffer<float> readWav (const juce::File& file)
@@ -200,6 +197,49 @@ TEST_F (LirunePanelFixture, TheLoopKnobShowsWithASecondState)
     EXPECT_EQ (changes, juce::StringArray ("live"));
 }
 
+TEST_F (LirunePanelFixture, DraggingAKnobShowsItsValueAndStoresIt)
+{
+    struct Case
+    {
+        const char* title;
+        const char* suffix;
+        int decimals;
+        std::function<double (PluginNode&)> stored;
+    };
+    const Case cases[] = {
+        { "Loop Length", " beats", 2, [] (PluginNode& n) { return n.pluginLoopLength; } },
+        { "Vibrato Rate", " Hz", 1, [] (PluginNode& n) { return (double) parameter (voiceOf (n), "vibratoRate"); } },
+    };
+
+    auto* node = addVoice();
+    auto panel = open (node);
+    panel->getStateSelector().getAddButton().triggerClick(); // the loop knob shows with a second state
+    ASSERT_TRUE (pumpUntil ([&] { return panel->getLoopKnob().isVisible(); }));
+    juce::StringArray statuses;
+    panel->onStatusMessage = [&] (const juce::String& s) { statuses.add (s); };
+
+    for (const auto& c : cases)
+    {
+        auto& slider = panel->findKnob (c.title)->getSlider();
+        const auto before = slider.getValue();
+        const auto centre = slider.getLocalBounds().getCentre().toFloat();
+        statuses.clear();
+        changes.clear();
+
+        slider.mouseDown (mouseEventOn (slider, centre, centre));
+        slider.mouseDrag (mouseEventOn (slider, centre.translated (0, -40), centre));
+        const auto turned = slider.getValue();
+        ASSERT_GT (turned, before) << c.title;
+        EXPECT_EQ (statuses[statuses.size() - 1],
+                   c.title + juce::String (": ") + juce::String (turned, c.decimals) + c.suffix);
+        slider.mouseUp (mouseEventOn (slider, centre.translated (0, -40), centre));
+
+        EXPECT_NEAR (c.stored (*node), turned, 1.0e-3) << c.title;
+        EXPECT_TRUE (changes.contains ("live")) << c.title;
+        EXPECT_EQ (statuses[statuses.size() - 1], "") << c.title; // the readout clears at the release
+    }
+}
+
 TEST_F (LirunePanelFixture, ABounceWritesTheOfflineRenderToAFileOfItsOwn)
 {
     auto* node = addVoice();
@@ -277,7 +317,7 @@ TEST_F (LirunePanelFixture, ACancelledOrAbandonedBounceLeavesNoFile)
         else
             panel->getBounceButton().triggerClick();
         pumpUntil ([&] { return panel == nullptr || ! panel->isBouncing(); });
-        pumpMessages (50);
+        flushMessages(); // a late report of the stopped bounce would have come by now
         EXPECT_FALSE (file.exists()) << closeThePanel;
         EXPECT_FALSE (file.getSiblingFile (file.getFileName() + ".part").exists()) << closeThePanel;
     }
@@ -395,7 +435,7 @@ TEST_F (LirunePanelFixture, HostileChoicesAndAGoneNodeWriteNothing)
     changes.clear();
     turn (*panel, "Formant Shift", 0.9);
     panel->getLyricsEditor().insertTextAtCaret ("gone");
-    pumpMessages (20);
+    flushMessages();
     panel->randomize();
     panel->applyPreset (0);
     panel->bounceTo (LiruneEditorPanel::newWaveformItem);

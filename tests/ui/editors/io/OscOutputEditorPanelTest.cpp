@@ -141,13 +141,7 @@ TEST_F (OscOutputPanelPeers, NotesLeaveOnTheTypedAddresses)
 
     project.startPlayback();
     playFor (800);
-    const auto arrived = waitUntil (
-        [&]
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            return dump.lines().size() >= 2;
-        },
-        conditionWaitMs);
+    const auto arrived = pumpUntil ([&] { return dump.lines().size() >= 2; });
     project.stopPlayback();
     project.setOscService (nullptr);
     ASSERT_TRUE (arrived);

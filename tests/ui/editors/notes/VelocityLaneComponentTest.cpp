@@ -1,5 +1,6 @@
 #include "ui/editors/notes/VelocityLaneComponent.h"
 
+#include "support/MessageLoopWaits.h"
 #include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ TEST_F (LaneFixture, TheHeightSetsTheValueInEachModesRange)
         while (lane.getModeButton().getButtonText() != c.button)
         {
             lane.getModeButton().triggerClick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            flushMessages(); // a click reaches its handler through the message loop
         }
 
         source.writes.clear();
@@ -173,7 +174,8 @@ TEST_F (LaneFixture, TheModeButtonCyclesThroughWhatTheSourceSupports)
         for (int i = 0; i < 5; ++i)
         {
             lane.getModeButton().triggerClick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            flushMessages(); // a click reaches its handler through the message loop
+
             texts.add (lane.getModeButton().getButtonText());
         }
         return texts.joinIntoString (" ");

@@ -57,7 +57,8 @@ struct PatternMidiFixture : public ::testing::Test
                 texts.add (alert->getName());
                 alert->exitModalState (0);
             }
-        pumpMessages (10);
+        flushMessages(); // the alerts close through the message loop
+
         return texts;
     }
 

@@ -281,7 +281,8 @@ TEST_F (DrumGridFixture, ZoomAndScrollStayWithinThePattern)
 
     for (int i = 0; i < 20; ++i)
         grid.getZoomInButton().triggerClick();
-    pumpMessages (20);
+    flushMessages();
+
     EXPECT_FLOAT_EQ (grid.getZoom(), 8.0f);
     EXPECT_NEAR (grid.xToBeat (460.0f) - grid.xToBeat (60.0f), 0.5, 1e-6) << "an eighth of the length";
 
