@@ -292,9 +292,7 @@ TEST_F (MainWindowMenuBarTest, EveryViewMenuItemIsBuiltAndPlainAndTheMenusToolti
     // Closed, the menus leave no tooltip window behind to poll the pointer.
     main->getMenuBar().showMenu (-1);
     juce::PopupMenu::dismissAllActiveMenus();
-    for (int wait = 0; wait < 100 && main->getMenuModel()->getMenuTooltips() != nullptr; ++wait)
-        pumpMessages (10);
-    EXPECT_EQ (main->getMenuModel()->getMenuTooltips(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return main->getMenuModel()->getMenuTooltips() == nullptr; }));
 }
 
 TEST_F (MainWindowTest, TheToolbarSelectorsOpenThePluginListThatScans)
