@@ -2,9 +2,11 @@
 // node, all into the Mixer, played for 20 s at 120 BPM and rendered at 48 kHz in
 // 10 ms blocks. The render drives the clock before each block, so each part is
 // timed on its own, in this thread's CPU time, pinned to one core. Prints the time
-// building the project, one more edit and a load of it take, then the clock's cost
+// building the project, one more edit and a load of it take (the three pairs added to
+// time the edit are removed before playing), then the clock's cost
 // per block of notes (between the blocks, and on its own for as long again) and the
-// audio thread's cost per block, each as a fraction of the real time they stand for.
+// audio thread's cost per block, each as a fraction of the real time they stand for,
+// and a hash of the rendered samples (a change made for speed alone keeps it).
 // With "clock" as the third argument only the clock on its own runs (no load, no
 // render): for profiling the clock at sizes whose render would take minutes.
 //   kalvo_projectplayback_bench [patterns [seconds [clock]]]
@@ -80,6 +82,10 @@ int main (int argc, char** argv)
     };
 
 
+    // The nodes of the pairs added to time the steps: removed before the render, which
+    // plays the project of the size asked for.
+    std::vector<kalvo::CompositionNode*> extraNodes;
+
     const auto addPair = [&] (int voice, StepTimes& times)
     {
         auto t = nowSeconds();
@@ -92,6 +98,9 @@ int main (int argc, char** argv)
 
         if (synth == nullptr)
             return false;
+
+        if (voice >= numVoices)
+            extraNodes.insert (extraNodes.end(), { pattern, synth });
 
         t = nowSeconds();
         project.connectNodes (pattern, 0, synth, 0);
@@ -136,7 +145,6 @@ int main (int argc, char** argv)
                  "ms, connect them %.2f ms, connect the FourOsc to the Mixer %.2f ms\n",
                  medianOf (&StepTimes::addPattern), medianOf (&StepTimes::addSynth),
                  medianOf (&StepTimes::connectIntoSynth), medianOf (&StepTimes::connectIntoMixer));
-    numVoices += 3;
 
     // Saved and loaded into a second project: a load of a project of this size (goal for
     // 256 nodes: under 1 s).
@@ -159,6 +167,9 @@ int main (int argc, char** argv)
         file.deleteFile();
     }
 
+    for (auto* node : extraNodes)
+        project.removeNode (node);
+
     project.startPlayback();
 
     kalvo::engine::Renderer::Parameters params;
@@ -167,6 +178,7 @@ int main (int argc, char** argv)
     params.time = { 0.0, seconds };
 
     std::vector<double> clockTimes, blockTimes;
+    auto renderHash = kalvo::bench::hashStart;
     clockTimes.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
     blockTimes.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
     auto blockStart = nowSeconds();
@@ -183,9 +195,10 @@ int main (int argc, char** argv)
     const auto error = clockOnly
                            ? juce::String()
                            : kalvo::engine::Renderer::render (*project.getEdit(), params,
-                                                              [&] (const juce::AudioBuffer<float>&, int)
+                                                              [&] (const juce::AudioBuffer<float>& rendered, int n)
                                                               {
                                                                   blockTimes.push_back (nowSeconds() - blockStart);
+                                                                  kalvo::bench::hashSamples (renderHash, rendered, n);
                                                                   return true;
                                                               });
 
@@ -246,6 +259,9 @@ int main (int argc, char** argv)
     }
 
     if (! clockOnly)
+    {
         printLoad ("audio thread, per 10 ms block", blockTimes, blockSize / sampleRate);
+        std::printf ("render hash %016llx\n", (unsigned long long) renderHash);
+    }
     return 0;
 }

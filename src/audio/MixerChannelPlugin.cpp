@@ -1,8 +1,13 @@
 #include "audio/MixerChannelPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kalvo
 {
@@ -12,20 +17,57 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float silenceDb = -100.0f;
 
-/** Whether any sample is infinite or NaN (all exponent bits set); a loop the compiler vectorises. */
-bool hasNonFinite (const float* data, int num) noexcept
+/** The largest magnitude of the samples, in one pass that also turns non-finite samples
+    (all exponent bits set) into silence: the peak is then that of what is left, as
+    AudioBuffer::getMagnitude would find it. */
+float sanitiseAndMeasurePeak (float* data, int num) noexcept
 {
     constexpr std::uint32_t exponentBits = 0x7f800000u;
     std::uint32_t found = 0;
+    float peak = 0.0f;
+    int i = 0;
 
-    for (int i = 0; i < num; ++i)
+#if defined(__SSE2__)
+    const auto exponent = _mm_castsi128_ps (_mm_set1_epi32 ((int) exponentBits));
+    const auto sign = _mm_set1_ps (-0.0f);
+    auto peaks = _mm_setzero_ps();
+    auto nonFinite = _mm_setzero_ps();
+
+    for (; i + 4 <= num; i += 4)
+    {
+        const auto x = _mm_loadu_ps (data + i);
+        peaks = _mm_max_ps (peaks, _mm_andnot_ps (sign, x));
+        nonFinite = _mm_or_ps (nonFinite, _mm_cmpeq_ps (_mm_and_ps (x, exponent), exponent));
+    }
+
+    found = (std::uint32_t) _mm_movemask_ps (nonFinite);
+    float lanes[4];
+    _mm_storeu_ps (lanes, peaks);
+    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+
+    for (; i < num; ++i)
     {
         std::uint32_t bits;
         std::memcpy (&bits, data + i, sizeof (bits));
         found |= (bits & exponentBits) == exponentBits ? 1u : 0u;
+        peak = std::max (peak, std::abs (data[i]));
     }
 
-    return found != 0;
+    if (found == 0)
+        return peak;
+
+    peak = 0.0f;
+
+    for (i = 0; i < num; ++i)
+    {
+        if (! std::isfinite (data[i]))
+            data[i] = 0.0f;
+
+        peak = std::max (peak, std::abs (data[i]));
+    }
+
+    return peak;
 }
 }
 
@@ -82,18 +124,17 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
     const auto num = rc.bufferNumSamples;
     const auto channels = buffer.getNumChannels();
 
+    float peaks[2] {};
+
     for (int c = 0; c < channels; ++c)
     {
-        auto* data = buffer.getWritePointer (c, start);
+        const auto peak = sanitiseAndMeasurePeak (buffer.getWritePointer (c, start), num);
 
-        if (hasNonFinite (data, num))
-            for (int i = 0; i < num; ++i)
-                if (! std::isfinite (data[i]))
-                    data[i] = 0.0f;
+        if (c < 2)
+            peaks[c] = peak;
     }
 
-    const auto peakL = channels > 0 ? buffer.getMagnitude (0, start, num) : 0.0f;
-    const auto peakR = channels > 1 ? buffer.getMagnitude (1, start, num) : 0.0f;
+    const auto peakL = peaks[0], peakR = peaks[1];
     const auto soloActive = anySolo.load (relaxed);
     float sumL = 0.0f, sumR = 0.0f;
     bool anyActive = false;

@@ -9,9 +9,8 @@ namespace kalvo::engine
 AutomatableParameter::AutomatableParameter (Plugin* owner, const juce::String& id, const juce::String& name,
                                             juce::NormalisableRange<float> range, float defValue,
                                             const juce::String& unitLabel)
-    : paramID (id), paramName (name), plugin (owner), valueRange (range),
-      defaultValue (range.snapToLegalValue (defValue)), label (unitLabel), currentValue (defaultValue),
-      explicitValue (defaultValue)
+    : paramID (id), paramName (name), currentValue (range.snapToLegalValue (defValue)), valueRange (range),
+      plugin (owner), defaultValue (range.snapToLegalValue (defValue)), label (unitLabel), explicitValue (defaultValue)
 {
     if (plugin != nullptr)
     {
@@ -99,12 +98,6 @@ float AutomatableParameter::snapToLegalValue (float v) const noexcept
         return explicitValue.load (std::memory_order_relaxed);
 
     return valueRange.snapToLegalValue (juce::jlimit (valueRange.start, valueRange.end, v));
-}
-
-float AutomatableParameter::getCurrentModulatedValue() const noexcept
-{
-    auto v = getCurrentValue() + getModulationOffset();
-    return juce::jlimit (valueRange.start, valueRange.end, v);
 }
 
 void AutomatableParameter::setParameter (float value, juce::NotificationType notification)

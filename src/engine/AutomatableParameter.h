@@ -54,7 +54,10 @@ public:
     float getCurrentNormalisedValue() const noexcept { return valueRange.convertTo0to1 (getCurrentValue()); }
 
     /** Value plus modulation offset, clamped to the range; safe on any thread. */
-    float getCurrentModulatedValue() const noexcept;
+    float getCurrentModulatedValue() const noexcept
+    {
+        return juce::jlimit (valueRange.start, valueRange.end, getCurrentValue() + getModulationOffset());
+    }
 
     /** The value the user set (without automation); safe on any thread (automation falls back to it). */
     float getCurrentExplicitValue() const noexcept { return explicitValue.load (std::memory_order_relaxed); }
@@ -102,16 +105,20 @@ public:
     void removeListener (Listener* l) { listeners.removeFirstMatchingValue (l); }
 
 private:
-    Plugin* plugin;
+    // What the audio thread reads each block, in one aligned run of 16 bytes (one cache
+    // line): the value, its modulation and the range's ends (the first members of a
+    // NormalisableRange).
+    alignas (16) std::atomic<float> currentValue;
+    std::atomic<float> modulationOffset { 0.0f };
     juce::NormalisableRange<float> valueRange;
+
+    Plugin* plugin;
     float defaultValue;
     juce::String label;
     juce::StringArray stateLabels;
     std::function<juce::String (float)> valueToText;
     std::function<float (const juce::String&)> textToValue;
 
-    std::atomic<float> currentValue;
-    std::atomic<float> modulationOffset { 0.0f };
     std::atomic<float> explicitValue;
     juce::CachedValue<float>* attachedValue = nullptr;
     juce::ValueTree attachedTree;

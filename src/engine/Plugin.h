@@ -35,6 +35,13 @@ class RackType;
 class Plugin : public juce::ReferenceCountedObject
 {
     KALVO_CLASS_TAG_ROOT (Plugin)
+
+private:
+    // What the graph reads of every plug-in each block, first so that it shares a cache
+    // line with the vtable pointer.
+    std::atomic<bool> enabledFlag { true };
+    std::atomic<juce::uint32> parameterGeneration { 0 };
+
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<Plugin>;
     using Array = juce::ReferenceCountedArray<Plugin>;
@@ -175,8 +182,6 @@ private:
     AudioTrack* ownerTrack = nullptr;
     RackType* ownerRack = nullptr;
     juce::CachedValue<bool> enabled;
-    std::atomic<bool> enabledFlag { true };
-    std::atomic<juce::uint32> parameterGeneration { 0 };
     juce::ReferenceCountedArray<AutomatableParameter> parameters;
     bool initialised = false;
     bool changedFlag = false;

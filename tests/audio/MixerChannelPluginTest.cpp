@@ -139,6 +139,51 @@ TEST (MixerChannelPlugin, NonFiniteSamplesBecomeSilenceBeforeTheMeters)
     EXPECT_EQ (plugin->meters[0].right.load(), 0.0f);
 }
 
+TEST (MixerChannelPlugin, TheMeterIsThePeakOfEveryBlockLengthAndPosition)
+{
+    // Lengths with and without a remainder of four samples, the peak and a NaN at either end.
+    struct Case
+    {
+        int length, peakAt, nanAt;
+    };
+
+    const Case cases[] = { { 1, 0, -1 }, { 3, 2, 0 }, { 8, 7, -1 }, { 33, 32, 1 }, { 33, 0, 32 }, { 37, 35, 36 } };
+
+    for (const auto& c : cases)
+    {
+        auto engine = engine::test::makeTestEngine();
+        auto edit = engine::Edit::createEmpty (*engine);
+        auto plugin = makePlugin<MixerChannelPlugin> (*edit);
+        connect (*plugin, 0, 1.0f, 0.0f);
+
+        juce::AudioBuffer<float> b (2, c.length);
+
+        for (int i = 0; i < c.length; ++i)
+            b.setSample (0, i, 0.1f * std::sin ((float) i));
+
+        b.setSample (0, c.peakAt, -0.75f);
+        b.copyFrom (1, 0, b, 0, 0, c.length);
+
+        if (c.nanAt >= 0)
+            b.setSample (1, c.nanAt, std::numeric_limits<float>::quiet_NaN());
+
+        juce::AudioBuffer<float> expected (b);
+
+        for (int i = 0; i < c.length; ++i)
+            if (! std::isfinite (expected.getSample (1, i)))
+                expected.setSample (1, i, 0.0f);
+
+        processBlock (*plugin, b);
+
+        SCOPED_TRACE (c.length);
+        EXPECT_EQ (plugin->meters[0].left.load(), expected.getMagnitude (0, 0, c.length));
+        EXPECT_EQ (plugin->meters[0].right.load(), expected.getMagnitude (1, 0, c.length));
+
+        for (int i = 0; i < c.length; ++i)
+            EXPECT_EQ (b.getSample (1, i), expected.getSample (1, i));
+    }
+}
+
 TEST (MixerChannelPlugin, AChannelAtMinusSixDecibelsPannedRightPlaysSoOnATrack)
 {
     auto engine = engine::test::makeTestEngine();

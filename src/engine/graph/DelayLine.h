@@ -55,9 +55,9 @@ public:
     void clear() noexcept { buffer.clear(); }
 
 private:
-    juce::AudioBuffer<float> buffer;
-    int delay = 0;
+    int delay = 0; // first: read by every block, a buffer's length away from the rest
     int writeIndex = 0;
+    juce::AudioBuffer<float> buffer;
 };
 
 } // namespace kalvo::engine

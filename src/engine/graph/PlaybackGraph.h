@@ -106,6 +106,7 @@ private:
         juce::AudioBuffer<float> dryCopy;
     };
 
+    /** What every block reads comes first, so that a step costs one cache line until it needs more. */
     struct PluginStep
     {
         Plugin::Ptr plugin;
@@ -113,9 +114,9 @@ private:
         int busIndex = -1;
         int sidechainTrack = -1;
         int positionLatency = 0;
+        std::vector<AutomationBinding> automation;
         DelayLine delay; // sidechain, send, return or rack output alignment
         juce::AudioBuffer<float> scratch;
-        std::vector<AutomationBinding> automation;
         RackConnection rack;
     };
 
