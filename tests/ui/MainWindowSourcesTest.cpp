@@ -187,8 +187,8 @@ TEST_F (MainWindowTest, DoubleClickingAPluginThatHasNotLoadedChecksAgainThenSays
         "Faraway 1: "
         + (external->getLoadError().isNotEmpty() ? external->getLoadError() : juce::String ("Plugin failed to load"));
 
-    waitForTimerTurn (1000
-                      / MainComponent::timerHz); // past the window timer's one report of a device that did not start
+    // Past the window's one report of a device that did not start.
+    waitForTimerTurn (1000 / MainComponent::checksHz);
 
     const auto askedMs = juce::Time::getMillisecondCounterHiRes();
     main->getNodeContextMenu().nodeDoubleClicked (node);
