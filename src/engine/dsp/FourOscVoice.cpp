@@ -1,5 +1,6 @@
 #include "engine/dsp/FourOscVoice.h"
 
+#include "engine/dsp/AdsrEnvelopeQuad.h"
 #include "engine/dsp/ControlRateMath.h"
 #include "engine/dsp/StateVariableFilterQuad.h"
 
@@ -403,23 +404,44 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
         }
     }
 
-    float filterLevels[maxGroupVoices][maxSubBlockSamples];
+    // Both envelopes of every voice step side by side: half h's amp envelopes in quad h,
+    // its filter envelopes in quad numHalves + h.
+    AdsrEnvelopeQuad envelopeQuads[2 * halves];
+    float envelopeLevels[2 * halves][maxSubBlockSamples * lanes];
+    float* envelopeLevelsOf[2 * halves] {};
+
+    for (int h = 0; h < numHalves; ++h)
+    {
+        AdsrEnvelope* amps[lanes] {};
+        AdsrEnvelope* filters[lanes] {};
+
+        for (int l = 0; l < voicesIn (h); ++l)
+        {
+            amps[l] = &group[h * lanes + l]->ampEnvelope;
+            filters[l] = &group[h * lanes + l]->filterEnvelope;
+        }
+
+        envelopeQuads[h].load (amps, voicesIn (h));
+        envelopeQuads[numHalves + h].load (filters, voicesIn (h));
+        envelopeLevelsOf[h] = envelopeLevels[h];
+        envelopeLevelsOf[numHalves + h] = envelopeLevels[numHalves + h];
+    }
+
+    AdsrEnvelopeQuad::step (envelopeQuads, 2 * numHalves, envelopeLevelsOf, numSamples);
+    // Voice v's filter level at sample s.
+    const auto filterLevelOf = [&] (int v, int s)
+    { return envelopeLevels[numHalves + v / lanes][s * lanes + v % lanes]; };
 
     for (int v = 0; v < numVoices; ++v)
     {
-        auto& voice = *group[v];
-        // Both envelopes step as the single-voice loop steps them, up to the end of a release.
-        float ampLevels[maxSubBlockSamples];
-        const int s = voice.ampEnvelope.getNextSamples (ampLevels, numSamples);
-        voice.filterEnvelope.getNextSamples (filterLevels[v], s);
+        const int h = v / lanes, l = v % lanes;
+        samplesOf[v] = envelopeQuads[h].getActiveSamples (l);
 
-        if (! voice.ampEnvelope.isActive())
+        if (! group[v]->ampEnvelope.isActive())
             finished |= 1u << v;
 
-        for (int i = 0; i < s; ++i)
-            gains[v / lanes][i * lanes + v % lanes] = ampLevels[i] * voice.velocity;
-
-        samplesOf[v] = s;
+        for (int i = 0; i < samplesOf[v]; ++i)
+            gains[h][i * lanes + l] = envelopeLevels[h][i * lanes + l] * group[v]->velocity;
     }
 
     // The filter updates of all voices at once. Which need new coefficients is worked out
@@ -452,7 +474,7 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
                 for (int u = 0; u < updates && u * filterUpdateIntervalSamples < samplesOf[h * lanes + l]; ++u)
                 {
                     const float note = cutoffNoteOf (settings, settings.filterNote + voice.bendOf (settings),
-                                                     filterLevels[h * lanes + l][u * filterUpdateIntervalSamples]);
+                                                     filterLevelOf (h * lanes + l, u * filterUpdateIntervalSamples));
                     notes[h][u][l] = note;
 
                     if (! (note == heldNote && resonance == heldResonance))
