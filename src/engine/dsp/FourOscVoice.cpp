@@ -4,12 +4,14 @@
 #include "engine/dsp/ControlRateMath.h"
 #include "engine/dsp/StateVariableFilterQuad.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace kalvo::engine
@@ -21,6 +23,48 @@ constexpr double fadeOutSeconds = 0.002;
 constexpr int filterUpdateIntervalSamples = 16;
 
 inline double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+
+/** Adds each lane's mix times its gain (amp level times velocity) into its voice's output,
+    for as many samples as the voice sounded; no mix adds silence. Frames interleave four
+    lanes, as a group's halves do. */
+void addVoicesOut (const float* mix, const float* ampLevels, const float* velocities, float* const* outputs,
+                   const int* samplesOf, int numVoices, int numSamples) noexcept
+{
+    constexpr int lanes = 4;
+    int whole = numSamples & ~3;
+
+    for (int l = 0; l < numVoices; ++l)
+        whole = juce::jmin (whole, samplesOf[l] & ~3);
+
+    int s = 0;
+
+#if defined(__SSE2__)
+    // Four frames at a time, turned into four samples of each lane.
+    const auto velocity = _mm_loadu_ps (velocities);
+
+    for (; s < whole; s += 4)
+    {
+        __m128 rows[lanes];
+
+        for (int i = 0; i < lanes; ++i)
+        {
+            const auto frame = (s + i) * lanes;
+            rows[i] = mix != nullptr ? _mm_mul_ps (_mm_loadu_ps (mix + frame),
+                                                   _mm_mul_ps (_mm_loadu_ps (ampLevels + frame), velocity))
+                                     : _mm_setzero_ps();
+        }
+
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+
+        for (int l = 0; l < numVoices; ++l)
+            _mm_storeu_ps (outputs[l] + s, _mm_add_ps (_mm_loadu_ps (outputs[l] + s), rows[l]));
+    }
+#endif
+
+    for (int l = 0; l < numVoices; ++l)
+        for (int i = s; i < samplesOf[l]; ++i)
+            outputs[l][i] += mix != nullptr ? mix[i * lanes + l] * (ampLevels[i * lanes + l] * velocities[l]) : 0.0f;
+}
 }
 
 float FourOscVoice::warpedCutoffOf (float cutoffNote, float sampleRate) noexcept
@@ -285,11 +329,14 @@ void FourOscVoice::updateFilterCoefficients (const Settings& settings, float bas
         setFilterCoefficients (warpedCutoffOf (cutoffNote, (float) sampleRate), cutoffNote, settings.filterResonance);
 }
 
-void FourOscVoice::setFilterCoefficients (float warpedCutoff, float cutoffNote, float resonance) noexcept
+StateVariableFilter::Coefficients FourOscVoice::setFilterCoefficients (float warpedCutoff, float cutoffNote,
+                                                                       float resonance) noexcept
 {
-    filter.setWarpedCoefficients (warpedCutoff, resonance);
+    const auto coefficients = StateVariableFilter::coefficientsFor (warpedCutoff, resonance);
+    filter.setCoefficients (coefficients);
     coefficientsCutoffNote = cutoffNote;
     coefficientsResonance = resonance;
+    return coefficients;
 }
 
 bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, int numSamples) noexcept
@@ -371,7 +418,7 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
 
     // Voice v is lane v % lanes of half v / lanes; a half is interleaved by sample: frame s
     // holds its lane l at s * lanes + l.
-    float mix[halves][maxSubBlockSamples * lanes] = {}, gains[halves][maxSubBlockSamples * lanes] = {};
+    float mix[halves][maxSubBlockSamples * lanes];
     StateVariableFilter::Coefficients coefficients[halves][2][lanes] {};
     int samplesOf[maxGroupVoices] {};
     unsigned finished = 0;
@@ -387,6 +434,8 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
 
     for (int h = 0; h < numHalves; ++h)
     {
+        std::fill_n (mix[h], numSamples * lanes, 0.0f);
+
         if (voicesIn (h) == lanes)
         {
             anyOscillator =
@@ -439,9 +488,6 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
 
         if (! group[v]->ampEnvelope.isActive())
             finished |= 1u << v;
-
-        for (int i = 0; i < samplesOf[v]; ++i)
-            gains[h][i * lanes + l] = envelopeLevels[h][i * lanes + l] * group[v]->velocity;
     }
 
     // The filter updates of all voices at once. Which need new coefficients is worked out
@@ -495,21 +541,15 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
         {
             auto& voice = *group[v];
             const int h = v / lanes, l = v % lanes;
+            // An update the voice did not live to reach keeps the lane's last coefficients.
+            auto current = voice.filter.getCoefficients();
 
             for (int u = 0; u * filterUpdateIntervalSamples < numSamples; ++u)
             {
-                if (u * filterUpdateIntervalSamples < samplesOf[v])
-                {
-                    if ((changed[h][u] & (1u << l)) != 0)
-                        voice.setFilterCoefficients (warped[h][u][l], notes[h][u][l], resonance);
+                if (u * filterUpdateIntervalSamples < samplesOf[v] && (changed[h][u] & (1u << l)) != 0)
+                    current = voice.setFilterCoefficients (warped[h][u][l], notes[h][u][l], resonance);
 
-                    coefficients[h][u][l] = voice.filter.getCoefficients();
-                }
-                else
-                {
-                    // An update the voice did not live to reach keeps the lane's last coefficients.
-                    coefficients[h][u][l] = coefficients[h][u - 1][l];
-                }
+                coefficients[h][u][l] = current;
             }
         }
     }
@@ -548,15 +588,19 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
             quads[h].store();
     }
 
+    for (int h = 0; h < numHalves; ++h)
+    {
+        float velocities[lanes] {};
+
+        for (int l = 0; l < voicesIn (h); ++l)
+            velocities[l] = group[h * lanes + l]->velocity;
+
+        addVoicesOut (anyOscillator ? mix[h] : nullptr, envelopeLevels[h], velocities, outputs + h * lanes,
+                      samplesOf + h * lanes, voicesIn (h), numSamples);
+    }
+
     for (int v = 0; v < numVoices; ++v)
     {
-        auto* output = outputs[v];
-        const float* voiceMix = mix[v / lanes] + v % lanes;
-        const float* voiceGains = gains[v / lanes] + v % lanes;
-
-        for (int s = 0; s < samplesOf[v]; ++s)
-            output[s] += anyOscillator ? voiceMix[s * lanes] * voiceGains[s * lanes] : 0.0f;
-
         if ((finished & (1u << v)) != 0)
             group[v]->reset();
         else
