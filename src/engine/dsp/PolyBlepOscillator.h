@@ -128,6 +128,8 @@ inline Quad select (Quad mask, Quad a, Quad b) noexcept
 }
 inline Quad fraction (Quad t) noexcept { return _mm_sub_ps (t, _mm_cvtepi32_ps (_mm_cvttps_epi32 (t))); }
 inline Quad abs (Quad t) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), t); }
+inline Quad either (Quad a, Quad b) noexcept { return _mm_or_ps (a, b); }
+inline bool anyLane (Quad mask) noexcept { return _mm_movemask_ps (mask) != 0; }
 inline Quad counting (float from) noexcept { return _mm_setr_ps (from, from + 1.0f, from + 2.0f, from + 3.0f); }
 inline void store (float* to, Quad q) noexcept { _mm_store_ps (to, q); }
 inline Quad loadUnaligned (const float* from) noexcept { return _mm_loadu_ps (from); }
@@ -177,6 +179,14 @@ inline Quad abs (Quad t) noexcept
 {
     return each (t, t, [] (float x, float) { return std::abs (x); });
 }
+inline Quad either (Quad a, Quad b) noexcept
+{
+    return each (a, b, [] (float x, float y) { return x != 0.0f || y != 0.0f ? 1.0f : 0.0f; });
+}
+inline bool anyLane (Quad mask) noexcept
+{
+    return mask.lane[0] != 0.0f || mask.lane[1] != 0.0f || mask.lane[2] != 0.0f || mask.lane[3] != 0.0f;
+}
 inline Quad counting (float from) noexcept { return { { from, from + 1.0f, from + 2.0f, from + 3.0f } }; }
 inline void store (float* to, Quad q) noexcept
 {
@@ -191,6 +201,13 @@ inline Quad sub (Quad a, float b) noexcept { return sub (a, splat (b)); }
 inline Quad lessThan (Quad a, float b) noexcept { return lessThan (a, splat (b)); }
 inline Quad mul2 (Quad a) noexcept { return add (a, a); }
 inline Quad wrap (Quad t) noexcept { return select (greaterOrEqual (t, splat (1.0f)), sub (t, 1.0f), t); }
+
+// Whether any lane's phase is within one sample of a step at phase 0, where step and ramp
+// are not zero: elsewhere both give +0, and leaving them out changes no result.
+inline bool nearStep (Quad t, Quad dt) noexcept
+{
+    return anyLane (either (lessThan (t, dt), lessThan (sub (splat (1.0f), dt), t)));
+}
 
 // step and ramp above, both sides worked out and the one that applies kept.
 inline Quad stepQuad (Quad t, Quad dt, Quad invDt) noexcept
@@ -221,7 +238,12 @@ inline bool withSteppedWave (int shape, float pulseWidth, Quad dt, Quad invDt, R
     switch (shape)
     {
         case PolyBlepOscillator::saw:
-            run ([&] (Quad t) { return sub (sub (mul2 (t), 1.0f), stepQuad (t, dt, invDt)); });
+            run (
+                [&] (Quad t)
+                {
+                    const auto ramp = sub (mul2 (t), 1.0f);
+                    return nearStep (t, dt) ? sub (ramp, stepQuad (t, dt, invDt)) : ramp;
+                });
             return true;
 
         case PolyBlepOscillator::square:
@@ -236,6 +258,10 @@ inline bool withSteppedWave (int shape, float pulseWidth, Quad dt, Quad invDt, R
                     const auto high = lessThan (fromEdge, 0.0f);
                     const auto level = select (high, splat (1.0f), splat (-1.0f));
                     const auto edge = select (high, add (fromEdge, splat (1.0f)), fromEdge);
+
+                    if (! nearStep (t, dt) && ! nearStep (edge, dt))
+                        return sub (level, offset);
+
                     return sub (sub (add (level, stepQuad (t, dt, invDt)), stepQuad (edge, dt, invDt)), offset);
                 });
             return true;
@@ -248,9 +274,15 @@ inline bool withSteppedWave (int shape, float pulseWidth, Quad dt, Quad invDt, R
             run (
                 [&] (Quad t)
                 {
-                    const auto corners =
-                        sub (rampQuad (wrap (add (t, splat (0.5f))), dt, invDt), rampQuad (t, dt, invDt));
-                    return add (sub (mul (splat (4.0f), abs (sub (t, 0.5f))), 1.0f), mul (fourDt, corners));
+                    // Never -0, so adding the +0 of no corner would change nothing.
+                    const auto lines = sub (mul (splat (4.0f), abs (sub (t, 0.5f))), 1.0f);
+                    const auto opposite = wrap (add (t, splat (0.5f)));
+
+                    if (! nearStep (t, dt) && ! nearStep (opposite, dt))
+                        return lines;
+
+                    const auto corners = sub (rampQuad (opposite, dt, invDt), rampQuad (t, dt, invDt));
+                    return add (lines, mul (fourDt, corners));
                 });
             return true;
         }
