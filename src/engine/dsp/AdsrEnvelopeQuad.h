@@ -34,6 +34,7 @@ public:
             multiply[i] = step.multiply;
             endAtOrAbove[i] = step.endAtOrAbove;
             endNear[i] = step.endNear;
+            activeSamples[i] = 0;
         }
     }
 
@@ -135,10 +136,11 @@ private:
 
     static constexpr int chunkSamples = 32;
 
-    AdsrEnvelope* envelopes[numLanes] {};
-    alignas (16) float level[numLanes] {}, add[numLanes] {}, subtract[numLanes] {}, multiply[numLanes] {},
-        endAtOrAbove[numLanes] {}, endNear[numLanes] {};
-    int activeSamples[numLanes] {};
+    // All set by load: a quad lives for one step, so none is cleared before.
+    AdsrEnvelope* envelopes[numLanes];
+    alignas (16) float level[numLanes], add[numLanes], subtract[numLanes], multiply[numLanes],
+        endAtOrAbove[numLanes], endNear[numLanes];
+    int activeSamples[numLanes];
 };
 
 } // namespace kalvo::engine

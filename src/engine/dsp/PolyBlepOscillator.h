@@ -583,6 +583,60 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
     if (shape == off)
         return;
 
+#if defined(__SSE2__)
+    if (shape == noise)
+    {
+        // renderSample's noise in four lanes. Its value, a 24-bit whole number over 2^23 less
+        // one, is exact in single precision, so it is the very same; each lane's phase moves
+        // on as renderSample moves it.
+        alignas (16) juce::uint32 seeds[numLanes] {};
+        double phases[numLanes] {};
+
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            seeds[i] = lanes[i]->noiseSeed;
+            phases[i] = lanes[i]->phase;
+        }
+
+        auto seed = _mm_load_si128 (reinterpret_cast<const __m128i*> (seeds));
+        const auto multiplier = _mm_set1_epi32 ((int) 1664525u), increment = _mm_set1_epi32 ((int) 1013904223u);
+        const auto scale = _mm_set1_ps (2.0f / 16777216.0f), one = _mm_set1_ps (1.0f);
+        const auto dtA = _mm_loadu_pd (dt), dtB = _mm_loadu_pd (dt + 2), wholeTurn = _mm_set1_pd (1.0);
+        auto ta = _mm_loadu_pd (phases), tb = _mm_loadu_pd (phases + 2);
+        float gain = gainStart;
+
+        for (int s = 0; s < numSamples; ++s)
+        {
+            gain += gainStep;
+            // The low 32 bits of each lane's product: lanes 0 and 2, then 1 and 3.
+            const auto even = _mm_mul_epu32 (seed, multiplier),
+                       odd = _mm_mul_epu32 (_mm_srli_epi64 (seed, 32), multiplier);
+            seed = _mm_add_epi32 (_mm_unpacklo_epi32 (_mm_shuffle_epi32 (even, _MM_SHUFFLE (0, 0, 2, 0)),
+                                                      _mm_shuffle_epi32 (odd, _MM_SHUFFLE (0, 0, 2, 0))),
+                                  increment);
+            const auto value = _mm_sub_ps (_mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (seed, 8)), scale), one);
+            float* frame = interleaved + s * numLanes;
+            _mm_storeu_ps (frame, _mm_add_ps (_mm_loadu_ps (frame), _mm_mul_ps (_mm_set1_ps (gain), value)));
+            ta = _mm_add_pd (ta, dtA);
+            tb = _mm_add_pd (tb, dtB);
+            ta = _mm_sub_pd (ta, _mm_and_pd (_mm_cmpge_pd (ta, wholeTurn), wholeTurn));
+            tb = _mm_sub_pd (tb, _mm_and_pd (_mm_cmpge_pd (tb, wholeTurn), wholeTurn));
+        }
+
+        _mm_store_si128 (reinterpret_cast<__m128i*> (seeds), seed);
+        _mm_storeu_pd (phases, ta);
+        _mm_storeu_pd (phases + 2, tb);
+
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            lanes[i]->noiseSeed = seeds[i];
+            lanes[i]->phase = phases[i];
+        }
+
+        return;
+    }
+#endif
+
     for (int i = 0; i < numOscillators; ++i)
     {
         float gain = gainStart;
