@@ -326,17 +326,17 @@ void FourOscVoice::updateFilterCoefficients (const Settings& settings, float bas
 
     // A held cutoff (the envelope at its sustain) makes the very same coefficients.
     if (! coefficientsAreFor (cutoffNote, settings.filterResonance))
-        setFilterCoefficients (warpedCutoffOf (cutoffNote, (float) sampleRate), cutoffNote, settings.filterResonance);
+        keepFilterCoefficients (StateVariableFilter::coefficientsFor (warpedCutoffOf (cutoffNote, (float) sampleRate),
+                                                                      settings.filterResonance),
+                                cutoffNote, settings.filterResonance);
 }
 
-StateVariableFilter::Coefficients FourOscVoice::setFilterCoefficients (float warpedCutoff, float cutoffNote,
-                                                                       float resonance) noexcept
+void FourOscVoice::keepFilterCoefficients (const StateVariableFilter::Coefficients& coefficients, float cutoffNote,
+                                           float resonance) noexcept
 {
-    const auto coefficients = StateVariableFilter::coefficientsFor (warpedCutoff, resonance);
     filter.setCoefficients (coefficients);
     coefficientsCutoffNote = cutoffNote;
     coefficientsResonance = resonance;
-    return coefficients;
 }
 
 bool FourOscVoice::renderNextSubBlock (const Settings& settings, float* output, int numSamples) noexcept
@@ -497,7 +497,7 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
     {
         constexpr int updates = maxSubBlockSamples / filterUpdateIntervalSamples;
         const float firstRate = (float) group[0]->sampleRate;
-        float notes[halves][updates][lanes], rates[halves][lanes], warped[halves][updates][lanes] {};
+        float notes[halves][updates][lanes], rates[halves][lanes];
         unsigned changed[halves][updates] {};
         const float resonance = settings.filterResonance;
 
@@ -532,10 +532,16 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
                 }
             }
 
+        StateVariableFilter::Coefficients updated[halves][updates][lanes];
+
         for (int h = 0; h < numHalves; ++h)
             for (int u = 0; u < updates; ++u)
                 if (changed[h][u] != 0)
-                    warpedCutoffsOf (notes[h][u], rates[h], warped[h][u]);
+                {
+                    float warped[lanes];
+                    warpedCutoffsOf (notes[h][u], rates[h], warped);
+                    StateVariableFilterQuad::coefficientsFor (warped, resonance, updated[h][u]);
+                }
 
         for (int v = 0; v < numVoices; ++v)
         {
@@ -543,14 +549,21 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
             const int h = v / lanes, l = v % lanes;
             // An update the voice did not live to reach keeps the lane's last coefficients.
             auto current = voice.filter.getCoefficients();
+            int lastUpdate = -1;
 
             for (int u = 0; u * filterUpdateIntervalSamples < numSamples; ++u)
             {
                 if (u * filterUpdateIntervalSamples < samplesOf[v] && (changed[h][u] & (1u << l)) != 0)
-                    current = voice.setFilterCoefficients (warped[h][u][l], notes[h][u][l], resonance);
+                {
+                    current = updated[h][u][l];
+                    lastUpdate = u;
+                }
 
                 coefficients[h][u][l] = current;
             }
+
+            if (lastUpdate >= 0)
+                voice.keepFilterCoefficients (current, notes[h][lastUpdate][l], resonance);
         }
     }
 
