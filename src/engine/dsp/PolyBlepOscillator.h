@@ -68,7 +68,21 @@ private:
     // The sine's rotation by one sample, for the step it was last worked out for.
     double rotationDt = -1.0, rotationCos = 1.0, rotationSin = 0.0;
 
+    // 1 / dt in single precision (0 for no step), for the step it was last worked out for.
+    double inverseDt = 0.0;
+    float inverseOfDt = 0.0f;
+
     double stepOf (double frequencyHz) const noexcept { return juce::jlimit (0.0, 0.5, frequencyHz / sampleRate); }
+    float inverseOf (double dt) noexcept
+    {
+        if (dt != inverseDt)
+        {
+            inverseDt = dt;
+            inverseOfDt = dt > 0.0 ? (float) (1.0 / dt) : 0.0f;
+        }
+
+        return inverseOfDt;
+    }
     void updateRotation (double dt) noexcept;
 };
 
@@ -344,7 +358,7 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
     // one by one. The phase is carried from run to run in double precision.
     using polyblep::Quad;
     const float dtf = (float) dt;
-    const Quad dtq = polyblep::splat (dtf), invDt = polyblep::splat (dt > 0.0 ? (float) (1.0 / dt) : 0.0f);
+    const Quad dtq = polyblep::splat (dtf), invDt = polyblep::splat (inverseOf (dt));
 
     auto run = [&] (auto&& waveAt)
     {
@@ -468,7 +482,7 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
         jassert (lanes[i]->shape == shape);
         dt[i] = lanes[i]->stepOf (frequenciesHz[i]);
         dtf[i] = (float) dt[i];
-        invDtf[i] = dt[i] > 0.0 ? (float) (1.0 / dt[i]) : 0.0f;
+        invDtf[i] = lanes[i]->inverseOf (dt[i]);
     }
 
     using polyblep::Quad;
