@@ -12,13 +12,9 @@ void AdsrEnvelope::setSampleRate (double newRate) noexcept
     updateRates();
 }
 
-void AdsrEnvelope::setParameters (const Parameters& newParameters) noexcept
+void AdsrEnvelope::setChangedParameters (const Parameters& newParameters) noexcept
 {
-    if (newParameters.attackSeconds == parameters.attackSeconds && newParameters.decaySeconds == parameters.decaySeconds
-        && newParameters.sustainLevel == parameters.sustainLevel
-        && newParameters.releaseSeconds == parameters.releaseSeconds)
-        return;
-
+    givenParameters = newParameters;
     parameters = newParameters;
     parameters.sustainLevel = std::clamp (parameters.sustainLevel, 0.0f, 1.0f);
     updateRates();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalvo::engine
 {
@@ -44,6 +45,23 @@ public:
         came before it was idle (the sample that ended the release counts). */
     int getNextSamples (float* levels, int numSamples) noexcept;
 
+    /** How the level moves on until its stage ends, for stepping envelopes side by side
+        (AdsrEnvelopeQuad): each next level is add + (level - subtract) * multiply, which is
+        getNextSample's arithmetic in every stage, idle included. The stage ends on the first
+        level at or above endAtOrAbove or within silenceLevel of endNear. */
+    struct Step
+    {
+        float add = 0.0f, subtract = 0.0f, multiply = 0.0f;
+        float endAtOrAbove = std::numeric_limits<float>::infinity(), endNear = std::numeric_limits<float>::infinity();
+    };
+
+    Step getStep() const noexcept;
+
+    /** Moves on to a level that getStep's arithmetic reached, in the same stage. */
+    void setLevel (float newLevel) noexcept { level = newLevel; }
+
+    static constexpr float silenceLevel = 1.0e-4f; // -80 dB ends the release
+
 private:
     enum class Stage
     {
@@ -55,12 +73,13 @@ private:
     };
 
     static constexpr float minStageSeconds = 0.001f;
-    static constexpr float silenceLevel = 1.0e-4f; // -80 dB ends the release
 
+    void setChangedParameters (const Parameters&) noexcept;
     void updateRates() noexcept;
 
     double sampleRate = 44100.0;
-    Parameters parameters;
+    Parameters parameters; // sustain kept within 0..1
+    Parameters givenParameters; // as last given, to tell a change
     Stage stage = Stage::idle;
     float level = 0.0f;
     float attackStep = 0.0f;
@@ -108,6 +127,32 @@ inline float AdsrEnvelope::getNextSample() noexcept
     }
 
     return level;
+}
+
+inline void AdsrEnvelope::setParameters (const Parameters& newParameters) noexcept
+{
+    // Compared with what was given: the sustain kept is clamped.
+    if (newParameters.attackSeconds != givenParameters.attackSeconds
+        || newParameters.decaySeconds != givenParameters.decaySeconds
+        || newParameters.sustainLevel != givenParameters.sustainLevel
+        || newParameters.releaseSeconds != givenParameters.releaseSeconds)
+        setChangedParameters (newParameters);
+}
+
+inline AdsrEnvelope::Step AdsrEnvelope::getStep() const noexcept
+{
+    const float sustain = parameters.sustainLevel;
+
+    switch (stage)
+    {
+        case Stage::attack: return { attackStep, 0.0f, 1.0f, 1.0f, Step().endNear };
+        case Stage::decay: return { sustain, sustain, decayCoefficient, Step().endAtOrAbove, sustain };
+        case Stage::sustain: return { sustain, sustain, decayCoefficient };
+        case Stage::release: return { 0.0f, 0.0f, releaseCoefficient, Step().endAtOrAbove, 0.0f };
+        case Stage::idle: break;
+    }
+
+    return {};
 }
 
 inline int AdsrEnvelope::getNextSamples (float* levels, int numSamples) noexcept

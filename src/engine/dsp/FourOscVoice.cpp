@@ -1,14 +1,17 @@
 #include "engine/dsp/FourOscVoice.h"
 
+#include "engine/dsp/AdsrEnvelopeQuad.h"
 #include "engine/dsp/ControlRateMath.h"
 #include "engine/dsp/StateVariableFilterQuad.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace kalvo::engine
@@ -20,6 +23,48 @@ constexpr double fadeOutSeconds = 0.002;
 constexpr int filterUpdateIntervalSamples = 16;
 
 inline double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+
+/** Adds each lane's mix times its gain (amp level times velocity) into its voice's output,
+    for as many samples as the voice sounded; no mix adds silence. Frames interleave four
+    lanes, as a group's halves do. */
+void addVoicesOut (const float* mix, const float* ampLevels, const float* velocities, float* const* outputs,
+                   const int* samplesOf, int numVoices, int numSamples) noexcept
+{
+    constexpr int lanes = 4;
+    int whole = numSamples & ~3;
+
+    for (int l = 0; l < numVoices; ++l)
+        whole = juce::jmin (whole, samplesOf[l] & ~3);
+
+    int s = 0;
+
+#if defined(__SSE2__)
+    // Four frames at a time, turned into four samples of each lane.
+    const auto velocity = _mm_loadu_ps (velocities);
+
+    for (; s < whole; s += 4)
+    {
+        __m128 rows[lanes];
+
+        for (int i = 0; i < lanes; ++i)
+        {
+            const auto frame = (s + i) * lanes;
+            rows[i] = mix != nullptr ? _mm_mul_ps (_mm_loadu_ps (mix + frame),
+                                                   _mm_mul_ps (_mm_loadu_ps (ampLevels + frame), velocity))
+                                     : _mm_setzero_ps();
+        }
+
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+
+        for (int l = 0; l < numVoices; ++l)
+            _mm_storeu_ps (outputs[l] + s, _mm_add_ps (_mm_loadu_ps (outputs[l] + s), rows[l]));
+    }
+#endif
+
+    for (int l = 0; l < numVoices; ++l)
+        for (int i = s; i < samplesOf[l]; ++i)
+            outputs[l][i] += mix != nullptr ? mix[i * lanes + l] * (ampLevels[i * lanes + l] * velocities[l]) : 0.0f;
+}
 }
 
 float FourOscVoice::warpedCutoffOf (float cutoffNote, float sampleRate) noexcept
@@ -281,12 +326,15 @@ void FourOscVoice::updateFilterCoefficients (const Settings& settings, float bas
 
     // A held cutoff (the envelope at its sustain) makes the very same coefficients.
     if (! coefficientsAreFor (cutoffNote, settings.filterResonance))
-        setFilterCoefficients (warpedCutoffOf (cutoffNote, (float) sampleRate), cutoffNote, settings.filterResonance);
+        keepFilterCoefficients (StateVariableFilter::coefficientsFor (warpedCutoffOf (cutoffNote, (float) sampleRate),
+                                                                      settings.filterResonance),
+                                cutoffNote, settings.filterResonance);
 }
 
-void FourOscVoice::setFilterCoefficients (float warpedCutoff, float cutoffNote, float resonance) noexcept
+void FourOscVoice::keepFilterCoefficients (const StateVariableFilter::Coefficients& coefficients, float cutoffNote,
+                                           float resonance) noexcept
 {
-    filter.setWarpedCoefficients (warpedCutoff, resonance);
+    filter.setCoefficients (coefficients);
     coefficientsCutoffNote = cutoffNote;
     coefficientsResonance = resonance;
 }
@@ -370,7 +418,7 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
 
     // Voice v is lane v % lanes of half v / lanes; a half is interleaved by sample: frame s
     // holds its lane l at s * lanes + l.
-    float mix[halves][maxSubBlockSamples * lanes] = {}, gains[halves][maxSubBlockSamples * lanes] = {};
+    float mix[halves][maxSubBlockSamples * lanes];
     StateVariableFilter::Coefficients coefficients[halves][2][lanes] {};
     int samplesOf[maxGroupVoices] {};
     unsigned finished = 0;
@@ -386,6 +434,8 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
 
     for (int h = 0; h < numHalves; ++h)
     {
+        std::fill_n (mix[h], numSamples * lanes, 0.0f);
+
         if (voicesIn (h) == lanes)
         {
             anyOscillator =
@@ -403,23 +453,41 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
         }
     }
 
-    float filterLevels[maxGroupVoices][maxSubBlockSamples];
+    // Both envelopes of every voice step side by side: half h's amp envelopes in quad h,
+    // its filter envelopes in quad numHalves + h.
+    AdsrEnvelopeQuad envelopeQuads[2 * halves];
+    float envelopeLevels[2 * halves][maxSubBlockSamples * lanes];
+    float* envelopeLevelsOf[2 * halves] {};
+
+    for (int h = 0; h < numHalves; ++h)
+    {
+        AdsrEnvelope* amps[lanes] {};
+        AdsrEnvelope* filters[lanes] {};
+
+        for (int l = 0; l < voicesIn (h); ++l)
+        {
+            amps[l] = &group[h * lanes + l]->ampEnvelope;
+            filters[l] = &group[h * lanes + l]->filterEnvelope;
+        }
+
+        envelopeQuads[h].load (amps, voicesIn (h));
+        envelopeQuads[numHalves + h].load (filters, voicesIn (h));
+        envelopeLevelsOf[h] = envelopeLevels[h];
+        envelopeLevelsOf[numHalves + h] = envelopeLevels[numHalves + h];
+    }
+
+    AdsrEnvelopeQuad::step (envelopeQuads, 2 * numHalves, envelopeLevelsOf, numSamples);
+    // Voice v's filter level at sample s.
+    const auto filterLevelOf = [&] (int v, int s)
+    { return envelopeLevels[numHalves + v / lanes][s * lanes + v % lanes]; };
 
     for (int v = 0; v < numVoices; ++v)
     {
-        auto& voice = *group[v];
-        // Both envelopes step as the single-voice loop steps them, up to the end of a release.
-        float ampLevels[maxSubBlockSamples];
-        const int s = voice.ampEnvelope.getNextSamples (ampLevels, numSamples);
-        voice.filterEnvelope.getNextSamples (filterLevels[v], s);
+        const int h = v / lanes, l = v % lanes;
+        samplesOf[v] = envelopeQuads[h].getActiveSamples (l);
 
-        if (! voice.ampEnvelope.isActive())
+        if (! group[v]->ampEnvelope.isActive())
             finished |= 1u << v;
-
-        for (int i = 0; i < s; ++i)
-            gains[v / lanes][i * lanes + v % lanes] = ampLevels[i] * voice.velocity;
-
-        samplesOf[v] = s;
     }
 
     // The filter updates of all voices at once. Which need new coefficients is worked out
@@ -429,7 +497,7 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
     {
         constexpr int updates = maxSubBlockSamples / filterUpdateIntervalSamples;
         const float firstRate = (float) group[0]->sampleRate;
-        float notes[halves][updates][lanes], rates[halves][lanes], warped[halves][updates][lanes] {};
+        float notes[halves][updates][lanes], rates[halves][lanes];
         unsigned changed[halves][updates] {};
         const float resonance = settings.filterResonance;
 
@@ -452,7 +520,7 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
                 for (int u = 0; u < updates && u * filterUpdateIntervalSamples < samplesOf[h * lanes + l]; ++u)
                 {
                     const float note = cutoffNoteOf (settings, settings.filterNote + voice.bendOf (settings),
-                                                     filterLevels[h * lanes + l][u * filterUpdateIntervalSamples]);
+                                                     filterLevelOf (h * lanes + l, u * filterUpdateIntervalSamples));
                     notes[h][u][l] = note;
 
                     if (! (note == heldNote && resonance == heldResonance))
@@ -464,31 +532,38 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
                 }
             }
 
+        StateVariableFilter::Coefficients updated[halves][updates][lanes];
+
         for (int h = 0; h < numHalves; ++h)
             for (int u = 0; u < updates; ++u)
                 if (changed[h][u] != 0)
-                    warpedCutoffsOf (notes[h][u], rates[h], warped[h][u]);
+                {
+                    float warped[lanes];
+                    warpedCutoffsOf (notes[h][u], rates[h], warped);
+                    StateVariableFilterQuad::coefficientsFor (warped, resonance, updated[h][u]);
+                }
 
         for (int v = 0; v < numVoices; ++v)
         {
             auto& voice = *group[v];
             const int h = v / lanes, l = v % lanes;
+            // An update the voice did not live to reach keeps the lane's last coefficients.
+            auto current = voice.filter.getCoefficients();
+            int lastUpdate = -1;
 
             for (int u = 0; u * filterUpdateIntervalSamples < numSamples; ++u)
             {
-                if (u * filterUpdateIntervalSamples < samplesOf[v])
+                if (u * filterUpdateIntervalSamples < samplesOf[v] && (changed[h][u] & (1u << l)) != 0)
                 {
-                    if ((changed[h][u] & (1u << l)) != 0)
-                        voice.setFilterCoefficients (warped[h][u][l], notes[h][u][l], resonance);
+                    current = updated[h][u][l];
+                    lastUpdate = u;
+                }
 
-                    coefficients[h][u][l] = voice.filter.getCoefficients();
-                }
-                else
-                {
-                    // An update the voice did not live to reach keeps the lane's last coefficients.
-                    coefficients[h][u][l] = coefficients[h][u - 1][l];
-                }
+                coefficients[h][u][l] = current;
             }
+
+            if (lastUpdate >= 0)
+                voice.keepFilterCoefficients (current, notes[h][lastUpdate][l], resonance);
         }
     }
 
@@ -526,15 +601,19 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
             quads[h].store();
     }
 
+    for (int h = 0; h < numHalves; ++h)
+    {
+        float velocities[lanes] {};
+
+        for (int l = 0; l < voicesIn (h); ++l)
+            velocities[l] = group[h * lanes + l]->velocity;
+
+        addVoicesOut (anyOscillator ? mix[h] : nullptr, envelopeLevels[h], velocities, outputs + h * lanes,
+                      samplesOf + h * lanes, voicesIn (h), numSamples);
+    }
+
     for (int v = 0; v < numVoices; ++v)
     {
-        auto* output = outputs[v];
-        const float* voiceMix = mix[v / lanes] + v % lanes;
-        const float* voiceGains = gains[v / lanes] + v % lanes;
-
-        for (int s = 0; s < samplesOf[v]; ++s)
-            output[s] += anyOscillator ? voiceMix[s * lanes] * voiceGains[s * lanes] : 0.0f;
-
         if ((finished & (1u << v)) != 0)
             group[v]->reset();
         else

@@ -114,7 +114,7 @@ private:
     {
         return cutoffNote == coefficientsCutoffNote && resonance == coefficientsResonance;
     }
-    void setFilterCoefficients (float warpedCutoff, float cutoffNote, float resonance) noexcept;
+    void keepFilterCoefficients (const StateVariableFilter::Coefficients&, float cutoffNote, float resonance) noexcept;
     float bendOf (const Settings& s) const noexcept
     {
         return s.channelBendSemitones != nullptr ? s.channelBendSemitones[channel] : 0.0f;

@@ -68,7 +68,21 @@ private:
     // The sine's rotation by one sample, for the step it was last worked out for.
     double rotationDt = -1.0, rotationCos = 1.0, rotationSin = 0.0;
 
+    // 1 / dt in single precision (0 for no step), for the step it was last worked out for.
+    double inverseDt = 0.0;
+    float inverseOfDt = 0.0f;
+
     double stepOf (double frequencyHz) const noexcept { return juce::jlimit (0.0, 0.5, frequencyHz / sampleRate); }
+    float inverseOf (double dt) noexcept
+    {
+        if (dt != inverseDt)
+        {
+            inverseDt = dt;
+            inverseOfDt = dt > 0.0 ? (float) (1.0 / dt) : 0.0f;
+        }
+
+        return inverseOfDt;
+    }
     void updateRotation (double dt) noexcept;
 };
 
@@ -128,6 +142,8 @@ inline Quad select (Quad mask, Quad a, Quad b) noexcept
 }
 inline Quad fraction (Quad t) noexcept { return _mm_sub_ps (t, _mm_cvtepi32_ps (_mm_cvttps_epi32 (t))); }
 inline Quad abs (Quad t) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), t); }
+inline Quad either (Quad a, Quad b) noexcept { return _mm_or_ps (a, b); }
+inline bool anyLane (Quad mask) noexcept { return _mm_movemask_ps (mask) != 0; }
 inline Quad counting (float from) noexcept { return _mm_setr_ps (from, from + 1.0f, from + 2.0f, from + 3.0f); }
 inline void store (float* to, Quad q) noexcept { _mm_store_ps (to, q); }
 inline Quad loadUnaligned (const float* from) noexcept { return _mm_loadu_ps (from); }
@@ -177,6 +193,14 @@ inline Quad abs (Quad t) noexcept
 {
     return each (t, t, [] (float x, float) { return std::abs (x); });
 }
+inline Quad either (Quad a, Quad b) noexcept
+{
+    return each (a, b, [] (float x, float y) { return x != 0.0f || y != 0.0f ? 1.0f : 0.0f; });
+}
+inline bool anyLane (Quad mask) noexcept
+{
+    return mask.lane[0] != 0.0f || mask.lane[1] != 0.0f || mask.lane[2] != 0.0f || mask.lane[3] != 0.0f;
+}
 inline Quad counting (float from) noexcept { return { { from, from + 1.0f, from + 2.0f, from + 3.0f } }; }
 inline void store (float* to, Quad q) noexcept
 {
@@ -191,6 +215,13 @@ inline Quad sub (Quad a, float b) noexcept { return sub (a, splat (b)); }
 inline Quad lessThan (Quad a, float b) noexcept { return lessThan (a, splat (b)); }
 inline Quad mul2 (Quad a) noexcept { return add (a, a); }
 inline Quad wrap (Quad t) noexcept { return select (greaterOrEqual (t, splat (1.0f)), sub (t, 1.0f), t); }
+
+// Whether any lane's phase is within one sample of a step at phase 0, where step and ramp
+// are not zero: elsewhere both give +0, and leaving them out changes no result.
+inline bool nearStep (Quad t, Quad dt) noexcept
+{
+    return anyLane (either (lessThan (t, dt), lessThan (sub (splat (1.0f), dt), t)));
+}
 
 // step and ramp above, both sides worked out and the one that applies kept.
 inline Quad stepQuad (Quad t, Quad dt, Quad invDt) noexcept
@@ -221,7 +252,12 @@ inline bool withSteppedWave (int shape, float pulseWidth, Quad dt, Quad invDt, R
     switch (shape)
     {
         case PolyBlepOscillator::saw:
-            run ([&] (Quad t) { return sub (sub (mul2 (t), 1.0f), stepQuad (t, dt, invDt)); });
+            run (
+                [&] (Quad t)
+                {
+                    const auto ramp = sub (mul2 (t), 1.0f);
+                    return nearStep (t, dt) ? sub (ramp, stepQuad (t, dt, invDt)) : ramp;
+                });
             return true;
 
         case PolyBlepOscillator::square:
@@ -236,6 +272,10 @@ inline bool withSteppedWave (int shape, float pulseWidth, Quad dt, Quad invDt, R
                     const auto high = lessThan (fromEdge, 0.0f);
                     const auto level = select (high, splat (1.0f), splat (-1.0f));
                     const auto edge = select (high, add (fromEdge, splat (1.0f)), fromEdge);
+
+                    if (! nearStep (t, dt) && ! nearStep (edge, dt))
+                        return sub (level, offset);
+
                     return sub (sub (add (level, stepQuad (t, dt, invDt)), stepQuad (edge, dt, invDt)), offset);
                 });
             return true;
@@ -248,9 +288,15 @@ inline bool withSteppedWave (int shape, float pulseWidth, Quad dt, Quad invDt, R
             run (
                 [&] (Quad t)
                 {
-                    const auto corners =
-                        sub (rampQuad (wrap (add (t, splat (0.5f))), dt, invDt), rampQuad (t, dt, invDt));
-                    return add (sub (mul (splat (4.0f), abs (sub (t, 0.5f))), 1.0f), mul (fourDt, corners));
+                    // Never -0, so adding the +0 of no corner would change nothing.
+                    const auto lines = sub (mul (splat (4.0f), abs (sub (t, 0.5f))), 1.0f);
+                    const auto opposite = wrap (add (t, splat (0.5f)));
+
+                    if (! nearStep (t, dt) && ! nearStep (opposite, dt))
+                        return lines;
+
+                    const auto corners = sub (rampQuad (opposite, dt, invDt), rampQuad (t, dt, invDt));
+                    return add (lines, mul (fourDt, corners));
                 });
             return true;
         }
@@ -312,7 +358,7 @@ inline void PolyBlepOscillator::renderAdding (float* output, int numSamples, dou
     // one by one. The phase is carried from run to run in double precision.
     using polyblep::Quad;
     const float dtf = (float) dt;
-    const Quad dtq = polyblep::splat (dtf), invDt = polyblep::splat (dt > 0.0 ? (float) (1.0 / dt) : 0.0f);
+    const Quad dtq = polyblep::splat (dtf), invDt = polyblep::splat (inverseOf (dt));
 
     auto run = [&] (auto&& waveAt)
     {
@@ -436,7 +482,7 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
         jassert (lanes[i]->shape == shape);
         dt[i] = lanes[i]->stepOf (frequenciesHz[i]);
         dtf[i] = (float) dt[i];
-        invDtf[i] = dt[i] > 0.0 ? (float) (1.0 / dt[i]) : 0.0f;
+        invDtf[i] = lanes[i]->inverseOf (dt[i]);
     }
 
     using polyblep::Quad;
@@ -550,6 +596,60 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
 
     if (shape == off)
         return;
+
+#if defined(__SSE2__)
+    if (shape == noise)
+    {
+        // renderSample's noise in four lanes. Its value, a 24-bit whole number over 2^23 less
+        // one, is exact in single precision, so it is the very same; each lane's phase moves
+        // on as renderSample moves it.
+        alignas (16) juce::uint32 seeds[numLanes] {};
+        double phases[numLanes] {};
+
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            seeds[i] = lanes[i]->noiseSeed;
+            phases[i] = lanes[i]->phase;
+        }
+
+        auto seed = _mm_load_si128 (reinterpret_cast<const __m128i*> (seeds));
+        const auto multiplier = _mm_set1_epi32 ((int) 1664525u), increment = _mm_set1_epi32 ((int) 1013904223u);
+        const auto scale = _mm_set1_ps (2.0f / 16777216.0f), one = _mm_set1_ps (1.0f);
+        const auto dtA = _mm_loadu_pd (dt), dtB = _mm_loadu_pd (dt + 2), wholeTurn = _mm_set1_pd (1.0);
+        auto ta = _mm_loadu_pd (phases), tb = _mm_loadu_pd (phases + 2);
+        float gain = gainStart;
+
+        for (int s = 0; s < numSamples; ++s)
+        {
+            gain += gainStep;
+            // The low 32 bits of each lane's product: lanes 0 and 2, then 1 and 3.
+            const auto even = _mm_mul_epu32 (seed, multiplier),
+                       odd = _mm_mul_epu32 (_mm_srli_epi64 (seed, 32), multiplier);
+            seed = _mm_add_epi32 (_mm_unpacklo_epi32 (_mm_shuffle_epi32 (even, _MM_SHUFFLE (0, 0, 2, 0)),
+                                                      _mm_shuffle_epi32 (odd, _MM_SHUFFLE (0, 0, 2, 0))),
+                                  increment);
+            const auto value = _mm_sub_ps (_mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (seed, 8)), scale), one);
+            float* frame = interleaved + s * numLanes;
+            _mm_storeu_ps (frame, _mm_add_ps (_mm_loadu_ps (frame), _mm_mul_ps (_mm_set1_ps (gain), value)));
+            ta = _mm_add_pd (ta, dtA);
+            tb = _mm_add_pd (tb, dtB);
+            ta = _mm_sub_pd (ta, _mm_and_pd (_mm_cmpge_pd (ta, wholeTurn), wholeTurn));
+            tb = _mm_sub_pd (tb, _mm_and_pd (_mm_cmpge_pd (tb, wholeTurn), wholeTurn));
+        }
+
+        _mm_store_si128 (reinterpret_cast<__m128i*> (seeds), seed);
+        _mm_storeu_pd (phases, ta);
+        _mm_storeu_pd (phases + 2, tb);
+
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            lanes[i]->noiseSeed = seeds[i];
+            lanes[i]->phase = phases[i];
+        }
+
+        return;
+    }
+#endif
 
     for (int i = 0; i < numOscillators; ++i)
     {

@@ -33,10 +33,7 @@ public:
     /** The same from the prewarped cutoff, tan (pi * cutoff / rate), worked out by the caller. */
     void setWarpedCoefficients (float warpedCutoff, float resonance) noexcept
     {
-        g = warpedCutoff;
-        // Q from 0.707 at no resonance up to about 35.
-        k = juce::MathConstants<float>::sqrt2 * (1.0f - 0.98f * juce::jlimit (0.0f, 1.0f, resonance));
-        a1 = 1.0f / (1.0f + g * (g + k));
+        setCoefficients (coefficientsFor (warpedCutoff, resonance));
     }
 
     /** Bandpass normalised to unit gain at the centre rather than Q. */
@@ -66,6 +63,14 @@ public:
     {
         float g = 0.0f, k = 1.4142f, a1 = 1.0f;
     };
+
+    /** What setWarpedCoefficients sets. */
+    static Coefficients coefficientsFor (float warpedCutoff, float resonance) noexcept
+    {
+        // Q from 0.707 at no resonance up to about 35.
+        const float damping = juce::MathConstants<float>::sqrt2 * (1.0f - 0.98f * juce::jlimit (0.0f, 1.0f, resonance));
+        return { warpedCutoff, damping, 1.0f / (1.0f + warpedCutoff * (warpedCutoff + damping)) };
+    }
 
     Coefficients getCoefficients() const noexcept { return { g, k, a1 }; }
     void setCoefficients (const Coefficients& c) noexcept

@@ -39,6 +39,25 @@ public:
                 filters[i]->setState (state1[i], state2[i]);
     }
 
+    /** StateVariableFilter::coefficientsFor four cutoffs at once, with one resonance. */
+    static void coefficientsFor (const float* warpedCutoffs, float resonance,
+                                 StateVariableFilter::Coefficients* coefficients) noexcept
+    {
+        const float damping = StateVariableFilter::coefficientsFor (0.0f, resonance).k;
+#if defined(__SSE2__)
+        const auto g = _mm_loadu_ps (warpedCutoffs), one = _mm_set1_ps (1.0f);
+        alignas (16) float normalisers[numLanes];
+        _mm_store_ps (normalisers,
+                      _mm_div_ps (one, _mm_add_ps (one, _mm_mul_ps (g, _mm_add_ps (g, _mm_set1_ps (damping))))));
+
+        for (int i = 0; i < numLanes; ++i)
+            coefficients[i] = { warpedCutoffs[i], damping, normalisers[i] };
+#else
+        for (int i = 0; i < numLanes; ++i)
+            coefficients[i] = StateVariableFilter::coefficientsFor (warpedCutoffs[i], resonance);
+#endif
+    }
+
     /** Filters interleaved samples in place (frame s of lane i at s * numLanes + i), each
         lane with its coefficients; type and band-pass scaling are those of every lane. */
     void process (int type, bool bandPassUnitGain, const StateVariableFilter::Coefficients* coefficients,
