@@ -97,6 +97,25 @@ TEST_F (FourOscPluginTest, LevelFollowsTheDecibelParameters)
     }
 }
 
+TEST_F (FourOscPluginTest, AModulationOffsetReachesTheNextRender)
+{
+    // What a block takes from the parameters is kept between blocks: a change of
+    // modulation alone must still reach the sound.
+    useSine();
+    const auto level = [this]
+    { return audiotest::rmsDb (renderPlugin (*synth, 0.5, { noteOn (0.0, 69) }), 0, 12000, 9600); };
+    const float reference = level();
+    auto master = synth->getAutomatableParameterByID ("masterLevel");
+    ASSERT_NE (master, nullptr);
+
+    for (const float offsetDb : { -12.0f, -3.0f, 0.0f })
+    {
+        synth->reset();
+        master->setModulationOffset (offsetDb);
+        EXPECT_NEAR (level() - reference, offsetDb, 0.2f) << offsetDb;
+    }
+}
+
 TEST_F (FourOscPluginTest, AmpEnvelopeShapesTheNote)
 {
     useSine();

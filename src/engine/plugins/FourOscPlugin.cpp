@@ -169,22 +169,48 @@ void FourOscPlugin::reset() noexcept
     activeVoices.store (0, std::memory_order_relaxed);
 }
 
-void FourOscPlugin::setSmootherTargets() noexcept
+FourOscPlugin::ParameterTargets FourOscPlugin::readParameterTargets() const noexcept
 {
+    ParameterTargets t;
+
     for (int i = 0; i < numOscillators; ++i)
     {
-        auto& p = *oscParams.getUnchecked (i);
-        auto& s = oscSmoothers[(size_t) i];
-        s.gain.setTargetValue (levelDbToGain (p.level->getCurrentModulatedValue()));
-        s.semitones.setTargetValue (p.tune->getCurrentModulatedValue()
-                                    + p.fineTune->getCurrentModulatedValue() * 0.01f);
-        s.pulseWidth.setTargetValue (p.pulseWidth->getCurrentModulatedValue());
+        const auto& p = *oscParams.getUnchecked (i);
+        auto& o = t.oscillators[(size_t) i];
+        o.gain = levelDbToGain (p.level->getCurrentModulatedValue());
+        o.semitones = p.tune->getCurrentModulatedValue() + p.fineTune->getCurrentModulatedValue() * 0.01f;
+        o.pulseWidth = p.pulseWidth->getCurrentModulatedValue();
     }
 
-    filterNoteSmoother.setTargetValue (filterFreq->getCurrentModulatedValue());
-    resonanceSmoother.setTargetValue (filterResonance->getCurrentModulatedValue() * 0.01f);
-    amountSmoother.setTargetValue (filterAmount->getCurrentModulatedValue());
-    masterGainSmoother.setTargetValue (levelDbToGain (masterLevel->getCurrentModulatedValue()));
+    t.filterNote = filterFreq->getCurrentModulatedValue();
+    t.resonance = filterResonance->getCurrentModulatedValue() * 0.01f;
+    t.amount = filterAmount->getCurrentModulatedValue();
+    t.masterGain = levelDbToGain (masterLevel->getCurrentModulatedValue());
+    t.ampEnvelope = { ampAttack->getCurrentModulatedValue(), ampDecay->getCurrentModulatedValue(),
+                      ampSustain->getCurrentModulatedValue() * 0.01f, ampRelease->getCurrentModulatedValue() };
+    t.filterEnvelope = { filterAttack->getCurrentModulatedValue(), filterDecay->getCurrentModulatedValue(),
+                         filterSustain->getCurrentModulatedValue() * 0.01f, filterRelease->getCurrentModulatedValue() };
+    return t;
+}
+
+void FourOscPlugin::setSmootherTargets() noexcept
+{
+    const auto& t = parameterTargets.get (*this, [this] { return readParameterTargets(); });
+
+    for (size_t i = 0; i < oscSmoothers.size(); ++i)
+    {
+        auto& s = oscSmoothers[i];
+        s.gain.setTargetValue (t.oscillators[i].gain);
+        s.semitones.setTargetValue (t.oscillators[i].semitones);
+        s.pulseWidth.setTargetValue (t.oscillators[i].pulseWidth);
+    }
+
+    filterNoteSmoother.setTargetValue (t.filterNote);
+    resonanceSmoother.setTargetValue (t.resonance);
+    amountSmoother.setTargetValue (t.amount);
+    masterGainSmoother.setTargetValue (t.masterGain);
+    voiceSettings.ampEnvelope = t.ampEnvelope;
+    voiceSettings.filterEnvelope = t.filterEnvelope;
 }
 
 void FourOscPlugin::followVoiceSettings() noexcept
@@ -427,13 +453,6 @@ void FourOscPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
     auto& buffer = *rc.destBuffer;
     setSmootherTargets();
     followVoiceSettings();
-
-    voiceSettings.ampEnvelope = { ampAttack->getCurrentModulatedValue(), ampDecay->getCurrentModulatedValue(),
-                                  ampSustain->getCurrentModulatedValue() * 0.01f,
-                                  ampRelease->getCurrentModulatedValue() };
-    voiceSettings.filterEnvelope = { filterAttack->getCurrentModulatedValue(), filterDecay->getCurrentModulatedValue(),
-                                     filterSustain->getCurrentModulatedValue() * 0.01f,
-                                     filterRelease->getCurrentModulatedValue() };
 
     int position = 0;
     const int total = rc.bufferNumSamples;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DerivedParameterCache.h"
 #include "engine/Plugin.h"
 #include "engine/dsp/FourOscVoice.h"
 #include "engine/dsp/PitchBendTracker.h"
@@ -85,6 +86,22 @@ private:
     void followVoiceSettings() noexcept;
     void renderVoices (juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
     void setSmootherTargets() noexcept;
+
+    /** What a block takes from the parameters, worked out again only when one of them changes. */
+    struct ParameterTargets
+    {
+        struct Oscillator
+        {
+            float gain = 0.0f, semitones = 0.0f, pulseWidth = 0.0f;
+        };
+
+        std::array<Oscillator, numOscillators> oscillators {};
+        float filterNote = 0.0f, resonance = 0.0f, amount = 0.0f, masterGain = 0.0f;
+        AdsrEnvelope::Parameters ampEnvelope, filterEnvelope;
+    };
+
+    ParameterTargets readParameterTargets() const noexcept;
+    DerivedParameterCache<ParameterTargets> parameterTargets;
 
     std::array<FourOscVoice, VoiceAllocator::maxVoices> voices;
     VoiceAllocator allocator;
