@@ -23,10 +23,12 @@ public:
     }
 
     void reset() override { ++resetCount; }
+    bool wantsClockSteps() const noexcept override { return wantsSteps; }
 
     int advanceCount = 0;
     int resetCount = 0;
     double advancedBeats = 0.0;
+    bool wantsSteps = true;
     std::function<void (double)> onAdvance;
 };
 

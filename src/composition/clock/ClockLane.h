@@ -1,5 +1,7 @@
 #pragma once
 
+#include "composition/clock/ClockStepList.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -21,8 +23,8 @@ struct ClockLane
     double phase = 0.0; // 0 <= phase < 1 within the lane's cycle
     NodeList nodes; // not owned, in the order they were put here
 
-    /** An immutable copy of nodes, rebuilt after every change: what a step walks. */
-    std::shared_ptr<const NodeList> snapshot = std::make_shared<const NodeList>();
+    /** A copy of nodes, made anew after every change: what a step walks. */
+    std::shared_ptr<ClockStepList> snapshot = std::make_shared<ClockStepList> (NodeList());
 
     double getRatio() const noexcept { return (double) ratioNum / (double) ratioDen; }
 };

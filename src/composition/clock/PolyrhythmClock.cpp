@@ -1,5 +1,6 @@
 #include "composition/clock/PolyrhythmClock.h"
 
+#include "composition/nodes/ClockDemand.h"
 #include "composition/nodes/CompositionNode.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ int PolyrhythmClock::addLane (const juce::String& name, int ratioNum, int ratioD
 
 void PolyrhythmClock::rebuildSnapshot (ClockLane& lane)
 {
-    lane.snapshot = std::make_shared<const ClockLane::NodeList> (lane.nodes);
+    lane.snapshot = std::make_shared<ClockStepList> (lane.nodes);
 }
 
 bool PolyrhythmClock::removeFromLanes (CompositionNode* node)
@@ -392,17 +393,38 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBea
     for (size_t laneIndex = 0; laneIndex < tickWork.size(); ++laneIndex)
     {
         const auto& work = tickWork[laneIndex];
-        const auto& nodes = *work.nodes;
+        auto& list = *work.nodes;
 
-        for (size_t first = 0; first < nodes.size(); first += nodesPerLockHold)
+        if (list.empty())
+            continue;
+
+        for (bool passStarted = false, passOver = false; ! passOver;)
         {
             const juce::ScopedLock lanesLocked (laneLock);
 
-            for (auto i = first; i < std::min (nodes.size(), first + nodesPerLockHold); ++i)
+            if (! passStarted)
+            {
+                list.beginPass (ClockDemand::getGeneration());
+                passStarted = true;
+            }
+
+            for (size_t advanced = 0; advanced < nodesPerLockHold; ++advanced)
             {
                 // A lane was added meanwhile (an advance may add one): the snapshots no longer match.
                 if (laneRevision != revision || laneIndex >= lanes.size())
+                {
+                    list.abandonPass();
                     return;
+                }
+
+                auto* node = list.next (ClockDemand::getGeneration());
+
+                if (node == nullptr)
+                {
+                    list.endPass (ClockDemand::getGeneration());
+                    passOver = true;
+                    break;
+                }
 
                 // A node may have been removed (and deleted) since the snapshot was taken. Every
                 // change of a lane makes it a new snapshot, and this step holds the old one (so its
@@ -410,8 +432,11 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBea
                 const auto& lane = lanes[laneIndex];
 
                 if (lane.snapshot == work.nodes
-                    || std::find (lane.nodes.begin(), lane.nodes.end(), nodes[i]) != lane.nodes.end())
-                    nodes[i]->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);
+                    || std::find (lane.nodes.begin(), lane.nodes.end(), node) != lane.nodes.end())
+                {
+                    node->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);
+                    list.keep (node->wantsClockSteps());
+                }
             }
         }
     }

@@ -127,15 +127,15 @@ public:
 private:
     struct TickWork
     {
-        std::shared_ptr<const ClockLane::NodeList> nodes;
+        std::shared_ptr<ClockStepList> nodes;
         double beats = 0.0;
         double laneRatio = 1.0;
     };
 
     /** One step of deltaBeats that ends at stepEndMs on the time source. */
     void processTick (double deltaBeats, double deltaSeconds, double stepEndMs);
-    /** Advances the nodes of tickWork, a few at a time under the lane lock, while
-        the lanes are still those of the given revision. */
+    /** Advances the nodes of tickWork that want steps, a few at a time under the lane
+        lock, while the lanes are still those of the given revision. */
     void advanceStepNodes (juce::uint64 revision, double stepEndBeat);
     /** Caller holds the lane lock. */
     void advanceLanePhases (double beats);

@@ -33,6 +33,7 @@ public:
 
     int getActivityCount() const override { return 0; }
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     void reset() override {}
     juce::ValueTree saveState() const override;
     /** The saved gain is clamped and applied like setGainDb. */

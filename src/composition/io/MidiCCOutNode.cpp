@@ -1,6 +1,7 @@
 #include "composition/io/MidiCCOutNode.h"
 
 #include "base/SavedValues.h"
+#include "composition/nodes/ClockDemand.h"
 
 #include <cmath>
 
@@ -36,7 +37,12 @@ void MidiCCOutNode::setMidiCallback (MidiCallback callback)
 {
     const ScopedGraphLock sl (*this);
     midiCallback = std::move (callback);
+
+    if (midiCallback != nullptr)
+        ClockDemand::changed();
 }
+
+bool MidiCCOutNode::wantsClockSteps() const noexcept { return midiCallback != nullptr; }
 
 void MidiCCOutNode::setCCNumber (int number)
 {

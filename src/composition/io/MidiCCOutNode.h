@@ -46,6 +46,8 @@ public:
     bool acceptsSequencer() const override { return true; }
     int getActivityCount() const override { return activityCount.load (std::memory_order_relaxed); }
     void advance (double deltaBeats) override;
+    /** While a callback is installed. */
+    bool wantsClockSteps() const noexcept override;
     /** The next advance sends the current value again. */
     void reset() override;
     juce::ValueTree saveState() const override;

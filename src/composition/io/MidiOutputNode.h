@@ -120,6 +120,7 @@ public:
     int getActivityCount() const override { return activityCount.load (std::memory_order_relaxed); }
     RouteTargetKind getRouteTargetKind() const override { return RouteTargetKind::midiOut; }
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     /** Note-offs for what sounds and controller resets; forgets the sounding notes. */
     void reset() override;
     juce::ValueTree saveState() const override;

@@ -39,6 +39,7 @@ public:
     int getActivityCount() const override { return activityCount.load (std::memory_order_relaxed); }
     RouteTargetKind getRouteTargetKind() const override { return RouteTargetKind::splitter; }
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     void reset() override {}
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

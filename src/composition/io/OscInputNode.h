@@ -32,6 +32,7 @@ public:
 
     int getActivityCount() const override { return eventCount.load (std::memory_order_relaxed); }
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     void reset() override {}
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

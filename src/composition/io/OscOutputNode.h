@@ -48,6 +48,7 @@ public:
     int getActivityCount() const override { return eventCount.load (std::memory_order_relaxed); }
     RouteTargetKind getRouteTargetKind() const override { return RouteTargetKind::oscOut; }
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     void reset() override {}
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

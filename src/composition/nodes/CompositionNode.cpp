@@ -135,6 +135,8 @@ void CompositionNode::advanceInClockStep (double beats, double endBeat, double l
     stepEndBeat = std::numeric_limits<double>::quiet_NaN();
 }
 
+bool CompositionNode::wantsClockSteps() const noexcept { return true; }
+
 double CompositionNode::dueBeatBeforeStepEnd (double beatsBeforeEnd) const noexcept
 {
     return stepEndBeat - beatsBeforeEnd / stepLaneRatio;

@@ -2,6 +2,7 @@
 
 #include "base/ClassTag.h"
 #include "composition/nodes/Connection.h"
+#include "composition/nodes/LoopEndCallback.h"
 #include "composition/nodes/NodeParameter.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/notes/NoteEvent.h"
@@ -150,6 +151,11 @@ public:
     double toMasterBeats (double laneBeats) const noexcept;
     /** Stops and flushes: pending note-offs go out, pending events are forgotten. */
     virtual void reset() = 0;
+    /** Clock thread, under the graph lock, after each advance: false while advance() would
+        do nothing, and keep doing nothing until ClockDemand's generation moves (whatever
+        may turn the answer calls ClockDemand::changed()). The clock then leaves the node
+        out of its steps. */
+    virtual bool wantsClockSteps() const noexcept;
 
     //==============================================================================
     // Saved form: one "CompositionNode" element. Subclasses call the base first
@@ -237,7 +243,7 @@ public:
     void markGraphChanged() noexcept;
 
     //==============================================================================
-    std::function<void()> onLoopEnd; // called when the node's loop or cycle completes
+    LoopEndCallback onLoopEnd; // called when the node's loop or cycle completes
 
     const NodeType::Code type;
     juce::String name; // kind name: "Mixer", "Pattern", ...

@@ -24,6 +24,7 @@ public:
     int getInputType() const override { return portMidi; }
     int getActivityCount() const override { return 0; }
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     void reset() override {}
     juce::ValueTree saveState() const override;
     /** Every child of "Children" is read, whatever its type; empty ids are

@@ -17,6 +17,7 @@ public:
     int getInputType() const override { return portMidi; }
     int getActivityCount() const override { return 0; }
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     void reset() override {}
 
 private:

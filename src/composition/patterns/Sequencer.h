@@ -43,6 +43,7 @@ public:
     const juce::Uuid& getTargetNodeId() const noexcept { return targetNodeId; }
 
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     void reset() override;
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;

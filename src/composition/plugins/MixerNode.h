@@ -29,6 +29,7 @@ public:
     MixerNode();
 
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     void reset() override {}
 
     /** The targetPort of every input connection. */

@@ -5,6 +5,7 @@
 #include "audio/presets/InternalPluginHelpers.h"
 #include "audio/tabora/TaboraPlugin.h"
 #include "base/MessageThread.h"
+#include "composition/nodes/ClockDemand.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/nodes/PortType.h"
 #include "base/ContentAddressedFile.h"
@@ -172,6 +173,7 @@ void PluginNode::bindInstrumentTargets()
     const ScopedGraphLock sl (*this); // advance reads the targets on the clock thread
     instrumentTargets.swap (targets);
     modulationSeen = true;
+    ClockDemand::changed();
 }
 
 void PluginNode::setTrack (engine::AudioTrack* newTrack)
@@ -510,6 +512,11 @@ void PluginNode::advance (double deltaBeats)
             onLoopEnd();
         }
     }
+}
+
+bool PluginNode::wantsClockSteps() const noexcept
+{
+    return modulationSeen || NodeParameter::getOffsetGeneration() != lookedAtOffsetGeneration || onLoopEnd != nullptr;
 }
 
 bool PluginNode::applyModulation() noexcept

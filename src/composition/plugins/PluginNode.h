@@ -196,6 +196,9 @@ public:
     const PluginNode* asPluginNode() const noexcept override { return this; }
 
     void advance (double deltaBeats) override;
+    /** While a parameter has an offset, one may have been set since the last step, or a
+        loop-end callback is installed. */
+    bool wantsClockSteps() const noexcept override;
     /** Silences every channel and forgets sounding notes; clears the MPE setup. */
     void reset() override;
 

@@ -25,6 +25,7 @@ public:
 
     int getActivityCount() const override { return activityCount.load (std::memory_order_relaxed); }
     void advance (double) override {}
+    bool wantsClockSteps() const noexcept override { return false; }
     void reset() override { activityCount = 0; }
 
     /** Decodes the bytes written as name + ".wav" into the waves folder. */

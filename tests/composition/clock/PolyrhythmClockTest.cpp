@@ -4,6 +4,7 @@
 #include "support/MessageLoopWaits.h"
 
 #include "composition/clock/PolyrhythmClock.h"
+#include "composition/nodes/ClockDemand.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,85 @@ TEST_F (ClockFixture, StepsAllocateNothingOutsideTheHandlersAndNodes)
     EXPECT_GT (advances.size(), 200u);
     EXPECT_EQ (AllocationCounter::getAllocations(), 0);
     EXPECT_EQ (AllocationCounter::getFrees(), 0);
+}
+
+TEST_F (ClockFixture, NodesThatWantNoStepsAreLeftOutUntilTheDemandMoves)
+{
+    TestNode first, idle, last;
+    std::vector<const TestNode*> advanced;
+
+    for (auto* node : { &first, &idle, &last })
+    {
+        node->onAdvance = [&advanced, node] (double) { advanced.push_back (node); };
+        clock.assignNodeToLane (node, 0);
+    }
+
+    idle.wantsSteps = false;
+    clock.start();
+
+    // Each row: what happens before a 1 ms step, and the nodes that step advances, in order.
+    enum Change
+    {
+        nothing,
+        wantAgain,
+        wantAgainAndTellTheClock,
+        stopWanting,
+        wantAgainDuringTheFirstAdvance,
+        giveAParameterAnOffset
+    };
+
+    struct Step
+    {
+        Change change;
+        std::vector<const TestNode*> expected;
+    };
+
+    const std::vector<Step> steps = {
+        { nothing, { &first, &idle, &last } }, // a new lane asks every node
+        { nothing, { &first, &last } },
+        { wantAgain, { &first, &last } }, // nobody told the clock
+        { wantAgainAndTellTheClock, { &first, &idle, &last } },
+        { nothing, { &first, &idle, &last } },
+        { stopWanting, { &first, &idle, &last } }, // asked after its advance
+        { nothing, { &first, &last } },
+        { wantAgainDuringTheFirstAdvance, { &first, &idle, &last } }, // within the same step
+        { stopWanting, { &first, &idle, &last } }, // the step after a change asks every node again
+        { giveAParameterAnOffset, { &first, &idle, &last } },
+        { nothing, { &first, &last } },
+    };
+
+    TestNode modulated;
+    modulated.addParameter ("depth", "Depth", 0.0f, 1.0f, 0.0f);
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE ("step " + std::to_string (i));
+
+        switch (steps[i].change)
+        {
+            case nothing: break;
+            case wantAgain: idle.wantsSteps = true; break;
+            case wantAgainAndTellTheClock:
+                idle.wantsSteps = true;
+                ClockDemand::changed();
+                break;
+            case stopWanting: idle.wantsSteps = false; break;
+            case wantAgainDuringTheFirstAdvance:
+                first.onAdvance = [&] (double)
+                {
+                    advanced.push_back (&first);
+                    idle.wantsSteps = true;
+                    ClockDemand::changed();
+                    first.onAdvance = [&] (double) { advanced.push_back (&first); };
+                };
+                break;
+            case giveAParameterAnOffset: modulated.setParameterModulation ("depth", 0.25f); break;
+        }
+
+        advanced.clear();
+        elapse (1);
+        EXPECT_EQ (advanced, steps[i].expected);
+    }
 }
 
 TEST_F (ClockFixture, ClearLaneNodesEmptiesEveryLane)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kalvo
+{
+
+class CompositionNode;
+
+/** The nodes of one clock lane as the clock's steps walk them.
+
+    The node list is a copy of the lane's, taken when the lane changed, and never
+    changes after. Beside it the list keeps which of those nodes still wanted the
+    clock after their last advance (CompositionNode::wantsClockSteps): a step's pass
+    hands out only those, except that every node is handed out while the list is new,
+    and from the moment CompositionNode::getClockDemandGeneration() differs from the
+    value of the last full pass, so that a node whose answer may have turned is
+    advanced within the step that sees the change.
+
+    Built on the message thread; the passes run on the clock thread only, one step at
+    a time, under the lane lock, and allocate nothing.
+*/
+class ClockStepList
+{
+public:
+    using NodeList = std::vector<CompositionNode*>;
+
+    explicit ClockStepList (NodeList laneNodes);
+
+    const NodeList& getNodes() const noexcept { return nodes; }
+    bool empty() const noexcept { return nodes.empty(); }
+
+    //==============================================================================
+    // A pass, clock thread
+    /** Starts a step's pass; demand is CompositionNode::getClockDemandGeneration(). */
+    void beginPass (std::uint64_t demand) noexcept;
+    /** The next node to advance, or null at the end of the pass. */
+    CompositionNode* next (std::uint64_t demand) noexcept;
+    /** After next(): whether the node it handed out wants the next step too. */
+    void keep (bool wantsSteps) noexcept;
+    /** After next() returned null. */
+    void endPass (std::uint64_t demand) noexcept;
+    /** A pass the clock broke off: the next one hands out every node. */
+    void abandonPass() noexcept { askEveryNode = true; }
+
+private:
+    void handOutEveryNodeFrom (std::uint32_t first) noexcept;
+
+    const NodeList nodes;
+    std::vector<std::uint32_t> stepping; // indices into nodes, ascending; capacity nodes.size()
+
+    bool askEveryNode = true; // the next pass hands out every node
+    std::uint64_t askedDemand = 0; // the demand generation of the last full pass
+
+    // The pass in progress.
+    bool everyNode = false, switched = false;
+    std::uint64_t passDemand = 0;
+    std::uint32_t cursor = 0; // next index into nodes (every node) or into stepping
+    std::uint32_t kept = 0; // entries of stepping written by this pass
+    std::uint32_t current = 0, following = 0; // index of the node handed out, and the one after it
+};
+
+} // namespace kalvo
