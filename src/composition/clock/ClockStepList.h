@@ -14,7 +14,7 @@ class CompositionNode;
     changes after. Beside it the list keeps which of those nodes still wanted the
     clock after their last advance (CompositionNode::wantsClockSteps): a step's pass
     hands out only those, except that every node is handed out while the list is new,
-    and from the moment CompositionNode::getClockDemandGeneration() differs from the
+    and from the moment ClockDemand::getGeneration() differs from the
     value of the last full pass, so that a node whose answer may have turned is
     advanced within the step that sees the change.
 
@@ -33,7 +33,7 @@ public:
 
     //==============================================================================
     // A pass, clock thread
-    /** Starts a step's pass; demand is CompositionNode::getClockDemandGeneration(). */
+    /** Starts a step's pass; demand is ClockDemand::getGeneration(). */
     void beginPass (std::uint64_t demand) noexcept;
     /** The next node to advance, or null at the end of the pass. */
     CompositionNode* next (std::uint64_t demand) noexcept;
