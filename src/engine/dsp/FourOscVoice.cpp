@@ -280,9 +280,13 @@ bool FourOscVoice::renderOscillators (const Settings& settings, float* mix, int 
     return anyOscillator;
 }
 
-bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int numVoices, const Settings& settings,
-                                                 float* interleaved, int numSamples) noexcept
+bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int numSets, const Settings& settings,
+                                                 float* const* interleaved, int numSamples) noexcept
 {
+    constexpr int lanes = PolyBlepOscillator::numLanes;
+    jassert (numSets == 1 || numSets == 2);
+    const int numVoices = numSets * lanes;
+
     // Oscillator i of every voice at once: the settings that choose what sounds are the group's.
     for (int v = 0; v < numVoices; ++v)
     {
@@ -295,13 +299,13 @@ bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int
     for (int i = 0; i < numOscillators; ++i)
     {
         const auto& o = settings.oscillators[(size_t) i];
-        PolyBlepOscillator* lanes[PolyBlepOscillator::numLanes] {};
-        double hz[PolyBlepOscillator::numLanes] {};
+        PolyBlepOscillator* oscillatorsOf[maxGroupVoices] {};
+        double hz[maxGroupVoices] {};
 
         for (int v = 0; v < numVoices; ++v)
         {
-            lanes[v] = &group[v]->oscillators[(size_t) i];
-            lanes[v]->setShape (o.waveShape);
+            oscillatorsOf[v] = &group[v]->oscillators[(size_t) i];
+            oscillatorsOf[v]->setShape (o.waveShape);
         }
 
         if (o.waveShape == PolyBlepOscillator::off || (o.gainStart <= 0.0f && o.gainEnd <= 0.0f))
@@ -312,9 +316,10 @@ bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int
         for (int v = 0; v < numVoices; ++v)
             hz[v] = group[v]->oscillatorHz (i, group[v]->bendOf (settings), o.semitoneOffset);
 
-        PolyBlepOscillator::renderAddingInterleaved (lanes, numVoices, hz, o.pulseWidth, o.gainStart,
-                                                     (o.gainEnd - o.gainStart) / (float) numSamples, interleaved,
-                                                     numSamples);
+        const PolyBlepOscillator::LaneSet first { oscillatorsOf, lanes, hz, interleaved[0] },
+            second { oscillatorsOf + lanes, lanes, hz + lanes, numSets > 1 ? interleaved[1] : nullptr };
+        PolyBlepOscillator::renderAddingInterleaved (first, numSets > 1 ? &second : nullptr, o.pulseWidth, o.gainStart,
+                                                     (o.gainEnd - o.gainStart) / (float) numSamples, numSamples);
     }
 
     return anyOscillator;
@@ -429,20 +434,20 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
     for (int v = 0; v < numVoices; ++v)
         jassert (group[v]->canRenderInGroup());
 
-    // Oscillators render sample-parallel: across voices only when every lane has one.
+    // Oscillators render sample-parallel: across voices only when every lane has one, and
+    // both halves in one pass when both are full.
     bool anyOscillator = false;
+    const int fullHalves = numVoices / lanes;
+    float* mixOf[halves] { mix[0], mix[1] };
 
     for (int h = 0; h < numHalves; ++h)
-    {
         std::fill_n (mix[h], numSamples * lanes, 0.0f);
 
-        if (voicesIn (h) == lanes)
-        {
-            anyOscillator =
-                renderOscillatorsInterleaved (group + h * lanes, lanes, settings, mix[h], numSamples) || anyOscillator;
-            continue;
-        }
+    if (fullHalves > 0)
+        anyOscillator = renderOscillatorsInterleaved (group, fullHalves, settings, mixOf, numSamples);
 
+    for (int h = fullHalves; h < numHalves; ++h)
+    {
         for (int l = 0; l < voicesIn (h); ++l)
         {
             float own[maxSubBlockSamples] = {};

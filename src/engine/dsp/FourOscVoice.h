@@ -98,9 +98,10 @@ public:
 private:
     /** Sets the envelopes' parameters and adds the oscillators into mix; whether any sounds. */
     bool renderOscillators (const Settings&, float* mix, int numSamples) noexcept;
-    /** renderOscillators for a group, each voice's oscillators adding into its lane of interleaved frames. */
-    static bool renderOscillatorsInterleaved (FourOscVoice* const* group, int numVoices, const Settings&,
-                                              float* interleaved, int numSamples) noexcept;
+    /** renderOscillators for one or two full sets of four voices, each voice's oscillators adding
+        into its lane of its set's interleaved frames. */
+    static bool renderOscillatorsInterleaved (FourOscVoice* const* group, int numSets, const Settings&,
+                                              float* const* interleaved, int numSamples) noexcept;
     double oscillatorHz (int index, float bend, float semitoneOffset) noexcept
     {
         return pitchToHz[(size_t) index].get ((double) note + bend + semitoneOffset);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/SideBySide.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -60,6 +62,20 @@ public:
                                          const double* frequenciesHz, float pulseWidth, float gainStart, float gainStep,
                                          float* interleaved, int numSamples) noexcept;
 
+    /** Oscillators of one shape, one in each lane of interleaved frames. */
+    struct LaneSet
+    {
+        PolyBlepOscillator* const* oscillators = nullptr;
+        int numOscillators = 0; // 1..numLanes
+        const double* frequenciesHz = nullptr;
+        float* interleaved = nullptr;
+    };
+
+    /** renderAddingInterleaved for one set of lanes or two at once (all of one shape), each
+        into its own frames; every oscillator adds the very samples it adds on its own. */
+    static void renderAddingInterleaved (const LaneSet& first, const LaneSet* second, float pulseWidth, float gainStart,
+                                         float gainStep, int numSamples) noexcept;
+
 private:
     double sampleRate = 44100.0;
     double phase = 0.0;
@@ -84,6 +100,14 @@ private:
         return inverseOfDt;
     }
     void updateRotation (double dt) noexcept;
+
+    /** renderAdding's sine rotation for a set of lanes, stepped a frame at a time. */
+    struct SineLanes;
+    static void renderSinesInterleaved (const LaneSet& first, const LaneSet* second, float gainStart, float gainStep,
+                                        int numSamples) noexcept;
+    /** The other shapes for one set of lanes. */
+    static void renderSetInterleaved (const LaneSet&, float pulseWidth, float gainStart, float gainStep,
+                                      int numSamples) noexcept;
 };
 
 namespace polyblep
@@ -471,6 +495,38 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
                                                          const double* frequenciesHz, float pulseWidth, float gainStart,
                                                          float gainStep, float* interleaved, int numSamples) noexcept
 {
+    renderAddingInterleaved ({ lanes, numOscillators, frequenciesHz, interleaved }, nullptr, pulseWidth, gainStart,
+                             gainStep, numSamples);
+}
+
+inline void PolyBlepOscillator::renderAddingInterleaved (const LaneSet& first, const LaneSet* second, float pulseWidth,
+                                                         float gainStart, float gainStep, int numSamples) noexcept
+{
+    const int shape = first.oscillators[0]->shape;
+
+    for (const auto* set : { &first, second })
+        if (set != nullptr)
+            for (int i = 0; i < set->numOscillators; ++i)
+                jassert (set->oscillators[i]->shape == shape);
+
+    if (shape == sine)
+    {
+        renderSinesInterleaved (first, second, gainStart, gainStep, numSamples);
+        return;
+    }
+
+    for (const auto* set : { &first, second })
+        if (set != nullptr)
+            renderSetInterleaved (*set, pulseWidth, gainStart, gainStep, numSamples);
+}
+
+inline void PolyBlepOscillator::renderSetInterleaved (const LaneSet& set, float pulseWidth, float gainStart,
+                                                      float gainStep, int numSamples) noexcept
+{
+    const auto* const lanes = set.oscillators;
+    const int numOscillators = set.numOscillators;
+    const auto* const frequenciesHz = set.frequenciesHz;
+    float* const interleaved = set.interleaved;
     jassert (numOscillators >= 1 && numOscillators <= numLanes);
     const int shape = lanes[0]->shape;
     // Lanes past numOscillators run at a standstill from phase 0; what they add is never read.
@@ -479,7 +535,6 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
 
     for (int i = 0; i < numOscillators; ++i)
     {
-        jassert (lanes[i]->shape == shape);
         dt[i] = lanes[i]->stepOf (frequenciesHz[i]);
         dtf[i] = (float) dt[i];
         invDtf[i] = lanes[i]->inverseOf (dt[i]);
@@ -523,76 +578,6 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
 
     if (polyblep::withSteppedWave (shape, pulseWidth, dtq, invDt, run))
         return;
-
-    if (shape == sine)
-    {
-        // renderAdding's rotation, lane by lane; idle lanes turn a zero vector.
-        constexpr auto twoPi = juce::MathConstants<double>::twoPi;
-        double stepCos[numLanes] {}, stepSin[numLanes] {}, sinNow[numLanes] {}, cosNow[numLanes] {}, t[numLanes] {};
-
-        for (int i = 0; i < numOscillators; ++i)
-        {
-            auto& o = *lanes[i];
-            o.updateRotation (dt[i]);
-            stepCos[i] = o.rotationCos;
-            stepSin[i] = o.rotationSin;
-            sinNow[i] = std::sin (twoPi * o.phase);
-            cosNow[i] = std::cos (twoPi * o.phase);
-            t[i] = o.phase;
-        }
-
-        float gain = gainStart;
-#if defined(__SSE2__)
-        // The same in two pairs of double lanes, kept in registers.
-        const auto cosA = _mm_loadu_pd (stepCos), cosB = _mm_loadu_pd (stepCos + 2), sinA = _mm_loadu_pd (stepSin),
-                   sinB = _mm_loadu_pd (stepSin + 2), dtA = _mm_loadu_pd (dt), dtB = _mm_loadu_pd (dt + 2),
-                   one = _mm_set1_pd (1.0);
-        auto sa = _mm_loadu_pd (sinNow), sb = _mm_loadu_pd (sinNow + 2), ca = _mm_loadu_pd (cosNow),
-             cb = _mm_loadu_pd (cosNow + 2), ta = _mm_loadu_pd (t), tb = _mm_loadu_pd (t + 2);
-
-        for (int s = 0; s < numSamples; ++s)
-        {
-            gain += gainStep;
-            float* frame = interleaved + s * numLanes;
-            const auto sines = _mm_movelh_ps (_mm_cvtpd_ps (sa), _mm_cvtpd_ps (sb));
-            _mm_storeu_ps (frame, _mm_add_ps (_mm_loadu_ps (frame), _mm_mul_ps (_mm_set1_ps (gain), sines)));
-            const auto nextA = _mm_add_pd (_mm_mul_pd (sa, cosA), _mm_mul_pd (ca, sinA)),
-                       nextB = _mm_add_pd (_mm_mul_pd (sb, cosB), _mm_mul_pd (cb, sinB));
-            ca = _mm_sub_pd (_mm_mul_pd (ca, cosA), _mm_mul_pd (sa, sinA));
-            cb = _mm_sub_pd (_mm_mul_pd (cb, cosB), _mm_mul_pd (sb, sinB));
-            sa = nextA;
-            sb = nextB;
-            ta = _mm_add_pd (ta, dtA);
-            tb = _mm_add_pd (tb, dtB);
-            ta = _mm_sub_pd (ta, _mm_and_pd (_mm_cmpge_pd (ta, one), one));
-            tb = _mm_sub_pd (tb, _mm_and_pd (_mm_cmpge_pd (tb, one), one));
-        }
-
-        _mm_storeu_pd (t, ta);
-        _mm_storeu_pd (t + 2, tb);
-#else
-        for (int s = 0; s < numSamples; ++s)
-        {
-            gain += gainStep;
-            float* frame = interleaved + s * numLanes;
-
-            for (int i = 0; i < numLanes; ++i)
-            {
-                frame[i] += gain * (float) sinNow[i];
-                const auto nextSin = sinNow[i] * stepCos[i] + cosNow[i] * stepSin[i];
-                cosNow[i] = cosNow[i] * stepCos[i] - sinNow[i] * stepSin[i];
-                sinNow[i] = nextSin;
-                t[i] += dt[i];
-                t[i] = t[i] >= 1.0 ? t[i] - 1.0 : t[i];
-            }
-        }
-#endif
-
-        for (int i = 0; i < numOscillators; ++i)
-            lanes[i]->phase = t[i];
-
-        return;
-    }
 
     if (shape == off)
         return;
@@ -661,6 +646,135 @@ inline void PolyBlepOscillator::renderAddingInterleaved (PolyBlepOscillator* con
             interleaved[s * numLanes + i] += gain * lanes[i]->renderSample (frequenciesHz[i], pulseWidth);
         }
     }
+}
+
+
+struct PolyBlepOscillator::SineLanes
+{
+    SineLanes (const LaneSet& lanes, float gainStart, float step) noexcept
+        : set (lanes), gain (gainStart), gainStep (step)
+    {
+        // Idle lanes turn a zero vector.
+        constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+        double dt[numLanes] {}, stepCos[numLanes] {}, stepSin[numLanes] {}, sinNow[numLanes] {}, cosNow[numLanes] {},
+            t[numLanes] {};
+
+        for (int i = 0; i < set.numOscillators; ++i)
+        {
+            auto& o = *set.oscillators[i];
+            dt[i] = o.stepOf (set.frequenciesHz[i]);
+            o.updateRotation (dt[i]);
+            stepCos[i] = o.rotationCos;
+            stepSin[i] = o.rotationSin;
+            sinNow[i] = std::sin (twoPi * o.phase);
+            cosNow[i] = std::cos (twoPi * o.phase);
+            t[i] = o.phase;
+        }
+
+#if defined(__SSE2__)
+        const auto halves = [] (const double* lanes, __m128d& low, __m128d& high)
+        {
+            low = _mm_loadu_pd (lanes);
+            high = _mm_loadu_pd (lanes + 2);
+        };
+
+        halves (stepCos, cosA, cosB);
+        halves (stepSin, sinA, sinB);
+        halves (dt, dtA, dtB);
+        halves (sinNow, sa, sb);
+        halves (cosNow, ca, cb);
+        halves (t, ta, tb);
+#else
+        for (int i = 0; i < numLanes; ++i)
+        {
+            this->dt[i] = dt[i];
+            this->stepCos[i] = stepCos[i];
+            this->stepSin[i] = stepSin[i];
+            this->sinNow[i] = sinNow[i];
+            this->cosNow[i] = cosNow[i];
+            this->t[i] = t[i];
+        }
+#endif
+    }
+
+    /** Adds frame s and turns every lane on by one sample. */
+    void addFrame (int s) noexcept
+    {
+        gain += gainStep;
+        float* frame = set.interleaved + s * numLanes;
+#if defined(__SSE2__)
+        const auto one = _mm_set1_pd (1.0);
+        const auto sines = _mm_movelh_ps (_mm_cvtpd_ps (sa), _mm_cvtpd_ps (sb));
+        _mm_storeu_ps (frame, _mm_add_ps (_mm_loadu_ps (frame), _mm_mul_ps (_mm_set1_ps (gain), sines)));
+        const auto nextA = _mm_add_pd (_mm_mul_pd (sa, cosA), _mm_mul_pd (ca, sinA)),
+                   nextB = _mm_add_pd (_mm_mul_pd (sb, cosB), _mm_mul_pd (cb, sinB));
+        ca = _mm_sub_pd (_mm_mul_pd (ca, cosA), _mm_mul_pd (sa, sinA));
+        cb = _mm_sub_pd (_mm_mul_pd (cb, cosB), _mm_mul_pd (sb, sinB));
+        sa = nextA;
+        sb = nextB;
+        ta = _mm_add_pd (ta, dtA);
+        tb = _mm_add_pd (tb, dtB);
+        const auto wrapA = _mm_cmpge_pd (ta, one), wrapB = _mm_cmpge_pd (tb, one);
+
+        // A lane wraps once in many samples: the turn taken off only then keeps the phase's
+        // chain short (taking off zero would change nothing).
+        if (_mm_movemask_pd (_mm_or_pd (wrapA, wrapB)) != 0)
+        {
+            ta = _mm_sub_pd (ta, _mm_and_pd (wrapA, one));
+            tb = _mm_sub_pd (tb, _mm_and_pd (wrapB, one));
+        }
+#else
+        for (int i = 0; i < numLanes; ++i)
+        {
+            frame[i] += gain * (float) sinNow[i];
+            const auto nextSin = sinNow[i] * stepCos[i] + cosNow[i] * stepSin[i];
+            cosNow[i] = cosNow[i] * stepCos[i] - sinNow[i] * stepSin[i];
+            sinNow[i] = nextSin;
+            t[i] += dt[i];
+            t[i] = t[i] >= 1.0 ? t[i] - 1.0 : t[i];
+        }
+#endif
+    }
+
+    /** Gives each oscillator its phase. */
+    void store() const noexcept
+    {
+#if defined(__SSE2__)
+        double t[numLanes];
+        _mm_storeu_pd (t, ta);
+        _mm_storeu_pd (t + 2, tb);
+#endif
+        for (int i = 0; i < set.numOscillators; ++i)
+            set.oscillators[i]->phase = t[i];
+    }
+
+    const LaneSet& set;
+    float gain, gainStep;
+#if defined(__SSE2__)
+    // Lanes 0 and 1 in the A vectors, 2 and 3 in the B vectors.
+    __m128d cosA, cosB, sinA, sinB, dtA, dtB, sa, sb, ca, cb, ta, tb;
+#else
+    double dt[numLanes], stepCos[numLanes], stepSin[numLanes], sinNow[numLanes], cosNow[numLanes], t[numLanes];
+#endif
+};
+
+inline void PolyBlepOscillator::renderSinesInterleaved (const LaneSet& first, const LaneSet* second, float gainStart,
+                                                        float gainStep, int numSamples) noexcept
+{
+    // renderAdding's rotation, lane by lane; two sets' rotations in one loop.
+    SineLanes a (first, gainStart, gainStep);
+
+    if (second == nullptr)
+    {
+        sidebyside::forEachFrame (a, nullptr, numSamples, [] (SineLanes& lanes, int s) { lanes.addFrame (s); });
+        a.store();
+        return;
+    }
+
+    SineLanes b (*second, gainStart, gainStep);
+    sidebyside::forEachFrame (a, &b, numSamples, [] (SineLanes& lanes, int s) { lanes.addFrame (s); });
+    a.store();
+    b.store();
 }
 
 } // namespace kalvo::engine

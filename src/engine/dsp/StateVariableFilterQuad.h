@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/SideBySide.h"
 #include "engine/dsp/StateVariableFilter.h"
 
 #if defined(__SSE2__)
@@ -64,14 +65,9 @@ public:
                   float* interleaved, int numFrames) noexcept
     {
 #if defined(__SSE2__)
-        const auto c = vectorsOf (coefficients);
-        auto ic1 = _mm_loadu_ps (state1), ic2 = _mm_loadu_ps (state2);
-
-        for (int s = 0; s < numFrames; ++s)
-            tick (type, bandPassUnitGain, c, ic1, ic2, interleaved + s * numLanes);
-
-        _mm_storeu_ps (state1, ic1);
-        _mm_storeu_ps (state2, ic2);
+        auto running = start (coefficients, interleaved);
+        sidebyside::forEachFrame (running, nullptr, numFrames, Ticks { type, bandPassUnitGain });
+        stop (running);
 #else
         for (int i = 0; i < numLanes; ++i)
         {
@@ -97,22 +93,11 @@ public:
                              float* interleavedB, int numFrames) noexcept
     {
 #if defined(__SSE2__)
-        const auto a = vectorsOf (coefficientsA), b = vectorsOf (coefficientsB);
-        auto& first = quads[0];
-        auto& second = quads[1];
-        auto a1 = _mm_loadu_ps (first.state1), a2 = _mm_loadu_ps (first.state2), b1 = _mm_loadu_ps (second.state1),
-             b2 = _mm_loadu_ps (second.state2);
-
-        for (int s = 0; s < numFrames; ++s)
-        {
-            tick (type, bandPassUnitGain, a, a1, a2, interleavedA + s * numLanes);
-            tick (type, bandPassUnitGain, b, b1, b2, interleavedB + s * numLanes);
-        }
-
-        _mm_storeu_ps (first.state1, a1);
-        _mm_storeu_ps (first.state2, a2);
-        _mm_storeu_ps (second.state1, b1);
-        _mm_storeu_ps (second.state2, b2);
+        auto a = quads[0].start (coefficientsA, interleavedA);
+        auto b = quads[1].start (coefficientsB, interleavedB);
+        sidebyside::forEachFrame (a, &b, numFrames, Ticks { type, bandPassUnitGain });
+        quads[0].stop (a);
+        quads[1].stop (b);
 #else
         quads[0].process (type, bandPassUnitGain, coefficientsA, interleavedA, numFrames);
         quads[1].process (type, bandPassUnitGain, coefficientsB, interleavedB, numFrames);
@@ -137,6 +122,37 @@ private:
         return { lane (&StateVariableFilter::Coefficients::g), lane (&StateVariableFilter::Coefficients::k),
                  lane (&StateVariableFilter::Coefficients::a1) };
     }
+
+    // A quad's coefficients and state in registers while it runs over its frames.
+    struct Running
+    {
+        Vectors c;
+        __m128 ic1, ic2;
+        float* frames;
+    };
+
+    Running start (const StateVariableFilter::Coefficients* coefficients, float* interleaved) const noexcept
+    {
+        return { vectorsOf (coefficients), _mm_loadu_ps (state1), _mm_loadu_ps (state2), interleaved };
+    }
+
+    void stop (const Running& running) noexcept
+    {
+        _mm_storeu_ps (state1, running.ic1);
+        _mm_storeu_ps (state2, running.ic2);
+    }
+
+    // Steps a quad by one frame.
+    struct Ticks
+    {
+        int type;
+        bool bandPassUnitGain;
+
+        void operator() (Running& r, int s) const noexcept
+        {
+            tick (type, bandPassUnitGain, r.c, r.ic1, r.ic2, r.frames + s * numLanes);
+        }
+    };
 
     // One frame of StateVariableFilter::processSample in every lane, in place.
     static void tick (int type, bool bandPassUnitGain, const Vectors& c, __m128& ic1, __m128& ic2,

@@ -415,14 +415,24 @@ void FourOscPlugin::renderVoiceSubBlock (int n) noexcept
     if (grouped > 0)
         renderGroup (group, groupIndices, grouped, groupOutputs, n);
 
-    std::fill (mixBuffer, mixBuffer + n, 0.0f);
+    // One pass over the samples, four at a time, each sum taking the lines in voice order.
+    constexpr int chunk = 4;
+    static_assert (FourOscVoice::maxSubBlockSamples % chunk == 0);
 
-    for (int i = 0; i < sounding; ++i)
+    for (int from = 0; from < n; from += chunk)
     {
-        const auto* line = voiceLines[(size_t) soundingVoices[i]];
+        float sums[chunk] {};
 
-        for (int s = 0; s < n; ++s)
-            mixBuffer[s] += line[s];
+        for (int i = 0; i < sounding; ++i)
+        {
+            const auto* line = voiceLines[(size_t) soundingVoices[i]] + from;
+
+            for (int k = 0; k < chunk; ++k)
+                sums[k] += line[k];
+        }
+
+        for (int k = 0; k < chunk && from + k < n; ++k)
+            mixBuffer[from + k] = sums[k];
     }
 }
 
