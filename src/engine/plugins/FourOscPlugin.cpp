@@ -431,8 +431,10 @@ void FourOscPlugin::renderVoiceSubBlock (int n) noexcept
                 sums[k] += line[k];
         }
 
-        for (int k = 0; k < chunk && from + k < n; ++k)
-            mixBuffer[from + k] = sums[k];
+        if (from + chunk <= n)
+            std::copy (sums, sums + chunk, mixBuffer + from);
+        else
+            std::copy (sums, sums + (n - from), mixBuffer + from);
     }
 }
 
