@@ -18,6 +18,9 @@ constexpr size_t reservedLanes = 16;
 // Nodes advanced under one hold of the lane lock: the message thread waits at most this many
 // advances, and the lock is not taken and given back for every node.
 constexpr size_t nodesPerLockHold = 16;
+// From this many nodes on a lane on, a step prefetches the nodes ahead of the one it advances;
+// a smaller lane stays in a core's cache, where the prefetch only costs.
+constexpr size_t prefetchFromLaneNodes = 384;
 
 juce::int64 monotonicMilliseconds()
 {
@@ -452,7 +455,7 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBea
                 if (allLive || std::find (lane.nodes.begin(), lane.nodes.end(), node) != lane.nodes.end())
                 {
                     // Only while every node of the snapshot is live may the ones ahead be touched.
-                    if (allLive)
+                    if (allLive && list.getNodes().size() >= prefetchFromLaneNodes)
                         prefetchNodesAhead (list);
 
                     node->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);

@@ -499,6 +499,16 @@ TEST_F (ClockFixture, OnlyTheLiveNodesAStepHandsOutNextArePrefetched)
         clock.assignNodeToLane (node, 0);
     }
 
+    // Idle nodes that make the lane too long for a core's cache, where the clock prefetches.
+    std::vector<std::unique_ptr<TestNode>> padding;
+
+    while (padding.size() < 1024)
+    {
+        padding.push_back (std::make_unique<TestNode>());
+        padding.back()->wantsSteps = false;
+        clock.assignNodeToLane (padding.back().get(), 0);
+    }
+
     idle.wantsSteps = false;
     clock.start();
     elapse (1); // every node is handed out once: idle answers no
