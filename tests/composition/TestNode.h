@@ -25,11 +25,18 @@ public:
     void reset() override { ++resetCount; }
     bool wantsClockSteps() const noexcept override { return wantsSteps; }
 
+    void prefetchForClockStep (ClockPrefetch what) const noexcept override
+    {
+        if (onPrefetch)
+            onPrefetch (what);
+    }
+
     int advanceCount = 0;
     int resetCount = 0;
     double advancedBeats = 0.0;
     bool wantsSteps = true;
     std::function<void (double)> onAdvance;
+    std::function<void (ClockPrefetch)> onPrefetch;
 };
 
 } // namespace kalvo::test

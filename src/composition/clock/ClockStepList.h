@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,18 @@ public:
     void keep (bool wantsSteps) noexcept;
     /** After next() returned null. */
     void endPass (std::uint64_t demand) noexcept;
+    /** The node next() would hand out ahead calls from now (1: the next call) if the demand
+        stays as it is; null past the end. Only a guess, for prefetching. */
+    CompositionNode* peek (std::uint32_t ahead) const noexcept
+    {
+        const auto at = (std::size_t) cursor + ahead - 1;
+
+        if (everyNode)
+            return at < nodes.size() ? nodes[at] : nullptr;
+
+        // Entries from the cursor on are still those of the last pass: keep() writes below it.
+        return at < stepping.size() ? nodes[stepping[at]] : nullptr;
+    }
     /** A pass the clock broke off: the next one hands out every node. */
     void abandonPass() noexcept { askEveryNode = true; }
 

@@ -1,5 +1,7 @@
 #include "composition/clock/PolyrhythmClock.h"
 
+#include "base/CachePrefetch.h"
+
 #include "composition/nodes/ClockDemand.h"
 #include "composition/nodes/CompositionNode.h"
 
@@ -16,6 +18,9 @@ constexpr size_t reservedLanes = 16;
 // Nodes advanced under one hold of the lane lock: the message thread waits at most this many
 // advances, and the lock is not taken and given back for every node.
 constexpr size_t nodesPerLockHold = 16;
+// From this many nodes on a lane on, a step prefetches the nodes ahead of the one it advances;
+// a smaller lane stays in a core's cache, where the prefetch only costs.
+constexpr size_t prefetchFromLaneNodes = 384;
 
 juce::int64 monotonicMilliseconds()
 {
@@ -26,6 +31,21 @@ juce::int64 monotonicMilliseconds()
 double wrapPhase (double a) noexcept { return a - std::floor (a); }
 
 double secondsAtBeat (double beat, double bpm) noexcept { return bpm > 0.0 ? std::max (beat, 0.0) * 60.0 / bpm : 0.0; }
+
+// Hundreds of nodes do not fit the cache together, and a node's advance follows pointers the
+// hardware cannot guess: the nodes ahead are asked for in stages, the line of a node three
+// ahead first, its members when it is two ahead, what they point at just before its turn.
+void prefetchNodesAhead (const ClockStepList& list) noexcept
+{
+    if (auto* third = list.peek (3))
+        cacheprefetch::prefetchLine (third);
+
+    if (auto* second = list.peek (2))
+        second->prefetchForClockStep (CompositionNode::ClockPrefetch::members);
+
+    if (auto* first = list.peek (1))
+        first->prefetchForClockStep (CompositionNode::ClockPrefetch::referenced);
+}
 }
 
 PolyrhythmClock::PolyrhythmClock (double initialBpm)
@@ -430,10 +450,14 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBea
                 // change of a lane makes it a new snapshot, and this step holds the old one (so its
                 // address is not reused): while the lane still has this snapshot, all its nodes are live.
                 const auto& lane = lanes[laneIndex];
+                const auto allLive = lane.snapshot == work.nodes;
 
-                if (lane.snapshot == work.nodes
-                    || std::find (lane.nodes.begin(), lane.nodes.end(), node) != lane.nodes.end())
+                if (allLive || std::find (lane.nodes.begin(), lane.nodes.end(), node) != lane.nodes.end())
                 {
+                    // Only while every node of the snapshot is live may the ones ahead be touched.
+                    if (allLive && list.getNodes().size() >= prefetchFromLaneNodes)
+                        prefetchNodesAhead (list);
+
                     node->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);
                     list.keep (node->wantsClockSteps());
                 }

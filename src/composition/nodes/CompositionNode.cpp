@@ -137,6 +137,8 @@ void CompositionNode::advanceInClockStep (double beats, double endBeat, double l
 
 bool CompositionNode::wantsClockSteps() const noexcept { return true; }
 
+void CompositionNode::prefetchForClockStep (ClockPrefetch) const noexcept {}
+
 double CompositionNode::dueBeatBeforeStepEnd (double beatsBeforeEnd) const noexcept
 {
     return stepEndBeat - beatsBeforeEnd / stepLaneRatio;

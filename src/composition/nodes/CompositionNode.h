@@ -156,6 +156,16 @@ public:
         may turn the answer calls ClockDemand::changed()). The clock then leaves the node
         out of its steps. */
     virtual bool wantsClockSteps() const noexcept;
+    /** What prefetchForClockStep asks the cache for: the node's own members that advance()
+        reads, or, once those are in, what they point at. */
+    enum class ClockPrefetch
+    {
+        members,
+        referenced
+    };
+    /** Clock thread, under the graph lock, a node or two before this node's advance: asks
+        the cache for what the advance will read. Changes nothing. */
+    virtual void prefetchForClockStep (ClockPrefetch what) const noexcept;
 
     //==============================================================================
     // Saved form: one "CompositionNode" element. Subclasses call the base first

@@ -114,6 +114,7 @@ public:
     //==============================================================================
     // Playback (clock thread, under the graph lock)
     void advance (double beats) override;
+    void prefetchForClockStep (ClockPrefetch what) const noexcept override;
     void reset() override;
     /** Note-offs for every sounding note; waiting notes are dropped. */
     void flushNotes();

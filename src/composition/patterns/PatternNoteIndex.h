@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CachePrefetch.h"
 #include "composition/patterns/PatternNoteList.h"
 
 #include <cstdint>
@@ -52,6 +53,13 @@ public:
 
         for (auto i = first; i < last; ++i)
             visit (entries[i].noteIndex, entries[i].place);
+    }
+
+    /** Asks the cache for the entry the next window starts at. */
+    void prefetchNextWindow() const noexcept
+    {
+        if (cursor < entries.size())
+            cacheprefetch::prefetchLine (entries.data() + cursor);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "composition/patterns/Pattern.h"
 
+#include "base/CachePrefetch.h"
 #include "composition/patterns/LoopWrapping.h"
 #include "composition/nodes/RandomDraws.h"
 
@@ -49,6 +50,27 @@ void Pattern::advance (double beats)
         if (onLoopEnd)
             onLoopEnd();
     }
+}
+
+void Pattern::prefetchForClockStep (ClockPrefetch what) const noexcept
+{
+    using namespace cacheprefetch;
+
+    if (what == ClockPrefetch::members)
+    {
+        // The members a step reads lie from states to noteIndex, in that order.
+        prefetchLines (&states, &noteIndex + 1);
+        return;
+    }
+
+    const auto& state = getActiveStateData();
+    prefetchLines (&state, &state.laneSettings);
+
+    for (const auto& lane : lanes)
+        if (! lane.activeNotes.empty())
+            prefetchLine (lane.activeNotes.data());
+
+    noteIndex.prefetchNextWindow();
 }
 
 void Pattern::applyPendingCommands()

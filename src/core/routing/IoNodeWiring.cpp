@@ -183,6 +183,29 @@ void IoNodeWiring::sendMidiToNode (CompositionNode* node, const juce::MidiMessag
     }
 }
 
+const std::vector<MidiOutputNode*>& IoNodeWiring::getMidiOutputNodes()
+{
+    // Every change of the node list moves the version under the graph lock, except that an
+    // added node is in the list a moment before: the count tells that apart.
+    const auto version = graph.getGraphVersion();
+    const auto& nodes = graph.getNodes();
+
+    if (midiOutputsGathered && version == midiOutputsGraphVersion && nodes.size() == midiOutputsNodeCount)
+        return midiOutputNodes;
+
+    // Grows only when there are more outputs than before.
+    midiOutputNodes.clear();
+
+    for (auto& node : nodes)
+        if (auto* output = node->getType() == NodeType::midiOutput ? kindCast<MidiOutputNode> (node.get()) : nullptr)
+            midiOutputNodes.push_back (output);
+
+    midiOutputsGraphVersion = version;
+    midiOutputsNodeCount = nodes.size();
+    midiOutputsGathered = true;
+    return midiOutputNodes;
+}
+
 void IoNodeWiring::sendTransportToMidiOutputs (bool playing, double beat)
 {
     const juce::ScopedLock sl (graph.getGraphLock());
@@ -190,11 +213,9 @@ void IoNodeWiring::sendTransportToMidiOutputs (bool playing, double beat)
     size_t numClocking = 0;
     const auto devicesAllowed = ! deviceClockHeld.load();
 
-    for (auto& node : graph.getNodes())
+    for (auto* output : getMidiOutputNodes())
     {
-        auto* output = node->getType() == NodeType::midiOutput ? kindCast<MidiOutputNode> (node.get()) : nullptr;
-
-        if (output == nullptr || ! output->getSendClock())
+        if (! output->getSendClock())
             continue;
 
         const auto identifier = output->getDeviceIdentifier();

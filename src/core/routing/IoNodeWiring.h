@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace kalvo
 {
@@ -96,6 +97,9 @@ public:
 
 private:
     void attachOscNode (CompositionNode& node);
+    /** Under the graph lock: the graph's MIDI output nodes in list order, gathered again
+        only when the node list changed. */
+    const std::vector<MidiOutputNode*>& getMidiOutputNodes();
     bool bindAudioInputDevice (AudioInputNode& node, bool reportMissing);
 
     NodeGraph& graph;
@@ -107,6 +111,12 @@ private:
     HostMidiSink hostMidiSink;
     OscEndpoint* oscService = nullptr;
     std::atomic<bool> deviceClockHeld { false };
+
+    // Under the graph lock: what getMidiOutputNodes gathered, and the list it was gathered from.
+    std::vector<MidiOutputNode*> midiOutputNodes;
+    int midiOutputsGraphVersion = 0;
+    size_t midiOutputsNodeCount = 0;
+    bool midiOutputsGathered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IoNodeWiring)
 };

@@ -479,6 +479,54 @@ TEST_F (ClockFixture, NodesThatWantNoStepsAreLeftOutUntilTheDemandMoves)
     }
 }
 
+TEST_F (ClockFixture, OnlyTheLiveNodesAStepHandsOutNextArePrefetched)
+{
+    TestNode a, b, idle, c;
+    auto removed = std::make_unique<TestNode>();
+    juce::StringArray events;
+
+    const std::vector<std::pair<TestNode*, const char*>> named = {
+        { &a, "a" }, { &b, "b" }, { &idle, "idle" }, { &c, "c" }, { removed.get(), "removed" }
+    };
+
+    for (auto [node, name] : named)
+    {
+        node->onAdvance = [&events, name] (double) { events.add (juce::String (name) + " advances"); };
+        node->onPrefetch = [&events, name] (CompositionNode::ClockPrefetch what) {
+            events.add (juce::String (name)
+                        + (what == CompositionNode::ClockPrefetch::members ? " members" : " referenced"));
+        };
+        clock.assignNodeToLane (node, 0);
+    }
+
+    // Idle nodes that make the lane too long for a core's cache, where the clock prefetches.
+    std::vector<std::unique_ptr<TestNode>> padding;
+
+    while (padding.size() < 1024)
+    {
+        padding.push_back (std::make_unique<TestNode>());
+        padding.back()->wantsSteps = false;
+        clock.assignNodeToLane (padding.back().get(), 0);
+    }
+
+    idle.wantsSteps = false;
+    clock.start();
+    elapse (1); // every node is handed out once: idle answers no
+    events.clear();
+
+    // The idle node is passed over; the one taken off the lane mid-step is not touched again.
+    b.onAdvance = [&] (double)
+    {
+        events.add ("b advances");
+        clock.removeNode (removed.get());
+        removed.reset();
+    };
+    elapse (1);
+
+    EXPECT_EQ (events.joinIntoString (", "),
+               "c members, b referenced, a advances, removed members, c referenced, b advances, c advances");
+}
+
 TEST_F (ClockFixture, ClearLaneNodesEmptiesEveryLane)
 {
     TestNode a, b;

@@ -141,6 +141,42 @@ TEST (KalvoProjectMidiOutput, ClockTicksTwentyFourTimesABeatAndFollowsTheTempo)
     EXPECT_EQ (tail.joinIntoString (","), "start,stop,cc 1 123 0,cc 1 123 0");
 }
 
+TEST (KalvoProjectMidiOutput, ClockFollowsOutputsAddedAndRemovedWhilePlaying)
+{
+    MidiProject m;
+    auto* first = m.addOutput ("out-a");
+    first->setSendClock (true);
+    m.start();
+    m.playFor (500);
+
+    const auto clocksSentTo = [&m] (const char* device)
+    {
+        int clocks = 0;
+
+        for (const auto& s : m.devices.sentTo (device))
+            clocks += s.message.isMidiClock() ? 1 : 0;
+
+        return clocks;
+    };
+
+    // Added while playing: one clocks a device of its own, the other waits behind the first.
+    m.addOutput ("out-b")->setSendClock (true);
+    m.addOutput ("out-a")->setSendClock (true);
+    m.devices.clearSent();
+    m.playFor (500);
+    // A beat at 120 BPM; a clock that joins resumes at the next sixteenth, 6 clocks on.
+    constexpr int beatClocks = 24, joinedClocks = beatClocks - 5;
+    EXPECT_NEAR (clocksSentTo ("out-b"), joinedClocks, 1);
+    EXPECT_NEAR (clocksSentTo ("out-a"), beatClocks, 1);
+
+    // The first goes: the one behind it takes its device's clock over.
+    m.project.removeNode (first);
+    m.devices.clearSent();
+    m.playFor (500);
+    EXPECT_NEAR (clocksSentTo ("out-a"), joinedClocks, 1);
+    EXPECT_NEAR (clocksSentTo ("out-b"), beatClocks, 1);
+}
+
 TEST (KalvoProjectMidiOutput, StoppingAndRemovingSilenceWhatSounds)
 {
     MidiProject m;
