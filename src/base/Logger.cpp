@@ -10,7 +10,6 @@ namespace kalvo
 
 namespace
 {
-constexpr int writerWaitMs = 100;
 constexpr int flushPollLimit = 2000;
 constexpr int stopTimeoutMs = 2000;
 constexpr int retentionGraceSeconds = 60;
@@ -190,11 +189,12 @@ void Logger::log (int level, const char* sourceFile, int line, const juce::Strin
 
     auto formatted = formatLine (level, sourceFile, line, text, juce::Time::getCurrentTime());
 
-    bool queued = false;
+    bool queued = false, first = false;
     {
         std::lock_guard<std::mutex> lock (queueMutex);
         if (pending.size() < (size_t) queueCapacity)
         {
+            first = pending.empty();
             pending.push_back (std::move (formatted));
             ++linesQueued;
             queued = true;
@@ -205,7 +205,8 @@ void Logger::log (int level, const char* sourceFile, int line, const juce::Strin
         }
     }
 
-    if (queued && level >= logWarn)
+    // The writer sleeps until a line is queued: the first of a batch wakes it, as does every warning.
+    if (queued && (first || level >= logWarn))
         notify();
 }
 
@@ -265,7 +266,7 @@ void Logger::run()
         }
 
         writerPass();
-        wait (writerWaitMs);
+        wait (-1);
     }
 }
 

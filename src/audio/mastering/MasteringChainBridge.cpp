@@ -288,12 +288,20 @@ void MasteringChainBridge::processChain (juce::AudioBuffer<float>& buffer, int s
     float* channels[2] = { buffer.getWritePointer (0, startSample),
                            c == 2 ? buffer.getWritePointer (1, startSample) : nullptr };
 
-    for (int s = 0; s < numSamples; ++s)
+    if (gainSmoother.isSmoothing())
     {
-        const auto gain = gainSmoother.getNextValue();
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const auto gain = gainSmoother.getNextValue();
 
+            for (int ch = 0; ch < c; ++ch)
+                channels[ch][s] *= gain;
+        }
+    }
+    else if (const auto gain = gainSmoother.getTargetValue(); gain != 1.0f)
+    {
         for (int ch = 0; ch < c; ++ch)
-            channels[ch][s] *= gain;
+            juce::FloatVectorOperations::multiply (channels[ch], gain, numSamples);
     }
 
     if (! offline)

@@ -1,6 +1,8 @@
 #include "audio/mastering/MasteringEngine.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace kalvo::mastering
 {
@@ -11,6 +13,27 @@ constexpr float inputClamp = 1.0e6f;
 
 float toDb (float magnitude) noexcept { return 20.0f * std::log10 (std::max (1.0e-8f, magnitude)); }
 float dbToGain (float db) noexcept { return std::pow (10.0f, db / 20.0f); }
+
+// What the meters take from a silent block, worked out once rather than per block.
+const float silenceDb = toDb (0.0f);
+
+/** True when every sample of every channel is +0.0 (-0.0 and denormals are not). */
+bool holdsOnlyPositiveZeros (const float* const* channels, int numChannels, int offset, int length) noexcept
+{
+    std::uint32_t bits = 0;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            std::uint32_t b;
+            std::memcpy (&b, channels[ch] + offset + i, sizeof (b));
+            bits |= b;
+        }
+    }
+
+    return bits == 0;
+}
 
 bool anyWidthChanged (const MasteringState& s) noexcept
 {
@@ -165,6 +188,7 @@ void MasteringEngine::reset() noexcept
     for (auto& d : globalDry)
         d.clear();
 
+    silentDrySamples = totalLatency;
     idle = false;
     latencyHold = 0;
 
@@ -205,6 +229,8 @@ void MasteringEngine::process (float* const* channels, int numChannels, int numS
             runIdle (channels, n, offset, length);
             continue;
         }
+
+        silentDrySamples = 0;
 
         auto largestInput = 0.0f;
 
@@ -362,6 +388,16 @@ void MasteringEngine::runIdle (float* const* out, int n, int offset, int length)
         snapshot = {};
     }
 
+    const auto silentInput = holdsOnlyPositiveZeros (out, n, offset, length);
+
+    // Silence in and only silence held: the delay would hand back what the block already holds.
+    if (silentInput && silentDrySamples >= totalLatency)
+    {
+        snapshot.inputPeakDb = std::max (snapshot.inputPeakDb, silenceDb);
+        snapshot.samplePeakDb = std::max (snapshot.samplePeakDb, silenceDb);
+        return;
+    }
+
     auto largestIn = 0.0f, largestOut = 0.0f;
 
     for (int i = 0; i < length; ++i)
@@ -390,6 +426,7 @@ void MasteringEngine::runIdle (float* const* out, int n, int offset, int length)
 
     snapshot.inputPeakDb = std::max (snapshot.inputPeakDb, toDb (largestIn));
     snapshot.samplePeakDb = std::max (snapshot.samplePeakDb, toDb (largestOut));
+    silentDrySamples = silentInput ? std::min (totalLatency, silentDrySamples + length) : 0;
 }
 
 void MasteringEngine::publishSnapshot() noexcept

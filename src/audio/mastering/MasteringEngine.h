@@ -111,6 +111,7 @@ private:
     std::array<int, numReorderableModules> currentOrder {}, pendingOrder {};
     float fadeGain = 1.0f, fadeStep = 0.0f, activeStep = 0.0f;
     int fadeState = 0, latencyHold = 0;
+    int silentDrySamples = 0; // +0.0 samples the dry delays took last in a row, up to its length
 
     LoudnessMeter meter;
     MeterSnapshot snapshot;

@@ -89,7 +89,9 @@ SongController::Impl::~Impl()
     aliveFlag->store (false, std::memory_order_release);
     cancelFlag->store (true, std::memory_order_release);
     stopTimer();
-    workers.removeAllJobs (true, -1);
+
+    if (workers != nullptr)
+        workers->removeAllJobs (true, -1);
 }
 
 void SongController::Impl::notifyChanged()

@@ -15,6 +15,7 @@ namespace kalvo::song
 
 namespace
 {
+constexpr int numBuildWorkers = 2;
 const juce::Identifier requiresAudioProperty ("requiresAudio");
 const juce::Identifier tempoProperty ("tempo");
 const juce::Identifier recordedAudioProperty ("recordedAudio");
@@ -92,7 +93,10 @@ void SongController::Impl::addBuildJob (const SongClip& clip, const SongRecipe& 
     job->native = native;
     job->freeze = freeze;
 
-    workers.addJob (
+    if (workers == nullptr)
+        workers = std::make_unique<juce::ThreadPool> (numBuildWorkers);
+
+    workers->addJob (
         [job]() mutable
         {
             if (job->native != nullptr)
@@ -117,7 +121,9 @@ void SongController::Impl::addBuildJob (const SongClip& clip, const SongRecipe& 
 void SongController::Impl::cancelBuilds()
 {
     cancelFlag->store (true, std::memory_order_release);
-    workers.removeAllJobs (true, -1);
+
+    if (workers != nullptr)
+        workers->removeAllJobs (true, -1);
     ++buildGeneration;
     buildsInFlight.clear();
     // No worker renders any more: the jobs' edits and plug-ins go here, on the message thread.

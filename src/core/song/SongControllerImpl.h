@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 
 namespace kalvo
 {
@@ -119,7 +120,7 @@ struct SongController::Impl : private juce::Timer
     bool buildsDeferred = false;
     std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
     std::shared_ptr<std::atomic<bool>> cancelFlag = std::make_shared<std::atomic<bool>> (false);
-    juce::ThreadPool workers { 2 };
+    std::unique_ptr<juce::ThreadPool> workers; // made on the first build: idle pool threads wake twice a second
     juce::uint64 buildGeneration = 1;
     juce::uint64 scheduleGeneration = 1;
     double updateDeadlineMs = 0.0;

@@ -118,21 +118,39 @@ bool UiFrameClock::isShowing (const juce::Component& component)
 bool UiFrameClock::Pump::isMinimised (juce::ComponentPeer& peer)
 {
     if (! ticking)
-        return peer.isMinimised();
+        return askMinimised (peer);
 
-    for (const auto& [known, minimised] : minimisedThisTick)
-        if (known == &peer)
-            return minimised;
+    for (const auto& shown : shownWindows)
+        if (shown.peer == &peer)
+            return false;
 
-    const auto minimised = peer.isMinimised();
-    minimisedThisTick.emplace_back (&peer, minimised);
-    return minimised;
+    if (askMinimised (peer))
+        return true;
+
+    shownWindows.push_back ({ &peer, frameNumber });
+    return false;
+}
+
+bool UiFrameClock::Pump::askMinimised (juce::ComponentPeer& peer)
+{
+    return minimisedQuery != nullptr ? minimisedQuery (peer) : peer.isMinimised();
+}
+
+void UiFrameClock::Pump::setMinimisedQuery (std::function<bool (juce::ComponentPeer&)> query)
+{
+    minimisedQuery = std::move (query);
+    shownWindows.clear();
 }
 
 void UiFrameClock::Pump::timerCallback()
 {
     ticking = true;
-    minimisedThisTick.clear();
+    ++frameNumber;
+    // A window deleted meanwhile is only compared by address, and is gone within a few frames.
+    shownWindows.erase (std::remove_if (shownWindows.begin(), shownWindows.end(),
+                                        [this] (const ShownWindow& w)
+                                        { return frameNumber - w.askedAtFrame >= notMinimisedHoldFrames; }),
+                        shownWindows.end());
     const auto n = entries.size();
 
     for (size_t i = 0; i < n && i < entries.size(); ++i)
@@ -150,7 +168,6 @@ void UiFrameClock::Pump::timerCallback()
     }
 
     ticking = false;
-    minimisedThisTick.clear();
 
     if (needsCompaction)
     {

@@ -9,6 +9,7 @@ class ComponentPeer;
 class VBlankAttachment;
 } // namespace juce
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,8 +41,9 @@ public:
         virtual bool wantsFrameTick() = 0;
     };
 
-    /** Component::isShowing, but during a tick each window is asked whether it is
-        minimised (a round trip to the window server) only once for all listeners. */
+    /** Component::isShowing, but during ticks a window found not minimised is asked
+        again (a round trip to the window server) only every few frames; a minimised
+        one is asked at every tick, so frames resume at the first tick after a restore. */
     static bool isShowing (const juce::Component&);
 
     /** The process-wide pump. */
@@ -73,8 +75,13 @@ public:
         int getNumListeners() const noexcept { return (int) entries.size(); }
         /** The stored rate of a listener, 0 when it has none. */
         int getListenerRate (Listener*) const;
-        /** Whether the window is minimised, asked once per tick (every time outside a tick). */
+        /** Whether the window is minimised: during a tick as isShowing says, every time outside a tick. */
         bool isMinimised (juce::ComponentPeer&);
+        /** Replaces the window server's answer (tests); null restores it. */
+        void setMinimisedQuery (std::function<bool (juce::ComponentPeer&)>);
+
+        /** How many frames a window found not minimised is taken as such. */
+        static constexpr int notMinimisedHoldFrames = 6;
 
     private:
         Pump() = default;
@@ -98,7 +105,17 @@ public:
         static constexpr int watchIntervalMs = 250;
 
         std::vector<Entry> entries;
-        std::vector<std::pair<const juce::ComponentPeer*, bool>> minimisedThisTick;
+        struct ShownWindow
+        {
+            const juce::ComponentPeer* peer = nullptr;
+            int askedAtFrame = 0;
+        };
+
+        bool askMinimised (juce::ComponentPeer&);
+
+        std::vector<ShownWindow> shownWindows; // found not minimised lately
+        std::function<bool (juce::ComponentPeer&)> minimisedQuery;
+        int frameNumber = 0;
         std::unique_ptr<juce::Timer> timer;
         std::unique_ptr<juce::VBlankAttachment> vBlankAttachment;
         double lastVBlankMs = -1.0e9;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace kalvo::mastering;
@@ -195,6 +196,50 @@ TEST (MasteringEngine, BypassGivesTheDelayedInputAndResumingFadesTheChainBackIn)
         ASSERT_EQ (b.getSample (0, i), input.getSample (0, i - latency)) << "dry while the chain refills, " << i;
 
     EXPECT_GT (b.getRMSLevel (0, 40000, 8000), input.getRMSLevel (0, 0, 48000) * 1.8f);
+}
+
+TEST (MasteringEngine, BypassStaysAnExactDelayAcrossSilencesShorterAndLongerThanTheLatency)
+{
+    auto s = initDefaultState();
+    s.globalBypassed = true;
+
+    for (const int channels : { 2, 1 })
+    {
+        auto engine = preparedEngine (s, 0, 64, channels);
+        const auto latency = engine->getLatencySamples();
+        ASSERT_GT (latency, 2);
+
+        // Bursts (one of them holding -0.0) between silences around the latency, in blocks that do not divide them.
+        juce::AudioBuffer<float> input (channels, 0);
+        std::vector<float> samples;
+
+        for (const int gap : { 0, latency / 2, latency - 1, latency, latency + 1, 3 * latency })
+        {
+            samples.insert (samples.end(), (size_t) gap, 0.0f);
+            for (int i = 0; i < 50; ++i)
+                samples.push_back (i == 20 ? -0.0f : 0.01f * (float) (i + 1) * (i % 2 == 0 ? 1.0f : -1.0f));
+        }
+
+        samples.insert (samples.end(), (size_t) (3 * latency), 0.0f);
+        input.setSize (channels, (int) samples.size());
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (size_t i = 0; i < samples.size(); ++i)
+                input.setSample (ch, (int) i, ch == 0 ? samples[i] : -samples[i]);
+
+        auto b = input;
+        run (*engine, b, 48);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                const auto expected = i >= latency ? input.getSample (ch, i - latency) : 0.0f;
+                ASSERT_EQ (std::signbit (b.getSample (ch, i)), std::signbit (expected)) << channels << " " << i;
+                ASSERT_EQ (b.getSample (ch, i), expected) << channels << " " << i;
+            }
+        }
+    }
 }
 
 TEST (MasteringEngine, ANewOrderSilencesTheProcessedPathBrieflyAndTheSameOrderDoesNothing)

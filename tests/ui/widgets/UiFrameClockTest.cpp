@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace kalvo;
 
@@ -173,6 +175,50 @@ TEST_F (FrameClockFixture, ItsShowingCheckAgreesWithTheComponentsOwnInsideAndOut
         EXPECT_EQ (duringTick, expected);
         EXPECT_EQ (UiFrameClock::isShowing (middle), c.onDesktop && c.topVisible);
     }
+}
+
+TEST_F (FrameClockFixture, AShownWindowIsAskedEveryFewFramesAndAMinimisedOneAtEveryFrame)
+{
+    juce::Component top;
+    top.setBounds (0, 0, 60, 40);
+    top.setVisible (true);
+    top.addToDesktop (0);
+    ASSERT_NE (top.getPeer(), nullptr);
+
+    bool minimised = false;
+    int asked = 0;
+    pump.setMinimisedQuery (
+        [&] (juce::ComponentPeer&)
+        {
+            ++asked;
+            return minimised;
+        });
+
+    std::vector<bool> shown;
+    CountingListener listener;
+    listener.onTick = [&] { shown.push_back (UiFrameClock::isShowing (top)); };
+    pump.addListener (&listener, UiFrameClock::frameHz);
+    constexpr auto hold = UiFrameClock::Pump::notMinimisedHoldFrames;
+
+    runFrames (2 * hold);
+    EXPECT_EQ (asked, 2);
+    EXPECT_EQ (std::count (shown.begin(), shown.end(), true), 2 * hold);
+
+    // Minimising is seen within the hold, and from then on the window is asked at every frame.
+    minimised = true;
+    shown.clear();
+    runFrames (hold);
+    EXPECT_FALSE (shown.back());
+    asked = 0;
+    runFrames (3);
+    EXPECT_EQ (asked, 3);
+
+    minimised = false;
+    runFrames (1);
+    EXPECT_TRUE (shown.back()) << "a restored window shows at the next frame";
+
+    pump.removeListener (&listener);
+    pump.setMinimisedQuery (nullptr);
 }
 
 TEST_F (FrameClockFixture, VerticalBlanksRunTheTimersFrameRateWhateverTheDisplaysRate)
