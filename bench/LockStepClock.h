@@ -42,9 +42,9 @@ public:
         const auto step = requested.fetch_add (1, std::memory_order_release) + 1;
         requested.notify_one();
 
-        for (auto seen = done.load (std::memory_order_acquire); seen != step;
-             seen = done.load (std::memory_order_acquire))
-            done.wait (seen, std::memory_order_acquire);
+        // Spins rather than sleeps: a sleeping render would hand its core, and its caches, to other work.
+        while (done.load (std::memory_order_acquire) != step)
+            __builtin_ia32_pause();
 
         return stepSeconds;
     }
@@ -93,7 +93,6 @@ private:
             advance (target);
             stepSeconds = threadCpuSeconds() - t0;
             done.store (handled, std::memory_order_release);
-            done.notify_one();
         }
     }
 
