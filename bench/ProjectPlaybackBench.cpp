@@ -1,20 +1,26 @@
 // A project of N Patterns (32, or the first argument), each into its own FourOsc
 // node, all into the Mixer, played for 20 s at 120 BPM and rendered at 48 kHz in
-// 10 ms blocks. The render drives the clock before each block, so each part is
-// timed on its own, in this thread's CPU time, pinned to one core. Prints the time
-// building the project, one more edit and a load of it take (the three pairs added to
-// time the edit are removed before playing), then the clock's cost
-// per block of notes (between the blocks, and on its own for as long again) and the
-// audio thread's cost per block, each as a fraction of the real time they stand for,
-// and a hash of the rendered samples (a change made for speed alone keeps it).
+// 10 ms blocks. Before each block the clock advances to the block's end on a thread
+// of its own, as the application's clock thread runs it beside the audio thread, and
+// the render waits for it, so every block gets the same notes as with one thread.
+// Each part is timed on its own, in its thread's CPU time, the render pinned to the
+// core it starts on and the clock to another core of the affinity mask, or the fourth
+// argument, or, if the mask has no other, let run on any other core; with "inthread" as the third argument the render steps the clock itself
+// in its own thread, as before, and the clock's caches are the render's. Prints the
+// time building the project, one more edit and a load of it take (the three pairs
+// added to time the edit are removed before playing), then the clock's cost per block
+// of notes (between the blocks, and on its own for as long again) and the audio
+// thread's cost per block, each as a fraction of the real time they stand for, and a
+// hash of the rendered samples (a change made for speed alone keeps it).
 // With "clock" as the third argument only the clock on its own runs (no load, no
 // render): for profiling the clock at sizes whose render would take minutes.
-//   kalvo_projectplayback_bench [patterns [seconds [clock]]]
+//   kalvo_projectplayback_bench [patterns [seconds [thread|inthread|clock [clockCore]]]]
 #include "composition/plugins/MixerNode.h"
 #include "composition/patterns/Pattern.h"
 #include "engine/Renderer.h"
 
 #include "BenchProject.h"
+#include "LockStepClock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +33,8 @@ namespace
 int numVoices = 32;
 double seconds = 20.0;
 bool clockOnly = false;
+bool clockInRenderThread = false;
+int clockCore = -1;
 constexpr double sampleRate = 48000.0;
 constexpr int blockMs = 10;
 constexpr int blockSize = 480;
@@ -61,10 +69,19 @@ int main (int argc, char** argv)
     if (argc > 2)
         seconds = juce::jlimit (1.0, 600.0, std::atof (argv[2]));
     if (argc > 3)
+    {
         clockOnly = juce::String (argv[3]) == "clock";
+        clockInRenderThread = juce::String (argv[3]) == "inthread";
+    }
+
+    cpu_set_t allowedCores;
+    CPU_ZERO (&allowedCores);
+    pthread_getaffinity_np (pthread_self(), sizeof (allowedCores), &allowedCores);
 
     juce::ScopedJuceInitialiser_GUI juce;
     kalvo::bench::pinToCurrentCore();
+    clockCore =
+        argc > 4 ? std::atoi (argv[4]) : kalvo::bench::LockStepClock::otherAllowedCore (allowedCores, sched_getcpu());
 
     kalvo::bench::BenchEngine benchEngine;
     auto& engine = benchEngine.engine;
@@ -183,12 +200,28 @@ int main (int argc, char** argv)
     blockTimes.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
     auto blockStart = nowSeconds();
 
-    // The render drives the clock: before each block, up to the beat the block ends at.
+    // Before each block the clock advances up to the beat the block ends at, on its own
+    // thread unless asked to run in this one.
+    std::unique_ptr<kalvo::bench::LockStepClock> clockThread;
+
+    if (! clockInRenderThread && ! clockOnly)
+        clockThread = std::make_unique<kalvo::bench::LockStepClock> ([&project] (double editSeconds)
+                                                                     { project.advanceClockForRender (editSeconds); },
+                                                                     clockCore, sched_getcpu());
+
     params.beforeBlock = [&] (juce::Range<double> block)
     {
-        const auto t0 = nowSeconds();
-        project.advanceClockForRender (block.getEnd());
-        clockTimes.push_back (nowSeconds() - t0);
+        if (clockThread != nullptr)
+        {
+            clockTimes.push_back (clockThread->advanceTo (block.getEnd()));
+        }
+        else
+        {
+            const auto t0 = nowSeconds();
+            project.advanceClockForRender (block.getEnd());
+            clockTimes.push_back (nowSeconds() - t0);
+        }
+
         blockStart = nowSeconds();
     };
 
@@ -201,6 +234,8 @@ int main (int argc, char** argv)
                                                                   kalvo::bench::hashSamples (renderHash, rendered, n);
                                                                   return true;
                                                               });
+
+    clockThread.reset();
 
     // The clock on its own for as long again, as its own thread runs it in the application
     // (beside the render above, the audio of every block empties its caches).
@@ -225,6 +260,14 @@ int main (int argc, char** argv)
 
     std::printf ("%d Patterns into %d FourOsc nodes into the Mixer, %.0f s at %.0f Hz, %d-sample blocks\n", numVoices,
                  numVoices, seconds, sampleRate, blockSize);
+    if (! clockOnly)
+    {
+        const auto where = clockInRenderThread ? juce::String ("in the render's thread")
+                           : clockCore >= 0    ? "on a thread of its own, core " + juce::String (clockCore)
+                                               : juce::String ("on a thread of its own, on any core but the render's");
+        std::printf ("clock %s\n", where.toRawUTF8());
+    }
+
     printLoad ("clock, per 10 ms of notes (1 ms steps), between blocks", clockTimes, blockMs / 1000.0);
     printLoad ("clock on its own (goal for 512 Patterns: under 0.05)", clockAloneTimes, blockMs / 1000.0);
 

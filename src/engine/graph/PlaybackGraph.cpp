@@ -673,8 +673,16 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
     blockStartBeat = tempoMap.timeToBeats (block.editTime.getStart());
     blockBpm = tempoMap.getBpmAt (block.editTime.getStart());
 
-    for (auto& step : steps)
-        renderTrack (step, block, numSamples, inputs, numInputChannels);
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        if (i + 2 < steps.size())
+            prefetchPluginSteps (steps[i + 2]);
+
+        if (i + 1 < steps.size())
+            prefetchTrack (steps[i + 1]);
+
+        renderTrack (steps[i], block, numSamples, inputs, numInputChannels);
+    }
 
     // This render is their queues' only reader: nothing else drains them meanwhile.
     for (auto& state : leftOutTracks)
@@ -783,6 +791,20 @@ void PlaybackGraph::drainLiveMidi (TrackStep& step, const BlockState& block, int
         });
 
     step.midi.sortByTimestamp();
+}
+
+void PlaybackGraph::prefetchPluginSteps (const TrackStep& step) noexcept
+{
+    for (const auto& ps : step.plugins)
+        __builtin_prefetch (&ps);
+}
+
+void PlaybackGraph::prefetchTrack (const TrackStep& step) noexcept
+{
+    __builtin_prefetch (&step.shared->liveMidi);
+
+    for (const auto& ps : step.plugins)
+        __builtin_prefetch (ps.plugin.get());
 }
 
 void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int numSamples, const float* const* inputs,

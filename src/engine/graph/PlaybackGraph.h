@@ -188,6 +188,10 @@ private:
     void renderTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs,
                       int numInputs) noexcept;
     void drainLiveMidi (TrackStep&, const BlockState&, int numSamples) noexcept;
+    /** Start loading what rendering a track reads first, ahead of it (its own plug-in
+        entries two tracks ahead, what they point to one ahead), rather than miss on each in turn. */
+    static void prefetchPluginSteps (const TrackStep&) noexcept;
+    static void prefetchTrack (const TrackStep&) noexcept;
     PluginStep makePluginStep (Plugin&, const PluginInitialisationInfo&);
     void applyAutomation (PluginStep&, const BlockState&, double startBeat) noexcept;
     void renderPlugin (PluginStep&, PluginRenderContext&, int numSamples) noexcept;
