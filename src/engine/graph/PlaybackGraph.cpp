@@ -7,6 +7,7 @@
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/RackInstance.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "base/CachePrefetch.h"
 #include "base/Logger.h"
 
 #include <cstring>
@@ -796,15 +797,15 @@ void PlaybackGraph::drainLiveMidi (TrackStep& step, const BlockState& block, int
 void PlaybackGraph::prefetchPluginSteps (const TrackStep& step) noexcept
 {
     for (const auto& ps : step.plugins)
-        __builtin_prefetch (&ps);
+        cacheprefetch::prefetchLine (&ps);
 }
 
 void PlaybackGraph::prefetchTrack (const TrackStep& step) noexcept
 {
-    __builtin_prefetch (&step.shared->liveMidi);
+    cacheprefetch::prefetchLine (&step.shared->liveMidi);
 
     for (const auto& ps : step.plugins)
-        __builtin_prefetch (ps.plugin.get());
+        cacheprefetch::prefetchLine (ps.plugin.get());
 }
 
 void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int numSamples, const float* const* inputs,
