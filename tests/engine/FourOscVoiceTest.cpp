@@ -27,15 +27,20 @@ FourOscVoice::Settings settingsFor (int filterType)
     return s;
 }
 
+using Oscillators = decltype (FourOscVoice::Settings::oscillators);
+
 // The shapes settingsFor leaves out, gains ramping in and out.
-FourOscVoice::Settings otherShapes (FourOscVoice::Settings s)
-{
-    s.oscillators[0] = { PolyBlepOscillator::sine, 0.0f, 0.4f, -12.0f, 0.5f };
-    s.oscillators[1] = { PolyBlepOscillator::triangle, 0.3f, 0.1f, 19.0f, 0.5f };
-    s.oscillators[2] = { PolyBlepOscillator::noise, 0.05f, 0.05f, 0.0f, 0.5f };
-    s.oscillators[3] = { PolyBlepOscillator::square, 0.2f, 0.2f, 0.1f, 0.8f };
-    return s;
-}
+const Oscillators otherShapes { { { PolyBlepOscillator::sine, 0.0f, 0.4f, -12.0f, 0.5f },
+                                  { PolyBlepOscillator::triangle, 0.3f, 0.1f, 19.0f, 0.5f },
+                                  { PolyBlepOscillator::noise, 0.05f, 0.05f, 0.0f, 0.5f },
+                                  { PolyBlepOscillator::square, 0.2f, 0.2f, 0.1f, 0.8f } } };
+
+// No stepped wave that sounds (the triangle is silent): a half with idle lanes renders
+// its oscillators side by side as well.
+const Oscillators smoothShapes { { { PolyBlepOscillator::sine, 0.0f, 0.4f, -12.0f, 0.5f },
+                                   { PolyBlepOscillator::sine, 0.3f, 0.1f, 19.0f, 0.5f },
+                                   { PolyBlepOscillator::noise, 0.05f, 0.05f, 0.0f, 0.5f },
+                                   { PolyBlepOscillator::triangle, 0.0f, 0.0f, 0.0f, 0.5f } } };
 }
 
 // Voices rendered side by side give, sample for sample, what each gives on its own,
@@ -52,8 +57,11 @@ TEST (FourOscVoice, GroupRendersEachVoiceAsOnItsOwn)
         {
             for (int numVoices : { 1, 3, 4, 6, maxVoices })
             {
-                // Every shape: odd cases take the other shapes.
-                auto settings = (type + numVoices) % 2 == 0 ? settingsFor (type) : otherShapes (settingsFor (type));
+                // Every shape, and sounds with no stepped wave, by turns.
+                auto settings = settingsFor (type);
+
+                if (const auto shapes = (type + numVoices) % 3; shapes > 0)
+                    settings.oscillators = shapes == 1 ? otherShapes : smoothShapes;
                 settings.channelBendSemitones = bends;
                 settings.ampEnvelope.releaseSeconds = 0.004f;
 

@@ -24,40 +24,57 @@ constexpr int filterUpdateIntervalSamples = 16;
 
 inline double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
 
-/** Adds each lane's mix times its gain (amp level times velocity) into its voice's output,
-    for as many samples as the voice sounded; no mix adds silence. Frames interleave four
-    lanes, as a group's halves do. */
-void addVoicesOut (const float* mix, const float* ampLevels, const float* velocities, float* const* outputs,
-                   const int* samplesOf, int numVoices, int numSamples) noexcept
+constexpr int lanesPerHalf = 4;
+
+/** How many leading samples, in whole runs of four, every one of numVoices lanes sounded. */
+int wholeRunsOf (const int* samplesOf, int numVoices, int numSamples) noexcept
 {
-    constexpr int lanes = 4;
     int whole = numSamples & ~3;
 
     for (int l = 0; l < numVoices; ++l)
         whole = juce::jmin (whole, samplesOf[l] & ~3);
 
-    int s = 0;
+    return whole;
+}
 
 #if defined(__SSE2__)
-    // Four frames at a time, turned into four samples of each lane.
-    const auto velocity = _mm_loadu_ps (velocities);
+/** Adds frames from .. from + 3 of each lane's mix times its gain (amp level times velocity)
+    into its voice's output, turned into four samples of each lane. */
+inline void addFourFramesOut (const float* mix, const float* ampLevels, __m128 velocity, float* const* outputs,
+                              int numVoices, int from) noexcept
+{
+    __m128 rows[lanesPerHalf];
 
-    for (; s < whole; s += 4)
+    for (int i = 0; i < lanesPerHalf; ++i)
     {
-        __m128 rows[lanes];
+        const auto frame = (from + i) * lanesPerHalf;
+        rows[i] = _mm_mul_ps (_mm_loadu_ps (mix + frame), _mm_mul_ps (_mm_loadu_ps (ampLevels + frame), velocity));
+    }
 
-        for (int i = 0; i < lanes; ++i)
-        {
-            const auto frame = (s + i) * lanes;
-            rows[i] = mix != nullptr ? _mm_mul_ps (_mm_loadu_ps (mix + frame),
-                                                   _mm_mul_ps (_mm_loadu_ps (ampLevels + frame), velocity))
-                                     : _mm_setzero_ps();
-        }
+    _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
 
-        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+    for (int l = 0; l < numVoices; ++l)
+        _mm_storeu_ps (outputs[l] + from, _mm_add_ps (_mm_loadu_ps (outputs[l] + from), rows[l]));
+}
+#endif
 
-        for (int l = 0; l < numVoices; ++l)
-            _mm_storeu_ps (outputs[l] + s, _mm_add_ps (_mm_loadu_ps (outputs[l] + s), rows[l]));
+/** Adds each lane's mix times its gain into its voice's output, for as many samples as the
+    voice sounded, from sample `from` (0, or wholeRunsOf when those were added already); no
+    mix adds silence. Frames interleave four lanes, as a group's halves do. */
+void addVoicesOut (const float* mix, const float* ampLevels, const float* velocities, float* const* outputs,
+                   const int* samplesOf, int numVoices, int numSamples, int from = 0) noexcept
+{
+    constexpr int lanes = lanesPerHalf;
+    int s = from;
+
+#if defined(__SSE2__)
+    if (mix != nullptr)
+    {
+        const int whole = wholeRunsOf (samplesOf, numVoices, numSamples);
+        const auto velocity = _mm_loadu_ps (velocities);
+
+        for (; s < whole; s += 4)
+            addFourFramesOut (mix, ampLevels, velocity, outputs, numVoices, s);
     }
 #endif
 
@@ -65,6 +82,17 @@ void addVoicesOut (const float* mix, const float* ampLevels, const float* veloci
         for (int i = s; i < samplesOf[l]; ++i)
             outputs[l][i] += mix != nullptr ? mix[i * lanes + l] * (ampLevels[i * lanes + l] * velocities[l]) : 0.0f;
 }
+}
+
+bool FourOscVoice::soundsSteppedWave (const Settings& settings) noexcept
+{
+    for (const auto& o : settings.oscillators)
+        if ((o.waveShape == PolyBlepOscillator::saw || o.waveShape == PolyBlepOscillator::square
+             || o.waveShape == PolyBlepOscillator::triangle)
+            && ! (o.gainStart <= 0.0f && o.gainEnd <= 0.0f))
+            return true;
+
+    return false;
 }
 
 float FourOscVoice::warpedCutoffOf (float cutoffNote, float sampleRate) noexcept
@@ -280,12 +308,11 @@ bool FourOscVoice::renderOscillators (const Settings& settings, float* mix, int 
     return anyOscillator;
 }
 
-bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int numSets, const Settings& settings,
+bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int numVoices, const Settings& settings,
                                                  float* const* interleaved, int numSamples) noexcept
 {
     constexpr int lanes = PolyBlepOscillator::numLanes;
-    jassert (numSets == 1 || numSets == 2);
-    const int numVoices = numSets * lanes;
+    jassert (numVoices >= 1 && numVoices <= maxGroupVoices);
 
     // Oscillator i of every voice at once: the settings that choose what sounds are the group's.
     for (int v = 0; v < numVoices; ++v)
@@ -316,10 +343,12 @@ bool FourOscVoice::renderOscillatorsInterleaved (FourOscVoice* const* group, int
         for (int v = 0; v < numVoices; ++v)
             hz[v] = group[v]->oscillatorHz (i, group[v]->bendOf (settings), o.semitoneOffset);
 
-        const PolyBlepOscillator::LaneSet first { oscillatorsOf, lanes, hz, interleaved[0] },
-            second { oscillatorsOf + lanes, lanes, hz + lanes, numSets > 1 ? interleaved[1] : nullptr };
-        PolyBlepOscillator::renderAddingInterleaved (first, numSets > 1 ? &second : nullptr, o.pulseWidth, o.gainStart,
-                                                     (o.gainEnd - o.gainStart) / (float) numSamples, numSamples);
+        const PolyBlepOscillator::LaneSet first { oscillatorsOf, juce::jmin (lanes, numVoices), hz, interleaved[0] },
+            second { oscillatorsOf + lanes, numVoices - lanes, hz + lanes,
+                     numVoices > lanes ? interleaved[1] : nullptr };
+        PolyBlepOscillator::renderAddingInterleaved (first, numVoices > lanes ? &second : nullptr, o.pulseWidth,
+                                                     o.gainStart, (o.gainEnd - o.gainStart) / (float) numSamples,
+                                                     numSamples);
     }
 
     return anyOscillator;
@@ -434,28 +463,27 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
     for (int v = 0; v < numVoices; ++v)
         jassert (group[v]->canRenderInGroup());
 
-    // Oscillators render sample-parallel: across voices only when every lane has one, and
-    // both halves in one pass when both are full.
+    // Oscillators render sample-parallel, both halves in one pass. On its own a stepped wave
+    // renders four samples at a time, so a half with idle lanes would cost more than it
+    // saves: its voices then render one by one.
+    const int partial = numVoices % lanes;
+    const int interleavedVoices = partial > 0 && soundsSteppedWave (settings) ? numVoices - partial : numVoices;
     bool anyOscillator = false;
-    const int fullHalves = numVoices / lanes;
     float* mixOf[halves] { mix[0], mix[1] };
 
     for (int h = 0; h < numHalves; ++h)
         std::fill_n (mix[h], numSamples * lanes, 0.0f);
 
-    if (fullHalves > 0)
-        anyOscillator = renderOscillatorsInterleaved (group, fullHalves, settings, mixOf, numSamples);
+    if (interleavedVoices > 0)
+        anyOscillator = renderOscillatorsInterleaved (group, interleavedVoices, settings, mixOf, numSamples);
 
-    for (int h = fullHalves; h < numHalves; ++h)
+    for (int v = interleavedVoices; v < numVoices; ++v)
     {
-        for (int l = 0; l < voicesIn (h); ++l)
-        {
-            float own[maxSubBlockSamples] = {};
-            anyOscillator = group[h * lanes + l]->renderOscillators (settings, own, numSamples) || anyOscillator;
+        float own[maxSubBlockSamples] = {};
+        anyOscillator = group[v]->renderOscillators (settings, own, numSamples) || anyOscillator;
 
-            for (int i = 0; i < numSamples; ++i)
-                mix[h][i * lanes + l] = own[i];
-        }
+        for (int i = 0; i < numSamples; ++i)
+            mix[v / lanes][i * lanes + v % lanes] = own[i];
     }
 
     // Both envelopes of every voice step side by side: half h's amp envelopes in quad h,
@@ -572,6 +600,34 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
         }
     }
 
+    float velocities[halves][lanes] {};
+    int addedWhileFiltering[halves] {};
+
+    for (int v = 0; v < numVoices; ++v)
+        velocities[v / lanes][v % lanes] = group[v]->velocity;
+
+#if defined(__SSE2__)
+    // The filtered frames go out in runs of four as the filters make them, in the shadow of
+    // the filters' wait on their last samples; what is left goes out after.
+    if (filtered && anyOscillator)
+        for (int h = 0; h < numHalves; ++h)
+            addedWhileFiltering[h] = wholeRunsOf (samplesOf + h * lanes, voicesIn (h), numSamples);
+
+    const __m128 velocityOf[halves] { _mm_loadu_ps (velocities[0]), _mm_loadu_ps (velocities[1]) };
+    const auto addOutWhileFiltering = [&] (int frame)
+    {
+        if ((frame & 3) != 3)
+            return;
+
+        for (int h = 0; h < numHalves; ++h)
+            if (frame < addedWhileFiltering[h])
+                addFourFramesOut (mix[h], envelopeLevels[h], velocityOf[h], outputs + h * lanes, voicesIn (h),
+                                  frame - 3);
+    };
+#else
+    const auto addOutWhileFiltering = [] (int) {};
+#endif
+
     if (filtered)
     {
         // Both halves' filters run in one loop: each waits on its own last sample.
@@ -593,13 +649,15 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
         {
             const int update = from / filterUpdateIntervalSamples,
                       n = juce::jmin (filterUpdateIntervalSamples, numSamples - from);
+            const auto afterFrame = [&, from] (int s) { addOutWhileFiltering (from + s); };
 
             if (numHalves == 2)
                 StateVariableFilterQuad::processPair (quads, settings.filterType, unitGain, coefficients[0][update],
                                                       coefficients[1][update], mix[0] + from * lanes,
-                                                      mix[1] + from * lanes, n);
+                                                      mix[1] + from * lanes, n, afterFrame);
             else
-                quads[0].process (settings.filterType, unitGain, coefficients[0][update], mix[0] + from * lanes, n);
+                quads[0].process (settings.filterType, unitGain, coefficients[0][update], mix[0] + from * lanes, n,
+                                  afterFrame);
         }
 
         for (int h = 0; h < numHalves; ++h)
@@ -607,15 +665,8 @@ unsigned FourOscVoice::renderGroup (FourOscVoice* const* group, int numVoices, c
     }
 
     for (int h = 0; h < numHalves; ++h)
-    {
-        float velocities[lanes] {};
-
-        for (int l = 0; l < voicesIn (h); ++l)
-            velocities[l] = group[h * lanes + l]->velocity;
-
-        addVoicesOut (anyOscillator ? mix[h] : nullptr, envelopeLevels[h], velocities, outputs + h * lanes,
-                      samplesOf + h * lanes, voicesIn (h), numSamples);
-    }
+        addVoicesOut (anyOscillator ? mix[h] : nullptr, envelopeLevels[h], velocities[h], outputs + h * lanes,
+                      samplesOf + h * lanes, voicesIn (h), numSamples, addedWhileFiltering[h]);
 
     for (int v = 0; v < numVoices; ++v)
     {

@@ -98,14 +98,17 @@ public:
 private:
     /** Sets the envelopes' parameters and adds the oscillators into mix; whether any sounds. */
     bool renderOscillators (const Settings&, float* mix, int numSamples) noexcept;
-    /** renderOscillators for one or two full sets of four voices, each voice's oscillators adding
-        into its lane of its set's interleaved frames. */
-    static bool renderOscillatorsInterleaved (FourOscVoice* const* group, int numSets, const Settings&,
+    /** renderOscillators for up to maxGroupVoices voices in sets of four (the last may have
+        fewer), each voice's oscillators adding into its lane of its set's interleaved frames,
+        as renderOscillators adds them. */
+    static bool renderOscillatorsInterleaved (FourOscVoice* const* group, int numVoices, const Settings&,
                                               float* const* interleaved, int numSamples) noexcept;
     double oscillatorHz (int index, float bend, float semitoneOffset) noexcept
     {
         return pitchToHz[(size_t) index].get ((double) note + bend + semitoneOffset);
     }
+    /** Whether a saw, square or triangle sounds. */
+    static bool soundsSteppedWave (const Settings&) noexcept;
     void updateFilterCoefficients (const Settings&, float baseCutoffNote, float filterLevel) noexcept;
     static float cutoffNoteOf (const Settings& s, float baseCutoffNote, float filterLevel) noexcept
     {

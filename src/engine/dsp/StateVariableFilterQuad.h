@@ -60,13 +60,16 @@ public:
     }
 
     /** Filters interleaved samples in place (frame s of lane i at s * numLanes + i), each
-        lane with its coefficients; type and band-pass scaling are those of every lane. */
+        lane with its coefficients; type and band-pass scaling are those of every lane.
+        afterFrame (s) is called once frame s is filtered, so that work on it can overlap
+        the filter's wait on its last sample. */
+    template <typename AfterFrame = sidebyside::NothingAfter>
     void process (int type, bool bandPassUnitGain, const StateVariableFilter::Coefficients* coefficients,
-                  float* interleaved, int numFrames) noexcept
+                  float* interleaved, int numFrames, AfterFrame&& afterFrame = {}) noexcept
     {
 #if defined(__SSE2__)
         auto running = start (coefficients, interleaved);
-        sidebyside::forEachFrame (running, nullptr, numFrames, Ticks { type, bandPassUnitGain });
+        sidebyside::forEachFrame (running, nullptr, numFrames, Ticks { type, bandPassUnitGain }, afterFrame);
         stop (running);
 #else
         for (int i = 0; i < numLanes; ++i)
@@ -82,25 +85,29 @@ public:
             state1[i] = one.getState1();
             state2[i] = one.getState2();
         }
+
+        for (int s = 0; s < numFrames; ++s)
+            afterFrame (s);
 #endif
     }
 
     /** process for two quads in one loop, each with its coefficients and frames: the two
-        recursions run side by side. */
+        recursions run side by side. afterFrame (s) follows frame s of both. */
+    template <typename AfterFrame = sidebyside::NothingAfter>
     static void processPair (StateVariableFilterQuad* quads, int type, bool bandPassUnitGain,
                              const StateVariableFilter::Coefficients* coefficientsA,
                              const StateVariableFilter::Coefficients* coefficientsB, float* interleavedA,
-                             float* interleavedB, int numFrames) noexcept
+                             float* interleavedB, int numFrames, AfterFrame&& afterFrame = {}) noexcept
     {
 #if defined(__SSE2__)
         auto a = quads[0].start (coefficientsA, interleavedA);
         auto b = quads[1].start (coefficientsB, interleavedB);
-        sidebyside::forEachFrame (a, &b, numFrames, Ticks { type, bandPassUnitGain });
+        sidebyside::forEachFrame (a, &b, numFrames, Ticks { type, bandPassUnitGain }, afterFrame);
         quads[0].stop (a);
         quads[1].stop (b);
 #else
         quads[0].process (type, bandPassUnitGain, coefficientsA, interleavedA, numFrames);
-        quads[1].process (type, bandPassUnitGain, coefficientsB, interleavedB, numFrames);
+        quads[1].process (type, bandPassUnitGain, coefficientsB, interleavedB, numFrames, afterFrame);
 #endif
     }
 
