@@ -21,7 +21,7 @@ class StateVariableFilterQuad
 public:
     static constexpr int numLanes = 4;
 
-    /** Takes the filters' states (null lanes run on silence and are dropped). */
+    /** Takes the filters' states (null lanes run on silence and are dropped); comes first. */
     void load (StateVariableFilter* const* lanes, int numFilters) noexcept
     {
         for (int i = 0; i < numLanes; ++i)
@@ -187,8 +187,9 @@ private:
     }
 #endif
 
-    StateVariableFilter* filters[numLanes] {};
-    float state1[numLanes] {}, state2[numLanes] {};
+    // All set by load: a quad lives for one sub-block, so none is cleared before.
+    StateVariableFilter* filters[numLanes];
+    float state1[numLanes], state2[numLanes];
 };
 
 } // namespace kalvo::engine
