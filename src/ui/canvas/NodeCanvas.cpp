@@ -38,13 +38,12 @@ NodeCanvas::NodeCanvas (KalvoProject* p, CommandForKey lookup) : project (p), co
     resized();
     laidOut = false;
 
-    frameAttachment = std::make_unique<juce::VBlankAttachment> (
-        this, [this] { tickFrame (juce::Time::getMillisecondCounterHiRes() / 1000.0); });
+    UiFrameClock::Pump::instance().addListener (this, UiFrameClock::frameHz);
 }
 
 NodeCanvas::~NodeCanvas()
 {
-    frameAttachment.reset();
+    UiFrameClock::Pump::instance().removeListener (this);
     dragCable.reset();
     groupCables.clear();
     cables.clear();
@@ -231,6 +230,10 @@ void NodeCanvas::showHint (const juce::String& text, bool plainColour)
     hintLabel.toFront (false);
     hintHideTime = juce::Time::getMillisecondCounterHiRes() + hintDurationMs;
 }
+
+void NodeCanvas::frameTick() { tickFrame (juce::Time::getMillisecondCounterHiRes() / 1000.0); }
+
+bool NodeCanvas::wantsFrameTick() { return UiFrameClock::isShowing (*this); }
 
 void NodeCanvas::tickFrame (double timestamp)
 {

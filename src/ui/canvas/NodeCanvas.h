@@ -3,6 +3,7 @@
 #include "ui/canvas/CanvasView.h"
 #include "ui/canvas/ConnectionComponent.h"
 #include "ui/canvas/NodeComponent.h"
+#include "ui/widgets/UiFrameClock.h"
 #include "composition/plugins/MixerNode.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,7 +64,8 @@ struct NodeConnections
 class NodeCanvas : public juce::Component,
                    public NodeComponent::Listener,
                    public ConnectionComponent::Listener,
-                   public juce::FileDragAndDropTarget
+                   public juce::FileDragAndDropTarget,
+                   private UiFrameClock::Listener
 {
 public:
     /** What the canvas asks of its owner. Calls are synchronous, in registration order. */
@@ -162,7 +164,7 @@ public:
     void showHint (const juce::String& text, bool plainColour);
     juce::Label& getHintLabel() noexcept { return hintLabel; }
 
-    /** The per-frame work, run by the display refresh (timestamp in seconds). */
+    /** The per-frame work, run by the shared frame clock (timestamp in seconds). */
     void tickFrame (double timestampSeconds);
 
     //==============================================================================
@@ -283,6 +285,9 @@ public:
     void cableRemoveRequested (ConnectionComponent*) override;
 
 private:
+    void frameTick() override;
+    bool wantsFrameTick() override;
+
     struct InputHit
     {
         NodeComponent* component = nullptr;
@@ -351,7 +356,6 @@ private:
     juce::Point<float> lastPanPosition;
     juce::Label hintLabel;
     double hintHideTime = 0.0;
-    std::unique_ptr<juce::VBlankAttachment> frameAttachment;
     double lastFrameTime = 0.0;
     std::unique_ptr<MinimapOverlay> minimap;
     bool minimapVisible = true;

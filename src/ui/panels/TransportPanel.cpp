@@ -230,20 +230,33 @@ void TransportPanel::refreshReadouts()
         tempoLabel.setText (juce::String (running), juce::dontSendNotification);
     }
 
-    const auto timeText = transportReadouts::formatTime (clock.getElapsedSeconds());
-    const auto barText = transportReadouts::formatBars (clock.getPosition(), clock.beatsPerBar.load());
+    const auto elapsed = clock.getElapsedSeconds();
+    const auto position = clock.getPosition();
+    const auto beatsPerBar = clock.beatsPerBar.load();
 
-    // The legacy arrangement's section and total times join these once its model is part of the song.
-    if (timeText != lastTimeText)
+    // Formatting is skipped while the clock stands still.
+    if (elapsed != lastReadoutInputs.elapsedSeconds || lastTimeText.isEmpty())
     {
-        lastTimeText = timeText;
-        timeLabel.setText (timeText, juce::dontSendNotification);
+        lastReadoutInputs.elapsedSeconds = elapsed;
+
+        // The legacy arrangement's section and total times join these once its model is part of the song.
+        if (auto timeText = transportReadouts::formatTime (elapsed); timeText != lastTimeText)
+        {
+            lastTimeText = std::move (timeText);
+            timeLabel.setText (lastTimeText, juce::dontSendNotification);
+        }
     }
 
-    if (barText != lastBarText)
+    if (position != lastReadoutInputs.position || beatsPerBar != lastReadoutInputs.beatsPerBar || lastBarText.isEmpty())
     {
-        lastBarText = barText;
-        barLabel.setText (barText, juce::dontSendNotification);
+        lastReadoutInputs.position = position;
+        lastReadoutInputs.beatsPerBar = beatsPerBar;
+
+        if (auto barText = transportReadouts::formatBars (position, beatsPerBar); barText != lastBarText)
+        {
+            lastBarText = std::move (barText);
+            barLabel.setText (lastBarText, juce::dontSendNotification);
+        }
     }
 }
 

@@ -100,6 +100,12 @@ private:
     transportReadouts::WheelSteps wheel;
     transportReadouts::TapTempo taps;
     juce::String lastTimeText, lastBarText;
+    struct ReadoutInputs
+    {
+        double elapsedSeconds = 0.0, position = 0.0;
+        int beatsPerBar = 0;
+    };
+    ReadoutInputs lastReadoutInputs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportPanel)
 };

@@ -9,6 +9,7 @@ class ComponentPeer;
 class VBlankAttachment;
 } // namespace juce
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -81,7 +82,7 @@ public:
         void setMinimisedQuery (std::function<bool (juce::ComponentPeer&)>);
 
         /** How many frames a window found not minimised is taken as such. */
-        static constexpr int notMinimisedHoldFrames = 6;
+        static constexpr int notMinimisedHoldFrames = 30;
 
     private:
         Pump() = default;
@@ -108,14 +109,14 @@ public:
         struct ShownWindow
         {
             const juce::ComponentPeer* peer = nullptr;
-            int askedAtFrame = 0;
+            std::uint64_t askedAtFrame = 0;
         };
 
         bool askMinimised (juce::ComponentPeer&);
 
         std::vector<ShownWindow> shownWindows; // found not minimised lately
         std::function<bool (juce::ComponentPeer&)> minimisedQuery;
-        int frameNumber = 0;
+        std::uint64_t frameNumber = 0;
         std::unique_ptr<juce::Timer> timer;
         std::unique_ptr<juce::VBlankAttachment> vBlankAttachment;
         double lastVBlankMs = -1.0e9;

@@ -31,6 +31,17 @@ public:
 };
 
 /** Records one connection in both nodes, as a load or an owner's action leaves it. */
+/** Whether two pictures of the same size match pixel for pixel. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
 inline void record (CompositionNode& source, int sourcePort, CompositionNode& target, int targetPort)
 {
     const Connection c { source.getId(), target.getId(), sourcePort, targetPort };

@@ -3,6 +3,7 @@
 
 using namespace kalvo;
 using kalvo::test::GenericNode;
+using kalvo::test::samePixels;
 
 namespace
 {
@@ -14,15 +15,6 @@ juce::Image pictureWith (const std::function<void (juce::Graphics&)>& draw)
     return image;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
 } // namespace
 
 TEST (NodeCardImage, TheOpaqueCoreIsTheLargestFullyOpaqueRectangle)

@@ -8,6 +8,7 @@
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/PluginNodeComponent.h"
 #include "ui/canvas/TransformerNodeComponent.h"
+#include "ui/widgets/UiFrameClock.h"
 #include "composition/generators/LiveCode.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/patterns/Pattern.h"
@@ -25,6 +26,8 @@ public:
     int getNumInputs() const override { return numInputs; }
     int numInputs;
 };
+
+bool differs (const juce::Image& a, const juce::Image& b) { return ! test::samePixels (a, b); }
 
 } // namespace
 
@@ -287,19 +290,25 @@ TEST (NodeCard, ARenamedOrFrozenNodeRedrawsItsPicture)
     rig.canvas.tickFrame (1.1);
     const auto frozen = rig.canvas.createComponentSnapshot (header);
 
-    const auto differs = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return true;
-
-        return false;
-    };
-
     EXPECT_TRUE (differs (before, renamed));
     EXPECT_TRUE (differs (renamed, frozen));
     EXPECT_EQ (frozen.getPixelAt (13, 12).withAlpha (1.0f), KalvoTheme::defaultCycleColour()) << "frozen stripe";
+}
+
+TEST (NodeCard, AShownCanvasRedrawsARenamedCardAtTheNextFrameOfTheSharedClock)
+{
+    test::CanvasRig rig;
+    auto& node = rig.add (std::make_unique<GenericNode> (NodeType::transformer), 400, 300, "Short");
+    rig.canvas.addToDesktop (0);
+    rig.canvas.setVisible (true);
+    const auto header = rig.card (node).getBoundsInParent().withHeight (26);
+    const auto before = rig.canvas.createComponentSnapshot (header);
+
+    node.displayName = "A much longer title";
+    UiFrameClock::Pump::instance().timerCallback();
+    EXPECT_TRUE (differs (before, rig.canvas.createComponentSnapshot (header)));
+
+    rig.canvas.removeFromDesktop();
 }
 
 TEST (NodeCard, APatternsNotesStayInsideItsBody)

@@ -133,6 +133,32 @@ TEST_F (TransportFixture, FourTapsAtOneHundredReadOneHundredAndATypedTempoRunsTh
     project.stopPlayback();
 }
 
+TEST_F (TransportFixture, TheReadoutsFollowEveryMoveOfTheClockRunningOrStopped)
+{
+    auto& clock = project.getClock();
+    const auto expectShown = [&] (const char* step)
+    {
+        panel.refreshReadouts();
+        EXPECT_EQ (panel.getTimeLabel().getText(), tr::formatTime (clock.getElapsedSeconds())) << step;
+        EXPECT_EQ (panel.getBarLabel().getText(), tr::formatBars (clock.getPosition(), clock.beatsPerBar.load()))
+            << step;
+    };
+
+    expectShown ("at the start");
+    project.startPlayback();
+    p.advanceMs (2500); // past the third beat, where three and four beats a bar part
+    expectShown ("running");
+    project.stopPlayback();
+    expectShown ("stopped");
+    expectShown ("stopped, a frame later");
+    clock.beatsPerBar = 3;
+    expectShown ("three beats a bar, same position");
+    clock.setPosition (7.5);
+    expectShown ("moved while stopped");
+    clock.resetPosition();
+    expectShown ("back at the start");
+}
+
 TEST_F (TransportFixture, DraggingAndWheelingTheTempoLabelMoveTheBaseTempo)
 {
     auto& label = panel.getTempoLabel();
