@@ -13,8 +13,8 @@ namespace kalvo
 /** The notes of one list by their place in the pattern (start wrapped into the
     length), so that a playback step finds the notes of its window by binary search.
 
-    Rebuilt only when the list's revision or the length differs from what it was
-    built from; the rebuild reuses its storage, so steps allocate nothing once it
+    Rebuilt only when the revision or the length the caller passes differs from what it
+    was built from (the caller may keep the list's revision beside its other hot values); the rebuild reuses its storage, so steps allocate nothing once it
     has grown to the list's size. Not thread-safe: playback owns it.
 */
 class PatternNoteIndex
@@ -23,9 +23,10 @@ public:
     /** Calls visit (noteIndex, place) for every note whose place lies in [from, to), in list
         order, as a scan of the whole list would; notes starting at or past the length are left out. */
     template <typename Visit>
-    void forEachInWindow (const PatternNoteList& notes, double length, double from, double to, Visit&& visit)
+    void forEachInWindow (const PatternNoteList& notes, std::uint64_t notesRevision, double length, double from,
+                          double to, Visit&& visit)
     {
-        refresh (notes, length);
+        refresh (notes, notesRevision, length);
 
         // A step's window starts where the last one ended: its first entry is known then.
         const auto first = from == cursorPlace ? cursor : lowerBound (from);
@@ -69,21 +70,23 @@ private:
         std::uint32_t noteIndex;
     };
 
-    std::vector<Entry> entries, scratch;
+    // What every step reads fits one cache line; scratch is only for lists out of order.
+    std::vector<Entry> entries;
     std::uint64_t builtRevision = 0;
     double builtLength = -1.0;
-    bool built = false, inListOrder = true;
     // lowerBound (cursorPlace) in the entries as built (not a number: none kept).
     double cursorPlace = std::numeric_limits<double>::quiet_NaN();
-    size_t cursor = 0;
+    std::uint32_t cursor = 0;
+    bool built = false, inListOrder = true;
+    std::vector<Entry> scratch;
 
     void keepCursor (double place, size_t index) noexcept
     {
         cursorPlace = place;
-        cursor = index;
+        cursor = (std::uint32_t) index;
     }
 
-    void refresh (const PatternNoteList& notes, double length);
+    void refresh (const PatternNoteList& notes, std::uint64_t notesRevision, double length);
     size_t lowerBound (double place) const noexcept;
     static void sortByNoteIndex (std::vector<Entry>& list) noexcept;
 };
