@@ -143,7 +143,7 @@ public:
 
     //==============================================================================
     // In this order so that a clock step reads as few cache lines as it can: from
-    // elapsedBeats on, the lanes (each starting on a line), then noteIndex to playbackRegion.
+    // elapsedBeats on, the lanes (each starting on a line), then playbackRegion and noteIndex.
     // Kept apart, like the base's generator: its state is 2.5 KB.
     std::unique_ptr<std::mt19937_64> mutationRandomState = std::make_unique<std::mt19937_64> (defaultMutationSeed);
     std::mt19937_64& mutationRandom = *mutationRandomState;
@@ -166,10 +166,11 @@ private:
         std::uint64_t notesRevision = 0;
     };
 
-    PatternNoteIndex noteIndex; // playback's view of the active state's notes
     ParameterHandle transposeParameter, velocityScaleParameter;
     std::uint32_t playbackRegionRevision = 0; // the states' access revision it was read at
     PlaybackRegion playbackRegion;
+    // Its first line is all that most steps read of it.
+    alignas (cacheprefetch::lineBytes) PatternNoteIndex noteIndex; // playback's view of the active state's notes
 
     /** The playback region, read again first when the states' access revision moved since. */
     const PlaybackRegion& readPlaybackRegion() noexcept;

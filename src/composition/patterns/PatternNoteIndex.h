@@ -28,18 +28,28 @@ public:
     {
         refresh (notes, notesRevision, length);
 
-        // A step's window starts where the last one ended: its first entry is known then.
-        const auto first = from == cursorPlace ? cursor : lowerBound (from);
+        // A step's window starts where the last one ended: its first entry and that entry's
+        // place are known then, without reading the entries.
+        const auto atCursor = from == cursorPlace;
+        const auto first = atCursor ? (size_t) cursor : lowerBound (from);
 
         // Most steps' windows hold no note: then the next window starts at this same entry.
-        if (first == entries.size() || entries[first].place >= to)
+        if (first == entries.size())
         {
-            keepCursor (to, first);
+            keepCursor (to, first, 0.0);
+            return;
+        }
+
+        const auto firstPlace = atCursor ? cursorEntryPlace : entries[first].place;
+
+        if (firstPlace >= to)
+        {
+            keepCursor (to, first, firstPlace);
             return;
         }
 
         const auto last = lowerBound (to);
-        keepCursor (to, last);
+        keepCursor (to, last, last < entries.size() ? entries[last].place : 0.0);
 
         if (! inListOrder)
         {
@@ -76,14 +86,16 @@ private:
     double builtLength = -1.0;
     // lowerBound (cursorPlace) in the entries as built (not a number: none kept).
     double cursorPlace = std::numeric_limits<double>::quiet_NaN();
+    double cursorEntryPlace = 0.0; // entries[cursor].place while the cursor is kept and inside
     std::uint32_t cursor = 0;
     bool built = false, inListOrder = true;
     std::vector<Entry> scratch;
 
-    void keepCursor (double place, size_t index) noexcept
+    void keepCursor (double place, size_t index, double entryPlace) noexcept
     {
         cursorPlace = place;
         cursor = (std::uint32_t) index;
+        cursorEntryPlace = entryPlace;
     }
 
     void refresh (const PatternNoteList& notes, std::uint64_t notesRevision, double length);

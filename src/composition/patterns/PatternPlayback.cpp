@@ -64,7 +64,8 @@ void Pattern::prefetchForClockStep (ClockPrefetch what) const noexcept
         prefetchLines (&lanes[0], &lanes[1]);
         for (size_t i = 1; i < lanes.size(); ++i)
             prefetchLine (&lanes[i]);
-        prefetchLines (&noteIndex, &playbackRegion + 1);
+        prefetchLines (&playbackRegion, &playbackRegion + 1);
+        prefetchLine (&noteIndex);
         return;
     }
 
