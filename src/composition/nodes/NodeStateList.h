@@ -2,6 +2,8 @@
 
 #include "composition/nodes/CompositionNode.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -26,11 +28,16 @@ public:
     int getActiveIndex() const noexcept { return activeIndex; }
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < size(); }
 
-    State& getActive() { return states[(size_t) activeIndex]; }
+    State& getActive()
+    {
+        noteAccess();
+        return states[(size_t) activeIndex];
+    }
     const State& getActive() const { return states[(size_t) activeIndex]; }
     State& operator[] (int index)
     {
         jassert (isValidIndex (index));
+        noteAccess();
         return states[(size_t) index];
     }
     const State& operator[] (int index) const
@@ -45,6 +52,7 @@ public:
         if (size() >= maxStates)
             return -1;
 
+        noteAccess();
         states.emplace_back();
         return size() - 1;
     }
@@ -55,6 +63,7 @@ public:
         if (! isValidIndex (index) || size() >= maxStates)
             return -1;
 
+        noteAccess();
         states.push_back (State (states[(size_t) index]));
         return size() - 1;
     }
@@ -66,6 +75,7 @@ public:
         if (! isValidIndex (index) || size() <= 1)
             return false;
 
+        noteAccess();
         states.erase (states.begin() + index);
         activeIndex = juce::jmin (activeIndex, size() - 1);
         return true;
@@ -81,6 +91,7 @@ public:
         if (beforeSwitch)
             beforeSwitch();
 
+        noteAccess();
         activeIndex = index;
         return true;
     }
@@ -95,13 +106,28 @@ public:
         if ((int) newStates.size() > maxStates)
             newStates.resize ((size_t) maxStates);
 
+        noteAccess();
         states = std::move (newStates);
         activeIndex = juce::jlimit (0, size() - 1, newActiveIndex);
     }
 
+    /** Moves on with every non-const access to a state and every change of the list (a
+        writer can only write through one), so that a copy of a state's values knows when to
+        read them again. Never 0. */
+    std::uint32_t getAccessRevision() const noexcept { return accessRevision.load (std::memory_order_relaxed); }
+
 private:
     std::vector<State> states;
     int activeIndex = 0;
+    std::atomic<std::uint32_t> accessRevision { 1 };
+
+    // Writers hold the graph lock, so a plain increment is enough; the atomic only makes the
+    // read of another thread well defined.
+    void noteAccess() noexcept
+    {
+        const auto next = accessRevision.load (std::memory_order_relaxed) + 1;
+        accessRevision.store (next == 0 ? 1 : next, std::memory_order_relaxed);
+    }
 };
 
 } // namespace kalvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CachePrefetch.h"
 #include "composition/nodes/CompositionNode.h"
 #include "composition/patterns/LanePlayhead.h"
 #include "composition/nodes/NodeStateList.h"
@@ -141,20 +142,38 @@ public:
     void loadState (const juce::ValueTree& state) override;
 
     //==============================================================================
-    juce::SpinLock notesSwapLock; // only mutation takes it
-    NodeStateList<PatternState> states;
-    std::array<PatternLane, numLanes> lanes;
-    NoteEventCallback noteCallback;
-    bool loopEndedFlag = false;
+    // In this order so that a clock step reads as few cache lines as it can: from
+    // elapsedBeats on, the lanes (each starting on a line), then playbackRegion and noteIndex.
     // Kept apart, like the base's generator: its state is 2.5 KB.
     std::unique_ptr<std::mt19937_64> mutationRandomState = std::make_unique<std::mt19937_64> (defaultMutationSeed);
     std::mt19937_64& mutationRandom = *mutationRandomState;
+    juce::SpinLock notesSwapLock; // only mutation takes it
     double elapsedBeats = 0.0;
     double nextWholeBeat = 1.0; // floor (elapsedBeats) + 1 while elapsedBeats lies below it and not a beat below
+    bool loopEndedFlag = false;
+    NodeStateList<PatternState> states;
+    NoteEventCallback noteCallback;
+    alignas (cacheprefetch::lineBytes) std::array<PatternLane, numLanes> lanes;
 
 private:
+    /** The active state's values a step reads, kept in the node so that a step does not
+        read the state itself (a line elsewhere on the heap). */
+    struct PlaybackRegion
+    {
+        double loopStart = 0.0;
+        double loopEnd = 0.0; // the effective loop end
+        double length = 0.0;
+        std::uint64_t notesRevision = 0;
+    };
+
     ParameterHandle transposeParameter, velocityScaleParameter;
-    PatternNoteIndex noteIndex; // playback's view of the active state's notes
+    std::uint32_t playbackRegionRevision = 0; // the states' access revision it was read at
+    PlaybackRegion playbackRegion;
+    // Its first line is all that most steps read of it.
+    alignas (cacheprefetch::lineBytes) PatternNoteIndex noteIndex; // playback's view of the active state's notes
+
+    /** The playback region, read again first when the states' access revision moved since. */
+    const PlaybackRegion& readPlaybackRegion() noexcept;
 
     void applyPendingCommands();
     void advanceLane (PatternLane& lane, double beats, int laneIndex);
@@ -164,7 +183,7 @@ private:
     void releaseSoundingNotes (PatternLane& lane, int laneIndex);
     void sendNote (const Note& note, bool isNoteOn, const PatternLane& lane, int laneIndex, double dueBeat);
     /** How far the lane moved, in pattern beats, from passing position p until now
-        (across a wrap or a bounce of this step). */
+        (across a wrap or a bounce of this step); reads the playback region as the step read it. */
     double travelledSince (const PatternLane& lane, double p) const noexcept;
     /** The due beat of a moment that lies patternBeats of the lane's travel before the step's end. */
     double dueBeatOfLane (const PatternLane& lane, double patternBeats) const noexcept;

@@ -8,9 +8,9 @@
 namespace kalvo
 {
 
-void PatternNoteIndex::refresh (const PatternNoteList& notes, double length)
+void PatternNoteIndex::refresh (const PatternNoteList& notes, std::uint64_t notesRevision, double length)
 {
-    if (built && builtRevision == notes.getRevision() && builtLength == length)
+    if (built && builtRevision == notesRevision && builtLength == length)
         return;
 
     entries.clear();
@@ -42,7 +42,7 @@ void PatternNoteIndex::refresh (const PatternNoteList& notes, double length)
                    { return a.place < b.place || (a.place == b.place && a.noteIndex < b.noteIndex); });
 
     scratch.reserve (entries.size());
-    builtRevision = notes.getRevision();
+    builtRevision = notesRevision;
     builtLength = length;
     built = true;
 }

@@ -5,6 +5,7 @@
 #include "composition/nodes/RandomDraws.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kalvo
 {
@@ -58,13 +59,15 @@ void Pattern::prefetchForClockStep (ClockPrefetch what) const noexcept
 
     if (what == ClockPrefetch::members)
     {
-        // The members a step reads lie from states to noteIndex, in that order.
-        prefetchLines (&states, &noteIndex + 1);
+        // Lane 0 whole (it is the one on by default), the heads of the others.
+        prefetchLines (&elapsedBeats, &lanes);
+        prefetchLines (&lanes[0], &lanes[1]);
+        for (size_t i = 1; i < lanes.size(); ++i)
+            prefetchLine (&lanes[i]);
+        prefetchLines (&playbackRegion, &playbackRegion + 1);
+        prefetchLine (&noteIndex);
         return;
     }
-
-    const auto& state = getActiveStateData();
-    prefetchLines (&state, &state.laneSettings);
 
     for (const auto& lane : lanes)
         if (! lane.activeNotes.empty())
@@ -73,9 +76,26 @@ void Pattern::prefetchForClockStep (ClockPrefetch what) const noexcept
     noteIndex.prefetchNextWindow();
 }
 
+const Pattern::PlaybackRegion& Pattern::readPlaybackRegion() noexcept
+{
+    const auto revision = states.getAccessRevision();
+
+    if (revision != playbackRegionRevision)
+    {
+        const auto& state = std::as_const (states).getActive();
+        playbackRegion.loopStart = state.loopStart;
+        playbackRegion.loopEnd = state.getEffectiveLoopEnd();
+        playbackRegion.length = state.length;
+        playbackRegion.notesRevision = state.notes.getRevision();
+        playbackRegionRevision = revision;
+    }
+
+    return playbackRegion;
+}
+
 void Pattern::applyPendingCommands()
 {
-    const auto loopStart = getActiveStateData().loopStart;
+    const auto loopStart = readPlaybackRegion().loopStart;
 
     for (int i = 0; i < numLanes; ++i)
     {
@@ -122,9 +142,8 @@ void Pattern::sendNote (const Note& note, bool isNoteOn, const PatternLane& lane
 
 double Pattern::travelledSince (const PatternLane& lane, double p) const noexcept
 {
-    const auto& state = getActiveStateData();
-    const auto lo = state.loopStart;
-    const auto hi = state.getEffectiveLoopEnd();
+    const auto lo = playbackRegion.loopStart;
+    const auto hi = playbackRegion.loopEnd;
     const auto position = lane.position;
 
     switch (lane.settings.direction)
@@ -149,13 +168,13 @@ double Pattern::dueBeatOfLane (const PatternLane& lane, double patternBeats) con
 
 void Pattern::advanceLane (PatternLane& lane, double beats, int laneIndex)
 {
-    const auto& state = getActiveStateData();
-    const auto lo = state.loopStart;
-    const auto hi = state.getEffectiveLoopEnd();
+    const auto& region = readPlaybackRegion();
+    const auto lo = region.loopStart;
+    const auto hi = region.loopEnd;
 
     auto span = hi - lo;
     if (span <= 0.0)
-        span = state.length;
+        span = region.length;
     if (span <= 0.0)
         return;
 
@@ -280,9 +299,9 @@ void Pattern::emitNotesInWindow (PatternLane& lane, double from, double to, int 
     if (! noteCallback || std::abs (to - from) < emptyWindowBeats)
         return;
 
-    const auto& state = getActiveStateData();
-    const auto lo = state.loopStart;
-    const auto hi = state.getEffectiveLoopEnd();
+    const auto& region = readPlaybackRegion();
+    const auto lo = region.loopStart;
+    const auto hi = region.loopEnd;
 
     if (! lane.settings.looping)
     {
@@ -303,11 +322,13 @@ void Pattern::emitNotesInWindow (PatternLane& lane, double from, double to, int 
         return;
     }
 
-    noteIndex.forEachInWindow (state.notes, state.length, from, to,
+    const auto& notes = std::as_const (states).getActive().notes;
+
+    noteIndex.forEachInWindow (notes, region.notesRevision, region.length, from, to,
                                [&] (size_t n, double p)
                                {
                                    ActiveNote active;
-                                   active.note = transformNote (state.notes[n], lane.settings);
+                                   active.note = transformNote (notes[n], lane.settings);
                                    active.lane = laneIndex;
 
                                    // Timed from the moment the lane passed the note, which lies `lead` before the

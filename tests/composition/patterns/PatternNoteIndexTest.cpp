@@ -34,7 +34,8 @@ Visited scanAll (const std::vector<Note>& notes, double length, double from, dou
 Visited query (PatternNoteIndex& index, const PatternNoteList& notes, double length, double from, double to)
 {
     Visited result;
-    index.forEachInWindow (notes, length, from, to, [&] (size_t n, double p) { result.emplace_back (n, p); });
+    index.forEachInWindow (notes, notes.getRevision(), length, from, to,
+                           [&] (size_t n, double p) { result.emplace_back (n, p); });
     return result;
 }
 } // namespace

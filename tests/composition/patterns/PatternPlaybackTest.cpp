@@ -646,3 +646,55 @@ TEST (PatternPlayback, RandomLoopsPlayEveryNoteOfTheRegionOncePerPass)
         EXPECT_EQ (heard, expected);
     }
 }
+
+TEST (PatternPlayback, StepsFollowTheActiveStateWrittenBetweenThem)
+{
+    struct Case
+    {
+        const char* writer;
+        void (*edit) (Pattern&);
+        std::vector<std::vector<double>> onsetsPerBeat; // the beats after the edit
+    };
+
+    // Notes at 0.5, 1.5, 2.5 and 3.5 of 4 beats; one beat has played when the edit comes.
+    const Case cases[] = {
+        { "loop end written in place",
+          [] (Pattern& p) { p.getActiveStateData().loopEnd = 2.0; },
+          { { 1.5 }, { 0.5 } } },
+        { "loop end through the state list",
+          [] (Pattern& p) { p.states[p.getActiveState()].loopEnd = 2.0; },
+          { { 1.5 }, { 0.5 } } },
+        { "setLoopEnd", [] (Pattern& p) { p.setLoopEnd (2.0); }, { { 1.5 }, { 0.5 } } },
+        { "length written in place", [] (Pattern& p) { p.getActiveStateData().length = 2.0; }, { { 1.5 }, { 0.5 } } },
+        { "setLength", [] (Pattern& p) { p.setLength (3.0); }, { { 1.5 }, { 2.5 }, { 0.5 } } },
+        { "loop start written in place",
+          [] (Pattern& p) { p.getActiveStateData().loopStart = 1.0; },
+          { { 1.5 }, { 2.5 }, { 3.5 }, { 1.5 } } },
+        { "notes replaced in place",
+          [] (Pattern& p) {
+              p.getActiveStateData().notes = std::vector<Note> { { 1.25, 0.25, 61 } };
+          },
+          { { 1.25 }, {}, {}, {}, { 1.25 } } },
+        { "another state made active",
+          [] (Pattern& p) {
+              p.setActiveState (p.addStateWithNotes ({ { 0.75, 0.25, 61 } }, 2.0));
+          },
+          { { 0.75 }, {}, { 0.75 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.writer);
+        RecordingPattern r;
+        r.pattern.clearNotes();
+
+        for (auto start : { 0.5, 1.5, 2.5, 3.5 })
+            r.addNoteAt (start);
+
+        ASSERT_EQ (r.advanceAndCollectOnsets (1.0), std::vector<double> { 0.5 });
+        c.edit (r.pattern);
+
+        for (size_t beat = 0; beat < c.onsetsPerBeat.size(); ++beat)
+            EXPECT_EQ (r.advanceAndCollectOnsets (1.0), c.onsetsPerBeat[beat]) << "beat " << beat;
+    }
+}

@@ -522,6 +522,9 @@ void PianoRollGrid::mouseDrag (const juce::MouseEvent& e)
 void PianoRollGrid::dragNotes (const juce::MouseEvent& e)
 {
     auto* p = getPattern();
+    if (p == nullptr)
+        return;
+
     const CompositionNode::ScopedGraphLock sl (*p);
     const auto& current = p->getActiveStateData().notes;
 
@@ -624,6 +627,9 @@ void PianoRollGrid::mouseUp (const juce::MouseEvent& e)
 void PianoRollGrid::finishMove()
 {
     auto* p = getPattern();
+    if (p == nullptr)
+        return;
+
     std::vector<Note> moved;
     {
         const CompositionNode::ScopedGraphLock sl (*p);
