@@ -30,10 +30,12 @@ public:
     bool capturesAudioInput() const override { return type == NodeType::waveform || type == NodeType::slicer; }
 };
 
-/** Records one connection in both nodes, as a load or an owner's action leaves it. */
-/** Whether two pictures of the same size match pixel for pixel. */
+/** Whether two pictures match pixel for pixel. */
 inline bool samePixels (const juce::Image& a, const juce::Image& b)
 {
+    if (a.getBounds() != b.getBounds())
+        return false;
+
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
@@ -42,6 +44,7 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
+/** Records one connection in both nodes, as a load or an owner's action leaves it. */
 inline void record (CompositionNode& source, int sourcePort, CompositionNode& target, int targetPort)
 {
     const Connection c { source.getId(), target.getId(), sourcePort, targetPort };
