@@ -14,7 +14,12 @@
 // hash of the rendered samples (a change made for speed alone keeps it).
 // With "clock" as the third argument only the clock on its own runs (no load, no
 // render): for profiling the clock at sizes whose render would take minutes.
-//   kalvo_projectplayback_bench [patterns [seconds [thread|inthread|clock [clockCore]]]]
+// With "--repeat N" anywhere among the arguments the render runs N times in this process
+// (the figures above are the first's) and the audio thread's mean load of each is
+// summed up as least and median: single runs on a shared machine spread too far to
+// show a change of a few percent. The hash is the first render's: the synths' noise
+// goes on where the last render left it, so later renders do not sound the same.
+//   kalvo_projectplayback_bench [--repeat N] [patterns [seconds [thread|inthread|clock [clockCore]]]]
 #include "composition/plugins/MixerNode.h"
 #include "composition/patterns/Pattern.h"
 #include "engine/Renderer.h"
@@ -35,6 +40,7 @@ double seconds = 20.0;
 bool clockOnly = false;
 bool clockInRenderThread = false;
 int clockCore = -1;
+int renders = 1;
 constexpr double sampleRate = 48000.0;
 constexpr int blockMs = 10;
 constexpr int blockSize = 480;
@@ -60,10 +66,40 @@ void printLoad (const char* what, std::vector<double> times, double realSeconds)
 
 double nowSeconds() { return kalvo::bench::threadCpuSeconds(); }
 
+double meanOf (const std::vector<double>& times)
+{
+    double sum = 0.0;
+
+    for (auto t : times)
+        sum += t;
+
+    return times.empty() ? 0.0 : sum / (double) times.size();
+}
+
+/** Takes "--repeat N" out of the arguments, leaving the others in their order. */
+std::vector<char*> takeRepeatOption (int argc, char** argv)
+{
+    std::vector<char*> rest;
+
+    for (int i = 0; i < argc; ++i)
+    {
+        if (i > 0 && juce::String (argv[i]) == "--repeat" && i + 1 < argc)
+            renders = juce::jlimit (1, 100, std::atoi (argv[++i]));
+        else
+            rest.push_back (argv[i]);
+    }
+
+    return rest;
+}
+
 } // namespace
 
-int main (int argc, char** argv)
+int main (int argcGiven, char** argvGiven)
 {
+    auto arguments = takeRepeatOption (argcGiven, argvGiven);
+    const int argc = (int) arguments.size();
+    char** argv = arguments.data();
+
     if (argc > 1)
         numVoices = juce::jlimit (1, 1024, std::atoi (argv[1]));
     if (argc > 2)
@@ -187,55 +223,74 @@ int main (int argc, char** argv)
     for (auto* node : extraNodes)
         project.removeNode (node);
 
-    project.startPlayback();
-
     kalvo::engine::Renderer::Parameters params;
     params.sampleRate = sampleRate;
     params.blockSize = blockSize;
     params.time = { 0.0, seconds };
 
-    std::vector<double> clockTimes, blockTimes;
+    // The first render's figures, and the audio thread's mean load of every render.
+    std::vector<double> clockTimes, blockTimes, renderLoads;
     auto renderHash = kalvo::bench::hashStart;
-    clockTimes.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
-    blockTimes.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
-    auto blockStart = nowSeconds();
+    juce::String error;
 
-    // Before each block the clock advances up to the beat the block ends at, on its own
-    // thread unless asked to run in this one.
-    std::unique_ptr<kalvo::bench::LockStepClock> clockThread;
-
-    if (! clockInRenderThread && ! clockOnly)
-        clockThread = std::make_unique<kalvo::bench::LockStepClock> ([&project] (double editSeconds)
-                                                                     { project.advanceClockForRender (editSeconds); },
-                                                                     clockCore, sched_getcpu());
-
-    params.beforeBlock = [&] (juce::Range<double> block)
+    for (int render = 0; render < (clockOnly ? 1 : renders) && error.isEmpty(); ++render)
     {
-        if (clockThread != nullptr)
+        // Each render plays the project from its start, as the first does.
+        if (render > 0)
+            project.stopPlayback();
+
+        project.startPlayback();
+
+        std::vector<double> clocks, blocks;
+        auto hash = kalvo::bench::hashStart;
+        clocks.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
+        blocks.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
+        auto blockStart = nowSeconds();
+
+        // Before each block the clock advances up to the beat the block ends at, on its own
+        // thread unless asked to run in this one.
+        std::unique_ptr<kalvo::bench::LockStepClock> clockThread;
+
+        if (! clockInRenderThread && ! clockOnly)
+            clockThread = std::make_unique<kalvo::bench::LockStepClock> (
+                [&project] (double editSeconds) { project.advanceClockForRender (editSeconds); }, clockCore,
+                sched_getcpu());
+
+        params.beforeBlock = [&] (juce::Range<double> block)
         {
-            clockTimes.push_back (clockThread->advanceTo (block.getEnd()));
-        }
-        else
+            if (clockThread != nullptr)
+            {
+                clocks.push_back (clockThread->advanceTo (block.getEnd()));
+            }
+            else
+            {
+                const auto t0 = nowSeconds();
+                project.advanceClockForRender (block.getEnd());
+                clocks.push_back (nowSeconds() - t0);
+            }
+
+            blockStart = nowSeconds();
+        };
+
+        if (! clockOnly)
+            error = kalvo::engine::Renderer::render (*project.getEdit(), params,
+                                                     [&] (const juce::AudioBuffer<float>& rendered, int n)
+                                                     {
+                                                         blocks.push_back (nowSeconds() - blockStart);
+                                                         kalvo::bench::hashSamples (hash, rendered, n);
+                                                         return true;
+                                                     });
+
+        clockThread.reset();
+        renderLoads.push_back (meanOf (blocks) / (blockSize / sampleRate));
+
+        if (render == 0)
         {
-            const auto t0 = nowSeconds();
-            project.advanceClockForRender (block.getEnd());
-            clockTimes.push_back (nowSeconds() - t0);
+            clockTimes = std::move (clocks);
+            blockTimes = std::move (blocks);
+            renderHash = hash;
         }
-
-        blockStart = nowSeconds();
-    };
-
-    const auto error = clockOnly
-                           ? juce::String()
-                           : kalvo::engine::Renderer::render (*project.getEdit(), params,
-                                                              [&] (const juce::AudioBuffer<float>& rendered, int n)
-                                                              {
-                                                                  blockTimes.push_back (nowSeconds() - blockStart);
-                                                                  kalvo::bench::hashSamples (renderHash, rendered, n);
-                                                                  return true;
-                                                              });
-
-    clockThread.reset();
+    }
 
     // The clock on its own for as long again, as its own thread runs it in the application
     // (beside the render above, the audio of every block empties its caches).
@@ -304,6 +359,14 @@ int main (int argc, char** argv)
     if (! clockOnly)
     {
         printLoad ("audio thread, per 10 ms block", blockTimes, blockSize / sampleRate);
+
+        if (renders > 1)
+        {
+            const auto spread = kalvo::bench::spreadOf (renderLoads);
+            std::printf ("audio thread, mean load of each of %d renders: least %.4f, median %.4f\n", renders,
+                         spread.min, spread.median);
+        }
+
         std::printf ("render hash %016llx\n", (unsigned long long) renderHash);
     }
     return 0;
