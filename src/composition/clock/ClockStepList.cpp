@@ -1,12 +1,30 @@
 #include "composition/clock/ClockStepList.h"
 
+#include "composition/nodes/ClockParkable.h"
+#include "composition/nodes/CompositionNode.h"
+
 namespace kalvo
 {
 
-ClockStepList::ClockStepList (NodeList laneNodes) : nodes (std::move (laneNodes)) { stepping.reserve (nodes.size()); }
-
-void ClockStepList::beginPass (std::uint64_t demand) noexcept
+ClockStepList::ClockStepList (NodeList laneNodes) : nodes (std::move (laneNodes))
 {
+    stepping.reserve (nodes.size());
+
+    std::vector<ClockParkable*> parkables;
+    parkables.reserve (nodes.size());
+
+    for (auto* node : nodes)
+    {
+        parkables.push_back (dynamic_cast<ClockParkable*> (node));
+        anyParkable = anyParkable || parkables.back() != nullptr;
+    }
+
+    parking = std::make_shared<ClockParkingLot> (std::move (parkables));
+}
+
+void ClockStepList::beginPass (std::uint64_t demand, double laneBeats) noexcept
+{
+    parking->beginStep (laneBeats);
     cursor = kept = following = 0;
     switched = false;
     everyNode = askEveryNode || demand != askedDemand;
@@ -32,24 +50,40 @@ CompositionNode* ClockStepList::next (std::uint64_t demand) noexcept
     if (! everyNode && demand != askedDemand)
         handOutEveryNodeFrom (following);
 
-    if (cursor >= (everyNode ? nodes.size() : stepping.size()))
-        return nullptr;
+    for (;;)
+    {
+        if (cursor >= (everyNode ? nodes.size() : stepping.size()))
+            return nullptr;
 
-    current = everyNode ? cursor : stepping[cursor];
-    ++cursor;
-    following = current + 1;
-    return nodes[current];
+        current = everyNode ? cursor : stepping[cursor];
+        ++cursor;
+        following = current + 1;
+
+        // A parked node still wants steps: it stays in the list untouched.
+        if (parking->staysParked (current))
+        {
+            stepping[kept++] = current;
+            continue;
+        }
+
+        parking->handOut (current);
+        return nodes[current];
+    }
 }
 
 void ClockStepList::keep (bool wantsSteps) noexcept
 {
     // Never past what this pass has read: kept counts nodes handed out before this one.
     if (wantsSteps)
+    {
         stepping[kept++] = current;
+        parking->parkIfQuiet (current, parking);
+    }
 }
 
 void ClockStepList::endPass (std::uint64_t demand) noexcept
 {
+    parking->endStep();
     stepping.resize (kept);
 
     if (! everyNode)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "composition/nodes/ClockParkingLot.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kalvo
@@ -17,7 +20,9 @@ class CompositionNode;
     hands out only those, except that every node is handed out while the list is new,
     and from the moment ClockDemand::getGeneration() differs from the
     value of the last full pass, so that a node whose answer may have turned is
-    advanced within the step that sees the change.
+    advanced within the step that sees the change. A node that can be parked
+    (ClockParkable) is passed over, without being touched, while its parking lot says
+    the step would be quiet for it.
 
     Built on the message thread; the passes run on the clock thread only, one step at
     a time, under the lane lock, and allocate nothing.
@@ -34,11 +39,12 @@ public:
 
     //==============================================================================
     // A pass, clock thread
-    /** Starts a step's pass; demand is ClockDemand::getGeneration(). */
-    void beginPass (std::uint64_t demand) noexcept;
+    /** Starts a step's pass of laneBeats; demand is ClockDemand::getGeneration(). */
+    void beginPass (std::uint64_t demand, double laneBeats) noexcept;
     /** The next node to advance, or null at the end of the pass. */
     CompositionNode* next (std::uint64_t demand) noexcept;
-    /** After next(): whether the node it handed out wants the next step too. */
+    /** After next() and the node's advance: whether the node it handed out wants the next
+        step too; one that does may be parked. */
     void keep (bool wantsSteps) noexcept;
     /** After next() returned null. */
     void endPass (std::uint64_t demand) noexcept;
@@ -55,12 +61,23 @@ public:
         return at < stepping.size() ? nodes[stepping[at]] : nullptr;
     }
     /** A pass the clock broke off: the next one hands out every node. */
-    void abandonPass() noexcept { askEveryNode = true; }
+    void abandonPass() noexcept
+    {
+        askEveryNode = true;
+        parking->abandonStep();
+    }
+
+    /** Whether any node of the list can be parked. */
+    bool hasParkableNodes() const noexcept { return anyParkable; }
+    /** Message thread, under the graph lock, before the list is replaced: parked nodes catch up. */
+    void releaseParkedNodes() noexcept { parking->releaseAll(); }
 
 private:
     void handOutEveryNodeFrom (std::uint32_t first) noexcept;
 
     const NodeList nodes;
+    bool anyParkable = false;
+    std::shared_ptr<ClockParkingLot> parking;
     std::vector<std::uint32_t> stepping; // indices into nodes, ascending; capacity nodes.size()
 
     bool askEveryNode = true; // the next pass hands out every node

@@ -87,6 +87,7 @@ int PolyrhythmClock::addLane (const juce::String& name, int ratioNum, int ratioD
 
 void PolyrhythmClock::rebuildSnapshot (ClockLane& lane)
 {
+    lane.snapshot->releaseParkedNodes();
     lane.snapshot = std::make_shared<ClockStepList> (lane.nodes);
 }
 
@@ -424,7 +425,7 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBea
 
             if (! passStarted)
             {
-                list.beginPass (ClockDemand::getGeneration());
+                list.beginPass (ClockDemand::getGeneration(), work.beats);
                 passStarted = true;
             }
 
@@ -454,8 +455,9 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBea
 
                 if (allLive || std::find (lane.nodes.begin(), lane.nodes.end(), node) != lane.nodes.end())
                 {
-                    // Only while every node of the snapshot is live may the ones ahead be touched.
-                    if (allLive && list.getNodes().size() >= prefetchFromLaneNodes)
+                    // Only while every node of the snapshot is live may the ones ahead be touched; the
+                    // ones ahead of a list with parked nodes are mostly passed over untouched.
+                    if (allLive && list.getNodes().size() >= prefetchFromLaneNodes && ! list.hasParkableNodes())
                         prefetchNodesAhead (list);
 
                     node->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);

@@ -149,6 +149,7 @@ void Pattern::setLaneSettings (int lane, LaneSettings settings)
         settings.direction = LaneSettings::forward;
 
     const ScopedGraphLock sl (*this);
+    leaveClockParking();
     auto& record = lanes[(size_t) lane];
     const bool switchedOff = record.settings.enabled && ! settings.enabled;
     record.settings = settings;
@@ -162,6 +163,7 @@ void Pattern::switchLane (int lane, bool on)
         return;
 
     const ScopedGraphLock sl (*this);
+    leaveClockParking();
     auto& record = lanes[(size_t) lane];
     record.pendingCommand = PatternLane::noCommand;
 
@@ -188,6 +190,7 @@ void Pattern::setLanePendingCommand (int lane, int command)
         return;
 
     const ScopedGraphLock sl (*this);
+    leaveClockParking();
     lanes[(size_t) lane].pendingCommand = command;
 }
 
@@ -234,6 +237,7 @@ int Pattern::duplicateState (int index)
 void Pattern::removeState (int index)
 {
     const ScopedGraphLock sl (*this);
+    leaveClockParking();
 
     // Removing a state below the active one makes the next state's contents
     // active under the same index.
@@ -244,6 +248,7 @@ void Pattern::removeState (int index)
 void Pattern::setActiveState (int index)
 {
     const ScopedGraphLock sl (*this);
+    leaveClockParking();
 
     const auto switched = states.setActive (index,
                                             [this]

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CachePrefetch.h"
+#include "composition/nodes/ClockParkable.h"
 #include "composition/nodes/CompositionNode.h"
 #include "composition/patterns/LanePlayhead.h"
 #include "composition/nodes/NodeStateList.h"
@@ -27,8 +28,12 @@ namespace kalvo
     Operations documented as locked hold the graph lock when it is set; the clock
     holds the same lock while it advances the node, so they never overlap playback.
     Everything works on the active state.
+
+    The clock leaves a pattern out of its steps while they would only move its lanes
+    (ClockParkable); every locked operation that changes how the lanes move first brings
+    it up to the clock, and writing to the active state makes the clock ask it again.
 */
-class Pattern : public CompositionNode
+class Pattern : public CompositionNode, public ClockParkable
 {
     KALVO_CLASS_TAG (Pattern, CompositionNode)
 public:
@@ -70,7 +75,11 @@ public:
     /** A copy of the active state's notes, taken under the graph lock. */
     std::vector<Note> copyNotes() const;
 
-    PatternState& getActiveStateData() noexcept { return states.getActive(); }
+    PatternState& getActiveStateData() noexcept
+    {
+        noteScheduleEdit();
+        return states.getActive();
+    }
     const PatternState& getActiveStateData() const noexcept { return states.getActive(); }
 
     //==============================================================================
@@ -115,6 +124,7 @@ public:
     //==============================================================================
     // Playback (clock thread, under the graph lock)
     void advance (double beats) override;
+    double getQuietLaneBeats() noexcept override;
     void prefetchForClockStep (ClockPrefetch what) const noexcept override;
     void reset() override;
     /** Note-offs for every sounding note; waiting notes are dropped. */
@@ -128,11 +138,17 @@ public:
     /** Puts originalNotes back when there are any (locked). */
     void restoreOriginalNotes();
 
-    /** For display; may run without the lock. */
+    /** For display; may run without the lock. A pattern the clock left out of its steps shows
+        where it stood at most ClockParkingLot::maxParkedSteps steps ago. */
     std::array<LanePlayhead, numLanes> getLanePlayheads() const;
 
     /** Replaces the note output; the project installs it when it wires the node. */
-    void setNoteEventCallback (NoteEventCallback callback) override { noteCallback = std::move (callback); }
+    void setNoteEventCallback (NoteEventCallback callback) override
+    {
+        const ScopedGraphLock sl (*this);
+        leaveClockParking();
+        noteCallback = std::move (callback);
+    }
     bool producesNotes() const override { return true; }
     bool routesLanesToPorts() const override { return getActiveStateData().outputRouting == 1; }
 
@@ -175,6 +191,11 @@ private:
     /** The playback region, read again first when the states' access revision moved since. */
     const PlaybackRegion& readPlaybackRegion() noexcept;
 
+    void advanceQuietly (const double* stepBeats, std::size_t numSteps) noexcept override;
+    /** Moves elapsedBeats on; true when it passed a whole beat. */
+    bool moveElapsedBeats (double beats) noexcept;
+    /** The lane's position moved by step pattern beats in its direction (bouncing at the region's ends). */
+    static void moveLanePosition (PatternLane& lane, double step, double lo, double hi) noexcept;
     void applyPendingCommands();
     void advanceLane (PatternLane& lane, double beats, int laneIndex);
     void handleLoopEndOfFirstLane();

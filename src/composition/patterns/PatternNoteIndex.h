@@ -66,6 +66,22 @@ public:
             visit (entries[i].noteIndex, entries[i].place);
     }
 
+    /** The least place at or after `place`, or infinity; the same arguments as forEachInWindow. */
+    double firstPlaceFrom (const PatternNoteList& notes, std::uint64_t notesRevision, double length, double place)
+    {
+        refresh (notes, notesRevision, length);
+        const auto i = lowerBound (place);
+        return i < entries.size() ? entries[i].place : std::numeric_limits<double>::infinity();
+    }
+
+    /** The greatest place below `place`, or minus infinity. */
+    double lastPlaceBefore (const PatternNoteList& notes, std::uint64_t notesRevision, double length, double place)
+    {
+        refresh (notes, notesRevision, length);
+        const auto i = lowerBound (place);
+        return i > 0 ? entries[i - 1].place : -std::numeric_limits<double>::infinity();
+    }
+
     /** Asks the cache for the entry the next window starts at. */
     void prefetchNextWindow() const noexcept
     {

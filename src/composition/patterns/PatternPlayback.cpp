@@ -5,6 +5,7 @@
 #include "composition/nodes/RandomDraws.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kalvo
@@ -19,7 +20,7 @@ constexpr double lastMutatedStartMarginBeats = 0.0625;
 }
 
 //==============================================================================
-void Pattern::advance (double beats)
+bool Pattern::moveElapsedBeats (double beats) noexcept
 {
     const auto old = elapsedBeats;
     elapsedBeats += beats;
@@ -28,11 +29,19 @@ void Pattern::advance (double beats)
     if (! (old < nextWholeBeat && old >= nextWholeBeat - 1.0))
         nextWholeBeat = std::floor (old) + 1.0;
 
-    if (elapsedBeats >= nextWholeBeat)
-    {
-        nextWholeBeat = std::floor (elapsedBeats) + 1.0;
+    if (elapsedBeats < nextWholeBeat)
+        return false;
+
+    nextWholeBeat = std::floor (elapsedBeats) + 1.0;
+    return true;
+}
+
+void Pattern::advance (double beats)
+{
+    leaveClockParking();
+
+    if (moveElapsedBeats (beats))
         applyPendingCommands();
-    }
 
     for (int i = 0; i < numLanes; ++i)
     {
@@ -51,6 +60,93 @@ void Pattern::advance (double beats)
         if (onLoopEnd)
             onLoopEnd();
     }
+}
+
+void Pattern::advanceQuietly (const double* stepBeats, std::size_t numSteps) noexcept
+{
+    // No command is pending and no lane reaches a note, a timer or an end of its region. The
+    // lanes and the beat count depend on nothing of each other: each takes all steps in turn.
+    for (std::size_t i = 0; i < numSteps; ++i)
+        moveElapsedBeats (stepBeats[i]);
+
+    const auto& region = readPlaybackRegion();
+    const auto timersRun = noteCallback != nullptr;
+
+    for (auto& lane : lanes)
+    {
+        if (! lane.settings.enabled)
+            continue;
+
+        const auto speed = (double) lane.settings.speedRatio;
+
+        for (std::size_t i = 0; i < numSteps; ++i)
+        {
+            const auto step = speed * stepBeats[i];
+            moveLanePosition (lane, step, region.loopStart, region.loopEnd);
+
+            if (timersRun)
+                for (auto& active : lane.activeNotes)
+                    (active.isSounding() ? active.remaining : active.delay) -= step;
+        }
+
+        lane.previousPosition = lane.position;
+    }
+}
+
+double Pattern::getQuietLaneBeats() noexcept
+{
+    // Below this many lane beats of a due event the pattern is stepped as it always was.
+    constexpr double dueMarginBeats = 1.0e-6;
+    auto quiet = std::numeric_limits<double>::infinity();
+
+    for (const auto& lane : lanes)
+        if (lane.pendingCommand != PatternLane::noCommand)
+            quiet = std::floor (elapsedBeats) + 1.0 - elapsedBeats;
+
+    const auto& region = readPlaybackRegion();
+    const auto lo = region.loopStart;
+    const auto hi = region.loopEnd;
+    const auto& notes = std::as_const (states).getActive().notes;
+
+    for (auto& lane : lanes)
+    {
+        if (! lane.settings.enabled)
+        {
+            if (! lane.activeNotes.empty())
+                return 0.0;
+
+            continue;
+        }
+
+        const auto speed = (double) lane.settings.speedRatio;
+        const auto position = lane.position;
+
+        // Only a lane inside its region, moving forward or back, goes quietly from one note to the next.
+        if (! (speed > 0.0 && hi > lo && position >= lo && position < hi && lane.previousPosition == position))
+            return 0.0;
+
+        const auto forward = lane.settings.direction == LaneSettings::forward
+                             || (lane.settings.direction == LaneSettings::pingPong && lane.movingForward);
+
+        if (! forward && lane.settings.direction != LaneSettings::reverse
+            && lane.settings.direction != LaneSettings::pingPong)
+            return 0.0;
+
+        // A window holds the notes from its start on, up to its end: a note at the position
+        // itself falls in the next step going forward, the ones below it going back.
+        const auto distance =
+            forward
+                ? std::min (hi, noteIndex.firstPlaceFrom (notes, region.notesRevision, region.length, position))
+                      - position
+                : position
+                      - std::max (lo, noteIndex.lastPlaceBefore (notes, region.notesRevision, region.length, position));
+        quiet = std::min (quiet, distance / speed);
+
+        for (const auto& active : lane.activeNotes)
+            quiet = std::min (quiet, (active.isSounding() ? active.remaining : active.delay) / speed);
+    }
+
+    return quiet - dueMarginBeats;
 }
 
 void Pattern::prefetchForClockStep (ClockPrefetch what) const noexcept
@@ -180,35 +276,7 @@ void Pattern::advanceLane (PatternLane& lane, double beats, int laneIndex)
 
     const auto& settings = lane.settings;
     const auto step = (double) settings.speedRatio * beats;
-
-    switch (settings.direction)
-    {
-        case LaneSettings::forward: lane.position += step; break;
-
-        case LaneSettings::reverse: lane.position -= step; break;
-
-        case LaneSettings::pingPong:
-            lane.bounced = false;
-            lane.position += lane.movingForward ? step : -step;
-
-            if (lane.position >= hi)
-            {
-                lane.bounceEdge = hi;
-                lane.movingForward = false;
-                lane.bounced = true;
-                lane.position = hi - (lane.position - hi);
-            }
-            else if (lane.position < lo)
-            {
-                lane.bounceEdge = lo;
-                lane.movingForward = true;
-                lane.bounced = true;
-                lane.position = lo + (lo - lane.position);
-            }
-            break;
-
-        default: break;
-    }
+    moveLanePosition (lane, step, lo, hi);
 
     // A lane that does not loop keeps moving past the region; the window clamp
     // in emitNotesInWindow keeps it silent there.
@@ -263,6 +331,38 @@ void Pattern::advanceLane (PatternLane& lane, double beats, int laneIndex)
 
     emitNotesInWindow (lane, from, to, laneIndex);
     lane.previousPosition = lane.position;
+}
+
+void Pattern::moveLanePosition (PatternLane& lane, double step, double lo, double hi) noexcept
+{
+    switch (lane.settings.direction)
+    {
+        case LaneSettings::forward: lane.position += step; break;
+
+        case LaneSettings::reverse: lane.position -= step; break;
+
+        case LaneSettings::pingPong:
+            lane.bounced = false;
+            lane.position += lane.movingForward ? step : -step;
+
+            if (lane.position >= hi)
+            {
+                lane.bounceEdge = hi;
+                lane.movingForward = false;
+                lane.bounced = true;
+                lane.position = hi - (lane.position - hi);
+            }
+            else if (lane.position < lo)
+            {
+                lane.bounceEdge = lo;
+                lane.movingForward = true;
+                lane.bounced = true;
+                lane.position = lo + (lo - lane.position);
+            }
+            break;
+
+        default: break;
+    }
 }
 
 void Pattern::handleLoopEndOfFirstLane()
@@ -413,12 +513,15 @@ Note Pattern::transformNote (const Note& note, const LaneSettings& settings) con
 
 void Pattern::flushNotes()
 {
+    leaveClockParking();
+
     for (int i = 0; i < numLanes; ++i)
         releaseSoundingNotes (lanes[(size_t) i], i);
 }
 
 void Pattern::reset()
 {
+    leaveClockParking();
     elapsedBeats = 0.0;
     flushNotes();
 

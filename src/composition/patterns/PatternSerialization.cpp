@@ -112,6 +112,7 @@ juce::ValueTree Pattern::saveStateData (const PatternState& state, int index) co
 void Pattern::loadState (const juce::ValueTree& tree)
 {
     const ScopedGraphLock sl (*this);
+    leaveClockParking();
     CompositionNode::loadState (tree);
 
     SavedStates::load (states, tree, [] (auto& state, const juce::ValueTree& child) { readState (state, child); });
