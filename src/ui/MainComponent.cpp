@@ -15,6 +15,7 @@
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/ClipboardActions.h"
 #include "ui/window/CommandActions.h"
+#include "ui/window/DisplayRefreshRates.h"
 #include "ui/window/ConnectionActions.h"
 #include "ui/window/EditorPanelCallbacks.h"
 #include "ui/window/EditorPanelHost.h"
@@ -392,6 +393,8 @@ void MainComponent::frameTick()
 {
     undo->pushPendingSnapshot();
     recovery->writeRecoveryFileIfDue();
+    // A display change reads the rates afresh.
+    DisplayRefreshRates::applyToDesktop();
 
     // The bar's names never change; its menus are built afresh when opened.
     updateWindowTitle();
