@@ -111,7 +111,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
     setSize (getInitialSize().getWidth(), getInitialSize().getHeight());
     undo->startNewHistory();
     UiFrameClock::Pump::instance().addListener (this, checksHz);
-    juce::Desktop::getInstance().addGlobalMouseListener (&ctrlClickReset);
+    ctrlClickResetEvents = std::make_unique<WindowMouseEvents> (ctrlClickReset);
     // The window's own vertical blanks run the frames, so idle frames wake nothing more.
     UiFrameClock::Pump::instance().followVBlankOf (this);
 }
@@ -318,7 +318,7 @@ MainComponent::~MainComponent()
     preferences->saveUserPreferences();
     recovery->deleteRecoveryFile();
     live.reset();
-    juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
+    ctrlClickResetEvents.reset();
 
     // The controllers go in reverse, before the canvas they listen to and the project.
     menuModel.reset();
