@@ -13,6 +13,7 @@
 #include "ui/MainComponent.h"
 #include "ui/window/AppDialogs.h"
 #include "ui/window/AppearanceActions.h"
+#include "ui/window/DisplayRefreshRates.h"
 #include "ui/window/PatchImport.h"
 #include "ui/window/PreferencesController.h"
 #include "ui/window/ProjectFiles.h"
@@ -223,6 +224,8 @@ void KalvoApplication::initialise (const juce::String& commandLine)
     const auto launchFile =
         kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
 
+    // Before the window: it reads its display's rate when it is made.
+    kalvo::DisplayRefreshRates::applyToDesktop();
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), launchFile);
     KALVO_LOG_INFO ("Main window created");
 

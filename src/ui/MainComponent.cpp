@@ -15,6 +15,7 @@
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/ClipboardActions.h"
 #include "ui/window/CommandActions.h"
+#include "ui/window/DisplayRefreshRates.h"
 #include "ui/window/ConnectionActions.h"
 #include "ui/window/EditorPanelCallbacks.h"
 #include "ui/window/EditorPanelHost.h"
@@ -110,7 +111,7 @@ MainComponent::MainComponent (const juce::File& launchFile)
     setSize (getInitialSize().getWidth(), getInitialSize().getHeight());
     undo->startNewHistory();
     UiFrameClock::Pump::instance().addListener (this, checksHz);
-    juce::Desktop::getInstance().addGlobalMouseListener (&ctrlClickReset);
+    ctrlClickResetEvents = std::make_unique<WindowMouseEvents> (ctrlClickReset);
     // The window's own vertical blanks run the frames, so idle frames wake nothing more.
     UiFrameClock::Pump::instance().followVBlankOf (this);
 }
@@ -317,7 +318,7 @@ MainComponent::~MainComponent()
     preferences->saveUserPreferences();
     recovery->deleteRecoveryFile();
     live.reset();
-    juce::Desktop::getInstance().removeGlobalMouseListener (&ctrlClickReset);
+    ctrlClickResetEvents.reset();
 
     // The controllers go in reverse, before the canvas they listen to and the project.
     menuModel.reset();
@@ -392,6 +393,8 @@ void MainComponent::frameTick()
 {
     undo->pushPendingSnapshot();
     recovery->writeRecoveryFileIfDue();
+    // A display change reads the rates afresh.
+    DisplayRefreshRates::applyToDesktop();
 
     // The bar's names never change; its menus are built afresh when opened.
     updateWindowTitle();

@@ -6,6 +6,7 @@
 #include "ui/main/WorkspaceToggles.h"
 #include "ui/widgets/UiFrameClock.h"
 #include "ui/window/StatusStrip.h"
+#include "ui/window/WindowMouseEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -211,6 +212,7 @@ private:
     std::unique_ptr<SongWorkspace> song;
 
     CmdClickResetListener ctrlClickReset;
+    std::unique_ptr<WindowMouseEvents> ctrlClickResetEvents;
     std::unique_ptr<KalvoMenuModel> menuModel; // outlives the bar that shows it
     juce::MenuBarComponent menuBar;
     std::unique_ptr<WorkspaceLayout> workspace;

@@ -21,9 +21,6 @@ constexpr const char* presetPattern = "*.klp";
 
 PresetBrowserPanel::PresetBrowserPanel (PresetManager& m) : manager (m)
 {
-    searchField.setTextToShowWhenEmpty ("Search presets...", KalvoTheme::textDim());
-    searchField.setTitle ("Search presets");
-    searchField.onTextChange = [this] { applyFilters(); };
     categoryBox.setTitle ("Category");
     categoryBox.onChange = [this] { applyFilters(); };
     favouritesToggle.setButtonText (juce::String::charToString (filledStar));
@@ -53,9 +50,9 @@ PresetBrowserPanel::PresetBrowserPanel (PresetManager& m) : manager (m)
     chipViewport.setViewedComponent (&chipContainer, false);
     chipViewport.setScrollBarsShown (false, true);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &searchField, &categoryBox, &favouritesToggle, &list,
-                                                             &loadButton, &saveAsButton, &deleteButton, &exportButton,
-                                                             &importButton, &infoLabel, &chipViewport })
+    for (auto* c : std::initializer_list<juce::Component*> { &categoryBox, &favouritesToggle, &list, &loadButton,
+                                                             &saveAsButton, &deleteButton, &exportButton, &importButton,
+                                                             &infoLabel, &chipViewport })
         addAndMakeVisible (c);
 
     applyColours();
@@ -97,7 +94,7 @@ void PresetBrowserPanel::populateCategories()
 
 void PresetBrowserPanel::applyFilters()
 {
-    const auto query = searchField.getText();
+    const auto query = searchField != nullptr ? searchField->getText() : juce::String();
     auto presets = query.isNotEmpty() ? manager.searchPresets (query) : manager.getPresets();
     const auto category = categoryBox.getSelectedId() > allCategoriesId ? categoryBox.getText() : juce::String();
     const auto favouritesOnly = favouritesToggle.getToggleState();
@@ -129,7 +126,8 @@ void PresetBrowserPanel::applyFilters()
 void PresetBrowserPanel::resetFilters()
 {
     categoryBox.setSelectedId (allCategoriesId, juce::dontSendNotification);
-    searchField.setText ({}, juce::dontSendNotification);
+    if (searchField != nullptr)
+        searchField->setText ({}, juce::dontSendNotification);
     favouritesToggle.setToggleState (false, juce::dontSendNotification);
     selectedTags.clear();
 
@@ -394,10 +392,14 @@ void PresetBrowserPanel::savePresetNamed (const juce::Uuid& nodeId, const juce::
 //==============================================================================
 void PresetBrowserPanel::applyColours()
 {
-    searchField.setColour (juce::TextEditor::backgroundColourId, KalvoTheme::surface());
-    searchField.setColour (juce::TextEditor::textColourId, KalvoTheme::text());
-    searchField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    searchField.setTextToShowWhenEmpty ("Search presets...", KalvoTheme::textDim());
+    if (searchField != nullptr)
+    {
+        searchField->setColour (juce::TextEditor::backgroundColourId, KalvoTheme::surface());
+        searchField->setColour (juce::TextEditor::textColourId, KalvoTheme::text());
+        searchField->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+        searchField->setTextToShowWhenEmpty ("Search presets...", KalvoTheme::textDim());
+    }
+
     categoryBox.setColour (juce::ComboBox::backgroundColourId, KalvoTheme::surface());
     categoryBox.setColour (juce::ComboBox::textColourId, KalvoTheme::text());
     favouritesToggle.setColour (juce::ToggleButton::textColourId, KalvoTheme::text());
@@ -420,6 +422,28 @@ void PresetBrowserPanel::applyColours()
 
 void PresetBrowserPanel::lookAndFeelChanged() { applyColours(); }
 
+void PresetBrowserPanel::visibilityChanged()
+{
+    if (isVisible())
+        getSearchField();
+}
+
+juce::TextEditor& PresetBrowserPanel::getSearchField()
+{
+    if (searchField == nullptr)
+    {
+        searchField = std::make_unique<juce::TextEditor>();
+        searchField->setTitle ("Search presets");
+        searchField->onTextChange = [this] { applyFilters(); };
+        // First, where it would have been from the start: ahead of the filters it sits beside.
+        addAndMakeVisible (*searchField, 0);
+        applyColours();
+        resized();
+    }
+
+    return *searchField;
+}
+
 void PresetBrowserPanel::paint (juce::Graphics& g)
 {
     g.fillAll (KalvoTheme::background());
@@ -436,7 +460,11 @@ void PresetBrowserPanel::resized()
     auto filters = area.removeFromTop (24);
     const auto take = [] (juce::Rectangle<int>& row, int width)
     { return row.removeFromLeft (juce::jmin (width, row.getWidth())); };
-    searchField.setBounds (take (filters, 200));
+    const auto searchArea = take (filters, 200);
+
+    if (searchField != nullptr)
+        searchField->setBounds (searchArea);
+
     take (filters, 8);
     categoryBox.setBounds (take (filters, 130));
     take (filters, 8);

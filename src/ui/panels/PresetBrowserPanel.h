@@ -67,13 +67,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void lookAndFeelChanged() override;
+    void visibilityChanged() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
     // As a person reaches them.
     const std::vector<PresetInfo>& getShownPresets() const noexcept { return shown; }
-    juce::TextEditor& getSearchField() noexcept { return searchField; }
+    /** Made here when the panel has not been shown yet. */
+    juce::TextEditor& getSearchField();
     juce::ComboBox& getCategoryBox() noexcept { return categoryBox; }
     juce::ToggleButton& getFavouritesToggle() noexcept { return favouritesToggle; }
     juce::ListBox& getList() noexcept { return list; }
@@ -101,7 +103,9 @@ private:
 
     PresetManager& manager;
     std::vector<PresetInfo> shown;
-    juce::TextEditor searchField;
+    // Made when first shown: a text editor is a global mouse listener, and while there is one
+    // the desktop asks the window server where the pointer is ten times a second.
+    std::unique_ptr<juce::TextEditor> searchField;
     juce::ComboBox categoryBox;
     juce::ToggleButton favouritesToggle;
     juce::ListBox list { "Presets", this };

@@ -6,14 +6,9 @@ namespace kalvo
 HoverTooltips::HoverTooltips (std::function<std::unique_ptr<juce::TooltipWindow>()> make, int tipDelayMs)
     : makeWindow (std::move (make)), restMs (tipDelayMs + restMarginMs)
 {
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
 }
 
-HoverTooltips::~HoverTooltips()
-{
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
-    stopTimer();
-}
+HoverTooltips::~HoverTooltips() { stopTimer(); }
 
 void HoverTooltips::pointerActive (bool mayNeedTip)
 {

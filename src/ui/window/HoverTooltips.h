@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/window/WindowMouseEvents.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -47,6 +49,7 @@ private:
     std::function<std::unique_ptr<juce::TooltipWindow>()> makeWindow;
     const int restMs;
     std::unique_ptr<juce::TooltipWindow> window;
+    WindowMouseEvents windowEvents { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoverTooltips)
 };

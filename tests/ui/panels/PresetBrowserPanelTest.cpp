@@ -330,3 +330,38 @@ TEST_F (PresetBrowserFixture, DraggingTheTopEdgeStopsAt150And800)
 
     parent.removeChildComponent (panel.get());
 }
+
+// A text editor listens to the whole desktop's mouse, which keeps the desktop asking
+// where the pointer is: a browser not yet shown holds none. Shown, its search field
+// sits first, where it always was, and filters as before.
+TEST_F (PresetBrowserFixture, TheSearchFieldIsMadeWhenTheBrowserIsFirstShown)
+{
+    const auto countEditors = [this]
+    {
+        int n = 0;
+        for (auto* child : panel->getChildren())
+            n += dynamic_cast<juce::TextEditor*> (child) != nullptr ? 1 : 0;
+        return n;
+    };
+
+    ASSERT_FALSE (panel->isVisible());
+    EXPECT_EQ (countEditors(), 0);
+    EXPECT_EQ (shownNames().size(), 5) << "no query while there is no field";
+
+    panel->setVisible (true);
+    ASSERT_EQ (countEditors(), 1);
+    auto& search = panel->getSearchField();
+    EXPECT_EQ (panel->getChildComponent (0), &search);
+    EXPECT_TRUE (search.isVisible());
+    EXPECT_GT (search.getWidth(), 0);
+    EXPECT_EQ (search.getRight(), panel->getCategoryBox().getX() - 8);
+
+    search.setText ("bass", true);
+    flushMessages(); // the field reports its text asynchronously
+    EXPECT_EQ (shownNames(), juce::StringArray ("Deep Bass"));
+
+    panel->setVisible (false);
+    panel->setVisible (true);
+    EXPECT_EQ (countEditors(), 1) << "made once";
+    EXPECT_EQ (search.getText(), "bass");
+}
