@@ -200,7 +200,8 @@ TEST_F (PresetBrowserFixture, TheStarFlipsTheFavouriteAndLoadAndDoubleClickHandT
     EXPECT_TRUE (PresetManager::readPresetInfo (folder.getChildFile ("d.klp")).favorite) << "the file says so";
     EXPECT_TRUE (panel->getShownPresets()[(size_t) rowOf ("Plain")].favorite);
 
-    // What a person sees: the filled star in the accent on that row.
+    // What a person sees: the filled star in the accent on that row, in the shown panel.
+    panel->setVisible (true);
     const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
     savePng (image, "preset-browser");
     auto* row = listRowComponent (panel->getList(), rowOf ("Plain"));
