@@ -7,7 +7,8 @@ namespace kalvo
 
 void ClockParkable::leaveClockParking() noexcept
 {
-    if (parkingLot != nullptr)
+    // Most calls come from an advance of a node the clock has just handed out, no longer parked.
+    if (parked)
         parkingLot->release (*this);
 }
 

@@ -50,6 +50,7 @@ private:
 
     std::atomic<std::uint32_t> scheduleEdits { 0 };
     std::shared_ptr<ClockParkingLot> parkingLot; // the lot it last parked in
+    bool parked = false; // left out of that lot's steps now
     std::uint32_t parkingIndex = 0;
     std::uint64_t stepsApplied = 0; // steps of that lot this node has taken, replayed or not
 };

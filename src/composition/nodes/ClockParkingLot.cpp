@@ -60,6 +60,7 @@ void ClockParkingLot::handOut (std::uint32_t index) noexcept
 
     boundary = index;
     catchUp (*nodes[index], stepsTakenBy (index));
+    nodes[index]->parked = false;
     slot = {};
 }
 
@@ -84,6 +85,7 @@ void ClockParkingLot::parkIfQuiet (std::uint32_t index, const std::shared_ptr<Cl
 
     node->stepsApplied = stepCount;
     node->parkingIndex = index;
+    node->parked = true;
 
     if (node->parkingLot != self)
         node->parkingLot = self;
@@ -117,6 +119,7 @@ void ClockParkingLot::release (ClockParkable& node) noexcept
         return;
 
     catchUp (node, stepsTakenBy (index));
+    node.parked = false;
     slot = {};
 }
 
