@@ -1,6 +1,8 @@
 // Renders a fixed edit of 64 tracks (a source, volume-and-pan, aux send, meter),
 // two aux returns and a master track, for 60 s at 48 kHz in 256-sample blocks,
 // and prints the offline speed and the block cost as a fraction of real time.
+// The mean comes from a render that reads no clock between blocks, as the floor
+// is timed; the 99th percentile from another that reads it after every block.
 // Three sources: the sine test tone (its DSP dominates), a source that copies a
 // ready-made block (audio flows through the graph at almost no DSP cost: the
 // engine's own overhead) and none (silent buffers).
@@ -20,6 +22,7 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include "BenchSupport.h"
+#include "RenderTiming.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -110,7 +113,8 @@ struct Figures
     double mean = 0.0, p99 = 0.0, speed = 0.0;
 };
 
-Figures run (Source source, int numTracks, double seconds, bool withMeterClients)
+/** One render of a freshly built edit, timed for one figure. */
+double run (Source source, int numTracks, double seconds, bool withMeterClients, kalvo::bench::BlockFigure figure)
 {
     Engine engine (std::make_unique<kalvo::bench::TemporaryStorage>(), std::make_unique<UIBehaviour>());
     engine.getPluginManager().createBuiltInType<BlockSourcePlugin>();
@@ -129,36 +133,22 @@ Figures run (Source source, int numTracks, double seconds, bool withMeterClients
     params.blockSize = blockSize;
     params.time = { 0.0, seconds };
 
-    // The mean comes from the thread's CPU time over the whole render; each block's
-    // own reading (which adds a clock call to every block) gives the 99th percentile.
-    std::vector<double> costs;
-    costs.reserve ((size_t) (seconds * rate / blockSize) + 2);
-    auto last = kalvo::bench::threadCpuSeconds();
-    const auto start = last;
-
-    auto error = Renderer::render (*edit, params,
-                                   [&] (const juce::AudioBuffer<float>&, int)
-                                   {
-                                       const auto now = kalvo::bench::threadCpuSeconds();
-                                       costs.push_back (now - last);
-                                       last = now;
-                                       return true;
-                                   });
-
-    const auto total = kalvo::bench::threadCpuSeconds() - start;
+    const auto result = kalvo::bench::timeRender (*edit, params, figure);
 
     for (size_t i = 0; i < meterClients.size(); ++i)
         edit->getAudioTracks()[(int) i]->getLevelMeterPlugin()->measurer.removeClient (*meterClients[i]);
 
-    if (error.isNotEmpty() || costs.empty())
-    {
-        std::printf ("render failed: %s\n", error.toRawUTF8());
-        return {};
-    }
+    return result;
+}
 
-    const double blockSeconds = blockSize / rate;
-    return { 100.0 * total / (double) costs.size() / blockSeconds,
-             100.0 * kalvo::bench::percentile (costs, 0.99) / blockSeconds, seconds / total };
+/** The mean from one render, the 99th percentile from another (its clock reads stay out of the mean). */
+Figures run (Source source, int numTracks, double seconds, bool withMeterClients)
+{
+    Figures f;
+    f.mean = run (source, numTracks, seconds, withMeterClients, kalvo::bench::BlockFigure::mean);
+    f.p99 = run (source, numTracks, seconds, withMeterClients, kalvo::bench::BlockFigure::p99);
+    f.speed = f.mean > 0.0 ? 100.0 / f.mean : 0.0;
+    return f;
 }
 
 /** The floor: each track's block copied in, its gain applied and added into the master. */

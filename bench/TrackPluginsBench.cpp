@@ -22,6 +22,7 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include "BenchSupport.h"
+#include "RenderTiming.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -116,8 +117,8 @@ void buildEdit (engine::Edit& edit, bool withTrackPlugins, double seconds)
     }
 }
 
-/** The mean and 99th-percentile block cost in % of the block's duration. */
-std::pair<double, double> run (bool withTrackPlugins, double seconds)
+/** One render of a freshly built edit (its recording captures hold that render), timed for one figure. */
+double run (bool withTrackPlugins, double seconds, bench::BlockFigure figure)
 {
     engine::Engine engine (std::make_unique<bench::TemporaryStorage>(), std::make_unique<engine::UIBehaviour>());
     auto& plugins = engine.getPluginManager();
@@ -133,32 +134,15 @@ std::pair<double, double> run (bool withTrackPlugins, double seconds)
     params.sampleRate = rate;
     params.blockSize = blockSize;
     params.time = { 0.0, seconds };
+    return bench::timeRender (*edit, params, figure);
+}
 
-    // The mean from the thread's CPU time over the render, the 99th percentile from each block's.
-    std::vector<double> costs;
-    costs.reserve ((size_t) (seconds * rate / blockSize) + 2);
-    auto last = bench::threadCpuSeconds();
-    const auto start = last;
-
-    auto error = engine::Renderer::render (*edit, params,
-                                           [&] (const juce::AudioBuffer<float>&, int)
-                                           {
-                                               const auto now = bench::threadCpuSeconds();
-                                               costs.push_back (now - last);
-                                               last = now;
-                                               return true;
-                                           });
-    const auto total = bench::threadCpuSeconds() - start;
-
-    if (error.isNotEmpty() || costs.empty())
-    {
-        std::printf ("render failed: %s\n", error.toRawUTF8());
-        return { -1.0, -1.0 };
-    }
-
-    const double blockSeconds = blockSize / rate;
-    return { 100.0 * total / (double) costs.size() / blockSeconds,
-             100.0 * bench::percentile (costs, 0.99) / blockSeconds };
+/** The mean and 99th-percentile block cost in % of the block's duration, from a render each
+    (the per-block clock reads the percentile needs stay out of the mean). */
+std::pair<double, double> run (bool withTrackPlugins, double seconds)
+{
+    return { run (withTrackPlugins, seconds, bench::BlockFigure::mean),
+             run (withTrackPlugins, seconds, bench::BlockFigure::p99) };
 }
 } // namespace
 

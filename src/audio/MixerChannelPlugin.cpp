@@ -1,6 +1,7 @@
 #include "audio/MixerChannelPlugin.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,42 @@ float sanitiseAndMeasurePeak (float* data, int num) noexcept
 
     return peak;
 }
+
+/** The same peak and sanitising, and the samples then scaled by gain, in one pass. */
+float sanitiseScaleAndMeasurePeak (float* data, int num, float gain) noexcept
+{
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    float peak = 0.0f;
+    int i = 0;
+
+#if defined(__SSE2__)
+    const auto exponent = _mm_castsi128_ps (_mm_set1_epi32 ((int) exponentBits));
+    const auto sign = _mm_set1_ps (-0.0f);
+    const auto g = _mm_set1_ps (gain);
+    auto peaks = _mm_setzero_ps();
+
+    for (; i + 4 <= num; i += 4)
+    {
+        const auto x = _mm_loadu_ps (data + i);
+        const auto finite = _mm_andnot_ps (_mm_cmpeq_ps (_mm_and_ps (x, exponent), exponent), x);
+        peaks = _mm_max_ps (peaks, _mm_andnot_ps (sign, finite));
+        _mm_storeu_ps (data + i, _mm_mul_ps (finite, g));
+    }
+
+    float lanes[4];
+    _mm_storeu_ps (lanes, peaks);
+    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+
+    for (; i < num; ++i)
+    {
+        const auto x = std::isfinite (data[i]) ? data[i] : 0.0f;
+        peak = std::max (peak, std::abs (x));
+        data[i] = x * gain;
+    }
+
+    return peak;
+}
 }
 
 MixerChannelPlugin::MixerChannelPlugin (const engine::PluginCreationInfo& info) : engine::Plugin (info) {}
@@ -124,38 +161,24 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
     const auto num = rc.bufferNumSamples;
     const auto channels = buffer.getNumChannels();
 
-    float peaks[2] {};
-
-    for (int c = 0; c < channels; ++c)
-    {
-        const auto peak = sanitiseAndMeasurePeak (buffer.getWritePointer (c, start), num);
-
-        if (c < 2)
-            peaks[c] = peak;
-    }
-
-    const auto peakL = peaks[0], peakR = peaks[1];
+    // The gains come first: the samples need only their sums, the meters the peaks as well.
     const auto soloActive = anySolo.load (relaxed);
+    std::array<float, numInputs> leftGains {}, rightGains {};
     float sumL = 0.0f, sumR = 0.0f;
     bool anyActive = false;
 
     for (size_t i = 0; i < (size_t) numInputs; ++i)
     {
         if (! connected[i].load (relaxed))
-        {
-            meters[i].left.store (0.0f, relaxed);
-            meters[i].right.store (0.0f, relaxed);
             continue;
-        }
 
         const auto& input = inputs[i];
         const auto gain = input.gain.load (relaxed);
         const auto t = juce::jlimit (-1.0f, 1.0f, input.pan.load (relaxed));
         const auto leftFactor = t <= 0.0f ? 1.0f : std::sqrt (1.0f - t);
         const auto rightFactor = t >= 0.0f ? 1.0f : std::sqrt (1.0f + t);
-
-        meters[i].left.store (leftFactor * gain * peakL, relaxed);
-        meters[i].right.store (rightFactor * gain * peakR, relaxed);
+        leftGains[i] = leftFactor * gain;
+        rightGains[i] = rightFactor * gain;
 
         const auto active =
             (! soloActive || input.soloed.load (relaxed)) && ! input.muted.load (relaxed) && gain > minActiveGain;
@@ -168,19 +191,29 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
         }
     }
 
-    if (! anyActive)
+    // A channel's samples scaled in the pass that measures them, unless they are cleared
+    // or left as they are (as AudioBuffer::applyGain does with 0 and 1).
+    float peaks[2] {};
+
+    for (int c = 0; c < channels; ++c)
     {
-        for (int c = 0; c < channels; ++c)
+        const auto gain = ! anyActive ? 0.0f : c == 0 ? sumL : c == 1 ? sumR : 1.0f;
+        auto* data = buffer.getWritePointer (c, start);
+        const auto peak = gain != 0.0f && gain != 1.0f ? sanitiseScaleAndMeasurePeak (data, num, gain)
+                                                       : sanitiseAndMeasurePeak (data, num);
+
+        if (gain == 0.0f)
             buffer.clear (c, start, num);
 
-        return;
+        if (c < 2)
+            peaks[c] = peak;
     }
 
-    if (channels > 0)
-        buffer.applyGain (0, start, num, sumL);
-
-    if (channels > 1)
-        buffer.applyGain (1, start, num, sumR);
+    for (size_t i = 0; i < (size_t) numInputs; ++i)
+    {
+        meters[i].left.store (leftGains[i] * peaks[0], relaxed);
+        meters[i].right.store (rightGains[i] * peaks[1], relaxed);
+    }
 }
 
 } // namespace kalvo

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kalvo
 {
 
@@ -51,46 +55,125 @@ void UtilityPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexce
     if (channels < 1)
         return;
 
-    auto* left = buffer.getWritePointer (0, start);
-    auto* right = stereo ? buffer.getWritePointer (1, start) : nullptr;
+    const auto gainOn = std::abs (g - 1.0f) > unchangedGainTolerance;
 
-    if (stereo && swap.load (std::memory_order_relaxed) >= switchOnAt)
-        std::swap_ranges (left, left + num, right);
-
-    if (invertL.load (std::memory_order_relaxed) >= switchOnAt)
-        juce::FloatVectorOperations::negate (left, left, num);
-
-    if (stereo)
+    if (! stereo)
     {
-        if (invertR.load (std::memory_order_relaxed) >= switchOnAt)
-            juce::FloatVectorOperations::negate (right, right, num);
+        auto* samples = buffer.getWritePointer (0, start);
 
-        const auto monoOn = mono.load (std::memory_order_relaxed) >= switchOnAt;
+        if (invertL.load (std::memory_order_relaxed) >= switchOnAt)
+            juce::FloatVectorOperations::negate (samples, samples, num);
 
-        if (monoOn || std::abs (w - 1.0f) > unchangedWidthTolerance)
-        {
-            const auto sideGain = monoOn ? 0.0f : w;
+        if (gainOn)
+            buffer.applyGain (0, start, num, g);
 
-            for (int i = 0; i < num; ++i)
-            {
-                const auto mid = (left[i] + right[i]) * 0.5f;
-                const auto side = (left[i] - right[i]) * 0.5f * sideGain;
-                left[i] = mid + side;
-                right[i] = mid - side;
-            }
-        }
+        return;
     }
 
-    if (std::abs (g - 1.0f) > unchangedGainTolerance)
-        for (int c = 0; c < channels; ++c)
-            buffer.applyGain (c, start, num, g);
+    const auto monoOn = mono.load (std::memory_order_relaxed) >= switchOnAt;
+    const auto balanced = std::abs (b) > centredBalanceTolerance;
 
-    if (stereo && std::abs (b) > centredBalanceTolerance)
+    Stage stage;
+    stage.swap = swap.load (std::memory_order_relaxed) >= switchOnAt;
+    stage.invertL = invertL.load (std::memory_order_relaxed) >= switchOnAt;
+    stage.invertR = invertR.load (std::memory_order_relaxed) >= switchOnAt;
+    stage.width = monoOn || std::abs (w - 1.0f) > unchangedWidthTolerance;
+    stage.sideGain = monoOn ? 0.0f : w;
+    // A gain of 0 clears, as AudioBuffer::applyGain does.
+    stage.gainL = stage.gainR = gainOn ? g : 1.0f;
+    stage.silent = gainOn && g == 0.0f;
+
+    if (balanced && b > 0.0f)
+        stage.balanceL = 1.0f - b;
+    else if (balanced)
+        stage.balanceR = 1.0f + b;
+
+    processStereo (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), num, stage);
+
+    for (int c = 2; c < channels; ++c)
+        if (gainOn)
+            buffer.applyGain (c, start, num, g);
+}
+
+void UtilityPlugin::processStereo (float* left, float* right, int num, const Stage& stage) noexcept
+{
+    if (stage.silent)
     {
-        if (b > 0.0f)
-            juce::FloatVectorOperations::multiply (left, 1.0f - b, num);
-        else
-            juce::FloatVectorOperations::multiply (right, 1.0f + b, num);
+        juce::FloatVectorOperations::clear (left, num);
+        juce::FloatVectorOperations::clear (right, num);
+        return;
+    }
+
+    // Every stage on each sample in turn, in one pass: the samples of one pass per stage.
+    int i = 0;
+
+#if defined(__SSE2__)
+    const auto signBit = _mm_set1_ps (-0.0f), half = _mm_set1_ps (0.5f), sideGain = _mm_set1_ps (stage.sideGain);
+    const auto invertLeft = stage.invertL ? signBit : _mm_setzero_ps();
+    const auto invertRight = stage.invertR ? signBit : _mm_setzero_ps();
+    const auto gainL = _mm_set1_ps (stage.gainL), gainR = _mm_set1_ps (stage.gainR);
+    const auto balanceL = _mm_set1_ps (stage.balanceL), balanceR = _mm_set1_ps (stage.balanceR);
+    const bool scaled = stage.gainL != 1.0f || stage.gainR != 1.0f;
+    const bool balanced = stage.balanceL != 1.0f || stage.balanceR != 1.0f;
+
+    for (; i + 4 <= num; i += 4)
+    {
+        auto l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+
+        if (stage.swap)
+            std::swap (l, r);
+
+        l = _mm_xor_ps (l, invertLeft);
+        r = _mm_xor_ps (r, invertRight);
+
+        if (stage.width)
+        {
+            const auto mid = _mm_mul_ps (_mm_add_ps (l, r), half);
+            const auto side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (l, r), half), sideGain);
+            l = _mm_add_ps (mid, side);
+            r = _mm_sub_ps (mid, side);
+        }
+
+        if (scaled)
+        {
+            l = _mm_mul_ps (l, gainL);
+            r = _mm_mul_ps (r, gainR);
+        }
+
+        if (balanced)
+        {
+            l = _mm_mul_ps (l, balanceL);
+            r = _mm_mul_ps (r, balanceR);
+        }
+
+        _mm_storeu_ps (left + i, l);
+        _mm_storeu_ps (right + i, r);
+    }
+#endif
+
+    for (; i < num; ++i)
+    {
+        auto l = left[i], r = right[i];
+
+        if (stage.swap)
+            std::swap (l, r);
+
+        if (stage.invertL)
+            l = -l;
+
+        if (stage.invertR)
+            r = -r;
+
+        if (stage.width)
+        {
+            const auto mid = (l + r) * 0.5f;
+            const auto side = (l - r) * 0.5f * stage.sideGain;
+            l = mid + side;
+            r = mid - side;
+        }
+
+        left[i] = (l * stage.gainL) * stage.balanceL;
+        right[i] = (r * stage.gainR) * stage.balanceR;
     }
 }
 

@@ -41,6 +41,15 @@ private:
     std::atomic<float> gainDb { 0.0f }, balance { 0.0f }, width { 1.0f }, mono { 0.0f }, invertL { 0.0f },
         invertR { 0.0f }, swap { 0.0f };
 
+    /** What one block does to a stereo pair, in this order. */
+    struct Stage
+    {
+        bool swap = false, invertL = false, invertR = false, width = false, silent = false;
+        float sideGain = 1.0f, gainL = 1.0f, gainR = 1.0f, balanceL = 1.0f, balanceR = 1.0f;
+    };
+
+    static void processStereo (float* left, float* right, int num, const Stage&) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UtilityPlugin)
 };
 

@@ -99,6 +99,22 @@ TEST (UtilityPlugin, EachControlActsOnATwoChannelSignalInTheDocumentedOrder)
               ol = l * gainOf (-6.0f) * 0.5f;
               orr = r * gainOf (-6.0f);
           } },
+        { "swap, inversion, width, gain and balance together, in that order",
+          [] (UtilityPlugin& u)
+          {
+              setParam (u.swapParam, 1.0f);
+              setParam (u.invertLParam, 1.0f);
+              setParam (u.widthParam, 1.5f);
+              setParam (u.gainParam, -6.0f);
+              setParam (u.balanceParam, -0.25f);
+          },
+          [] (float l, float r, float& ol, float& orr)
+          {
+              const auto left = -r, right = l;
+              const auto mid = (left + right) * 0.5f, side = (left - right) * 0.5f * 1.5f;
+              ol = (mid + side) * gainOf (-6.0f);
+              orr = (mid - side) * gainOf (-6.0f) * 0.75f;
+          } },
         { "a switch at 0.4 is off", [] (UtilityPlugin& u) { setParam (u.swapParam, 0.4f); },
           [] (float l, float r, float& ol, float& orr) { ol = l, orr = r; } },
     };

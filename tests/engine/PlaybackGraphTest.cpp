@@ -2,6 +2,7 @@
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
+#include "engine/plugins/LevelMeterPlugin.h"
 #include "support/MidiRecorderPlugin.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,48 @@ TEST_F (PlaybackGraphTest, TheFaderReachesEveryReaderOfItsTrack)
 
         EXPECT_LT (maxErrorAgainstSine (out, 0, c.gain, 1000.0, 48000.0, c.delay), 1.0e-4f);
     }
+}
+
+// Sends from many tracks meet in one bus, whether or not a read meter after the
+// send needs the faded samples in place first: each is heard once, faded once.
+TEST_F (PlaybackGraphTest, EverySendOfABusIsHeardOnceAfterItsFader)
+{
+    constexpr int numSenders = 19; // more than one batch of sources
+    auto* muted = edit->insertNewAudioTrack();
+    muted->setMute (true);
+    auto ret = edit->getPluginCache().createNewPlugin (AuxReturnPlugin::xmlTypeName, {});
+    dynamic_cast<AuxReturnPlugin*> (ret.get())->setBusNumber (0);
+    edit->insertNewAudioTrack()->pluginList.insertPlugin (ret, 0);
+
+    std::vector<std::unique_ptr<LevelMeasurer::Client>> meterClients;
+    std::vector<AudioTrack*> metered;
+
+    for (int i = 0; i < numSenders; ++i)
+    {
+        auto* source = addToneTrack (*edit, 1000.0f);
+        source->getVolumePlugin()->setVolumeDb (-6.0206f);
+        source->getOutput().setOutputToTrack (muted);
+        auto send = edit->getPluginCache().createNewPlugin (AuxSendPlugin::xmlTypeName, {});
+        dynamic_cast<AuxSendPlugin*> (send.get())->setBusNumber (0);
+        dynamic_cast<AuxSendPlugin*> (send.get())->setGainDb (i % 2 == 0 ? 0.0f : -6.0206f);
+        source->pluginList.insertPlugin (send, source->pluginList.size() - 1);
+
+        if (i % 3 == 1)
+        {
+            source->getLevelMeterPlugin()->measurer.addClient (
+                *meterClients.emplace_back (std::make_unique<LevelMeasurer::Client>()));
+            metered.push_back (source);
+        }
+    }
+
+    auto out = renderEdit (*edit, 0.05);
+
+    for (size_t i = 0; i < metered.size(); ++i)
+        metered[i]->getLevelMeterPlugin()->measurer.removeClient (*meterClients[i]);
+
+    const float expectedGain = 0.5f * (10 * 1.0f + 9 * 0.5f);
+    EXPECT_LT (maxErrorAgainstSine (out, 0, expectedGain, 1000.0, 48000.0), 1.0e-3f);
+    EXPECT_LT (maxErrorAgainstSine (out, 1, expectedGain, 1000.0, 48000.0), 1.0e-3f);
 }
 
 TEST_F (PlaybackGraphTest, LiveMidiPlaysAtItsDueTimePlusTheReportedLatency)

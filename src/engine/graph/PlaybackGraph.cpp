@@ -343,6 +343,7 @@ void PlaybackGraph::build()
     busBuffers.resize (busIndexFor.size());
     for (auto& b : busBuffers)
         b.setSize (numTrackChannels, options.blockSize);
+    busMixes.resize (busBuffers.size());
 
     std::vector<int> busLatency (busIndexFor.size(), 0);
     PluginInitialisationInfo initInfo { options.sampleRate, options.blockSize, 0.0 };
@@ -473,6 +474,15 @@ void PlaybackGraph::build()
 
             ps.sidechainTrack = sidechainStepFor (*p, trackIndex);
             step.plugins.push_back (std::move (ps));
+        }
+
+        // A meter leaves the buffer as it is (at most it applies the pending gain, which a waiting send reads last).
+        for (auto it = step.plugins.rbegin(); it != step.plugins.rend(); ++it)
+        {
+            if (it->kind == StepKind::auxSend)
+                it->sendMayWait = true;
+            else if (it->kind != StepKind::meter)
+                break;
         }
 
         // Latency: everything that meets on this track arrives aligned.
@@ -664,8 +674,11 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
     numSamples = juce::jmin (numSamples, options.blockSize);
     ++blockNumber;
 
-    for (auto& bus : busBuffers)
-        bus.clear (0, numSamples);
+    for (size_t b = 0; b < busBuffers.size(); ++b)
+    {
+        busBuffers[b].clear (0, numSamples);
+        busMixes[b].begin (busBuffers[b], numSamples);
+    }
 
     // Mute and solo are read once per block, so every path of a track agrees on them.
     for (auto& step : steps)
@@ -711,8 +724,8 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
             if (channel >= numOutputChannels || outputs[channel] == nullptr)
                 continue;
 
-            if (step.outputGainPending)
-                step.outputGain.addSide (c, outputs[channel], step.buffer.getReadPointer (c), numSamples);
+            if (step.outputGain.pending)
+                step.outputGain.ramp.addSide (c, outputs[channel], step.buffer.getReadPointer (c), numSamples);
             else
                 juce::FloatVectorOperations::add (outputs[channel], step.buffer.getReadPointer (c), numSamples);
         }
@@ -721,10 +734,10 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
 
 void PlaybackGraph::applyPendingGain (TrackStep& step, int numSamples) noexcept
 {
-    if (step.outputGainPending)
+    if (step.outputGain.pending)
     {
-        step.outputGain.applyTo (step.buffer, 0, numSamples);
-        step.outputGainPending = false;
+        step.outputGain.ramp.applyTo (step.buffer, 0, numSamples);
+        step.outputGain.pending = false;
     }
 }
 
@@ -732,8 +745,8 @@ void PlaybackGraph::addTrackOutput (TrackStep& source, juce::AudioBuffer<float>&
 {
     for (int c = 0; c < numTrackChannels; ++c)
     {
-        if (source.outputGainPending)
-            source.outputGain.addSide (c, dest, c, source.buffer, c, numSamples);
+        if (source.outputGain.pending)
+            source.outputGain.ramp.addSide (c, dest, c, source.buffer, c, numSamples);
         else
             dest.addFrom (c, 0, source.buffer, c, 0, numSamples);
     }
@@ -813,7 +826,7 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
 {
     step.buffer.clear (0, numSamples);
     step.midi.clear();
-    step.outputGainPending = false;
+    step.outputGain.pending = false;
 
     if (step.wasPlaying && block.justStopped)
         for (int channel = 1; channel <= 16; ++channel)
@@ -831,12 +844,23 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
             if (step.inputChannel + c < numInputs && inputs[step.inputChannel + c] != nullptr)
                 step.buffer.copyFrom (c, 0, inputs[step.inputChannel + c], numSamples);
 
+    BatchedMix feedMix;
+    feedMix.begin (step.buffer, numSamples);
+
     for (auto& feed : step.inputs)
     {
         auto& source = steps[(size_t) feed.sourceTrack];
 
         if (! source.audible)
             continue;
+
+        if (feed.delay.getDelay() == 0 && source.outputGain.isSteady())
+        {
+            feedMix.add (source.buffer, &source.outputGain);
+            continue;
+        }
+
+        feedMix.flush();
 
         if (feed.delay.getDelay() == 0)
         {
@@ -854,6 +878,8 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
         for (int c = 0; c < numTrackChannels; ++c)
             step.buffer.addFrom (c, 0, feed.scratch, c, 0, numSamples);
     }
+
+    feedMix.flush();
 
     for (auto& clip : step.clips)
         clip->render (step.buffer, numSamples, block.editTime, block.isPlaying);
@@ -891,8 +917,8 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
             case StepKind::volume:
                 // The gain is applied where the track is summed, unless a later step needs it first.
                 applyPendingGain (step, numSamples);
-                step.outputGain = static_cast<VolumeAndPanPlugin&> (plugin).takeBlockGains (numTrackChannels);
-                step.outputGainPending = true;
+                step.outputGain.ramp = static_cast<VolumeAndPanPlugin&> (plugin).takeBlockGains (numTrackChannels);
+                step.outputGain.pending = true;
                 break;
 
             case StepKind::meter:
@@ -904,13 +930,30 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
                 break;
 
             case StepKind::auxSend:
-                if (ps.busIndex >= 0 && audible && ps.delay.getDelay() == 0)
+            {
+                auto& send = static_cast<AuxSendPlugin&> (plugin);
+
+                if (ps.busIndex < 0)
+                    break;
+
+                auto& busMix = busMixes[(size_t) ps.busIndex];
+                float sendGain = 0.0f;
+
+                if (ps.sendMayWait && audible && ps.delay.getDelay() == 0 && step.outputGain.isSteady()
+                    && send.takeSteadyGain (sendGain))
                 {
-                    static_cast<AuxSendPlugin&> (plugin).sendToBus (
-                        step.buffer, 0, numSamples, busBuffers[(size_t) ps.busIndex],
-                        step.outputGainPending ? &step.outputGain : nullptr);
+                    busMix.add (step.buffer, &step.outputGain, sendGain);
+                    break;
                 }
-                else if (ps.busIndex >= 0)
+
+                busMix.flush();
+
+                if (audible && ps.delay.getDelay() == 0)
+                {
+                    send.sendToBus (step.buffer, 0, numSamples, busBuffers[(size_t) ps.busIndex],
+                                    step.outputGain.pending ? &step.outputGain.ramp : nullptr);
+                }
+                else
                 {
                     applyPendingGain (step, numSamples);
 
@@ -921,13 +964,16 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
                         ps.scratch.clear (0, numSamples);
 
                     ps.delay.process (ps.scratch, 0, numSamples);
-                    static_cast<AuxSendPlugin&> (plugin).sendToBus (ps.scratch, 0, numSamples,
-                                                                    busBuffers[(size_t) ps.busIndex]);
+                    send.sendToBus (ps.scratch, 0, numSamples, busBuffers[(size_t) ps.busIndex]);
                 }
                 break;
+            }
 
             case StepKind::auxReturn:
                 applyPendingGain (step, numSamples);
+
+                if (ps.busIndex >= 0)
+                    busMixes[(size_t) ps.busIndex].flush();
 
                 if (ps.busIndex >= 0 && ps.delay.getDelay() == 0)
                 {

@@ -3,8 +3,9 @@
 #include "engine/AudioTrack.h"
 #include "engine/RackType.h"
 #include "engine/TempoSequence.h"
-#include "engine/dsp/StereoGainRamp.h"
+#include "engine/graph/BatchedMix.h"
 #include "engine/graph/DelayLine.h"
+#include "engine/graph/PendingGain.h"
 #include "engine/graph/WaveClipPlayer.h"
 
 #include <vector>
@@ -114,6 +115,9 @@ private:
         int busIndex = -1;
         int sidechainTrack = -1;
         int positionLatency = 0;
+        /** An aux send with only meters after it on its track: its sum into the bus may
+            wait, to be done with the other sends of the bus in one pass. */
+        bool sendMayWait = false;
         std::vector<AutomationBinding> automation;
         DelayLine delay; // sidechain, send, return or rack output alignment
         juce::AudioBuffer<float> scratch;
@@ -163,8 +167,7 @@ private:
         bool wasPlaying = false;
         bool audible = true; // this block's mute/solo state
         /** This block's volume, when it is applied where the buffer is summed rather than in place. */
-        StereoGainRamp outputGain;
-        bool outputGainPending = false;
+        PendingGain outputGain;
     };
 
     Edit& edit;
@@ -175,6 +178,7 @@ private:
         each block so that none of it waits to play after the render. */
     std::vector<TrackPlaybackState::Ptr> leftOutTracks;
     std::vector<juce::AudioBuffer<float>> busBuffers;
+    std::vector<BatchedMix> busMixes; // the sends waiting to be summed into each bus
     std::vector<RackStep> rackSteps;
     juce::uint32 blockNumber = 0; // audio thread
     int maxOutputLatency = 0;

@@ -38,6 +38,17 @@ float AuxSendPlugin::currentGain() noexcept
 
 void AuxSendPlugin::reset() noexcept { lastGain = currentGain(); }
 
+bool AuxSendPlugin::takeSteadyGain (float& gain) noexcept
+{
+    const auto target = currentGain();
+
+    if (! juce::approximatelyEqual (target, lastGain))
+        return false;
+
+    gain = lastGain = target;
+    return true;
+}
+
 void AuxSendPlugin::sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
                                juce::AudioBuffer<float>& bus, const StereoGainRamp* sourceGain) noexcept
 {

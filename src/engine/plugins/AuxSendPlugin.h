@@ -37,6 +37,10 @@ public:
     void sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples, juce::AudioBuffer<float>& bus,
                     const StereoGainRamp* sourceGain = nullptr) noexcept;
 
+    /** Audio thread: this block's send level when it does not ramp, taken as the level
+        reached; false when it ramps (sendToBus then plays the ramp). */
+    bool takeSteadyGain (float& gain) noexcept;
+
     /** Stable id: "gain" (dB). */
     AutomatableParameter::Ptr gainParam;
     juce::CachedValue<float> gainDb;
