@@ -1,10 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "engine/dsp/ScaledSum.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace kalvo::engine
 {
@@ -67,7 +65,8 @@ struct StereoGainRamp
 
         if (isSteady (side) && secondSteady)
         {
-            addTwiceScaled (d, s, end[side], secondEnd, numSamples);
+            const ScaledSum::Term term { s, end[side], secondEnd };
+            ScaledSum::addInto (d, &term, 1, numSamples);
             return;
         }
 
@@ -109,24 +108,6 @@ struct StereoGainRamp
             dest[i] += source[i] * gain;
             gain += increment;
         }
-    }
-
-private:
-    /** dest += (source x first) x second, rounded after each step as two passes would. */
-    static void addTwiceScaled (float* dest, const float* source, float first, float second, int numSamples) noexcept
-    {
-        int i = 0;
-
-#if defined(__SSE2__)
-        const auto a = _mm_set1_ps (first), b = _mm_set1_ps (second);
-
-        for (; i + 4 <= numSamples; i += 4)
-            _mm_storeu_ps (dest + i, _mm_add_ps (_mm_loadu_ps (dest + i),
-                                                 _mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (source + i), a), b)));
-#endif
-
-        for (; i < numSamples; ++i)
-            dest[i] += (source[i] * first) * second;
     }
 };
 

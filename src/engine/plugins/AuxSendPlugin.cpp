@@ -38,11 +38,17 @@ float AuxSendPlugin::currentGain() noexcept
 
 void AuxSendPlugin::reset() noexcept { lastGain = currentGain(); }
 
+float AuxSendPlugin::rampStartFor (float target) const noexcept
+{
+    // A change too small to hear is taken at once.
+    return juce::approximatelyEqual (target, lastGain) ? target : lastGain;
+}
+
 bool AuxSendPlugin::takeSteadyGain (float& gain) noexcept
 {
     const auto target = currentGain();
 
-    if (! juce::approximatelyEqual (target, lastGain))
+    if (rampStartFor (target) != target)
         return false;
 
     gain = lastGain = target;
@@ -54,8 +60,7 @@ void AuxSendPlugin::sendToBus (const juce::AudioBuffer<float>& source, int start
 {
     auto gain = currentGain();
     auto channels = juce::jmin (source.getNumChannels(), bus.getNumChannels());
-    // A change too small to hear is taken at once.
-    const auto startGain = juce::approximatelyEqual (gain, lastGain) ? gain : lastGain;
+    const auto startGain = rampStartFor (gain);
 
     for (int c = 0; c < channels; ++c)
     {

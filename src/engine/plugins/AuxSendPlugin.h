@@ -50,6 +50,8 @@ private:
     CachedConversion gainFromDb;
     DerivedParameterCache<float> targetGain;
     float currentGain() noexcept;
+    /** Where this block's ramp to target starts. */
+    float rampStartFor (float target) const noexcept;
     float lastGain = 0.0f;
 };
 
