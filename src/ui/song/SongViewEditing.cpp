@@ -693,8 +693,8 @@ bool SongView::Impl::keyPressed (const juce::KeyPress& key)
 
     const auto mods = key.getModifiers();
     const auto code = key.getKeyCode();
-    const auto letter = juce::CharacterFunctions::toUpperCase (key.getTextCharacter() != 0 ? key.getTextCharacter()
-                                                                                           : (juce::juce_wchar) code);
+    // The letter comes from the key code: with Ctrl held, X11 gives the control code (Ctrl+A is 0x01) as the text.
+    const auto letter = code > 0 && code < 0x80 ? juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code) : 0;
 
     if (mods.isCommandDown())
     {

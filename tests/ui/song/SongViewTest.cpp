@@ -9,6 +9,7 @@
 #include "song/parameters/SongParameterIds.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
+#include "support/KeyEvents.h"
 #include "support/MidiRecorderPlugin.h"
 #include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
@@ -199,7 +200,7 @@ TEST_F (SongViewFixture, AClipMovedResizedSplitCopiedAndPastedThenUndoneStepBySt
           {
               setCursor (20.0);
               click (clipPoint (0, 40.0f));
-              EXPECT_TRUE (view->keyPressed (juce::KeyPress ('s')));
+              EXPECT_TRUE (view->keyPressed (test::x11Key ('s')));
           },
           { "16+4@0 r0", "20+4@4 r1" },
           { { 16.0, 4.0 }, { 20.0, 4.0 } } },
@@ -207,11 +208,11 @@ TEST_F (SongViewFixture, AClipMovedResizedSplitCopiedAndPastedThenUndoneStepBySt
           [&]
           {
               ASSERT_EQ (impl().selectedClips.size(), 1u) << "the second half is selected after the split";
-              EXPECT_TRUE (view->keyPressed (juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0)));
+              EXPECT_TRUE (view->keyPressed (test::x11Key ('c', juce::ModifierKeys::commandModifier)));
               EXPECT_EQ (impl().statusLabel.getText(),
                          "Copied. Paste creates independent recipes; Shift+Paste makes linked copies.");
               setCursor (36.0);
-              EXPECT_TRUE (view->keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0)));
+              EXPECT_TRUE (view->keyPressed (test::x11Key ('v', juce::ModifierKeys::commandModifier)));
           },
           { "16+4@0 r0", "20+4@4 r1", "36+4@4 r2" },
           { { 16.0, 4.0 }, { 20.0, 4.0 }, { 36.0, 4.0 } } },
@@ -288,7 +289,7 @@ TEST_F (SongViewFixture, RefusedAndShortDragsLeaveNothingUncommitted)
     // Split with the cursor outside the selected clip.
     click (clipPoint (1, 40.0f));
     impl().cursorBeat = 2.0;
-    EXPECT_TRUE (view->keyPressed (juce::KeyPress ('s')));
+    EXPECT_TRUE (view->keyPressed (test::x11Key ('s')));
     EXPECT_EQ (impl().statusMessage, "Place the playhead inside a selected clip to split it.");
     EXPECT_EQ (doc.clips.size(), 2u);
 }
