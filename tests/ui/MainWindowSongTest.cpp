@@ -219,14 +219,25 @@ TEST_F (MainWindowSongTest, ARulerClickSetsWherePlayStartsAndThePlayingTimelineK
     ASSERT_TRUE (pumpUntil ([&] { return playheadShare() > 0.0; }));
     EXPECT_NEAR (playheadShare(), 0.1, 0.05);
 
-    // Stopped, the timeline stays where the wheel puts it.
+    // Stopped, or playing the live graph with song playback off, the timeline stays where the wheel puts it.
     key (' ');
     ASSERT_TRUE (pumpUntil ([&] { return ! controller().isProjectPlaying(); }));
-    view()->mouseWheelMove (test::mouseEventOn (*view(), over, over, {}), wheel);
-    const auto start = impl.model.viewStartBeat;
-    runUiFrames();
-    flushMessages();
-    EXPECT_DOUBLE_EQ (impl.model.viewStartBeat, start);
+    for (const auto live : { false, true })
+    {
+        if (live)
+        {
+            click (impl.songSwitch);
+            ASSERT_FALSE (controller().isSongModeEnabled());
+            project().play();
+            ASSERT_TRUE (pumpUntil ([&] { return controller().isProjectPlaying(); }));
+        }
+        view()->mouseWheelMove (test::mouseEventOn (*view(), over, over, {}), wheel);
+        const auto start = impl.model.viewStartBeat;
+        runUiFrames();
+        flushMessages();
+        EXPECT_DOUBLE_EQ (impl.model.viewStartBeat, start) << (live ? "live" : "stopped");
+    }
+    project().stop();
 }
 
 TEST_F (MainWindowSongTest, ANewProjectPutsTheArrangementStripBackAtItsStart)

@@ -656,7 +656,7 @@ void SongView::Impl::updateFrame()
     const auto before = shownPlayheadBeat;
     const auto beat = controller->getCurrentBeat();
     updateTransportReadouts (beat);
-    if (controller->isProjectPlaying() && drag.kind == SongDragKind::none)
+    if (controller->isSongModeEnabled() && controller->isProjectPlaying() && drag.kind == SongDragKind::none)
         followPlayhead (beat);
 
     if (std::abs (beat - before) > 1.0e-5 || controller->isPreparing())

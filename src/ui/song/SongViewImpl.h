@@ -135,7 +135,7 @@ struct SongView::Impl : private juce::ScrollBar::Listener, private juce::ChangeL
     void showStatus (const juce::String&);
     void commitEdit (bool undo, bool allRecipes);
     void updateFrame();
-    /** While the song plays, scrolls so that the playhead stays in view. */
+    /** While the song plays (song mode), scrolls so that the playhead stays in view. */
     void followPlayhead (double beat);
     void focusNode (const juce::Uuid& laneId);
     void applyColours();
