@@ -245,6 +245,7 @@ void MainComponent::wireControllers()
         song->projectReplaced();
         live->projectReplaced();
     };
+    graph->onProjectCleared = [this] { song->projectCleared(); };
     // Opening one full-window view closes the other.
     commands->onTogglePerformanceView = [this]
     {

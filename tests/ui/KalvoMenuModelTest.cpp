@@ -194,12 +194,12 @@ TEST_F (MainWindowTest, KeysGoThroughTheShortcutMapAndFollowARebinding)
     auto& shortcuts = main->getKeyboardShortcuts();
     const auto zoom = canvas().getZoom();
 
-    EXPECT_TRUE (main->keyPressed (juce::KeyPress ('=', ctrl, 0)));
+    EXPECT_TRUE (main->keyPressed (x11Key ('=', ctrl)));
     EXPECT_NEAR (canvas().getZoom(), zoom * 1.25f, 1.0e-4f);
 
     shortcuts.setKeyForCommand ("zoomIn", juce::KeyPress ('y', ctrl, 0));
-    EXPECT_FALSE (main->keyPressed (juce::KeyPress ('=', ctrl, 0)));
-    EXPECT_TRUE (main->keyPressed (juce::KeyPress ('Y', ctrl, 0)));
+    EXPECT_FALSE (main->keyPressed (x11Key ('=', ctrl)));
+    EXPECT_TRUE (main->keyPressed (x11Key ('y', ctrl)));
     EXPECT_NEAR (canvas().getZoom(), zoom * 1.25f * 1.25f, 1.0e-4f);
 
     const auto view = itemsOf (main->getMenuModel()->getMenuForIndex (2, "View"));
@@ -213,7 +213,7 @@ TEST_F (MainWindowTest, KeysGoThroughTheShortcutMapAndFollowARebinding)
     canvas().selectOnly (canvas().findNodeComponent (pattern));
     EXPECT_FALSE (canvas().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_NE (project().findNode (id), nullptr);
-    EXPECT_TRUE (canvas().keyPressed (juce::KeyPress ('q', ctrl, 0)));
+    EXPECT_TRUE (canvas().keyPressed (x11Key ('q', ctrl)));
     EXPECT_EQ (project().findNode (id), nullptr);
 
     // QWERTY note input takes plain letters: C no longer connects.

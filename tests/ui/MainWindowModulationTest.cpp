@@ -29,7 +29,7 @@ public:
     void key (int code, int modifiers)
     {
         main->grabKeyboardFocus();
-        main->getPeer()->handleKeyPress (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0));
+        test::pressX11Key (*main->getPeer(), code, juce::ModifierKeys (modifiers));
     }
 
     void click (juce::Component& target)

@@ -4,6 +4,7 @@
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/patterns/Pattern.h"
+#include "support/KeyEvents.h"
 #include "support/MouseEvents.h"
 #include "support/PatternPassHelpers.h"
 #include "support/ProjectTestHelpers.h"
@@ -192,7 +193,7 @@ TEST_F (GridFixture, RightOrDoublePressOnANoteAndTheDeleteKeyRemoveNotes)
     EXPECT_EQ (notesChanged, 2);
 
     // Ctrl+A then Delete empties the state; on an empty state both do nothing but are consumed.
-    const juce::KeyPress selectAll ('a', juce::ModifierKeys::commandModifier, 0);
+    const auto selectAll = test::x11Key ('a', juce::ModifierKeys::commandModifier);
     EXPECT_TRUE (grid.keyPressed (selectAll));
     EXPECT_EQ (grid.getSelection(), (std::set<int> { 0, 1 }));
     EXPECT_TRUE (grid.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
@@ -202,7 +203,7 @@ TEST_F (GridFixture, RightOrDoublePressOnANoteAndTheDeleteKeyRemoveNotes)
     EXPECT_TRUE (grid.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
     EXPECT_TRUE (grid.getSelection().empty());
     EXPECT_EQ (notesChanged, 3);
-    EXPECT_FALSE (grid.keyPressed (juce::KeyPress ('x')));
+    EXPECT_FALSE (grid.keyPressed (test::x11Key ('x')));
 }
 
 TEST_F (GridFixture, AMarqueeSelectsTheNotesItTouches)
@@ -301,7 +302,7 @@ TEST_F (GridFixture, NoteNamesAndAGoneNodeDoNothing)
     click (at (1.0, 60), {}, 2);
     EXPECT_TRUE (notes().empty());
     EXPECT_EQ (notesChanged, 0);
-    EXPECT_TRUE (grid.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE (grid.keyPressed (test::x11Key ('a', juce::ModifierKeys::commandModifier)));
 }
 
 TEST_F (GridFixture, EachEnabledLaneShowsItsPlayheadInItsColour)
