@@ -17,8 +17,11 @@ namespace kalvo
     when it is complete: a failed or cancelled bounce leaves none.
 
     Made, cancelled and destroyed on the message thread; the result arrives
-    there too, unless the bounce was destroyed first. */
-class LiruneBounce : private juce::Thread
+    there too, unless the bounce was destroyed first. Destroying it cancels the
+    work and returns at once: the worker keeps what it uses until it has seen
+    the cancel (within one render chunk or one write), and hands the plug-in
+    back to the message thread to be released there. */
+class LiruneBounce
 {
 public:
     static constexpr double sampleRate = 44100.0;
@@ -29,11 +32,12 @@ public:
 
     /** Starts rendering numSyllables (clamped to 1..maxSyllables) of the plug-in into target. */
     LiruneBounce (engine::Plugin::Ptr plugin, int numSyllables, juce::File target, Done done);
-    /** Cancels and waits for the thread. */
-    ~LiruneBounce() override;
+    /** Cancels without waiting for the worker. */
+    ~LiruneBounce();
 
-    void cancel() noexcept { cancelled = true; }
-    bool isBouncing() const { return isThreadRunning(); }
+    void cancel() noexcept;
+    /** The worker has not finished yet. */
+    bool isBouncing() const noexcept;
 
     /** A file name of its own in the bounce folder under the temporary folder. */
     static juce::File makeTargetFile();
@@ -46,14 +50,20 @@ public:
                                   const std::function<bool()>& shouldStop);
 
 private:
-    void run() override;
+    /** What the worker and the owner share; the worker holds it until it ends. */
+    struct Job
+    {
+        engine::Plugin::Ptr plugin;
+        int numSyllables = 1;
+        juce::File target;
+        Done done;
+        std::atomic<bool> cancelled { false }, finished { false };
+        bool abandoned = false; // the owner is gone; message thread only
+    };
 
-    engine::Plugin::Ptr plugin;
-    const int numSyllables;
-    const juce::File target;
-    Done done;
-    std::atomic<bool> cancelled { false };
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    static void run (const std::shared_ptr<Job>&);
+
+    std::shared_ptr<Job> job;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiruneBounce)
 };

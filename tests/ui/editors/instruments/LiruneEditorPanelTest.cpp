@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
+
 using namespace kalvo;
 using namespace kalvo::test;
 
@@ -491,4 +493,48 @@ TEST (LirunePanelFactory, TheFormantVoicesNodeGetsThisPanel)
     ASSERT_NE (node, nullptr);
     auto panel = NodeEditorPanel::create (node);
     EXPECT_NE (dynamic_cast<LiruneEditorPanel*> (panel.get()), nullptr);
+}
+
+TEST_F (LirunePanelFixture, ClosingOrRebindingThePanelDuringALongBounceDoesNotWaitForItsRender)
+{
+    auto* node = addVoice();
+    juce::String phrase;
+    for (int i = 0; i < LiruneBounce::maxSyllables; ++i)
+        phrase << "la ";
+    auto& voice = voiceOf (*node);
+    voice.setLyricStateText (0, phrase);
+
+    // The longest phrase a bounce sings, rendered whole here to know how long that takes.
+    const auto renderStart = std::chrono::steady_clock::now();
+    voice.renderPreview (LiruneBounce::sampleRate, LiruneBounce::phraseSeconds (LiruneBounce::maxSyllables),
+                         LiruneBounce::makePhraseMidi (LiruneBounce::maxSyllables));
+    const auto renderTime = std::chrono::steady_clock::now() - renderStart;
+
+    int received = 0;
+    for (const bool closeThePanel : { false, true })
+    {
+        auto panel = open (node);
+        panel->onBounceToNewNode = [&] (const juce::File&, const juce::String&) { ++received; };
+        panel->bounceTo (LiruneEditorPanel::newWaveformItem);
+        ASSERT_TRUE (panel->isBouncing());
+        const auto file = panel->getBounceFile();
+
+        // The window goes on at once; the render learns of it within a chunk and writes nothing.
+        const auto start = std::chrono::steady_clock::now();
+        if (closeThePanel)
+            panel.reset();
+        else
+            panel->setNode (node);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT (waited * 10, renderTime) << (closeThePanel ? "closing" : "rebinding") << " waited for the render";
+
+        if (panel != nullptr)
+        {
+            EXPECT_FALSE (panel->isBouncing()) << "rebinding cancels the bounce";
+            EXPECT_EQ (panel->getBounceButton().getButtonText(), "Bounce to...");
+        }
+        flushMessages();
+        EXPECT_FALSE (file.exists());
+    }
+    EXPECT_EQ (received, 0);
 }
