@@ -14,16 +14,18 @@ constexpr int noteSpacing = 22050, noteLength = 17640, writeChunk = 32768;
 }
 
 LiruneBounce::LiruneBounce (engine::Plugin::Ptr p, int syllables, juce::File file, Done whenDone)
-    : job (std::make_shared<Job>())
+    : plugin (std::move (p)), job (std::make_shared<Job>())
 {
-    job->plugin = std::move (p);
+    job->plugin = plugin;
     job->numSyllables = std::clamp (syllables, 1, maxSyllables);
     job->target = std::move (file);
     job->done = std::move (whenDone);
 
     if (! juce::Thread::launch ([worker = job] { run (worker); }))
     {
+        job->plugin = nullptr;
         job->finished = true;
+        job->stopped.signal();
         juce::MessageManager::callAsync (
             [failed = job]
             {
@@ -37,6 +39,7 @@ LiruneBounce::~LiruneBounce()
 {
     job->abandoned = true;
     cancel();
+    job->stopped.wait (maxWaitMs);
 }
 
 void LiruneBounce::cancel() noexcept { job->cancelled = true; }
@@ -122,14 +125,15 @@ void LiruneBounce::run (const std::shared_ptr<Job>& job)
         error = "the node has no formant voice";
 
     const bool wasCancelled = job->cancelled.load() && error.isNotEmpty();
-    // The plug-in goes back to the message thread: this may be its last reference.
+    job->plugin = nullptr; // the owner's reference, if it is still there, outlives this one
     juce::MessageManager::callAsync (
-        [job, plugin = std::move (job->plugin), written, error, wasCancelled]
+        [job, written, error, wasCancelled]
         {
-            job->finished = true;
             if (! job->abandoned && job->done)
                 job->done (written, wasCancelled ? juce::String() : error, wasCancelled);
         });
+    job->finished = true;
+    job->stopped.signal();
 }
 
 } // namespace kalvo

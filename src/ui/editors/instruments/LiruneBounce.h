@@ -18,21 +18,23 @@ namespace kalvo
 
     Made, cancelled and destroyed on the message thread; the result arrives
     there too, unless the bounce was destroyed first. Destroying it cancels the
-    work and returns at once: the worker keeps what it uses until it has seen
-    the cancel (within one render chunk or one write), and hands the plug-in
-    back to the message thread to be released there. */
+    work, which the worker sees within one render chunk or one write, and waits
+    for that at most maxWaitMs: a worker held up longer (a stalled disk) keeps
+    what it shares with the owner until it ends. */
 class LiruneBounce
 {
 public:
     static constexpr double sampleRate = 44100.0;
     static constexpr int maxSyllables = 128;
+    /** The longest the destructor waits for a cancelled worker to stop. */
+    static constexpr int maxWaitMs = 2000;
 
     /** file is the written WAV (empty unless it was written), error why it was not. */
     using Done = std::function<void (const juce::File& file, const juce::String& error, bool cancelled)>;
 
     /** Starts rendering numSyllables (clamped to 1..maxSyllables) of the plug-in into target. */
     LiruneBounce (engine::Plugin::Ptr plugin, int numSyllables, juce::File target, Done done);
-    /** Cancels without waiting for the worker. */
+    /** Cancels, and waits for the worker at most maxWaitMs. */
     ~LiruneBounce();
 
     void cancel() noexcept;
@@ -53,16 +55,19 @@ private:
     /** What the worker and the owner share; the worker holds it until it ends. */
     struct Job
     {
-        engine::Plugin::Ptr plugin;
+        engine::Plugin::Ptr plugin; // the worker's reference, dropped before it signals stopped
         int numSyllables = 1;
         juce::File target;
         Done done;
         std::atomic<bool> cancelled { false }, finished { false };
+        juce::WaitableEvent stopped { true };
         bool abandoned = false; // the owner is gone; message thread only
     };
 
     static void run (const std::shared_ptr<Job>&);
 
+    // The owner's own reference: released here, on the message thread, whenever the worker ends.
+    engine::Plugin::Ptr plugin;
     std::shared_ptr<Job> job;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiruneBounce)
