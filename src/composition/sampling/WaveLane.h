@@ -21,6 +21,21 @@ struct WaveLane
         stop = 2
     };
 
+    WaveLane() = default;
+    /** Field by field: each value arrives whole, the lane is not one snapshot. */
+    WaveLane (const WaveLane& other) noexcept { *this = other; }
+    WaveLane& operator= (const WaveLane& other) noexcept
+    {
+        enabled.store (other.enabled.load());
+        pendingAction.store (other.pendingAction.load());
+        speedRatio.store (other.speedRatio.load());
+        direction.store (other.direction.load());
+        gainScale.store (other.gainScale.load());
+        looping.store (other.looping.load());
+        playhead.store (other.playhead.load());
+        return *this;
+    }
+
     std::atomic<bool> enabled { false };
     /** Carried out at the next whole beat. */
     std::atomic<int> pendingAction { none };
