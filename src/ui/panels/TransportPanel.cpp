@@ -238,26 +238,33 @@ void TransportPanel::refreshReadouts()
     if (elapsed != lastReadoutInputs.elapsedSeconds || lastTimeText.isEmpty())
     {
         lastReadoutInputs.elapsedSeconds = elapsed;
-
-        // The legacy arrangement's section and total times join these once its model is part of the song.
-        if (auto timeText = transportReadouts::formatTime (elapsed); timeText != lastTimeText)
-        {
-            lastTimeText = std::move (timeText);
-            timeLabel.setText (lastTimeText, juce::dontSendNotification);
-        }
+        lastTimeText = transportReadouts::formatTime (elapsed);
     }
 
     if (position != lastReadoutInputs.position || beatsPerBar != lastReadoutInputs.beatsPerBar || lastBarText.isEmpty())
     {
         lastReadoutInputs.position = position;
         lastReadoutInputs.beatsPerBar = beatsPerBar;
-
-        if (auto barText = transportReadouts::formatBars (position, beatsPerBar); barText != lastBarText)
-        {
-            lastBarText = std::move (barText);
-            barLabel.setText (lastBarText, juce::dontSendNotification);
-        }
+        lastBarText = transportReadouts::formatBars (position, beatsPerBar);
     }
+
+    // The legacy arrangement's place and length, while it plays sections.
+    const auto& arrangement = project->getArrangement();
+    const auto suffixes = arrangement.enabled && ! arrangement.sections.empty();
+    lastSectionText =
+        suffixes ? transportReadouts::formatSection (arrangement, transportReadouts::barIndexAt (position, beatsPerBar))
+                 : juce::String();
+    lastTotalText = suffixes ? transportReadouts::formatTotal (
+                        arrangement.getTotalSeconds (project->getTempo(), std::max (1, beatsPerBar)))
+                             : juce::String();
+
+    const auto timeText = lastSectionText.isEmpty() ? lastTimeText : lastTimeText + "  " + lastSectionText;
+    const auto barText = lastBarText + lastTotalText;
+
+    if (timeText != timeLabel.getText())
+        timeLabel.setText (timeText, juce::dontSendNotification);
+    if (barText != barLabel.getText())
+        barLabel.setText (barText, juce::dontSendNotification);
 }
 
 void TransportPanel::refreshDriftIndicator (bool force)
