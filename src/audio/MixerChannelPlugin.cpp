@@ -164,6 +164,7 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
     // The gains come first: the samples need only their sums, the meters the peaks as well.
     const auto soloActive = anySolo.load (relaxed);
     std::array<float, numInputs> leftGains {}, rightGains {};
+    std::array<bool, numInputs> heard {};
     float sumL = 0.0f, sumR = 0.0f;
     bool anyActive = false;
 
@@ -182,6 +183,8 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
 
         const auto active =
             (! soloActive || input.soloed.load (relaxed)) && ! input.muted.load (relaxed) && gain > minActiveGain;
+
+        heard[i] = active;
 
         if (active)
         {
@@ -209,11 +212,14 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
             peaks[c] = peak;
     }
 
+    // A muted channel, or one a solo elsewhere silences, reads silence: the meters show what is heard.
     for (size_t i = 0; i < (size_t) numInputs; ++i)
     {
-        meters[i].left.store (leftGains[i] * peaks[0], relaxed);
-        meters[i].right.store (rightGains[i] * peaks[1], relaxed);
+        meters[i].left.store (heard[i] ? leftGains[i] * peaks[0] : 0.0f, relaxed);
+        meters[i].right.store (heard[i] ? rightGains[i] * peaks[1] : 0.0f, relaxed);
     }
+
+    blocksMeasured.fetch_add (1, relaxed);
 }
 
 } // namespace kalvo

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace kalvo
 {
@@ -12,7 +13,8 @@ namespace kalvo
     that feeds it, type "kalvo_mixer_channel". One record per Mixer input port
     0..15 that this track feeds: the track is scaled by the sum of the active
     records' gains, each with its own square-root pan law. Non-finite samples
-    become silence; per-record post-gain peaks feed the mixer's meters.
+    become silence; per-record post-gain peaks feed the mixer's meters (0 for a
+    record that mute or another channel's solo silences).
 
     Nothing is saved: the project rewrites the records whenever it rebuilds the
     routing. Records, flags and anySolo are written on the message thread and
@@ -52,6 +54,8 @@ public:
     std::array<Input, numInputs> inputs;
     std::array<std::atomic<bool>, numInputs> connected {};
     std::array<Meter, numInputs> meters;
+    /** Counts the blocks measured: meters whose count stands still are not being measured. */
+    std::atomic<std::uint32_t> blocksMeasured { 0 };
     /** Set when any channel of the whole Mixer is soloed. */
     std::atomic<bool> anySolo { false };
 
