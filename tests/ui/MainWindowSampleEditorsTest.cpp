@@ -124,7 +124,7 @@ TEST_F (MainWindowSampleEditorsTest, ABounceIntoASampleNodeKeepsItsMixerChannelA
         auto* strip = mixerPanel.findStrip (3);
         ASSERT_NE (strip, nullptr);
         EXPECT_EQ (strip->getTrack(), track);
-        EXPECT_FALSE (strip->isStale());
+        EXPECT_FALSE (strip->isStale (true));
         strip->getVolumeFader().setValue (-6.0, juce::sendNotificationSync);
         EXPECT_NEAR (mixing->inputs[3].gain.load(), juce::Decibels::decibelsToGain (-6.0f), 1.0e-3f);
 

@@ -205,13 +205,13 @@ MixerChannelPlugin* ChannelStrip::getMixingPlugin()
     return mixing;
 }
 
-bool ChannelStrip::isStale()
+bool ChannelStrip::isStale (bool withLookup)
 {
     if (project == nullptr || channel < 0)
         return false;
 
     if (mixing == nullptr)
-        return ChannelSource::findMixing (getTrack()) != nullptr;
+        return withLookup && ChannelSource::findMixing (getTrack()) != nullptr;
 
     auto* track = mixing->getOwnerTrack();
     return track == nullptr || track->isMuted (false);

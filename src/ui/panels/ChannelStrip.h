@@ -81,9 +81,10 @@ public:
     /** The mixing plug-in the strip acts on: the one it was given while that is still on a
         track, else the one now on the source's track (null when there is none). */
     MixerChannelPlugin* getMixingPlugin();
-    /** Whether a refresh would bind the strip otherwise: its mixing plug-in left its track,
-        the track went quiet (muted), or a plug-in has come to a strip that had none. */
-    bool isStale();
+    /** Whether a refresh would bind the strip otherwise: its mixing plug-in left its track or
+        the track went quiet (muted). withLookup: also a plug-in come to a strip that had none
+        (a look-up of the node and its track). */
+    bool isStale (bool withLookup);
     int getChannel() const noexcept { return channel; }
     /** The CC binding target id: the track's name, ":" and the channel. */
     juce::String getCCTargetId() const;

@@ -597,10 +597,18 @@ bool MixerPanel::isShowingStaleChannels()
         return true;
 
     for (auto& s : strips)
-        if (s->isStale())
+        if (s->isStale (false))
             return true;
 
-    // A source that had no audible track then (an instrument without notes yet) may have one now.
+    if (++framesSinceLookup < lookupEveryFrames)
+        return false;
+    framesSinceLookup = 0;
+
+    for (auto& s : strips)
+        if (s->isStale (true))
+            return true;
+
+    // A source that had no audible track then (a group still empty) may have one now.
     return project != nullptr
            && std::any_of (unshownSources.begin(), unshownSources.end(),
                            [this] (const Connection& c) { return findChannelEntry (c).has_value(); });

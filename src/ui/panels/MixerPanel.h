@@ -40,6 +40,8 @@ public:
     static constexpr int headerHeight = 28, stripPitch = 80, stripWidth = 72, extraContentWidth = 112;
     static constexpr int returnPitch = 50, dragStripHeight = 5, minUserHeight = 120, maxUserHeight = 800;
     static constexpr int frameRateHz = 30, spectrumFrameRateHz = 60;
+    /** Sources looked up by id (a walk of the nodes and tracks) every this many frames. */
+    static constexpr int lookupEveryFrames = 6;
 
     /** Neither owned; both outlive this. ccBindings may be null. */
     MixerPanel (KalvoProject* project, MidiCCBindingManager* ccBindings);
@@ -171,6 +173,7 @@ private:
     juce::String shownConnections;
     /** The Mixer inputs that got no strip at the last refresh. */
     std::vector<Connection> unshownSources;
+    int framesSinceLookup = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerPanel)
 };

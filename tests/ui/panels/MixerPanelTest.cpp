@@ -722,7 +722,7 @@ TEST_F (MixerFixture, TheOutputMenuTicksThePairEachOutputOfAPlugInPlaysTo)
     EXPECT_TRUE (panel->findStrip (1)->getNameLabel().getText().endsWith (" 3/4"));
 }
 
-TEST_F (MixerFixture, AnInstrumentWiredBehindAChannelGetsItsStripAtTheNextFrame)
+TEST_F (MixerFixture, AnInstrumentWiredBehindAChannelGetsItsStripAtOnce)
 {
     // A group's output on channel 1 with nothing inside yet: an empty frame.
     auto* groupOutput = project.addNode (std::make_unique<GroupOutputNode>());
@@ -733,7 +733,8 @@ TEST_F (MixerFixture, AnInstrumentWiredBehindAChannelGetsItsStripAtTheNextFrame)
     // An instrument cabled to it inside the group: the Mixer's own cables stay as they were.
     auto* synth = test::addPatternVoice (project, groupOutput, { 0.0 }, 60, 0);
     ASSERT_NE (synth, nullptr);
-    panel->frameTick();
+    for (int frame = 0; frame < MixerPanel::lookupEveryFrames; ++frame) // a fifth of a second
+        panel->frameTick();
     ASSERT_EQ (panel->getStrips().size(), 1u);
     EXPECT_EQ (panel->getStrips()[0]->getTrack(), project.findTrackForNode (synth));
     EXPECT_EQ (panel->getNumPlaceholders(), 7);
