@@ -348,11 +348,23 @@ TEST_F (MainWindowModulationTest, ACtrlClickOnARoutesDepthArcSetsItsDepthToZero)
     auto& arc = pill->getDepthArc();
     ASSERT_FLOAT_EQ (arc.getValue(), 0.6f);
     runUiFrames(); // the window's mouse events reach the reset listener
+    const ScopedApplicationLook look;
+    const auto area = main->getLocalArea (&arc, arc.getLocalBounds());
+    const auto before = main->createComponentSnapshot (area);
 
     MainWindowOnDesktopTest::click (arc, juce::ModifierKeys::ctrlModifier);
     EXPECT_FLOAT_EQ (arc.getValue(), 0.0f);
     EXPECT_FLOAT_EQ (matrix().getRoutes().front().depth, 0.0f) << "the route's depth, not only the arc";
-    const ScopedApplicationLook look;
-    const auto image = main->createComponentSnapshot (main->getLocalBounds());
-    savePng (image, "main-window-depth-arc-reset");
+    savePng (main->createComponentSnapshot (main->getLocalBounds()), "main-window-depth-arc-reset");
+
+    // The value's arc is gone from around the knob: only the track and the dot are left.
+    const auto after = main->createComponentSnapshot (area);
+    int changed = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+        {
+            const auto p = before.getPixelAt (x, y), q = after.getPixelAt (x, y);
+            changed += std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getGreen() - q.getGreen()) > 60 ? 1 : 0;
+        }
+    EXPECT_GT (changed, 20);
 }
