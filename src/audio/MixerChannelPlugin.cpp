@@ -130,6 +130,16 @@ bool MixerChannelPlugin::hasAnyInputConnected() const noexcept
     return false;
 }
 
+bool MixerChannelPlugin::isInputHeard (int index) const noexcept
+{
+    if (index < 0 || index >= numInputs || ! connected[(size_t) index].load (relaxed))
+        return false;
+
+    const auto& input = inputs[(size_t) index];
+    return isHeard (anySolo.load (relaxed), input.soloed.load (relaxed), input.muted.load (relaxed),
+                    input.gain.load (relaxed));
+}
+
 void MixerChannelPlugin::setInputFromChannel (int index, float volumeDb, float pan, bool muted, bool soloed)
 {
     auto& input = inputs[(size_t) juce::jlimit (0, numInputs - 1, index)];
@@ -164,7 +174,6 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
     // The gains come first: the samples need only their sums, the meters the peaks as well.
     const auto soloActive = anySolo.load (relaxed);
     std::array<float, numInputs> leftGains {}, rightGains {};
-    std::array<bool, numInputs> heard {};
     float sumL = 0.0f, sumR = 0.0f;
     bool anyActive = false;
 
@@ -181,10 +190,7 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
         leftGains[i] = leftFactor * gain;
         rightGains[i] = rightFactor * gain;
 
-        const auto active =
-            (! soloActive || input.soloed.load (relaxed)) && ! input.muted.load (relaxed) && gain > minActiveGain;
-
-        heard[i] = active;
+        const auto active = isHeard (soloActive, input.soloed.load (relaxed), input.muted.load (relaxed), gain);
 
         if (active)
         {
@@ -212,11 +218,10 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
             peaks[c] = peak;
     }
 
-    // A muted channel, or one a solo elsewhere silences, reads silence: the meters show what is heard.
     for (size_t i = 0; i < (size_t) numInputs; ++i)
     {
-        meters[i].left.store (heard[i] ? leftGains[i] * peaks[0] : 0.0f, relaxed);
-        meters[i].right.store (heard[i] ? rightGains[i] * peaks[1] : 0.0f, relaxed);
+        meters[i].left.store (leftGains[i] * peaks[0], relaxed);
+        meters[i].right.store (rightGains[i] * peaks[1], relaxed);
     }
 
     blocksMeasured.fetch_add (1, relaxed);

@@ -521,10 +521,12 @@ void ChannelStrip::frameTick()
         return;
 
     // A plug-in that left its track, or one no longer rendered (the graph freed, an offline
-    // render over), keeps its last block's peaks: the meter falls instead.
+    // render over), keeps its last block's peaks: the meter falls instead. A muted channel,
+    // or one another channel's solo silences, shows what is heard of it: nothing.
     auto* plugin = mixing != nullptr ? getMixingPlugin() : nullptr;
-    const auto* m = plugin != nullptr && isBeingMeasured (*plugin)
-                        ? &plugin->meters[(size_t) std::min (channel, MixerChannelPlugin::numInputs - 1)]
+    const auto index = std::min (channel, MixerChannelPlugin::numInputs - 1);
+    const auto* m = plugin != nullptr && isBeingMeasured (*plugin) && plugin->isInputHeard (index)
+                        ? &plugin->meters[(size_t) index]
                         : nullptr;
     LevelMeter::follow (m != nullptr ? m->left.load() : 0.0f, levelL, peakL, 0.17f, 0.975f);
     LevelMeter::follow (m != nullptr ? m->right.load() : 0.0f, levelR, peakR, 0.17f, 0.975f);
