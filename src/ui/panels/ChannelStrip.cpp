@@ -97,14 +97,7 @@ ChannelStrip::ChannelStrip (KalvoProject* p, ChannelSource src, MidiCCBindingMan
     const auto bind = [this] (juce::Slider& s, juce::String control, std::function<void()> menu)
     {
         songBindings.push_back (std::make_unique<SongSliderAutomationBinding> (
-            *this, s, [this] { return getSongRegistry(); },
-            [this, control]
-            {
-                if (mixer == nullptr || channel < 0)
-                    return song::ParameterAddress {};
-                return song::ParameterAddress { mixer->getId(), song::SongParameterIds::channel (
-                                                                    mixer->getChannelId (channel), control) };
-            },
+            *this, s, [this] { return getSongRegistry(); }, [this, control] { return getParameterAddress (control); },
             std::move (menu)));
     };
     bind (volume, song::SongParameterIds::volumeDb, [this] { showStripContextMenu (true); });
@@ -314,12 +307,16 @@ song::SongParameterRegistry* ChannelStrip::getSongRegistry() const
     return controller != nullptr ? &controller->getParameterRegistry() : nullptr;
 }
 
-song::ParameterAddress ChannelStrip::getAutomationAddress (bool forVolume) const
+song::ParameterAddress ChannelStrip::getParameterAddress (const juce::String& control) const
 {
     if (mixer == nullptr || channel < 0)
         return {};
-    const auto control = forVolume ? song::SongParameterIds::volumeDb : song::SongParameterIds::pan;
     return { mixer->getId(), song::SongParameterIds::channel (mixer->getChannelId (channel), control) };
+}
+
+song::ParameterAddress ChannelStrip::getAutomationAddress (bool forVolume) const
+{
+    return getParameterAddress (forVolume ? song::SongParameterIds::volumeDb : song::SongParameterIds::pan);
 }
 
 juce::PopupMenu ChannelStrip::buildStripContextMenu (bool forVolume)

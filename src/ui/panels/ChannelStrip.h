@@ -119,7 +119,8 @@ private:
     /** Whether the plug-in measured a block lately (its meters are current). */
     bool isBeingMeasured (const MixerChannelPlugin&);
     void handleMenuResult (int result, bool volume);
-    /** The song parameter of the volume (or the pan); empty without a Mixer node or channel. */
+    /** The song parameter of one of the channel's controls; empty without a Mixer node or channel. */
+    song::ParameterAddress getParameterAddress (const juce::String& control) const;
     song::ParameterAddress getAutomationAddress (bool volume) const;
     song::SongParameterRegistry* getSongRegistry() const;
 
