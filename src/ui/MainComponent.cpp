@@ -167,6 +167,7 @@ void MainComponent::buildControllers()
     hostWiring.recordEdit = [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); };
     hostWiring.layout = [this] { resized(); };
     hostWiring.editorShown = [this] (bool shown) { toggles.setEditorPanelShown (shown); };
+    hostWiring.sampleNodeEdited = [this] { sides->refreshMixer(); };
     editorHost =
         std::make_unique<EditorPanelHost> (p, *canvas, statusStrip, panelCallbacks.get(), std::move (hostWiring));
 
@@ -290,8 +291,8 @@ void MainComponent::wireControllers()
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };
     panelCallbacks->onBrowsePresets = [this] (const juce::Uuid& id) { sides->showPresetsForNode (id); };
-    panelCallbacks->onReleaseTracks = [this] { sides->getMixer().clear(); };
-    panelCallbacks->onTracksRebuilt = [this] { sides->refreshMixer(); };
+    panelCallbacks->onReleaseTracks = samples->onReleaseTracks = [this] { sides->getMixer().clear(); };
+    panelCallbacks->onTracksRebuilt = samples->onTracksRebuilt = [this] { sides->refreshMixer(); };
     toolbar->onSelectorMenu = [this] (int selector, juce::Component& target)
     { picker->showSelectorMenu (selector, target); };
     toolbar->onMasterKeyChanged = [this] { undo->pushUndoSnapshot(); };

@@ -374,6 +374,8 @@ public:
     std::vector<std::pair<CompositionNode*, int>> resolveMixerChannelSources (const Connection& mixerInput) const;
     /** The Mixer node's channel settings into the tracks that feed it. */
     void syncMixerChannels();
+    /** The same for the channels this node feeds only (after its tracks were made again). */
+    void syncMixerChannelsOf (const CompositionNode& node);
 
     //==============================================================================
     // MIDI taps, output-pair splits, sidechains and MIDI-effect hosting: message
