@@ -82,10 +82,12 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
     callbackTimer.callback = [this] { onIdleTick(); };
     callbackTimer.startTimerHz (idleTickHz);
     songController = std::make_unique<song::SongController> (*this);
+    sceneManager.addListener (&sceneChanges);
 }
 
 KalvoProject::~KalvoProject()
 {
+    sceneManager.removeListener (&sceneChanges);
     outputRouting.followDeviceChanges (false);
     callbackTimer.stopTimer();
     shutdownPlayback();

@@ -124,13 +124,19 @@ TransportPanel::TransportPanel (KalvoProject* p, bool hosted) : project (p), hos
     recordButton.onClick = [this] { toggleAutomationArm(); };
     metronomeButton.onClick = [this]
     {
-        if (project != nullptr)
-            project->getMetronome().setEnabled (metronomeButton.getToggleState());
+        if (project == nullptr)
+            return;
+
+        project->getMetronome().setEnabled (metronomeButton.getToggleState());
+        project->markChanged(); // the project keeps the switch
     };
     metronomeKnob.onValueChange = [this]
     {
-        if (project != nullptr)
-            project->getMetronome().setGain ((float) juce::jlimit (0.0, 1.0, metronomeKnob.getValue()));
+        if (project == nullptr)
+            return;
+
+        project->getMetronome().setGain ((float) juce::jlimit (0.0, 1.0, metronomeKnob.getValue()));
+        project->markChanged();
     };
     linkButton.onClick = [this] { clickLink (juce::ModifierKeys::currentModifiers.isShiftDown()); };
     linkModeButton.onClick = [this]

@@ -253,6 +253,8 @@ bool ProjectFiles::saveProjectAs (const juce::File& file)
 {
     const auto target = file.withFileExtension (".klv");
     juce::String reason;
+    // The step the file holds: what changed since the last one is recorded first.
+    undo.pushPendingSnapshot();
 
     if (! project.saveToFile (target, &reason))
     {
