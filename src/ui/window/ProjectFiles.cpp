@@ -265,6 +265,7 @@ bool ProjectFiles::saveProjectAs (const juce::File& file)
 
     currentProjectFile = target;
     undo.getHistory().markSaved();
+    recent.add (target);
     recoveryObsolete();
     titleChanged();
     status.setStatus ("Saved: " + target.getFileName());
