@@ -216,3 +216,48 @@ TEST_F (MainWindowUnsavedChanges, AFreshStartANewProjectAndEveryExampleOpenSaved
     settle();
     EXPECT_FALSE (main->getUndo().getHistory().hasUnsavedChanges()) << "a new project";
 }
+
+namespace
+{
+/** The project as a fresh start would save it, with the ids left out (each run makes new ones) and the view
+    (the canvas's own). */
+juce::String withoutIds (KalvoProject& project)
+{
+    auto tree = project.saveToStateWithEdit();
+    for (auto* view : { "canvasCentreX", "canvasCentreY", "canvasZoom" })
+        tree.removeProperty (view, nullptr);
+    tree.getChildWithName ("SongDocument").removeProperty ("id", nullptr);
+    auto text = tree.toXmlString();
+    for (const auto& node : project.getNodes())
+        text = text.replace (node->getId().toString(), "<id>");
+    return text;
+}
+} // namespace
+
+TEST_F (MainWindowUnsavedChanges, ANewProjectStartsFromTheDefaultsNotFromTheProjectBefore)
+{
+    const auto fresh = withoutIds (project());
+    const auto freshZoom = canvas().getZoom();
+    const auto freshCentre = canvas().getViewCentre();
+
+    // An example at its own tempo, then the user's own changes to the settings and the view.
+    const auto names = main->getProjectFiles().getExampleProjectNames();
+    ASSERT_FALSE (names.isEmpty());
+    main->getProjectFiles().loadDemoProject (0);
+    project().setTempo (96.0);
+    transport().getMetronomeButton().triggerClick();
+    transport().getMetronomeKnob().setValue (0.2, juce::sendNotificationSync);
+    flushMessages();
+    canvas().centreViewOn ({ 900.0f, 700.0f }, 1.7f);
+    main->getProjectFiles().saveProjectAs (juce::File::createTempFile (".klv"));
+
+    main->getProjectFiles().newProject();
+    flushMessages();
+    runUiFrames();
+
+    EXPECT_EQ (project().getTempo(), 120.0);
+    EXPECT_FLOAT_EQ (canvas().getZoom(), freshZoom);
+    EXPECT_EQ (canvas().getViewCentre(), freshCentre);
+    EXPECT_EQ (withoutIds (project()), fresh) << "a new project is the one a fresh start makes";
+    EXPECT_FALSE (transport().getMetronomeButton().getToggleState());
+}

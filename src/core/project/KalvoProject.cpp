@@ -482,6 +482,17 @@ void KalvoProject::clear()
     masterKeyRoot = 0;
     masterKeyScale = "Major";
     projectDetails.clear();
+
+    // A new project starts from the defaults, not from the settings of the one before.
+    setTempo (newProjectTempoBpm);
+    metronome.setEnabled (false);
+    metronome.setGain (Metronome::defaultGain);
+    auto& conductor = getConductor();
+    conductor.enabled = false;
+    conductor.harmonicRhythmBars = 1.0f;
+    conductor.progressionTemplate = -1;
+    conductor.energy = 0.5f;
+    restoreCanvasView ({}, true);
     arrangementPlayer.clear();
     clearSong();
     treeIO.forgetCarriedState();

@@ -407,6 +407,8 @@ public:
         beforeBlock with the end of each block. */
     void advanceClockForRender (double editSeconds) override;
     static constexpr double renderLookaheadMs = 20.0;
+    /** The tempo of a new project (and of one whose file names none). */
+    static constexpr double newProjectTempoBpm = 120.0;
 
     bool isRenderingOffline() const noexcept { return renderingOffline; }
 

@@ -213,6 +213,13 @@ void TransportPanel::refreshReadouts()
     if (playButton.getToggleState() != project->isPlaying())
         playButton.setToggleState (project->isPlaying(), juce::dontSendNotification);
 
+    // A load or a new project brings its own metronome.
+    auto& metronome = project->getMetronome();
+    if (metronomeButton.getToggleState() != metronome.isEnabled())
+        metronomeButton.setToggleState (metronome.isEnabled(), juce::dontSendNotification);
+    if (! metronomeKnob.isMouseButtonDown() && std::abs (metronomeKnob.getValue() - metronome.getGain()) > 1.0e-4)
+        metronomeKnob.setValue (metronome.getGain(), juce::dontSendNotification);
+
     if (automationArmed)
     {
         auto anyRecording = false;

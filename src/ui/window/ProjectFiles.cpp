@@ -117,6 +117,7 @@ void ProjectFiles::newProject()
         [this]
         {
             graph.clearProject();
+            graph.getCanvas().resetView(); // where a fresh start looks
             graph.createMixerNode();
             currentProjectFile = juce::File();
             undo.startNewHistory();
