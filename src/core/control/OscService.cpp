@@ -64,30 +64,44 @@ void OscService::setEnabled (bool shouldBeEnabled)
         reconnect();
     else
         disconnectAll();
+
+    settingsChanged();
 }
 
 void OscService::setReceivePort (int port)
 {
+    const auto before = receivePort;
     receivePort = juce::jlimit (minSettablePort, maxPort, port);
 
     if (enabled.load())
         reconnect();
+
+    if (receivePort != before)
+        settingsChanged();
 }
 
 void OscService::setSendHost (const juce::String& host)
 {
+    const auto changed = sendHost != host;
     sendHost = host;
 
     if (enabled.load())
         reconnect();
+
+    if (changed)
+        settingsChanged();
 }
 
 void OscService::setSendPort (int port)
 {
+    const auto before = sendPort;
     sendPort = juce::jlimit (minSettablePort, maxPort, port);
 
     if (enabled.load())
         reconnect();
+
+    if (sendPort != before)
+        settingsChanged();
 }
 
 void OscService::setListenOnAllInterfaces (bool shouldListenOnAll)
@@ -99,6 +113,14 @@ void OscService::setListenOnAllInterfaces (bool shouldListenOnAll)
 
     if (enabled.load())
         reconnect();
+
+    settingsChanged();
+}
+
+void OscService::settingsChanged()
+{
+    if (onSettingsChanged)
+        onSettingsChanged();
 }
 
 void OscService::disconnectAll()

@@ -76,6 +76,8 @@ public:
 
     //==============================================================================
     // Settings (message thread)
+    /** After a setter below changed a setting (the project saves them). */
+    std::function<void()> onSettingsChanged;
     void setEnabled (bool shouldBeEnabled);
     bool isEnabled() const noexcept { return enabled.load(); }
     /** Clamped to 1024..65535; reconnects when enabled. */
@@ -122,6 +124,7 @@ public:
     void applyProjectSettings (const juce::ValueTree& tree);
 
 private:
+    void settingsChanged();
     void disconnectAll();
     void runReceiver();
     void handlePacket (const void* data, size_t size);

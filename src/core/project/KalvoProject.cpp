@@ -82,10 +82,12 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
     callbackTimer.callback = [this] { onIdleTick(); };
     callbackTimer.startTimerHz (idleTickHz);
     songController = std::make_unique<song::SongController> (*this);
+    sceneManager.addListener (&sceneChanges);
 }
 
 KalvoProject::~KalvoProject()
 {
+    sceneManager.removeListener (&sceneChanges);
     outputRouting.followDeviceChanges (false);
     callbackTimer.stopTimer();
     shutdownPlayback();
@@ -480,6 +482,17 @@ void KalvoProject::clear()
     masterKeyRoot = 0;
     masterKeyScale = "Major";
     projectDetails.clear();
+
+    // A new project starts from the defaults, not from the settings of the one before.
+    setTempo (newProjectTempoBpm);
+    metronome.setEnabled (false);
+    metronome.setGain (Metronome::defaultGain);
+    auto& conductor = getConductor();
+    conductor.enabled = false;
+    conductor.harmonicRhythmBars = 1.0f;
+    conductor.progressionTemplate = -1;
+    conductor.energy = 0.5f;
+    restoreCanvasView ({}, true);
     arrangementPlayer.clear();
     clearSong();
     treeIO.forgetCarriedState();

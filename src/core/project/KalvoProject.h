@@ -409,14 +409,24 @@ public:
         beforeBlock with the end of each block. */
     void advanceClockForRender (double editSeconds) override;
     static constexpr double renderLookaheadMs = 20.0;
+    /** The tempo of a new project (and of one whose file names none). */
+    static constexpr double newProjectTempoBpm = 120.0;
 
     bool isRenderingOffline() const noexcept { return renderingOffline; }
 
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
     using LinkListener = LinkSync::Listener;
-    void setLinkMode (int mode) { linkSync.setMode (mode); }
+    void setLinkMode (int mode)
+    {
+        linkSync.setMode (mode);
+        ++changeCounter;
+    }
     int getLinkMode() const noexcept override { return linkSync.getMode(); }
-    void setLinkStartStopSync (bool shouldSync) { linkSync.setStartStopSync (shouldSync); }
+    void setLinkStartStopSync (bool shouldSync)
+    {
+        linkSync.setStartStopSync (shouldSync);
+        ++changeCounter;
+    }
     bool isLinkStartStopSyncEnabled() const noexcept { return linkSync.isStartStopSyncEnabled(); }
     size_t getLinkPeerCount() const { return linkSync.getPeerCount(); }
     void addLinkListener (LinkListener* l) { linkSync.addListener (l); }
@@ -692,6 +702,16 @@ private:
     ProjectFile projectFile { *this };
     ProjectReconnection reconnection { *this };
     SceneManager sceneManager;
+
+    /** Counts the scenes' changes among the project's: a scene stored, renamed, cleared or recalled. */
+    struct SceneChangeCount : public SceneManager::Listener
+    {
+        explicit SceneChangeCount (std::atomic<int>& c) : counter (c) {}
+        void activeSceneChanged (int) override { ++counter; }
+        void sceneContentChanged (int) override { ++counter; }
+        std::atomic<int>& counter;
+    };
+    SceneChangeCount sceneChanges { changeCounter };
     song::SongDocumentStore songDocumentStore;
     ProjectSongAccess songAccess { *this };
     std::unique_ptr<song::SongController> songController;

@@ -124,13 +124,19 @@ TransportPanel::TransportPanel (KalvoProject* p, bool hosted) : project (p), hos
     recordButton.onClick = [this] { toggleAutomationArm(); };
     metronomeButton.onClick = [this]
     {
-        if (project != nullptr)
-            project->getMetronome().setEnabled (metronomeButton.getToggleState());
+        if (project == nullptr)
+            return;
+
+        project->getMetronome().setEnabled (metronomeButton.getToggleState());
+        project->markChanged(); // the project keeps the switch
     };
     metronomeKnob.onValueChange = [this]
     {
-        if (project != nullptr)
-            project->getMetronome().setGain ((float) juce::jlimit (0.0, 1.0, metronomeKnob.getValue()));
+        if (project == nullptr)
+            return;
+
+        project->getMetronome().setGain ((float) juce::jlimit (0.0, 1.0, metronomeKnob.getValue()));
+        project->markChanged();
     };
     linkButton.onClick = [this] { clickLink (juce::ModifierKeys::currentModifiers.isShiftDown()); };
     linkModeButton.onClick = [this]
@@ -206,6 +212,13 @@ void TransportPanel::refreshReadouts()
 
     if (playButton.getToggleState() != project->isPlaying())
         playButton.setToggleState (project->isPlaying(), juce::dontSendNotification);
+
+    // A load or a new project brings its own metronome.
+    auto& metronome = project->getMetronome();
+    if (metronomeButton.getToggleState() != metronome.isEnabled())
+        metronomeButton.setToggleState (metronome.isEnabled(), juce::dontSendNotification);
+    if (! metronomeKnob.isMouseButtonDown() && std::abs (metronomeKnob.getValue() - metronome.getGain()) > 1.0e-4)
+        metronomeKnob.setValue (metronome.getGain(), juce::dontSendNotification);
 
     if (automationArmed)
     {

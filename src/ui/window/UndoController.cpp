@@ -26,13 +26,14 @@ void UndoController::pushUndoSnapshot()
 {
     editedSinceSnapshot = false;
     project.markChanged();
+    changesRecorded = project.getChangeCount();
     history.push (project.saveToStateWithEdit());
     historyChanged();
 }
 
 void UndoController::pushPendingSnapshot()
 {
-    if (editedSinceSnapshot)
+    if (editedSinceSnapshot || project.getChangeCount() != changesRecorded)
         pushUndoSnapshot();
 }
 
@@ -108,6 +109,8 @@ bool UndoController::restoreSnapshot (const juce::ValueTree& tree)
     saved.hasView = true;
     project.setCanvasView (saved);
     canvas.centreViewOn (view, zoom);
+    // The restore itself is no new change: the redo tail stays.
+    changesRecorded = project.getChangeCount();
 
     if (onRestored)
         onRestored();
