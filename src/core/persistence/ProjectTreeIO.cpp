@@ -262,7 +262,7 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     // (plug-in parameters join when the reconnection binds the plug-ins).
     project.getModulation().restoreFromProjectTree (tree);
 
-    // Children whose parts of Kalvo are not built yet are carried as they are.
+    // Children this version does not read are carried as they are.
     carry (tree);
 
     // A missing child leaves the scenes as they are.
