@@ -28,11 +28,17 @@ TEST_F (SongFixture, FailedAndNoteLockedClipsAreNotBuiltAgainForNothing)
     ASSERT_TRUE (preparationEnds());
     ASSERT_EQ (song.getDocument().findClip (failing)->status, song::SongClipStatus::captureRequired);
 
-    // Without a change nothing is launched again.
+    // Without a change nothing is launched again: the clip never leaves its status.
+    bool launchedAgain = false;
+    song.onDocumentChanged = [&]
+    {
+        if (const auto* clip = song.getDocument().findClip (failing))
+            launchedAgain = launchedAgain || clip->status != song::SongClipStatus::captureRequired;
+    };
     song.scheduleUpdate();
-    ASSERT_TRUE (pumpUntil ([&] { return song.getNumBuildsInFlight() > 0 || ! song.isPreparing(); }));
-    EXPECT_EQ (song.getNumBuildsInFlight(), 0);
-    EXPECT_EQ (song.getDocument().findClip (failing)->status, song::SongClipStatus::captureRequired);
+    ASSERT_TRUE (preparationEnds());
+    song.onDocumentChanged = nullptr;
+    EXPECT_FALSE (launchedAgain);
 
     // Without the external source its recipe builds.
     auto& document = song.getDocument();
