@@ -116,6 +116,31 @@ TEST (CompanionChain, EffectsSitInTheInstrumentsTrack)
 
     // Two companions, one track each: the effects made none of their own.
     EXPECT_EQ (project.getEdit()->getNumAudioTracks(), tracksBefore + 2);
+
+    // Saved and opened again, each effect is back in its instrument's track, once.
+    ChainProject reopened;
+    ASSERT_TRUE (reopened.project.restoreFromState (project.saveToStateWithEdit()));
+    reopened.project.reconnectNodesAfterLoad();
+
+    for (const auto& chain : { Chain { "Quadrel 2", "Compressor 1", 1 }, Chain { "Tabora 2", "Reverb 1", 2 } })
+    {
+        SCOPED_TRACE (juce::String ("reopened ") + chain.instrument);
+        auto* instrument = findPluginNode (reopened.project, chain.instrument);
+        auto* effect = findPluginNode (reopened.project, chain.effect);
+        ASSERT_NE (instrument, nullptr);
+        ASSERT_NE (effect, nullptr);
+        ASSERT_NE (effect->getPlugin(), nullptr);
+        EXPECT_EQ (effect->getPlugin()->getOwnerTrack(), instrument->getTrack());
+        int copies = 0;
+
+        for (auto* track : reopened.project.getEdit()->getAudioTracks())
+            for (auto* plugin : track->pluginList)
+                copies += plugin->getPluginType() == effect->getPlugin()->getPluginType() ? 1 : 0;
+
+        EXPECT_EQ (copies, 1);
+    }
+
+    EXPECT_EQ (reopened.project.getEdit()->getNumAudioTracks(), project.getEdit()->getNumAudioTracks());
 }
 
 // A chain joining the Mixer takes the settings its channel already holds.
