@@ -284,7 +284,7 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     restoreSongDocument (tree.getChildWithName (ProjectTreeIds::songDocument));
 
     project.getArrangementPlayer().resetState();
-    project.getArrangementPlayer().refreshPlaybackEnd();
+    project.refreshPlaybackEnd();
 
     // A missing child leaves the OSC settings as they are.
     if (auto* osc = project.getOscService())

@@ -537,6 +537,25 @@ bool KalvoProject::isSongModeEnabled() const noexcept
     return songController != nullptr && songController->isSongModeEnabled();
 }
 
+void KalvoProject::refreshPlaybackEnd()
+{
+    if (! isSongModeEnabled())
+    {
+        arrangementPlayer.refreshPlaybackEnd();
+        return;
+    }
+
+    const auto& song = getSongDocument();
+    const auto end = song.getLengthBeats();
+    clock.endPosition.store (song.loopEnabled || end <= 0.0 ? -1.0 : end);
+}
+
+double KalvoProject::findPlaybackEnd()
+{
+    refreshPlaybackEnd();
+    return isSongModeEnabled() ? getSongDocument().getLengthBeats() : clock.endPosition.load();
+}
+
 void KalvoProject::setTempoAutomation (song::SongTempoMapPtr map)
 {
     {
@@ -847,6 +866,12 @@ CompositionNode* KalvoProject::loadInternalPluginAsNode (const juce::String& typ
 CompositionNode* KalvoProject::loadInternalEffectAsNode (const juce::String& type)
 {
     return pluginNodeFactory.create ({ PluginNodeFactory::Kind::internalEffect, type, {} });
+}
+
+CompositionNode* KalvoProject::insertInternalEffectAsNode (CompositionNode& host, const juce::String& type)
+{
+    auto* plugin = host.asPluginNode();
+    return plugin != nullptr ? pluginNodeFactory.insertInternalEffect (*plugin, type) : nullptr;
 }
 
 engine::AudioTrack* KalvoProject::getFirstAudioTrack() const

@@ -284,6 +284,7 @@ public:
     CompositionNode* loadInternalPluginAsNode (const juce::String& type) override;
     /** "reverb", "delay", "eq", "compressor", "chorus", "phaser", "filter", "utility". */
     CompositionNode* loadInternalEffectAsNode (const juce::String& type) override;
+    CompositionNode* insertInternalEffectAsNode (CompositionNode& host, const juce::String& type) override;
     engine::AudioTrack* getFirstAudioTrack() const;
 
     //==============================================================================
@@ -517,6 +518,9 @@ public:
         project is being built or destroyed. */
     song::SongController* getSongController() const noexcept { return songController.get(); }
     bool isSongModeEnabled() const noexcept;
+    /** Where the clock stops by itself: in song mode the song's end (none while the
+        song loops), otherwise the end of a plain arrangement (message thread). */
+    void refreshPlaybackEnd();
     /** The song's tempo over time, read by every clock tick in song mode; null
         for the project's own tempo. The clock thread never frees a map. */
     void setTempoAutomation (song::SongTempoMapPtr map);
@@ -566,11 +570,8 @@ private:
         are ignored. endOfflineRender stops that playback and puts clock and metronome back. */
     void beginOfflineRender() override;
     void endOfflineRender() override;
-    double findPlaybackEnd() override
-    {
-        arrangementPlayer.refreshPlaybackEnd();
-        return clock.endPosition.load();
-    }
+    /** In song mode the song's whole length, looping or not. */
+    double findPlaybackEnd() override;
 
     //==============================================================================
     // Used only by the project's own files
