@@ -228,9 +228,9 @@ bool setAsideIfRefused (const juce::File& file, const Limits& limits)
     if (parseFile (file, limits, reason) != nullptr)
         return true;
 
-    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
-    const auto outcome = aside.deleteFile() && file.moveFileTo (aside) ? "it was kept as " + aside.getFileName()
-                                                                       : juce::String ("it could not be moved aside");
+    const auto aside = RegularFile::setAside (file, ".unreadable");
+    const auto outcome =
+        aside != juce::File() ? "it was kept as " + aside.getFileName() : juce::String ("it could not be moved aside");
     KALVO_LOG_WARN ("%s is not read (%s); %s", file.getFullPathName().toRawUTF8(), reason.toRawUTF8(),
                     outcome.toRawUTF8());
     return false;
