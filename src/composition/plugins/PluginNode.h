@@ -223,6 +223,8 @@ public:
     juce::ValueTree pendingQuadrelPatch, pendingTaboraPatch, pendingLirunePatch, pendingDromkoPatch,
         pendingInternalEffectPatch;
     std::vector<CustomSample> customSamples;
+    /** How many of customSamples the drum sampler could not be given when it last took them. */
+    int unrestoredCustomSamples = 0;
 
     /** Whether the type name is one of the built-in effects ("reverb", "delay", ...). */
     static bool isInternalEffectType (const juce::String& type);
