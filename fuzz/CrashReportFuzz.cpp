@@ -4,6 +4,7 @@
 // The first two bytes say where the head ends and where the tail begins.
 // A crash, a sanitizer report, a hang or a broken promise below is a finding.
 
+#include "base/BoundedXml.h"
 #include "ui/dialogs/CrashReportText.h"
 
 #include <cstdint>
@@ -52,12 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         require (text.contains (" report were cut here ...]"));
     }
 
-    const auto logTail = CrashReportText::makeLogTail (juce::String::fromUTF8 (bytes, (int) length));
+    // Texts as Kalvo makes them of a file's bytes (UTF-8 when valid, else Windows-1252).
+    const auto logTail = CrashReportText::makeLogTail (BoundedXml::textOf (bytes, length));
     juce::StringArray lines;
     lines.addLines (logTail);
     require (lines.size() <= CrashReportText::maxLogTailLines);
 
-    const auto home = juce::String::fromUTF8 (bytes, (int) juce::jmin (length, (size_t) 12));
+    const auto home = BoundedXml::textOf (bytes, juce::jmin (length, (size_t) 12));
     const auto body = CrashReportText::buildCrashReportJson ("1.3.2", "Linux 64-bit", text, logTail, text, home);
     require (juce::JSON::parse (body).isObject());
     return 0;
