@@ -254,6 +254,7 @@ void NodeCanvas::tickFrame (double timestamp)
         return;
     }
 
+    // What still moves is kept, so that a large graph's first frames at rest go on with it.
     animatingNodes.clear();
     animatingCables.clear();
 
@@ -266,12 +267,20 @@ void NodeCanvas::tickFrame (double timestamp)
 
             if (cable->tick ((float) dt))
                 cable->repaint (cable->getDirtyArea());
+
+            if (cable->isAnimating())
+                animatingCables.emplace_back (cable.get());
         }
     }
 
     for (auto& c : nodeComponents)
         if (c->isVisible())
+        {
             c->tick ((float) dt);
+
+            if (c->activityPulse > 0.0f)
+                animatingNodes.emplace_back (c.get());
+        }
 }
 
 void NodeCanvas::tickIdleSlice (float dt)
