@@ -1,6 +1,7 @@
 #include "mastering/MasteringController.h"
 
 #include "audio/mastering/MasteringChainTree.h"
+#include "base/RegularFile.h"
 #include "mastering/AudioImport.h"
 #include "mastering/ComparisonPreview.h"
 #include "mastering/EncodedDelivery.h"
@@ -389,19 +390,20 @@ public:
         const auto copy =
             folder.getChildFile (source.getFileNameWithoutExtension() + "-" + newTakeId() + source.getFileExtension());
         {
-            juce::FileInputStream in (source);
+            juce::String refusal;
+            const auto in = RegularFile::openStream (source, -1, refusal);
             juce::FileOutputStream out (copy, copyWriteBufferBytes);
 
-            if (! in.openedOk() || ! out.openedOk())
+            if (in == nullptr || ! out.openedOk())
             {
                 result.message = "Could not store a fixed copy of the imported audio.";
             }
             else
             {
                 juce::HeapBlock<char> chunk (copyChunkBytes);
-                while (! in.isExhausted() && ! cancel.load())
+                while (! in->isExhausted() && ! cancel.load())
                 {
-                    const int got = in.read (chunk.get(), copyChunkBytes);
+                    const int got = in->read (chunk.get(), copyChunkBytes);
                     if (got <= 0 || ! out.write (chunk.get(), (size_t) got))
                     {
                         result.message = "Copying the imported audio failed.";

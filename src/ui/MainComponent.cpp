@@ -430,14 +430,26 @@ void MainComponent::updateWindowTitle()
 
 void MainComponent::parentHierarchyChanged() { updateWindowTitle(); }
 
-void MainComponent::showStartUpDialogs (bool openingAProject)
+void MainComponent::showStartUpDialogs (const juce::File& launchFile)
 {
     // One modal at a time: the welcome only after the offer was declined, never over a recovery.
+    // A file to open waits for the offer too: opening it first would drop its own newer recovery.
     recovery->offerRecoveryAtStart (
-        [safe = juce::Component::SafePointer<MainComponent> (this), openingAProject]
+        [safe = juce::Component::SafePointer<MainComponent> (this), launchFile] (std::optional<juce::File> recovered)
         {
-            if (safe != nullptr && ! openingAProject)
-                safe->dialogs->showWelcomeIfNeeded();
+            if (safe == nullptr)
+                return;
+
+            if (launchFile == juce::File())
+            {
+                if (! recovered.has_value())
+                    safe->dialogs->showWelcomeIfNeeded();
+                return;
+            }
+
+            // Recovered, the launch file's changes are open already; another project's ask to be kept first.
+            if (! recovered.has_value() || *recovered != launchFile)
+                safe->files->openProjectFile (launchFile);
         });
 }
 

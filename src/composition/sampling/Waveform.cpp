@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "composition/nodes/NodeTreeIds.h"
 #include "composition/sampling/SampleImport.h"
+#include "engine/AudioFileDecoder.h"
 
 #include <cmath>
 #include <random>
@@ -148,7 +149,8 @@ void Waveform::snapLengthToTempo (double bpm)
 //==============================================================================
 bool Waveform::readFileFacts()
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (audioFile));
+    juce::String refusal;
+    const auto reader = engine::AudioFileDecoder::openReader (audioFile, formatManager, refusal);
 
     if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0 || reader->lengthInSamples <= 0)
         return false;
@@ -237,7 +239,8 @@ double Waveform::findNearestTransient (double beats)
     if (! (lengthInSeconds > 0.0) || ! (length > 0.0) || ! audioFile.existsAsFile())
         return beats;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (audioFile));
+    juce::String refusal;
+    const auto reader = engine::AudioFileDecoder::openReader (audioFile, formatManager, refusal);
 
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return beats;

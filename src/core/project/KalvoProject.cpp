@@ -881,6 +881,10 @@ engine::AudioTrack* KalvoProject::getFirstAudioTrack() const
 
 void KalvoProject::applyPendingPluginGainPan()
 {
+    // Idle work that does not visit every node of a large graph sixty times a second for nothing.
+    if (! PluginNode::takeAnyPendingGainPan())
+        return;
+
     for (auto& node : nodes)
         if (auto* plugin = node->asPluginNode())
             plugin->applyPendingGainPan();

@@ -346,6 +346,7 @@ public:
     /** Samples a load could not bring back; the load action reports them. */
     int getUnrestoredSampleCount() const noexcept { return unrestoredSampleCount; }
     void resetUnrestoredSampleCount() noexcept { unrestoredSampleCount = 0; }
+    void countUnrestoredSamples (int count) noexcept { unrestoredSampleCount += count; }
 
     /** Stores the master key without retuning the nodes (they bring their own scales). */
     void restoreMasterKey (bool enabled, int root, const juce::String& scale);

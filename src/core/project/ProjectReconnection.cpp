@@ -89,7 +89,10 @@ void ProjectReconnection::reconnectNodesAfterLoad()
 
     for (const auto& node : project.getNodes())
         if (auto* plugin = node->asPluginNode())
+        {
             applyInternalInstrumentState (*plugin);
+            project.countUnrestoredSamples (plugin->unrestoredCustomSamples);
+        }
 
     wireUpAllNodes();
     findMidiEffectHoldingTracks();

@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "core/project/KalvoProject.h"
+#include "platform/FreedMemory.h"
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/ProjectRestore.h"
 #include "ui/window/StatusSink.h"
@@ -43,6 +44,9 @@ void UndoController::startNewHistory()
     pushUndoSnapshot();
     history.markSaved();
     historyChanged();
+
+    // Another project's contents, and its history, have just gone.
+    releaseFreedMemory();
 }
 
 void UndoController::markUnsaved()

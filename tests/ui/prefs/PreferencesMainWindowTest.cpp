@@ -384,7 +384,7 @@ TEST_F (PreferencesMainWindowTest, TheRecoveryOfferComesBeforeTheWelcomeWhichOnl
         }
 
         auto main = start();
-        main->showStartUpDialogs (false);
+        main->showStartUpDialogs ({});
 
         if (c.clicked != nullptr)
         {
