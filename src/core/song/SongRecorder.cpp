@@ -491,8 +491,9 @@ void SongRecorder::buildSong (double takeLength,
     document.tempo = takeTempo;
     document.beatsPerBar = project.getBeatsPerBar();
 
-    for (const auto& [key, mix] : takeMixLanes)
+    for (const auto& entry : takeMixLanes)
     {
+        const auto& mix = entry.second;
         if (mix.points.empty())
             continue;
 
