@@ -116,8 +116,21 @@ juce::String HttpsFetch::fetchText (const juce::String& url, int connectionTimeo
     juce::TemporaryFile temporary (scratchTarget);
     const auto& file = temporary.getFile();
 
-    if (! downloadToFile (url, file, connectionTimeoutMs))
+    bool tooLong = false;
+    const auto withinLimit = [&tooLong] (juce::int64 received)
+    {
+        tooLong = received > maxTextBytes;
+        return ! tooLong;
+    };
+
+    if (! downloadToFile (url, file, connectionTimeoutMs, withinLimit))
+    {
+        if (tooLong)
+            KALVO_LOG_ERROR ("Download from %s refused: its answer is longer than %lld bytes", url.toRawUTF8(),
+                             (long long) maxTextBytes);
+
         return {};
+    }
 
     auto text = file.loadFileAsString();
     file.deleteFile();

@@ -22,13 +22,17 @@ using ProgressCallback = std::function<bool (juce::int64 bytesReceived)>;
 
 static constexpr int maxRedirects = 5;
 
+/** The longest body fetchText accepts: it answers small documents. */
+static constexpr juce::int64 maxTextBytes = 1 << 20;
+
 /** Downloads into target through a temporary file beside it, which replaces
         target only when the whole body has arrived; a failed or cancelled download
         leaves target as it was and no temporary file behind. */
 bool downloadToFile (const juce::String& url, const juce::File& target, int connectionTimeoutMs,
                      ProgressCallback progress = nullptr);
 
-/** The response body; empty on any failure. */
+/** The response body; empty on any failure, and for a body longer than maxTextBytes,
+    which is not read on. */
 juce::String fetchText (const juce::String& url, int connectionTimeoutMs);
 
 /** True only when the server answered with a status from 200 to 299. */

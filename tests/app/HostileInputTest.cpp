@@ -386,6 +386,14 @@ double residentMegabytes (int pid)
 
     return 0.0;
 }
+
+// The address sanitizer holds freed memory in its quarantine and its own pools, so a sanitized
+// build's resident memory says nothing of what Kalvo keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentMemoryIsKalvos = false;
+#else
+constexpr bool residentMemoryIsKalvos = true;
+#endif
 } // namespace
 
 TEST_F (KalvoProcessTest, AnOscStormLeavesTheApplicationActingOnAValidCommand)
@@ -514,7 +522,10 @@ TEST_F (KalvoProcessTest, AFloodOfTransportCommandsIsCoalescedAndLeavesTheWindow
     EXPECT_GT (sent, 10000);
     EXPECT_LE (plays + stops, mostActedOn);
     EXPECT_LE (lines.size() - linesBefore, 2 * mostActedOn + 100) << log().getLastCharacters (4000);
-    EXPECT_LT (residentAfter - residentBefore, 100.0);
+    if (residentMemoryIsKalvos)
+    {
+        EXPECT_LT (residentAfter - residentBefore, 100.0);
+    }
 
     ASSERT_TRUE (app.signal (SIGKILL));
     ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
@@ -524,6 +535,8 @@ TEST_F (KalvoProcessTest, ALargeProjectReplacedByASmallOneGivesItsMemoryBack)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+    if (! residentMemoryIsKalvos)
+        GTEST_SKIP() << "the address sanitizer keeps freed memory for itself";
 
     TestChildProcess app;
     ASSERT_TRUE (app.start (kalvo()));

@@ -121,6 +121,18 @@ TEST (HttpsFetch, ACancelledDownloadLeavesNoTargetAndNoTemporaryFile)
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
+TEST (HttpsFetch, ATextLongerThanTheLimitIsRefusedWithoutReadingItAll)
+{
+    LocalHttpServer server;
+    const auto limit = (int) HttpsFetch::maxTextBytes;
+    server.setResponse ("/limit", { 200, juce::String::repeatedString ("z", limit) });
+    server.setResponse ("/over", { 200, juce::String::repeatedString ("z", 4 * limit) });
+
+    EXPECT_EQ (HttpsFetch::fetchText (server.urlFor ("/limit"), timeoutMs).length(), limit);
+    EXPECT_EQ (HttpsFetch::fetchText (server.urlFor ("/over"), timeoutMs), "");
+    EXPECT_TRUE (sessionLog().contains ("refused: its answer is longer than"));
+}
+
 TEST (HttpsFetch, ProgressCountsEveryByte)
 {
     LocalHttpServer server;

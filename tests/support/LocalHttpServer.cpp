@@ -125,12 +125,19 @@ void LocalHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
     reply << "Content-Length: " << length << "\r\nConnection: close\r\n\r\n";
     const auto replyText = reply.toStdString() + bodyUtf8;
 
-    for (size_t sent = 0; sent < replyText.size();)
+    for (size_t sent = 0, refusals = 0; sent < replyText.size();)
     {
         const auto n = socket->write (replyText.data() + sent, (int) (replyText.size() - sent));
-        if (n <= 0)
+        if (n > 0)
+        {
+            sent += (size_t) n;
+            refusals = 0;
+        }
+        // A full send buffer: wait for room; a closed peer keeps refusing.
+        else if (socket->waitUntilReady (false, conditionWaitMs) != 1 || ++refusals > 100)
+        {
             break;
-        sent += (size_t) n;
+        }
     }
 
     // Closing while the client still reads could reset the connection: wait until it is done.

@@ -44,7 +44,9 @@ public:
     ChannelStrip& firstStrip()
     {
         if (! mixerPanel().isShowing())
+        {
             EXPECT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+        }
         mixerPanel().refresh();
         EXPECT_FALSE (mixerPanel().getStrips().empty());
         return *mixerPanel().getStrips().front();
