@@ -100,7 +100,7 @@ TEST_F (MainWindowUnsavedChanges, EveryChangeTheFileHoldsMarksTheProjectUnsaved)
               if (fader.onDragEnd)
                   fader.onDragEnd();
           } },
-        { "a mixer mute", [] (MainWindowUnsavedChanges& t) { t.firstStrip().getMuteButton().triggerClick(); } },
+        { "a mixer mute", [] (MainWindowUnsavedChanges& t) { t.click (t.firstStrip().getMuteButton()); } },
         { "the mastering chain switched on",
           [] (MainWindowUnsavedChanges& t)
           {

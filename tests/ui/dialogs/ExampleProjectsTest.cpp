@@ -165,8 +165,12 @@ TEST_F (ExampleProjectsTest, EachExampleOpensWithoutAWarningOnAFreshMachineAndEv
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (project().getTempo(), saved->getDoubleAttribute ("tempo")) << "it plays at its own tempo";
 
+        // (The start-up update check, which finds no manifest in tests, logs when it is done.)
         for (const auto& line : logLinesSince (logStart))
-            EXPECT_FALSE (line.contains (" WARN ") || line.contains ("ERROR")) << line;
+            if (! line.contains ("[UpdateChecker.cpp"))
+            {
+                EXPECT_FALSE (line.contains (" WARN ") || line.contains ("ERROR")) << line;
+            }
 
         // It opens where its cards read: at a zoom near full size, every card on the canvas.
         const auto image = main->createComponentSnapshot (main->getLocalBounds());
@@ -273,12 +277,20 @@ float truePeakOfDecodedMp3 (const juce::File& mp3, const juce::File& wav)
 }
 } // namespace
 
-TEST_F (ExampleProjectsTest, EachProposalForAnExamplesTakeDeliversTheLoudnessItSaidAndNoDeliveryPassesOverItsCeiling)
+namespace
+{
+/** One example's take at a time: each is a mastering session of its own. */
+class ExampleTakeTest : public ExampleProjectsTest, public ::testing::WithParamInterface<int>
+{
+};
+} // namespace
+
+TEST_P (ExampleTakeTest, EachProposalDeliversTheLoudnessItSaidAndNoDeliveryPassesOverItsCeiling)
 {
     const auto& examples = resources::listFiles (resources::Kind::demoProjects);
-    ASSERT_FALSE (examples.empty());
+    const auto i = GetParam();
+    ASSERT_LT (i, (int) examples.size());
 
-    for (int i = 0; i < (int) examples.size(); ++i)
     {
         const auto name = examples[(size_t) i].name;
         SCOPED_TRACE (name.toStdString());
@@ -334,8 +346,10 @@ TEST_F (ExampleProjectsTest, EachProposalForAnExamplesTakeDeliversTheLoudnessItS
             const auto measured = integratedLufsOf (file);
             EXPECT_NEAR (measured, said, 0.5f) << model.analysisReport << "\n" << model.deliveryReport;
             if (chainOff) // the analysis says why its proposals miss their aims
+            {
                 EXPECT_TRUE (line.upToFirstOccurrenceOf ("\n", false, false).contains ("the mastering chain is off"))
                     << model.analysisReport;
+            }
             EXPECT_EQ (model.status, "Rendered file measured. Delivery report is ready.") << model.deliveryReport;
         }
 
@@ -354,3 +368,6 @@ TEST_F (ExampleProjectsTest, EachProposalForAnExamplesTakeDeliversTheLoudnessItS
             EXPECT_GT (decodedPeak, ceiling) << model.deliveryReport;
     }
 }
+
+// The six examples the factory ships (ExampleProjects.TheFactoryShipsSixExamplesEachWithAFamilyOfNodes).
+INSTANTIATE_TEST_SUITE_P (Examples, ExampleTakeTest, ::testing::Range (0, 6));

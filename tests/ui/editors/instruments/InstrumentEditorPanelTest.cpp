@@ -233,8 +233,10 @@ TEST (BuiltInInstrumentPanels, EachShowsItsPortraitBesideItsControlsAndNoneBelow
 
             for (auto* child : panel->getChildren())
                 if (child != &portrait && child->isVisible())
+                {
                     EXPECT_FALSE (child->getBounds().intersects (area))
                         << child->getTitle() << "/" << child->getName() << " lies under the portrait";
+                }
 
             // What a person sees there is the picture itself, drawn one to one.
             const auto shot = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
