@@ -554,11 +554,7 @@ private:
         are ignored. endOfflineRender stops that playback and puts clock and metronome back. */
     void beginOfflineRender() override;
     void endOfflineRender() override;
-    double findPlaybackEnd() override
-    {
-        arrangementPlayer.refreshPlaybackEnd();
-        return clock.endPosition.load();
-    }
+    double findPlaybackEnd() override;
 
     //==============================================================================
     // Used only by the project's own files

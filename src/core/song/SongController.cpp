@@ -288,6 +288,8 @@ int SongController::getNumBuildsInFlight() const noexcept { return (int) impl->b
 
 bool SongController::isProjectPlaying() const { return impl->project.isPlaying(); }
 
+double SongController::getSongEndBeat() const { return impl->songEndBeat(); }
+
 double SongController::getCurrentBeat() const
 {
     auto& project = impl->project;

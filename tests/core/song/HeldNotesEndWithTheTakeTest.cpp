@@ -43,8 +43,8 @@ TEST_F (RecordFixture, ANoteHeldWhenTheTakeStopsEndsWithTheTakeOnWhicheverChanne
         const auto on = std::find_if (events.begin(), events.end(),
                                       [&] (const auto& e) { return sameKey (e) && e.message.isNoteOn(); });
         ASSERT_NE (on, events.end()) << "channel " << channel << ": the take holds its note-on";
-        const auto off = std::find_if (on, events.end(),
-                                       [&] (const auto& e) { return sameKey (e) && e.message.isNoteOff(); });
+        const auto off =
+            std::find_if (on, events.end(), [&] (const auto& e) { return sameKey (e) && e.message.isNoteOff(); });
         ASSERT_NE (off, events.end()) << "channel " << channel << ": the note never ends";
         EXPECT_DOUBLE_EQ (off->beat, takeEnd) << "channel " << channel;
     }

@@ -32,7 +32,7 @@ struct ScopedRecordingStore
 
     juce::File root = juce::File::createTempFile ("kalvo_record_store");
     ScopedEnvironmentVariable variable { SampleStateIO::storeFolderVariable,
-                                               root.getChildFile ("store").getFullPathName() };
+                                         root.getChildFile ("store").getFullPathName() };
 };
 
 /** A random Generator into a synth whose gain an LFO moves, on an engine whose

@@ -19,21 +19,14 @@ struct TwoPartSong : public ::testing::Test, public test::SongProject
     void SetUp() override
     {
         setUp();
-        auto other = std::make_unique<Pattern>();
-        other->clearNotes();
-        other->addNotes (test::notesAt ({ 1, 3 }, 72));
-        other->setLength (4.0);
-        otherPattern = dynamic_cast<Pattern*> (project.addNode (std::move (other)));
-        project.wireUpPattern (otherPattern);
-        otherSynth = test::loadPlainQuadrel (project);
-        ASSERT_NE (otherSynth, nullptr);
-        project.connectNodes (otherPattern, 0, otherSynth, 0);
+        CompositionNode* mixer = nullptr;
 
         for (const auto& n : project.getNodes())
-        {
-            if (auto* mixer = dynamic_cast<MixerNode*> (n.get()))
-                project.connectNodes (otherSynth, 0, mixer, 1);
-        }
+            if (dynamic_cast<MixerNode*> (n.get()) != nullptr)
+                mixer = n.get();
+
+        otherSynth = test::addPatternVoice (project, mixer, { 1.0, 3.0 }, 72, 1);
+        ASSERT_NE (otherSynth, nullptr);
 
         auto& song = controller();
         ASSERT_FALSE (song.addClipForState (choice (0), 0.0, 8.0).isNull());
@@ -41,7 +34,7 @@ struct TwoPartSong : public ::testing::Test, public test::SongProject
 
         for (const auto& c : song.getStateChoices())
         {
-            if (c.sourceNodeId == otherPattern->getId())
+            if (c.endpointNodeId == otherSynth->getId())
             {
                 ASSERT_FALSE (song.addClipForState (c, 0.0, 8.0).isNull());
             }
@@ -98,7 +91,6 @@ struct TwoPartSong : public ::testing::Test, public test::SongProject
         return { secondBar (*recorderA), secondBar (*recorderB) };
     }
 
-    Pattern* otherPattern = nullptr;
     PluginNode* otherSynth = nullptr;
     test::MidiRecorderPlugin *recorderA = nullptr, *recorderB = nullptr;
     juce::Uuid partA, partB;

@@ -54,9 +54,10 @@ TEST (SongCompilerNoteEdges, ANoteAtAnEdgeIsANoteOnThatSoundsAndEnds)
 
         // Its note-off follows, by its length or at the end of the recipe.
         const auto& events = result.performance->events;
-        const auto on = std::find_if (events.begin(), events.end(), [] (const auto& x) { return x.message.isNoteOn(); });
-        const auto off = std::find_if (on, events.end(),
-                                       [] (const auto& x) { return x.message.isNoteOff() && x.message.getNoteNumber() == 64; });
+        const auto on =
+            std::find_if (events.begin(), events.end(), [] (const auto& x) { return x.message.isNoteOn(); });
+        const auto off = std::find_if (
+            on, events.end(), [] (const auto& x) { return x.message.isNoteOff() && x.message.getNoteNumber() == 64; });
         ASSERT_NE (off, events.end()) << e.name;
         EXPECT_LE (off->beat, e.lengthBeats) << e.name;
     }

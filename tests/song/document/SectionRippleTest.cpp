@@ -55,8 +55,8 @@ TEST (SectionRipple, TheSectionsAndClipsFromTheOldEndOnMoveByTheChange)
     };
 
     const Case cases[] = {
-        { "lengthen A by 4", [] (SongDocument& d) { return d.resizeSection (d.sections[0].id, 12.0, true, false); }, 12.0,
-          24.0 },
+        { "lengthen A by 4", [] (SongDocument& d) { return d.resizeSection (d.sections[0].id, 12.0, true, false); },
+          12.0, 24.0 },
         { "shorten A by 2", [] (SongDocument& d) { return d.resizeSection (d.sections[0].id, 6.0, true, false); }, 6.0,
           18.0 },
         { "lengthen B by 1", [] (SongDocument& d) { return d.resizeSection (d.sections[1].id, 9.0, true, false); }, 8.0,
@@ -81,7 +81,8 @@ TEST (SectionRipple, TheSectionsAndClipsFromTheOldEndOnMoveByTheChange)
             {
                 if (s.id != t.id)
                 {
-                    EXPECT_FALSE (s.startBeat < t.startBeat + t.lengthBeats && t.startBeat < s.startBeat + s.lengthBeats)
+                    EXPECT_FALSE (s.startBeat < t.startBeat + t.lengthBeats
+                                  && t.startBeat < s.startBeat + s.lengthBeats)
                         << c.name;
                 }
             }
