@@ -488,16 +488,6 @@ void KalvoProject::setOwnIdleTimer (bool shouldRun)
         callbackTimer.startTimerHz (idleTickHz);
 }
 
-double KalvoProject::findPlaybackEnd()
-{
-    // In song mode the song plays, not the arrangement.
-    if (isSongModeEnabled())
-        return songController->getSongEndBeat();
-
-    arrangementPlayer.refreshPlaybackEnd();
-    return clock.endPosition.load();
-}
-
 void KalvoProject::setRandomSeed (std::uint64_t seed)
 {
     arrangementPlayer.setRandomSeed (seed);

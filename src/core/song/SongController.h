@@ -86,8 +86,6 @@ public:
     /** Clip builds launched and not answered yet. */
     int getNumBuildsInFlight() const noexcept;
     double getCurrentBeat() const;
-    /** Where the song ends: its end marker when set, else the end of its last clip or section. */
-    double getSongEndBeat() const;
     double getProjectTempo() const;
     int getProjectBeatsPerBar() const;
     bool hasLegacyArrangement() const;

@@ -1,4 +1,4 @@
-#include "RecordFixture.h"
+#include "TakeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@ namespace kalvo
 namespace
 {
 
-using test::RecordFixture;
+using TakeEnd = test::SynthTakeFixture;
 
-TEST_F (RecordFixture, ANoteHeldWhenTheTakeStopsEndsWithTheTakeOnWhicheverChannelItPlays)
+TEST_F (TakeEnd, ANoteHeldWhenTheTakeStopsEndsWithTheTakeOnWhicheverChannelItPlays)
 {
     // Keys held on the lowest, a middle and the highest MIDI channel, pitches the
     // generator does not play.

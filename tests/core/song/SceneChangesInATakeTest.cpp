@@ -1,4 +1,4 @@
-#include "RecordFixture.h"
+#include "TakeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@ namespace kalvo
 namespace
 {
 
-using test::RecordFixture;
+using TakeScenes = test::SynthTakeFixture;
 
-TEST_F (RecordFixture, ASceneChangeInATakeStartsASectionWhoseClipPlaysTheTakeFromThere)
+TEST_F (TakeScenes, ASceneChangeInATakeStartsASectionWhoseClipPlaysTheTakeFromThere)
 {
     auto& scenes = project->getSceneManager();
     scenes.storeScene (0, *project);

@@ -25,17 +25,12 @@ using song::SongController;
 using song::SongStateChoice;
 using test::ManualClockProject;
 using test::MidiRecorderPlugin;
+using test::SongFixture;
+using test::SongProject;
 
 constexpr double samplesPerBeat = 48000.0 / 2.0; // 120 BPM
 
 using test::AllocationGate;
-using test::notesAt;
-using test::SongProject;
-
-struct SongFixture : public ::testing::Test, public SongProject
-{
-    void SetUp() override { setUp(); }
-};
 
 TEST_F (SongFixture, ThreeSectionsPlayTheirCompiledClipsAndLiveModeBringsTheGraphBack)
 {

@@ -13,6 +13,8 @@
 #include "song/playback/SongPlaybackPlugin.h"
 #include "engine/Plugin.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace kalvo::test
@@ -197,6 +199,11 @@ struct SongProject
     KalvoProject& project = *p.project;
     Pattern* pattern = nullptr;
     PluginNode* synth = nullptr;
+};
+
+struct SongFixture : public ::testing::Test, public SongProject
+{
+    void SetUp() override { setUp(); }
 };
 
 } // namespace kalvo::test

@@ -1,7 +1,16 @@
-#include "RecordFixture.h"
+#include "TakeFixture.h"
 
+#include "base/SampleStateIO.h"
+#include "composition/generators/Generator.h"
+#include "composition/modulation/LFOSource.h"
+#include "composition/modulation/ModulationMatrix.h"
+#include "composition/plugins/MixerNode.h"
+#include "core/host/KalvoEngine.h"
 #include "engine/plugins/LevelMeterPlugin.h"
+#include "core/song/SongController.h"
+#include "engine/EditPlaybackContext.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "song/playback/SongAudioCapturePlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +21,13 @@ namespace
 
 using song::SongController;
 using test::MidiRecorderPlugin;
-using test::RecordFixture;
+
+constexpr double sampleRate = test::TakeFixture::sampleRate;
+constexpr int blockSize = test::TakeFixture::blockSize;
+
+struct RecordFixture : public test::SynthTakeFixture
+{
+};
 
 TEST_F (RecordFixture, ATakeOfTheLiveGraphPlaysBackAsItWasHeard)
 {
