@@ -50,10 +50,12 @@ for run in $(seq "$runs"); do
         failed=$((failed + 1))
     fi
 
-    summary=$(grep -E "tests passed|tests failed" "$log" | tail -n1 || true)
+    summary=$(grep -E "tests passed|tests failed" "$log" | head -n1 || true)
     echo "run $run: $outcome in $(($(date +%s) - start)) s, load average at start $load; ${summary:-no ctest summary (see $log)}" | tee -a "$results"
-    # The failing tests by name, as ctest lists them at the end.
-    sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^\s+[0-9]+ - ' | sed 's/^/    /' | tee -a "$results" || true
+    # The failing tests by name, as the first ctest run lists them, then what
+    # test.sh retried and why.
+    sed -n '/The following tests FAILED/,/^Errors while running CTest/p' "$log" | grep -E '^\s+[0-9]+ - ' | sed 's/^/    /' | tee -a "$results" || true
+    grep -E '^(Retrying|Retried|Not retried) ' "$log" | sed 's/^/    /' | tee -a "$results" || true
 done
 
 echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg); results in $results" | tee -a "$results"

@@ -29,7 +29,50 @@ trap 'kill "$KALVO_JACK_PID" 2>/dev/null || true' EXIT
 export KALVO_TEST_JACK=1
 # A display whose number the server picks itself (xvfb-run -a guesses a free one,
 # and two runs starting together can guess the same).
-# A test that fails runs once more: libjack can deadlock in jack_client_close
-# when JUCE's device scan closes the client it has just opened (both threads
-# inside libjack, out of Kalvo's reach). The first failure stays in the log.
-bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"
+status=0
+bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || status=$?
+[ "$status" -eq 0 ] && exit 0
+
+# Only a test that opens the JACK device (label "jack", tests/CMakeLists.txt) runs
+# once more when it fails: libjack can deadlock in jack_client_close when JUCE's
+# device scan closes the client it has just opened (both threads inside libjack,
+# out of Kalvo's reach). Every retry is named with its reason, and its first
+# failure stays in the log above; any other failure stands.
+failedLog="$build/Testing/Temporary/LastTestsFailed.log"
+[ -s "$failedLog" ] || exit "$status"
+mapfile -t failed < <(sed -E 's/^[0-9]+://' "$failedLog")
+declare -A opensJack=()
+while IFS= read -r name; do
+    opensJack["$name"]=1
+done < <(ctest --test-dir "$build" -N -L '^jack$' | sed -n -E 's/^ *Test +#[0-9]+: //p')
+
+retry=()
+others=()
+for name in "${failed[@]}"; do
+    if [ -n "${opensJack[$name]:-}" ]; then
+        retry+=("$name")
+    else
+        others+=("$name")
+    fi
+done
+
+for name in "${others[@]}"; do
+    echo "Not retried: $name (it does not open the JACK device)"
+done
+
+retryStatus=0
+if [ ${#retry[@]} -gt 0 ]; then
+    pattern=""
+    for name in "${retry[@]}"; do
+        echo "Retrying $name: it opens the JACK device, and libjack can deadlock closing the client JUCE's device scan has just opened"
+        pattern+="${pattern:+|}$(printf '%s' "$name" | sed -E 's/[][\\.^$*+?(){}|]/\\&/g')"
+    done
+    bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -R "^(${pattern})\$" || retryStatus=$?
+    if [ "$retryStatus" -eq 0 ]; then
+        echo "Retried ${#retry[@]} test(s); each passed the second time: ${retry[*]}"
+    else
+        echo "Retried ${#retry[@]} test(s); some failed again (see above): ${retry[*]}"
+    fi
+fi
+
+[ ${#others[@]} -eq 0 ] && [ "$retryStatus" -eq 0 ]

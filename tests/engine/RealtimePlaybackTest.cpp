@@ -1,4 +1,5 @@
 #include "support/EngineTestHelpers.h"
+#include "support/MessageLoopWaits.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 using namespace kalvo::engine;
 using namespace kalvo::engine::test;
+using kalvo::test::pumpUntil;
 
 namespace
 {
@@ -83,22 +85,57 @@ TEST (RealtimePlayback, JackDevicePlaysAnEditAtTheDeviceRate)
 
     // The callback runs once for every cycle of the server, as the test's own client does:
     // one that skips or doubles blocks is caught however slowly the server goes, unless the
-    // server skipped one of the two clients (a late client) as often.
+    // server skipped one of the two clients (a late client) as often. The waits run the
+    // message loop: JUCE's JACK device learns there of the connections of its ports that
+    // the server had not yet made current when it opened, and calls back only once it has
+    // a connected port (on a loaded machine the server is often that late).
     CycleCounter server;
     ASSERT_TRUE (server.isRunning());
-    ASSERT_TRUE (waitFor ([&] { return server.getCycles() > 0 && dm.getCallbackCount() > 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return server.getCycles() > 0 && dm.getCallbackCount() > 0; }))
+        << "the device never called back";
+
+    struct Counts
+    {
+        juce::int64 callbacks = 0, cycles = 0, xruns = 0;
+    };
+
+    // Read within one cycle of the server: a test thread that a loaded machine preempts
+    // between two reads would otherwise see any number of cycles pass between them.
+    const auto readCounts = [&]
+    {
+        Counts c;
+
+        for (;;)
+        {
+            c.cycles = server.getCycles();
+            c.callbacks = dm.getCallbackCount();
+            c.xruns = server.getXruns();
+
+            if (server.getCycles() == c.cycles)
+                return c;
+        }
+    };
+
     constexpr juce::int64 cyclesToCount = 200;
-    const auto firstCallbacks = dm.getCallbackCount();
-    const auto firstCycles = server.getCycles();
-    const auto firstXruns = server.getXruns();
-    ASSERT_TRUE (waitFor ([&] { return server.getCycles() >= firstCycles + cyclesToCount; }));
-    const auto callbacks = dm.getCallbackCount() - firstCallbacks;
-    const auto cycles = server.getCycles() - firstCycles;
-    const auto lateCycles = server.getXruns() - firstXruns;
-    // The counts are read a moment apart, each of them once a cycle.
+    // In one cycle the two clients run one after the other: each reading can find one of
+    // them a cycle ahead.
     constexpr juce::int64 readingSkew = 2;
-    EXPECT_LE (std::abs (callbacks - cycles), lateCycles + readingSkew)
-        << callbacks << " callbacks in " << cycles << " cycles, " << lateCycles << " of them late";
+    const auto first = readCounts();
+    ASSERT_TRUE (pumpUntil ([&] { return server.getCycles() >= first.cycles + cyclesToCount; }));
+
+    // A client that the machine kept waiting runs the cycles it was late for as soon as it
+    // gets its turn, and the notice of a late cycle comes after it: the counts agree once
+    // both have caught up, which a callback that skips or doubles blocks never does.
+    Counts last;
+    const auto agreed = pumpUntil (
+        [&]
+        {
+            last = readCounts();
+            return std::abs ((last.callbacks - first.callbacks) - (last.cycles - first.cycles))
+                   <= last.xruns - first.xruns + readingSkew;
+        });
+    EXPECT_TRUE (agreed) << last.callbacks - first.callbacks << " callbacks in " << last.cycles - first.cycles
+                         << " cycles, " << last.xruns - first.xruns << " of them late";
 
     auto edit = Edit::createEmpty (*engine);
     auto* master = edit->insertNewAudioTrack();
@@ -108,7 +145,7 @@ TEST (RealtimePlayback, JackDevicePlaysAnEditAtTheDeviceRate)
     master->getLevelMeterPlugin()->measurer.addClient (meter);
 
     edit->getTransport().play();
-    EXPECT_TRUE (waitFor ([&] { return meter.getAudioLevel (0) > -12.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return meter.getAudioLevel (0) > -12.0f; }));
     EXPECT_GT (edit->getTransport().getPosition(), 0.0);
 
     edit->getTransport().stop();

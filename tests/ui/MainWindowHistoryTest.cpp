@@ -311,10 +311,15 @@ TEST_F (MainWindowFiles, TheUnsavedChangesQuestionOffersSaveDiscardAndCancel)
         { "save as failing", false, "Save As...", unwritable, false, false, false },
     };
 
+    // One window for every case, each from File > New: a main component per case would
+    // open and close the audio device six more times, each able to wait on a stalled
+    // JACK server without a deadline.
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        main = std::make_unique<MainComponent> (juce::File());
+        main->getUndo().getHistory().markSaved();
+        main->getProjectFiles().newProject();
+        ASSERT_EQ (main->getProjectFiles().getCurrentProjectFile(), juce::File());
         file.deleteFile();
         chosen.deleteFile();
         int asked = 0;

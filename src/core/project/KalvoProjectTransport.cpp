@@ -6,6 +6,7 @@
 #include "composition/transformers/ScaleQuantizer.h"
 #include "composition/io/ScopedEventOrigin.h"
 #include "composition/io/SongMidiInputQueue.h"
+#include "composition/nodes/NodeSeed.h"
 #include "core/song/SongController.h"
 #include "platform/MTSManager.h"
 
@@ -491,8 +492,9 @@ void KalvoProject::setRandomSeed (std::uint64_t seed)
 {
     arrangementPlayer.setRandomSeed (seed);
 
+    // Each node its own seed from the shared one, as a compiled song seeds them.
     for (auto& node : nodes)
-        node->setRandomSeed (seed);
+        node->setRandomSeed (nodeSeed (seed, node->idString));
 
     modulation.setRandomSeed (seed);
 }

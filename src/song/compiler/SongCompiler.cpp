@@ -7,6 +7,7 @@
 #include "composition/io/MpeChannelAllocator.h"
 #include "composition/modulation/ModulationMatrix.h"
 #include "composition/nodes/NodeFactory.h"
+#include "composition/nodes/NodeSeed.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/patterns/Sequencer.h"
 #include "song/modulation/DeterministicControlStreamBuilder.h"
@@ -377,7 +378,7 @@ std::optional<SongCompileResult> Compilation::instantiateNodes()
 
         auto& node = *created.node;
         node.graphLock = nullptr;
-        node.setRandomSeed (seed ^ (std::uint64_t) idText.hashCode64());
+        node.setRandomSeed (nodeSeed (seed, idText));
         node.reset();
 
         if (auto* generator = kindCast<Generator> (&node))

@@ -175,12 +175,13 @@ struct SongProject
         return pumpUntil ([this] { return ! controller().isPreparing(); });
     }
 
-    /** Puts a recorder directly in front of the synth, behind any song player. */
-    MidiRecorderPlugin* insertRecorder()
+    /** Puts a recorder directly in front of the synth (or another instrument), behind any song player. */
+    MidiRecorderPlugin* insertRecorder (PluginNode* instrument = nullptr)
     {
+        auto* target = instrument != nullptr ? instrument : synth;
         auto plugin = project.getEdit()->getPluginCache().createNewPlugin (MidiRecorderPlugin::xmlTypeName, {});
-        auto& list = synth->getTrack()->pluginList;
-        list.insertPlugin (plugin, list.indexOf (synth->getPlugin()));
+        auto& list = target->getTrack()->pluginList;
+        list.insertPlugin (plugin, list.indexOf (target->getPlugin()));
         return dynamic_cast<MidiRecorderPlugin*> (plugin.get());
     }
 

@@ -1,8 +1,7 @@
+#include "RecipeBuilder.h"
+
 #include "composition/generators/Generator.h"
-#include "composition/patterns/Pattern.h"
 #include "composition/transformers/TransposeTransformer.h"
-#include "song/compiler/RecipeGraph.h"
-#include "song/compiler/SongCompiler.h"
 
 #include "support/ChildProcessHelpers.h"
 
@@ -18,73 +17,10 @@ namespace
 {
 
 namespace ids = RecipeGraph;
-
-/** A recipe built from real nodes: their saved trees in "Nodes", and an
-    endpoint tree of a MIDI output node. */
-struct RecipeBuilder
-{
-    RecipeBuilder()
-    {
-        recipe.graph = juce::ValueTree (ids::graph);
-        recipe.graph.appendChild (juce::ValueTree (ids::nodes), nullptr);
-        recipe.lengthBeats = 8.0;
-        recipe.seed = 7;
-        endpoint = juce::ValueTree ("CompositionNode");
-        endpoint.setProperty (ids::id, endpointId.toString(), nullptr);
-        endpoint.setProperty (ids::type, NodeType::midiOutput, nullptr);
-        endpoint.setProperty (ids::name, "MIDI Out", nullptr);
-    }
-
-    CompositionNode& add (std::unique_ptr<CompositionNode> node)
-    {
-        nodes.push_back (std::move (node));
-        return *nodes.back();
-    }
-
-    static void connect (CompositionNode& from, const juce::Uuid& to, int sourcePort = 0, int targetPort = 0)
-    {
-        from.addOutputConnection ({ from.getId(), to, sourcePort, targetPort });
-    }
-
-    /** The recipe with every node saved in the order added, the endpoint last. */
-    const SongRecipe& build()
-    {
-        auto list = recipe.graph.getChildWithName (ids::nodes);
-        list.removeAllChildren (nullptr);
-
-        for (const auto& n : nodes)
-            list.appendChild (n->saveState(), nullptr);
-
-        list.appendChild (endpoint.createCopy(), nullptr);
-        return recipe;
-    }
-
-    SongCompileContext context() const
-    {
-        SongCompileContext c;
-        c.endpointNodeId = endpointId;
-        c.tempo = 120.0;
-        return c;
-    }
-
-    SongCompileResult compile() { return SongCompiler::compile (build(), context(), nullptr); }
-
-    juce::Uuid endpointId;
-    juce::ValueTree endpoint;
-    std::vector<std::unique_ptr<CompositionNode>> nodes;
-    SongRecipe recipe;
-};
-
-Pattern& addPattern (RecipeBuilder& b, std::vector<Note> notes, double length = 4.0)
-{
-    auto pattern = std::make_unique<Pattern>();
-    pattern->clearNotes();
-    pattern->addNotes (notes);
-    pattern->setLength (length);
-    auto& p = *pattern;
-    b.add (std::move (pattern));
-    return p;
-}
+using test::addPattern;
+using test::midiBytes;
+using test::noteOns;
+using test::RecipeBuilder;
 
 /** A busy generator into the endpoint: its notes depend on its seed. */
 void buildGeneratorRecipe (RecipeBuilder& b)
@@ -98,31 +34,6 @@ void buildGeneratorRecipe (RecipeBuilder& b)
     RecipeBuilder::connect (*generator, b.endpointId);
     b.add (std::move (generator));
     b.recipe.lengthBeats = 16.0;
-}
-
-/** Every event's beat and bytes, as hexadecimal text. */
-juce::String midiBytes (const PerformanceRevision& performance)
-{
-    juce::MemoryOutputStream out;
-
-    for (const auto& e : performance.events)
-    {
-        out.writeDouble (e.beat);
-        out.write (e.message.getRawData(), (size_t) e.message.getRawDataSize());
-    }
-
-    return juce::String::toHexString (out.getData(), (int) out.getDataSize(), 0);
-}
-
-std::vector<const SongMidiEvent*> noteOns (const PerformanceRevision& p)
-{
-    std::vector<const SongMidiEvent*> found;
-
-    for (const auto& e : p.events)
-        if (e.message.isNoteOn())
-            found.push_back (&e);
-
-    return found;
 }
 
 TEST (SongCompiler, APatternsNotesReachTheEndpointAtTheirBeatsWithTheirExpression)
@@ -245,7 +156,7 @@ TEST (SongCompiler, AnotherProcessCompilesTheSameBytes)
     ASSERT_TRUE (child.start (juce::StringArray { self.getFullPathName(), "--gtest_also_run_disabled_tests",
                                                   "--gtest_filter=SongCompiler.DISABLED_PrintCompiledGeneratorMidi" }));
     const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (test::childProcessWaitMs));
+    ASSERT_TRUE (child.waitForProcessToFinish (kalvo::test::childProcessWaitMs));
     ASSERT_EQ (child.getExitCode(), 0u) << output;
     const auto line =
         output.fromFirstOccurrenceOf (digestMarker, false, false).upToFirstOccurrenceOf ("\n", false, false);
