@@ -117,6 +117,7 @@ struct Figures
 double run (Source source, int numTracks, double seconds, bool withMeterClients, kalvo::bench::BlockFigure figure)
 {
     Engine engine (std::make_unique<kalvo::bench::TemporaryStorage>(), std::make_unique<UIBehaviour>());
+    engine.getRenderThreadPool().setNumThreads (1); // timed on this thread's CPU: it renders alone
     engine.getPluginManager().createBuiltInType<BlockSourcePlugin>();
     auto edit = Edit::createEmpty (engine);
     buildEdit (*edit, source, numTracks);

@@ -169,6 +169,7 @@ int main (int argc, char** argv)
     { return juce::String (name).containsIgnoreCase (word); };
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     engine::Engine engine (std::make_unique<BenchStorage>(), std::make_unique<engine::UIBehaviour>());
+    engine.getRenderThreadPool().setNumThreads (1); // timed on this thread's CPU: it renders alone
     auto& types = engine.getPluginManager();
     types.createBuiltInType<SlicerPlugin>();
     types.createBuiltInType<GranularPlugin>();

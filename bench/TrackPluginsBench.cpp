@@ -121,6 +121,7 @@ void buildEdit (engine::Edit& edit, bool withTrackPlugins, double seconds)
 double run (bool withTrackPlugins, double seconds, bench::BlockFigure figure)
 {
     engine::Engine engine (std::make_unique<bench::TemporaryStorage>(), std::make_unique<engine::UIBehaviour>());
+    engine.getRenderThreadPool().setNumThreads (1); // timed on this thread's CPU: it renders alone
     auto& plugins = engine.getPluginManager();
     plugins.createBuiltInType<BlockSourcePlugin>();
     plugins.createBuiltInType<MixerChannelPlugin>();

@@ -13,6 +13,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
     deviceManager = std::make_unique<DeviceManager> (*this);
     pluginManager = std::make_unique<PluginManager> (*this);
     audioFileManager = std::make_unique<AudioFileManager> (*this);
+    renderThreadPool = std::make_unique<RenderThreadPool>();
 }
 
 Engine::~Engine()
@@ -22,6 +23,7 @@ Engine::~Engine()
     pluginManager.reset();
     audioFileManager.reset();
     temporaryFileManager.reset();
+    renderThreadPool.reset();
 }
 
 } // namespace kalvo::engine
