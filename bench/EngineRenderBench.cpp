@@ -13,6 +13,7 @@
 // --tracks N renders N tracks instead of 64; --scaling renders 16 to 256 tracks of
 // block-copy sources and ends with a table of the cost per track.
 #include "engine/Edit.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "engine/plugins/AuxReturnPlugin.h"

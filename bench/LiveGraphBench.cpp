@@ -14,6 +14,7 @@
 //   kalvo_livegraph_bench 128 900 --threads 8 --edits 2
 // Usage: kalvo_livegraph_bench [patterns [seconds]] [--threads a,b] [--edits R]
 #include "composition/plugins/MixerNode.h"
+#include "engine/graph/RenderThreadPool.h"
 
 #include "BenchProject.h"
 

@@ -13,6 +13,7 @@
 // speed alone keeps it.
 //   kalvo_projectexport_bench [tracks [seconds]] [--threads 1,8,14]
 #include "composition/plugins/MixerNode.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "core/recording/ProjectAudioExport.h"
 
 #include "BenchProject.h"

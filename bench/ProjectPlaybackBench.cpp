@@ -25,6 +25,7 @@
 // percentile beside the first's (goal for 128 Patterns: 8 threads under a third of 1).
 //   kalvo_projectplayback_bench [--repeat N] [--threads a,b] [patterns [seconds [thread|inthread|clock [clockCore]]]]
 #include "composition/plugins/MixerNode.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "composition/patterns/Pattern.h"
 #include "engine/Renderer.h"
 

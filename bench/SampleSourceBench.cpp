@@ -7,6 +7,7 @@
 // print a hash of their output: a change made for speed alone keeps it.
 // Usage: kalvo_samplesource_bench [word of a case's name].
 #include "audio/samples/GranularPlugin.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "audio/samples/SlicerPlugin.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"

@@ -11,6 +11,7 @@
 // Options: --seconds S renders S seconds instead of 10 (recording capture holds
 // the whole render: 64 x S x 2 channels of floats).
 #include "audio/MixerChannelPlugin.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "audio/RecordingCapturePlugin.h"
 #include "audio/SpectrumCapturePlugin.h"
 #include "audio/UtilityPlugin.h"

@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "engine/graph/RenderThreadPool.h"
+
 namespace kalvo::engine
 {
 

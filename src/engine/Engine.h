@@ -7,10 +7,11 @@
 #include "engine/PropertyStorage.h"
 #include "engine/TemporaryFileManager.h"
 #include "engine/UIBehaviour.h"
-#include "engine/graph/RenderThreadPool.h"
 
 namespace kalvo::engine
 {
+
+class RenderThreadPool;
 
 /** The engine: its host hooks and services. Create and use on the message thread. */
 class Engine

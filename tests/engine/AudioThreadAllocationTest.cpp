@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "support/EngineTestHelpers.h"
 #include "support/FakeAudioDevice.h"
 #include "RendezvousTestPlugin.h"
@@ -59,6 +60,8 @@ TEST (AudioThreadAllocation, SteadyPlaybackWithLiveMidiAllocatesNothing)
         std::make_unique<kalvo::test::FakeDeviceBehaviour> (std::vector<kalvo::test::FakeDeviceSettings> { device }));
     auto& dm = engine->getDeviceManager();
     ASSERT_TRUE (dm.initialise (nullptr, 0, 4).isEmpty());
+    engine->getRenderThreadPool().setNumThreads (4);
+    engine->getRenderThreadPool().setWorkPerWorker (0); // the workers render beside the audio thread
 
     auto edit = Edit::createEmpty (*engine);
     juce::Array<AudioTrack*> sources;
@@ -119,6 +122,7 @@ TEST (AudioThreadAllocation, AnAllocationOnARenderWorkerIsCounted)
     auto engine = makeTestEngine();
     engine->getPluginManager().createBuiltInType<RendezvousPlugin>();
     engine->getRenderThreadPool().setNumThreads (2);
+    engine->getRenderThreadPool().setWorkPerWorker (0);
     auto edit = Edit::createEmpty (*engine);
 
     for (int i = 0; i < 2; ++i)
@@ -139,6 +143,7 @@ TEST (AudioThreadAllocation, RenderWorkersAllocateNothingOffline)
 {
     auto engine = makeTestEngine();
     engine->getRenderThreadPool().setNumThreads (4);
+    engine->getRenderThreadPool().setWorkPerWorker (0);
     auto edit = Edit::createEmpty (*engine);
     juce::Array<AudioTrack*> sources;
     buildMixingEdit (*edit, sources);

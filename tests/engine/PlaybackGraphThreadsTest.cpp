@@ -1,4 +1,5 @@
 #include "support/EngineTestHelpers.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "LatentTestPlugin.h"
 #include "RendezvousTestPlugin.h"
 #include "engine/graph/PlaybackGraph.h"
@@ -305,7 +306,12 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 
 struct PlaybackGraphThreads : public ::testing::Test
 {
-    PlaybackGraphThreads() { engine->getPluginManager().createBuiltInType<LatentPlugin>(); }
+    PlaybackGraphThreads()
+    {
+        engine->getPluginManager().createBuiltInType<LatentPlugin>();
+        engine->getRenderThreadPool().setWorkPerWorker (0); // light graphs too: every thread at work
+    }
+
     std::unique_ptr<Engine> engine = makeTestEngine();
 };
 } // namespace

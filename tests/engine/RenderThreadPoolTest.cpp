@@ -141,6 +141,7 @@ TEST (RenderThreadPool, EveryTaskRunsOnceAfterTheTasksItDependsOn)
         {
             SCOPED_TRACE (c.name + (", " + std::to_string (threads) + " threads"));
             RenderThreadPool pool (threads);
+            pool.setWorkPerWorker (0);
             pool.prepare();
             CheckedTasks tasks (c.dependsOn);
             RenderSchedule schedule (tasks.dependsOn, &CheckedTasks::run, &tasks);
@@ -173,6 +174,7 @@ TEST (RenderThreadPool, ALoopOfDependenciesIsNoSchedule)
 TEST (RenderThreadPool, ReadyTasksRunSideBySideAndWorkersTakeOnTheRenderThreadsModes)
 {
     RenderThreadPool pool (2);
+    pool.setWorkPerWorker (0);
     pool.prepare();
     Rendezvous rendezvous;
     RenderSchedule schedule ({ {}, {} }, &Rendezvous::run, &rendezvous);
@@ -218,6 +220,7 @@ TEST (RenderThreadPool, OneThreadLeavesTheRenderToTheCaller)
 TEST (RenderThreadPool, TheCountChangesWhileBlocksRender)
 {
     RenderThreadPool pool (4);
+    pool.setWorkPerWorker (0);
     pool.prepare();
     CheckedTasks tasks (chainsIntoOne (16, 2));
     RenderSchedule schedule (tasks.dependsOn, &CheckedTasks::run, &tasks);

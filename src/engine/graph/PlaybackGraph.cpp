@@ -812,6 +812,7 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
     if (schedule == nullptr || ! pool.run (*schedule, ! options.isRendering))
     {
         deferBusSends = false;
+        const auto start = juce::Time::getHighResolutionTicks();
 
         for (size_t i = 0; i < steps.size(); ++i)
         {
@@ -823,6 +824,11 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
 
             renderTrack (steps[i], block, numSamples, inputs, numInputChannels);
         }
+
+        // What the block would give the render threads to share, had it not been too little.
+        if (schedule != nullptr)
+            schedule->noteWork ((std::int64_t) (
+                1.0e9 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start)));
     }
 
     // This render is their queues' only reader: nothing else drains them meanwhile.

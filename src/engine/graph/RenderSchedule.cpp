@@ -3,6 +3,8 @@
 #include "engine/graph/SpinWait.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -70,7 +72,7 @@ RenderSchedule::RenderSchedule (const std::vector<std::vector<int>>& dependsOn, 
         ready[(size_t) i].store (0);
 }
 
-void RenderSchedule::begin() noexcept
+std::uint32_t RenderSchedule::begin() noexcept
 {
     // Number 0 is that of the entries no block has written yet.
     if (++blockNumber == 0)
@@ -93,6 +95,7 @@ void RenderSchedule::begin() noexcept
 
     // Publishes everything above to whoever reads this block's number.
     takeCursor.store (tag, std::memory_order_release);
+    return blockNumber;
 }
 
 int RenderSchedule::take (std::uint32_t block) noexcept
@@ -128,9 +131,12 @@ int RenderSchedule::take (std::uint32_t block) noexcept
     }
 }
 
-void RenderSchedule::finish (int task, std::uint32_t block) noexcept
+int RenderSchedule::run (int task, std::uint32_t block) noexcept
 {
+    function (context, task);
+
     const auto tag = (std::uint64_t) block << 32;
+    int madeReady = 0;
 
     for (auto i = successorStart[(size_t) task]; i < successorStart[(size_t) task + 1]; ++i)
     {
@@ -140,65 +146,27 @@ void RenderSchedule::finish (int task, std::uint32_t block) noexcept
         {
             const auto slot = readyCount.fetch_add (1, std::memory_order_acq_rel);
             ready[slot].store (tag | (std::uint32_t) next, std::memory_order_release);
+            ++madeReady;
         }
     }
 
     unfinished.fetch_sub (1, std::memory_order_acq_rel);
+    return madeReady;
 }
 
-void RenderSchedule::run (int task, std::uint32_t block) noexcept
+std::int64_t RenderSchedule::getWorkEstimate() const noexcept
 {
-    function (context, task);
-    finish (task, block);
+    // The first blocks of a graph (voices starting, caches filling) are not yet its measure.
+    constexpr int blocksBeforeMeasuring = 8;
+    return blocksMeasured < blocksBeforeMeasuring ? INT64_MAX / 2 : mostWork;
 }
 
-void RenderSchedule::runToEnd() noexcept
+void RenderSchedule::noteWork (std::int64_t nanoseconds) noexcept
 {
-    const auto block = blockNumber;
-    spinwait::Backoff backoff;
+    if (blocksMeasured < INT32_MAX)
+        ++blocksMeasured;
 
-    for (;;)
-    {
-        const auto task = take (block);
-
-        if (task >= 0)
-        {
-            run (task, block);
-            backoff.reset();
-        }
-        else if (unfinished.load (std::memory_order_acquire) == 0)
-        {
-            return;
-        }
-        else
-        {
-            backoff.wait();
-        }
-    }
-}
-
-void RenderSchedule::help() noexcept
-{
-    const auto block = (std::uint32_t) (takeCursor.load (std::memory_order_acquire) >> 32);
-    spinwait::Backoff backoff;
-
-    for (;;)
-    {
-        const auto task = take (block);
-
-        if (task == blockOver)
-            return;
-
-        if (task >= 0)
-        {
-            run (task, block);
-            backoff.reset();
-        }
-        else
-        {
-            backoff.wait();
-        }
-    }
+    mostWork = std::max (mostWork, nanoseconds);
 }
 
 } // namespace kalvo::engine

@@ -12,17 +12,24 @@ namespace kalvo::engine
     each task once all the tasks it depends on have finished, any number side
     by side.
 
-    Built on the message thread from each task's dependencies. Each block the render thread calls begin(), then it and
-    the workers that help take the tasks that are ready and finish them; tasks
-    are handed out once each, without a lock or an allocation. A worker that
-    comes late to a block (it took no task in it) may still look at the
+    Built on the message thread from each task's dependencies. Each block the
+    render thread calls begin(); then the threads that render the block take
+    the tasks that are ready, run them and finish them, without a lock or an
+    allocation (RenderThreadPool runs the threads). A thread that comes late to
+    a block, or lingers after taking its last task, may still look at the
     schedule while the next block begins: what it reads carries the block's
-    number, so it sees that its block is over and leaves.
+    number, so it sees that its block is over.
+
+    The schedule also keeps the most work (the time its tasks took, added up)
+    that one block has needed, so that a graph is given no more threads than
+    its work can keep busy.
 */
 class RenderSchedule
 {
 public:
     using TaskFunction = void (*) (void* context, int task) noexcept;
+
+    static constexpr int noneReady = -1, blockOver = -2;
 
     RenderSchedule() = default;
     /** dependsOn[t]: the tasks that must finish before task t starts. */
@@ -35,21 +42,38 @@ public:
     int getWidth() const noexcept { return width; }
 
     //==============================================================================
-    /** Render thread, before the workers are told: makes every task due again. */
-    void begin() noexcept;
+    /** Render thread, before other threads are told: makes every task due again; returns the block's number. */
+    std::uint32_t begin() noexcept;
 
-    /** Render thread: runs tasks until every task of the block has finished. */
-    void runToEnd() noexcept;
+    /** The number of the block begun last (any thread: it reads what begin() published). */
+    std::uint32_t getCurrentBlock() const noexcept
+    {
+        return (std::uint32_t) (takeCursor.load (std::memory_order_acquire) >> 32);
+    }
 
-    /** Worker: runs tasks until every task of the block has been taken (by any thread). */
-    void help() noexcept;
+    /** A ready task of that block, noneReady while none is, or blockOver once all are taken or the block has gone. */
+    int take (std::uint32_t block) noexcept;
 
-    /** The MXCSR of the render thread at begin(), for the workers to take on (0 where there is none). */
+    /** Runs a task taken from the block and marks it finished; returns how many tasks that made ready. */
+    int run (int task, std::uint32_t block) noexcept;
+
+    /** Render thread: whether every task of the block begun last has finished. */
+    bool isFinished() const noexcept { return unfinished.load (std::memory_order_acquire) == 0; }
+
+    /** The MXCSR of the render thread at begin(), for the other threads to take on (0 where there is none). */
     std::uint32_t getFloatingPointControl() const noexcept { return floatControl.load (std::memory_order_relaxed); }
 
-private:
-    static constexpr int noneReady = -1, blockOver = -2;
+    //==============================================================================
+    /** Render thread: the most work that a block has taken, in nanoseconds; unknown (huge) for the first blocks. */
+    std::int64_t getWorkEstimate() const noexcept;
+    /** Render thread: notes the work of a block (the time it took on one thread, or its tasks' times added up). */
+    void noteWork (std::int64_t nanoseconds) noexcept;
+    /** Any thread: adds a task's time to this block's work. */
+    void addWork (std::int64_t nanoseconds) noexcept { blockWork.fetch_add (nanoseconds, std::memory_order_relaxed); }
+    /** Render thread: this block's work so far, taken (the count starts again). */
+    std::int64_t takeBlockWork() noexcept { return blockWork.exchange (0, std::memory_order_relaxed); }
 
+private:
     int numTasks = 0, width = 0;
     bool valid = false;
     TaskFunction function = nullptr;
@@ -59,16 +83,16 @@ private:
     std::unique_ptr<std::atomic<std::uint64_t>[]> ready; // block number << 32 | task, in the order they became ready
     std::uint32_t blockNumber = 0; // render thread
 
+    // Render thread: the work estimate.
+    std::int64_t mostWork = 0;
+    int blocksMeasured = 0;
+
     // Each written by every thread: a cache line each.
     alignas (64) std::atomic<std::uint64_t> takeCursor { 0 }; // block number << 32 | next entry of ready to take
     alignas (64) std::atomic<std::uint32_t> readyCount { 0 };
     alignas (64) std::atomic<int> unfinished { 0 };
-    alignas (64) std::atomic<std::uint32_t> floatControl { 0 };
-
-    /** A ready task of that block, noneReady while none is, or blockOver once all are taken or the block has gone. */
-    int take (std::uint32_t block) noexcept;
-    void finish (int task, std::uint32_t block) noexcept;
-    void run (int task, std::uint32_t block) noexcept;
+    alignas (64) std::atomic<std::int64_t> blockWork { 0 };
+    std::atomic<std::uint32_t> floatControl { 0 };
 };
 
 } // namespace kalvo::engine

@@ -25,40 +25,48 @@ namespace
 {
 /** How long a worker spins for the next block before it sleeps: live blocks come a period apart,
     offline blocks one after the other with only the render thread's own work between them. */
-constexpr auto liveSpin = std::chrono::microseconds (100);
-constexpr auto offlineSpin = std::chrono::microseconds (2000);
+constexpr auto liveSpin = std::chrono::microseconds (50);
+constexpr auto offlineSpin = std::chrono::microseconds (200);
+/** How long a worker waits in a block for a task to become ready before it leaves the block. */
+constexpr auto idleInBlock = std::chrono::microseconds (20);
 /** Live renders look at their thread's scheduling this often (in blocks), and at their first. */
 constexpr int schedulingCheckBlocks = 128;
 
 static_assert (sizeof (std::atomic<std::uint32_t>) == sizeof (std::uint32_t));
+static_assert (std::is_same_v<std::chrono::steady_clock::duration, std::chrono::nanoseconds>);
 
 void futexWait (std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept
 {
     syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
 
-void futexWake (std::atomic<std::uint32_t>& word, int count) noexcept
+void futexWake (std::atomic<std::uint32_t>& word) noexcept
 {
-    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-std::int64_t nowTicks() noexcept { return std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-template <typename Duration>
-std::int64_t ticksOf (Duration d) noexcept
-{
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration> (d).count();
-}
+std::int64_t nowNanoseconds() noexcept { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 int packScheduling (int policy, int priority) noexcept { return (policy << 16) | (priority & 0xffff); }
 } // namespace
 
 struct RenderThreadPool::Worker
 {
-    int number = 0;
+    int number = 0; // 1 to the number of workers
     std::atomic<const RenderSchedule*> hazard { nullptr };
+    std::atomic<bool> helping { false };
+    alignas (64) std::atomic<std::uint32_t> wakeWord { 0 }; // a futex word: moves on to wake the worker
+    std::atomic<bool> asleep { false };
     int appliedScheduling = packScheduling (SCHED_OTHER, 0);
     std::thread thread;
+
+    void wake() noexcept
+    {
+        wakeWord.fetch_add (1, std::memory_order_seq_cst);
+
+        if (asleep.load (std::memory_order_seq_cst))
+            futexWake (wakeWord);
+    }
 };
 
 RenderThreadPool::RenderThreadPool (int n) : numThreads (juce::jlimit (1, maxThreads, n)) {}
@@ -126,14 +134,16 @@ void RenderThreadPool::acquireForConfiguration() noexcept
 void RenderThreadPool::startWorkers (int count)
 {
     stopping.store (false);
+    workers.reserve ((size_t) count);
 
+    // Workers read this list during blocks only, and no block runs while it is made.
     for (int i = 0; i < count; ++i)
     {
         auto worker = std::make_unique<Worker>();
         worker->number = i + 1;
         auto* w = worker.get();
-        worker->thread = std::thread ([this, w] { runWorker (*w); });
         workers.push_back (std::move (worker));
+        w->thread = std::thread ([this, w] { runWorker (*w); });
     }
 
     numRunning.store ((int) workers.size(), std::memory_order_release);
@@ -146,8 +156,9 @@ void RenderThreadPool::stopWorkers()
 
     numRunning.store (0, std::memory_order_release);
     stopping.store (true, std::memory_order_seq_cst);
-    generation.fetch_add (1, std::memory_order_seq_cst);
-    futexWake (generation, INT_MAX);
+
+    for (auto& w : workers)
+        w->wake();
 
     for (auto& w : workers)
         w->thread.join();
@@ -172,25 +183,117 @@ bool RenderThreadPool::run (RenderSchedule& schedule, bool realtime) noexcept
     if (helpers == 0 || ! schedule.isValid() || schedule.getWidth() < 2)
         return false;
 
-    if (inUse.exchange (true, std::memory_order_acquire))
+    const auto perWorker = workPerWorker.load (std::memory_order_relaxed);
+    const auto most = juce::jmin (helpers, schedule.getWidth() - 1);
+    const auto wanted =
+        perWorker > 0 ? (int) juce::jmin ((std::int64_t) most, schedule.getWorkEstimate() / perWorker) : most;
+
+    if (wanted <= 0 || inUse.exchange (true, std::memory_order_acquire))
         return false;
 
     updateWantedScheduling (realtime);
-    spinTicks.store (ticksOf (realtime ? liveSpin : offlineSpin), std::memory_order_relaxed);
-    schedule.begin();
-
+    spinTicks.store (std::chrono::nanoseconds (realtime ? liveSpin : offlineSpin).count(), std::memory_order_relaxed);
+    const auto block = schedule.begin();
+    wantedWorkers.store (wanted, std::memory_order_relaxed);
     current.store (&schedule, std::memory_order_seq_cst);
     generation.fetch_add (1, std::memory_order_seq_cst);
+    wakeChildrenOf (0);
 
-    // Only as many as the graph can keep busy; a worker that still spins joins by itself.
-    if (sleepers.load (std::memory_order_seq_cst) > 0)
-        futexWake (generation, juce::jmin (helpers, schedule.getWidth() - 1));
+    spinwait::Backoff backoff;
 
-    schedule.runToEnd();
+    for (;;)
+    {
+        const auto task = schedule.take (block);
+
+        if (task >= 0)
+        {
+            runTask (schedule, task, block);
+            backoff.reset();
+        }
+        else if (schedule.isFinished())
+        {
+            break;
+        }
+        else
+        {
+            backoff.wait();
+        }
+    }
 
     current.store (nullptr, std::memory_order_seq_cst);
+    schedule.noteWork (schedule.takeBlockWork());
     inUse.store (false, std::memory_order_release);
     return true;
+}
+
+void RenderThreadPool::runTask (RenderSchedule& schedule, int task, std::uint32_t block) noexcept
+{
+    const auto start = nowNanoseconds();
+    const auto madeReady = schedule.run (task, block);
+    schedule.addWork (nowNanoseconds() - start);
+
+    // This thread takes one of them next.
+    if (madeReady > 1)
+        wakeIdleWorkers (madeReady - 1);
+}
+
+void RenderThreadPool::wakeChildrenOf (int number) noexcept
+{
+    const auto wanted = wantedWorkers.load (std::memory_order_relaxed);
+
+    for (auto child : { 2 * number + 1, 2 * number + 2 })
+        if (child <= wanted)
+            workers[(size_t) child - 1]->wake();
+}
+
+void RenderThreadPool::wakeIdleWorkers (int count) noexcept
+{
+    const auto wanted = wantedWorkers.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < wanted && count > 0; ++i)
+    {
+        auto& w = *workers[(size_t) i];
+
+        if (! w.helping.load (std::memory_order_acquire))
+        {
+            w.wake();
+            --count;
+        }
+    }
+}
+
+void RenderThreadPool::help (RenderSchedule& schedule, std::uint32_t block) noexcept
+{
+    std::int64_t idleSince = 0;
+    int rounds = 0;
+
+    for (;;)
+    {
+        const auto task = schedule.take (block);
+
+        if (task == RenderSchedule::blockOver)
+            return;
+
+        if (task >= 0)
+        {
+            runTask (schedule, task, block);
+            idleSince = 0;
+            continue;
+        }
+
+        spinwait::pause();
+
+        // The clock is read every few dozen pauses only.
+        if (++rounds % 32 != 0)
+            continue;
+
+        const auto now = nowNanoseconds();
+
+        if (idleSince == 0)
+            idleSince = now;
+        else if (now - idleSince > std::chrono::nanoseconds (idleInBlock).count())
+            return;
+    }
 }
 
 void RenderThreadPool::updateWantedScheduling (bool realtime) noexcept
@@ -222,47 +325,50 @@ void RenderThreadPool::updateWantedScheduling (bool realtime) noexcept
     }
 }
 
-void RenderThreadPool::waitForNextBlock (std::uint32_t seen) noexcept
-{
-    auto spinStart = nowTicks();
-    int rounds = 0;
-
-    // A worker that started late may have seen the stop's own step as its first: it checks the flag too.
-    while (generation.load (std::memory_order_acquire) == seen && ! stopping.load (std::memory_order_acquire))
-    {
-        spinwait::pause();
-
-        // The clock is read every few dozen pauses only.
-        if (++rounds % 64 != 0 || nowTicks() - spinStart < spinTicks.load (std::memory_order_relaxed))
-            continue;
-
-        sleepers.fetch_add (1, std::memory_order_seq_cst);
-
-        if (generation.load (std::memory_order_seq_cst) == seen && ! stopping.load (std::memory_order_seq_cst))
-            futexWait (generation, seen);
-
-        sleepers.fetch_sub (1, std::memory_order_seq_cst);
-        spinStart = nowTicks();
-    }
-}
-
 void RenderThreadPool::runWorker (Worker& worker) noexcept
 {
     char name[16] {};
     std::snprintf (name, sizeof (name), "%s %d", workerThreadName, worker.number);
     pthread_setname_np (pthread_self(), name);
 
-    // A worker that starts while a block is under way joins it at once.
-    auto seen = generation.load (std::memory_order_acquire) - 1;
+    // A worker that starts while a block is under way looks at it at once.
+    auto seenBlock = generation.load (std::memory_order_acquire) - 1;
+    auto seenWake = worker.wakeWord.load (std::memory_order_acquire);
 
     for (;;)
     {
-        waitForNextBlock (seen);
+        // Until a block it has not looked at begins, or someone wakes it: spinning a while, then asleep.
+        auto spinStart = nowNanoseconds();
+        int rounds = 0;
+
+        while (generation.load (std::memory_order_acquire) == seenBlock
+               && worker.wakeWord.load (std::memory_order_acquire) == seenWake
+               && ! stopping.load (std::memory_order_acquire))
+        {
+            spinwait::pause();
+
+            if (++rounds % 64 != 0 || nowNanoseconds() - spinStart < spinTicks.load (std::memory_order_relaxed))
+                continue;
+
+            worker.asleep.store (true, std::memory_order_seq_cst);
+
+            if (worker.wakeWord.load (std::memory_order_seq_cst) == seenWake
+                && ! stopping.load (std::memory_order_seq_cst))
+                futexWait (worker.wakeWord, seenWake);
+
+            worker.asleep.store (false, std::memory_order_seq_cst);
+            spinStart = nowNanoseconds();
+        }
 
         if (stopping.load (std::memory_order_acquire))
             return;
 
-        seen = generation.load (std::memory_order_acquire);
+        seenBlock = generation.load (std::memory_order_acquire);
+        seenWake = worker.wakeWord.load (std::memory_order_acquire);
+
+        if (worker.number > wantedWorkers.load (std::memory_order_acquire))
+            continue;
+
         auto* schedule = current.load (std::memory_order_seq_cst);
 
         if (schedule == nullptr)
@@ -273,6 +379,7 @@ void RenderThreadPool::runWorker (Worker& worker) noexcept
 
         if (current.load (std::memory_order_seq_cst) == schedule)
         {
+            wakeChildrenOf (worker.number);
             const auto wanted = wantedScheduling.load (std::memory_order_relaxed);
 
             if (wanted != worker.appliedScheduling)
@@ -288,7 +395,9 @@ void RenderThreadPool::runWorker (Worker& worker) noexcept
                 _mm_setcsr (control);
 #endif
 
-            schedule->help();
+            worker.helping.store (true, std::memory_order_release);
+            help (*schedule, schedule->getCurrentBlock());
+            worker.helping.store (false, std::memory_order_release);
         }
 
         worker.hazard.store (nullptr, std::memory_order_seq_cst);
