@@ -693,16 +693,46 @@ void PlaybackGraph::buildSchedule()
     std::vector<int> lastInstanceOfRack (rackSteps.size(), -1);
     std::vector<std::vector<int>> sendingSteps (busBuffers.size()), returningSteps (busBuffers.size());
 
+    extraTasks.clear();
+
     for (int s = 0; s < numSteps; ++s)
     {
         auto& step = steps[(size_t) s];
 
         for (auto& feed : step.inputs)
-        {
-            dependOn (s, feed.sourceTrack);
-
             if (feed.delay.getDelay() > 0)
                 readsFinalSamplesOf (feed.sourceTrack);
+
+        // Many inputs are summed a few at a time, each few as soon as its tracks are done, in their order.
+        const auto numInputs = (int) step.inputs.size();
+        step.numInputChunks = numInputs > inputsPerChunk ? (numInputs + inputsPerChunk - 1) / inputsPerChunk : 0;
+
+        if (step.numInputChunks == 0)
+        {
+            for (auto& feed : step.inputs)
+                dependOn (s, feed.sourceTrack);
+        }
+        else
+        {
+            for (int chunk = 0; chunk < step.numInputChunks; ++chunk)
+            {
+                std::vector<int> chunkNeeds;
+
+                if (chunk > 0)
+                    chunkNeeds.push_back ((int) dependsOn.size() - 1);
+
+                for (int i = chunk * inputsPerChunk; i < juce::jmin (numInputs, (chunk + 1) * inputsPerChunk); ++i)
+                {
+                    const auto source = step.inputs[(size_t) i].sourceTrack;
+                    ordered = ordered && source < s;
+                    chunkNeeds.push_back (source);
+                }
+
+                extraTasks.push_back ({ ExtraTask::Kind::inputs, s, chunk });
+                dependsOn.push_back (std::move (chunkNeeds));
+            }
+
+            dependsOn[(size_t) s].push_back ((int) dependsOn.size() - 1);
         }
 
         for (auto& ps : step.plugins)
@@ -749,7 +779,7 @@ void PlaybackGraph::buildSchedule()
             ordered = ordered && sendingSteps[b].back() < returningSteps[b].front();
 
         const auto task = (int) dependsOn.size();
-        busOfTask.push_back ((int) b);
+        extraTasks.push_back ({ ExtraTask::Kind::bus, (int) b, 0 });
         dependsOn.push_back (sendingSteps[b]);
 
         for (auto s : returningSteps[b])
@@ -957,6 +987,14 @@ void PlaybackGraph::prefetchTrack (const TrackStep& step) noexcept
 void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int numSamples, const float* const* inputs,
                                  int numInputs) noexcept
 {
+    beginTrack (step, block, numSamples, inputs, numInputs);
+    addInputs (step, 0, (int) step.inputs.size(), numSamples);
+    finishTrack (step, block, numSamples);
+}
+
+void PlaybackGraph::beginTrack (TrackStep& step, const BlockState& block, int numSamples, const float* const* inputs,
+                                int numInputs) noexcept
+{
     step.buffer.clear (0, numSamples);
     step.midi.clear();
     step.outputGain.pending = false;
@@ -976,12 +1014,16 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
         for (int c = 0; c < numTrackChannels; ++c)
             if (step.inputChannel + c < numInputs && inputs[step.inputChannel + c] != nullptr)
                 step.buffer.copyFrom (c, 0, inputs[step.inputChannel + c], numSamples);
+}
 
+void PlaybackGraph::addInputs (TrackStep& step, int first, int last, int numSamples) noexcept
+{
     BatchedMix feedMix;
     feedMix.begin (step.buffer, numSamples);
 
-    for (auto& feed : step.inputs)
+    for (int i = first; i < last; ++i)
     {
+        auto& feed = step.inputs[(size_t) i];
         auto& source = steps[(size_t) feed.sourceTrack];
 
         if (! source.audible)
@@ -1013,7 +1055,10 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
     }
 
     feedMix.flush();
+}
 
+void PlaybackGraph::finishTrack (TrackStep& step, const BlockState& block, int numSamples) noexcept
+{
     for (auto& clip : step.clips)
         clip->render (step.buffer, numSamples, block.editTime, block.isPlaying);
 
@@ -1204,9 +1249,32 @@ void PlaybackGraph::runTask (int task) noexcept
     const auto& args = blockArguments;
 
     if (task < (int) steps.size())
-        renderTrack (steps[(size_t) task], *args.block, args.numSamples, args.inputs, args.numInputs);
-    else
-        sumBus (busOfTask[(size_t) task - steps.size()], args.numSamples);
+    {
+        auto& step = steps[(size_t) task];
+
+        if (step.numInputChunks > 0)
+            finishTrack (step, *args.block, args.numSamples);
+        else
+            renderTrack (step, *args.block, args.numSamples, args.inputs, args.numInputs);
+
+        return;
+    }
+
+    const auto& extra = extraTasks[(size_t) task - steps.size()];
+
+    if (extra.kind == ExtraTask::Kind::bus)
+    {
+        sumBus (extra.index, args.numSamples);
+        return;
+    }
+
+    auto& step = steps[(size_t) extra.index];
+    const auto first = extra.chunk * inputsPerChunk;
+
+    if (extra.chunk == 0)
+        beginTrack (step, *args.block, args.numSamples, args.inputs, args.numInputs);
+
+    addInputs (step, first, juce::jmin ((int) step.inputs.size(), first + inputsPerChunk), args.numSamples);
 }
 
 void PlaybackGraph::applyAutomation (PluginStep& ps, const BlockState& block, double startBeat) noexcept

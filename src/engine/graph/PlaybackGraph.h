@@ -205,6 +205,8 @@ private:
         /** A reader needs the final samples in place (a delayed input, a sidechain): the track applies
             its pending gain at its end itself, so that readers side by side only read it. */
         bool appliesOwnGain = false;
+        /** Inputs are summed in this many chunks, each a task of its own (0: by the track's task). */
+        int numInputChunks = 0;
         /** This block's volume, when it is applied where the buffer is summed rather than in place. */
         PendingGain outputGain;
     };
@@ -222,8 +224,23 @@ private:
     std::vector<RackStep> rackSteps;
     /** The aux sends into each bus, in track order and then chain order. */
     std::vector<std::vector<PluginStep*>> busSenders;
-    /** Tasks of the schedule: the tracks (by step), then the buses that have senders. */
-    std::vector<int> busOfTask;
+
+    /** The schedule's tasks after the tracks' own (task n renders step n, or its end when its inputs
+        come in chunks): the chunks of inputs of tracks that have many, and the buses that have senders. */
+    struct ExtraTask
+    {
+        enum class Kind
+        {
+            inputs, // of step index, chunk number chunk (the first also begins the track's block)
+            bus // the sends into bus index
+        };
+
+        Kind kind;
+        int index, chunk;
+    };
+
+    static constexpr int inputsPerChunk = BatchedMix::capacity;
+    std::vector<ExtraTask> extraTasks;
     std::unique_ptr<RenderSchedule> schedule;
     juce::uint32 blockNumber = 0; // audio thread
     int maxOutputLatency = 0;
@@ -259,6 +276,10 @@ private:
     void sumBus (int busIndex, int numSamples) noexcept;
     void renderTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs,
                       int numInputs) noexcept;
+    // The parts of renderTrack: before its inputs, its inputs first to last (in order), after them.
+    void beginTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs, int numInputs) noexcept;
+    void addInputs (TrackStep&, int first, int last, int numSamples) noexcept;
+    void finishTrack (TrackStep&, const BlockState&, int numSamples) noexcept;
     void drainLiveMidi (TrackStep&, const BlockState&, int numSamples) noexcept;
     /** Start loading what rendering a track reads first, ahead of it (its own plug-in
         entries two tracks ahead, what they point to one ahead), rather than miss on each in turn. */

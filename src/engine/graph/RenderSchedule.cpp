@@ -67,9 +67,13 @@ RenderSchedule::RenderSchedule (const std::vector<std::vector<int>>& dependsOn, 
 
     pending = std::make_unique<std::atomic<int>[]> ((size_t) numTasks);
     ready = std::make_unique<std::atomic<std::uint64_t>[]> ((size_t) numTasks);
+    lastCost = std::make_unique<std::atomic<std::int64_t>[]> ((size_t) numTasks);
 
     for (int i = 0; i < numTasks; ++i)
+    {
         ready[(size_t) i].store (0);
+        lastCost[(size_t) i].store (0);
+    }
 }
 
 std::uint32_t RenderSchedule::begin() noexcept
@@ -79,6 +83,17 @@ std::uint32_t RenderSchedule::begin() noexcept
         blockNumber = 1;
 
     const auto tag = (std::uint64_t) blockNumber << 32;
+
+    // Now and then, not every block: sorting in place allocates nothing, but costs.
+    constexpr std::uint32_t reorderEveryBlocks = 32;
+
+    if (blockNumber % reorderEveryBlocks == 0)
+        std::sort (roots.begin(), roots.end(),
+                   [this] (int a, int b)
+                   {
+                       return lastCost[(size_t) a].load (std::memory_order_relaxed)
+                              > lastCost[(size_t) b].load (std::memory_order_relaxed);
+                   });
 
     for (int i = 0; i < numTasks; ++i)
         pending[(size_t) i].store (initialPending[(size_t) i], std::memory_order_relaxed);

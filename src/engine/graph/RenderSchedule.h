@@ -22,7 +22,9 @@ namespace kalvo::engine
 
     The schedule also keeps the most work (the time its tasks took, added up)
     that one block has needed, so that a graph is given no more threads than
-    its work can keep busy.
+    its work can keep busy, and hands the tasks that start a block out in the
+    order of what they cost last, the costliest first, so that no long task
+    starts last and holds the block up alone.
 */
 class RenderSchedule
 {
@@ -68,8 +70,12 @@ public:
     std::int64_t getWorkEstimate() const noexcept;
     /** Render thread: notes the work of a block (the time it took on one thread, or its tasks' times added up). */
     void noteWork (std::int64_t nanoseconds) noexcept;
-    /** Any thread: adds a task's time to this block's work. */
-    void addWork (std::int64_t nanoseconds) noexcept { blockWork.fetch_add (nanoseconds, std::memory_order_relaxed); }
+    /** Any thread: adds a task's time to this block's work; later blocks hand the costliest first tasks out first. */
+    void addWork (int task, std::int64_t nanoseconds) noexcept
+    {
+        blockWork.fetch_add (nanoseconds, std::memory_order_relaxed);
+        lastCost[(size_t) task].store (nanoseconds, std::memory_order_relaxed);
+    }
     /** Render thread: this block's work so far, taken (the count starts again). */
     std::int64_t takeBlockWork() noexcept { return blockWork.exchange (0, std::memory_order_relaxed); }
 
@@ -81,6 +87,7 @@ private:
     std::vector<int> initialPending, roots, successorStart, successors;
     std::unique_ptr<std::atomic<int>[]> pending;
     std::unique_ptr<std::atomic<std::uint64_t>[]> ready; // block number << 32 | task, in the order they became ready
+    std::unique_ptr<std::atomic<std::int64_t>[]> lastCost; // nanoseconds each task took when it last ran
     std::uint32_t blockNumber = 0; // render thread
 
     // Render thread: the work estimate.

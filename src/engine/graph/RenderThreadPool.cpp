@@ -29,7 +29,7 @@ constexpr auto liveSpin = std::chrono::microseconds (50);
 constexpr auto offlineSpin = std::chrono::microseconds (200);
 /** How long a worker waits in a block for a task to become ready before it leaves the block. */
 constexpr auto idleInBlock = std::chrono::microseconds (20);
-/** Live renders look at their thread's scheduling this often (in blocks), and at their first. */
+/** Renders look at their thread's scheduling this often (in blocks), and at their first. */
 constexpr int schedulingCheckBlocks = 128;
 
 static_assert (sizeof (std::atomic<std::uint32_t>) == sizeof (std::uint32_t));
@@ -230,7 +230,7 @@ void RenderThreadPool::runTask (RenderSchedule& schedule, int task, std::uint32_
 {
     const auto start = nowNanoseconds();
     const auto madeReady = schedule.run (task, block);
-    schedule.addWork (nowNanoseconds() - start);
+    schedule.addWork (task, nowNanoseconds() - start);
 
     // This thread takes one of them next.
     if (madeReady > 1)
@@ -298,18 +298,11 @@ void RenderThreadPool::help (RenderSchedule& schedule, std::uint32_t block) noex
 
 void RenderThreadPool::updateWantedScheduling (bool realtime) noexcept
 {
-    if (! realtime)
-    {
-        wantedScheduling.store (packScheduling (SCHED_OTHER, 0), std::memory_order_relaxed);
-        lastRunWasRealtime = false;
-        return;
-    }
-
-    // Two system calls, neither of which blocks: read now and then, not every block.
-    if (lastRunWasRealtime && ++runsSinceSchedulingCheck < schedulingCheckBlocks)
+    // Two system calls, neither of which blocks: read now and then, and when renders of the other kind begin.
+    if (realtime == lastRunWasRealtime && ++runsSinceSchedulingCheck < schedulingCheckBlocks)
         return;
 
-    lastRunWasRealtime = true;
+    lastRunWasRealtime = realtime;
     runsSinceSchedulingCheck = 0;
     const auto policy = sched_getscheduler (0);
     sched_param param {};

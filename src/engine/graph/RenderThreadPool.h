@@ -92,8 +92,8 @@ private:
     std::atomic<std::int64_t> workPerWorker { defaultWorkPerWorkerNanoseconds };
     /** The render thread's scheduling (policy << 16 | priority) for the workers to take on. */
     std::atomic<int> wantedScheduling { 0 };
-    int runsSinceSchedulingCheck = 0; // render thread
-    bool lastRunWasRealtime = false; // render thread
+    int runsSinceSchedulingCheck = 1 << 30; // render thread
+    bool lastRunWasRealtime = true; // render thread; the first run of either kind looks
 
     void startWorkers (int count);
     void stopWorkers();
