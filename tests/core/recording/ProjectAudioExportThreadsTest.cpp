@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 namespace kalvo
 {
@@ -91,17 +90,6 @@ juce::AudioBuffer<float> exportMixerProject (int threads, const juce::File& targ
     return audio;
 }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
 
 } // namespace
 
@@ -116,8 +104,8 @@ TEST (ProjectAudioExportThreads, EveryNumberOfRenderThreadsWritesTheSameSamples)
     ASSERT_GT (reference.getMagnitude (0, 0, reference.getNumSamples()), 0.01f);
 
     for (int threads : { 2, 4, 8 })
-        EXPECT_TRUE (sameSamples (exportMixerProject (threads, folder.getChildFile (juce::String (threads) + ".wav")),
-                                  reference))
+        EXPECT_TRUE (engine::test::sameSamples (
+            exportMixerProject (threads, folder.getChildFile (juce::String (threads) + ".wav")), reference))
             << threads << " threads";
 
     folder.deleteRecursively();
