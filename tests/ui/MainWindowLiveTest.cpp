@@ -89,12 +89,12 @@ TEST_F (MainWindowTest, NoteKeysGoNowhereElseWhileTheComputerKeyboardPlays)
     };
 
     const Case cases[] = {
-        { "a note key", true, juce::KeyPress ('z'), true },
-        { "a digit note key", true, juce::KeyPress ('2'), true },
-        { "a note key bound to a command", true, juce::KeyPress ('c'), true },
-        { "a letter that plays nothing", true, juce::KeyPress ('a'), false },
-        { "a note key with Ctrl", true, juce::KeyPress ('b', ctrl, 0), false },
-        { "a note key with the input off", false, juce::KeyPress ('z'), false },
+        { "a note key", true, x11Key ('z'), true },
+        { "a digit note key", true, x11Key ('2'), true },
+        { "a note key bound to a command", true, x11Key ('c'), true },
+        { "a letter that plays nothing", true, x11Key ('a'), false },
+        { "a note key with Ctrl", true, x11Key ('b', ctrl), false },
+        { "a note key with the input off", false, x11Key ('z'), false },
     };
 
     for (const auto& c : cases)
@@ -115,7 +115,7 @@ TEST_F (MainWindowTest, NoteKeysGoNowhereElseWhileTheComputerKeyboardPlays)
     // With the input on, Ctrl+Z still undoes.
     add (NodeCatalogue::generator);
     ASSERT_TRUE (main->getUndo().canUndo());
-    EXPECT_TRUE (main->keyPressed (juce::KeyPress ('z', ctrl, 0)));
+    EXPECT_TRUE (main->keyPressed (x11Key ('z', ctrl)));
     EXPECT_TRUE (main->getUndo().canRedo());
 }
 

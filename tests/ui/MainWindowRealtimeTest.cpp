@@ -57,7 +57,7 @@ struct UserSession
     /** Opens the palette with its shortcut, types the words and presses Return. */
     void addFromPalette (const juce::String& words)
     {
-        press (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+        press (test::x11Key ('a', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier));
         ASSERT_TRUE (pumpUntil ([this] { return main->getNodePicker().findOpenPalette() != nullptr; }));
         auto* palette = main->getNodePicker().findOpenPalette();
         auto& search = palette->getSearchBox();

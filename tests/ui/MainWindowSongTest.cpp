@@ -2,6 +2,7 @@
 #include "UiTestHelpers.h"
 
 #include "core/song/SongController.h"
+#include "support/MouseEvents.h"
 #include "ui/performance/PerformanceView.h"
 #include "ui/song/SongView.h"
 #include "ui/song/SongViewImpl.h"
@@ -25,6 +26,25 @@ public:
 
     SongView* view() { return main->getSong().getView(); }
     song::SongController& controller() { return *project().getSongController(); }
+
+    /** A pattern playing the first instrument, the Song tab opened and a clip of its state placed at 0. */
+    juce::Uuid openSongWithAClip (double lengthBeats)
+    {
+        auto* pattern = add (NodeCatalogue::pattern);
+        auto* synth = add (NodeCatalogue::firstInstrument);
+        if (pattern == nullptr || synth == nullptr)
+            return {};
+        project().connectNodes (pattern, 0, synth, 0);
+        click (main->getWorkspace().getSongTab());
+        if (view() == nullptr)
+            return {};
+        controller().refreshParameterBridge();
+        if (controller().getStateChoices().empty())
+            return {};
+        const auto clip = controller().addClipForState (controller().getStateChoices().front(), 0.0, lengthBeats);
+        view()->refresh();
+        return clip;
+    }
 };
 } // namespace
 
@@ -89,27 +109,16 @@ TEST_F (MainWindowSongTest, TheSongTabOpensTheViewWhichTakesKeysEditsWithUndoAnd
 
 TEST_F (MainWindowSongTest, ASelectedClipOpensItsEditorAndTheViewsRecordAndSceneControlsReachTheSong)
 {
-    auto* pattern = add (NodeCatalogue::pattern);
-    auto* synth = add (NodeCatalogue::firstInstrument);
-    ASSERT_NE (pattern, nullptr);
-    ASSERT_NE (synth, nullptr);
-    project().connectNodes (pattern, 0, synth, 0);
-    project().getSceneManager().storeScene (2, project());
-
-    click (main->getWorkspace().getSongTab());
-    ASSERT_NE (view(), nullptr);
-    auto& impl = view()->getImpl();
-    controller().refreshParameterBridge();
-    ASSERT_FALSE (controller().getStateChoices().empty());
-    const auto clip = controller().addClipForState (controller().getStateChoices().front(), 0.0, 16.0);
+    const auto clip = openSongWithAClip (16.0);
     ASSERT_FALSE (clip.isNull());
+    project().getSceneManager().storeScene (2, project());
+    auto& impl = view()->getImpl();
     impl.refresh();
 
     // Selecting the clip opens the clip editor with the node's panel.
     impl.selectClip (clip, false, true);
-    ASSERT_NE (impl.editorPanel, nullptr) << "the window gives the view its clip editor";
-    auto* editor = dynamic_cast<SongClipEditor*> (impl.editorPanel.get());
-    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (impl.clipEditor, nullptr) << "the window gives the view its clip editor";
+    auto* editor = impl.clipEditor.get();
     EXPECT_TRUE (editor->isOpen());
     EXPECT_EQ (editor->getEditorClipId(), clip);
     ASSERT_NE (editor->getPanel(), nullptr);
@@ -159,4 +168,97 @@ TEST_F (MainWindowSongTest, TheTransportBarsArrangementStripOpensTheSongViewAndF
     click (view()->getImpl().createSongButton);
     EXPECT_TRUE (controller().isSongModeEnabled());
     EXPECT_TRUE (strip->getEnableToggle().getToggleState());
+}
+
+TEST_F (MainWindowSongTest, ARulerClickSetsWherePlayStartsAndThePlayingTimelineKeepsThePlayheadInView)
+{
+    ASSERT_FALSE (openSongWithAClip (256.0).isNull());
+    auto& impl = view()->getImpl();
+    ASSERT_TRUE (pumpUntil ([this] { return ! controller().isPreparing(); }));
+
+    const auto& areas = impl.areas;
+    const auto lanes = areas.lanes.toFloat();
+    const auto ppb = impl.model.pixelsPerBeat;
+    ASSERT_GT (impl.model.xAtBeat (40.0), lanes.getX() + 0.8f * lanes.getWidth()) << "beat 40 lies past 80 %";
+    auto inWindow = [&] (float x, float y) { return main->getLocalPoint (view(), juce::Point<float> (x, y)); };
+
+    // A click on the ruler at beat 40 moves the cursor and the song's position there; Space plays from it.
+    const auto onRuler = inWindow (impl.model.xAtBeat (40.0), (float) areas.ruler.getCentreY() + 8.0f);
+    mouse (onRuler, {});
+    mouse (onRuler, juce::ModifierKeys::leftButtonModifier);
+    mouse (onRuler, {});
+    EXPECT_DOUBLE_EQ (impl.cursorBeat, 40.0);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (controller().getCurrentBeat() - 40.0) < 1.0e-3; }))
+        << "the song's position: " << controller().getCurrentBeat();
+    ASSERT_TRUE (view()->hasKeyboardFocus (true));
+    key (' ');
+    ASSERT_TRUE (pumpUntil ([&] { return controller().isProjectPlaying() && controller().getCurrentBeat() > 40.0; }))
+        << impl.statusLabel.getText() << " at " << controller().getCurrentBeat();
+    EXPECT_LT (controller().getCurrentBeat(), 44.0) << "it started at the cursor";
+
+    // The timeline scrolls so that the playhead sits at 30 % of the lanes.
+    const auto width = (double) lanes.getWidth();
+    auto playheadShare = [&] { return (impl.shownPlayheadBeat - impl.model.viewStartBeat) * ppb / width; };
+    ASSERT_TRUE (pumpUntil ([&] { return impl.model.viewStartBeat > 0.0; })) << "the timeline never moved";
+    EXPECT_NEAR (playheadShare(), 0.3, 0.05);
+    {
+        const ScopedApplicationLook look;
+        const auto image = view()->createComponentSnapshot (view()->getLocalBounds(), true, 1.0f);
+        savePng (image, "main-window-song-view-following-the-playhead");
+        const auto x = juce::roundToInt (impl.model.xAtBeat (impl.shownPlayheadBeat));
+        EXPECT_EQ (image.getPixelAt (x, areas.lanes.getBottom() - 3), view()->findColour (juce::Slider::thumbColourId))
+            << "the playhead line, inside the lanes";
+    }
+
+    // Scrolled on past the playhead with the wheel, the timeline comes back with the playhead at 10 %.
+    const auto over = areas.lanes.getCentre().toFloat();
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaX = -3.0f;
+    view()->mouseWheelMove (test::mouseEventOn (*view(), over, over, {}), wheel);
+    ASSERT_LT (playheadShare(), 0.0);
+    ASSERT_TRUE (pumpUntil ([&] { return playheadShare() > 0.0; }));
+    EXPECT_NEAR (playheadShare(), 0.1, 0.05);
+
+    // Stopped, or playing the live graph with song playback off, the timeline stays where the wheel puts it.
+    key (' ');
+    ASSERT_TRUE (pumpUntil ([&] { return ! controller().isProjectPlaying(); }));
+    for (const auto live : { false, true })
+    {
+        if (live)
+        {
+            click (impl.songSwitch);
+            ASSERT_FALSE (controller().isSongModeEnabled());
+            project().play();
+            ASSERT_TRUE (pumpUntil ([&] { return controller().isProjectPlaying(); }));
+        }
+        view()->mouseWheelMove (test::mouseEventOn (*view(), over, over, {}), wheel);
+        const auto start = impl.model.viewStartBeat;
+        runUiFrames();
+        flushMessages();
+        EXPECT_DOUBLE_EQ (impl.model.viewStartBeat, start) << (live ? "live" : "stopped");
+    }
+    project().stop();
+}
+
+TEST_F (MainWindowSongTest, ANewProjectPutsTheArrangementStripBackAtItsStart)
+{
+    ArrangementPanel* strip = nullptr;
+    for (auto* child : main->getSidePanels().getTransport().getChildren())
+        if (auto* s = dynamic_cast<ArrangementPanel*> (child))
+            strip = s;
+    ASSERT_NE (strip, nullptr);
+    controller().addSection ("Long", 4.0 * 200.0); // 200 bars: far wider than the strip
+
+    // The wheel over the strip scrolls it on.
+    const auto over = main->getLocalPoint (strip, strip->getOverviewBounds().getCentre()).toFloat();
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -2.0f;
+    main->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, over,
+                                       juce::Time::currentTimeMillis(), wheel);
+    ASSERT_GT (strip->getScrollOffset(), 0.0f);
+
+    juce::TemporaryFile saved (".klv");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (saved.getFile()));
+    main->getProjectFiles().newProject();
+    EXPECT_EQ (strip->getScrollOffset(), 0.0f) << "the new project's song starts at the strip's left edge";
 }

@@ -33,6 +33,7 @@
 #include "ui/window/WorkspaceLayout.h"
 
 #include "UiTestHelpers.h"
+#include "support/KeyEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -163,10 +164,8 @@ public:
         time += 500; // no double-click with the next one
     }
 
-    void key (int code, int modifiers = 0)
-    {
-        main->getPeer()->handleKeyPress (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0));
-    }
+    /** A key as X11 delivers it through the peer (see support/KeyEvents.h). */
+    void key (int code, int modifiers = 0) { pressX11Key (*main->getPeer(), code, juce::ModifierKeys (modifiers)); }
 
     juce::int64 time = juce::Time::currentTimeMillis();
 };

@@ -92,7 +92,8 @@ SongView::Impl::Impl (SongView& o) : owner (o)
 
 SongView::Impl::~Impl()
 {
-    closeEditor();
+    editorViewport.setViewedComponent (nullptr, false);
+    clipEditor.reset();
     previews.clear();
 }
 
@@ -404,7 +405,9 @@ void SongView::Impl::applyColours()
 
 void SongView::Impl::setProject (KalvoProject* p)
 {
-    closeEditor();
+    // The factory makes the next editor for the project now bound.
+    editorViewport.setViewedComponent (nullptr, false);
+    clipEditor.reset();
     previews.clear();
     project = p;
     controller = p != nullptr ? p->getSongController() : nullptr;
@@ -653,10 +656,29 @@ void SongView::Impl::updateFrame()
     const auto before = shownPlayheadBeat;
     const auto beat = controller->getCurrentBeat();
     updateTransportReadouts (beat);
+    if (controller->isSongModeEnabled() && controller->isProjectPlaying() && drag.kind == SongDragKind::none)
+        followPlayhead (beat);
 
     if (std::abs (beat - before) > 1.0e-5 || controller->isPreparing())
         owner.repaint (areas.lanes.getX(), areas.overview.getY(), areas.lanes.getWidth(),
                        areas.lanes.getBottom() - areas.overview.getY());
+}
+
+void SongView::Impl::followPlayhead (double beat)
+{
+    // As the transport bar's strip does: past 80 % of the lanes the playhead jumps back to 30 %; left of them to 10 %.
+    const auto v = (double) areas.lanes.getWidth();
+    if (v <= 0.0)
+        return;
+    const auto p = (beat - model.viewStartBeat) * model.pixelsPerBeat;
+    if (p > 0.8 * v)
+        model.viewStartBeat = beat - 0.3 * v / model.pixelsPerBeat;
+    else if (p < 0.0)
+        model.viewStartBeat = beat - 0.1 * v / model.pixelsPerBeat;
+    else
+        return;
+    updateScrollBars();
+    owner.repaint();
 }
 
 void SongView::Impl::focusNode (const juce::Uuid& laneId)
@@ -677,6 +699,9 @@ void SongView::Impl::focusNode (const juce::Uuid& laneId)
         break;
     }
 
+    // The lane shown is the one control gestures write into.
+    if (controller != nullptr)
+        controller->setAutomationTargetLane (laneId);
     updateScrollBars();
     updateSelectionControls();
     owner.repaint();
@@ -831,34 +856,45 @@ void SongView::Impl::addAutomationMenu()
                         });
 }
 
-void SongView::Impl::refreshEditor (bool rebuild)
+void SongView::Impl::refreshEditor (bool force)
 {
-    const auto wanted =
-        editorVisible && selectedClips.size() > 0 && owner.isShowing() ? selectedClips.front() : juce::Uuid::null();
-    if (wanted.isNull())
+    if (! editorVisible || selectedClips.empty() || ! owner.isShowing())
     {
         closeEditor();
         return;
     }
 
-    if (! rebuild && wanted == editorClip && editorPanel != nullptr)
+    if (clipEditor == nullptr && owner.clipEditorFactory)
+    {
+        clipEditor = owner.clipEditorFactory();
+        if (clipEditor == nullptr)
+            return;
+        clipEditor->onSongChanged = [this] (bool undo)
+        {
+            if (owner.onSongChanged)
+                owner.onSongChanged (undo);
+            needsRefresh = true;
+        };
+        clipEditor->onStatusMessage = [this] (const juce::String& text) { showStatus (text); };
+        clipEditor->onLayoutChanged = [this] { layout(); };
+        clipEditor->isHostShowing = [this] { return owner.isShowing(); };
+        editorViewport.setViewedComponent (clipEditor.get(), false);
+    }
+    if (clipEditor == nullptr)
         return;
 
-    closeEditor();
-    if (owner.clipEditorFactory)
-        editorPanel = owner.clipEditorFactory (wanted);
-    if (editorPanel != nullptr)
-    {
-        editorClip = wanted;
-        editorViewport.setViewedComponent (editorPanel.get(), false);
-    }
+    // It keeps its panel while the first selected clip, its recipe and the recipe's revision stay.
+    clipEditor->refreshEditor (selectedClips, force);
+    if (clipEditor->isOpen())
+        layout();
 }
+
+bool SongView::Impl::isEditorOpen() const { return clipEditor != nullptr && clipEditor->isOpen(); }
 
 void SongView::Impl::closeEditor()
 {
-    editorViewport.setViewedComponent (nullptr, false);
-    editorPanel.reset();
-    editorClip = juce::Uuid::null();
+    if (clipEditor != nullptr)
+        clipEditor->closeEditor();
 }
 
 void SongView::Impl::beginRename (const juce::Uuid& id, bool isSection)

@@ -11,6 +11,7 @@ namespace kalvo
 {
 
 class KalvoProject;
+class SongClipEditor;
 
 /** The song workspace: a full-window timeline of the project's song with its
     sections, part lanes with clips, automation lanes, the loop and the song
@@ -18,8 +19,8 @@ class KalvoProject;
     commands on the selection. Every edit goes through the project's song
     controller and ends in a commit (revision, undo step, rebuild).
 
-    The clip editor pane below the timeline hosts whatever the clip editor
-    factory makes for the selected clip; without a factory it shows a hint.
+    The clip editor pane below the timeline hosts the clip editor the factory
+    makes, on the first selected clip; without a factory it shows a hint.
 
     Ticks at 30 Hz on the UI frame clock while showing. Message thread only. */
 class SongView : public juce::Component,
@@ -40,8 +41,9 @@ public:
     std::function<void (bool)> onSongChanged;
     /** Asks the owner to open the song-structure dialog. */
     std::function<void()> onGenerateRequested;
-    /** Makes the clip editor for a clip (null: none); the pane hosts it. */
-    std::function<std::unique_ptr<juce::Component> (const juce::Uuid& clipId)> clipEditorFactory;
+    /** Makes the clip editor the pane hosts (null: none), once it is first needed; the view
+        then drives it with the selection and takes its status texts and layout changes. */
+    std::function<std::unique_ptr<SongClipEditor>()> clipEditorFactory;
 
     void setProject (KalvoProject*);
     /** Reloads everything from the song controller. */

@@ -361,9 +361,14 @@ void SongView::Impl::mouseDrag (const juce::MouseEvent& e)
             if (e.getDistanceFromDragStart() >= 7 && selectedSourceRow >= 0 && ! owner.isDragAndDropActive())
             {
                 sourceDragStarted = true;
+                // The row itself goes with the mouse, held where it was pressed.
+                const auto row = (pressPosition.toInt().y - areas.sourceList.getY() + sourceListScroll) / 64;
+                const juce::Point<int> rowTopLeft (areas.sourceList.getX(),
+                                                   areas.sourceList.getY() + 64 * row - sourceListScroll);
+                const auto offset = rowTopLeft - pressPosition.toInt();
                 owner.startDragging ("kalvo-song:" + juce::String (listShowsScenes ? 1 : 0) + ":"
                                          + juce::String (selectedSourceRow),
-                                     &owner, juce::ScaledImage(), false);
+                                     &owner, sourceRowImage (selectedSourceRow), false, &offset);
             }
             break;
         case SongDragKind::none: break;
@@ -544,6 +549,8 @@ void SongView::Impl::mouseDoubleClick (const juce::MouseEvent& e)
         if (lane == nullptr)
             return;
         selectedLane = lane->id;
+        if (controller != nullptr)
+            controller->setAutomationTargetLane (lane->id);
         juce::Uuid envelopeId;
         int index = -1;
         pointAt (*row, p, envelopeId, index);
@@ -693,8 +700,8 @@ bool SongView::Impl::keyPressed (const juce::KeyPress& key)
 
     const auto mods = key.getModifiers();
     const auto code = key.getKeyCode();
-    const auto letter = juce::CharacterFunctions::toUpperCase (key.getTextCharacter() != 0 ? key.getTextCharacter()
-                                                                                           : (juce::juce_wchar) code);
+    // The letter comes from the key code: with Ctrl held, X11 gives the control code (Ctrl+A is 0x01) as the text.
+    const auto letter = code > 0 && code < 0x80 ? juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code) : 0;
 
     if (mods.isCommandDown())
     {

@@ -4,6 +4,7 @@
 #include "ui/song/SongThumbnailCache.h"
 #include "ui/song/SongTimelineModel.h"
 #include "ui/song/SongView.h"
+#include "ui/song/panels/SongClipEditor.h"
 #include "ui/widgets/ZoomScrollStrip.h"
 
 #include <array>
@@ -116,8 +117,7 @@ struct SongView::Impl : private juce::ScrollBar::Listener, private juce::ChangeL
     ZoomScrollStrip zoomStrip;
     juce::ScrollBar rowsScrollBar { true };
     juce::Viewport editorViewport;
-    std::unique_ptr<juce::Component> editorPanel;
-    juce::Uuid editorClip = juce::Uuid::null();
+    std::unique_ptr<SongClipEditor> clipEditor;
 
     Areas areas;
 
@@ -135,6 +135,8 @@ struct SongView::Impl : private juce::ScrollBar::Listener, private juce::ChangeL
     void showStatus (const juce::String&);
     void commitEdit (bool undo, bool allRecipes);
     void updateFrame();
+    /** While the song plays (song mode), scrolls so that the playhead stays in view. */
+    void followPlayhead (double beat);
     void focusNode (const juce::Uuid& laneId);
     void applyColours();
     bool isClipSelected (const juce::Uuid&) const;
@@ -154,8 +156,10 @@ struct SongView::Impl : private juce::ScrollBar::Listener, private juce::ChangeL
     void fitToSong();
     void addSection();
     void addAutomationMenu();
-    void refreshEditor (bool rebuild);
+    void refreshEditor (bool force);
     void closeEditor();
+    /** The clip editor shows a clip's panel. */
+    bool isEditorOpen() const;
     void beginRename (const juce::Uuid&, bool isSection);
     void commitRename();
     void cancelRename();
@@ -170,6 +174,10 @@ struct SongView::Impl : private juce::ScrollBar::Listener, private juce::ChangeL
     juce::Colour partColour (const juce::Uuid& partId) const;
     void paint (juce::Graphics&);
     void paintSourceList (juce::Graphics&);
+    /** One entry of the States/Scenes list (a list index) in its 57 px row. */
+    void paintSourceRow (juce::Graphics&, int index, juce::Rectangle<int> row) const;
+    /** The entry as its drag shows it under the mouse, at the display's scale. */
+    juce::ScaledImage sourceRowImage (int index) const;
     void paintOverview (juce::Graphics&);
     void paintRuler (juce::Graphics&);
     void paintSections (juce::Graphics&);

@@ -116,8 +116,8 @@ void SongView::Impl::layout()
     if (editorShown)
     {
         auto pane = editorHeight;
-        if (editorPanel != nullptr)
-            pane = std::min (pane, editorPanel->getHeight() + 10);
+        if (isEditorOpen())
+            pane = std::min (pane, clipEditor->getPreferredHeight() + 10);
         if (pane >= 140)
             pane = std::min (pane, std::max (140, rest.getHeight() - stripHeight - 190));
         areas.editorPane = cutBottom (rest, pane);
@@ -130,9 +130,14 @@ void SongView::Impl::layout()
     }
 
     editorViewport.setBounds (areas.editorPane.reduced (5));
-    editorViewport.setVisible (! areas.editorPane.isEmpty() && editorPanel != nullptr);
-    if (editorPanel != nullptr)
-        editorPanel->setSize (std::max (300, W - 26), std::max (1, editorPanel->getHeight()));
+    editorViewport.setVisible (! areas.editorPane.isEmpty() && isEditorOpen());
+    if (isEditorOpen())
+    {
+        // The width first: a panel's heights may follow its width.
+        const auto width = std::max (300, W - 26);
+        clipEditor->setBounds (0, 0, width, std::max (1, clipEditor->getPreferredHeight()));
+        clipEditor->setSize (width, std::max (clipEditor->getContentHeight(), clipEditor->getPreferredHeight()));
+    }
 
     // Library column.
     areas.library = cutLeft (rest, SongViewMetrics::libraryWidth (W));

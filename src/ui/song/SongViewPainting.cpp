@@ -139,7 +139,7 @@ void SongView::Impl::paint (juce::Graphics& g)
                     juce::Rectangle<int> (400, 24).withCentre ({ c.x, c.y - 12 }), juce::Justification::centred, true);
     }
 
-    if (! areas.editorPane.isEmpty() && editorPanel == nullptr)
+    if (! areas.editorPane.isEmpty() && ! isEditorOpen())
     {
         g.setColour (textColour.withAlpha (0.55f));
         g.setFont (uiFont (13.0f, 1));
@@ -148,6 +148,73 @@ void SongView::Impl::paint (juce::Graphics& g)
                         : "This clip's captured recipe opens here when the Song workspace is visible.",
                     areas.editorPane.reduced (24), juce::Justification::centred, true);
     }
+}
+
+void SongView::Impl::paintSourceRow (juce::Graphics& g, int index, juce::Rectangle<int> row) const
+{
+    const auto textColour = text();
+    juce::String title, subtitle;
+    auto entryColour = accent();
+
+    if (listShowsScenes)
+    {
+        const auto& scene = project->getSceneManager().getScene (index);
+        title = scene.name;
+        subtitle = juce::String ((int) scene.nodeSnapshots.size()) + " parts captured";
+    }
+    else
+    {
+        const auto& choices = controller->getStateChoices();
+        if (index < 0 || index >= (int) choices.size())
+            return;
+        const auto& choice = choices[(size_t) index];
+        title = choice.label;
+        subtitle = choice.partName;
+        entryColour = juce::Colour (choice.colour);
+    }
+    if (title.isEmpty())
+        title = "State " + juce::String (index + 1);
+
+    const auto x = row.getX(), top = row.getY(), width = row.getWidth();
+    if (index == selectedSourceRow)
+    {
+        g.setColour (colour (KalvoLookAndFeel::raisedColourId, background().interpolatedWith (textColour, 0.1f)));
+        g.fillRoundedRectangle (row.toFloat(), 3.0f);
+        g.setColour (entryColour);
+        g.fillRect (x, top + 5, 3, 47);
+    }
+    else
+    {
+        g.setColour (colour (KalvoLookAndFeel::hairlineColourId, textColour.withAlpha (0.12f)));
+        g.fillRect (x, top + 57, width, 1);
+    }
+
+    g.setColour (textColour);
+    g.setFont (uiFont (13.0f, 3));
+    g.drawText (title, x + 12, top + 7, width - 24, 20, juce::Justification::centredLeft, true);
+    g.setColour (textColour.withAlpha (0.55f));
+    g.setFont (uiFont (11.0f, 1));
+    g.drawText (subtitle, x + 12, top + 27, width - 24, 23, juce::Justification::centredLeft, true);
+    g.setColour (entryColour.withAlpha (0.65f));
+    for (auto dy : { 23.5f, 27.5f, 31.5f })
+        g.fillRect ((float) row.getRight() - 9.0f, (float) top + dy, 2.0f, 2.0f);
+}
+
+juce::ScaledImage SongView::Impl::sourceRowImage (int index) const
+{
+    const auto scale = juce::jmax (1.0f, juce::Component::getApproximateScaleFactorForComponent (&owner));
+    const auto width = juce::jmax (areas.sourceList.getWidth(), 1);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt (57.0f * scale),
+                       true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setColour (colour (KalvoLookAndFeel::raisedColourId, background().interpolatedWith (text(), 0.1f)));
+        g.fillRoundedRectangle (0.0f, 0.0f, (float) width, 57.0f, 3.0f);
+        paintSourceRow (g, index, { 0, 0, width, 57 });
+    }
+    image.multiplyAllAlphas (0.85f);
+    return { image, (double) scale };
 }
 
 void SongView::Impl::paintSourceList (juce::Graphics& g)
@@ -165,53 +232,7 @@ void SongView::Impl::paintSourceList (juce::Graphics& g)
         const auto top = list.getY() + 64 * i - sourceListScroll;
         if (top + 57 < list.getY() || top > list.getBottom())
             continue;
-
-        const auto index = visibleSourceRows[(size_t) i];
-        juce::String title, subtitle;
-        auto entryColour = accent();
-
-        if (listShowsScenes)
-        {
-            const auto& scene = project->getSceneManager().getScene (index);
-            title = scene.name;
-            subtitle = juce::String ((int) scene.nodeSnapshots.size()) + " parts captured";
-        }
-        else
-        {
-            const auto& choices = controller->getStateChoices();
-            if (index >= (int) choices.size())
-                continue;
-            const auto& choice = choices[(size_t) index];
-            title = choice.label;
-            subtitle = choice.partName;
-            entryColour = juce::Colour (choice.colour);
-        }
-        if (title.isEmpty())
-            title = "State " + juce::String (index + 1);
-
-        if (index == selectedSourceRow)
-        {
-            g.setColour (colour (KalvoLookAndFeel::raisedColourId, background().interpolatedWith (textColour, 0.1f)));
-            g.fillRoundedRectangle (juce::Rectangle<int> (list.getX(), top, list.getWidth(), 57).toFloat(), 3.0f);
-            g.setColour (entryColour);
-            g.fillRect (list.getX(), top + 5, 3, 47);
-        }
-        else
-        {
-            g.setColour (colour (KalvoLookAndFeel::hairlineColourId, textColour.withAlpha (0.12f)));
-            g.fillRect (list.getX(), top + 57, list.getWidth(), 1);
-        }
-
-        g.setColour (textColour);
-        g.setFont (uiFont (13.0f, 3));
-        g.drawText (title, list.getX() + 12, top + 7, list.getWidth() - 24, 20, juce::Justification::centredLeft, true);
-        g.setColour (textColour.withAlpha (0.55f));
-        g.setFont (uiFont (11.0f, 1));
-        g.drawText (subtitle, list.getX() + 12, top + 27, list.getWidth() - 24, 23, juce::Justification::centredLeft,
-                    true);
-        g.setColour (entryColour.withAlpha (0.65f));
-        for (auto dy : { 23.5f, 27.5f, 31.5f })
-            g.fillRect ((float) list.getRight() - 9.0f, (float) top + dy, 2.0f, 2.0f);
+        paintSourceRow (g, visibleSourceRows[(size_t) i], { list.getX(), top, list.getWidth(), 57 });
     }
 
     if (visibleSourceRows.empty())

@@ -272,6 +272,8 @@ void CanvasGraph::clearProject()
     mixerNode = nullptr;
     project.clear();
 
+    if (onProjectCleared)
+        onProjectCleared();
     if (onGraphReplaced)
         onGraphReplaced();
 }

@@ -35,6 +35,8 @@ public:
     std::function<void()> onNodeRemoved;
     /** The project's contents were replaced (a load, an undo, a new project) and the canvas built again. */
     std::function<void()> onGraphReplaced;
+    /** The project was cleared (a new project, or before a load), just before onGraphReplaced. */
+    std::function<void()> onProjectCleared;
 
     KalvoProject& getProject() const noexcept { return project; }
     NodeCanvas& getCanvas() const noexcept { return canvas; }

@@ -76,26 +76,10 @@ void SongWorkspace::toggleSongView()
             if (wiring.generateRequested)
                 wiring.generateRequested();
         };
-        view->clipEditorFactory = [this, v = juce::Component::SafePointer<SongView> (view.get())] (
-                                      const juce::Uuid& clipId) -> std::unique_ptr<juce::Component>
+        view->clipEditorFactory = [this]
         {
             auto editor = std::make_unique<SongClipEditor> (project);
-            editor->isHostShowing = [v] { return v != nullptr && v->isShowing(); };
             editor->songAutomation = &songAutomation;
-            editor->onSongChanged = [this] (bool undo)
-            {
-                if (wiring.songEdited)
-                    wiring.songEdited (undo);
-            };
-            editor->onLayoutChanged = [v]
-            {
-                if (v != nullptr)
-                    v->resized();
-            };
-            editor->setSize (600, editor->getEditorHeight());
-            editor->refreshEditor ({ clipId }, true);
-            if (! editor->isOpen())
-                return nullptr;
             return editor;
         };
         view->setProject (&project);
@@ -120,6 +104,12 @@ void SongWorkspace::projectReplaced()
     if (view != nullptr)
         view->setProject (&project);
     refreshArrangementStrip();
+}
+
+void SongWorkspace::projectCleared()
+{
+    if (arrangementStrip != nullptr)
+        arrangementStrip->resetScroll();
 }
 
 void SongWorkspace::attachArrangementStrip (ArrangementPanel& strip)

@@ -50,6 +50,8 @@ public:
     void followToggles();
     /** The project's contents were replaced: an open view shows the new song. */
     void projectReplaced();
+    /** The project was cleared: the arrangement strip goes back to the start. */
+    void projectCleared();
     /** The transport bar's arrangement strip (owned there): it opens the view and follows the song. */
     void attachArrangementStrip (ArrangementPanel&);
     /** A key while the view is open: Esc and "toggleArrangement" leave; the transport, panic, undo and redo work. */

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "support/KeyEvents.h"
 
 using namespace kalvo;
 using kalvo::test::GenericNode;
@@ -135,9 +136,9 @@ TEST (CanvasKeys, BackspaceWithoutABindingOfItsOwnDoesWhatDeleteIsBoundTo)
 TEST_F (SelectionFixture, CanvasKeysRunTheirCommandsAndLeaveTheRest)
 {
     EXPECT_FALSE (rig.canvas.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "no group to leave";
-    EXPECT_TRUE (rig.canvas.keyPressed (juce::KeyPress ('m')));
+    EXPECT_TRUE (rig.canvas.keyPressed (test::x11Key ('m')));
     EXPECT_FALSE (rig.canvas.isMinimapVisible());
-    EXPECT_FALSE (rig.canvas.keyPressed (juce::KeyPress ('x')));
+    EXPECT_FALSE (rig.canvas.keyPressed (test::x11Key ('x')));
 
     std::vector<bool> paletteRequests;
     rig.canvas.onNodePaletteRequested = [&paletteRequests] (bool find) { paletteRequests.push_back (find); };

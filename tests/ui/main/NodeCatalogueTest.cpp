@@ -1,4 +1,5 @@
 #include "ui/main/NodeCatalogue.h"
+#include "support/KeyEvents.h"
 #include "support/MessageLoopWaits.h"
 #include "ui/main/NodePalette.h"
 
@@ -200,9 +201,9 @@ TEST (NodePalette, UpAndDownStayInsideTheListAndEnterHandsTheIdOnLater)
         palette.keyPressed (down, nullptr);
     EXPECT_EQ (palette.getList().getSelectedRow(), 3);
 
-    EXPECT_FALSE (palette.keyPressed (juce::KeyPress ('a'), nullptr)); // typing goes to the search box
-    EXPECT_FALSE (palette.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0)));
-    EXPECT_TRUE (palette.keyPressed (juce::KeyPress ('a')));
+    EXPECT_FALSE (palette.keyPressed (test::x11Key ('a'), nullptr)); // typing goes to the search box
+    EXPECT_FALSE (palette.keyPressed (test::x11Key ('a', juce::ModifierKeys::ctrlModifier)));
+    EXPECT_TRUE (palette.keyPressed (test::x11Key ('a')));
 
     palette.activate();
     EXPECT_EQ (chosen, 0); // asynchronously

@@ -1,5 +1,6 @@
 #include "UiTestHelpers.h"
 
+#include "support/KeyEvents.h"
 #include "support/MouseEvents.h"
 #include "ui/commands/KeyboardShortcuts.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -92,7 +93,7 @@ TEST_F (ShortcutPanelFixture, AKeyPressedAfterAClickBindsTheCommandAtOnce)
     clickRow (row);
     EXPECT_EQ (panel.getCapturingRow(), row);
 
-    const juce::KeyPress newKey ('y', ctrl | shift, 0);
+    const auto newKey = x11Key ('y', ctrl | shift);
     EXPECT_TRUE (press (newKey));
     EXPECT_EQ (panel.getCapturingRow(), -1);
     EXPECT_EQ (shortcuts.getCommandForKeyPress (newKey), "panic") << "the new key means the command now";
@@ -103,13 +104,13 @@ TEST_F (ShortcutPanelFixture, AKeyPressedAfterAClickBindsTheCommandAtOnce)
     clickRow (row);
     EXPECT_EQ (panel.getCapturingRow(), -1);
     clickRow (row);
-    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey, ctrl, 0)));
+    EXPECT_TRUE (press (x11Key (juce::KeyPress::escapeKey, ctrl)));
     EXPECT_EQ (panel.getCapturingRow(), -1);
     EXPECT_TRUE (KeyboardShortcuts::keysMatch (shortcuts.getKeyForCommand ("panic"), newKey));
 
     // Without a wait, keys are not the panel's: they pass on to the window.
-    EXPECT_FALSE (press (juce::KeyPress ('q', 0, 0)));
-    EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (press (x11Key ('q')));
+    EXPECT_FALSE (press (x11Key (juce::KeyPress::escapeKey)));
 }
 
 TEST_F (ShortcutPanelFixture, BackspaceOrDeleteLeavesTheCommandWithoutAKey)
@@ -118,7 +119,7 @@ TEST_F (ShortcutPanelFixture, BackspaceOrDeleteLeavesTheCommandWithoutAKey)
     {
         shortcuts.resetAllCommands();
         clickRow (rowOf ("copy"));
-        EXPECT_TRUE (press (juce::KeyPress (code, shift, 0))) << "modifiers change nothing";
+        EXPECT_TRUE (press (x11Key (code, shift))) << "modifiers change nothing";
         EXPECT_FALSE (shortcuts.getKeyForCommand ("copy").isValid());
         EXPECT_EQ (panel.getCapturingRow(), -1);
     }
@@ -142,11 +143,11 @@ TEST_F (ShortcutPanelFixture, AKeyOfAnotherCommandIsTakenOnlyAfterReassign)
     };
 
     const Case cases[] = {
-        { "Ctrl+S, cancelled", "openProject", juce::KeyPress ('s', ctrl, 0), "saveProject", false },
-        { "Ctrl+S, reassigned", "openProject", juce::KeyPress ('s', ctrl, 0), "saveProject", true },
-        { "Shift+A against Shift+a", "paste", juce::KeyPress ('A', shift, 0), "cut", true },
-        { "A without Shift", "undo", juce::KeyPress ('a', 0, 0), nullptr, false },
-        { "its own key", "redo", juce::KeyPress ('z', ctrl | shift, 0), nullptr, false },
+        { "Ctrl+S, cancelled", "openProject", x11Key ('s', ctrl), "saveProject", false },
+        { "Ctrl+S, reassigned", "openProject", x11Key ('s', ctrl), "saveProject", true },
+        { "Shift+A against Shift+a", "paste", x11Key ('a', shift), "cut", true },
+        { "A without Shift", "undo", x11Key ('a'), nullptr, false },
+        { "its own key", "redo", x11Key ('z', ctrl | shift), nullptr, false },
     };
 
     for (const auto& c : cases)

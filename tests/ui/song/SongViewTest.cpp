@@ -6,14 +6,18 @@
 #include "core/host/KalvoEngine.h"
 #include "core/song/SongController.h"
 #include "engine/dsp/StateVariableFilter.h"
+#include "song/automation/AutomationRecorder.h"
 #include "song/parameters/SongParameterIds.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
+#include "support/KeyEvents.h"
 #include "support/MidiRecorderPlugin.h"
 #include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/song/SongView.h"
+#include "ui/song/panels/SongClipEditor.h"
+#include "ui/editors/pattern/PatternEditorPanel.h"
 #include "ui/song/SongViewImpl.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +162,54 @@ struct SongViewFixture : public ::testing::Test
 
     void click (juce::Point<float> at) { dragBy (at, 0.0f); }
 
+    /** The view in a window of its own, driven through its peer as a person drives it;
+        false without a display. The window's own clip editor goes with it. */
+    bool showOnDesktop (int width, int height)
+    {
+        if (! test::haveDisplay())
+            return false;
+        test::ignoreXErrorsAsTheApplicationDoes();
+        makeView (width, height);
+        view->clipEditorFactory = [this] { return std::make_unique<SongClipEditor> (project); };
+        view->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        view->setVisible (true);
+        test::waitUntilShown (*view);
+        view->grabKeyboardFocus();
+        return view->isShowing();
+    }
+
+    bool press (int key, int modifiers = 0)
+    {
+        const auto used = test::pressX11Key (*view->getPeer(), key, juce::ModifierKeys (modifiers));
+        test::flushMessages(); // the buttons' posted clicks
+        return used;
+    }
+
+    void peerMouse (juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
+        mouseTime += 30;
+        view->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, 1.0f, 0.0f,
+                                           mouseTime);
+    }
+
+    /** A press, a drag in steps and a release through the peer, in the view's coordinates. */
+    void peerDrag (juce::Point<float> from, juce::Point<float> to, const std::function<void()>& beforeRelease = {})
+    {
+        const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        peerMouse (from, {});
+        peerMouse (from, down);
+        for (int i = 1; i <= 4; ++i)
+            peerMouse (from + (to - from) * ((float) i / 4.0f), down);
+        if (beforeRelease)
+            beforeRelease();
+        peerMouse (to, {});
+        mouseTime += 500; // no double click with the next press
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    juce::int64 mouseTime = juce::Time::currentTimeMillis();
+
     /** Moves the cursor by pressing the ruler above the beat. */
     void setCursor (double beat)
     {
@@ -199,7 +251,7 @@ TEST_F (SongViewFixture, AClipMovedResizedSplitCopiedAndPastedThenUndoneStepBySt
           {
               setCursor (20.0);
               click (clipPoint (0, 40.0f));
-              EXPECT_TRUE (view->keyPressed (juce::KeyPress ('s')));
+              EXPECT_TRUE (view->keyPressed (test::x11Key ('s')));
           },
           { "16+4@0 r0", "20+4@4 r1" },
           { { 16.0, 4.0 }, { 20.0, 4.0 } } },
@@ -207,11 +259,11 @@ TEST_F (SongViewFixture, AClipMovedResizedSplitCopiedAndPastedThenUndoneStepBySt
           [&]
           {
               ASSERT_EQ (impl().selectedClips.size(), 1u) << "the second half is selected after the split";
-              EXPECT_TRUE (view->keyPressed (juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0)));
+              EXPECT_TRUE (view->keyPressed (test::x11Key ('c', juce::ModifierKeys::commandModifier)));
               EXPECT_EQ (impl().statusLabel.getText(),
                          "Copied. Paste creates independent recipes; Shift+Paste makes linked copies.");
               setCursor (36.0);
-              EXPECT_TRUE (view->keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0)));
+              EXPECT_TRUE (view->keyPressed (test::x11Key ('v', juce::ModifierKeys::commandModifier)));
           },
           { "16+4@0 r0", "20+4@4 r1", "36+4@4 r2" },
           { { 16.0, 4.0 }, { 20.0, 4.0 }, { 36.0, 4.0 } } },
@@ -288,7 +340,7 @@ TEST_F (SongViewFixture, RefusedAndShortDragsLeaveNothingUncommitted)
     // Split with the cursor outside the selected clip.
     click (clipPoint (1, 40.0f));
     impl().cursorBeat = 2.0;
-    EXPECT_TRUE (view->keyPressed (juce::KeyPress ('s')));
+    EXPECT_TRUE (view->keyPressed (test::x11Key ('s')));
     EXPECT_EQ (impl().statusMessage, "Place the playhead inside a selected clip to split it.");
     EXPECT_EQ (doc.clips.size(), 2u);
 }
@@ -585,3 +637,248 @@ TEST_F (SongViewFixture, ASongLaneDrawnWithTheMouseOnTheSynthsCutoffPlaysBackInT
 }
 
 } // namespace
+
+// X11 hands on a Ctrl+letter with its control code as the text character (Ctrl+A is 0x01).
+TEST_F (SongViewFixture, CtrlLettersSelectCopyDuplicateCutPasteAndLoopAsX11DeliversThem)
+{
+    controller().refreshParameterBridge();
+    const auto choice = controller().getStateChoices().front();
+    ASSERT_FALSE (controller().addClipForState (choice, 0.0, 8.0).isNull());
+    ASSERT_FALSE (controller().addClipForState (choice, 8.0, 8.0).isNull());
+    if (! showOnDesktop (1400, 900))
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+    ASSERT_TRUE (view->hasKeyboardFocus (false));
+
+    auto starts = [this]
+    {
+        juce::StringArray out;
+        for (const auto& clip : controller().getDocument().clips)
+            out.add (juce::String (clip.startBeat));
+        out.sortNatural();
+        return out.joinIntoString (" ").toStdString();
+    };
+    auto selectedLoop = [this]
+    {
+        std::vector<bool> out;
+        for (const auto& id : impl().selectedClips)
+            out.push_back (controller().getDocument().findClip (id)->loop);
+        return out;
+    };
+    std::vector<bool> loopBefore;
+    const auto ctrl = juce::ModifierKeys::commandModifier, shift = juce::ModifierKeys::shiftModifier;
+    struct Step
+    {
+        const char* what;
+        int key, mods;
+        std::function<void()> before;
+        std::function<void()> check;
+    };
+    const std::vector<Step> steps = {
+        { "Ctrl+A selects every clip", 'a', ctrl, {}, [&] { EXPECT_EQ (impl().selectedClips.size(), 2u); } },
+        { "Ctrl+C copies them",
+          'c',
+          ctrl,
+          {},
+          [&]
+          {
+              EXPECT_EQ (impl().statusLabel.getText(),
+                         "Copied. Paste creates independent recipes; Shift+Paste makes linked copies.");
+          } },
+        { "Ctrl+D duplicates them after themselves", 'd', ctrl, {}, [&] { EXPECT_EQ (starts(), "0 8 16 24"); } },
+        { "Ctrl+X cuts the copies, which are selected", 'x', ctrl, {}, [&] { EXPECT_EQ (starts(), "0 8"); } },
+        { "Ctrl+Shift+V pastes them at the cursor", 'v', ctrl | shift, [&] { setCursor (40.0); },
+          [&] { EXPECT_EQ (starts(), "0 8 40 48"); } },
+        { "Ctrl+L acts as L: the pasted clips' loop switches", 'l', ctrl, [&] { loopBefore = selectedLoop(); },
+          [&]
+          {
+              ASSERT_EQ (loopBefore.size(), 2u);
+              EXPECT_EQ (selectedLoop(), (std::vector<bool> { ! loopBefore[0], ! loopBefore[1] }));
+          } },
+    };
+
+    for (const auto& step : steps)
+    {
+        if (step.before)
+            step.before();
+        view->grabKeyboardFocus();
+        EXPECT_TRUE (press (step.key, step.mods)) << step.what;
+        step.check();
+    }
+}
+
+TEST_F (SongViewFixture, TheLaneShownOrDoubleClickedIsTheOneAControlsMovesWriteInto)
+{
+    controller().refreshParameterBridge();
+    const song::ParameterAddress gain { synth->getId(), "gain" }, pan { synth->getId(), "pan" };
+    const auto gainLane = controller().getOrCreateAutomationLane (gain, juce::Uuid::null());
+    const auto panLane = controller().getOrCreateAutomationLane (pan, juce::Uuid::null());
+    ASSERT_FALSE (gainLane.isNull());
+    ASSERT_FALSE (panLane.isNull());
+    makeView (1400, 900);
+    impl().automationModeBox.setSelectedId (2, juce::sendNotificationSync); // Touch
+    ASSERT_EQ (controller().getAutomationMode(), song::AutomationRecordMode::touch);
+
+    auto rowOf = [this] (const juce::Uuid& lane)
+    {
+        for (const auto& row : impl().model.rows)
+            if (row.laneId == lane)
+                return impl().model.rowBounds (row).toFloat();
+        return juce::Rectangle<float>();
+    };
+    auto envelopes = [this] (const juce::Uuid& lane) { return impl().findLane (lane)->envelopes.size(); };
+    // The user moves the synth's gain from beat 1 to beat 2.
+    auto moveGain = [&]
+    {
+        auto& registry = controller().getParameterRegistry();
+        controller().setPlaybackPosition (1.0);
+        registry.notifyGesture (gain, song::ParameterGesturePhase::begin, -12.0f);
+        controller().setPlaybackPosition (2.0);
+        registry.notifyGesture (gain, song::ParameterGesturePhase::change, 0.0f);
+        registry.notifyGesture (gain, song::ParameterGesturePhase::end, 0.0f);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        { "a press on the lane's header",
+          [&] {
+              click ({ (float) impl().areas.laneHeader.getX() + 20.0f, rowOf (gainLane).getY() + 20.0f });
+          } },
+        { "the song controller asking to show it", [&] { view->focusNode (gainLane); } },
+        // As JUCE reports it after the presses of the double click.
+        { "a double click on the lane",
+          [&]
+          {
+              const auto at = rowOf (gainLane).getCentre();
+              view->mouseDoubleClick (test::mouseEventOn (*view, at, at, juce::ModifierKeys::leftButtonModifier, 2));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        controller().setAutomationTargetLane (panLane); // another lane was armed before
+        c.show();
+        EXPECT_EQ (impl().selectedLane, gainLane) << c.what;
+        const auto gainBefore = envelopes (gainLane), panBefore = envelopes (panLane);
+        moveGain();
+        EXPECT_EQ (envelopes (gainLane), gainBefore + 1) << c.what << ": the move is written into the lane";
+        EXPECT_EQ (envelopes (panLane), panBefore) << c.what;
+    }
+}
+
+TEST_F (SongViewFixture, TheClipEditorFollowsItsRecipeTakesThePanelsHeightAndShowsItsTexts)
+{
+    controller().refreshParameterBridge();
+    const auto clip = controller().addClipForState (controller().getStateChoices().front(), 0.0, 16.0);
+    ASSERT_FALSE (clip.isNull());
+    if (! showOnDesktop (1400, 868))
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! controller().isPreparing(); }));
+    auto recipe = [&]
+    {
+        auto& doc = controller().getDocument();
+        return doc.findRecipe (doc.findClip (clip)->recipeId);
+    };
+
+    click (clipPoint (0, 60.0f));
+    auto* editor = impl().clipEditor.get();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (editor->isOpen());
+    EXPECT_EQ (editor->getEditorRecipeRevision(), recipe()->revision);
+
+    // "New variation": a new seed and revision; the panel is built again from the recipe.
+    static const juce::Identifier seen ("seenByTest");
+    editor->getPanel()->getProperties().set (seen, true);
+    const auto seed = recipe()->seed;
+    const auto revision = recipe()->revision;
+    impl().variationButton.triggerClick();
+    test::flushMessages();
+    EXPECT_NE (recipe()->seed, seed);
+    EXPECT_GT (recipe()->revision, revision);
+    ASSERT_TRUE (editor->isOpen());
+    EXPECT_EQ (editor->getEditorRecipeRevision(), recipe()->revision);
+    EXPECT_FALSE (editor->getPanel()->getProperties().contains (seen)) << "the panel of the old revision is gone";
+
+    // The splitter dragged far up: the pane takes the panel's preferred height, within what the view leaves.
+    const auto splitter = impl().areas.splitter;
+    ASSERT_FALSE (splitter.isEmpty());
+    dragBy (splitter.getCentre().toFloat(), 0.0f, -600.0f);
+    const auto rest = 868 - 52 - 23, strip = 116;
+    const auto expected = std::min ({ 868 - 260, editor->getPreferredHeight() + 10, rest - strip - 190 });
+    EXPECT_GT (expected, 290);
+    EXPECT_EQ (impl().areas.editorPane.getHeight(), expected);
+    EXPECT_EQ (impl().editorViewport.getHeight(), expected - 10);
+    EXPECT_GE (editor->getHeight(), impl().editorViewport.getHeight()) << "the panel fills the pane";
+
+    const auto image = view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+    test::savePng (image, "song-view-clip-editor-1400x868");
+    // The panel paints the pane to its lowest rows: its piano roll, not the view's background.
+    const auto pane = impl().areas.editorPane.reduced (5);
+    const auto lowest = image.getClippedImage (pane.withTop (pane.getBottom() - 60));
+    EXPECT_GT (test::countPixelsUnlike (lowest, view->findColour (juce::ResizableWindow::backgroundColourId)),
+               lowest.getWidth() * 10);
+
+    // Dragging the panel's Length knob shows its value in the view's status line, and writes the recipe.
+    editor->getPanel()->getProperties().set (seen, true);
+    auto* patternPanel = dynamic_cast<PatternEditorPanel*> (editor->getPanel());
+    ASSERT_NE (patternPanel, nullptr);
+    auto& length = patternPanel->getLengthSlider();
+    const auto at = view->getLocalPoint (&length, length.getLocalBounds().getCentre()).toFloat();
+    ASSERT_TRUE (impl().editorViewport.getBounds().toFloat().contains (at));
+    const auto lengthBefore = length.getValue();
+    const auto revisionBefore = recipe()->revision;
+    juce::String shown;
+    peerDrag (at, at + juce::Point<float> (0.0f, -60.0f), [&] { shown = impl().statusLabel.getText(); });
+    EXPECT_NE (length.getValue(), lengthBefore);
+    EXPECT_TRUE (shown.startsWith ("Length: ")) << shown;
+    EXPECT_GT (recipe()->revision, revisionBefore);
+    EXPECT_EQ (editor->getEditorRecipeRevision(), recipe()->revision);
+    test::runUiFrames();
+    test::flushMessages();
+    ASSERT_TRUE (editor->isOpen());
+    EXPECT_TRUE (editor->getPanel()->getProperties().contains (seen)) << "its own write-back keeps the panel";
+}
+
+TEST_F (SongViewFixture, DraggingAStateRowCarriesAPictureOfThatRow)
+{
+    controller().refreshParameterBridge();
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    if (! showOnDesktop (1400, 900))
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+    ASSERT_FALSE (impl().visibleSourceRows.empty());
+    const auto list = impl().areas.sourceList;
+    const juce::Point<float> from ((float) list.getX() + 40.0f, (float) list.getY() + 20.0f);
+    const auto to = from + juce::Point<float> (60.0f, 200.0f);
+    std::set<juce::Component*> before (view->getChildren().begin(), view->getChildren().end());
+
+    peerDrag (from, to,
+              [&]
+              {
+                  ASSERT_TRUE (view->isDragAndDropActive());
+                  EXPECT_EQ (view->getCurrentDragDescription().toString(), "kalvo-song:0:0");
+                  juce::Component* dragged = nullptr;
+                  for (auto* child : view->getChildren())
+                      if (before.count (child) == 0)
+                          dragged = child;
+                  ASSERT_NE (dragged, nullptr);
+                  EXPECT_EQ (dragged->getWidth(), list.getWidth());
+                  EXPECT_EQ (dragged->getHeight(), 57);
+                  // Held where it was pressed: 40 px right of its left edge, 20 px below its top.
+                  EXPECT_NEAR (dragged->getX(), to.x - 40.0f, 2.0f);
+                  EXPECT_NEAR (dragged->getY(), to.y - 20.0f, 2.0f);
+
+                  juce::Image picture (juce::Image::ARGB, dragged->getWidth(), dragged->getHeight(), true);
+                  {
+                      juce::Graphics g (picture);
+                      dragged->paintEntireComponent (g, false);
+                  }
+                  test::savePng (picture, "song-view-dragged-state-row");
+                  // The row's title in the view's text colour, at the row's title place.
+                  const auto title = picture.getClippedImage ({ 12, 7, dragged->getWidth() - 24, 20 });
+                  const auto raised = picture.getPixelAt (dragged->getWidth() / 2, 54);
+                  EXPECT_GT (test::countPixelsUnlike (title, raised), 20);
+              });
+}

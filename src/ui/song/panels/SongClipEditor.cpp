@@ -3,17 +3,14 @@
 #include "composition/nodes/CompositionNode.h"
 #include "core/project/KalvoProject.h"
 #include "core/song/SongController.h"
+#include "song/compiler/RecipeGraph.h"
 #include "song/document/SongDocument.h"
 #include "ui/editors/NodeEditorPanel.h"
 
 namespace kalvo
 {
 
-SongClipEditor::SongClipEditor (KalvoProject& p) : project (p)
-{
-    viewport.setScrollBarsShown (true, false);
-    addAndMakeVisible (viewport);
-}
+SongClipEditor::SongClipEditor (KalvoProject& p) : project (p) {}
 
 SongClipEditor::~SongClipEditor() { closeEditor(); }
 
@@ -31,11 +28,14 @@ void SongClipEditor::setEditorVisible (bool visible)
         closeEditor();
 }
 
+int SongClipEditor::getPreferredHeight() const { return panel != nullptr ? panel->getPreferredHeight() : 0; }
+int SongClipEditor::getContentHeight() const { return panel != nullptr ? panel->getContentHeight() : 0; }
+
 void SongClipEditor::closeEditor()
 {
-    viewport.setViewedComponent (nullptr, false);
     panel.reset();
     node.reset();
+    shownTree = {};
     clipId = juce::Uuid::null();
     recipeId = juce::Uuid::null();
     recipeRevision = 0;
@@ -72,6 +72,7 @@ void SongClipEditor::refreshEditor (const std::vector<juce::Uuid>& selection, bo
     clipId = clip->id;
     recipeId = recipe->id;
     recipeRevision = recipe->revision;
+    shownTree = song::findRecipeGraphNode (recipe->graph, node->getId()).createCopy();
 
     panel = NodeEditorPanel::create (node.get());
     if (panel == nullptr)
@@ -103,7 +104,7 @@ void SongClipEditor::connectPanel()
         if (onLayoutChanged)
             onLayoutChanged();
     };
-    viewport.setViewedComponent (panel.get(), false);
+    addAndMakeVisible (*panel);
     resized();
 }
 
@@ -113,14 +114,28 @@ void SongClipEditor::nodeChanged (bool undo)
     if (controller == nullptr || node == nullptr)
         return;
 
+    auto& document = controller->getDocument();
+    const auto* clip = document.findClip (clipId);
+    const auto* recipe = clip != nullptr ? document.findRecipe (clip->recipeId) : nullptr;
+    if (recipe != nullptr)
+    {
+        const auto current = song::findRecipeGraphNode (recipe->graph, node->getId());
+        if (current.isValid() && ! current.isEquivalentTo (shownTree))
+        {
+            // The recipe changed behind the panel: its node is not written over; the next refresh rebuilds.
+            recipeRevision = 0;
+            return;
+        }
+    }
+
     controller->updateRecipeNode (clipId, *node);
     // The write-back is the panel's own: the next refresh keeps it.
-    const auto& document = controller->getDocument();
-    if (const auto* clip = document.findClip (clipId))
-        if (const auto* recipe = document.findRecipe (clip->recipeId))
+    if (clip = document.findClip (clipId); clip != nullptr)
+        if (recipe = document.findRecipe (clip->recipeId); recipe != nullptr)
         {
             recipeId = recipe->id;
             recipeRevision = recipe->revision;
+            shownTree = song::findRecipeGraphNode (recipe->graph, node->getId()).createCopy();
         }
     if (onSongChanged)
         onSongChanged (undo);
@@ -128,12 +143,8 @@ void SongClipEditor::nodeChanged (bool undo)
 
 void SongClipEditor::resized()
 {
-    viewport.setBounds (getLocalBounds());
     if (panel != nullptr)
-    {
-        const auto width = std::max (viewport.getWidth() - viewport.getScrollBarThickness(), 0);
-        panel->setSize (width, std::max (panel->getPreferredHeight(), viewport.getHeight()));
-    }
+        panel->setBounds (getLocalBounds());
 }
 
 } // namespace kalvo

@@ -21,7 +21,10 @@ class SongAutomationHost;
 
     The editor keeps the clip's and recipe's ids and the recipe's revision, and
     builds a new panel when any of them changes by anything but its own
-    write-back. Message thread only. */
+    write-back. A write-back from a panel whose node the recipe no longer holds
+    as the panel saw it (an undo, a recording) is refused: it would put the old
+    node back. The panel fills the editor; the song view's viewport scrolls it.
+    Message thread only. */
 class SongClipEditor : public juce::Component
 {
 public:
@@ -58,7 +61,9 @@ public:
 
     NodeEditorPanel* getPanel() const noexcept { return panel.get(); }
     CompositionNode* getEditorNode() const noexcept { return node.get(); }
-    juce::Viewport& getViewport() noexcept { return viewport; }
+    /** The panel's own heights; 0 without a panel. */
+    int getPreferredHeight() const;
+    int getContentHeight() const;
     const juce::Uuid& getEditorClipId() const noexcept { return clipId; }
     const juce::Uuid& getEditorRecipeId() const noexcept { return recipeId; }
     juce::uint64 getEditorRecipeRevision() const noexcept { return recipeRevision; }
@@ -74,7 +79,8 @@ private:
     bool editorVisible = true;
     std::unique_ptr<CompositionNode> node;
     std::unique_ptr<NodeEditorPanel> panel;
-    juce::Viewport viewport;
+    /** The node's tree in the recipe as the panel last saw or wrote it. */
+    juce::ValueTree shownTree;
     juce::Uuid clipId = juce::Uuid::null(), recipeId = juce::Uuid::null();
     juce::uint64 recipeRevision = 0;
     int editorHeight = defaultEditorHeight;

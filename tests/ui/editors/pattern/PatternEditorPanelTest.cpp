@@ -4,6 +4,7 @@
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/patterns/Pattern.h"
+#include "support/KeyEvents.h"
 #include "support/ProjectTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,7 @@ TEST_F (PatternPanelFixture, AStateSwitchRebindsTheGridAndIsOneStep)
     const auto added = pattern->addState();
     ASSERT_GE (added, 0);
     panel->getStateSelector().refresh();
-    panel->getGrid().keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+    panel->getGrid().keyPressed (test::x11Key ('a', juce::ModifierKeys::commandModifier));
     ASSERT_FALSE (panel->getGrid().getSelection().empty());
 
     changes.clear();

@@ -115,7 +115,7 @@ TEST_F (ClipEditorFixture, ANoteAddedInThePanelGoesIntoTheClipsRecipeAndUndoTake
     EXPECT_EQ (editor.getPanel()->project, nullptr) << "the panel never reaches the live graph";
     EXPECT_EQ (editor.getPanel()->getNode(), editor.getEditorNode());
     EXPECT_EQ (editor.getPanel()->songScopeId, first);
-    EXPECT_EQ (editor.getViewport().getViewedComponent(), editor.getPanel());
+    EXPECT_EQ (editor.getPanel()->getParentComponent(), &editor);
     EXPECT_EQ (recipeNotes (first), "60@0");
 
     const auto revision = revisionOf (first);
@@ -256,8 +256,7 @@ TEST_F (ClipEditorFixture, ThePanelFillsThePaneAndPaintsInEveryTheme)
             editor.setSize (size.width, size.height);
             const auto where = juce::String (size.width) + " theme " + juce::String (theme);
             auto* panel = editor.getPanel();
-            EXPECT_EQ (panel->getWidth(), size.width - editor.getViewport().getScrollBarThickness()) << where;
-            EXPECT_GE (panel->getHeight(), size.height) << where;
+            EXPECT_EQ (panel->getBounds(), editor.getLocalBounds()) << where;
 
             juce::Image image (juce::Image::ARGB, size.width, size.height, true);
             {
@@ -273,4 +272,43 @@ TEST_F (ClipEditorFixture, ThePanelFillsThePaneAndPaintsInEveryTheme)
             EXPECT_TRUE (panel->getNameLabel().getBounds().getRight() <= panel->getWidth()) << where;
         }
     KalvoTheme::setTheme (KalvoTheme::dark);
+}
+
+TEST_F (ClipEditorFixture, APanelLeftBehindByAnotherEditOfItsNodeNeverWritesTheOldNodeBack)
+{
+    auto sortedNotes = [this] (const juce::Uuid& clip)
+    {
+        auto notes = juce::StringArray::fromTokens (recipeNotes (clip), " ", "");
+        notes.sort (true);
+        return notes.joinIntoString (" ");
+    };
+    editor.refreshEditor ({ first }, false);
+    ASSERT_NE (patternPanel(), nullptr);
+    patternPanel()->getGrid().setSize (600, 200);
+
+    // Another edit of the same node reaches the recipe behind the panel (another editor, an undo).
+    auto other = controller.createClipSourceNode (first);
+    auto* otherPattern = dynamic_cast<Pattern*> (other.get());
+    ASSERT_NE (otherPattern, nullptr);
+    Note note;
+    note.start = 3.0;
+    note.duration = 1.0;
+    note.pitch = 67;
+    otherPattern->addNote (note);
+    controller.updateRecipeNode (first, *otherPattern);
+    ASSERT_EQ (sortedNotes (first), "60@0 67@3");
+
+    // A note added in the panel that never saw that edit does not put the old node back.
+    addNoteWithTheMouse (2.0, 64);
+    EXPECT_EQ (sortedNotes (first), "60@0 67@3");
+    EXPECT_TRUE (changes.empty()) << "nothing reached the song";
+
+    // The next refresh shows the recipe's node; what is added there is written.
+    editor.refreshEditor ({ first }, false);
+    ASSERT_NE (patternPanel(), nullptr);
+    EXPECT_EQ (patternPanel()->getPattern()->copyNotes().size(), 2u);
+    patternPanel()->getGrid().setSize (600, 200);
+    addNoteWithTheMouse (2.0, 64);
+    EXPECT_EQ (sortedNotes (first), "60@0 64@2 67@3");
+    EXPECT_EQ (changes, std::vector<bool> { true });
 }
