@@ -62,6 +62,13 @@ inline void hashSamples (std::uint64_t& hash, const juce::AudioBuffer<float>& bl
 
 constexpr std::uint64_t hashStart = 14695981039346656037ull;
 
+/** The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them. */
+inline juce::String loadAverage()
+{
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/loadavg").loadFileAsString(), " ", "");
+    return fields.size() >= 3 ? fields[0] + " " + fields[1] + " " + fields[2] : juce::String ("unknown");
+}
+
 /** CPU time of the calling thread, in seconds. */
 inline double threadCpuSeconds() noexcept
 {

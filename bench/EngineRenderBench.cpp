@@ -13,6 +13,7 @@
 // --tracks N renders N tracks instead of 64; --scaling renders 16 to 256 tracks of
 // block-copy sources and ends with a table of the cost per track.
 #include "engine/Edit.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "engine/plugins/AuxReturnPlugin.h"
@@ -117,6 +118,7 @@ struct Figures
 double run (Source source, int numTracks, double seconds, bool withMeterClients, kalvo::bench::BlockFigure figure)
 {
     Engine engine (std::make_unique<kalvo::bench::TemporaryStorage>(), std::make_unique<UIBehaviour>());
+    engine.getRenderThreadPool().setNumThreads (1); // timed on this thread's CPU: it renders alone
     engine.getPluginManager().createBuiltInType<BlockSourcePlugin>();
     auto edit = Edit::createEmpty (engine);
     buildEdit (*edit, source, numTracks);

@@ -19,8 +19,13 @@
 // summed up as least and median: single runs on a shared machine spread too far to
 // show a change of a few percent. The hash is the first render's: the synths' noise
 // goes on where the last render left it, so later renders do not sound the same.
-//   kalvo_projectplayback_bench [--repeat N] [patterns [seconds [thread|inthread|clock [clockCore]]]]
+// With "--threads 1,8" the render runs once at each number of render threads, in
+// that order, each block timed by the wall clock (the render's helpers work on other
+// cores), and the audio thread's lines are printed for each, with each count's 99th
+// percentile beside the first's (goal for 128 Patterns: 8 threads under a third of 1).
+//   kalvo_projectplayback_bench [--repeat N] [--threads a,b] [patterns [seconds [thread|inthread|clock [clockCore]]]]
 #include "composition/plugins/MixerNode.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "composition/patterns/Pattern.h"
 #include "engine/Renderer.h"
 
@@ -41,6 +46,7 @@ bool clockOnly = false;
 bool clockInRenderThread = false;
 int clockCore = -1;
 int renders = 1;
+std::vector<int> threadCounts; // render threads of each render; empty: the engine's own, CPU-timed blocks
 constexpr double sampleRate = 48000.0;
 constexpr int blockMs = 10;
 constexpr int blockSize = 480;
@@ -66,6 +72,8 @@ void printLoad (const char* what, std::vector<double> times, double realSeconds)
 
 double nowSeconds() { return kalvo::bench::threadCpuSeconds(); }
 
+double wallSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
+
 double meanOf (const std::vector<double>& times)
 {
     double sum = 0.0;
@@ -76,18 +84,31 @@ double meanOf (const std::vector<double>& times)
     return times.empty() ? 0.0 : sum / (double) times.size();
 }
 
-/** Takes "--repeat N" out of the arguments, leaving the others in their order. */
-std::vector<char*> takeRepeatOption (int argc, char** argv)
+/** Takes "--repeat N" and "--threads a,b" out of the arguments, leaving the others in their order. */
+std::vector<char*> takeOptions (int argc, char** argv)
 {
     std::vector<char*> rest;
 
     for (int i = 0; i < argc; ++i)
     {
         if (i > 0 && juce::String (argv[i]) == "--repeat" && i + 1 < argc)
+        {
             renders = juce::jlimit (1, 100, std::atoi (argv[++i]));
+        }
+        else if (i > 0 && juce::String (argv[i]) == "--threads" && i + 1 < argc)
+        {
+            for (const auto& item : juce::StringArray::fromTokens (argv[++i], ",", ""))
+                if (item.getIntValue() > 0)
+                    threadCounts.push_back (item.getIntValue());
+        }
         else
+        {
             rest.push_back (argv[i]);
+        }
     }
+
+    if (! threadCounts.empty())
+        renders = (int) threadCounts.size();
 
     return rest;
 }
@@ -96,7 +117,7 @@ std::vector<char*> takeRepeatOption (int argc, char** argv)
 
 int main (int argcGiven, char** argvGiven)
 {
-    auto arguments = takeRepeatOption (argcGiven, argvGiven);
+    auto arguments = takeOptions (argcGiven, argvGiven);
     const int argc = (int) arguments.size();
     char** argv = arguments.data();
 
@@ -115,12 +136,17 @@ int main (int argcGiven, char** argvGiven)
     pthread_getaffinity_np (pthread_self(), sizeof (allowedCores), &allowedCores);
 
     juce::ScopedJuceInitialiser_GUI juce;
-    kalvo::bench::pinToCurrentCore();
+    // Render threads run beside this one: only a render on this thread alone is pinned to its core.
+    if (threadCounts.empty())
+        kalvo::bench::pinToCurrentCore();
     clockCore =
         argc > 4 ? std::atoi (argv[4]) : kalvo::bench::LockStepClock::otherAllowedCore (allowedCores, sched_getcpu());
 
     kalvo::bench::BenchEngine benchEngine;
     auto& engine = benchEngine.engine;
+
+    if (threadCounts.empty())
+        engine.getRenderThreadPool().setNumThreads (1);
     const auto options = kalvo::bench::manualClock();
     kalvo::KalvoProject project (engine, options);
 
@@ -228,8 +254,11 @@ int main (int argcGiven, char** argvGiven)
     params.blockSize = blockSize;
     params.time = { 0.0, seconds };
 
-    // The first render's figures, and the audio thread's mean load of every render.
+    // The first render's figures, and the audio thread's mean load and blocks of every render.
     std::vector<double> clockTimes, blockTimes, renderLoads;
+    std::vector<std::vector<double>> blockTimesOfRender;
+    auto& pool = engine.getRenderThreadPool();
+    const auto blockClock = threadCounts.empty() ? &nowSeconds : &wallSeconds;
     auto renderHash = kalvo::bench::hashStart;
     juce::String error;
 
@@ -239,13 +268,16 @@ int main (int argcGiven, char** argvGiven)
         if (render > 0)
             project.stopPlayback();
 
+        if (! threadCounts.empty())
+            pool.setNumThreads (threadCounts[(size_t) render]);
+
         project.startPlayback();
 
         std::vector<double> clocks, blocks;
         auto hash = kalvo::bench::hashStart;
         clocks.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
         blocks.reserve ((size_t) (seconds * 1000.0 / blockMs) + 16);
-        auto blockStart = nowSeconds();
+        auto blockStart = blockClock();
 
         // Before each block the clock advances up to the beat the block ends at, on its own
         // thread unless asked to run in this one.
@@ -269,20 +301,21 @@ int main (int argcGiven, char** argvGiven)
                 clocks.push_back (nowSeconds() - t0);
             }
 
-            blockStart = nowSeconds();
+            blockStart = blockClock();
         };
 
         if (! clockOnly)
             error = kalvo::engine::Renderer::render (*project.getEdit(), params,
                                                      [&] (const juce::AudioBuffer<float>& rendered, int n)
                                                      {
-                                                         blocks.push_back (nowSeconds() - blockStart);
+                                                         blocks.push_back (blockClock() - blockStart);
                                                          kalvo::bench::hashSamples (hash, rendered, n);
                                                          return true;
                                                      });
 
         clockThread.reset();
         renderLoads.push_back (meanOf (blocks) / (blockSize / sampleRate));
+        blockTimesOfRender.push_back (blocks);
 
         if (render == 0)
         {
@@ -360,7 +393,22 @@ int main (int argcGiven, char** argvGiven)
     {
         printLoad ("audio thread, per 10 ms block", blockTimes, blockSize / sampleRate);
 
-        if (renders > 1)
+        if (! threadCounts.empty())
+        {
+            const auto firstP99 = kalvo::bench::percentile (blockTimesOfRender.front(), 0.99);
+
+            for (size_t r = 0; r < blockTimesOfRender.size(); ++r)
+            {
+                const auto p99 = kalvo::bench::percentile (blockTimesOfRender[r], 0.99);
+                std::printf ("%2d render threads, per 10 ms block by the wall clock: mean %.4f, 99th percentile %.4f "
+                             "of real time (%.2f of the %d-thread figure)\n",
+                             threadCounts[r], meanOf (blockTimesOfRender[r]) / (blockSize / sampleRate),
+                             p99 / (blockSize / sampleRate), p99 / firstP99, threadCounts.front());
+            }
+
+            std::printf ("load average at the end: %s\n", kalvo::bench::loadAverage().toRawUTF8());
+        }
+        else if (renders > 1)
         {
             const auto spread = kalvo::bench::spreadOf (renderLoads);
             std::printf ("audio thread, mean load of each of %d renders: least %.4f, median %.4f\n", renders,

@@ -7,6 +7,7 @@
 // print a hash of their output: a change made for speed alone keeps it.
 // Usage: kalvo_samplesource_bench [word of a case's name].
 #include "audio/samples/GranularPlugin.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "audio/samples/SlicerPlugin.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
@@ -169,6 +170,7 @@ int main (int argc, char** argv)
     { return juce::String (name).containsIgnoreCase (word); };
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     engine::Engine engine (std::make_unique<BenchStorage>(), std::make_unique<engine::UIBehaviour>());
+    engine.getRenderThreadPool().setNumThreads (1); // timed on this thread's CPU: it renders alone
     auto& types = engine.getPluginManager();
     types.createBuiltInType<SlicerPlugin>();
     types.createBuiltInType<GranularPlugin>();

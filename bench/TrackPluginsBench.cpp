@@ -11,6 +11,7 @@
 // Options: --seconds S renders S seconds instead of 10 (recording capture holds
 // the whole render: 64 x S x 2 channels of floats).
 #include "audio/MixerChannelPlugin.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "audio/RecordingCapturePlugin.h"
 #include "audio/SpectrumCapturePlugin.h"
 #include "audio/UtilityPlugin.h"
@@ -121,6 +122,7 @@ void buildEdit (engine::Edit& edit, bool withTrackPlugins, double seconds)
 double run (bool withTrackPlugins, double seconds, bench::BlockFigure figure)
 {
     engine::Engine engine (std::make_unique<bench::TemporaryStorage>(), std::make_unique<engine::UIBehaviour>());
+    engine.getRenderThreadPool().setNumThreads (1); // timed on this thread's CPU: it renders alone
     auto& plugins = engine.getPluginManager();
     plugins.createBuiltInType<BlockSourcePlugin>();
     plugins.createBuiltInType<MixerChannelPlugin>();

@@ -250,6 +250,8 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputC
                                                       float* const* outputChannelData, int numOutputChannels,
                                                       int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+
     for (int c = 0; c < numOutputChannels; ++c)
         if (outputChannelData[c] != nullptr)
             juce::FloatVectorOperations::clear (outputChannelData[c], numSamples);
@@ -299,6 +301,8 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputC
     }
 
     callbackCount.fetch_add (1, std::memory_order_relaxed);
+    callbackDurations.add (
+        1.0e6 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks));
 }
 
 } // namespace kalvo::engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CallbackDurations.h"
 #include "engine/DeviceClock.h"
 #include "engine/WaveInputDevice.h"
 #include "engine/WaveOutputDevice.h"
@@ -86,6 +87,9 @@ public:
     /** Number of engine callbacks run so far (for status and tests). */
     juce::int64 getCallbackCount() const noexcept { return callbackCount.load(); }
 
+    /** How long the engine's callbacks took, by wall clock (for benchmarks); reset from any thread. */
+    CallbackDurations& getCallbackDurations() noexcept { return callbackDurations; }
+
     //==============================================================================
     /** Playback contexts that render into the device (up to maxContexts). */
     bool addContext (EditPlaybackContext*);
@@ -110,6 +114,7 @@ private:
     std::array<int, 64> outputChannelMap {}, inputChannelMap {};
     std::atomic<int> numMappedOutputs { 0 }, numMappedInputs { 0 };
     std::atomic<juce::int64> callbackCount { 0 };
+    CallbackDurations callbackDurations;
     DeviceClock deviceClock;
     std::atomic<double> callbackSampleRate { 0.0 }; // the running device's, for the audio thread
 

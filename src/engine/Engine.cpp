@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "engine/graph/RenderThreadPool.h"
+
 namespace kalvo::engine
 {
 
@@ -13,6 +15,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
     deviceManager = std::make_unique<DeviceManager> (*this);
     pluginManager = std::make_unique<PluginManager> (*this);
     audioFileManager = std::make_unique<AudioFileManager> (*this);
+    renderThreadPool = std::make_unique<RenderThreadPool>();
 }
 
 Engine::~Engine()
@@ -22,6 +25,7 @@ Engine::~Engine()
     pluginManager.reset();
     audioFileManager.reset();
     temporaryFileManager.reset();
+    renderThreadPool.reset();
 }
 
 } // namespace kalvo::engine

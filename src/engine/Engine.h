@@ -11,6 +11,8 @@
 namespace kalvo::engine
 {
 
+class RenderThreadPool;
+
 /** The engine: its host hooks and services. Create and use on the message thread. */
 class Engine
 {
@@ -25,6 +27,8 @@ public:
     PluginManager& getPluginManager() const noexcept { return *pluginManager; }
     TemporaryFileManager& getTemporaryFileManager() const noexcept { return *temporaryFileManager; }
     AudioFileManager& getAudioFileManager() const noexcept { return *audioFileManager; }
+    /** The threads that render playback graphs beside the audio thread or an offline render's thread. */
+    RenderThreadPool& getRenderThreadPool() const noexcept { return *renderThreadPool; }
 
 private:
     std::unique_ptr<PropertyStorage> propertyStorage;
@@ -34,6 +38,7 @@ private:
     std::unique_ptr<DeviceManager> deviceManager;
     std::unique_ptr<PluginManager> pluginManager;
     std::unique_ptr<AudioFileManager> audioFileManager;
+    std::unique_ptr<RenderThreadPool> renderThreadPool;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
 };

@@ -1,6 +1,8 @@
 #include "support/AllocationCounter.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "support/EngineTestHelpers.h"
 #include "support/FakeAudioDevice.h"
+#include "RendezvousTestPlugin.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/LevelMeterPlugin.h"
@@ -58,6 +60,8 @@ TEST (AudioThreadAllocation, SteadyPlaybackWithLiveMidiAllocatesNothing)
         std::make_unique<kalvo::test::FakeDeviceBehaviour> (std::vector<kalvo::test::FakeDeviceSettings> { device }));
     auto& dm = engine->getDeviceManager();
     ASSERT_TRUE (dm.initialise (nullptr, 0, 4).isEmpty());
+    engine->getRenderThreadPool().setNumThreads (4);
+    engine->getRenderThreadPool().setWorkPerWorker (0); // the workers render beside the audio thread
 
     auto edit = Edit::createEmpty (*engine);
     juce::Array<AudioTrack*> sources;
@@ -110,4 +114,57 @@ TEST (AudioThreadAllocation, SteadyPlaybackWithLiveMidiAllocatesNothing)
     transport.stop();
     dm.removeAudioCallback (&counter);
     master->getLevelMeterPlugin()->measurer.removeClient (meter);
+}
+
+// The checks above count the render workers' allocations as well as the audio thread's.
+TEST (AudioThreadAllocation, AnAllocationOnARenderWorkerIsCounted)
+{
+    auto engine = makeTestEngine();
+    engine->getPluginManager().createBuiltInType<RendezvousPlugin>();
+    engine->getRenderThreadPool().setNumThreads (2);
+    engine->getRenderThreadPool().setWorkPerWorker (0);
+    auto edit = Edit::createEmpty (*engine);
+
+    for (int i = 0; i < 2; ++i)
+        addToneTrack (*edit)->pluginList.insertPlugin (
+            edit->getPluginCache().createNewPlugin (RendezvousPlugin::xmlTypeName, {}), 1);
+
+    // Two tracks that meet run on two threads: one of them is a worker (this thread counts nothing).
+    RendezvousPlugin::expect (2, true);
+    AllocationCounter::reset();
+    AllocationCounter::arm (true);
+    renderEdit (*edit, 0.01);
+    AllocationCounter::arm (false);
+
+    EXPECT_GE (AllocationCounter::getAllocations(), 1);
+}
+
+TEST (AudioThreadAllocation, RenderWorkersAllocateNothingOffline)
+{
+    auto engine = makeTestEngine();
+    engine->getRenderThreadPool().setNumThreads (4);
+    engine->getRenderThreadPool().setWorkPerWorker (0);
+    auto edit = Edit::createEmpty (*engine);
+    juce::Array<AudioTrack*> sources;
+    buildMixingEdit (*edit, sources);
+
+    Renderer::Parameters params;
+    params.sampleRate = 48000.0;
+    params.blockSize = 256;
+    params.time = { 0.0, 2.0 };
+    int blocks = 0;
+    AllocationCounter::reset();
+
+    const auto error = Renderer::render (*edit, params,
+                                         [&] (const juce::AudioBuffer<float>&, int)
+                                         {
+                                             // The first blocks may reserve what they keep; the rest must not.
+                                             AllocationCounter::arm (++blocks >= 10);
+                                             return true;
+                                         });
+    AllocationCounter::arm (false);
+
+    ASSERT_TRUE (error.isEmpty());
+    EXPECT_EQ (AllocationCounter::getAllocations(), 0);
+    EXPECT_EQ (AllocationCounter::getFrees(), 0);
 }

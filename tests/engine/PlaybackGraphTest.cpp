@@ -1,4 +1,5 @@
 #include "support/EngineTestHelpers.h"
+#include "LatentTestPlugin.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
@@ -15,30 +16,6 @@ using kalvo::test::MidiRecorderPlugin;
 
 namespace
 {
-/** Delays its input by a fixed latency and reports it. */
-struct LatentPlugin : public Plugin
-{
-    explicit LatentPlugin (const PluginCreationInfo& info) : Plugin (info) {}
-    static constexpr const char* xmlTypeName = "test_latent";
-    static constexpr int latencySamples = 100;
-
-    juce::String getName() const override { return "Latent"; }
-    juce::String getPluginType() override { return xmlTypeName; }
-    void initialise (const PluginInitialisationInfo& info) override
-    {
-        delay.prepare (2, latencySamples);
-        juce::ignoreUnused (info);
-    }
-    void deinitialise() override {}
-    double getLatencySeconds() override { return latencySamples / sampleRate; }
-    void applyToBuffer (const PluginRenderContext& rc) noexcept override
-    {
-        delay.process (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples);
-    }
-
-    DelayLine delay;
-};
-
 /** Notes the MIDI room and the tempo its track gives it. */
 struct MidiRoomProbePlugin : public Plugin
 {

@@ -2,23 +2,40 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include <sys/prctl.h>
 
 namespace
 {
 thread_local bool countingThread = false;
+thread_local bool isRenderWorker = false; // once seen to be one: a worker keeps its name
 std::atomic<bool> armed { false };
 std::atomic<std::int64_t> allocations { 0 }, frees { 0 };
 
+/** Asked only while armed, of threads not marked: a worker names itself as it starts. */
+bool countsOnThisThread() noexcept
+{
+    if (countingThread || isRenderWorker)
+        return true;
+
+    char name[16] {};
+    prctl (PR_GET_NAME, name, 0, 0, 0);
+    const auto* prefix = kalvo::test::AllocationCounter::renderWorkerName;
+    isRenderWorker = std::strncmp (name, prefix, std::strlen (prefix)) == 0;
+    return isRenderWorker;
+}
+
 void noteAllocation() noexcept
 {
-    if (countingThread && armed.load (std::memory_order_relaxed))
+    if (armed.load (std::memory_order_relaxed) && countsOnThisThread())
         allocations.fetch_add (1, std::memory_order_relaxed);
 }
 
 void noteFree (void* p) noexcept
 {
-    if (p != nullptr && countingThread && armed.load (std::memory_order_relaxed))
+    if (p != nullptr && armed.load (std::memory_order_relaxed) && countsOnThisThread())
         frees.fetch_add (1, std::memory_order_relaxed);
 }
 

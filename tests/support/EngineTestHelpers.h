@@ -7,6 +7,8 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "support/ChildProcessHelpers.h"
 
+#include <cstring>
+
 namespace kalvo::engine::test
 {
 
@@ -96,6 +98,19 @@ inline juce::AudioBuffer<float> renderEdit (Edit& edit, double seconds, int numC
     jassert (error.isEmpty());
     juce::ignoreUnused (error);
     return result;
+}
+
+/** Whether two renders hold the same samples, bit for bit. */
+inline bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
 }
 
 inline float expectedSine (int sample, double frequency, double sampleRate)

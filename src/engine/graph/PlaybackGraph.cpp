@@ -7,6 +7,7 @@
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/RackInstance.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/graph/RenderThreadPool.h"
 #include "base/CachePrefetch.h"
 #include "base/Logger.h"
 
@@ -56,20 +57,40 @@ static int pairIndexOf (const juce::String& id, const char* prefix)
     return pair < maxDevicePairs ? pair : -1;
 }
 
+/** Copies a track's block, cleared flag and all, so that summing the copy adds what summing the source would. */
+static void copyBuffer (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& source, int numSamples) noexcept
+{
+    if (source.hasBeenCleared())
+    {
+        dest.clear();
+        return;
+    }
+
+    for (int c = 0; c < numTrackChannels; ++c)
+        dest.copyFrom (c, 0, source, c, 0, numSamples);
+}
+
 int PlaybackGraph::getFirstChannelForDeviceID (const juce::String& id)
 {
     auto pair = pairIndexOf (id, "waveout_");
     return pair >= 0 ? pair * 2 : -1;
 }
 
-PlaybackGraph::PlaybackGraph (Edit& e, const Options& o) : edit (e), options (o)
+PlaybackGraph::PlaybackGraph (Edit& e, const Options& o) : edit (e), pool (e.engine.getRenderThreadPool()), options (o)
 {
     liveMidiLatency = options.blockSize + juce::roundToInt (liveMidiMarginMs * options.sampleRate / 1000.0);
     build();
+    buildSchedule();
+
+    if (schedule != nullptr)
+        pool.prepare();
 }
 
 PlaybackGraph::~PlaybackGraph()
 {
+    if (schedule != nullptr)
+        pool.forget (*schedule);
+
     for (auto& step : steps)
         for (auto& p : step.plugins)
             p.plugin->removeGraphUser();
@@ -646,6 +667,134 @@ void PlaybackGraph::build()
             step.outputDelay.prepare (numTrackChannels, maxOutputLatency - step.outputLatency);
 }
 
+void PlaybackGraph::buildSchedule()
+{
+    const auto numSteps = (int) steps.size();
+    std::vector<std::vector<int>> dependsOn ((size_t) numSteps);
+    bool ordered = true;
+
+    // A reader of another track's final samples: the track applies its gain itself, before anyone reads.
+    auto readsFinalSamplesOf = [this] (int source)
+    {
+        if (source >= 0)
+            steps[(size_t) source].appliesOwnGain = true;
+    };
+
+    auto dependOn = [&] (int step, int source)
+    {
+        if (source < 0)
+            return;
+
+        ordered = ordered && source < step;
+        dependsOn[(size_t) step].push_back (source);
+    };
+
+    busSenders.assign (busBuffers.size(), {});
+    std::vector<int> lastInstanceOfRack (rackSteps.size(), -1);
+    std::vector<std::vector<int>> sendingSteps (busBuffers.size()), returningSteps (busBuffers.size());
+
+    extraTasks.clear();
+
+    for (int s = 0; s < numSteps; ++s)
+    {
+        auto& step = steps[(size_t) s];
+
+        for (auto& feed : step.inputs)
+            if (feed.delay.getDelay() > 0)
+                readsFinalSamplesOf (feed.sourceTrack);
+
+        // Many inputs are summed a few at a time, each few as soon as its tracks are done, in their order.
+        const auto numInputs = (int) step.inputs.size();
+        step.numInputChunks = numInputs > inputsPerChunk ? (numInputs + inputsPerChunk - 1) / inputsPerChunk : 0;
+
+        if (step.numInputChunks == 0)
+        {
+            for (auto& feed : step.inputs)
+                dependOn (s, feed.sourceTrack);
+        }
+        else
+        {
+            for (int chunk = 0; chunk < step.numInputChunks; ++chunk)
+            {
+                std::vector<int> chunkNeeds;
+
+                if (chunk > 0)
+                    chunkNeeds.push_back ((int) dependsOn.size() - 1);
+
+                for (int i = chunk * inputsPerChunk; i < juce::jmin (numInputs, (chunk + 1) * inputsPerChunk); ++i)
+                {
+                    const auto source = step.inputs[(size_t) i].sourceTrack;
+                    ordered = ordered && source < s;
+                    chunkNeeds.push_back (source);
+                }
+
+                extraTasks.push_back ({ ExtraTask::Kind::inputs, s, chunk });
+                dependsOn.push_back (std::move (chunkNeeds));
+            }
+
+            dependsOn[(size_t) s].push_back ((int) dependsOn.size() - 1);
+        }
+
+        for (auto& ps : step.plugins)
+        {
+            dependOn (s, ps.sidechainTrack);
+            readsFinalSamplesOf (ps.sidechainTrack);
+
+            if (ps.kind == StepKind::auxSend && ps.busIndex >= 0)
+            {
+                busSenders[(size_t) ps.busIndex].push_back (&ps);
+                sendingSteps[(size_t) ps.busIndex].push_back (s);
+            }
+
+            if (ps.kind == StepKind::auxReturn && ps.busIndex >= 0)
+                returningSteps[(size_t) ps.busIndex].push_back (s);
+
+            // Any instance may run its rack (on silence, when the one that feeds it is switched off):
+            // the instances take turns in track order, after the rack's keys.
+            if (ps.kind == StepKind::rackInstance)
+            {
+                auto& last = lastInstanceOfRack[(size_t) ps.rack.rackIndex];
+
+                if (last != s)
+                    dependOn (s, last);
+
+                last = s;
+
+                for (auto& inner : rackSteps[(size_t) ps.rack.rackIndex].plugins)
+                {
+                    dependOn (s, inner.sidechainTrack);
+                    readsFinalSamplesOf (inner.sidechainTrack);
+                }
+            }
+        }
+    }
+
+    // A bus is summed once all its senders are done, before any return reads it.
+    for (size_t b = 0; b < busBuffers.size(); ++b)
+    {
+        if (sendingSteps[b].empty())
+            continue;
+
+        if (! returningSteps[b].empty())
+            ordered = ordered && sendingSteps[b].back() < returningSteps[b].front();
+
+        const auto task = (int) dependsOn.size();
+        extraTasks.push_back ({ ExtraTask::Kind::bus, (int) b, 0 });
+        dependsOn.push_back (sendingSteps[b]);
+
+        for (auto s : returningSteps[b])
+            dependsOn[(size_t) s].push_back (task);
+    }
+
+    if (! ordered || numSteps < 2)
+        return;
+
+    schedule = std::make_unique<RenderSchedule> (dependsOn, &PlaybackGraph::runTaskOf, this);
+
+    if (! schedule->isValid() || schedule->getWidth() < 2)
+        schedule.reset();
+}
+
 void PlaybackGraph::addClipPlayers (TrackStep& step, const AudioTrack& track)
 {
     auto& files = edit.engine.getAudioFileManager();
@@ -687,15 +836,29 @@ void PlaybackGraph::process (const BlockState& block, float* const* outputs, int
     blockStartBeat = tempoMap.timeToBeats (block.editTime.getStart());
     blockBpm = tempoMap.getBpmAt (block.editTime.getStart());
 
-    for (size_t i = 0; i < steps.size(); ++i)
+    blockArguments = { &block, numSamples, inputs, numInputChannels };
+    deferBusSends = schedule != nullptr;
+
+    if (schedule == nullptr || ! pool.run (*schedule, ! options.isRendering))
     {
-        if (i + 2 < steps.size())
-            prefetchPluginSteps (steps[i + 2]);
+        deferBusSends = false;
+        const auto start = juce::Time::getHighResolutionTicks();
 
-        if (i + 1 < steps.size())
-            prefetchTrack (steps[i + 1]);
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            if (i + 2 < steps.size())
+                prefetchPluginSteps (steps[i + 2]);
 
-        renderTrack (steps[i], block, numSamples, inputs, numInputChannels);
+            if (i + 1 < steps.size())
+                prefetchTrack (steps[i + 1]);
+
+            renderTrack (steps[i], block, numSamples, inputs, numInputChannels);
+        }
+
+        // What the block would give the render threads to share, had it not been too little.
+        if (schedule != nullptr)
+            schedule->noteWork ((std::int64_t) (
+                1.0e9 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start)));
     }
 
     // This render is their queues' only reader: nothing else drains them meanwhile.
@@ -824,6 +987,14 @@ void PlaybackGraph::prefetchTrack (const TrackStep& step) noexcept
 void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int numSamples, const float* const* inputs,
                                  int numInputs) noexcept
 {
+    beginTrack (step, block, numSamples, inputs, numInputs);
+    addInputs (step, 0, (int) step.inputs.size(), numSamples);
+    finishTrack (step, block, numSamples);
+}
+
+void PlaybackGraph::beginTrack (TrackStep& step, const BlockState& block, int numSamples, const float* const* inputs,
+                                int numInputs) noexcept
+{
     step.buffer.clear (0, numSamples);
     step.midi.clear();
     step.outputGain.pending = false;
@@ -843,12 +1014,16 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
         for (int c = 0; c < numTrackChannels; ++c)
             if (step.inputChannel + c < numInputs && inputs[step.inputChannel + c] != nullptr)
                 step.buffer.copyFrom (c, 0, inputs[step.inputChannel + c], numSamples);
+}
 
+void PlaybackGraph::addInputs (TrackStep& step, int first, int last, int numSamples) noexcept
+{
     BatchedMix feedMix;
     feedMix.begin (step.buffer, numSamples);
 
-    for (auto& feed : step.inputs)
+    for (int i = first; i < last; ++i)
     {
+        auto& feed = step.inputs[(size_t) i];
         auto& source = steps[(size_t) feed.sourceTrack];
 
         if (! source.audible)
@@ -880,7 +1055,10 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
     }
 
     feedMix.flush();
+}
 
+void PlaybackGraph::finishTrack (TrackStep& step, const BlockState& block, int numSamples) noexcept
+{
     for (auto& clip : step.clips)
         clip->render (step.buffer, numSamples, block.editTime, block.isPlaying);
 
@@ -936,36 +1114,45 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
                 if (ps.busIndex < 0)
                     break;
 
-                auto& busMix = busMixes[(size_t) ps.busIndex];
+                auto& contribution = ps.busSend;
                 float sendGain = 0.0f;
 
                 if (ps.sendMayWait && audible && ps.delay.getDelay() == 0 && step.outputGain.isSteady()
                     && send.takeSteadyGain (sendGain))
                 {
-                    busMix.add (step.buffer, &step.outputGain, sendGain);
-                    break;
-                }
-
-                busMix.flush();
-
-                if (audible && ps.delay.getDelay() == 0)
-                {
-                    send.sendToBus (step.buffer, 0, numSamples, busBuffers[(size_t) ps.busIndex],
-                                    step.outputGain.pending ? &step.outputGain.ramp : nullptr);
+                    contribution = {
+                        BusSend::Kind::steady, &step.buffer, &step.outputGain, {}, false, sendGain, sendGain
+                    };
                 }
                 else
                 {
-                    applyPendingGain (step, numSamples);
+                    contribution.kind = BusSend::Kind::ramped;
+                    contribution.hasSourceRamp = false;
 
-                    for (int c = 0; c < numTrackChannels; ++c)
-                        ps.scratch.copyFrom (c, 0, step.buffer, c, 0, numSamples);
+                    if (audible && ps.delay.getDelay() == 0)
+                    {
+                        contribution.hasSourceRamp = step.outputGain.pending;
+                        contribution.sourceRamp = step.outputGain.ramp;
+                        contribution.source = &step.buffer;
 
-                    if (! audible)
-                        ps.scratch.clear (0, numSamples);
+                        // Summed later: the chain's samples at this point, as they are.
+                        if (deferBusSends)
+                        {
+                            copyBuffer (ps.scratch, step.buffer, numSamples);
+                            contribution.source = &ps.scratch;
+                        }
+                    }
+                    else
+                    {
+                        applyPendingGain (step, numSamples);
+                        contribution.source = &delayedCopy (ps, step.buffer, audible, numSamples);
+                    }
 
-                    ps.delay.process (ps.scratch, 0, numSamples);
-                    send.sendToBus (ps.scratch, 0, numSamples, busBuffers[(size_t) ps.busIndex]);
+                    send.takeBlockGains (contribution.startGain, contribution.endGain);
                 }
+
+                if (! deferBusSends)
+                    addToBus (ps, numSamples);
                 break;
             }
 
@@ -1005,6 +1192,89 @@ void PlaybackGraph::renderTrack (TrackStep& step, const BlockState& block, int n
         if (! audible)
             step.buffer.clear (0, numSamples);
     }
+
+    if (step.appliesOwnGain)
+        applyPendingGain (step, numSamples);
+}
+
+juce::AudioBuffer<float>& PlaybackGraph::delayedCopy (PluginStep& ps, const juce::AudioBuffer<float>& source,
+                                                      bool audible, int numSamples) noexcept
+{
+    for (int c = 0; c < numTrackChannels; ++c)
+        ps.scratch.copyFrom (c, 0, source, c, 0, numSamples);
+
+    if (! audible)
+        ps.scratch.clear (0, numSamples);
+
+    ps.delay.process (ps.scratch, 0, numSamples);
+    return ps.scratch;
+}
+
+void PlaybackGraph::addToBus (PluginStep& ps, int numSamples) noexcept
+{
+    auto& contribution = ps.busSend;
+    auto& busMix = busMixes[(size_t) ps.busIndex];
+
+    switch (contribution.kind)
+    {
+        case BusSend::Kind::none: break;
+
+        case BusSend::Kind::steady:
+            busMix.add (*contribution.source, contribution.trackGain, contribution.endGain);
+            break;
+
+        case BusSend::Kind::ramped:
+            busMix.flush();
+            AuxSendPlugin::addToBus (*contribution.source, 0, numSamples, busBuffers[(size_t) ps.busIndex],
+                                     contribution.hasSourceRamp ? &contribution.sourceRamp : nullptr,
+                                     contribution.startGain, contribution.endGain);
+            break;
+    }
+
+    contribution.kind = BusSend::Kind::none;
+}
+
+void PlaybackGraph::sumBus (int busIndex, int numSamples) noexcept
+{
+    for (auto* send : busSenders[(size_t) busIndex])
+        addToBus (*send, numSamples);
+
+    busMixes[(size_t) busIndex].flush();
+}
+
+void PlaybackGraph::runTaskOf (void* graph, int task) noexcept { static_cast<PlaybackGraph*> (graph)->runTask (task); }
+
+void PlaybackGraph::runTask (int task) noexcept
+{
+    const auto& args = blockArguments;
+
+    if (task < (int) steps.size())
+    {
+        auto& step = steps[(size_t) task];
+
+        if (step.numInputChunks > 0)
+            finishTrack (step, *args.block, args.numSamples);
+        else
+            renderTrack (step, *args.block, args.numSamples, args.inputs, args.numInputs);
+
+        return;
+    }
+
+    const auto& extra = extraTasks[(size_t) task - steps.size()];
+
+    if (extra.kind == ExtraTask::Kind::bus)
+    {
+        sumBus (extra.index, args.numSamples);
+        return;
+    }
+
+    auto& step = steps[(size_t) extra.index];
+    const auto first = extra.chunk * inputsPerChunk;
+
+    if (extra.chunk == 0)
+        beginTrack (step, *args.block, args.numSamples, args.inputs, args.numInputs);
+
+    addInputs (step, first, juce::jmin ((int) step.inputs.size(), first + inputsPerChunk), args.numSamples);
 }
 
 void PlaybackGraph::applyAutomation (PluginStep& ps, const BlockState& block, double startBeat) noexcept
@@ -1030,14 +1300,7 @@ void PlaybackGraph::renderPlugin (PluginStep& ps, PluginRenderContext& rc, int n
         }
         else
         {
-            for (int c = 0; c < numTrackChannels; ++c)
-                ps.scratch.copyFrom (c, 0, source.buffer, c, 0, numSamples);
-
-            if (! sourceAudible)
-                ps.scratch.clear (0, numSamples);
-
-            ps.delay.process (ps.scratch, 0, numSamples);
-            rc.sidechainBuffer = &ps.scratch;
+            rc.sidechainBuffer = &delayedCopy (ps, source.buffer, sourceAudible, numSamples);
         }
     }
 

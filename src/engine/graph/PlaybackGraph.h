@@ -6,6 +6,7 @@
 #include "engine/graph/BatchedMix.h"
 #include "engine/graph/DelayLine.h"
 #include "engine/graph/PendingGain.h"
+#include "engine/graph/RenderSchedule.h"
 #include "engine/graph/WaveClipPlayer.h"
 
 #include <vector>
@@ -14,6 +15,7 @@ namespace kalvo::engine
 {
 
 class Edit;
+class RenderThreadPool;
 
 /** The compiled, immutable form of an edit that the audio thread renders.
 
@@ -22,6 +24,14 @@ class Edit;
     output), with every buffer allocated and every plug-in initialised, then
     published by the playback context. The audio thread only calls process();
     the graph is destroyed on the message thread.
+
+    process() renders the tracks one after another in that order, or, with
+    the engine's render threads, each track as soon as what it reads is ready
+    (the tracks it plays, its sidechain sources, its aux buses, its rack),
+    several side by side. The samples are the same either way: a track writes
+    only its own buffers, and whatever several tracks add into one buffer is
+    added in track order (the sends of a bus are summed by a task of the bus
+    once its senders are done; a track's inputs by the track).
 */
 class PlaybackGraph
 {
@@ -73,6 +83,11 @@ public:
     int getLiveMidiLatencySamples() const noexcept { return liveMidiLatency; }
     int getNumTrackSteps() const noexcept { return (int) steps.size(); }
 
+    /** Whether blocks may render on several threads: false where the routing needs one
+        track order that dependencies alone do not give (a loop cut open, a track
+        returning a bus it sends to, a rack fed from a later track). */
+    bool canRenderInParallel() const noexcept { return schedule != nullptr; }
+
     /** Device channel of a wave output id ("waveout_N" is channel 2N); -1 when unknown. */
     static int getFirstChannelForDeviceID (const juce::String&);
 
@@ -107,6 +122,25 @@ private:
         juce::AudioBuffer<float> dryCopy;
     };
 
+    /** An aux send's contribution to its bus in one block, added into the bus in track
+        order: at once when the tracks render one by one, else by the bus's task. */
+    struct BusSend
+    {
+        enum class Kind
+        {
+            none,
+            steady, // source x the track's gain, read when summed, x endGain
+            ramped // source (x sourceRamp first, if any), ramping from startGain to endGain
+        };
+
+        Kind kind = Kind::none;
+        const juce::AudioBuffer<float>* source = nullptr;
+        const PendingGain* trackGain = nullptr;
+        StereoGainRamp sourceRamp;
+        bool hasSourceRamp = false;
+        float startGain = 0.0f, endGain = 0.0f;
+    };
+
     /** What every block reads comes first, so that a step costs one cache line until it needs more. */
     struct PluginStep
     {
@@ -122,6 +156,7 @@ private:
         DelayLine delay; // sidechain, send, return or rack output alignment
         juce::AudioBuffer<float> scratch;
         RackConnection rack;
+        BusSend busSend;
     };
 
     /** A rack in use: its plug-ins run once per block on a buffer of one channel
@@ -151,7 +186,8 @@ private:
         device
     };
 
-    struct TrackStep
+    // Tracks render on different threads: each on cache lines of its own.
+    struct alignas (64) TrackStep
     {
         TrackPlaybackState::Ptr shared;
         juce::AudioBuffer<float> buffer;
@@ -166,11 +202,17 @@ private:
         int inputLatency = 0, outputLatency = 0;
         bool wasPlaying = false;
         bool audible = true; // this block's mute/solo state
+        /** A reader needs the final samples in place (a delayed input, a sidechain): the track applies
+            its pending gain at its end itself, so that readers side by side only read it. */
+        bool appliesOwnGain = false;
+        /** Inputs are summed in this many chunks, each a task of its own (0: by the track's task). */
+        int numInputChunks = 0;
         /** This block's volume, when it is applied where the buffer is summed rather than in place. */
         PendingGain outputGain;
     };
 
     Edit& edit;
+    RenderThreadPool& pool;
     Options options;
     TempoSequence::Map tempoMap;
     std::vector<TrackStep> steps;
@@ -180,6 +222,26 @@ private:
     std::vector<juce::AudioBuffer<float>> busBuffers;
     std::vector<BatchedMix> busMixes; // the sends waiting to be summed into each bus
     std::vector<RackStep> rackSteps;
+    /** The aux sends into each bus, in track order and then chain order. */
+    std::vector<std::vector<PluginStep*>> busSenders;
+
+    /** The schedule's tasks after the tracks' own (task n renders step n, or its end when its inputs
+        come in chunks): the chunks of inputs of tracks that have many, and the buses that have senders. */
+    struct ExtraTask
+    {
+        enum class Kind
+        {
+            inputs, // of step index, chunk number chunk (the first also begins the track's block)
+            bus // the sends into bus index
+        };
+
+        Kind kind;
+        int index, chunk;
+    };
+
+    static constexpr int inputsPerChunk = BatchedMix::capacity;
+    std::vector<ExtraTask> extraTasks;
+    std::unique_ptr<RenderSchedule> schedule;
     juce::uint32 blockNumber = 0; // audio thread
     int maxOutputLatency = 0;
     int liveMidiLatency = 0;
@@ -187,10 +249,37 @@ private:
     // Per block, audio thread: the tempo at the block start, shared by every track.
     double blockStartBeat = 0.0, blockBpm = 120.0;
 
+    // Per block, set before any track renders: what the tasks are handed.
+    struct BlockArguments
+    {
+        const BlockState* block = nullptr;
+        int numSamples = 0;
+        const float* const* inputs = nullptr;
+        int numInputs = 0;
+    };
+
+    BlockArguments blockArguments;
+    /** Sends are summed into their buses by the buses' tasks (the tracks render side by side). */
+    bool deferBusSends = false;
+
     void build();
+    /** The tasks and what each waits for; none when the routing needs the one track order. */
+    void buildSchedule();
     void addClipPlayers (TrackStep&, const AudioTrack&);
+    static void runTaskOf (void* graph, int task) noexcept;
+    void runTask (int task) noexcept;
+    /** The step's scratch: the source (silence when not audible) through the step's delay. */
+    static juce::AudioBuffer<float>& delayedCopy (PluginStep&, const juce::AudioBuffer<float>& source, bool audible,
+                                                  int numSamples) noexcept;
+    /** Adds a send's contribution of this block into its bus. */
+    void addToBus (PluginStep&, int numSamples) noexcept;
+    void sumBus (int busIndex, int numSamples) noexcept;
     void renderTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs,
                       int numInputs) noexcept;
+    // The parts of renderTrack: before its inputs, its inputs first to last (in order), after them.
+    void beginTrack (TrackStep&, const BlockState&, int numSamples, const float* const* inputs, int numInputs) noexcept;
+    void addInputs (TrackStep&, int first, int last, int numSamples) noexcept;
+    void finishTrack (TrackStep&, const BlockState&, int numSamples) noexcept;
     void drainLiveMidi (TrackStep&, const BlockState&, int numSamples) noexcept;
     /** Start loading what rendering a track reads first, ahead of it (its own plug-in
         entries two tracks ahead, what they point to one ahead), rather than miss on each in turn. */

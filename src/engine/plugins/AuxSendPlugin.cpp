@@ -55,12 +55,18 @@ bool AuxSendPlugin::takeSteadyGain (float& gain) noexcept
     return true;
 }
 
-void AuxSendPlugin::sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
-                               juce::AudioBuffer<float>& bus, const StereoGainRamp* sourceGain) noexcept
+void AuxSendPlugin::takeBlockGains (float& start, float& end) noexcept
 {
-    auto gain = currentGain();
+    end = currentGain();
+    start = rampStartFor (end);
+    lastGain = end;
+}
+
+void AuxSendPlugin::addToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
+                              juce::AudioBuffer<float>& bus, const StereoGainRamp* sourceGain, float startGain,
+                              float gain) noexcept
+{
     auto channels = juce::jmin (source.getNumChannels(), bus.getNumChannels());
-    const auto startGain = rampStartFor (gain);
 
     for (int c = 0; c < channels; ++c)
     {
@@ -71,8 +77,6 @@ void AuxSendPlugin::sendToBus (const juce::AudioBuffer<float>& source, int start
         else
             bus.addFromWithRamp (c, start, source.getReadPointer (c, start), numSamples, startGain, gain);
     }
-
-    lastGain = gain;
 }
 
 } // namespace kalvo::engine

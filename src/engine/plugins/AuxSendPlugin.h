@@ -32,13 +32,18 @@ public:
     float getGainDb() const { return gainParam->getCurrentValue(); }
     void setGainDb (float dB) { gainParam->setParameter (dB, juce::sendNotification); }
 
-    /** Audio thread: adds source x gain into the bus; with a sourceGain, the source is
-        taken as scaled by it first (a track volume not yet applied to the buffer). */
-    void sendToBus (const juce::AudioBuffer<float>& source, int start, int numSamples, juce::AudioBuffer<float>& bus,
-                    const StereoGainRamp* sourceGain = nullptr) noexcept;
+    /** Audio thread: this block's send level, ramping from start to end (equal when steady),
+        taken as the level reached. */
+    void takeBlockGains (float& start, float& end) noexcept;
+
+    /** Any thread: adds source x a level ramping from startGain to endGain into the bus; with a
+        sourceGain, the source is taken as scaled by it first (a track volume not yet applied). */
+    static void addToBus (const juce::AudioBuffer<float>& source, int start, int numSamples,
+                          juce::AudioBuffer<float>& bus, const StereoGainRamp* sourceGain, float startGain,
+                          float endGain) noexcept;
 
     /** Audio thread: this block's send level when it does not ramp, taken as the level
-        reached; false when it ramps (sendToBus then plays the ramp). */
+        reached; false when it ramps (takeBlockGains then gives the ramp). */
     bool takeSteadyGain (float& gain) noexcept;
 
     /** Stable id: "gain" (dB). */
