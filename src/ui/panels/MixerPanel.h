@@ -92,6 +92,7 @@ public:
     void frameTick() override;
 
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
     void resized() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -99,6 +100,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
+    void applyHeaderColours();
     struct BusReturn
     {
         juce::Slider fader;

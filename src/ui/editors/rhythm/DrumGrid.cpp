@@ -637,7 +637,9 @@ void DrumGrid::paintRows (juce::Graphics& g, const RhythmState& state) const
 
         g.setColour (KalvoTheme::text().withAlpha (lane == focusLane ? 1.0f : 0.7f));
         g.setFont (KalvoLookAndFeel::getUiFont (10.0f, 1));
-        g.drawText (PianoRollGrid::noteName (state.lanes[(size_t) lane].midiNote),
+        const auto note = state.lanes[(size_t) lane].midiNote;
+        const auto sound = soundNameForNote ? soundNameForNote (note) : juce::String();
+        g.drawText (sound.isNotEmpty() ? sound : PianoRollGrid::noteName (note),
                     juce::Rectangle<float> (16.0f, row.getY(), 42.0f, rowH), juce::Justification::centredRight, true);
     }
 

@@ -42,6 +42,8 @@ public:
     std::function<void()> onLoopChanged;
     std::function<void()> onSelectionChanged;
     std::function<void()> onViewChanged;
+    /** The name the drum kit played gives a lane's note, or empty (the lane shows the note). */
+    std::function<juce::String (int note)> soundNameForNote;
 
     /** Binds the lookup; clears the selection and clamps the view. */
     void setRhythm (RhythmLookup lookup);
