@@ -104,9 +104,10 @@ TEST_F (ThemeTextFixture, TheSaveDialogsTitleReadsInEveryTheme)
         dialog.setSize (600, 500);
         auto* content = dialog.getContentComponent();
         ASSERT_NE (content, nullptr);
-        const auto image = content->createComponentSnapshot (content->getLocalBounds());
+        const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds());
         test::savePng (image, "save-dialog-theme-" + juce::String (theme));
-        EXPECT_GE (strongestContrast (image, { 0, 0, image.getWidth(), 36 }, fill), 3.0f) << "theme " << theme;
+        const auto title = content->getBounds().withHeight (36);
+        EXPECT_GE (strongestContrast (image, title, fill), 3.0f) << "theme " << theme;
     }
 }
 
@@ -125,12 +126,19 @@ TEST_F (ThemeTextFixture, TheMixersMasteringSwitchReadsAfterEveryThemeSwitch)
     {
         switchTo (theme, panel);
         auto& button = panel.getMasteringOnButton();
-        ASSERT_TRUE (button.isShowing() || button.isVisible());
-        const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
-        test::savePng (image, "mixer-mastering-switch-theme-" + juce::String (theme));
-        const auto area = button.getBounds();
-        const auto fill = image.getPixelAt (area.getX() + 3, area.getCentreY());
-        EXPECT_GE (strongestContrast (image, area.reduced (4).withTrimmedLeft (30), fill), 3.0f)
-            << button.getButtonText() << " in theme " << theme;
+        ASSERT_TRUE (button.isVisible());
+        for (int click = 0; click < 2; ++click) // the switch on and off
+        {
+            const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
+            const auto text = button.getButtonText();
+            test::savePng (image,
+                           "mixer-mastering-switch-theme-" + juce::String (theme) + "-" + text.replace (" ", "-"));
+            const auto area = button.getBounds();
+            const auto fill = image.getPixelAt (area.getRight() - 3, area.getCentreY());
+            EXPECT_GE (strongestContrast (image, area.reduced (4).withTrimmedLeft (30), fill), 3.0f)
+                << text << " in theme " << theme;
+            button.triggerClick();
+            test::flushMessages();
+        }
     }
 }
