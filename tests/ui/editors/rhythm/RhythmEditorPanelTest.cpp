@@ -469,13 +469,15 @@ TEST_F (RhythmPanelFixture, TheLanesNameTheSoundsOfTheKitThePatternPlays)
 {
     KalvoEngine::registerBuiltInPluginTypes (*p.engine);
     auto& grid = panel->getGrid();
-    ASSERT_TRUE (grid.soundNameForNote != nullptr);
-    EXPECT_EQ (grid.soundNameForNote (36), "") << "no kit connected: the note names stay";
+    const auto nameColumn = [&grid]
+    { return grid.createComponentSnapshot (grid.getLocalBounds().withWidth (60).withTrimmedTop (20)); };
+    const auto withNotes = nameColumn();
+    EXPECT_EQ (grid.laneLabel (36), "C1") << "no kit connected: the note names stay";
 
     auto* synth = p.project->loadInternalPluginAsNode ("quadrel");
     ASSERT_NE (synth, nullptr);
     p.project->connectNodes (rhythm, 0, synth, 0);
-    EXPECT_EQ (grid.soundNameForNote (36), "") << "a synth is no kit";
+    EXPECT_EQ (grid.laneLabel (36), "C1") << "a synth is no kit";
 
     auto* drums = dynamic_cast<PluginNode*> (p.project->loadInternalPluginAsNode ("dromko"));
     ASSERT_NE (drums, nullptr);
@@ -492,16 +494,22 @@ TEST_F (RhythmPanelFixture, TheLanesNameTheSoundsOfTheKitThePatternPlays)
         { 38, kit.channels[1].name },
         { 42, kit.channels[2].name },
         { 51, kit.channels[7].name },
-        { 60, "" }, // a note the kit has no sound on
+        { 60, "C3" }, // a note the kit has no sound on
     };
     for (const auto& c : cases)
     {
-        ASSERT_TRUE (c.note == 60 || c.expected.isNotEmpty());
-        EXPECT_EQ (grid.soundNameForNote (c.note), c.expected) << c.note;
+        ASSERT_TRUE (c.expected.isNotEmpty());
+        EXPECT_EQ (grid.laneLabel (c.note), c.expected) << c.note;
     }
 
-    // Renamed in the kit, renamed on the lane; the picture shows the names.
+    // Renamed in the kit, renamed on the lane; what the column shows changed with the names.
     kit.channels[0].name = "Deep Kick";
-    EXPECT_EQ (grid.soundNameForNote (36), "Deep Kick");
+    EXPECT_EQ (grid.laneLabel (36), "Deep Kick");
+    const auto withSounds = nameColumn();
+    int changed = 0;
+    for (int y = 0; y < withSounds.getHeight(); ++y)
+        for (int x = 0; x < withSounds.getWidth(); ++x)
+            changed += withSounds.getPixelAt (x, y) != withNotes.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 200) << "the name column looks as before";
     savePng (panel->createComponentSnapshot (panel->getLocalBounds()), "rhythm-lanes-named-by-kit");
 }
