@@ -8,8 +8,11 @@
 //   xvfb-run -a kalvo_appidle_bench [seconds] [what]
 // what: "bare" measures the floor, a bare JUCE window (kalvo_bare_window) on the
 // same display; "no-audio" runs Kalvo with no audio device (a JACK server name
-// that nothing serves); any other word is the path of a Kalvo binary to run in
-// place of the one beside the bench (to compare builds in one period).
+// that nothing serves); "wide" opens a project of 10,000 nodes (9,999 Patterns
+// wired to the Mixer) instead (goal: under 5 %), and then, with a second launch,
+// a small project in its place, and prints the resident memory at each step;
+// any other word is the path of a Kalvo binary to run in place of the one
+// beside the bench (to compare builds in one period).
 #include "composition/generators/Generator.h"
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
@@ -89,6 +92,51 @@ ThreadTimes threadTimesOf (int pid)
     return times;
 }
 
+/** Resident memory of a process, in MB. */
+double residentMegabytes (int pid)
+{
+    for (const auto& line :
+         juce::StringArray::fromLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString()))
+        if (line.startsWith ("VmRSS:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() / 1024.0;
+
+    return 0.0;
+}
+
+/** 9,999 Patterns each wired to the Mixer: the most a project may hold. */
+bool writeWideProject (const juce::File& file)
+{
+    const auto mixer = juce::Uuid().toString();
+    juce::MemoryOutputStream nodes;
+    nodes << "<KalvoProject schemaVersion=\"4\"><Nodes><CompositionNode type=\"5\" nodeType=\"Mixer\" id=\"" << mixer
+          << "\" name=\"Mixer\"/>";
+
+    for (int i = 0; i < 9999; ++i)
+        nodes << "<CompositionNode type=\"0\" id=\"" << juce::Uuid().toString() << "\" name=\"P" << i << "\" posX=\""
+              << 200 * (i % 100) << "\" posY=\"" << 120 * (i / 100) << "\"><Connections><Output targetId=\"" << mixer
+              << "\" sourcePort=\"0\" targetPort=\"" << i << "\"/></Connections></CompositionNode>";
+
+    nodes << "</Nodes></KalvoProject>";
+    return file.replaceWithText (nodes.toString());
+}
+
+/** Waits until a log in the folder says the line; false after the timeout. */
+bool waitForLogLine (const juce::File& logs, const juce::String& line, double timeoutMs)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    while (juce::Time::getMillisecondCounterHiRes() - started < timeoutMs)
+    {
+        for (const auto& f : logs.findChildFiles (juce::File::findFiles, false, "kalvo_*.log"))
+            if (f.loadFileAsString().contains (line))
+                return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return false;
+}
+
 bool writeProject (const juce::File& file)
 {
     kalvo::engine::Engine engine (std::make_unique<kalvo::bench::TemporaryStorage> ("KalvoIdleBench"),
@@ -127,7 +175,7 @@ int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? juce::jlimit (1.0, 600.0, std::atof (argv[1])) : 30.0;
     const juce::String what = argc > 2 ? argv[2] : "";
-    const bool bare = what == "bare", noAudio = what == "no-audio";
+    const bool bare = what == "bare", noAudio = what == "no-audio", wide = what == "wide";
 
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
     {
@@ -137,9 +185,10 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto bench = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto app = bare ? bench.getSiblingFile ("kalvo_bare_window")
-                          : (what.isEmpty() || noAudio ? bench.getSiblingFile ("Kalvo")
-                                                       : juce::File::getCurrentWorkingDirectory().getChildFile (what));
+    const auto app =
+        bare ? bench.getSiblingFile ("kalvo_bare_window")
+             : (what.isEmpty() || noAudio || wide ? bench.getSiblingFile ("Kalvo")
+                                                  : juce::File::getCurrentWorkingDirectory().getChildFile (what));
     const auto home = juce::File::createTempFile ("kalvo_idle_bench");
     home.createDirectory();
     const auto logs = home.getChildFile ("logs"), project = home.getChildFile ("idle.klv");
@@ -154,7 +203,7 @@ int main (int argc, char** argv)
     if (noAudio)
         setenv ("JACK_DEFAULT_SERVER", ("kalvo_idle_bench_none_" + juce::Uuid().toString()).toRawUTF8(), 1);
 
-    if (! app.existsAsFile() || ! writeProject (project))
+    if (! app.existsAsFile() || ! (wide ? writeWideProject (project) : writeProject (project)))
     {
         std::printf ("could not find %s or write the project\n", app.getFullPathName().toRawUTF8());
         home.deleteRecursively();
@@ -191,8 +240,9 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    // What starting up leaves to do (fonts, first paints) settles first.
-    juce::Thread::sleep (3000);
+    // What starting up leaves to do (fonts, first paints) settles first; a large graph longer.
+    juce::Thread::sleep (wide ? 20000 : 3000);
+    const auto residentLoaded = residentMegabytes (pid);
 
     const auto statFile = juce::File ("/proc/" + juce::String (pid) + "/stat");
     const auto before = threadTimesOf (pid);
@@ -203,11 +253,12 @@ int main (int argc, char** argv)
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
     const auto after = threadTimesOf (pid);
 
-    std::printf ("%s, %.0f s: %.2f %% of one core (goal: under 2 %%)\n",
+    std::printf ("%s, %.0f s: %.2f %% of one core (goal: under %s)\n",
                  bare ? "Bare JUCE window idle"
                       : (noAudio ? "Kalvo idle without an audio device, five nodes, transport stopped"
-                                 : "Kalvo idle, five nodes, transport stopped"),
-                 wall, 100.0 * (cpuAfter - cpuBefore) / wall);
+                                 : (wide ? "Kalvo idle, 10,000 nodes, transport stopped"
+                                         : "Kalvo idle, five nodes, transport stopped")),
+                 wall, 100.0 * (cpuAfter - cpuBefore) / wall, wide ? "5 %" : "2 %");
 
     struct ThreadUse
     {
@@ -235,6 +286,29 @@ int main (int argc, char** argv)
     for (const auto& t : threads)
         std::printf ("  %-32s %6.2f %%  %7.1f wake-ups/s\n", t.name.toRawUTF8(), 100.0 * t.seconds / wall,
                      (double) t.wakeUps / wall);
+
+    if (wide)
+    {
+        // The small project replaces the large one, as a second launch hands it over.
+        const auto small = home.getChildFile ("small.klv");
+        juce::ChildProcess second;
+
+        if (writeProject (small)
+            && second.start (juce::StringArray { app.getFullPathName(), small.getFullPathName() }, 0)
+            && waitForLogLine (logs, "Loaded project: " + small.getFullPathName(), 120000.0))
+        {
+            juce::Thread::sleep (10000);
+            std::printf ("resident memory: %.0f MB with 10,000 nodes loaded, %.0f MB once a five-node project "
+                         "replaced them\n",
+                         residentLoaded, residentMegabytes (pid));
+        }
+        else
+        {
+            std::printf ("the small project did not replace the large one\n");
+        }
+
+        second.waitForProcessToFinish (60000);
+    }
 
     ::kill (pid, SIGTERM);
 

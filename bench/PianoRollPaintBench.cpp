@@ -1,6 +1,8 @@
 // The pattern editor's piano roll in JUCE's software renderer: one full paint of a
 // 2,000-note pattern (goal: under 4 ms), a playhead strip repainted from the cached
 // layer, and one frame of a note drag, the drag step and a full paint (goal: under 16 ms).
+// Then full paints of long patterns, 16,384, 262,144 and 1,000,000 beats (a stretched
+// pattern; files allow a million), at zoom 1 and 8: the cost must not grow with the length.
 //   kalvo_pianorollpaint_bench [frames [notes]]
 #include "composition/patterns/Pattern.h"
 #include "ui/editors/pattern/PianoRollGrid.h"
@@ -120,6 +122,26 @@ int main (int argc, char** argv)
                                              fullPaint (i);
                                          }));
     grid.mouseUp (mouseAt (grid, press, press));
+
+    // The same notes spread over ever longer patterns.
+    for (const double length : { 16384.0, 262144.0, 1000000.0 })
+    {
+        std::vector<kalvo::Note> spread;
+        for (int i = 0; i < numNotes; ++i)
+            spread.push_back ({ length * i / numNotes, length / numNotes, 48 + (i * 7) % 24 });
+        pattern.clearNotes();
+        pattern.getActiveStateData().length = length;
+        pattern.addNotes (spread);
+        grid.refreshView();
+        grid.fitToNotes();
+
+        char label[64];
+        std::snprintf (label, sizeof label, "full paint, %.0f beats, zoom 1", length);
+        report (label, timeEach (frames, fullPaint));
+        grid.zoomTime (8.0f);
+        std::snprintf (label, sizeof label, "full paint, %.0f beats, zoom 8", length);
+        report (label, timeEach (frames, fullPaint));
+    }
 
     grid.setLookAndFeel (nullptr);
     return 0;

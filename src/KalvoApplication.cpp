@@ -231,16 +231,12 @@ void KalvoApplication::initialise (const juce::String& commandLine)
 
     kalvo::resources::reportMissingOnce (mainWindow.get());
 
-    if (launchFile.existsAsFile())
-        if (auto* component = getMainComponent())
-        {
-            launchRules.rememberLaunch (launchFile, juce::Time::getMillisecondCounter());
-            component->getProjectFiles().openProjectFile (launchFile);
-        }
-
     if (auto* component = getMainComponent())
     {
-        component->showStartUpDialogs (launchFile.existsAsFile());
+        // The launch file opens once a recovery left by the last run has been offered.
+        if (launchFile.existsAsFile())
+            launchRules.rememberLaunch (launchFile, juce::Time::getMillisecondCounter());
+        component->showStartUpDialogs (launchFile.existsAsFile() ? launchFile : juce::File());
 
         // Test setting: a patch imported right after start stands for the user's first edit.
         const auto patch = juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_IMPORT_PATCH", {});

@@ -5,16 +5,22 @@
 //
 // Each project is built with the application's own project class and saved as
 // the application saves it. Samples come from the factory wave library and the
-// drum sampler's factory kit, so no file refers to this machine.
+// drum sampler's factory kit, which a project brings back from the factory
+// content when it opens: the files keep no path of this machine and no sample
+// of its store, and each opens at a view where its cards read.
 
 #include "audio/mastering/MasteringChainPlugin.h"
 #include "audio/mastering/MasteringState.h"
+#include "audio/presets/InternalPluginHelpers.h"
+#include "audio/samples/SlicerPlugin.h"
+#include "audio/tabora/TaboraPlugin.h"
 #include "composition/generators/Generator.h"
 #include "composition/generators/LiveCode.h"
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/RandomSource.h"
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
+#include "composition/nodes/PortType.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/patterns/Rhythm.h"
 #include "composition/plugins/MixerNode.h"
@@ -25,6 +31,9 @@
 #include "composition/transformers/Transformer.h"
 #include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
+#include "core/recording/ProjectAudioExport.h"
+#include "engine/plugins/FourOscPlugin.h"
+#include "base/AtomicFileWrite.h"
 #include "engine/PropertyStorage.h"
 
 #include <cstdlib>
@@ -37,6 +46,11 @@ using namespace kalvo;
 
 namespace
 {
+// A card's size at zoom 1 (about), and the zoom the examples open at.
+constexpr float cardWidth = 150.0f, cardHeight = 120.0f, openingZoom = 0.85f, minimapClearancePx = 90.0f;
+// Each voice's loudness on its own, and the highest peak the whole mix may reach (dBFS).
+constexpr float voiceRmsDb = -22.0f, mixPeakDb = -4.0f;
+
 /** Settings and caches in a temporary folder, so that making the examples leaves
     no trace in the user's settings. */
 struct ToolStorage : public engine::PropertyStorage
@@ -63,8 +77,8 @@ public:
         if (node == nullptr)
             return nullptr;
 
-        node->posX = 80.0f + 250.0f * (float) column;
-        node->posY = 80.0f + 170.0f * (float) row;
+        node->posX = 80.0f + 190.0f * (float) column;
+        node->posY = 80.0f + 150.0f * (float) row;
         node->setName (name);
         return node;
     }
@@ -79,9 +93,35 @@ public:
         return dynamic_cast<MixerNode*> (add (std::make_unique<MixerNode>(), column, 1, "Mixer"));
     }
 
-    PluginNode* instrument (const juce::String& type, int column, int row, const juce::String& name)
+    /** A built-in instrument; a named factory preset in place of the random one it starts with. */
+    PluginNode* instrument (const juce::String& type, int column, int row, const juce::String& name,
+                            const juce::String& preset = {})
     {
-        return dynamic_cast<PluginNode*> (place (project.loadInternalPluginAsNode (type), column, row, name));
+        auto* node = dynamic_cast<PluginNode*> (place (project.loadInternalPluginAsNode (type), column, row, name));
+        if (node != nullptr && preset.isNotEmpty())
+            applyPreset (*node, preset);
+        return node;
+    }
+
+    static void applyPreset (PluginNode& node, const juce::String& preset)
+    {
+        namespace H = InternalPluginHelpers;
+        auto* plugin = node.getPlugin();
+
+        if (auto* quadrel = dynamic_cast<engine::FourOscPlugin*> (plugin))
+        {
+            for (int i = 0; i < H::getNumQuadrelPresets(); ++i)
+                if (H::getQuadrelPresetName (i) == preset)
+                    return H::applyQuadrelPreset (*quadrel, i);
+        }
+        else if (auto* tabora = dynamic_cast<TaboraPlugin*> (plugin))
+        {
+            for (int i = 0; i < H::getNumTaboraPresets(); ++i)
+                if (H::getTaboraPresetName (i) == preset)
+                    return H::applyTaboraPreset (*tabora, i);
+        }
+
+        std::cerr << "make_example_projects: no preset '" << preset << "' for " << node.name << "\n";
     }
 
     PluginNode* effect (const juce::String& type, int column, int row, const juce::String& name)
@@ -203,14 +243,14 @@ void patternsAndSynths (ExampleBuilder& b)
                                 note (6, 2, 55), note (6, 2, 59) },
                               8.0, 0, 0, "Chords");
     auto* arpeggiator = b.transformer ("Arpeggiator", 1, 0);
-    auto* lead = b.instrument ("quadrel", 2, 0, "Lead");
+    auto* lead = b.instrument ("quadrel", 2, 0, "Lead", "Pluck");
     auto* delay = b.effect ("delay", 3, 0, "Delay");
     b.chain ({ chords, arpeggiator, lead, delay }, mixer, 0);
 
     auto* bass = b.pattern (line ({ 45, 0, 45, 57, 41, 0, 41, 53, 43, 0, 43, 55, 40, 0, 40, 52 }, 0.5, 0.4), 8.0, 0, 2,
                             "Bass Line");
     auto* quantizer = b.transformer ("Scale Quantizer", 1, 2);
-    auto* bassSynth = b.instrument ("tabora", 2, 2, "Bass");
+    auto* bassSynth = b.instrument ("tabora", 2, 2, "Bass", "Warm Bass");
     b.chain ({ bass, quantizer, bassSynth }, mixer, 1);
 }
 
@@ -237,7 +277,7 @@ void generativeStyles (ExampleBuilder& b)
 
     auto* generator = b.add (std::move (generatorNode), 0, 0, "Generator");
     auto* humanize = b.transformer ("Humanize", 1, 0);
-    auto* keys = b.instrument ("quadrel", 2, 0, "Keys");
+    auto* keys = b.instrument ("quadrel", 2, 0, "Keys", "Velvet");
     auto* reverb = b.effect ("reverb", 3, 0, "Reverb");
     b.chain ({ generator, humanize, keys, reverb }, mixer, 0);
 
@@ -256,12 +296,12 @@ void liveCoding (ExampleBuilder& b)
     auto melodyNode = std::make_unique<LiveCode>();
     melodyNode->setCode ("c4 [e4 g4] a4 [g4 e4] c5 ~ [a4 g4] e4");
     auto* melody = b.add (std::move (melodyNode), 0, 0, "Melody Code");
-    auto* synth = b.instrument ("quadrel", 1, 0, "Synth");
+    auto* synth = b.instrument ("quadrel", 1, 0, "Synth", "Pluck");
     auto* chorus = b.effect ("chorus", 2, 0, "Chorus");
     b.chain ({ melody, synth, chorus }, mixer, 0);
 
     auto drumNode = std::make_unique<LiveCode>();
-    drumNode->setCode ("c2 [f#2 f#2] d2 f#2");
+    drumNode->setCode ("c1 [f#1 f#1] d1 f#1"); // the drum synth's kick, closed hat and snare (36, 42, 38)
     auto* beat = b.add (std::move (drumNode), 0, 2, "Drum Code");
     auto* kit = b.instrument ("dromko", 1, 2, "Drum Synth");
     b.chain ({ beat, kit }, mixer, 1);
@@ -287,11 +327,15 @@ void sampleSources (ExampleBuilder& b)
     b.project.wireUpNodeForPlayback (waveform);
     b.connect (waveform, mixer, 0);
 
-    auto* slices = b.pattern (line ({ 60, 61, 62, 60, 63, 61, 62, 63 }, 0.5, 0.4), 4.0, 0, 1, "Slice Notes");
+    // The wave cut in eighths; notes from the slicer's first slice note play the slices in turn.
+    const auto slice = [] (int index) { return SlicerPlugin::firstSliceNote + index; };
+    auto* slices = b.pattern (
+        line ({ slice (0), slice (1), slice (0), slice (0), slice (1), slice (0), slice (1), slice (1) }, 0.5, 0.45),
+        4.0, 0, 1, "Slice Notes");
     auto* slicer = b.add (NodeFactory::getDefault().createNew (NodeType::slicer, {}), 1, 1, "Slicer");
     loadWave (slicer, 2);
     if (auto* s = dynamic_cast<Slicer*> (slicer))
-        s->applyTransientDetection();
+        s->applyStraightSlices (1);
     b.connect (slices, slicer);
     b.project.wireUpNodeForPlayback (slicer);
     b.connect (slicer, mixer, 1);
@@ -311,11 +355,11 @@ void modulation (ExampleBuilder& b)
     auto* pad = b.pattern (
         { note (0, 4, 48), note (0, 4, 55), note (0, 4, 60), note (4, 4, 53), note (4, 4, 57), note (4, 4, 60) }, 8.0,
         0, 0, "Pad Chords");
-    auto* padSynth = b.instrument ("quadrel", 1, 0, "Swept Pad");
+    auto* padSynth = b.instrument ("quadrel", 1, 0, "Swept Pad", "Haze");
     b.chain ({ pad, padSynth }, mixer, 0);
 
     auto* pulse = b.pattern (line ({ 36, 36, 48, 36, 36, 43, 36, 46 }, 0.5, 0.3), 4.0, 0, 2, "Pulse");
-    auto* pulseSynth = b.instrument ("quadrel", 1, 2, "Pulse Synth");
+    auto* pulseSynth = b.instrument ("quadrel", 1, 2, "Pulse Synth", "Blade");
     b.chain ({ pulse, pulseSynth }, mixer, 1);
 
     auto& matrix = b.project.getModulationMatrix();
@@ -341,13 +385,13 @@ void masteredMix (ExampleBuilder& b)
     b.chain ({ drums, kit }, mixer, 0);
 
     auto* bass = b.pattern (line ({ 36, 0, 36, 48, 0, 36, 39, 41 }, 0.5, 0.4), 4.0, 0, 1, "Bass Line");
-    auto* bassSynth = b.instrument ("tabora", 1, 1, "Bass");
+    auto* bassSynth = b.instrument ("tabora", 1, 1, "Bass", "Warm Bass");
     b.chain ({ bass, bassSynth }, mixer, 1);
 
     auto* stabs = b.pattern ({ note (1, 0.5, 60), note (1, 0.5, 63), note (1, 0.5, 67), note (3, 0.5, 58),
                                note (3, 0.5, 62), note (3, 0.5, 65) },
                              4.0, 0, 2, "Stabs");
-    auto* stabSynth = b.instrument ("quadrel", 1, 2, "Stab Synth");
+    auto* stabSynth = b.instrument ("quadrel", 1, 2, "Stab Synth", "Spark");
     auto* compressor = b.effect ("compressor", 2, 2, "Compressor");
     b.chain ({ stabs, stabSynth, compressor }, mixer, 2);
 
@@ -382,17 +426,130 @@ const std::vector<Example>& examples()
     return list;
 }
 
+/** The RMS of the project rendered for the beats (only these nodes' tracks when given), in dBFS. */
+float renderedRmsDb (KalvoProject& project, const juce::Array<juce::Uuid>& nodes, double beats, float* peakDb = nullptr)
+{
+    const juce::TemporaryFile file (".wav");
+    AudioExportSettings settings;
+    settings.target = file.getFile();
+    settings.format = AudioExportFormat::wav32Float;
+    settings.lengthBeats = beats;
+    settings.nodeIds = nodes;
+    ProjectAudioExport render (project, project, project, settings);
+
+    if (! render.run())
+        return -100.0f;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (settings.target));
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+        return -100.0f;
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    double sum = 0.0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        sum += std::pow ((double) audio.getRMSLevel (c, 0, audio.getNumSamples()), 2.0);
+    if (peakDb != nullptr)
+        *peakDb = juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -100.0f);
+    return juce::Decibels::gainToDecibels ((float) std::sqrt (sum / audio.getNumChannels()), -100.0f);
+}
+
+/** Sets each Mixer channel so that its voice plays at about the same loudness, and all of
+    them together stay under full scale with room to spare. */
+void levelVoices (KalvoProject& project, MixerNode& mixer)
+{
+    constexpr double beats = 16.0;
+    for (const auto& input : mixer.inputConnections)
+    {
+        // The channel's sound: the node that feeds it and every node whose audio reaches that one.
+        juce::Array<juce::Uuid> strip { input.sourceId };
+        for (int k = 0; k < strip.size(); ++k)
+            if (auto* node = project.findNode (strip[k]))
+                for (const auto& in : node->inputConnections)
+                    if (auto* from = project.findNode (in.sourceId);
+                        from != nullptr && from->getOutputPortType (in.sourcePort) == portAudio)
+                        strip.addIfNotAlreadyThere (from->getId());
+
+        const auto rms = renderedRmsDb (project, strip, beats);
+        if (rms > -100.0f)
+            mixer.setChannelVolumeDb (input.targetPort,
+                                      juce::jlimit (MixerNode::minVolumeDb, MixerNode::maxVolumeDb, voiceRmsDb - rms));
+        else
+            std::cerr << "make_example_projects: channel " << input.targetPort << " is silent\n";
+    }
+
+    float peak = 0.0f;
+    renderedRmsDb (project, {}, beats, &peak);
+    if (peak > mixPeakDb)
+        for (const auto& input : mixer.inputConnections)
+            mixer.setChannelVolumeDb (input.targetPort,
+                                      mixer.getChannelState (input.targetPort).volumeDb - (peak - mixPeakDb));
+}
+
+/** Leaves out of the saved edit what only this machine has: the Waveform lanes' clips
+    (the project makes them again from the node's library wave) and the media of the
+    drum sampler's factory sounds (it points them at fresh copies of the factory kit). */
+void dropMachinePaths (juce::ValueTree tree)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
+
+        if (child.hasType ("AUDIOCLIP") && child.hasProperty ("source"))
+        {
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+
+        if (child.hasType ("SOUND"))
+            for (auto* property : { "source", "sampleHash", "sampleExt" })
+                child.removeProperty (property, nullptr);
+
+        dropMachinePaths (child);
+    }
+}
+
+/** The view the example opens at: its cards' middle, at a zoom where their text reads. */
+void setOpeningView (KalvoProject& project)
+{
+    juce::Rectangle<float> cards;
+
+    for (const auto& node : project.getNodes())
+    {
+        const juce::Rectangle<float> card (node->posX, node->posY, cardWidth, cardHeight);
+        cards = cards.isEmpty() ? card : cards.getUnion (card);
+    }
+
+    SavedCanvasView view;
+    // The cards sit right of the centre, clear of the minimap in the canvas's top-left corner.
+    view.centreX = cards.getCentreX() - minimapClearancePx / openingZoom;
+    view.centreY = cards.getCentreY();
+    view.zoom = openingZoom;
+    view.hasView = true;
+    project.setCanvasView (view);
+}
+
 bool writeExample (engine::Engine& engine, const Example& example, const juce::File& folder)
 {
     KalvoProject project (engine);
     ExampleBuilder builder (project);
     example.build (builder);
     project.rebuildPlaybackGraph();
+    for (const auto& node : project.getNodes())
+        if (auto* mixer = dynamic_cast<MixerNode*> (node.get()))
+            levelVoices (project, *mixer);
+    setOpeningView (project);
 
     const auto file = folder.getChildFile (juce::String (example.fileName) + ".klv");
+    auto tree = project.saveToStateWithEdit();
+    dropMachinePaths (tree);
+    const auto xml = tree.createXml();
+    const auto text = xml != nullptr ? xml->toString() : juce::String();
     juce::String reason;
 
-    if (! project.saveToFile (file, &reason))
+    if (text.isEmpty() || ! writeFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), &reason))
     {
         std::cerr << "make_example_projects: " << file.getFullPathName() << ": " << reason << "\n";
         return false;

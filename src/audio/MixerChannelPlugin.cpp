@@ -130,6 +130,16 @@ bool MixerChannelPlugin::hasAnyInputConnected() const noexcept
     return false;
 }
 
+bool MixerChannelPlugin::isInputHeard (int index) const noexcept
+{
+    if (index < 0 || index >= numInputs || ! connected[(size_t) index].load (relaxed))
+        return false;
+
+    const auto& input = inputs[(size_t) index];
+    return isHeard (anySolo.load (relaxed), input.soloed.load (relaxed), input.muted.load (relaxed),
+                    input.gain.load (relaxed));
+}
+
 void MixerChannelPlugin::setInputFromChannel (int index, float volumeDb, float pan, bool muted, bool soloed)
 {
     auto& input = inputs[(size_t) juce::jlimit (0, numInputs - 1, index)];
@@ -180,8 +190,7 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
         leftGains[i] = leftFactor * gain;
         rightGains[i] = rightFactor * gain;
 
-        const auto active =
-            (! soloActive || input.soloed.load (relaxed)) && ! input.muted.load (relaxed) && gain > minActiveGain;
+        const auto active = isHeard (soloActive, input.soloed.load (relaxed), input.muted.load (relaxed), gain);
 
         if (active)
         {
@@ -214,6 +223,8 @@ void MixerChannelPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
         meters[i].left.store (leftGains[i] * peaks[0], relaxed);
         meters[i].right.store (rightGains[i] * peaks[1], relaxed);
     }
+
+    blocksMeasured.fetch_add (1, relaxed);
 }
 
 } // namespace kalvo

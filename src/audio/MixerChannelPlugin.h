@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace kalvo
 {
@@ -12,7 +13,8 @@ namespace kalvo
     that feeds it, type "kalvo_mixer_channel". One record per Mixer input port
     0..15 that this track feeds: the track is scaled by the sum of the active
     records' gains, each with its own square-root pan law. Non-finite samples
-    become silence; per-record post-gain peaks feed the mixer's meters.
+    become silence; per-record post-gain peaks feed the mixer's meters, also
+    for records that are not heard.
 
     Nothing is saved: the project rewrites the records whenever it rebuilds the
     routing. Records, flags and anySolo are written on the message thread and
@@ -52,11 +54,16 @@ public:
     std::array<Input, numInputs> inputs;
     std::array<std::atomic<bool>, numInputs> connected {};
     std::array<Meter, numInputs> meters;
+    /** Counts the blocks measured: meters whose count stands still are not being measured. */
+    std::atomic<std::uint32_t> blocksMeasured { 0 };
     /** Set when any channel of the whole Mixer is soloed. */
     std::atomic<bool> anySolo { false };
 
     /** Ignored unless 0 <= index < numInputs. */
     void setInputConnected (int index, bool isConnected);
+    /** Whether the record's channel is heard: connected, not muted, not silenced by another
+        channel's solo, louder than minActiveGain. Any thread. */
+    bool isInputHeard (int index) const noexcept;
     bool hasAnyInputConnected() const noexcept;
 
     /** Writes one record (index clamped to 0..15) from a Mixer channel: gain from
@@ -69,6 +76,11 @@ public:
     static float gainForDecibels (float dB) noexcept;
 
 private:
+    static bool isHeard (bool soloActive, bool soloed, bool muted, float gain) noexcept
+    {
+        return (! soloActive || soloed) && ! muted && gain > minActiveGain;
+    }
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerChannelPlugin)
 };
 

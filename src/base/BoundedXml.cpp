@@ -42,6 +42,21 @@ size_t skipPast (const char* text, size_t length, size_t from, const char* termi
     return length;
 }
 
+/** False for "&#x" that hex digits and a ";" do not follow: JUCE's parser
+    steps over the character after such a reference, so one at the end of the
+    text would have it read past the end. Anything else is true. */
+bool isWholeHexReference (const char* text, size_t length, size_t at) noexcept
+{
+    if (! (startsWith (text, length, at, "&#x") || startsWith (text, length, at, "&#X")))
+        return true;
+
+    auto i = at + 3;
+    while (i < length && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[i]) >= 0)
+        ++i;
+
+    return i > at + 3 && i < length && text[i] == ';';
+}
+
 /** The index of the ">" that ends the tag starting at from, outside quoted
     attribute values; length when it never comes. */
 size_t findTagEnd (const char* text, size_t length, size_t from) noexcept
@@ -90,6 +105,14 @@ bool checkShape (const char* text, size_t length, const Limits& limits, juce::St
 
         at = skipPast (text, length, at + 2, "?>") - 1;
     }
+
+    // Anywhere, values included: the parser reads references in attributes too.
+    for (size_t at = 0; at < length; ++at)
+        if (text[at] == '&' && ! isWholeHexReference (text, length, at))
+        {
+            reason = "it holds a character reference cut short";
+            return false;
+        }
 
     int depth = 0, elements = 0;
     size_t i = 0;
@@ -228,9 +251,9 @@ bool setAsideIfRefused (const juce::File& file, const Limits& limits)
     if (parseFile (file, limits, reason) != nullptr)
         return true;
 
-    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
-    const auto outcome = aside.deleteFile() && file.moveFileTo (aside) ? "it was kept as " + aside.getFileName()
-                                                                       : juce::String ("it could not be moved aside");
+    const auto aside = RegularFile::setAside (file, ".unreadable");
+    const auto outcome =
+        aside != juce::File() ? "it was kept as " + aside.getFileName() : juce::String ("it could not be moved aside");
     KALVO_LOG_WARN ("%s is not read (%s); %s", file.getFullPathName().toRawUTF8(), reason.toRawUTF8(),
                     outcome.toRawUTF8());
     return false;

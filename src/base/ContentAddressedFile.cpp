@@ -1,6 +1,7 @@
 #include "base/ContentAddressedFile.h"
 
 #include "base/AtomicFileWrite.h"
+#include "base/RegularFile.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -20,10 +21,13 @@ bool holdsSameBytes (const juce::File& file, juce::InputStream& content)
     if (! file.existsAsFile() || file.getSize() != content.getTotalLength())
         return false;
 
-    juce::FileInputStream in (file);
+    juce::String reason;
+    const auto opened = RegularFile::openStream (file, -1, reason);
 
-    if (! in.openedOk())
+    if (opened == nullptr)
         return false;
+
+    auto& in = *opened;
 
     juce::HeapBlock<char> a (compareChunkBytes), b (compareChunkBytes);
 
@@ -47,8 +51,9 @@ juce::String hashOf (const void* data, size_t numBytes)
 
 juce::String hashOfFile (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    return in.openedOk() ? juce::SHA256 (in).toHexString().toLowerCase() : juce::String();
+    juce::String reason;
+    const auto in = RegularFile::openStream (file, -1, reason);
+    return in != nullptr ? juce::SHA256 (*in).toHexString().toLowerCase() : juce::String();
 }
 
 bool holdsBytes (const juce::File& file, const void* data, size_t numBytes)
@@ -59,8 +64,9 @@ bool holdsBytes (const juce::File& file, const void* data, size_t numBytes)
 
 bool holdsContentOf (const juce::File& file, const juce::File& source)
 {
-    juce::FileInputStream content (source);
-    return content.openedOk() && holdsSameBytes (file, content);
+    juce::String reason;
+    const auto content = RegularFile::openStream (source, -1, reason);
+    return content != nullptr && holdsSameBytes (file, *content);
 }
 
 juce::File folderFor (const juce::File& baseFolder, const juce::String& hash)

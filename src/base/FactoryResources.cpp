@@ -1,6 +1,7 @@
 #include "base/FactoryResources.h"
 #include "base/AppDataDirectory.h"
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 
 #include <map>
 #include <mutex>
@@ -17,6 +18,8 @@ constexpr const char* contentFolderName = "KalvoResources";
 constexpr const char* rememberedFileName = "resourcesDir.txt";
 constexpr const char* downloadPageUrl = "https://www.quillforge.example/kalvo";
 constexpr int maxRememberedPathBytes = 4096;
+/** The largest factory file read: the largest wave or example there is, many times over. */
+constexpr juce::int64 maxFactoryFileBytes = 256 * 1024 * 1024;
 
 struct KindInfo
 {
@@ -68,13 +71,15 @@ juce::File rememberedDirectory()
     if (! file.existsAsFile())
         return {};
 
-    if (file.getSize() > maxRememberedPathBytes)
+    juce::String text, reason;
+
+    if (! RegularFile::readText (file, maxRememberedPathBytes, text, reason))
     {
-        KALVO_LOG_WARN ("Ignoring %s: too large to name a folder", file.getFullPathName().toRawUTF8());
+        KALVO_LOG_WARN ("Ignoring %s: %s", file.getFullPathName().toRawUTF8(), reason.toRawUTF8());
         return {};
     }
 
-    const auto text = file.loadFileAsString().trim();
+    text = text.trim();
     if (text.isEmpty() || text.containsAnyOf ("\r\n") || ! juce::File::isAbsolutePath (text))
     {
         KALVO_LOG_WARN ("Ignoring %s: it does not hold an absolute folder path", file.getFullPathName().toRawUTF8());
@@ -169,8 +174,12 @@ juce::MemoryBlock FactoryFile::loadData() const
     }
 
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    juce::String reason;
+    if (! RegularFile::readAll (file, maxFactoryFileBytes, data, reason))
+    {
+        KALVO_LOG_WARN ("The factory file %s is not read: %s", file.getFullPathName().toRawUTF8(), reason.toRawUTF8());
         return {};
+    }
     return data;
 }
 

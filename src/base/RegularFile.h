@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 namespace kalvo
 {
 
@@ -27,6 +29,32 @@ bool readAll (const juce::File&, juce::int64 maxBytes, juce::MemoryBlock& bytes,
 
 /** Reads at most maxBytes from the start of a regular file of any size. */
 bool readStart (const juce::File&, juce::int64 maxBytes, juce::MemoryBlock& bytes, juce::String& reason);
+
+/** Reads at most maxBytes from the end of a regular file of any size (the
+    tail of a log). fileSize tells how large the whole file was. */
+bool readEnd (const juce::File&, juce::int64 maxBytes, juce::MemoryBlock& bytes, juce::int64& fileSize,
+              juce::String& reason);
+
+/** readAll as text (UTF-8, or UTF-16 after its mark). */
+bool readText (const juce::File&, juce::int64 maxBytes, juce::String& text, juce::String& reason);
+
+/** A stream over a regular file of at most maxBytes (negative: any size),
+    for readers that take a stream (audio formats, hashing): opened and
+    checked as readAll does it, so a pipe cannot block the opening. Null with
+    the reason when the file is refused. */
+std::unique_ptr<juce::InputStream> openStream (const juce::File&, juce::int64 maxBytes, juce::String& reason);
+
+/** Renames the file (whatever kind it is) to its name with the suffix added,
+    replacing an earlier one there, and never copies it as a failed rename
+    would have juce::File::moveFileTo do (a pipe would block the copy, a
+    device never end it). The file it became, or none when it could not. */
+juce::File setAside (const juce::File&, const juce::String& suffix);
+
+/** Copies a regular file of at most maxBytes through the crash-safe writer
+    (a temporary file beside the destination, then one rename). The checks
+    are made on the opened source, as readAll makes them; a destination that
+    exists is replaced only once the copy is complete. */
+bool copy (const juce::File& source, const juce::File& destination, juce::int64 maxBytes, juce::String& reason);
 } // namespace RegularFile
 
 } // namespace kalvo

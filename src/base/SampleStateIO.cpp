@@ -39,12 +39,9 @@ ImportCache& getImportCache()
 /** Copies through a temporary file beside the target and one rename. */
 bool copyFileAtomically (const juce::File& source, const juce::File& target)
 {
-    if (! target.getParentDirectory().createDirectory())
-        return false;
-
-    juce::TemporaryFile temporary (target);
-    return source.copyFileTo (temporary.getFile()) && temporary.getFile().getSize() == source.getSize()
-           && temporary.overwriteTargetFileWithTemporary();
+    juce::String reason;
+    return target.getParentDirectory().createDirectory()
+           && RegularFile::copy (source, target, SampleStateIO::maxImportBytes, reason);
 }
 
 /** The extension of a legacy file name: from its last dot when that dot comes

@@ -155,15 +155,36 @@ AudioFileDecoder::Result AudioFileDecoder::decodeFile (const juce::File& file, j
     }
 
     registerFormats (formats);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = openReader (file, formats, result.error, limits);
 
     if (reader == nullptr)
-    {
-        result.error = "'" + name + "' is not an audio file Kalvo can read (WAV, AIFF, FLAC, Ogg Vorbis or MP3)";
         return result;
-    }
 
     return decodeReader (*reader, size, name, limits);
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFileDecoder::openReader (const juce::File& file,
+                                                                       juce::AudioFormatManager& formats,
+                                                                       juce::String& reason,
+                                                                       const AudioFileLimits& limits)
+{
+    auto stream = RegularFile::openStream (file, limits.maxFileBytes(), reason);
+
+    if (stream == nullptr)
+    {
+        reason = "'" + file.getFileName() + "' cannot be used: " + reason;
+        return {};
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+
+    if (reader == nullptr)
+        reason =
+            "'" + file.getFileName() + "' is not an audio file Kalvo can read (WAV, AIFF, FLAC, Ogg Vorbis or MP3)";
+    else
+        reason = {};
+
+    return reader;
 }
 
 AudioFileDecoder::Result AudioFileDecoder::decodeData (const void* data, size_t numBytes, const juce::String& name,

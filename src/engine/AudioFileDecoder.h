@@ -55,6 +55,14 @@ public:
 
     static Result decodeFile (const juce::File&, juce::AudioFormatManager&, const AudioFileLimits& = {});
 
+    /** A reader of the file for those that read it themselves (streaming,
+        thumbnails, exports): only a regular file within the limits' size is
+        opened, checked on the opened file so that a pipe put in its place cannot
+        block the opening. Null with the reason when it is refused or no format
+        reads it. The formats must be registered. */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File&, juce::AudioFormatManager&,
+                                                                juce::String& reason, const AudioFileLimits& = {});
+
     /** Decodes bytes held in memory; name is what messages call them. */
     static Result decodeData (const void* data, size_t numBytes, const juce::String& name, juce::AudioFormatManager&,
                               const AudioFileLimits& = {});

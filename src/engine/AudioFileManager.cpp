@@ -1,4 +1,5 @@
 #include "engine/AudioFileManager.h"
+#include "engine/AudioFileDecoder.h"
 
 namespace kalvo::engine
 {
@@ -27,11 +28,12 @@ AudioFileInfo AudioFileManager::readInfo (const juce::File& file)
         return info;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    juce::String refusal;
+    const auto reader = AudioFileDecoder::openReader (file, formatManager, refusal);
 
     if (reader == nullptr)
     {
-        info.error = "'" + file.getFileName() + "' is not an audio file Kalvo can read";
+        info.error = refusal;
         return info;
     }
 

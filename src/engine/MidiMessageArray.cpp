@@ -1,5 +1,6 @@
 #include "engine/MidiMessageArray.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kalvo::engine
@@ -17,13 +18,125 @@ bool MidiMessageArray::addMidiMessage (const juce::MidiMessage& message, double 
     return true;
 }
 
+namespace
+{
+bool isEarlier (const juce::MidiMessage& a, const juce::MidiMessage& b) noexcept
+{
+    return a.getTimeStamp() < b.getTimeStamp();
+}
+}
+
 void MidiMessageArray::sortByTimestamp() noexcept
 {
-    for (size_t i = 1; i < messages.size(); ++i)
+    const auto n = messages.size();
+
+    const auto endOfRun = [this, n] (size_t start)
     {
-        for (size_t j = i; j > 0 && messages[j].getTimeStamp() < messages[j - 1].getTimeStamp(); --j)
-            std::swap (messages[j], messages[j - 1]);
+        auto end = start + 1;
+
+        while (end < n && ! isEarlier (messages[end], messages[end - 1]))
+            ++end;
+
+        return end;
+    };
+
+    // Natural merge sort: each pass merges neighbouring ordered runs, until one is left.
+    for (bool merged = n > 1; merged;)
+    {
+        merged = false;
+
+        for (size_t start = 0; start < n;)
+        {
+            const auto middle = endOfRun (start);
+
+            if (middle >= n)
+                break;
+
+            const auto end = endOfRun (middle);
+            mergeRuns (start, middle, end);
+            merged = true;
+            start = end;
+        }
     }
+}
+
+void MidiMessageArray::mergeRuns (size_t first, size_t middle, size_t last) noexcept
+{
+    const auto left = middle - first, right = last - middle;
+
+    if (std::min (left, right) > mergeScratch.capacity())
+    {
+        mergeRunsInPlace (first, middle, last);
+        return;
+    }
+
+    // The shorter run waits in the scratch; equal times keep the left run first.
+    if (left <= right)
+    {
+        mergeScratch.assign (messages.begin() + (std::ptrdiff_t) first, messages.begin() + (std::ptrdiff_t) middle);
+        size_t i = 0, j = middle, k = first;
+
+        while (i < left && j < last)
+            messages[k++] = isEarlier (messages[j], mergeScratch[i]) ? messages[j++] : mergeScratch[i++];
+
+        while (i < left)
+            messages[k++] = mergeScratch[i++];
+    }
+    else
+    {
+        mergeScratch.assign (messages.begin() + (std::ptrdiff_t) middle, messages.begin() + (std::ptrdiff_t) last);
+        auto i = middle, j = right, k = last;
+
+        while (i > first && j > 0)
+            messages[--k] = isEarlier (mergeScratch[j - 1], messages[i - 1]) ? messages[--i] : mergeScratch[--j];
+
+        while (j > 0)
+            messages[--k] = mergeScratch[--j];
+    }
+
+    mergeScratch.clear();
+}
+
+void MidiMessageArray::mergeRunsInPlace (size_t first, size_t middle, size_t last) noexcept
+{
+    // Only for an array whose scratch is short (a copy): rotations, no memory.
+    const auto left = middle - first, right = last - middle;
+
+    if (left == 0 || right == 0)
+        return;
+
+    auto begin = messages.begin();
+
+    if (left + right == 2)
+    {
+        if (isEarlier (messages[middle], messages[first]))
+            std::swap (messages[first], messages[middle]);
+
+        return;
+    }
+
+    size_t firstCut, secondCut;
+
+    if (left > right)
+    {
+        firstCut = first + left / 2;
+        secondCut = (size_t) (std::lower_bound (begin + (std::ptrdiff_t) middle, begin + (std::ptrdiff_t) last,
+                                                messages[firstCut], isEarlier)
+                              - begin);
+    }
+    else
+    {
+        secondCut = middle + right / 2;
+        firstCut = (size_t) (std::upper_bound (begin + (std::ptrdiff_t) first, begin + (std::ptrdiff_t) middle,
+                                               messages[secondCut], isEarlier)
+                             - begin);
+    }
+
+    const auto newMiddle = (size_t) (std::rotate (begin + (std::ptrdiff_t) firstCut, begin + (std::ptrdiff_t) middle,
+                                                  begin + (std::ptrdiff_t) secondCut)
+                                     - begin);
+    mergeRunsInPlace (first, firstCut, newMiddle);
+    mergeRunsInPlace (newMiddle, secondCut, last);
 }
 
 void MidiMessageArray::mergeFrom (const MidiMessageArray& other, double timeOffsetSeconds) noexcept

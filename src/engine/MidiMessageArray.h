@@ -33,7 +33,11 @@ public:
     static constexpr int defaultCapacity = 1024;
     static constexpr int maxInlineBytes = 8;
 
-    explicit MidiMessageArray (int capacity = defaultCapacity) { messages.reserve ((size_t) capacity); }
+    explicit MidiMessageArray (int capacity = defaultCapacity)
+    {
+        messages.reserve ((size_t) capacity);
+        mergeScratch.reserve ((size_t) capacity / 2 + 1);
+    }
 
     /** Adds a message at a time in seconds from the block start; false when dropped. */
     bool addMidiMessage (const juce::MidiMessage& message, double timeSeconds, MPESourceID source = 0) noexcept;
@@ -74,7 +78,8 @@ public:
     auto begin() const noexcept { return messages.cbegin(); }
     auto end() const noexcept { return messages.cend(); }
 
-    /** Stable sort by time stamp, in place (insertion sort: blocks hold few messages). */
+    /** Stable sort by time stamp without allocating: linear for messages that come in a
+        few ordered runs (the usual block), n log n at worst. */
     void sortByTimestamp() noexcept;
 
     /** Appends every message of another array, shifted by a time offset. */
@@ -97,7 +102,12 @@ public:
     bool isAllNotesOff = false;
 
 private:
+    void mergeRuns (size_t first, size_t middle, size_t last) noexcept;
+    void mergeRunsInPlace (size_t first, size_t middle, size_t last) noexcept;
+
     std::vector<MidiMessageWithSource> messages;
+    /** Holds the shorter run of a merge: half the capacity is always enough. */
+    std::vector<MidiMessageWithSource> mergeScratch;
 };
 
 } // namespace kalvo::engine

@@ -3,6 +3,7 @@
 #include "engine/Edit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kalvo::engine
 {
@@ -11,6 +12,15 @@ const juce::Identifier TempoSequence::sequenceTag ("TEMPOSEQUENCE");
 const juce::Identifier TempoSequence::tempoTag ("TEMPO");
 const juce::Identifier TempoSequence::startBeatProperty ("startBeat");
 const juce::Identifier TempoSequence::bpmProperty ("bpm");
+const juce::Identifier TempoSequence::curveProperty ("curve");
+
+namespace
+{
+/** Below this a ramp is read as a held tempo (BPM per beat). */
+constexpr double minRampSlope = 1.0e-12;
+
+bool ramps (float curve) { return std::isfinite (curve) && curve < 0.5f; }
+}
 
 static double clampBpm (double bpm)
 {
@@ -27,11 +37,18 @@ TempoSequence::TempoSetting::TempoSetting (TempoSequence& s, const juce::ValueTr
 {
     startBeat.referTo (state, startBeatProperty, nullptr, 0.0);
     bpm.referTo (state, bpmProperty, nullptr, 120.0);
+    curve.referTo (state, curveProperty, nullptr, stepCurve);
 }
 
 void TempoSequence::TempoSetting::setBpm (double newBpm)
 {
     bpm = clampBpm (newBpm);
+    sequence.rebuild();
+}
+
+void TempoSequence::TempoSetting::setCurve (float newCurve)
+{
+    curve = std::isfinite (newCurve) ? juce::jlimit (-1.0f, 1.0f, newCurve) : stepCurve;
     sequence.rebuild();
 }
 
@@ -73,20 +90,25 @@ TempoSequence::TempoSetting* TempoSequence::getTempoAtBeat (double beat) const n
     return result;
 }
 
-TempoSequence::TempoSetting* TempoSequence::insertTempo (double beat, double bpm)
+TempoSequence::TempoSetting* TempoSequence::insertTempo (double beat, double bpm, float curve)
 {
     beat = clampBeat (beat);
 
     for (auto& t : tempos)
         if (juce::approximatelyEqual (t->getStartBeat(), beat))
         {
-            t->setBpm (bpm);
+            t->bpm = clampBpm (bpm);
+            t->setCurve (curve);
             return t.get();
         }
 
     juce::ValueTree v (tempoTag);
     v.setProperty (startBeatProperty, beat, nullptr);
     v.setProperty (bpmProperty, clampBpm (bpm), nullptr);
+
+    if (! juce::approximatelyEqual (curve, stepCurve))
+        v.setProperty (curveProperty, std::isfinite (curve) ? juce::jlimit (-1.0f, 1.0f, curve) : stepCurve, nullptr);
+
     state.appendChild (v, nullptr);
     tempos.push_back (std::make_unique<TempoSetting> (*this, v));
     rebuild();
@@ -111,22 +133,32 @@ void TempoSequence::rebuild (bool notifyEdit)
     Map newMap;
     newMap.sections.clear();
 
-    for (auto& t : tempos)
+    for (size_t i = 0; i < tempos.size(); ++i)
     {
+        const auto& t = tempos[i];
         auto beat = clampBeat (t->getStartBeat());
         auto bpm = clampBpm (t->getBpm());
+        auto slope = 0.0;
+
+        // A ramp reaches the next point's tempo at its beat; the last point holds.
+        if (i + 1 < tempos.size() && ramps (t->getCurve()))
+        {
+            const auto nextBeat = clampBeat (tempos[i + 1]->getStartBeat());
+
+            if (nextBeat > beat)
+                slope = (clampBpm (tempos[i + 1]->getBpm()) - bpm) / (nextBeat - beat);
+        }
 
         if (newMap.sections.empty())
         {
             // The first tempo also holds before its own beat.
-            newMap.sections.push_back ({ 0.0, 0.0, bpm });
+            newMap.sections.push_back ({ 0.0, 0.0, bpm, beat <= 0.0 ? slope : 0.0 });
             if (beat <= 0.0)
                 continue;
         }
 
-        auto& last = newMap.sections.back();
-        auto time = last.startTime + (beat - last.startBeat) * 60.0 / last.bpm;
-        newMap.sections.push_back ({ beat, time, bpm });
+        const auto& last = newMap.sections.back();
+        newMap.sections.push_back ({ beat, Map::timeWithin (last, beat), bpm, slope });
     }
 
     if (newMap.sections.empty())
@@ -138,6 +170,29 @@ void TempoSequence::rebuild (bool notifyEdit)
         edit.invalidatePlaybackGraph();
 }
 
+// In a ramp the tempo is v0 + k (b - b0) at beat b, so the time from its start is
+// the integral of 60 / tempo: 60 / k ln (tempo / v0), and back again.
+double TempoSequence::Map::timeWithin (const Section& s, double beats) noexcept
+{
+    const auto beatsIn = beats - s.startBeat;
+
+    // Before the first section (a count-in) the first tempo holds.
+    if (std::abs (s.bpmPerBeat) < minRampSlope || beatsIn < 0.0)
+        return s.startTime + beatsIn * 60.0 / s.bpm;
+
+    return s.startTime + 60.0 / s.bpmPerBeat * std::log1p (s.bpmPerBeat * beatsIn / s.bpm);
+}
+
+double TempoSequence::Map::beatsWithin (const Section& s, double seconds) noexcept
+{
+    const auto secondsIn = seconds - s.startTime;
+
+    if (std::abs (s.bpmPerBeat) < minRampSlope || secondsIn < 0.0)
+        return s.startBeat + secondsIn * s.bpm / 60.0;
+
+    return s.startBeat + s.bpm / s.bpmPerBeat * std::expm1 (s.bpmPerBeat * secondsIn / 60.0);
+}
+
 double TempoSequence::Map::beatsToTime (double beats) const noexcept
 {
     auto* s = &sections.front();
@@ -146,7 +201,7 @@ double TempoSequence::Map::beatsToTime (double beats) const noexcept
         if (section.startBeat <= beats)
             s = &section;
 
-    return s->startTime + (beats - s->startBeat) * 60.0 / s->bpm;
+    return timeWithin (*s, beats);
 }
 
 double TempoSequence::Map::timeToBeats (double seconds) const noexcept
@@ -157,7 +212,7 @@ double TempoSequence::Map::timeToBeats (double seconds) const noexcept
         if (section.startTime <= seconds)
             s = &section;
 
-    return s->startBeat + (seconds - s->startTime) * s->bpm / 60.0;
+    return beatsWithin (*s, seconds);
 }
 
 double TempoSequence::Map::getBpmAt (double seconds) const noexcept
@@ -168,7 +223,7 @@ double TempoSequence::Map::getBpmAt (double seconds) const noexcept
         if (section.startTime <= seconds)
             s = &section;
 
-    return s->bpm;
+    return s->bpm + s->bpmPerBeat * std::max (0.0, beatsWithin (*s, seconds) - s->startBeat);
 }
 
 } // namespace kalvo::engine

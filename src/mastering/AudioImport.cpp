@@ -23,16 +23,13 @@ float toDb (double linear) noexcept
 std::unique_ptr<juce::AudioFormatReader> openAudioReader (const juce::File& file)
 {
     // A pipe would block the reader, a device never end; takes are regular files.
-    if (! RegularFile::isRegular (file))
-        return {};
-
+    // By content, not by name: the workflow's stage files end in their own suffixes.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    // By content, not by name: the workflow's stage files end in their own suffixes.
-    if (auto* reader = formats.createReaderFor (file))
-        return std::unique_ptr<juce::AudioFormatReader> (reader);
-    return std::unique_ptr<juce::AudioFormatReader> (
-        formats.createReaderFor (std::make_unique<juce::FileInputStream> (file)));
+    juce::String refusal;
+    auto stream = RegularFile::openStream (file, -1, refusal);
+    return stream != nullptr ? std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream)))
+                             : nullptr;
 }
 
 juce::String checkAudioReader (const juce::AudioFormatReader* reader)

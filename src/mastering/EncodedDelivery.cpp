@@ -9,7 +9,6 @@ namespace kalvo::mastering
 
 namespace
 {
-constexpr float ceilingToleranceDb = 0.1f;
 constexpr float trimMarginDb = 0.05f;
 constexpr int maxTrims = 3;
 constexpr double rateToleranceHz = 0.01;
@@ -92,6 +91,7 @@ CodecDeliveryReport deliverEncoded (const MasteringTake& take, const MasteringSt
         return report;
 
     const MasteringTake input = render.take;
+    report.renderTrimDb = render.trimDb;
     juce::TemporaryFile encoded (target, 0);
     juce::TemporaryFile decoded (keepDecoded ? settings.decodedFile : besideWithSuffix (target, ".codec-decoded.wav"),
                                  0);
@@ -120,7 +120,7 @@ CodecDeliveryReport deliverEncoded (const MasteringTake& take, const MasteringSt
             return report;
 
         const float truePeakDb = report.measurement.loudness.truePeakDb;
-        passed = truePeakDb <= ceilingDb + ceilingToleranceDb;
+        passed = truePeakDb <= ceilingDb; // over is over: trimmed again, or said so
         report.ceilingPassed = passed;
 
         if (passed || ! settings.requireCeiling)

@@ -26,6 +26,7 @@ struct CodecDeliveryReport
     juce::String note;
     bool ceilingPassed = false;
     float preEncodeTrimDb = 0.0f; // 0 or below
+    float renderTrimDb = 0.0f; // the encoder input's own trim to the ceiling, 0 or below
 };
 
 /** Renders the master once as float WAV, encodes and decodes it, measures the

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 namespace kalvo::mastering
 {
 
@@ -13,6 +15,9 @@ struct MasteringCandidate
     juce::String name;
     juce::String description;
     MasteringState state;
+    /** The integrated loudness a delivery of it should measure (the ceiling trim included);
+        not a number without a usable measurement. */
+    float expectedLufs = std::numeric_limits<float>::quiet_NaN();
 };
 
 } // namespace kalvo::mastering

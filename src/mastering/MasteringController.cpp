@@ -1,11 +1,15 @@
 #include "mastering/MasteringController.h"
 
+#include "audio/mastering/MasteringChainTree.h"
+#include "base/RegularFile.h"
 #include "mastering/AudioImport.h"
 #include "mastering/ComparisonPreview.h"
 #include "mastering/EncodedDelivery.h"
 #include "mastering/MasteringProposals.h"
 #include "mastering/MasteringSessionTree.h"
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace kalvo::mastering
@@ -33,6 +37,35 @@ juce::String missingAudioStatus (const std::vector<MasteringTake>& takes, const 
     return missing.isEmpty() ? juce::String()
                              : "Missing audio: " + missing.joinIntoString (", ") + ". Reimport the files to continue.";
 }
+
+/** The proposal a delivery renders and the loudness it said it lands at. */
+struct ProposalAim
+{
+    juce::String name;
+    float lufs = std::numeric_limits<float>::quiet_NaN();
+};
+
+constexpr float aimToleranceLu = 0.5f;
+
+/** Empty when the delivery measures what its proposal said; otherwise which loudness it has instead, and why. */
+juce::String describeMissedAim (const ProposalAim& aim, const DeliveryReport& delivery)
+{
+    const auto measured = delivery.measurement.loudness.integratedLufs;
+    if (aim.name.isEmpty() || ! std::isfinite (aim.lufs) || ! std::isfinite (measured)
+        || std::abs (measured - aim.lufs) <= aimToleranceLu)
+        return {};
+
+    juce::String text;
+    text << "This delivery measures " << juce::String (measured, 1) << " LUFS, not the " << juce::String (aim.lufs, 1)
+         << " LUFS that " << aim.name << " was to land at: ";
+    if (delivery.trimDb < -0.05f)
+        text << "it was lowered by " << juce::String (-delivery.trimDb, 2)
+             << " dB to keep its true peak under the ceiling.";
+    else
+        text << "the whole take is " << (measured < aim.lufs ? "quieter" : "louder")
+             << " through the master than the part of it the proposal was fitted on.";
+    return text;
+}
 } // namespace
 
 class MasteringController::Impl
@@ -48,6 +81,7 @@ public:
         MeasurementReport analysis;
         std::vector<MasteringCandidate> candidates;
         DeliveryReport delivery;
+        ProposalAim aim; // the proposal a delivery renders, when it renders one
         std::shared_ptr<MasteringPreview> preview;
         juce::String note;
         bool codecComparison = false;
@@ -71,6 +105,8 @@ public:
     std::shared_ptr<std::atomic<float>> deliveryProgress; // of the running delivery, written by its job
     std::thread worker;
     std::uint64_t generation = 0;
+    ProposalAim appliedAim; // the proposal applied last, while the live settings are still its
+    juce::ValueTree appliedTree;
     bool needsScan = false, captureActive = false, analysisActive = false, deepAnalysisRequested = false;
     juce::String pendingAnalysisFile;
     juce::ValueTree cachedSession;
@@ -213,13 +249,18 @@ public:
                 break;
 
             case delivery:
+            {
                 model.deliveredFile = r.delivery.take.file;
+                const auto missedAim = describeMissedAim (r.aim, r.delivery);
                 model.deliveryReport =
                     measurementReportText (r.delivery.measurement) + "\n\n" + r.note
+                    + (missedAim.isNotEmpty() ? "\n" + missedAim : juce::String())
                     + (r.delivery.ceilingPassed ? "\nCeiling check passed." : "\nCeiling check did not pass.");
-                model.status = r.delivery.ceilingPassed ? "Rendered file measured. Delivery report is ready."
-                                                        : "Rendered file requires review: ceiling check did not pass.";
+                model.status = ! r.delivery.ceilingPassed ? "Rendered file requires review: ceiling check did not pass."
+                               : missedAim.isNotEmpty()   ? missedAim
+                                                          : "Rendered file measured. Delivery report is ready.";
                 break;
+            }
 
             default: break;
         }
@@ -241,6 +282,7 @@ public:
         model.analysisReport = {};
         model.candidates.clear();
         model.selectedCandidate = -1;
+        appliedAim = {}; // its loudness was that of another take
     }
 
     void cancelRunningComparison()
@@ -348,19 +390,20 @@ public:
         const auto copy =
             folder.getChildFile (source.getFileNameWithoutExtension() + "-" + newTakeId() + source.getFileExtension());
         {
-            juce::FileInputStream in (source);
+            juce::String refusal;
+            const auto in = RegularFile::openStream (source, -1, refusal);
             juce::FileOutputStream out (copy, copyWriteBufferBytes);
 
-            if (! in.openedOk() || ! out.openedOk())
+            if (in == nullptr || ! out.openedOk())
             {
                 result.message = "Could not store a fixed copy of the imported audio.";
             }
             else
             {
                 juce::HeapBlock<char> chunk (copyChunkBytes);
-                while (! in.isExhausted() && ! cancel.load())
+                while (! in->isExhausted() && ! cancel.load())
                 {
-                    const int got = in.read (chunk.get(), copyChunkBytes);
+                    const int got = in->read (chunk.get(), copyChunkBytes);
                     if (got <= 0 || ! out.write (chunk.get(), (size_t) got))
                     {
                         result.message = "Copying the imported audio failed.";
@@ -662,6 +705,9 @@ void MasteringController::applyCandidate (bool lockChangedModules)
         },
         true);
 
+    const auto& applied = d.model.candidates[(size_t) d.model.selectedCandidate];
+    d.appliedAim = { applied.name, applied.expectedLufs };
+    d.appliedTree = writeState (d.model.state);
     d.model.selectedCandidate = -1;
     d.model.status =
         lockChangedModules ? "Applied proposal and locked its changed modules." : "Applied proposal to the live chain.";
@@ -717,6 +763,16 @@ void MasteringController::deliver (const juce::File& file, int outputFormat, dou
     auto state = getCandidateState();
     state.quality = MasteringState::finalize; // files are always rendered at the higher quality
     const auto codec = d.host.codec;
+    ProposalAim aim;
+    if (d.model.selectedCandidate >= 0 && (size_t) d.model.selectedCandidate < d.model.candidates.size())
+    {
+        const auto& chosen = d.model.candidates[(size_t) d.model.selectedCandidate];
+        aim = { chosen.name, chosen.expectedLufs };
+    }
+    else if (d.appliedAim.name.isNotEmpty() && writeState (d.model.state).isEquivalentTo (d.appliedTree))
+    {
+        aim = d.appliedAim;
+    }
     const auto progress = std::make_shared<std::atomic<float>> (0.0f);
 
     d.startJob (delivery, "Rendering and verifying the delivery...",
@@ -737,6 +793,7 @@ void MasteringController::deliver (const juce::File& file, int outputFormat, dou
                         result.delivery.measurement = encoded.measurement;
                         result.delivery.ceilingPassed = encoded.ceilingPassed;
                         result.delivery.truePeakDb = encoded.measurement.loudness.truePeakDb;
+                        result.delivery.trimDb = encoded.renderTrimDb + encoded.preEncodeTrimDb;
                         result.delivery.note = encoded.note;
                     }
                     else
@@ -747,6 +804,7 @@ void MasteringController::deliver (const juce::File& file, int outputFormat, dou
                         result.message = result.delivery.error;
                     }
                     result.note = result.delivery.note;
+                    result.aim = aim;
                     return result;
                 });
     if (d.job != nullptr && d.job->kind == delivery)

@@ -3,6 +3,8 @@
 #include "audio/mastering/MasteringChainTree.h"
 #include "audio/mastering/MasteringEngine.h"
 #include "mastering/ComparisonPreview.h"
+#include "mastering/TruePeakEstimator.h"
+#include "mastering/WavDelivery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +43,15 @@ bool isUsable (const MeasurementReport& report)
 {
     const float integrated = report.loudness.integratedLufs;
     return report.error.isEmpty() && std::isfinite (integrated) && integrated > lowestUsableLufs;
+}
+
+/** The clip's true peak in dBTP. */
+float truePeakDbOf (const juce::AudioBuffer<float>& clip, double rate)
+{
+    TruePeakEstimator estimator (rate, clip.getNumChannels());
+    estimator.process (clip, clip.getNumSamples());
+    estimator.flush();
+    return juce::Decibels::gainToDecibels ((float) estimator.getPeak(), -100.0f);
 }
 
 /** The clip through the chain of the state, aligned: the same length as the clip. */
@@ -85,6 +96,8 @@ std::vector<MasteringCandidate> makeProposals (const MeasurementReport& report, 
         c.state = live;
         const float drive =
             usable ? juce::jlimit (0.0f, maxProposalDriveDb, row.targetLufs - integrated) : row.fallbackDriveDb;
+        if (usable)
+            c.expectedLufs = integrated + (live.locked[maximizerModule] ? live.maximizerDriveDb : drive);
 
         if (! live.locked[maximizerModule])
         {
@@ -133,22 +146,29 @@ juce::String fitProposalDrives (std::vector<MasteringCandidate>& candidates, con
     {
         auto& state = candidates[i].state;
         const auto& row = proposalRows[i];
-        if (state.locked[maximizerModule] || candidates[i].name != row.name)
+        if (candidates[i].name != row.name)
             continue;
 
-        // The take needs this much more loudness; find the drive that gives it on the clip.
+        // The take needs this much more loudness; find the drive that gives it on the clip. What a
+        // delivery trims to keep the true peak under the ceiling counts as lost: the file measures that.
         const float wanted = row.targetLufs - integrated;
         const auto gainedAt = [&] (float drive)
         {
             auto probe = state;
             probe.maximizerDriveDb = drive;
-            return measureClipLoudness (rate, renderClip (clip, rate, sanitizeState (probe))) - clipLufs;
+            const auto sanitised = sanitizeState (probe);
+            const auto rendered = renderClip (clip, rate, sanitised);
+            const auto trim =
+                std::min (sanitised.ceilingDb - deliveryCeilingMarginDb - truePeakDbOf (rendered, rate), 0.0f);
+            return measureClipLoudness (rate, rendered) - clipLufs + trim;
         };
 
+        const bool locked = state.locked[maximizerModule];
         float drive = state.maximizerDriveDb, gained = gainedAt (drive);
         float lastDrive = drive, lastGained = gained;
 
-        for (int renders = 1; renders < maxFitRenders && std::abs (wanted - gained) > fitToleranceLu; ++renders)
+        for (int renders = 1; ! locked && renders < maxFitRenders && std::abs (wanted - gained) > fitToleranceLu;
+             ++renders)
         {
             if (isCancelled (cancel))
                 return {};
@@ -165,6 +185,7 @@ juce::String fitProposalDrives (std::vector<MasteringCandidate>& candidates, con
         }
 
         state.maximizerDriveDb = drive;
+        candidates[i].expectedLufs = integrated + gained;
         if (std::abs (wanted - gained) <= reportedShortfallLu)
             continue;
 
@@ -172,7 +193,11 @@ juce::String fitProposalDrives (std::vector<MasteringCandidate>& candidates, con
         juce::String line;
         line << row.name << " lands at about " << oneDecimal (lands) << " LUFS, not its aim of "
              << oneDecimal (row.targetLufs) << " LUFS: ";
-        if (gained > wanted && drive <= 0.0f)
+        if (state.globalBypassed)
+            line << "the mastering chain is off, so the take passes through it unchanged (turn Mastering On).";
+        else if (locked)
+            line << "its maximizer is locked.";
+        else if (gained > wanted && drive <= 0.0f)
             line << "the take is already louder, and the drive does not turn it down.";
         else if (drive >= maxProposalDriveDb)
             line << "the drive is limited to " << oneDecimal (maxProposalDriveDb) << " dB.";

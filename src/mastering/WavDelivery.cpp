@@ -21,8 +21,6 @@ void reportProgress (const DeliverySettings& settings, float share) noexcept
 }
 
 constexpr double rateToleranceHz = 0.01;
-constexpr float stageCeilingMarginDb = 0.02f;
-constexpr float ceilingToleranceDb = 0.1f;
 constexpr double maxFlushSeconds = 10.0;
 
 /** A temporary file beside `target`, named after its full name with the suffix
@@ -259,7 +257,7 @@ DeliveryReport renderDelivery (const MasteringTake& take, const MasteringState& 
     if (report.error = stageMeasurement.error; report.error.isNotEmpty())
         return report;
 
-    const float trimDb = std::min (ceilingDb - stageCeilingMarginDb - stageMeasurement.loudness.truePeakDb, 0.0f);
+    const float trimDb = std::min (ceilingDb - deliveryCeilingMarginDb - stageMeasurement.loudness.truePeakDb, 0.0f);
     const float gain = trimGain (trimDb);
 
     juce::TemporaryFile delivery (target, 0);
@@ -309,7 +307,8 @@ DeliveryReport renderDelivery (const MasteringTake& take, const MasteringState& 
         return report;
 
     report.truePeakDb = report.measurement.loudness.truePeakDb;
-    report.ceilingPassed = report.truePeakDb <= ceilingDb + ceilingToleranceDb;
+    report.trimDb = trimDb;
+    report.ceilingPassed = report.truePeakDb <= ceilingDb; // over is over, by however little
 
     if (! report.ceilingPassed)
         return report.error = "The delivery failed the estimated true-peak ceiling check.", report;

@@ -29,6 +29,9 @@ struct DeliverySettings
     std::atomic<float>* progress = nullptr; // when set: the share done, 0 to 1, written by the job thread
 };
 
+/** How far under the ceiling a delivery trims a master whose true peak is over it, in dB. */
+inline constexpr float deliveryCeilingMarginDb = 0.02f;
+
 struct DeliveryReport
 {
     juce::String error; // empty on success
@@ -37,6 +40,7 @@ struct DeliveryReport
     bool dithered = false;
     bool ceilingPassed = false;
     float truePeakDb = -100.0f;
+    float trimDb = 0.0f; // what the level was lowered by to keep the ceiling (0 or below)
     juce::String note;
 };
 

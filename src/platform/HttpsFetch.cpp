@@ -1,6 +1,7 @@
 #include "platform/HttpsFetch.h"
 
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 
 namespace kalvo
 {
@@ -39,7 +40,8 @@ bool HttpsFetch::downloadToFile (const juce::String& urlText, const juce::File& 
     const juce::URL url (urlText);
 
     int status = 0;
-    auto input = url.isLocalFile() ? url.getLocalFile().createInputStream()
+    juce::String refusal;
+    auto input = url.isLocalFile() ? RegularFile::openStream (url.getLocalFile(), -1, refusal)
                                    : url.createInputStream (streamOptions (juce::URL::ParameterHandling::inAddress,
                                                                            connectionTimeoutMs, &status));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/RegularFile.h"
 #include "base/Utf8Text.h"
 
 #include <juce_core/juce_core.h>
@@ -62,7 +63,9 @@ inline bool loadScalaText (const juce::File& file, juce::String& text, juce::Str
 
     juce::MemoryBlock bytes;
 
-    if (! isPlainFile || ! file.loadFileAsData (bytes) || bytes.isEmpty())
+    juce::String reason;
+
+    if (! isPlainFile || ! RegularFile::readAll (file, maxScalaFileBytes, bytes, reason) || bytes.isEmpty())
     {
         error = "Cannot read " + file.getFullPathName();
         return false;

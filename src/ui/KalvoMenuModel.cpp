@@ -15,7 +15,6 @@
 #include "ui/window/TuningActions.h"
 #include "ui/window/UndoController.h"
 #include "ui/commands/MenuContents.h"
-#include "ui/commands/MenuTooltipWindow.h"
 #include "ui/widgets/InstrumentPortraitPreferences.h"
 
 namespace kalvo
@@ -24,14 +23,6 @@ namespace kalvo
 KalvoMenuModel::KalvoMenuModel (MainComponent& o) : owner (o), portraits (InstrumentPortraitPreferences::instance()) {}
 
 KalvoMenuModel::~KalvoMenuModel() = default;
-
-void KalvoMenuModel::menuBarActivated (bool isActive)
-{
-    if (! isActive)
-        menuTooltips.reset();
-    else if (menuTooltips == nullptr)
-        menuTooltips = std::make_unique<MenuTooltipWindow>();
-}
 
 juce::StringArray KalvoMenuModel::getMenuBarNames() { return MenuContents::getBarNames(); }
 
@@ -106,6 +97,8 @@ void KalvoMenuModel::runFixedItem (int id)
         case M::ungroup: owner.getGroups().ungroupSelection(); break;
 
         case M::toggleModulation: commands.toggleModulationPanel(); break;
+        case M::toggleMixer: commands.toggleMixerPanel(); break;
+        case M::togglePresets: commands.togglePresetBrowser(); break;
         case M::toggleTooltips: owner.getPreferences().toggleTooltips(); break;
         case M::toggleMinimap: owner.getCanvas().toggleMinimap(); break;
         case M::performanceView: commands.togglePerformanceView(); break;

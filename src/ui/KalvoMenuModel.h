@@ -9,7 +9,6 @@ namespace kalvo
 
 class InstrumentPortraitPreferences;
 class MainComponent;
-class MenuTooltipWindow;
 
 /** The main window's menu bar: "File", "Edit", "View" and "Help", each built
     afresh from the main component when opened (MenuContents), and the action
@@ -27,17 +26,12 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     InstrumentPortraitPreferences& getPortraitPreferences() noexcept { return *portraits; }
-    /** Shows why a disabled item is off while the pointer rests on it; exists only
-        while a menu of the bar is open (its timer would poll the pointer otherwise). */
-    MenuTooltipWindow* getMenuTooltips() noexcept { return menuTooltips.get(); }
-    void menuBarActivated (bool isActive) override;
 
 private:
     void runFixedItem (int menuItemID);
 
     MainComponent& owner;
     std::shared_ptr<InstrumentPortraitPreferences> portraits;
-    std::unique_ptr<MenuTooltipWindow> menuTooltips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoMenuModel)
 };

@@ -167,6 +167,7 @@ void MainComponent::buildControllers()
     hostWiring.recordEdit = [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); };
     hostWiring.layout = [this] { resized(); };
     hostWiring.editorShown = [this] (bool shown) { toggles.setEditorPanelShown (shown); };
+    hostWiring.sampleNodeEdited = [this] { sides->refreshMixer(); };
     editorHost =
         std::make_unique<EditorPanelHost> (p, *canvas, statusStrip, panelCallbacks.get(), std::move (hostWiring));
 
@@ -290,8 +291,8 @@ void MainComponent::wireControllers()
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };
     panelCallbacks->onBrowsePresets = [this] (const juce::Uuid& id) { sides->showPresetsForNode (id); };
-    panelCallbacks->onReleaseTracks = [this] { sides->getMixer().clear(); };
-    panelCallbacks->onTracksRebuilt = [this] { sides->refreshMixer(); };
+    panelCallbacks->onReleaseTracks = samples->onReleaseTracks = [this] { sides->getMixer().clear(); };
+    panelCallbacks->onTracksRebuilt = samples->onTracksRebuilt = [this] { sides->refreshMixer(); };
     toolbar->onSelectorMenu = [this] (int selector, juce::Component& target)
     { picker->showSelectorMenu (selector, target); };
     toolbar->onMasterKeyChanged = [this] { undo->pushUndoSnapshot(); };
@@ -429,14 +430,26 @@ void MainComponent::updateWindowTitle()
 
 void MainComponent::parentHierarchyChanged() { updateWindowTitle(); }
 
-void MainComponent::showStartUpDialogs (bool openingAProject)
+void MainComponent::showStartUpDialogs (const juce::File& launchFile)
 {
     // One modal at a time: the welcome only after the offer was declined, never over a recovery.
+    // A file to open waits for the offer too: opening it first would drop its own newer recovery.
     recovery->offerRecoveryAtStart (
-        [safe = juce::Component::SafePointer<MainComponent> (this), openingAProject]
+        [safe = juce::Component::SafePointer<MainComponent> (this), launchFile] (std::optional<juce::File> recovered)
         {
-            if (safe != nullptr && ! openingAProject)
-                safe->dialogs->showWelcomeIfNeeded();
+            if (safe == nullptr)
+                return;
+
+            if (launchFile == juce::File())
+            {
+                if (! recovered.has_value())
+                    safe->dialogs->showWelcomeIfNeeded();
+                return;
+            }
+
+            // Recovered, the launch file's changes are open already; another project's ask to be kept first.
+            if (! recovered.has_value() || *recovered != launchFile)
+                safe->files->openProjectFile (launchFile);
         });
 }
 

@@ -97,9 +97,10 @@ public:
     void updateWindowTitle();
     /** The status line's text. */
     juce::String getStatus() const { return statusStrip.getStatus(); }
-    /** The start-up's modal dialogs one after another: the recovery offer, then,
-        unless the changes were recovered or a project is being opened, the welcome. */
-    void showStartUpDialogs (bool openingAProject);
+    /** The start-up's modal dialogs one after another: the recovery offer, then
+        the launch file, when there is one (unless its own changes were just
+        recovered), else the welcome unless changes were recovered. */
+    void showStartUpDialogs (const juce::File& launchFile);
 
     //==============================================================================
     // What the window is built of; each lives as long as this component.

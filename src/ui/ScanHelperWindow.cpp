@@ -25,8 +25,7 @@ ScanHelperWindow::ScanHelperWindow (const juce::File& workerExecutable)
     const auto failures = std::make_shared<ScanFailureList> (KalvoEngine::getScanFailuresFile (*engine));
     KalvoEngine::installPluginScanner (*engine, workerExecutable, failures);
 
-    const auto pedal =
-        engine->getTemporaryFileManager().getTempDirectory().getChildFile (KalvoEngine::deadMansPedalFileName);
+    const auto pedal = KalvoEngine::getDeadMansPedalFile (*engine);
     auto* list = new juce::PluginListComponent (plugins.pluginFormatManager, plugins.knownPluginList, pedal,
                                                 &engine->getPropertyStorage().getPropertiesFile(), true);
     list->setSize (width, height);

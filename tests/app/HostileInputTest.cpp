@@ -1,8 +1,13 @@
 #include "KalvoProcessTest.h"
 #include "support/OscStorm.h"
+#include "support/TestChildProcess.h"
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kalvo::test;
 
@@ -19,6 +24,15 @@ juce::String withExternalDtd (const juce::String& path)
 {
     return "<?xml version=\"1.0\"?>\n<!DOCTYPE KalvoProject SYSTEM \"" + path
            + "\">\n<KalvoProject schemaVersion=\"4\"><Nodes/></KalvoProject>";
+}
+
+/** What a regular file takes on the disk (a sparse one little); 0 for anything else. */
+juce::int64 diskBytesOf (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+               ? (juce::int64) info.st_blocks * 512
+               : 0;
 }
 
 juce::File makePipe (const juce::File& file)
@@ -62,6 +76,21 @@ juce::String projectAtTheNodeCap()
     return project (nodes.toString());
 }
 
+/** A file of the application's own folder, its folder made. */
+juce::File appFile (const juce::File& home, const juce::String& relativePath)
+{
+    const auto file = home.getChildFile (".config/Kalvo").getChildFile (relativePath);
+    file.getParentDirectory().createDirectory();
+    return file;
+}
+
+juce::File linkToEndlessDevice (const juce::File& file)
+{
+    juce::File ("/dev/zero").createSymbolicLink (file, true);
+    return file;
+}
+
+
 struct LaunchSetUp
 {
     juce::StringArray args;
@@ -84,6 +113,16 @@ LaunchSetUp openOnTheCommandLine (const juce::File& file, const juce::String& te
 {
     file.replaceWithText (text);
     return { { file.getFullPathName() }, {} };
+}
+
+/** A project in the folder "songs" whose legacy edit is named by the path given; an edit lies in the home folder. */
+LaunchSetUp openNamingEditFile (const juce::File& home, const juce::String& projectName, const juce::String& editPath)
+{
+    home.getChildFile ("edit.xml").replaceWithText ("<EDIT/>");
+    home.getChildFile ("songs").createDirectory();
+    return openOnTheCommandLine (home.getChildFile ("songs").getChildFile (projectName),
+                                 "<KalvoProject schemaVersion=\"4\" editFile=\"" + editPath
+                                     + "\"><Nodes/></KalvoProject>");
 }
 
 LaunchSetUp importAfterStart (const juce::File& patch, const juce::String& text)
@@ -148,6 +187,96 @@ const Launch launches[] = {
                                        + "</Nodes></KalvoPatch>");
       },
       "Refusing the patch %s/wide.klpatch: with its 100000 nodes the project would hold" },
+    { "preferences file that is a pipe",
+      [] (const juce::File& home)
+      {
+          makePipe (appFile (home, "preferences.xml"));
+          return LaunchSetUp {};
+      },
+      "Preferences file %s/.config/Kalvo/preferences.xml is damaged (the file is a named pipe, not a regular "
+      "file); using the default preferences. The damaged file was kept as "
+      "%s/.config/Kalvo/preferences.xml.damaged" },
+    { "preferences file linked to an endless device",
+      [] (const juce::File& home)
+      {
+          linkToEndlessDevice (appFile (home, "preferences.xml"));
+          return LaunchSetUp {};
+      },
+      "Preferences file %s/.config/Kalvo/preferences.xml is damaged (the file is a device, not a regular file)" },
+    { "recent files list that is a pipe",
+      [] (const juce::File& home)
+      {
+          makePipe (appFile (home, "recent.txt"));
+          return LaunchSetUp {};
+      },
+      "The recent files list %s/.config/Kalvo/recent.txt is not read: the file is a named pipe, not a regular file" },
+    { "recovery note that is a pipe",
+      [] (const juce::File& home)
+      {
+          appFile (home, "recovery/untitled.klv.recovery").replaceWithText (project ({}));
+          makePipe (appFile (home, "recovery/untitled.klv.recovery.origin"));
+          return LaunchSetUp { {}, { { "KALVO_RECOVERY_ANSWER", "discard" } } };
+      },
+      "Ignoring the recovery note %s/.config/Kalvo/recovery/untitled.klv.recovery.origin: the file is a named "
+      "pipe, not a regular file" },
+    { "recovery file that is a pipe",
+      [] (const juce::File& home)
+      {
+          makePipe (appFile (home, "recovery/untitled.klv.recovery"));
+          return LaunchSetUp {};
+      },
+      "Ignoring the recovery file %s/.config/Kalvo/recovery/untitled.klv.recovery: the file is a named pipe" },
+    { "crash report that is a pipe",
+      [] (const juce::File& home)
+      {
+          makePipe (home.getChildFile ("crashes/crash_7_1700000000.txt"));
+          return LaunchSetUp {};
+      },
+      "The crash report %s/crashes/crash_7_1700000000.reported.txt is not offered: the file is a named pipe" },
+    { "crash report linked to an endless device",
+      [] (const juce::File& home)
+      {
+          linkToEndlessDevice (home.getChildFile ("crashes/crash_7_1700000000.txt"));
+          return LaunchSetUp {};
+      },
+      "The crash report %s/crashes/crash_7_1700000000.reported.txt is not offered: the file is a device" },
+    { "crash report of 300 MB",
+      [] (const juce::File& home)
+      {
+          // Sparse: it takes no room on the disk.
+          const auto report = home.getChildFile ("crashes/crash_7_1700000000.txt");
+          report.replaceWithText ("Kalvo 1.3.2\n");
+          ::truncate (report.getFullPathName().toRawUTF8(), 300 * 1024 * 1024);
+          return LaunchSetUp {};
+      },
+      "The crash report %s/crashes/crash_7_1700000000.reported.txt is 300.0 MB: only its start and end are shown" },
+    { "presets folder holding two links to itself",
+      [] (const juce::File& home)
+      {
+          const auto presets = home.getChildFile ("Documents/Kalvo/Presets");
+          presets.createDirectory();
+          presets.createSymbolicLink (presets.getChildFile ("a"), true);
+          presets.createSymbolicLink (presets.getChildFile ("b"), true);
+          presets.getChildFile ("Pad.klp").replaceWithText (
+              "<KalvoPreset><Metadata name=\"Pad\" category=\"Pattern\"/><NodeState/></KalvoPreset>");
+          return LaunchSetUp {};
+      },
+      "PresetManager: scanned 1 presets" },
+    { "project naming an edit file above its folder",
+      [] (const juce::File& home) { return openNamingEditFile (home, "climb.klv", "../edit.xml"); },
+      "The project's edit file %s/edit.xml lies outside the project's folder %s/songs; it is not read" },
+    { "project naming an edit file by an absolute path",
+      [] (const juce::File& home)
+      { return openNamingEditFile (home, "reach.klv", home.getChildFile ("edit.xml").getFullPathName()); },
+      "The project's edit file %s/edit.xml lies outside the project's folder %s/songs; it is not read" },
+    { "project naming an edit file through a link out of its folder",
+      [] (const juce::File& home)
+      {
+          home.getChildFile ("songs").createDirectory();
+          home.getChildFile ("edit.xml").createSymbolicLink (home.getChildFile ("songs/edit.xml"), true);
+          return openNamingEditFile (home, "linked.klv", "edit.xml");
+      },
+      "The project's edit file %s/songs/edit.xml lies outside the project's folder %s/songs; it is not read" },
     { "recovery file nested too deeply",
       [] (const juce::File& home)
       {
@@ -185,9 +314,9 @@ TEST_P (HostileInput, TheApplicationHandlesItAndStaysUsable)
     ASSERT_TRUE (logContains (expected)) << log();
     ASSERT_TRUE (app.isRunning()) << log();
 
-    // Nothing huge was written on the way.
-    for (const auto& f : temporary.findChildFiles (juce::File::findFiles, true))
-        EXPECT_LT (f.getSize(), 64 * 1024 * 1024) << f.getFullPathName();
+    // Nothing huge was written on the way (links, such as those to /dev/zero, are not followed).
+    for (const auto& f : home.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        EXPECT_LT (diskBytesOf (f), 64 * 1024 * 1024) << f.getFullPathName();
 
     expectAnswersThenEnd (app);
 }
@@ -206,42 +335,78 @@ namespace
 {
 constexpr const char* stormNamespaceVariable = "KALVO_OSC_STORM_IN_NAMESPACE";
 constexpr int stormPort = 9000; // the service's default: the namespace is this test's alone
+
+/** Where a storm test runs: here, inside a private network namespace where
+    it may use the service's default port; or it ran again in one, whose
+    outcome the outer run has reported; or no namespace can be made here. */
+enum class StormRun
+{
+    here,
+    reported,
+    notPermitted
+};
+
+StormRun runInOwnNetwork (const char* test)
+{
+    if (isInsidePrivateNetwork (stormNamespaceVariable))
+        return StormRun::here;
+
+    const auto run = runSelfInPrivateNetwork (juce::String ("KalvoProcessTest.") + test, stormNamespaceVariable, {},
+                                              childProcessWaitMs * 2);
+
+    if (! run.permitted)
+        return StormRun::notPermitted;
+
+    EXPECT_TRUE (run.networkReady) << "the loopback of a private network namespace did not come up";
+    EXPECT_TRUE (run.passed) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+
+    // The figures the inner run measured.
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        if (line.startsWith ("Figures: "))
+            std::printf ("%s\n", line.toRawUTF8());
+
+    return StormRun::reported;
 }
+
+/** A project whose OSC service listens on the storm port. */
+juce::String listeningProject()
+{
+    return project ({}, "<OscService enabled=\"1\" receivePort=\"" + juce::String (stormPort)
+                            + "\" sendHost=\"127.0.0.1\" sendPort=\"9001\"/>");
+}
+
+/** The process's resident memory, in MB. */
+double residentMegabytes (int pid)
+{
+    for (const auto& line :
+         juce::StringArray::fromLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString()))
+        if (line.startsWith ("VmRSS:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() / 1024.0;
+
+    return 0.0;
+}
+} // namespace
 
 TEST_F (KalvoProcessTest, AnOscStormLeavesTheApplicationActingOnAValidCommand)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
-    if (! isInsidePrivateNetwork (stormNamespaceVariable))
+    if (const auto where = runInOwnNetwork ("AnOscStorm*"); where != StormRun::here)
     {
-        const auto run = runSelfInPrivateNetwork ("KalvoProcessTest.AnOscStorm*", stormNamespaceVariable, {},
-                                                  childProcessWaitMs * 2);
-
-        if (! run.permitted)
+        if (where == StormRun::notPermitted)
             GTEST_SKIP() << "unshare --net is not permitted here: the storm needs a private network namespace";
-
-        ASSERT_TRUE (run.networkReady) << "the loopback of a private network namespace did not come up";
-        EXPECT_TRUE (run.passed) << run.output;
-        EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test") || run.output.contains ("[  SKIPPED ] 1 test"))
-            << run.output;
         return;
     }
 
     const auto song = home.getChildFile ("listening.klv");
-    song.replaceWithText (project ({}, "<OscService enabled=\"1\" receivePort=\"" + juce::String (stormPort)
-                                           + "\" sendHost=\"127.0.0.1\" sendPort=\"9001\"/>"));
+    song.replaceWithText (listeningProject());
 
     juce::ChildProcess app;
     ASSERT_TRUE (app.start (kalvo ({ song.getFullPathName() }), 0));
     ASSERT_TRUE (logContains ("Loaded project: " + song.getFullPathName())) << log();
-
-    // The service starts from the project's settings.
-    if (! logContains ("OSC receiver listening on port " + juce::String (stormPort), 10000))
-    {
-        quitAndExpectCleanShutdown (app);
-        GTEST_SKIP() << "the application does not start its OSC service from the project's settings yet";
-    }
+    ASSERT_TRUE (logContains ("OSC receiver listening on port " + juce::String (stormPort))) << log();
 
     juce::DatagramSocket sender;
     ASSERT_TRUE (sender.bindToPort (0, "127.0.0.1"));
@@ -259,4 +424,133 @@ TEST_F (KalvoProcessTest, AnOscStormLeavesTheApplicationActingOnAValidCommand)
     ASSERT_TRUE (logContains ("] Play\n")) << log();
     EXPECT_TRUE (log().contains ("OSC: dropped a packet of"));
     quitAndExpectCleanShutdown (app);
+}
+
+TEST_F (KalvoProcessTest, AFloodOfTransportCommandsIsCoalescedAndLeavesTheWindowAnswering)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    if (const auto where = runInOwnNetwork ("AFloodOfTransportCommands*"); where != StormRun::here)
+    {
+        if (where == StormRun::notPermitted)
+            GTEST_SKIP() << "unshare --net is not permitted here: the storm needs a private network namespace";
+        return;
+    }
+
+    const auto song = home.getChildFile ("listening.klv");
+    song.replaceWithText (listeningProject());
+
+    TestChildProcess app; // ended when the test ends, whatever happens on the way
+    ASSERT_TRUE (app.start (kalvo ({ song.getFullPathName() })));
+    ASSERT_TRUE (logContains ("Loaded project: " + song.getFullPathName())) << log();
+    ASSERT_TRUE (logContains ("OSC receiver listening on port " + juce::String (stormPort))) << log();
+    const int pid = app.getProcessId();
+    const auto residentBefore = residentMegabytes (pid);
+    const auto linesBefore = juce::StringArray::fromLines (log()).size();
+
+    // Play and stop as fast as one sender goes, with control values and refused packets between,
+    // for a few seconds.
+    const juce::MemoryBlock packets[] = { oscPacket ("/transport/play"), oscPacket ("/mod/x", 0.5f),
+                                          oscPacket ("/transport/stop"), juce::MemoryBlock ("garbage!", 8) };
+    juce::DatagramSocket sender;
+    ASSERT_TRUE (sender.bindToPort (0, "127.0.0.1"));
+    const auto floodStarted = juce::Time::getMillisecondCounterHiRes();
+    int sent = 0;
+
+    while (juce::Time::getMillisecondCounterHiRes() - floodStarted < 5000.0 && sent < 2000000)
+        for (const auto& packet : packets)
+            sent += sender.write ("127.0.0.1", stormPort, packet.getData(), (int) packet.getSize()) > 0;
+
+    const auto floodEnded = juce::Time::getMillisecondCounterHiRes();
+    const auto floodSeconds = (floodEnded - floodStarted) / 1000.0;
+    const auto residentAfter = residentMegabytes (pid);
+    ASSERT_TRUE (app.isRunning()) << log();
+
+    // The window answers; how soon after the flood is a figure, not a condition.
+    // (The project it is handed stops the transport as it loads.)
+    const auto probe = home.getChildFile ("probe.klv");
+    ASSERT_TRUE (probe.replaceWithText (project ({})));
+    juce::ChildProcess second;
+    ASSERT_TRUE (second.start (kalvo ({ probe.getFullPathName() }), 0));
+    ASSERT_TRUE (logContains ("Opening project from command line: " + probe.getFullPathName())) << log();
+    const auto answeredAfterMs = juce::Time::getMillisecondCounterHiRes() - floodEnded;
+    ASSERT_TRUE (second.waitForProcessToFinish (childProcessWaitMs));
+    ASSERT_TRUE (logContains ("Loaded project: " + probe.getFullPathName())) << log();
+
+    // A last command once the flood is over (its own last packets may have found the
+    // socket's buffer full, as any sender's would then).
+    juce::ChildProcess lastPlay;
+    ASSERT_TRUE (
+        lastPlay.start (juce::StringArray { "oscsend", "127.0.0.1", juce::String (stormPort), "/transport/play" }));
+    ASSERT_TRUE (lastPlay.waitForProcessToFinish (childProcessWaitMs));
+
+    int plays = 0, stops = 0;
+    juce::String lastTransport;
+    juce::StringArray lines;
+    const auto countTransport = [&]
+    {
+        plays = stops = 0;
+        lines = juce::StringArray::fromLines (log());
+        for (int i = linesBefore; i < lines.size(); ++i)
+            if (lines[i].endsWith ("] Play") || lines[i].endsWith ("] Stop"))
+            {
+                lastTransport = lines[i].fromLastOccurrenceOf ("] ", false, false);
+                ++(lastTransport == "Play" ? plays : stops);
+            }
+        return lastTransport == "Play";
+    };
+
+    // It is acted on.
+    EXPECT_TRUE (waitUntil (countTransport, conditionWaitMs)) << lastTransport;
+
+    std::printf ("Figures: %d packets in %.1f s; %d plays and %d stops acted on; resident %.0f -> %.0f MB; "
+                 "%d log lines; the window answered %.0f ms after the flood\n",
+                 sent, floodSeconds, plays, stops, residentBefore, residentAfter, lines.size() - linesBefore,
+                 answeredAfterMs);
+
+    // Transport commands were coalesced, the last one winning, and the log was not flooded.
+    const auto mostActedOn = (int) (floodSeconds * 1000.0 / 100.0) + 10;
+    EXPECT_GT (sent, 10000);
+    EXPECT_LE (plays + stops, mostActedOn);
+    EXPECT_LE (lines.size() - linesBefore, 2 * mostActedOn + 100) << log().getLastCharacters (4000);
+    EXPECT_LT (residentAfter - residentBefore, 100.0);
+
+    ASSERT_TRUE (app.signal (SIGKILL));
+    ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
+}
+
+TEST_F (KalvoProcessTest, ALargeProjectReplacedByASmallOneGivesItsMemoryBack)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    TestChildProcess app;
+    ASSERT_TRUE (app.start (kalvo()));
+    ASSERT_TRUE (logContains ("Main window created")) << log();
+    const int pid = app.getProcessId();
+
+    // Each opened as a second launch hands it over, once the one before has loaded.
+    const auto openAndMeasure = [&] (const juce::File& file, const juce::String& text)
+    {
+        EXPECT_TRUE (file.replaceWithText (text));
+        juce::ChildProcess second;
+        EXPECT_TRUE (second.start (kalvo ({ file.getFullPathName() }), 0));
+        EXPECT_TRUE (logContains ("Loaded project: " + file.getFullPathName())) << log();
+        EXPECT_TRUE (second.waitForProcessToFinish (childProcessWaitMs));
+        return residentMegabytes (pid);
+    };
+
+    const auto started = openAndMeasure (home.getChildFile ("first.klv"), project ({}));
+    const auto wide = openAndMeasure (home.getChildFile ("wide.klv"), projectAtTheNodeCap());
+    const auto small = openAndMeasure (home.getChildFile ("small.klv"), project ({}));
+    std::printf ("resident memory: %.0f MB with an empty project, %.0f MB with 10,000 nodes, %.0f MB once a "
+                 "small project replaced them\n",
+                 started, wide, small);
+
+    ASSERT_GT (wide - started, 100.0) << "the large project took too little to tell";
+    EXPECT_LT (small - started, (wide - started) / 2.0);
+
+    ASSERT_TRUE (app.signal (SIGKILL));
+    ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
 }

@@ -494,3 +494,20 @@ TEST_F (LirunePluginTest, PreviewRendersTheRequestedLengthWithTheLiveLyric)
     for (int i = 0; i < fromStart.getNumSamples(); i += 97)
         ASSERT_EQ (fromStart.getSample (0, i), midway.getSample (0, i)) << i;
 }
+
+TEST_F (LirunePluginTest, APreviewAskedToStopLeavesTheRestSilentFromTheNextChunk)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    const auto whole = voice->renderPreview (48000.0, 1.0, midi);
+    ASSERT_GT (whole.getMagnitude (0, 40000, 8000), 0.02f) << "the note sings to the end";
+
+    // Asked before each chunk of 512 frames: told to stop at the fifth, four chunks are rendered.
+    int asked = 0;
+    const auto stopped = voice->renderPreview (48000.0, 1.0, midi, [&asked] { return ++asked > 4; });
+    EXPECT_EQ (asked, 5) << "nothing more is rendered, or asked, once it stops";
+    EXPECT_EQ (stopped.getNumSamples(), whole.getNumSamples());
+    for (int i = 0; i < 4 * 512; i += 61)
+        ASSERT_EQ (stopped.getSample (0, i), whole.getSample (0, i)) << i;
+    EXPECT_EQ (stopped.getMagnitude (4 * 512, stopped.getNumSamples() - 4 * 512), 0.0f);
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace kalvo;
 
 namespace
@@ -63,4 +66,44 @@ TEST_F (Tapewalk, PlaysFromThePointerAtItsSpeedAndRecordsWhatItPlays)
     plugin->scrubbing = false;
     test::renderBlock (*plugin, 64);
     EXPECT_EQ (test::renderBlock (*plugin, 256).getMagnitude (0, 256), 0.0f) << "silent once scrubbing ends";
+}
+
+TEST_F (Tapewalk, FinishingTheRecordingWaitsForTheBlockStillRecording)
+{
+    // An audio thread rendering back to back is nearly always inside a block: the take handed
+    // over must hold every frame it recorded, and no later block may add to it.
+    constexpr int blockFrames = 4096;
+
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (round);
+        plugin->prepareRecordBuffer (rate);
+        plugin->target = 0.1;
+        plugin->rate = 1.0;
+        plugin->scrubbing = true;
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        std::thread audio (
+            [&]
+            {
+                while (! stop.load())
+                {
+                    test::renderBlock (*plugin, blockFrames);
+                    ++blocks;
+                }
+            });
+
+        while (plugin->getRecordPosition() < 3 * blockFrames)
+            std::this_thread::yield();
+
+        const auto taken = plugin->finishRecording();
+        const auto blocksAtTake = blocks.load();
+        while (blocks.load() < blocksAtTake + 3)
+            std::this_thread::yield();
+        stop = true;
+        audio.join();
+
+        EXPECT_EQ (plugin->getRecordPosition(), taken) << "the take is all there is, and all there will be";
+        EXPECT_FALSE (plugin->scrubbing.load());
+    }
 }

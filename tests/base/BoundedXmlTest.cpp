@@ -48,6 +48,11 @@ TEST (BoundedXml, RefusesWhatCouldExhaustTheParserAndReadsTheRest)
         { "second declaration", "<?xml version=\"1.0\"?><a/><?xml version=\"1.0\"?>", "processing instruction" },
         { "behind an unclosed quote", "<a x=\"1><b>te<?pi?>xt</b></a>", "processing instruction" },
         { "not XML", "just words", "not XML" },
+        // JUCE's parser steps over the character after a bad one: at the end, past the text.
+        { "character references", "<a x=\"&#x41;&#X42;&#65;&amp;\">&#x1F3B5;</a>", "" },
+        { "hex reference cut short at the end", "<a x=\"99&#x", "character reference cut short" },
+        { "hex reference without digits", "<a>&#x;</a>", "character reference cut short" },
+        { "hex reference in a value without its end", "<a x=\"&#x41\"/>", "character reference cut short" },
     };
 
     for (const auto& c : cases)

@@ -97,12 +97,12 @@ TEST_F (EncodedFixture, TheMp3AtEachBitrateDecodesElsewhereToTheSourceLengthUnde
         ASSERT_EQ (report.error, "");
         EXPECT_TRUE (report.ceilingPassed);
         EXPECT_EQ (report.file, settings.file.getFullPathName());
-        EXPECT_LE (report.measurement.loudness.truePeakDb, state.ceilingDb + 0.1f);
+        EXPECT_LE (report.measurement.loudness.truePeakDb, state.ceilingDb);
         EXPECT_TRUE (report.note.startsWith ("LAME 3.100 MP3 at " + juce::String (bitrate) + " kbps. Measured after"));
 
         const auto second = secondDecode (settings.file);
         EXPECT_EQ (second.take.frames, take.frames);
-        EXPECT_LE (second.loudness.truePeakDb, state.ceilingDb + 0.2f);
+        EXPECT_LE (second.loudness.truePeakDb, state.ceilingDb) << "another decoder finds it under the ceiling too";
     }
     EXPECT_EQ (filesContaining (scratch.folder, ".codec-"), 0);
     EXPECT_EQ (filesContaining (scratch.folder, "_temp"), 0);
@@ -130,7 +130,7 @@ TEST_F (EncodedFixture, DecodedOversAreTrimmedAwayOrMarkedWhenTheCeilingIsNotReq
     EXPECT_TRUE (trimmed.ceilingPassed);
     EXPECT_LT (trimmed.preEncodeTrimDb, 0.0f);
     EXPECT_TRUE (trimmed.note.contains (" Pre-encode trim: -")) << trimmed.note;
-    EXPECT_LE (trimmed.measurement.loudness.truePeakDb, -1.0f + 0.1f);
+    EXPECT_LE (trimmed.measurement.loudness.truePeakDb, -1.0f);
 }
 
 TEST_F (EncodedFixture, TheReportedPreEncodeTrimIsTheSumOfEveryTrim)
@@ -246,4 +246,22 @@ TEST_F (EncodedFixture, SharedOutputsAndCancelsLeaveEveryTargetAsItWas)
     EXPECT_FALSE (decoded.exists());
     EXPECT_FALSE (input.exists());
     EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (EncodedFixture, ADecodeJustOverTheCeilingIsTrimmedAgainNeverPassed)
+{
+    // A full-scale tone: the encoder input is trimmed to just under the -1 dBTP ceiling,
+    // and the decode comes back a few hundredths of a dB over it.
+    const auto take = makeTake ("tone.wav", 44100.0, 44100, sineWave (1000.0, 44100.0, 1.0f));
+    OvershootingCodec overshooting ({ 0.08f });
+    CodecDeliverySettings settings;
+    settings.file = scratch / "master.mp3";
+    const auto state = transparentState();
+
+    const auto report = deliverEncoded (take, state, settings, overshooting, nullptr);
+    ASSERT_EQ (report.error, "");
+    EXPECT_EQ (overshooting.inputPeaks.size(), 2u) << "the first decode was over: one more trim";
+    EXPECT_TRUE (report.ceilingPassed);
+    EXPECT_LE (report.measurement.loudness.truePeakDb, sanitizeState (state).ceilingDb);
+    EXPECT_LT (report.preEncodeTrimDb, 0.0f);
 }

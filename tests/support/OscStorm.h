@@ -4,10 +4,36 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace kalvo::test
 {
+
+/** An OSC message as it travels, with no arguments or one float. */
+inline juce::MemoryBlock oscPacket (const juce::String& address, std::optional<float> value = {})
+{
+    juce::MemoryBlock block;
+    const auto addString = [&block] (const juce::String& text)
+    {
+        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const char zeros[4] = {};
+        block.append (zeros, 4 - (text.getNumBytesAsUTF8() % 4));
+    };
+
+    addString (address);
+    addString (value.has_value() ? ",f" : ",");
+
+    if (value.has_value())
+    {
+        juce::uint32 bits = 0;
+        std::memcpy (&bits, &*value, 4);
+        bits = juce::ByteOrder::swapIfLittleEndian (bits);
+        block.append (&bits, 4);
+    }
+
+    return block;
+}
 
 /** Datagrams of the kinds someone sends an OSC port to break what reads it:
     random bytes, type tags cut short, sizes that lie, addresses that are not

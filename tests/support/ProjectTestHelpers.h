@@ -192,10 +192,8 @@ inline PluginNode* loadPlainQuadrel (KalvoProject& project)
     return node;
 }
 
-/** Pattern -> four-oscillator synth -> Mixer, the pattern sounding short notes at the
-    given beats of its 4-beat loop. Returns the synth. */
-inline PluginNode* addPatternVoice (KalvoProject& project, CompositionNode* mixer, std::initializer_list<double> beats,
-                                    int pitch, int mixerPort)
+/** A 4-beat pattern of full-velocity notes (short ones unless told) at the given beats. */
+inline std::unique_ptr<Pattern> makePattern (std::initializer_list<double> beats, int pitch, double noteBeats = 0.25)
 {
     auto pattern = std::make_unique<Pattern>();
     pattern->clearNotes();
@@ -204,12 +202,21 @@ inline PluginNode* addPatternVoice (KalvoProject& project, CompositionNode* mixe
     {
         Note note;
         note.start = beat;
-        note.duration = 0.25;
+        note.duration = noteBeats;
         note.pitch = pitch;
         note.velocity = 1.0f;
         pattern->addNote (note);
     }
 
+    return pattern;
+}
+
+/** Pattern -> four-oscillator synth -> Mixer, the pattern sounding notes (short ones unless
+    told) at the given beats of its 4-beat loop. Returns the synth. */
+inline PluginNode* addPatternVoice (KalvoProject& project, CompositionNode* mixer, std::initializer_list<double> beats,
+                                    int pitch, int mixerPort, double noteBeats = 0.25)
+{
+    auto pattern = makePattern (beats, pitch, noteBeats);
     auto* patternNode = project.addNode (std::move (pattern));
     auto* synth = loadPlainQuadrel (project);
 

@@ -4,11 +4,12 @@
 #include "core/host/KalvoEngine.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/commands/MenuContents.h"
-#include "ui/commands/MenuTooltipWindow.h"
-#include "ui/commands/TooltipMenuItem.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/song/SongView.h"
+#include "ui/panels/MixerPanel.h"
+#include "ui/panels/PresetBrowserPanel.h"
+#include "ui/window/SidePanels.h"
 #include "ui/window/SongWorkspace.h"
 
 using namespace kalvo;
@@ -156,14 +157,16 @@ TEST_F (MainWindowTest, TheSettingsAndExportItemsOpenTheirWindows)
 
     struct Case
     {
-        int menuId;
+        int menuId; // 0: the keyboard command instead
         const char* title;
         bool selectPattern;
+        const char* command = nullptr;
     };
 
     const Case cases[] = {
         { MenuContents::midiSettings, "MIDI Settings", false },
         { MenuContents::oscSettings, "OSC Settings", false },
+        { 0, "OSC Settings", false, "oscSettings" },
         { MenuContents::pluginSettings, "Plugin Settings", false },
         { MenuContents::shortcutSettings, "Keyboard Shortcuts", false },
         { MenuContents::exportAudio, "Export Audio", false },
@@ -172,10 +175,13 @@ TEST_F (MainWindowTest, TheSettingsAndExportItemsOpenTheirWindows)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.title);
+        SCOPED_TRACE (c.command != nullptr ? c.command : c.title);
         if (c.selectPattern)
             canvas().selectOnly (canvas().findNodeComponent (pattern));
-        model->menuItemSelected (c.menuId, 0);
+        if (c.command != nullptr)
+            EXPECT_TRUE (main->getCommands().runCommand (c.command));
+        else
+            model->menuItemSelected (c.menuId, 0);
         ASSERT_TRUE (pumpUntil ([&c] { return findDialog (c.title) != nullptr; }));
         EXPECT_FALSE (main->getStatus().contains ("not available yet"));
         findDialog (c.title)->exitModalState (0);
@@ -273,26 +279,40 @@ TEST_F (MainWindowMenuBarTest, TheMenuBarShowsInTheWindowAndAnItemPickedFromItRu
     EXPECT_TRUE (pumpUntil ([&] { return project().findNode (id) == nullptr; }));
 }
 
-TEST_F (MainWindowMenuBarTest, EveryViewMenuItemIsBuiltAndPlainAndTheMenusTooltipsStayTheirOwn)
+TEST_F (MainWindowMenuBarTest, TheViewMenuShowsAndHidesTheMixerAndThePresetBrowser)
 {
-    auto* popup = openMenuFromTheBar (*main, 2);
-    ASSERT_NE (popup, nullptr);
-    // Items of features still to come would be off, with a tooltip item; none is left.
-    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Arrangement View"), nullptr);
-    EXPECT_EQ (findTitled<TooltipMenuItem> (*popup, "Performance View"), nullptr);
-    savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-view-menu");
-    auto* tips = main->getMenuModel()->getMenuTooltips();
-    ASSERT_NE (tips, nullptr) << "an open menu has its tooltip window";
+    auto& sides = main->getSidePanels();
+    struct Step
+    {
+        int item; // place in the View menu: 1 the Mixer, 2 the preset browser
+        const char* text; // what it read before the pick
+        bool mixerAfter, browserAfter;
+    };
+    const Step steps[] = {
+        { 1, "Show Mixer", true, false },
+        { 2, "Show Preset Browser", false, true },
+        { 2, "Hide Preset Browser", false, false },
+    };
 
-    // Other tooltips are the main window's own: the menus' window stays out of them.
-    juce::TextButton button;
-    button.setTooltip ("Something else");
-    EXPECT_EQ (tips->getTipFor (button), "");
-
-    // Closed, the menus leave no tooltip window behind to poll the pointer.
-    main->getMenuBar().showMenu (-1);
-    juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (pumpUntil ([&] { return main->getMenuModel()->getMenuTooltips() == nullptr; }));
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.text);
+        EXPECT_EQ (itemsOf (main->getMenuModel()->getMenuForIndex (2, "View")).at (step.item == 1 ? 48 : 49).text,
+                   step.text);
+        auto* popup = openMenuFromTheBar (*main, 2);
+        ASSERT_NE (popup, nullptr);
+        savePng (popup->createComponentSnapshot (popup->getLocalBounds()), "main-window-view-menu");
+        for (int i = 0; i <= step.item; ++i)
+            popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        popup->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                return sides.getMixer().isShowing() == step.mixerAfter
+                       && sides.getPresetBrowser().isShowing() == step.browserAfter;
+            }));
+    }
+    EXPECT_EQ (itemsOf (main->getMenuModel()->getMenuForIndex (2, "View")).at (48).text, "Show Mixer");
 }
 
 TEST_F (MainWindowTest, TheToolbarSelectorsOpenThePluginListThatScans)

@@ -233,3 +233,54 @@ TEST_F (MainWindowHostileFiles, ASaveOntoAFullDiskSaysSoAndKeepsTheSavedProject)
     EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
     EXPECT_EQ (target.loadFileAsString(), saved);
 }
+
+TEST_F (MainWindowHostileFiles, ADrumSampleThatCannotBeBroughtBackIsSaidInTheStatus)
+{
+    // A drum sampler whose one sample of the user's claims a gigabyte its text cannot hold.
+    const auto sampler = [] (const juce::String& data)
+    {
+        return "<CompositionNode type=\"4\" nodeType=\"Plugin\" id=\"" + juce::Uuid().toString()
+               + "\" name=\"Kit\" pluginIdentifier=\"sampler\" internalType=\"marzel\"><CustomSamples>"
+                 "<Sample slot=\"0\" name=\"kick.wav\" data=\""
+               + data + "\"/></CustomSamples></CompositionNode>";
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File& folder)> bringIn;
+        juce::String status;
+    };
+
+    const auto importKit = [&] (const juce::File& folder)
+    {
+        const auto patch = folder.getChildFile ("kit.klpatch");
+        patch.replaceWithText ("<KalvoPatch><Nodes>" + sampler ("1073741824.AAAA") + "</Nodes></KalvoPatch>");
+        EXPECT_EQ (main->getPatchImport().importPatchFile (patch), 1);
+    };
+
+    const Case imports[] = {
+        { "a project opened",
+          [&] (const juce::File& folder)
+          {
+              // Saved as Kalvo saves it, with the sampler's track, and opened again.
+              importKit (folder);
+              const auto song = folder.getChildFile ("kit.klv");
+              EXPECT_TRUE (main->getProjectFiles().saveProjectAs (song));
+              main->getStatusStrip().setStatus ({});
+              EXPECT_TRUE (main->getProjectFiles().loadProject (song));
+          },
+          "Loaded: kit.klv  -  1 sample could not be restored" },
+        { "a patch imported", importKit, "Imported 1 nodes from patch  -  1 sample could not be restored" },
+    };
+
+    for (const auto& c : imports)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = scratch.getChildFile (juce::String (++cases));
+        ASSERT_TRUE (folder.createDirectory());
+        main->getStatusStrip().setStatus ({});
+        c.bringIn (folder);
+        EXPECT_EQ (main->getStatus(), c.status);
+    }
+}

@@ -388,3 +388,17 @@ TEST_F (MainWindowMasteringTest, DraggingAnEqHandleUpSixDecibelsRaisesTheBandAnd
     ASSERT_NE (restored, nullptr);
     EXPECT_FLOAT_EQ (eqGain (*restored, 2), gainBefore) << "undo restores the band";
 }
+
+TEST_F (MainWindowMasteringTest, HidingTheMixerStopsTheMasteringViewsLiveAnalysis)
+{
+    auto& editor = openMastering();
+    auto* chain = project().getMasteringChain();
+    ASSERT_NE (chain, nullptr);
+    auto& analyser = chain->getBridge().getAnalyser();
+    ASSERT_TRUE (framesUntil ([&] { return analyser.isActive(); }, 10000)) << "shown, it analyses the live mix";
+
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+    EXPECT_FALSE (mixerPanel().isShowing());
+    EXPECT_FALSE (analyser.isActive()) << "hidden, nothing is analysed for it";
+    EXPECT_EQ (editor.controller.getModel().previewMode, mastering::liveMix);
+}

@@ -10,6 +10,7 @@
 #include "ui/modulation/AutomationSourceCardImpl.h"
 #include "ui/modulation/ModulationMatrixPanel.h"
 #include "ui/modulation/RouteDropTargets.h"
+#include "ui/modulation/RoutePillCard.h"
 #include "ui/widgets/ParamKnob.h"
 #include "ui/window/SidePanels.h"
 #include "ui/song/panels/AutomationLanePanel.h"
@@ -376,4 +377,50 @@ TEST_F (MainWindowModulationTest, TheRouteMenuOpensAtItsButtonWithTheCardsNamesA
     for (auto* shown : menusInWindow())
         EXPECT_TRUE (main->getLocalBounds().contains (shown->getBounds())) << shown->getBounds().toString();
     juce::PopupMenu::dismissAllActiveMenus();
+}
+
+TEST_F (MainWindowModulationTest, ACtrlClickOnARoutesDepthArcSetsItsDepthToZero)
+{
+    auto* node = add (humanizeId);
+    ASSERT_NE (node, nullptr);
+    key ('m', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    addLfoFromTheMenu();
+    juce::String targetId;
+    for (const auto& id : matrix().getTargetIds())
+        if (id.startsWith (node->idString + ":"))
+            targetId = id;
+    ASSERT_TRUE (targetId.isNotEmpty());
+    matrix().addRoute (matrix().getSources().front()->id, targetId, 0.6f);
+    main->getSidePanels().refreshModulation (false);
+
+    RoutePillCard* pill = nullptr;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto pills = findAllInside<RoutePillCard> (panel());
+            pill = pills.empty() ? nullptr : pills.front();
+            return pill != nullptr && pill->getDepthArc().isShowing();
+        }));
+    auto& arc = pill->getDepthArc();
+    ASSERT_FLOAT_EQ (arc.getValue(), 0.6f);
+    runUiFrames(); // the window's mouse events reach the reset listener
+    const ScopedApplicationLook look;
+    const auto area = main->getLocalArea (&arc, arc.getLocalBounds());
+    const auto before = main->createComponentSnapshot (area);
+
+    MainWindowOnDesktopTest::click (arc, juce::ModifierKeys::ctrlModifier);
+    EXPECT_FLOAT_EQ (arc.getValue(), 0.0f);
+    EXPECT_FLOAT_EQ (matrix().getRoutes().front().depth, 0.0f) << "the route's depth, not only the arc";
+    savePng (main->createComponentSnapshot (main->getLocalBounds()), "main-window-depth-arc-reset");
+
+    // The value's arc is gone from around the knob: only the track and the dot are left.
+    const auto after = main->createComponentSnapshot (area);
+    int changed = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+        {
+            const auto p = before.getPixelAt (x, y), q = after.getPixelAt (x, y);
+            changed += std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getGreen() - q.getGreen()) > 60 ? 1 : 0;
+        }
+    EXPECT_GT (changed, 20);
 }

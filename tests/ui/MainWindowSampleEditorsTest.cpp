@@ -1,9 +1,11 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
+#include "audio/MixerChannelPlugin.h"
 #include "composition/sampling/Granular.h"
 #include "composition/sampling/Slicer.h"
 #include "support/AudioFileTestHelpers.h"
+#include "ui/editors/EditorPanelActions.h"
 #include "ui/editors/samples/GranularEditorPanel.h"
 #include "ui/editors/samples/SlicerEditorPanel.h"
 #include "ui/panels/ChannelStrip.h"
@@ -80,5 +82,53 @@ TEST_F (MainWindowSampleEditorsTest, ADropOnTheSlicerOrGranularPanelIsOneUndoSte
         ASSERT_NE (restored, nullptr) << kind;
         EXPECT_EQ (restored->getAudioBuffer().getNumSamples(), framesBefore)
             << kind << ": undo brings the old audio back";
+    }
+}
+
+TEST_F (MainWindowSampleEditorsTest, ABounceIntoASampleNodeKeepsItsMixerChannelAndItsStrip)
+{
+    const auto file = folder.getChildFile ("bounce.wav");
+    ASSERT_TRUE (writeWavFile (file, makeBurstLoop (44100.0, 2.0, 4, 600.0), 44100.0));
+    main->getSidePanels().toggleMixerPanel();
+    auto& mixerPanel = main->getSidePanels().getMixer();
+
+    for (const auto kind :
+         { (int) NodeCatalogue::waveform, (int) NodeCatalogue::slicer, (int) NodeCatalogue::granular })
+    {
+        SCOPED_TRACE (kind);
+        auto* node = add (kind);
+        ASSERT_NE (node, nullptr);
+        project().disconnectAll (node);
+        project().connectNodes (node, 0, &mixer(), 3);
+        mixer().setChannelVolumeDb (3, -20.0f);
+        main->getSidePanels().refreshMixer();
+
+        // The vocal synth's panel renders and puts its take into the node.
+        canvas().selectOnly (canvas().findNodeComponent (node));
+        auto* panel = main->getEditorPanelHost().getPanel();
+        ASSERT_NE (panel, nullptr);
+        ASSERT_NE (panel->actions, nullptr);
+        auto* previous = project().findTrackForNode (node);
+        const auto before = previous != nullptr ? previous->itemID.value : 0;
+        panel->actions->bounceToNode (file, node->getId());
+        EXPECT_TRUE (main->getStatus().startsWith ("Bounced Lirune to ")) << main->getStatus();
+        auto* track = project().findTrackForNode (node);
+        ASSERT_NE (track, nullptr);
+        ASSERT_NE (track->itemID.value, before) << "the node's track was made again";
+
+        auto* mixing = KalvoProject::getMixerChannelPlugin (track);
+        ASSERT_NE (mixing, nullptr) << "its track carries the Mixer channel at once";
+        EXPECT_NEAR (mixing->inputs[3].gain.load(), 0.1f, 1.0e-4f) << "at the channel's -20 dB";
+
+        // The Mixer shows it on its new track before any frame, and its fader acts there.
+        auto* strip = mixerPanel.findStrip (3);
+        ASSERT_NE (strip, nullptr);
+        EXPECT_EQ (strip->getTrack(), track);
+        EXPECT_FALSE (strip->isStale (true));
+        strip->getVolumeFader().setValue (-6.0, juce::sendNotificationSync);
+        EXPECT_NEAR (mixing->inputs[3].gain.load(), juce::Decibels::decibelsToGain (-6.0f), 1.0e-3f);
+
+        project().disconnectAll (node);
+        mixer().setChannelVolumeDb (3, 0.0f);
     }
 }

@@ -384,7 +384,8 @@ void LirunePlugin::fromValueTree (const juce::ValueTree& patch)
 }
 
 //==============================================================================
-juce::AudioBuffer<float> LirunePlugin::renderPreview (double rate, double seconds, const juce::MidiBuffer& midi)
+juce::AudioBuffer<float> LirunePlugin::renderPreview (double rate, double seconds, const juce::MidiBuffer& midi,
+                                                      const std::function<bool()>& shouldStop)
 {
     const int total = juce::jmax (0, (int) std::floor (seconds * rate));
     juce::AudioBuffer<float> out (2, total);
@@ -405,6 +406,9 @@ juce::AudioBuffer<float> LirunePlugin::renderPreview (double rate, double second
 
     for (int start = 0; start < total; start += previewChunkSamples)
     {
+        if (shouldStop && shouldStop())
+            break;
+
         const int n = juce::jmin (previewChunkSamples, total - start);
         chunkMidi.clear();
 

@@ -5,6 +5,7 @@
 #include "audio/lirune/LyricStateTable.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace kalvo
@@ -81,8 +82,11 @@ public:
 
     /** Renders seconds of the MIDI (sample positions from 0) on a synth of its own
         with the live settings and lyric, from its first syllable; the live voices'
-        syllable counter is left alone. Message thread, allocates. */
-    juce::AudioBuffer<float> renderPreview (double sampleRate, double seconds, const juce::MidiBuffer& midi);
+        syllable counter is left alone. shouldStop, when given, is asked before each
+        chunk of 512 frames; once it says so the rest stays silent. Any thread but
+        the audio thread; allocates. */
+    juce::AudioBuffer<float> renderPreview (double sampleRate, double seconds, const juce::MidiBuffer& midi,
+                                            const std::function<bool()>& shouldStop = {});
 
     //==============================================================================
     std::atomic<int> voiceType { 0 }; // row of LiruneVoice::voiceTypes, clamped

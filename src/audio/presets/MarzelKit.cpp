@@ -1,7 +1,9 @@
 #include "audio/presets/InternalPluginHelpers.h"
 
+#include "base/AtomicFileWrite.h"
 #include "base/FactoryResources.h"
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "engine/plugins/SamplerPlugin.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -72,9 +74,11 @@ juce::File InternalPluginHelpers::writeMarzelKitFile (int index)
 
     // Same content, not merely the same size: a damaged or different file of equal length is replaced.
     juce::MemoryBlock existing;
+    juce::String reason;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (existing) || existing != bytes)
-        file.replaceWithData (bytes.getData(), bytes.getSize());
+    // Anything else put there under the name (a pipe would block the read) is replaced.
+    if (! RegularFile::readAll (file, (juce::int64) bytes.getSize(), existing, reason) || existing != bytes)
+        writeFileAtomically (file, bytes.getData(), bytes.getSize());
 
     return file;
 }

@@ -47,6 +47,17 @@ void TapewalkPlugin::prepareRecordBuffer (double sampleRate)
     recordPosition.store (0);
 }
 
+int TapewalkPlugin::finishRecording() noexcept
+{
+    scrubbing.store (false);
+    // A block that read scrubbing before the store above may still be writing: it holds the
+    // lock until it is done, and every later block sees scrubbing off and records nothing.
+    recordLock.lock();
+    const auto recorded = recordPosition.load();
+    recordLock.unlock();
+    return recorded;
+}
+
 void TapewalkPlugin::initialise (const engine::PluginInitialisationInfo& info)
 {
     if (info.sampleRate > 0.0 && std::abs (info.sampleRate - recordSampleRate) > 1.0)
@@ -76,6 +87,8 @@ void TapewalkPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexc
     if (rc.destBuffer == nullptr)
         return;
 
+    // Taken before scrubbing is read, so that finishRecording's wait covers every block that saw it on.
+    const TryLock::ScopedTry recordAccess (recordLock);
     const auto& source = snapshots.acquire();
     auto& dest = *rc.destBuffer;
     const auto start = rc.bufferStartSample;
@@ -85,7 +98,7 @@ void TapewalkPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexc
         dest.clear (c, start, count);
 
     const auto length = source.getNumFrames();
-    const auto isScrubbing = scrubbing.load (std::memory_order_relaxed);
+    const auto isScrubbing = scrubbing.load();
 
     if (length < 2 || source.buffer->getNumChannels() < 1 || (! isScrubbing && ! wasScrubbing))
         return;
@@ -122,7 +135,8 @@ void TapewalkPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexc
 
     const auto& buffer = *source.buffer;
     const auto sourceChannels = buffer.getNumChannels();
-    const auto recordLength = recordBuffer.getNumSamples();
+    // Without the lock (the editor is taking the take) the block plays but records nothing.
+    const auto recordLength = recordAccess.ownsLock() ? recordBuffer.getNumSamples() : 0;
     auto recorded = recordPosition.load (std::memory_order_relaxed);
 
     for (int j = 0; j < count; ++j)
@@ -174,7 +188,9 @@ void TapewalkPlugin::applyToBuffer (const engine::PluginRenderContext& rc) noexc
         readPosition += step;
     }
 
-    recordPosition.store (recorded);
+    if (recordAccess.ownsLock())
+        recordPosition.store (recorded);
+
     playhead.store ((float) (readPosition / (double) length), std::memory_order_relaxed);
 }
 

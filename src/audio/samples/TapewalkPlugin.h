@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/samples/NodeAudioSnapshotExchange.h"
+#include "base/TryLock.h"
 #include "engine/Plugin.h"
 
 namespace kalvo
@@ -16,7 +17,8 @@ namespace kalvo
     thread; the source arrives through loadFromFile or setAudioSnapshot and is
     released off the audio thread. The record buffer is sized on the message
     thread (prepareRecordBuffer, initialise) while the plug-in does not render,
-    and read by the editor once scrubbing has ended.
+    and handed to the editor by finishRecording: the audio thread records only
+    while it holds recordLock, which it merely tries.
 */
 class TapewalkPlugin : public engine::Plugin
 {
@@ -62,6 +64,11 @@ public:
     /** The read position as a fraction of the source after the last block. */
     std::atomic<float> playhead { 0.0f };
 
+    /** Ends scrubbing and waits until the audio thread has left a block that may still be
+        recording; returns the frames recorded. The record buffer then stays as it is until
+        scrubbing starts again. Message thread. */
+    int finishRecording() noexcept;
+
     const juce::AudioBuffer<float>& getRecordBuffer() const noexcept { return recordBuffer; }
     int getRecordPosition() const noexcept { return recordPosition.load(); }
     double getRecordSampleRate() const noexcept { return recordSampleRate; }
@@ -79,6 +86,7 @@ private:
     bool wasScrubbing = false;
     int fadeInCounter = 0;
 
+    TryLock recordLock; // the record buffer: a block that records holds it, finishRecording waits for it
     juce::AudioBuffer<float> recordBuffer;
     std::atomic<int> recordPosition { 0 };
     double recordSampleRate = 44100.0;

@@ -210,6 +210,9 @@ private:
     float computeVelocity();
     int applyRegisterStability (int pitch) const;
     int applyVoiceLeading (int pitch);
+    /** Moves the pitch with "Pitch Center" and spreads it around the state's register
+        with "Pitch Range"; their defaults (60 and 24) leave it as it is. */
+    int applyPitchCenterAndRange (int pitch) const;
     void applyContourWeights (std::vector<float>& weights, int count, int fromDegree) const;
     void generateMotive();
     void developMotive (int mode);

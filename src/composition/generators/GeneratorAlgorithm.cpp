@@ -542,7 +542,8 @@ Note Generator::generateNote (double onsetPosition)
     Note note;
     note.start = position;
     note.duration = chooseDuration() * element.durationFactor;
-    note.pitch = p;
+    // The register follows its own history; the window only moves what is heard.
+    note.pitch = applyPitchCenterAndRange (p);
     note.velocity = juce::jlimit (0.0f, 1.0f, computeVelocity() * element.velocityFactor);
     note.channel = 1;
     note.timingOffset = 0.0;
@@ -634,6 +635,31 @@ int Generator::applyRegisterStability (int pitch) const
     }
 
     return roundToPitch ((1.0f - stability) * (float) pitch + stability * (float) candidate);
+}
+
+int Generator::applyPitchCenterAndRange (int pitch) const
+{
+    constexpr float neutralCenter = 60.0f, neutralRange = 24.0f, neutralTolerance = 1.0e-4f;
+    const int shift = (int) std::lround (getParameterValue (handles.pitchCenter, neutralCenter) - neutralCenter);
+    const float spread = getParameterValue (handles.pitchRange, neutralRange) / neutralRange;
+    const bool spreads = std::abs (spread - 1.0f) > neutralTolerance;
+
+    if (shift == 0 && ! spreads)
+        return pitch;
+
+    const auto& state = getActiveStateData();
+    const int root = state.scale.rootNote % 12;
+    // The middle of the state's base octave, around which its octaves spread.
+    const int registerCentre =
+        root + 12 * juce::jlimit (-maxOctaveMagnitude, maxOctaveMagnitude, state.scale.baseOctave) + 6;
+    int p = spreads ? registerCentre + (int) std::lround ((float) (pitch - registerCentre) * spread) : pitch;
+    p += shift;
+
+    // Whole octaves keep the scale; any other move lands on its nearest tone.
+    if (spreads || shift % 12 != 0)
+        p = activeScale().snapPitch (p, root);
+
+    return clampPitch (p);
 }
 
 int Generator::applyVoiceLeading (int pitch)

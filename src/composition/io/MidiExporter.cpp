@@ -4,6 +4,7 @@
 #include "composition/patterns/Rhythm.h"
 #include "base/AtomicFileWrite.h"
 #include "base/Logger.h"
+#include "engine/AudioFileDecoder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -141,7 +142,8 @@ bool MidiExporter::writeAudioFileAsWav (const juce::File& source, const juce::Fi
     double sampleRate = 0.0;
 
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+        juce::String refusal;
+        const auto reader = engine::AudioFileDecoder::openReader (source, formats, refusal);
 
         if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0
             || reader->lengthInSamples > std::numeric_limits<int>::max())

@@ -193,13 +193,16 @@ bool MidiImporter::importFileIntoPattern (Pattern& target, const juce::File& fil
         return false;
     }
 
-    juce::FileInputStream input (file);
+    juce::String reason;
+    const auto opened = RegularFile::openStream (file, maxMidiFileBytes, reason);
 
-    if (! input.openedOk())
+    if (opened == nullptr)
     {
-        KALVO_LOG_ERROR ("Failed to open MIDI file: %s", file.getFullPathName().toRawUTF8());
+        KALVO_LOG_ERROR ("Failed to open MIDI file: %s (%s)", file.getFullPathName().toRawUTF8(), reason.toRawUTF8());
         return false;
     }
+
+    auto& input = *opened;
 
     juce::MidiFile midiFile;
 

@@ -32,6 +32,11 @@ public:
     /** The same for a built-in effect ("reverb", "delay", "eq", "compressor", "chorus",
         "phaser", "filter", "utility"). */
     virtual CompositionNode* loadInternalEffectAsNode (const juce::String& type) = 0;
+    /** A built-in effect inserted into a plug-in node's own track, ahead of the track's
+        volume and meter, as an effect node bound to that track (it plays what the
+        track plays, with no routing of its own); null, and an error in the log,
+        when the host has no track or the effect cannot be made. */
+    virtual CompositionNode* insertInternalEffectAsNode (CompositionNode& host, const juce::String& type) = 0;
 };
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #include "composition/patterns/FactoryDrumPatterns.h"
 
 #include "base/FactoryListCache.h"
+#include "base/RegularFile.h"
 #include "composition/io/MidiImporter.h"
 #include "composition/patterns/Rhythm.h"
 
@@ -8,6 +9,12 @@
 
 namespace kalvo
 {
+
+namespace
+{
+/** The largest drum pattern file read; factory patterns are a few kilobytes. */
+constexpr juce::int64 maxFactoryPatternBytes = 16 * 1024 * 1024;
+} // namespace
 
 juce::String drumKitName (int kit)
 {
@@ -29,7 +36,7 @@ juce::MemoryBlock DrumPatternInfo::loadData() const
 
     if (file.existsAsFile())
     {
-        if (! file.loadFileAsData (bytes))
+        if (juce::String reason; ! RegularFile::readAll (file, maxFactoryPatternBytes, bytes, reason))
             bytes.reset();
     }
     else if (builtInData != nullptr && builtInSize > 0)

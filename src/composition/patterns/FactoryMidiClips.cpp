@@ -1,6 +1,7 @@
 #include "composition/patterns/FactoryMidiClips.h"
 
 #include "base/FactoryListCache.h"
+#include "base/RegularFile.h"
 #include "composition/io/MidiImporter.h"
 #include "composition/patterns/Pattern.h"
 
@@ -9,13 +10,19 @@
 namespace kalvo
 {
 
+namespace
+{
+/** The largest clip file read; factory clips are a few kilobytes. */
+constexpr juce::int64 maxFactoryClipBytes = 16 * 1024 * 1024;
+} // namespace
+
 juce::MemoryBlock FactoryMidiClip::loadData() const
 {
     juce::MemoryBlock bytes;
 
     if (filePath.isNotEmpty())
     {
-        if (! juce::File (filePath).loadFileAsData (bytes))
+        if (juce::String reason; ! RegularFile::readAll (juce::File (filePath), maxFactoryClipBytes, bytes, reason))
             bytes.reset();
     }
     else if (data != nullptr && size > 0)

@@ -107,7 +107,8 @@ juce::File customSampleFile (const PluginNode::CustomSample& sample, const juce:
     return file;
 }
 
-void applyMarzelSamples (engine::SamplerPlugin& sampler, const std::vector<PluginNode::CustomSample>& custom)
+/** The number of the user's samples that could not be brought back. */
+int applyMarzelSamples (engine::SamplerPlugin& sampler, const std::vector<PluginNode::CustomSample>& custom)
 {
     // The factory kit fills the slots (fresh copies when the sampler already has its sounds).
     if (sampler.getNumSounds() == 0)
@@ -119,11 +120,16 @@ void applyMarzelSamples (engine::SamplerPlugin& sampler, const std::vector<Plugi
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (customSampleFolderName);
     folder.createDirectory();
 
+    int unrestored = 0;
+
     for (const auto& sample : custom)
     {
         const auto file = customSampleFile (sample, folder);
         if (file == juce::File())
+        {
+            ++unrestored;
             continue;
+        }
 
         if (juce::isPositiveAndBelow (sample.slot, sampler.getNumSounds()))
         {
@@ -131,6 +137,8 @@ void applyMarzelSamples (engine::SamplerPlugin& sampler, const std::vector<Plugi
             sampler.setSoundName (sample.slot, sample.name);
         }
     }
+
+    return unrestored;
 }
 
 void applyEffectPatch (engine::Plugin& effect, const juce::ValueTree& patch)
@@ -156,6 +164,8 @@ void applyInternalInstrumentState (PluginNode& node)
 {
     engine::Plugin::Ptr plugin (node.getPlugin()); // held for the call
     const auto& type = node.internalType;
+
+    node.unrestoredCustomSamples = 0;
 
     if (plugin == nullptr)
         return;
@@ -184,7 +194,7 @@ void applyInternalInstrumentState (PluginNode& node)
     else if (type == "marzel")
     {
         if (auto* sampler = kindCast<engine::SamplerPlugin> (plugin.get()))
-            applyMarzelSamples (*sampler, node.customSamples);
+            node.unrestoredCustomSamples = applyMarzelSamples (*sampler, node.customSamples);
     }
     else if (InternalPluginHelpers::isInternalEffectType (type) && node.pendingInternalEffectPatch.isValid())
     {

@@ -14,7 +14,8 @@ class PluginNode;
     Called once the node's plug-in exists (after a project is loaded and its
     plug-ins re-linked, after a preset is applied). Nothing happens for a type
     with no branch, a missing patch, or a plug-in of another class than the
-    type implies. Message thread.
+    type implies. The node's unrestoredCustomSamples says how many of the
+    user's samples could not be brought back (each is logged). Message thread.
 */
 void applyInternalInstrumentState (PluginNode& node);
 

@@ -535,7 +535,10 @@ bool PluginNode::applyModulation() noexcept
                 seen = true;
 
                 if (track != nullptr)
+                {
                     pending.store (p->sanitise (p->getValue() + offset), std::memory_order_relaxed);
+                    anyPendingGainPan.store (true, std::memory_order_release);
+                }
             }
         }
     };

@@ -138,6 +138,13 @@ public:
     float getPendingGainDb() const noexcept { return pendingGainDb.load(); }
     float getPendingPan() const noexcept { return pendingPan.load(); }
 
+    /** Whether any plug-in node was left a gain or pan to apply since the last
+        call, so that idle work visits the nodes only then. Any thread. */
+    static bool takeAnyPendingGainPan() noexcept
+    {
+        return anyPendingGainPan.exchange (false, std::memory_order_acquire);
+    }
+
     //==============================================================================
     // Note and MIDI delivery
     /** Turns a note event into MIDI for the plug-in: plain, or MPE while MTS-ESP
@@ -223,6 +230,8 @@ public:
     juce::ValueTree pendingQuadrelPatch, pendingTaboraPatch, pendingLirunePatch, pendingDromkoPatch,
         pendingInternalEffectPatch;
     std::vector<CustomSample> customSamples;
+    /** How many of customSamples the drum sampler could not be given when it last took them. */
+    int unrestoredCustomSamples = 0;
 
     /** Whether the type name is one of the built-in effects ("reverb", "delay", ...). */
     static bool isInternalEffectType (const juce::String& type);
@@ -260,6 +269,7 @@ private:
     float nodeGainDb = 0.0f;
     float nodePan = 0.0f;
     std::atomic<float> pendingGainDb, pendingPan;
+    static inline std::atomic<bool> anyPendingGainPan { false };
 
     std::atomic<int> noteOnCount { 0 };
     // Written on the message thread, read by the clock thread's routing without the graph lock.

@@ -1,6 +1,9 @@
 #include "composition/sampling/SampleImport.h"
 
+#include "base/ContentAddressedFile.h"
 #include "base/Logger.h"
+#include "base/RegularFile.h"
+#include "base/SampleStateIO.h"
 #include "composition/nodes/CompositionNode.h"
 #include "engine/AudioFileDecoder.h"
 
@@ -11,19 +14,15 @@ namespace
 {
 constexpr int maxNameVariants = 1000;
 
+// Only regular files are compared: a pipe of the same name would block the read.
 bool holdsSameBytes (const juce::File& candidate, const juce::File& source)
 {
-    return candidate == source || candidate.hasIdenticalContentTo (source);
+    return candidate == source || ContentAddressedFile::holdsContentOf (candidate, source);
 }
 
 bool holdsSameBytes (const juce::File& candidate, const void* data, size_t numBytes)
 {
-    if (candidate.getSize() != (juce::int64) numBytes)
-        return false;
-
-    juce::MemoryBlock existing;
-    return candidate.loadFileAsData (existing) && existing.getSize() == numBytes
-           && (numBytes == 0 || std::memcmp (existing.getData(), data, numBytes) == 0);
+    return ContentAddressedFile::holdsBytes (candidate, data, numBytes);
 }
 
 template <typename SameAsSource>
@@ -85,7 +84,8 @@ juce::File SampleImport::importFile (const CompositionNode& node, const juce::Fi
     const auto destination =
         chooseDestination (folder, cleanName (source.getFileNameWithoutExtension()), source.getFileExtension(), source);
 
-    if (destination != source && ! destination.existsAsFile() && ! source.copyFileTo (destination))
+    if (juce::String reason; destination != source && ! destination.existsAsFile()
+                             && ! RegularFile::copy (source, destination, SampleStateIO::maxImportBytes, reason))
     {
         error = "The file could not be read or copied: " + source.getFullPathName();
         KALVO_LOG_WARN ("%s: failed to read file data: %s", logPrefix.toRawUTF8(),

@@ -1,6 +1,7 @@
 #include "composition/sampling/SampleSourceNode.h"
 
 #include "base/Logger.h"
+#include "base/RegularFileInputSource.h"
 #include "composition/nodes/NodeTreeIds.h"
 #include "engine/AudioFileDecoder.h"
 
@@ -25,10 +26,10 @@ SampleSourceNode::~SampleSourceNode() = default;
 void SampleSourceNode::refreshThumbnail (const juce::File& file)
 {
     thumbnail->clear();
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    juce::String refusal;
 
-    if (reader != nullptr)
-        thumbnail->setSource (new juce::FileInputSource (file, false));
+    if (engine::AudioFileDecoder::openReader (file, formatManager, refusal) != nullptr)
+        thumbnail->setSource (new RegularFileInputSource (file));
 }
 
 void SampleSourceNode::loadLibraryWave (const WaveLibraryEntry& entry)

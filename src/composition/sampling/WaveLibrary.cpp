@@ -2,11 +2,18 @@
 
 #include "base/FactoryListCache.h"
 #include "base/FactoryResources.h"
+#include "base/RegularFile.h"
 
 #include <algorithm>
 
 namespace kalvo
 {
+
+namespace
+{
+/** The largest wave read from the factory folder; its waves are short loops. */
+constexpr juce::int64 maxWaveFileBytes = 256 * 1024 * 1024;
+} // namespace
 
 juce::String getWaveDisplayName (const juce::String& id)
 {
@@ -64,7 +71,9 @@ juce::MemoryBlock readWaveLibraryEntry (const WaveLibraryEntry& entry)
 {
     juce::MemoryBlock bytes;
 
-    if (entry.file.existsAsFile() && entry.file.loadFileAsData (bytes) && bytes.getSize() > 0)
+    if (juce::String reason; entry.file.existsAsFile()
+                             && RegularFile::readAll (entry.file, maxWaveFileBytes, bytes, reason)
+                             && bytes.getSize() > 0)
         return bytes;
 
     bytes.reset();

@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "composition/nodes/NodeTreeIds.h"
 #include "composition/sampling/SampleImport.h"
+#include "engine/AudioFileDecoder.h"
 
 #include <cmath>
 #include <random>
@@ -50,20 +51,26 @@ void Waveform::advance (double beats)
     const auto before = beatPosition;
     beatPosition += beats;
 
+    constexpr auto relaxed = std::memory_order_relaxed;
+
     if (std::floor (beatPosition) > std::floor (before))
     {
         for (auto& lane : lanes)
         {
-            if (lane.pendingAction == WaveLane::start)
+            // One exchange: a toggle the editor cancels meanwhile is either taken here or never.
+            if (lane.pendingAction.load (relaxed) == WaveLane::none)
+                continue;
+
+            const auto action = lane.pendingAction.exchange (WaveLane::none, relaxed);
+
+            if (action == WaveLane::start)
             {
-                lane.enabled = true;
-                lane.playhead = loopStart;
-                lane.pendingAction = WaveLane::none;
+                lane.playhead.store (loopStart, relaxed);
+                lane.enabled.store (true, relaxed);
             }
-            else if (lane.pendingAction == WaveLane::stop)
+            else if (action == WaveLane::stop)
             {
-                lane.enabled = false;
-                lane.pendingAction = WaveLane::none;
+                lane.enabled.store (false, relaxed);
             }
         }
     }
@@ -76,23 +83,29 @@ void Waveform::advance (double beats)
 
     for (auto& lane : lanes)
     {
-        if (! lane.enabled)
+        if (! lane.enabled.load (relaxed))
             continue;
 
-        if (lane.direction == 0)
-            lane.playhead += lane.speedRatio * beats;
-        else if (lane.direction == 1)
-            lane.playhead -= lane.speedRatio * beats;
+        auto playhead = lane.playhead.load (relaxed);
+        const auto direction = lane.direction.load (relaxed);
+        const auto speed = (double) lane.speedRatio.load (relaxed);
 
-        if (lane.looping && span > 0.0 && std::isfinite (lane.playhead))
+        if (direction == 0)
+            playhead += speed * beats;
+        else if (direction == 1)
+            playhead -= speed * beats;
+
+        if (lane.looping.load (relaxed) && span > 0.0 && std::isfinite (playhead))
         {
             // Whole spans at once, not a loop of subtractions: a far-off playhead must not stall the clock.
-            if (lane.playhead >= upper)
-                lane.playhead -= span * (std::floor ((lane.playhead - upper) / span) + 1.0);
+            if (playhead >= upper)
+                playhead -= span * (std::floor ((playhead - upper) / span) + 1.0);
 
-            if (lane.playhead < loopStart)
-                lane.playhead += span * std::ceil ((loopStart - lane.playhead) / span);
+            if (playhead < loopStart)
+                playhead += span * std::ceil ((loopStart - playhead) / span);
         }
+
+        lane.playhead.store (playhead, relaxed);
     }
 }
 
@@ -102,8 +115,8 @@ void Waveform::reset()
 
     for (auto& lane : lanes)
     {
-        lane.playhead = loopStart;
-        lane.pendingAction = WaveLane::none;
+        lane.playhead.store (loopStart, std::memory_order_relaxed);
+        lane.pendingAction.store (WaveLane::none, std::memory_order_relaxed);
     }
 }
 
@@ -112,8 +125,8 @@ std::array<double, Waveform::numLanes> Waveform::getLanePlayheads() const
     std::array<double, numLanes> result {};
 
     for (size_t i = 0; i < lanes.size(); ++i)
-        if (lanes[i].enabled && length > 0.0)
-            result[i] = juce::jlimit (0.0, 1.0, lanes[i].playhead / length);
+        if (lanes[i].enabled.load (std::memory_order_relaxed) && length > 0.0)
+            result[i] = juce::jlimit (0.0, 1.0, lanes[i].playhead.load (std::memory_order_relaxed) / length);
 
     return result;
 }
@@ -136,7 +149,8 @@ void Waveform::snapLengthToTempo (double bpm)
 //==============================================================================
 bool Waveform::readFileFacts()
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (audioFile));
+    juce::String refusal;
+    const auto reader = engine::AudioFileDecoder::openReader (audioFile, formatManager, refusal);
 
     if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0 || reader->lengthInSamples <= 0)
         return false;
@@ -225,7 +239,8 @@ double Waveform::findNearestTransient (double beats)
     if (! (lengthInSeconds > 0.0) || ! (length > 0.0) || ! audioFile.existsAsFile())
         return beats;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (audioFile));
+    juce::String refusal;
+    const auto reader = engine::AudioFileDecoder::openReader (audioFile, formatManager, refusal);
 
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return beats;
@@ -281,11 +296,11 @@ juce::ValueTree Waveform::saveState() const
     for (const auto& lane : lanes)
     {
         juce::ValueTree l (waveLane);
-        l.setProperty (enabled, lane.enabled, nullptr);
-        l.setProperty (speedRatio, (double) lane.speedRatio, nullptr);
-        l.setProperty (direction, lane.direction, nullptr);
-        l.setProperty (gainScale, (double) lane.gainScale, nullptr);
-        l.setProperty (looping, lane.looping, nullptr);
+        l.setProperty (enabled, lane.enabled.load(), nullptr);
+        l.setProperty (speedRatio, (double) lane.speedRatio.load(), nullptr);
+        l.setProperty (direction, lane.direction.load(), nullptr);
+        l.setProperty (gainScale, (double) lane.gainScale.load(), nullptr);
+        l.setProperty (looping, lane.looping.load(), nullptr);
         lanesTree.appendChild (l, nullptr);
     }
 
@@ -321,11 +336,11 @@ void Waveform::loadState (const juce::ValueTree& tree)
                 continue;
 
             auto& lane = lanes[i];
-            lane.enabled = l.getProperty (enabled, i == 0);
+            lane.enabled = (bool) l.getProperty (enabled, i == 0);
             lane.speedRatio = (float) (double) l.getProperty (speedRatio, 1.0);
-            lane.direction = l.getProperty (direction, 0);
+            lane.direction = (int) l.getProperty (direction, 0);
             lane.gainScale = (float) (double) l.getProperty (gainScale, 1.0);
-            lane.looping = l.getProperty (looping, true);
+            lane.looping = (bool) l.getProperty (looping, true);
             ++i;
         }
     }

@@ -1,20 +1,23 @@
 #include "core/control/ControlInputs.h"
 
 #include "composition/modulation/ModulationMatrix.h"
+#include "composition/nodes/NodeGraph.h"
 #include "core/control/ControlServices.h"
 #include "core/routing/IoNodeWiring.h"
 
 namespace kalvo
 {
 
-ControlInputs::ControlInputs (ControlServices& s, IoNodeWiring& io, ModulationMatrix& m, NodeGraph& graph,
+ControlInputs::ControlInputs (ControlServices& s, IoNodeWiring& io, ModulationMatrix& m, NodeGraph& g,
                               Transport& transport, SceneHost& sceneHost, SceneManager& scenes,
                               const juce::File& midiSettingsFile)
-    : services (s), ioWiring (io), matrix (m), noteRecorder (graph, transport), midiInput (midiSettingsFile)
+    : services (s), ioWiring (io), matrix (m), graph (g), noteRecorder (g, transport), midiInput (midiSettingsFile)
 {
     midiInput.setNoteTap (&noteRecorder);
     midiInput.addListener (this);
+    ccBindings.addListener (this);
     oscService.addListener (this);
+    oscService.onSettingsChanged = [this] { graph.markChanged(); };
     oscService.setTargets ({ &transport, &sceneHost, &scenes });
     services.setOscService (&oscService);
     services.setMidiCCBindingManager (&ccBindings);
@@ -25,10 +28,14 @@ ControlInputs::~ControlInputs()
     services.setMidiCCBindingManager (nullptr);
     services.setOscService (nullptr);
     oscService.setTargets ({});
+    oscService.onSettingsChanged = nullptr;
     oscService.removeListener (this);
+    ccBindings.removeListener (this);
     midiInput.removeListener (this);
     midiInput.setNoteTap (nullptr);
 }
+
+void ControlInputs::bindingsChanged() { graph.markChanged(); }
 
 void ControlInputs::route (const juce::MidiMessage& message, const juce::String& device, bool fallBackToSelection)
 {

@@ -36,7 +36,9 @@ class Transport;
     notes with, and what OSC transport, tempo and scene messages act on; all
     outlive it.
 */
-class ControlInputs : private MidiInputManager::Listener, private OscService::Listener
+class ControlInputs : private MidiInputManager::Listener,
+                      private OscService::Listener,
+                      private MidiCCBindingManager::Listener
 {
 public:
     ControlInputs (ControlServices& services, IoNodeWiring& ioWiring, ModulationMatrix& matrix, NodeGraph& graph,
@@ -64,12 +66,14 @@ private:
     void midiPitchWheelReceived (int value, int channel, const juce::String& device) override;
     void midiChannelPressureReceived (int value, int channel, const juce::String& device) override;
     void oscValueReceived (const juce::String& address, float value) override;
+    void bindingsChanged() override;
 
     void route (const juce::MidiMessage& message, const juce::String& device, bool fallBackToSelection);
 
     ControlServices& services;
     IoNodeWiring& ioWiring;
     ModulationMatrix& matrix;
+    NodeGraph& graph; // counts the bindings' and the OSC settings' changes: the project saves them
     LiveNoteRecorder noteRecorder; // outlives the devices that stamp notes into it
     MidiInputManager midiInput;
     MidiCCBindingManager ccBindings;

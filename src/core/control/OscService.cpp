@@ -7,6 +7,9 @@
 #include "core/control/OscCommand.h"
 #include "core/control/OscPacketReader.h"
 
+#include <cmath>
+#include <utility>
+
 namespace kalvo
 {
 
@@ -41,6 +44,7 @@ OscService::~OscService()
 
     enabled.store (false);
     disconnectAll();
+    deferredPass.stopTimer();
     alive->store (false);
 }
 
@@ -64,30 +68,44 @@ void OscService::setEnabled (bool shouldBeEnabled)
         reconnect();
     else
         disconnectAll();
+
+    settingsChanged();
 }
 
 void OscService::setReceivePort (int port)
 {
+    const auto before = receivePort;
     receivePort = juce::jlimit (minSettablePort, maxPort, port);
 
     if (enabled.load())
         reconnect();
+
+    if (receivePort != before)
+        settingsChanged();
 }
 
 void OscService::setSendHost (const juce::String& host)
 {
+    const auto changed = sendHost != host;
     sendHost = host;
 
     if (enabled.load())
         reconnect();
+
+    if (changed)
+        settingsChanged();
 }
 
 void OscService::setSendPort (int port)
 {
+    const auto before = sendPort;
     sendPort = juce::jlimit (minSettablePort, maxPort, port);
 
     if (enabled.load())
         reconnect();
+
+    if (sendPort != before)
+        settingsChanged();
 }
 
 void OscService::setListenOnAllInterfaces (bool shouldListenOnAll)
@@ -99,6 +117,14 @@ void OscService::setListenOnAllInterfaces (bool shouldListenOnAll)
 
     if (enabled.load())
         reconnect();
+
+    settingsChanged();
+}
+
+void OscService::settingsChanged()
+{
+    if (onSettingsChanged)
+        onSettingsChanged();
 }
 
 void OscService::disconnectAll()
@@ -114,6 +140,7 @@ void OscService::disconnectAll()
 
     receiveSocket.reset();
     receiverBound = false;
+    clearInbox();
 
     const juce::ScopedLock sl (senderLock);
     sender.disconnect();
@@ -175,24 +202,150 @@ void OscService::handlePacket (const void* data, size_t size)
 
     switch (OscPacketReader::read (data, size, message, whyNot))
     {
-        case OscPacketReader::Result::message:
-            juce::MessageManager::callAsync (
-                [this, flag = alive, m = std::move (*message)]
-                {
-                    if (flag->load())
-                        oscMessageReceived (m);
-                });
-            break;
+        case OscPacketReader::Result::message: deliver (std::move (*message), size); break;
 
         case OscPacketReader::Result::malformed:
+        {
             malformedPackets.fetch_add (1);
 
-            if (malformedReport.shouldReport())
-                KALVO_LOG_WARN ("OSC: dropped a packet of %d bytes: %s", (int) size, whyNot.toRawUTF8());
+            if (int heldBack = 0; malformedLog.shouldLog (juce::Time::getMillisecondCounterHiRes(), heldBack))
+            {
+                if (heldBack > 0)
+                    KALVO_LOG_WARN ("OSC: dropped a packet of %d bytes: %s (and %d more since the last such line)",
+                                    (int) size, whyNot.toRawUTF8(), heldBack);
+                else
+                    KALVO_LOG_WARN ("OSC: dropped a packet of %d bytes: %s", (int) size, whyNot.toRawUTF8());
+            }
             break;
+        }
 
         case OscPacketReader::Result::bundle: break; // bundles are not unpacked
     }
+}
+
+void OscService::deliver (juce::OSCMessage&& message, size_t packetBytes)
+{
+    const auto address = message.getAddressPattern().toString();
+    const auto isTransport = address == "/transport/play" || address == "/transport/stop";
+    const auto isTempo = address == "/transport/tempo" && ! message.isEmpty() && message[0].isFloat32();
+    bool dropped = false;
+
+    {
+        const std::lock_guard<std::mutex> sl (inbox.lock);
+
+        if (isTransport || isTempo)
+        {
+            auto& slot = isTransport ? inbox.transport : inbox.tempo;
+            inbox.coalesced += slot.has_value() ? 1 : 0;
+            slot = std::move (message);
+        }
+        else if (inbox.messages.size() >= inboxCapacity || inbox.bytes + packetBytes > inboxCapacityBytes)
+        {
+            dropped = true;
+        }
+        else
+        {
+            inbox.messages.emplace_back (std::move (message), packetBytes);
+            inbox.bytes += packetBytes;
+        }
+    }
+
+    if (dropped)
+    {
+        droppedMessages.fetch_add (1);
+
+        if (int heldBack = 0; droppedLog.shouldLog (juce::Time::getMillisecondCounterHiRes(), heldBack))
+            KALVO_LOG_WARN ("OSC: messages come faster than they can be handled; %d dropped", heldBack + 1);
+    }
+
+    postDispatch();
+}
+
+void OscService::postDispatch()
+{
+    if (dispatchPosted.exchange (true))
+        return;
+
+    juce::MessageManager::callAsync (
+        [this, flag = alive]
+        {
+            if (flag->load())
+                dispatchArrived();
+        });
+}
+
+void OscService::DeferredPass::timerCallback()
+{
+    stopTimer();
+    service.dispatchArrived();
+}
+
+void OscService::dispatchArrived()
+{
+    // Cleared first: what arrives from now on posts another pass.
+    dispatchPosted.store (false);
+
+    std::vector<juce::OSCMessage> batch;
+    std::optional<juce::OSCMessage> tempo, transport;
+    int coalesced = 0, deferMs = 0;
+    bool moreWaiting = false;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto transportDue = now - lastTransportMs >= minTransportIntervalMs;
+
+    {
+        const std::lock_guard<std::mutex> sl (inbox.lock);
+        const auto count = std::min (inbox.messages.size(), messagesPerPass);
+        batch.reserve (count);
+
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            auto& [message, bytes] = inbox.messages.front();
+            inbox.bytes -= bytes;
+            batch.push_back (std::move (message));
+            inbox.messages.pop_front();
+        }
+
+        tempo = std::exchange (inbox.tempo, std::nullopt);
+        if (transportDue)
+            transport = std::exchange (inbox.transport, std::nullopt);
+
+        coalesced = std::exchange (inbox.coalesced, 0);
+        moreWaiting = ! inbox.messages.empty();
+
+        if (! transportDue && inbox.transport.has_value())
+            deferMs = juce::jmax (1, (int) std::ceil (minTransportIntervalMs - (now - lastTransportMs)));
+    }
+
+    // The transport command waits for its turn; it is the last one by then.
+    if (deferMs > 0 && ! deferredPass.isTimerRunning())
+        deferredPass.startTimer (deferMs);
+
+    messagesReceived.fetch_add (coalesced);
+
+    for (const auto& message : batch)
+        oscMessageReceived (message);
+
+    if (tempo.has_value())
+        oscMessageReceived (*tempo);
+
+    if (transport.has_value())
+    {
+        lastTransportMs = now;
+        oscMessageReceived (*transport);
+    }
+
+    if (moreWaiting)
+        postDispatch();
+}
+
+void OscService::clearInbox()
+{
+    const std::lock_guard<std::mutex> sl (inbox.lock);
+    inbox.messages.clear();
+    inbox.bytes = 0;
+    inbox.transport.reset();
+    inbox.tempo.reset();
+    inbox.coalesced = 0;
 }
 
 //==============================================================================
@@ -263,7 +416,6 @@ void OscService::sendQueuedNote (const OscNoteMessage& note)
 void OscService::oscMessageReceived (const juce::OSCMessage& message)
 {
     messagesReceived.fetch_add (1);
-    malformedReport.clear();
 
     const auto attached = targets.transport != nullptr && targets.sceneHost != nullptr && targets.scenes != nullptr;
     const auto command = OscCommand::interpret (message, attached);

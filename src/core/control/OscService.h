@@ -1,15 +1,19 @@
 #pragma once
 
 #include "base/BoundedMultiProducerRing.h"
-#include "base/ReportOnce.h"
+#include "base/LogRateLimit.h"
 #include "composition/io/OscEndpoint.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kalvo
@@ -31,10 +35,16 @@ class Transport;
     any of it is read as a message (JUCE's own packet reader is not safe with
     malformed packets). The settings are saved with the project.
 
-    Threads: the receiving thread only reads packets and posts each message to
-    the message thread (a shared alive flag drops posts that outlive the
-    service), where it is dispatched and where the setters, the listeners and
-    the settings also live. Notes queued from the
+    Threads: the receiving thread only reads packets and hands the messages to
+    the message thread, where they are dispatched and where the setters, the
+    listeners and the settings also live. A flood must not bury the message
+    thread: messages wait in a bounded inbox (more are dropped, and a log line
+    at most once a second says how many), each pass on the message thread
+    takes a bounded batch, and transport commands (play or stop) and tempos
+    are coalesced, the last one winning, with at least
+    minTransportIntervalMs between two transport commands acted on. One post
+    to the message thread is pending at a time (a shared alive flag drops one
+    that outlives the service). Notes queued from the
     clock thread go through a lock-free queue to the service's own sending
     thread, so the clock thread never waits for the socket; send() takes the
     sender's lock, which every reconnection takes too.
@@ -50,6 +60,11 @@ public:
     /** The setters keep ports out of the system range; loaded ports are only made valid. */
     static constexpr int minSettablePort = 1024, maxPort = 65535;
     static constexpr std::size_t noteQueueCapacity = 1024;
+    /** The most received messages (and their packets' bytes) waiting for the message thread. */
+    static constexpr std::size_t inboxCapacity = 4096, inboxCapacityBytes = 4 * 1024 * 1024;
+    /** The most messages one pass on the message thread dispatches. */
+    static constexpr std::size_t messagesPerPass = 256;
+    static constexpr double minTransportIntervalMs = 100.0;
 
     OscService();
     ~OscService() override;
@@ -76,6 +91,8 @@ public:
 
     //==============================================================================
     // Settings (message thread)
+    /** After a setter below changed a setting (the project saves them). */
+    std::function<void()> onSettingsChanged;
     void setEnabled (bool shouldBeEnabled);
     bool isEnabled() const noexcept { return enabled.load(); }
     /** Clamped to 1024..65535; reconnects when enabled. */
@@ -96,6 +113,8 @@ public:
     int getMessagesSent() const noexcept { return messagesSent.load(); }
     /** Packets the receiver could not read as OSC; they are dropped. */
     int getMalformedPackets() const noexcept { return malformedPackets.load(); }
+    /** Messages dropped because the inbox was full. */
+    int getDroppedMessages() const noexcept { return droppedMessages.load(); }
 
     /** Releases both sockets, binds the receiver and connects the sender again. */
     void reconnect();
@@ -122,9 +141,16 @@ public:
     void applyProjectSettings (const juce::ValueTree& tree);
 
 private:
+    void settingsChanged();
     void disconnectAll();
     void runReceiver();
     void handlePacket (const void* data, size_t size);
+    /** Receiver thread: into the inbox, or the coalesced slots. */
+    void deliver (juce::OSCMessage&& message, size_t packetBytes);
+    void postDispatch();
+    /** Message thread: one bounded pass over what has arrived. */
+    void dispatchArrived();
+    void clearInbox();
     void runNoteSender();
     void sendQueuedNote (const OscNoteMessage& message);
 
@@ -147,8 +173,31 @@ private:
     Targets targets;
     juce::Array<Listener*> listeners;
 
-    std::atomic<int> messagesReceived { 0 }, messagesSent { 0 }, malformedPackets { 0 };
-    ReportOnce malformedReport;
+    std::atomic<int> messagesReceived { 0 }, messagesSent { 0 }, malformedPackets { 0 }, droppedMessages { 0 };
+    LogRateLimit malformedLog, droppedLog;
+
+    /** What the receiving thread hands over; the lock is held only to add or to take. */
+    struct Inbox
+    {
+        std::mutex lock;
+        std::deque<std::pair<juce::OSCMessage, std::size_t>> messages; // with its packet's size
+        std::size_t bytes = 0;
+        std::optional<juce::OSCMessage> transport, tempo;
+        int coalesced = 0; // transport and tempo messages that a later one replaced
+    };
+
+    Inbox inbox;
+    std::atomic<bool> dispatchPosted { false };
+    double lastTransportMs = -minTransportIntervalMs;
+
+    struct DeferredPass : public juce::Timer
+    {
+        explicit DeferredPass (OscService& s) : service (s) {}
+        void timerCallback() override;
+        OscService& service;
+    };
+
+    DeferredPass deferredPass { *this };
 
     BoundedMultiProducerRing<OscNoteMessage, noteQueueCapacity> noteQueue;
     std::atomic<std::uint32_t> noteWakeUps { 0 };

@@ -108,6 +108,9 @@ public:
     const DialogColours& getDialogColours() const noexcept { return dialogColours; }
 
     static constexpr const char* deadMansPedalFileName = "PluginScanDeadMansPedal";
+    /** The plug-in list's dead man's pedal in an engine's temporary folder. JUCE's scanner
+        reads it whole, so anything there that is not a small regular file is set aside first. */
+    static juce::File getDeadMansPedalFile (engine::Engine&);
 
     static constexpr const char* audioDeviceStateKey = "audioDeviceState";
     static constexpr int deviceStateSaveDelayMs = 500;

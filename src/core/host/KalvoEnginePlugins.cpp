@@ -1,5 +1,7 @@
 #include "core/host/KalvoEngine.h"
 
+#include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "core/scan/KalvoPluginScanner.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -12,6 +14,21 @@ KalvoEngine::DialogColours KalvoEngine::DialogColours::fromLookAndFeel()
     auto windowColour = []
     { return juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId); };
     return { windowColour, windowColour };
+}
+
+juce::File KalvoEngine::getDeadMansPedalFile (engine::Engine& e)
+{
+    constexpr juce::int64 maxPedalBytes = 1024 * 1024;
+    const auto pedal = e.getTemporaryFileManager().getTempDirectory().getChildFile (deadMansPedalFileName);
+
+    if (const auto refusal = RegularFile::checkReadable (pedal, maxPedalBytes); pedal.exists() && refusal.isNotEmpty())
+    {
+        KALVO_LOG_WARN ("%s is not read (%s); it is set aside", pedal.getFullPathName().toRawUTF8(),
+                        refusal.toRawUTF8());
+        RegularFile::setAside (pedal, ".unreadable");
+    }
+
+    return pedal;
 }
 
 juce::File KalvoEngine::getScanFailuresFile (engine::Engine& e)

@@ -1,6 +1,7 @@
 #include "core/host/UpdateChecker.h"
 
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "platform/HttpsFetch.h"
 
 #include <juce_events/juce_events.h>
@@ -9,6 +10,12 @@
 
 namespace kalvo
 {
+
+namespace
+{
+/** A manifest named by a file path (a test setting) is read up to this size. */
+constexpr juce::int64 maxLocalManifestBytes = 1024 * 1024;
+} // namespace
 
 juce::String UpdateChecker::getManifestLocation()
 {
@@ -23,8 +30,12 @@ UpdateChecker::Result UpdateChecker::fetchResult()
     const auto location = getManifestLocation();
     const juce::URL url (location);
 
-    const auto body =
-        url.isLocalFile() ? url.getLocalFile().loadFileAsString() : HttpsFetch::fetchText (location, fetchTimeoutMs);
+    juce::String body, refusal;
+
+    if (! url.isLocalFile())
+        body = HttpsFetch::fetchText (location, fetchTimeoutMs);
+    else if (! RegularFile::readText (url.getLocalFile(), maxLocalManifestBytes, body, refusal))
+        body = {};
     return resultFromBody (body, location);
 }
 

@@ -8,13 +8,37 @@
 #include "core/persistence/ProjectDocumentReader.h"
 #include "engine/Engine.h"
 
+#include <cstdlib>
+
 namespace kalvo
 {
 
 namespace
 {
 const juce::Identifier editFileProperty ("editFile");
+
+/** The path with every link followed; none when it does not resolve. */
+juce::File realPathOf (const juce::File& file)
+{
+    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+
+    if (resolved == nullptr)
+        return {};
+
+    const juce::File real (juce::String::fromUTF8 (resolved));
+    std::free (resolved);
+    return real;
 }
+
+bool isInsideFolder (const juce::File& file, const juce::File& folder)
+{
+    if (! file.isAChildOf (folder))
+        return false;
+
+    const auto realFile = realPathOf (file), realFolder = realPathOf (folder);
+    return realFile != juce::File() && realFolder != juce::File() && realFile.isAChildOf (realFolder);
+}
+} // namespace
 
 ProjectFile::ProjectFile (KalvoProject& p) : project (p) {}
 
@@ -107,10 +131,20 @@ std::unique_ptr<engine::Edit> ProjectFile::loadNamedEditFile (const juce::ValueT
     if (path.isEmpty())
         return {};
 
-    const auto editFile = projectFile.getParentDirectory().getChildFile (path);
+    const auto folder = projectFile.getParentDirectory();
+    const auto editFile = folder.getChildFile (path);
 
     if (! editFile.existsAsFile())
         return {};
+
+    // A file from outside names it: only a file inside the project's own folder
+    // is read, also once every link on the way is followed.
+    if (! isInsideFolder (editFile, folder))
+    {
+        KALVO_LOG_WARN ("The project's edit file %s lies outside the project's folder %s; it is not read",
+                        editFile.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8());
+        return {};
+    }
 
     juce::String reason;
     const auto xml = BoundedXml::parseFile (editFile, {}, reason);

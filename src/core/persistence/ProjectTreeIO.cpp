@@ -262,7 +262,7 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     // (plug-in parameters join when the reconnection binds the plug-ins).
     project.getModulation().restoreFromProjectTree (tree);
 
-    // Children whose parts of Kalvo are not built yet are carried as they are.
+    // Children this version does not read are carried as they are.
     carry (tree);
 
     // A missing child leaves the scenes as they are.
@@ -284,7 +284,7 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     restoreSongDocument (tree.getChildWithName (ProjectTreeIds::songDocument));
 
     project.getArrangementPlayer().resetState();
-    project.getArrangementPlayer().refreshPlaybackEnd();
+    project.refreshPlaybackEnd();
 
     // A missing child leaves the OSC settings as they are.
     if (auto* osc = project.getOscService())

@@ -3,6 +3,7 @@
 #include "base/AppDataDirectory.h"
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "core/prefs/TextFileWrite.h"
 
 namespace kalvo
@@ -30,13 +31,21 @@ PreferencesFile::LoadResult PreferencesFile::load (const juce::File& file, const
 
     if (xml == nullptr)
     {
-        const auto copy = file.getSiblingFile (file.getFileName() + damagedSuffix);
-        const auto kept = file.copyFileTo (copy);
+        // Copied only when it is a regular file of a preferences file's size; a
+        // pipe or a device in its place would block the copy or fill the disk, so
+        // anything else is moved aside instead. The next save writes a fresh file.
+        auto aside = file.getSiblingFile (file.getFileName() + damagedSuffix);
+        juce::String notCopied;
+
+        if (! RegularFile::copy (file, aside, maxPreferencesBytes, notCopied))
+            aside = RegularFile::setAside (file, damagedSuffix);
+
+        const auto kept = aside != juce::File();
         result.outcome = Outcome::damaged;
         result.message = "Preferences file " + file.getFullPathName() + " is damaged (" + reason
                          + "); using the default preferences"
-                         + (kept ? ". The damaged file was kept as " + copy.getFullPathName()
-                                 : juce::String (". It could not be copied aside"));
+                         + (kept ? ". The damaged file was kept as " + aside.getFullPathName()
+                                 : juce::String (". It could not be kept aside"));
         KALVO_LOG_WARN ("%s", result.message.toRawUTF8());
         return result;
     }

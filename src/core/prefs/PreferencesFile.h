@@ -7,8 +7,10 @@ namespace kalvo
 
 /** Reads and writes "preferences.xml". A damaged file is not lost: it is
     copied beside itself as "preferences.xml.damaged" before anything can
-    overwrite it, the log says so, and the defaults stay. Writes go through
-    the crash-safe writer, so a failed save keeps the previous file.
+    overwrite it, the log says so, and the defaults stay. What is no regular
+    file of a preferences file's size (a pipe, a link to a device, a huge
+    file) is moved there instead, never read. Writes go through the
+    crash-safe writer, so a failed save keeps the previous file.
     Any thread; one writer at a time. */
 class PreferencesFile
 {

@@ -1,6 +1,7 @@
 #include "core/prefs/RecentFilesList.h"
 
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "core/prefs/TextFileWrite.h"
 
 namespace kalvo
@@ -31,11 +32,20 @@ void RecentFilesList::load (const juce::File& recentTxt, const PortablePaths& pa
 {
     files.clear();
 
-    if (! recentTxt.existsAsFile())
+    if (! recentTxt.exists())
         return;
 
+    juce::String text, reason;
+
+    if (! RegularFile::readText (recentTxt, maxFileBytes, text, reason))
+    {
+        KALVO_LOG_WARN ("The recent files list %s is not read: %s", recentTxt.getFullPathName().toRawUTF8(),
+                        reason.toRawUTF8());
+        return;
+    }
+
     juce::StringArray lines;
-    lines.addLines (recentTxt.loadFileAsString());
+    lines.addLines (text);
 
     for (const auto& line : lines)
     {

@@ -1,6 +1,8 @@
 #include "core/prefs/RecoveryFiles.h"
 
 #include "base/AppDataDirectory.h"
+#include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "core/prefs/TextFileWrite.h"
 
 #include <algorithm>
@@ -63,8 +65,22 @@ std::vector<RecoveryFiles::Pending> RecoveryFiles::findPending (const PortablePa
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + extension))
     {
-        const auto origin = file.getSiblingFile (file.getFileName() + originSuffix).loadFileAsString().trim();
-        pending.push_back ({ file, paths.expand (origin), file.getLastModificationTime() });
+        // Only what this application writes: a pipe or a device in here would block or never end a read.
+        if (! RegularFile::isRegular (file))
+        {
+            KALVO_LOG_WARN ("Ignoring the recovery file %s: %s", file.getFullPathName().toRawUTF8(),
+                            RegularFile::checkReadable (file, -1).toRawUTF8());
+            continue;
+        }
+
+        const auto originFile = file.getSiblingFile (file.getFileName() + originSuffix);
+        juce::String origin, reason;
+
+        if (originFile.exists() && ! RegularFile::readText (originFile, maxOriginBytes, origin, reason))
+            KALVO_LOG_WARN ("Ignoring the recovery note %s: %s", originFile.getFullPathName().toRawUTF8(),
+                            reason.toRawUTF8());
+
+        pending.push_back ({ file, paths.expand (origin.trim()), file.getLastModificationTime() });
     }
 
     std::sort (pending.begin(), pending.end(),

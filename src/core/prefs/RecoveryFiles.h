@@ -20,6 +20,8 @@ public:
     static constexpr const char* extension = ".klv.recovery";
     static constexpr const char* untitledName = "untitled.klv.recovery";
     static constexpr const char* originSuffix = ".origin";
+    /** A longer origin note (or one that is not a regular file) is not read: the copy counts as untitled. */
+    static constexpr juce::int64 maxOriginBytes = 64 * 1024;
 
     /** The "recovery" folder of the application's data folder. */
     static juce::File getDefaultFolder();
@@ -48,7 +50,7 @@ public:
         juce::Time written;
     };
 
-    /** Every recovery file in the folder, newest first. */
+    /** Every recovery file in the folder that is a regular file, newest first. */
     std::vector<Pending> findPending (const PortablePaths& paths) const;
 
     const juce::File& getFolder() const noexcept { return folder; }

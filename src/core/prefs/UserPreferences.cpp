@@ -53,9 +53,15 @@ UserPreferences UserPreferences::fromXml (const juce::XmlElement& root, const Us
 
     if (root.hasAttribute (attr::windowW))
     {
-        const juce::Rectangle<int> bounds (
-            root.getIntAttribute (attr::windowX, -1), root.getIntAttribute (attr::windowY, -1),
-            root.getIntAttribute (attr::windowW, 0), root.getIntAttribute (attr::windowH, 0));
+        // Read wide, then kept within what any arithmetic on them holds; the displays fit them later.
+        const auto read = [&root] (const char* name, int fallback)
+        {
+            const auto value =
+                root.hasAttribute (name) ? root.getStringAttribute (name).getLargeIntValue() : (juce::int64) fallback;
+            return (int) juce::jlimit ((juce::int64) -maxWindowCoordinate, (juce::int64) maxWindowCoordinate, value);
+        };
+        const juce::Rectangle<int> bounds (read (attr::windowX, -1), read (attr::windowY, -1), read (attr::windowW, 0),
+                                           read (attr::windowH, 0));
         if (bounds.getWidth() > minRestoredWidth && bounds.getHeight() > minRestoredHeight)
             p.windowBounds = bounds;
     }

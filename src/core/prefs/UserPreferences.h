@@ -19,6 +19,8 @@ struct UserPreferences
     static constexpr int numThemes = 3;
     /** Saved sizes at or below these are ignored. */
     static constexpr int minRestoredWidth = 400, minRestoredHeight = 300;
+    /** Saved window coordinates and sizes are read within plus or minus this. */
+    static constexpr int maxWindowCoordinate = 1 << 24;
     static constexpr float uiScaleTolerance = 0.01f;
 
     bool modPanelVisible = false;

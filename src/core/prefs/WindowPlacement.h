@@ -5,9 +5,11 @@
 namespace kalvo
 {
 
-/** Where a window with saved bounds goes: exactly there when the bounds
-    overlap a display (strictly, on both axes), else centred at the saved size
-    on the centre display. Pure; any thread. */
+/** Where a window with saved bounds goes. Bounds that overlap a display
+    (strictly, on both axes) stay where they are when they fit on it; larger
+    ones are made no larger than that display and moved onto it. Bounds on no
+    display are centred on the centre display, made no larger than it. No
+    saved value gives a window larger than a display. Pure; any thread. */
 struct WindowPlacement
 {
     juce::Rectangle<int> bounds;

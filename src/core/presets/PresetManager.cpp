@@ -3,7 +3,9 @@
 #include "audio/presets/InternalPluginHelpers.h"
 #include "base/AtomicFileWrite.h"
 #include "base/BoundedXml.h"
+#include "base/FolderScan.h"
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "composition/nodes/CompositionNode.h"
 #include "composition/plugins/InternalInstrumentState.h"
 #include "composition/nodes/NodeTreeIds.h"
@@ -172,11 +174,16 @@ void PresetManager::scanPresets()
 {
     library.clear();
 
-    if (folder.isDirectory())
-        for (const auto& file :
-             folder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + presetFileExtension))
-            if (auto info = readPresetInfo (file); info.name.isNotEmpty())
-                library.push_back (std::move (info));
+    // A link loop in the user's folder (a link to "." or to a folder above) must not hang the scan.
+    const auto found = FolderScan::findFiles (folder, juce::String ("*") + presetFileExtension, true);
+
+    if (found.cutShort.isNotEmpty())
+        KALVO_LOG_WARN ("PresetManager: the presets folder %s was not searched to the end: %s",
+                        folder.getFullPathName().toRawUTF8(), found.cutShort.toRawUTF8());
+
+    for (const auto& file : found.files)
+        if (auto info = readPresetInfo (file); info.name.isNotEmpty())
+            library.push_back (std::move (info));
 
     std::stable_sort (library.begin(), library.end(),
                       [] (const PresetInfo& a, const PresetInfo& b)
@@ -357,10 +364,10 @@ juce::Result PresetManager::applyPresetToNode (const PresetInfo& preset, Composi
         return refuse ("No node to load the preset onto");
 
     juce::MemoryBlock bytes;
+    juce::String reason;
 
-    if (! preset.file.existsAsFile() || preset.file.getSize() > presetLimits().maxFileBytes
-        || ! preset.file.loadFileAsData (bytes))
-        return refuse ("Cannot read the preset " + preset.file.getFullPathName());
+    if (! RegularFile::readAll (preset.file, presetLimits().maxFileBytes, bytes, reason))
+        return refuse ("Cannot read the preset " + preset.file.getFullPathName() + " (" + reason + ")");
 
     return applyPresetTextToNode (BoundedXml::textOf (bytes.getData(), bytes.getSize()), preset, node);
 }
@@ -451,7 +458,7 @@ bool PresetManager::importPreset (const juce::File& source)
 
     const auto target = makeFreeFile (targetFolder, source.getFileName());
 
-    if (! source.copyFileTo (target))
+    if (juce::String reason; ! RegularFile::copy (source, target, presetLimits().maxFileBytes, reason))
     {
         KALVO_LOG_WARN ("PresetManager: failed to import preset from %s", source.getFullPathName().toRawUTF8());
         return false;
@@ -468,7 +475,7 @@ bool PresetManager::exportPreset (const PresetInfo& preset, const juce::File& de
     if (! preset.file.existsAsFile())
         return false;
 
-    if (! preset.file.copyFileTo (destination))
+    if (juce::String reason; ! RegularFile::copy (preset.file, destination, presetLimits().maxFileBytes, reason))
     {
         KALVO_LOG_WARN ("PresetManager: failed to export preset '%s'", preset.name.toRawUTF8());
         return false;

@@ -82,10 +82,12 @@ KalvoProject::KalvoProject (engine::Engine& e, ClockOptions clockOptions)
     callbackTimer.callback = [this] { onIdleTick(); };
     callbackTimer.startTimerHz (idleTickHz);
     songController = std::make_unique<song::SongController> (*this);
+    sceneManager.addListener (&sceneChanges);
 }
 
 KalvoProject::~KalvoProject()
 {
+    sceneManager.removeListener (&sceneChanges);
     outputRouting.followDeviceChanges (false);
     callbackTimer.stopTimer();
     shutdownPlayback();
@@ -480,6 +482,17 @@ void KalvoProject::clear()
     masterKeyRoot = 0;
     masterKeyScale = "Major";
     projectDetails.clear();
+
+    // A new project starts from the defaults, not from the settings of the one before.
+    setTempo (newProjectTempoBpm);
+    metronome.setEnabled (false);
+    metronome.setGain (Metronome::defaultGain);
+    auto& conductor = getConductor();
+    conductor.enabled = false;
+    conductor.harmonicRhythmBars = 1.0f;
+    conductor.progressionTemplate = -1;
+    conductor.energy = 0.5f;
+    restoreCanvasView ({}, true);
     arrangementPlayer.clear();
     clearSong();
     treeIO.forgetCarriedState();
@@ -522,6 +535,25 @@ void KalvoProject::clearSong()
 bool KalvoProject::isSongModeEnabled() const noexcept
 {
     return songController != nullptr && songController->isSongModeEnabled();
+}
+
+void KalvoProject::refreshPlaybackEnd()
+{
+    if (! isSongModeEnabled())
+    {
+        arrangementPlayer.refreshPlaybackEnd();
+        return;
+    }
+
+    const auto& song = getSongDocument();
+    const auto end = song.getLengthBeats();
+    clock.endPosition.store (song.loopEnabled || end <= 0.0 ? -1.0 : end);
+}
+
+double KalvoProject::findPlaybackEnd()
+{
+    refreshPlaybackEnd();
+    return isSongModeEnabled() ? getSongDocument().getLengthBeats() : clock.endPosition.load();
 }
 
 void KalvoProject::setTempoAutomation (song::SongTempoMapPtr map)
@@ -836,6 +868,12 @@ CompositionNode* KalvoProject::loadInternalEffectAsNode (const juce::String& typ
     return pluginNodeFactory.create ({ PluginNodeFactory::Kind::internalEffect, type, {} });
 }
 
+CompositionNode* KalvoProject::insertInternalEffectAsNode (CompositionNode& host, const juce::String& type)
+{
+    auto* plugin = host.asPluginNode();
+    return plugin != nullptr ? pluginNodeFactory.insertInternalEffect (*plugin, type) : nullptr;
+}
+
 engine::AudioTrack* KalvoProject::getFirstAudioTrack() const
 {
     return edit != nullptr && edit->getNumAudioTracks() > 0 ? edit->getAudioTracks().getFirst() : nullptr;
@@ -843,6 +881,10 @@ engine::AudioTrack* KalvoProject::getFirstAudioTrack() const
 
 void KalvoProject::applyPendingPluginGainPan()
 {
+    // Idle work that does not visit every node of a large graph sixty times a second for nothing.
+    if (! PluginNode::takeAnyPendingGainPan())
+        return;
+
     for (auto& node : nodes)
         if (auto* plugin = node->asPluginNode())
             plugin->applyPendingGainPan();

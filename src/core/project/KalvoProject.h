@@ -284,6 +284,7 @@ public:
     CompositionNode* loadInternalPluginAsNode (const juce::String& type) override;
     /** "reverb", "delay", "eq", "compressor", "chorus", "phaser", "filter", "utility". */
     CompositionNode* loadInternalEffectAsNode (const juce::String& type) override;
+    CompositionNode* insertInternalEffectAsNode (CompositionNode& host, const juce::String& type) override;
     engine::AudioTrack* getFirstAudioTrack() const;
 
     //==============================================================================
@@ -345,6 +346,7 @@ public:
     /** Samples a load could not bring back; the load action reports them. */
     int getUnrestoredSampleCount() const noexcept { return unrestoredSampleCount; }
     void resetUnrestoredSampleCount() noexcept { unrestoredSampleCount = 0; }
+    void countUnrestoredSamples (int count) noexcept { unrestoredSampleCount += count; }
 
     /** Stores the master key without retuning the nodes (they bring their own scales). */
     void restoreMasterKey (bool enabled, int root, const juce::String& scale);
@@ -374,6 +376,8 @@ public:
     std::vector<std::pair<CompositionNode*, int>> resolveMixerChannelSources (const Connection& mixerInput) const;
     /** The Mixer node's channel settings into the tracks that feed it. */
     void syncMixerChannels();
+    /** The same for the channels this node feeds only (after its tracks were made again). */
+    void syncMixerChannelsOf (const CompositionNode& node);
 
     //==============================================================================
     // MIDI taps, output-pair splits, sidechains and MIDI-effect hosting: message
@@ -407,14 +411,24 @@ public:
         beforeBlock with the end of each block. */
     void advanceClockForRender (double editSeconds) override;
     static constexpr double renderLookaheadMs = 20.0;
+    /** The tempo of a new project (and of one whose file names none). */
+    static constexpr double newProjectTempoBpm = 120.0;
 
     bool isRenderingOffline() const noexcept { return renderingOffline; }
 
     // Ableton Link: mode 0 off, 1 on ("LinkAudio", 2, is taken as 1).
     using LinkListener = LinkSync::Listener;
-    void setLinkMode (int mode) { linkSync.setMode (mode); }
+    void setLinkMode (int mode)
+    {
+        linkSync.setMode (mode);
+        ++changeCounter;
+    }
     int getLinkMode() const noexcept override { return linkSync.getMode(); }
-    void setLinkStartStopSync (bool shouldSync) { linkSync.setStartStopSync (shouldSync); }
+    void setLinkStartStopSync (bool shouldSync)
+    {
+        linkSync.setStartStopSync (shouldSync);
+        ++changeCounter;
+    }
     bool isLinkStartStopSyncEnabled() const noexcept { return linkSync.isStartStopSyncEnabled(); }
     size_t getLinkPeerCount() const { return linkSync.getPeerCount(); }
     void addLinkListener (LinkListener* l) { linkSync.addListener (l); }
@@ -505,6 +519,9 @@ public:
         project is being built or destroyed. */
     song::SongController* getSongController() const noexcept { return songController.get(); }
     bool isSongModeEnabled() const noexcept;
+    /** Where the clock stops by itself: in song mode the song's end (none while the
+        song loops), otherwise the end of a plain arrangement (message thread). */
+    void refreshPlaybackEnd();
     /** The song's tempo over time, read by every clock tick in song mode; null
         for the project's own tempo. The clock thread never frees a map. */
     void setTempoAutomation (song::SongTempoMapPtr map);
@@ -554,11 +571,8 @@ private:
         are ignored. endOfflineRender stops that playback and puts clock and metronome back. */
     void beginOfflineRender() override;
     void endOfflineRender() override;
-    double findPlaybackEnd() override
-    {
-        arrangementPlayer.refreshPlaybackEnd();
-        return clock.endPosition.load();
-    }
+    /** In song mode the song's whole length, looping or not. */
+    double findPlaybackEnd() override;
 
     //==============================================================================
     // Used only by the project's own files
@@ -690,6 +704,16 @@ private:
     ProjectFile projectFile { *this };
     ProjectReconnection reconnection { *this };
     SceneManager sceneManager;
+
+    /** Counts the scenes' changes among the project's: a scene stored, renamed, cleared or recalled. */
+    struct SceneChangeCount : public SceneManager::Listener
+    {
+        explicit SceneChangeCount (std::atomic<int>& c) : counter (c) {}
+        void activeSceneChanged (int) override { ++counter; }
+        void sceneContentChanged (int) override { ++counter; }
+        std::atomic<int>& counter;
+    };
+    SceneChangeCount sceneChanges { changeCounter };
     song::SongDocumentStore songDocumentStore;
     ProjectSongAccess songAccess { *this };
     std::unique_ptr<song::SongController> songController;

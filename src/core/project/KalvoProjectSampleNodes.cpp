@@ -107,6 +107,8 @@ void KalvoProject::routeSampleNodeTrack (CompositionNode& node, engine::AudioTra
         effectTrack->setMute (false);
     }
 
+    // A track made anew (a reload, a bounce) takes the node's Mixer channels again.
+    syncMixerChannelsOf (node);
     rebuildPlaybackGraph();
 }
 

@@ -56,6 +56,7 @@ std::vector<std::pair<CompositionNode*, int>> KalvoProject::resolveMixerChannelS
 }
 
 void KalvoProject::syncMixerChannels() { nodeTrackPlugins.syncMixerChannels(); }
+void KalvoProject::syncMixerChannelsOf (const CompositionNode& node) { nodeTrackPlugins.syncMixerChannelsOf (node); }
 
 bool KalvoProject::sendsMidiOutTo (const CompositionNode* node, const CompositionNode* other) const
 {

@@ -335,6 +335,8 @@ void KalvoProject::updateWaveformRouting (Waveform* node)
         setWaveformTracksMuted (*node, true);
     }
 
+    // Lane tracks made anew (a reload, a bounce) take the node's Mixer channels again.
+    syncMixerChannelsOf (*node);
     rebuildPlaybackGraph();
 }
 

@@ -89,7 +89,10 @@ void ProjectReconnection::reconnectNodesAfterLoad()
 
     for (const auto& node : project.getNodes())
         if (auto* plugin = node->asPluginNode())
+        {
             applyInternalInstrumentState (*plugin);
+            project.countUnrestoredSamples (plugin->unrestoredCustomSamples);
+        }
 
     wireUpAllNodes();
     findMidiEffectHoldingTracks();
@@ -177,7 +180,7 @@ void ProjectReconnection::reconnectPluginNodes()
     std::vector<PluginNode*> stillUnmatched;
 
     for (auto* node : unmatched)
-        if (! restoreFromEmbeddedEdit (*node))
+        if (! restoreFromEmbeddedEdit (*node) && ! bindOnFeedingTrack (*node))
             stillUnmatched.push_back (node);
 
     if (! stillUnmatched.empty())
@@ -283,6 +286,36 @@ bool ProjectReconnection::restoreFromEmbeddedEdit (PluginNode& node)
     relinkPluginNode (node, nodePlugin, *track, restoredFromSnapshotText);
     project.getOutputRouting().applyTrackOutputRouting (track);
     return true;
+}
+
+bool ProjectReconnection::bindOnFeedingTrack (PluginNode& node)
+{
+    if (! node.effect || node.midiEffect)
+        return false;
+
+    for (const auto& feeder : project.getNodes())
+    {
+        auto* source = feeder->asPluginNode();
+        auto* track = source != nullptr ? source->getTrack() : nullptr;
+        const bool feeds = std::any_of (feeder->outputConnections.begin(), feeder->outputConnections.end(),
+                                        [&] (const Connection& c) { return c.targetId == node.getId(); });
+
+        if (track == nullptr || ! feeds)
+            continue;
+
+        for (auto* plugin : track->pluginList)
+        {
+            if (claimed.count (plugin) == 0
+                && PluginNodeMatcher::accepts (PluginNodeMatcher::Pass::identifier, node.pluginIdentifier,
+                                               node.internalType.isNotEmpty(), *plugin))
+            {
+                relinkPluginNode (node, plugin, *track, "feeding track");
+                return true;
+            }
+        }
+    }
+
+    return false;
 }
 
 void ProjectReconnection::reportUnmatched (const std::vector<PluginNode*>& unmatched) const

@@ -57,6 +57,9 @@ private:
     void relinkPluginNode (PluginNode&, engine::Plugin::Ptr, engine::AudioTrack&, const char* matchedBy);
     /** The node's track and plug-in made again from the restored tree's edit; false when it holds none. */
     bool restoreFromEmbeddedEdit (PluginNode&);
+    /** An effect that plays inside the track of a node feeding it (a companion's
+        effect) takes its plug-in there; false when none of those tracks holds one. */
+    bool bindOnFeedingTrack (PluginNode&);
     void reportUnmatched (const std::vector<PluginNode*>& unmatched) const;
     void findMidiEffectHoldingTracks();
     void routeEffectChains();

@@ -7,6 +7,10 @@
 #include "core/tracks/NodeTracks.h"
 #include "engine/Edit.h"
 #include "engine/OfflineRender.h"
+#include "mastering/TruePeakEstimator.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace kalvo
 {
@@ -101,6 +105,7 @@ bool ProjectAudioExport::start()
         return false;
     }
 
+    truePeak = std::make_unique<mastering::TruePeakEstimator> (settings.sampleRate, exportChannels);
     transport.beginOfflineRender();
     projectRendering = true;
 
@@ -132,6 +137,8 @@ ProjectAudioExport::State ProjectAudioExport::renderFor (double maxMilliseconds)
 
     const auto sink = [this] (const juce::AudioBuffer<float>& block, int numSamples)
     {
+        measure (block, numSamples);
+
         if (writer->writeFromAudioSampleBuffer (block, 0, numSamples))
             return true;
 
@@ -164,9 +171,31 @@ bool ProjectAudioExport::run()
     return state == State::finished;
 }
 
+void ProjectAudioExport::measure (const juce::AudioBuffer<float>& block, int numSamples)
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        const auto* samples = block.getReadPointer (c);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto magnitude = std::abs (samples[i]);
+            peak = std::max (peak, magnitude);
+
+            if (magnitude > 1.0f)
+                ++levels.samplesOverFullScale;
+        }
+    }
+
+    truePeak->process (block, numSamples);
+}
+
 void ProjectAudioExport::finishFile()
 {
     endRender();
+    truePeak->flush();
+    levels.peakDb = juce::Decibels::gainToDecibels (peak, -100.0f);
+    levels.truePeakDb = juce::Decibels::gainToDecibels ((float) truePeak->getPeak(), -100.0f);
 
     // The writer completes the file's header when it goes.
     writer.reset();
@@ -180,7 +209,8 @@ void ProjectAudioExport::finishFile()
 
     file.reset();
     state = State::finished;
-    KALVO_LOG_INFO ("Export: wrote %s", settings.target.getFullPathName().toRawUTF8());
+    KALVO_LOG_INFO ("Export: wrote %s (%s)", settings.target.getFullPathName().toRawUTF8(),
+                    levels.describe (settings.format).toRawUTF8());
 }
 
 void ProjectAudioExport::cancel()

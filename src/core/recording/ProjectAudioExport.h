@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/recording/AudioExportFormat.h"
+#include "core/recording/AudioExportLevels.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -18,6 +19,10 @@ namespace engine
 class AudioTrack;
 class OfflineRender;
 } // namespace engine
+namespace mastering
+{
+class TruePeakEstimator;
+}
 
 /** What one export renders and where it goes. */
 struct AudioExportSettings
@@ -80,6 +85,9 @@ public:
     /** 0..1 of the samples to render. */
     double getProgress() const noexcept;
     double getLengthSeconds() const noexcept { return lengthSeconds; }
+    /** The peak and true peak of what was rendered, and the samples beyond full scale;
+        complete once the export finished. */
+    const AudioExportLevels& getLevels() const noexcept { return levels; }
     const AudioExportSettings& getSettings() const noexcept { return settings; }
 
     /** The length playback of the project has (its song or arrangement), in beats;
@@ -95,6 +103,7 @@ private:
     void fail (const juce::String& reason);
     void finishFile();
     void endRender();
+    void measure (const juce::AudioBuffer<float>& block, int numSamples);
 
     Transport& transport;
     NodeGraph& graph;
@@ -109,6 +118,9 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<engine::OfflineRender> render;
     bool writeFailed = false;
+    std::unique_ptr<mastering::TruePeakEstimator> truePeak;
+    float peak = 0.0f;
+    AudioExportLevels levels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectAudioExport)
 };

@@ -2,6 +2,7 @@
 
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "platform/ChildProcesses.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@ constexpr int probeTimeoutMs = 5000, probeSleepMs = 20, probeChunkBytes = 1024, 
 constexpr juce::uint32 alivenessCheckMs = 250;
 /** How long a worker told to go may take to quit before it is killed. */
 constexpr int workerExitGraceMs = 2000;
+/** How much of the worker's log is read for its last lines. */
+constexpr juce::int64 workerLogTailBytes = 1024 * 1024;
 } // namespace
 
 juce::MemoryBlock toScanMessage (const juce::XmlElement& element)
@@ -300,6 +303,25 @@ juce::StringArray ScanCoordinator::runLaunchProbe (const juce::File& target)
     return lines;
 }
 
+juce::StringArray ScanCoordinator::readWorkerLogLines()
+{
+    juce::MemoryBlock bytes;
+    juce::int64 size = 0;
+    juce::String reason;
+    juce::StringArray lines;
+
+    if (RegularFile::readEnd (getWorkerLogFile(), workerLogTailBytes, bytes, size, reason))
+    {
+        lines.addLines (BoundedXml::textOf (bytes.getData(), bytes.getSize()));
+
+        // A line cut at the start of what was read is not shown.
+        if (size > workerLogTailBytes && ! lines.isEmpty())
+            lines.remove (0);
+    }
+
+    return lines;
+}
+
 void ScanCoordinator::logWorkerLogTail (int numLines)
 {
     const auto file = getWorkerLogFile();
@@ -311,8 +333,7 @@ void ScanCoordinator::logWorkerLogTail (int numLines)
         return;
     }
 
-    juce::StringArray lines;
-    file.readLines (lines);
+    auto lines = readWorkerLogLines();
     lines.removeEmptyStrings (true);
 
     if (lines.isEmpty())

@@ -69,6 +69,8 @@ public:
 
     /** "scan-worker.log" in the log folder. */
     static juce::File getWorkerLogFile();
+    /** The lines of the worker log's last part (a log grown large, or not a regular file, is never read whole). */
+    static juce::StringArray readWorkerLogLines();
 
     std::atomic<bool> launched { false }, connectionLost { false }, readyReceived { false };
     std::atomic<juce::uint32> launchTimeMs { 0 };

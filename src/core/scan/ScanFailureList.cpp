@@ -1,6 +1,7 @@
 #include "core/scan/ScanFailureList.h"
 
 #include "base/BoundedXml.h"
+#include "base/FolderScan.h"
 #include "base/Logger.h"
 
 namespace kalvo
@@ -20,7 +21,8 @@ ScanFailureList::Failure ScanFailureList::describeFile (const juce::String& file
 
     if (file.isDirectory())
     {
-        const auto modules = file.findChildFiles (juce::File::findFiles, true, "*.so");
+        // A bundle is a folder from outside: a link loop inside must not hang this.
+        const auto modules = FolderScan::findFiles (file, "*.so", true).files;
         probe = modules.isEmpty() ? file : modules.getFirst();
     }
 

@@ -165,8 +165,7 @@ int runScanFileDiagnostic (const juce::File& file)
 
     if (log.existsAsFile())
     {
-        juce::StringArray lines;
-        log.readLines (lines);
+        const auto lines = ScanCoordinator::readWorkerLogLines();
 
         for (int i = juce::jmax (0, lines.size() - diagnosticLogLines); i < lines.size(); ++i)
             if (lines[i].isNotEmpty())

@@ -166,6 +166,10 @@ juce::String SongController::loadDocument (const juce::ValueTree& storedSong)
     if (error.isNotEmpty())
         return error;
 
+    // A build's length depends on which lanes drive the graph: the registry knows.
+    if (! document.automation.empty())
+        refreshParameterBridge();
+
     for (const auto& clip : document.clips)
         if (const auto* recipe = document.findRecipe (clip.recipeId))
             if (clip.performance != nullptr && clip.performance->recipeRevision == recipe->revision)
@@ -382,10 +386,12 @@ const std::vector<SongStateChoice>& SongController::getStateChoices() const noex
 void SongController::releasePlayback()
 {
     auto& d = *impl;
+    d.closeAutomationPasses();
     d.stopTimer();
     d.cancelFlag->store (true, std::memory_order_release);
 
-    if (! d.partPlayers.empty() || ! d.partAudioPlayers.empty())
+    if (! d.partPlayers.empty() || ! d.partAudioPlayers.empty() || ! d.inputPlayers.empty()
+        || d.takeRecorder->hasCaptures())
         if (auto* edit = d.project.getEdit())
             edit->getTransport().stop (false, false, true);
 
@@ -398,6 +404,7 @@ void SongController::releasePlayback()
     d.takeRecorder->release();
     d.recording = false;
     d.recorders.clear();
+    d.automationDigest = {};
 
     for (auto* map : { &d.partPlayers, &d.partAudioPlayers, &d.inputPlayers })
     {
@@ -672,8 +679,14 @@ void SongController::Impl::applyPartAudibility()
 
 void SongController::returnToSongAutomation()
 {
-    impl->bridge->clearOverrides();
+    // Every held control lets go and an open Latch or Touch pass is closed here.
+    const auto beat = getCurrentBeat();
+
+    for (auto& [key, recorder] : impl->recorders)
+        recorder.stop (beat);
+
     impl->updateAutomationRecorders();
+    impl->bridge->clearOverrides();
     impl->publishPlaybackSchedules (false);
     impl->statusMessage = "Following song automation";
 }

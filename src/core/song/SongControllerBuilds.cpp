@@ -46,7 +46,25 @@ bool hasAudio (const SongClip& clip)
 //==============================================================================
 juce::String SongController::Impl::makeBuildSignature (const SongClip& clip, const SongRecipe& recipe)
 {
-    return song::makeBuildSignature (document, clip, recipe, automationDigest.get (document));
+    // The length a build compiles depends on the registry: a clip built before its
+    // lanes were known is built again once they are.
+    return song::makeBuildSignature (document, clip, recipe, automationDigest.get (document)) + "|"
+           + juce::String (buildLengthBeats (clip, recipe), 9);
+}
+
+double SongController::Impl::buildLengthBeats (const SongClip& clip, const SongRecipe& recipe) const
+{
+    // Automation of the graph's own parameters runs to the clip's end.
+    for (const auto& lane : document.automation)
+    {
+        const auto* spec = registry.findSpec (lane.address);
+
+        if (lane.enabled && (lane.address.occurrenceId.isNull() || lane.address.occurrenceId == clip.id)
+            && spec != nullptr && spec->category == ParameterCategory::graphParameter)
+            return std::max (recipe.lengthBeats, clip.lengthBeats + clip.sourceOffsetBeats);
+    }
+
+    return recipe.lengthBeats;
 }
 
 bool SongController::Impl::isNativePart (const SongPart& part, const SongRecipe& recipe, const SongClip& clip) const
@@ -180,18 +198,7 @@ void SongController::Impl::launchBuilds()
             context.lockedPerformance = clip.performance;
 
         auto recipeCopy = *recipe;
-
-        for (const auto& lane : document.automation)
-        {
-            const auto* spec = registry.findSpec (lane.address);
-
-            if (lane.enabled && (lane.address.occurrenceId.isNull() || lane.address.occurrenceId == clip.id)
-                && spec != nullptr && spec->category == 0)
-            {
-                recipeCopy.lengthBeats = std::max (recipeCopy.lengthBeats, clip.lengthBeats + clip.sourceOffsetBeats);
-                break;
-            }
-        }
+        recipeCopy.lengthBeats = buildLengthBeats (clip, *recipe);
 
         clip.status = clip.performance != nullptr ? SongClipStatus::updating : SongClipStatus::preparing;
         buildsInFlight[clip.id] = buildGeneration;
@@ -393,15 +400,18 @@ bool SongController::Impl::writeTempoSequence (const SongTempoPoints& points, en
     if (points.empty())
         return false;
 
-    // The edit's tempo holds between settings: a ramp is written as the tempo
-    // its point starts with, the clock follows the map's ramp itself.
+    // The edit ramps where the map ramps, so the transport and the clock agree.
+    const auto curveOf = [] (const SongTempoPoint& p)
+    { return p.step ? engine::TempoSequence::stepCurve : engine::TempoSequence::rampCurve; };
     bool same = sequence.getNumTempos() == (int) points.size();
 
     for (int i = 0; same && i < (int) points.size(); ++i)
     {
         const auto* setting = sequence.getTempo (i);
-        same = std::abs (setting->getStartBeat() - points[(size_t) i].beat) <= 1.0e-9
-               && std::abs (setting->getBpm() - points[(size_t) i].bpm) <= 1.0e-6;
+        const auto& point = points[(size_t) i];
+        same = std::abs (setting->getStartBeat() - point.beat) <= 1.0e-9
+               && std::abs (setting->getBpm() - point.bpm) <= 1.0e-6
+               && std::abs (setting->getCurve() - curveOf (point)) <= 1.0e-6f;
     }
 
     if (same)
@@ -411,12 +421,15 @@ bool SongController::Impl::writeTempoSequence (const SongTempoPoints& points, en
         sequence.removeTempo (sequence.getNumTempos() - 1);
 
     if (sequence.getNumTempos() == 0)
-        sequence.insertTempo (0.0, points.front().bpm);
+        sequence.insertTempo (0.0, points.front().bpm, curveOf (points.front()));
     else
+    {
         sequence.getTempo (0)->setBpm (points.front().bpm);
+        sequence.getTempo (0)->setCurve (curveOf (points.front()));
+    }
 
     for (size_t i = 1; i < points.size(); ++i)
-        sequence.insertTempo (points[i].beat, points[i].bpm);
+        sequence.insertTempo (points[i].beat, points[i].bpm, curveOf (points[i]));
 
     return true;
 }

@@ -47,6 +47,8 @@ struct SongController::Impl : private juce::Timer
 
     // Builds
     juce::String makeBuildSignature (const SongClip&, const SongRecipe&);
+    /** The recipe's length, or up to the clip's end when graph automation reaches the clip. */
+    double buildLengthBeats (const SongClip&, const SongRecipe&) const;
     void launchBuilds();
     void onBuildFinished (const juce::Uuid& clipId, juce::uint64 generation, juce::uint64 recipeRevision,
                           const juce::String& signature, const SongCompileResult& result, bool fromFreeze);
@@ -80,6 +82,10 @@ struct SongController::Impl : private juce::Timer
     // Automation writing
     void handleParameterGesture (const ParameterAddress&, int phase, float value, int origin);
     void updateAutomationRecorders();
+    /** Moves a recorder's finished envelopes into the armed lane of its parameter; true when one landed. */
+    bool storeFinishedEnvelopes (const juce::String& key, AutomationRecorder&);
+    /** Ends every recorder's pass at the current beat and keeps what it wrote. */
+    void closeAutomationPasses();
 
     // Editing
     SongPart& findOrAddPartForEndpoint (const juce::Uuid& endpoint, const juce::String& name, juce::uint32 colour);

@@ -13,6 +13,7 @@
 #include "song/playback/SongMidiOutputPlugin.h"
 
 #include <array>
+#include <bitset>
 #include <set>
 #include <cmath>
 
@@ -40,6 +41,35 @@ bool isAudioEndpoint (const CompositionNode* node)
 juce::String roleOf (const engine::Plugin& plugin)
 {
     return plugin.state.getProperty (SongPlaybackPlugin::songRoleProperty, "midi").toString();
+}
+
+/** Appends, at the pass start, the MIDI state the performance's events before it leave
+    in force. A note the pass itself ends at its start is not struck again: it would
+    sound for no time at all, or, sorted after its note-off, until the song ends. */
+void appendChase (std::vector<SongMidiEvent>& out, const std::vector<SongMidiEvent>& events, double base,
+                  double winStart)
+{
+    std::array<std::bitset<128>, 16> endsAtStart;
+
+    for (const auto& event : events)
+    {
+        const auto t = base + event.beat;
+
+        if (t > winStart + eventTolerance)
+            break;
+
+        if (t >= winStart - eventTolerance && event.message.isNoteOff (true))
+            endsAtStart[(size_t) (event.message.getChannel() - 1)].set ((size_t) event.message.getNoteNumber());
+    }
+
+    for (const auto& m : chaseSongEvents (events, winStart - base))
+    {
+        const bool ofEndingNote = (m.isNoteOnOrOff() || m.isAftertouch()) && m.getChannel() >= 1
+                                  && endsAtStart[(size_t) (m.getChannel() - 1)].test ((size_t) m.getNoteNumber());
+
+        if (! ofEndingNote)
+            out.push_back ({ winStart, m });
+    }
 }
 }
 
@@ -87,10 +117,7 @@ juce::String SongController::startPlayback (double beat)
     return d.beginPlayback (d.pendingStartBeat);
 }
 
-double SongController::Impl::songEndBeat() const
-{
-    return document.endBeat > 0.0 ? document.endBeat : document.getContentEndBeat();
-}
+double SongController::Impl::songEndBeat() const { return document.getLengthBeats(); }
 
 juce::String SongController::Impl::beginPlayback (double beat)
 {
@@ -368,6 +395,9 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
                 for (auto& channel : held)
                     channel.fill (0);
 
+                // The state in force at the pass start goes ahead of the pass's own events there.
+                appendChase (schedule->events, performance.events, base, winStart);
+
                 for (const auto& event : performance.events)
                 {
                     const auto t = base + event.beat;
@@ -384,9 +414,6 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
                     if (t >= winStart - eventTolerance)
                         schedule->events.push_back ({ t, m });
                 }
-
-                for (const auto& m : chaseSongEvents (performance.events, winStart - base))
-                    schedule->events.push_back ({ winStart, m });
 
                 for (int channel = 1; channel <= 16; ++channel)
                 {
@@ -436,6 +463,8 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
 
 void SongController::Impl::applyTransportLoop()
 {
+    project.refreshPlaybackEnd();
+
     if (! document.enabled)
         return;
 

@@ -26,8 +26,9 @@ void SongController::setAutomationTargetLane (const juce::Uuid& laneId) { impl->
 void SongController::Impl::handleParameterGesture (const ParameterAddress& address, int phase, float value, int origin)
 {
     const auto binding = registry.findBinding (address);
+    const auto* spec = registry.findSpec (address);
 
-    if (recording || registry.findSpec (address) == nullptr || binding == nullptr)
+    if (recording || spec == nullptr || ! spec->recordable || binding == nullptr)
         return;
 
     auto& recorder = recorders[address.toKey()];
@@ -86,25 +87,7 @@ void SongController::Impl::updateAutomationRecorders()
                                                               : std::nullopt);
         }
 
-        auto envelopes = recorder.takeEnvelopes();
-
-        if (envelopes.empty())
-            continue;
-
-        for (auto& lane : document.automation)
-        {
-            if (lane.id != automationTargetLane || lane.address.withoutOccurrence().toKey() != key)
-                continue;
-
-            for (const auto& envelope : envelopes)
-            {
-                if (envelope.lengthBeats > 0.0 && ! envelope.points.empty())
-                {
-                    lane.envelopes.push_back (envelope);
-                    changed = true;
-                }
-            }
-        }
+        changed = storeFinishedEnvelopes (key, recorder) || changed;
     }
 
     if (changed)
@@ -113,6 +96,56 @@ void SongController::Impl::updateAutomationRecorders()
 
         if (owner.onUndoPointRequested)
             owner.onUndoPointRequested();
+    }
+}
+
+bool SongController::Impl::storeFinishedEnvelopes (const juce::String& key, AutomationRecorder& recorder)
+{
+    const auto envelopes = recorder.takeEnvelopes();
+    bool stored = false;
+
+    if (envelopes.empty())
+        return false;
+
+    for (auto& lane : document.automation)
+    {
+        if (lane.id != automationTargetLane || lane.address.withoutOccurrence().toKey() != key)
+            continue;
+
+        for (const auto& envelope : envelopes)
+        {
+            if (envelope.lengthBeats > 0.0 && ! envelope.points.empty())
+            {
+                lane.envelopes.push_back (envelope);
+                stored = true;
+            }
+        }
+    }
+
+    return stored;
+}
+
+void SongController::Impl::closeAutomationPasses()
+{
+    if (recorders.empty())
+        return;
+
+    const auto beat = owner.getCurrentBeat();
+    bool changed = false;
+
+    for (auto& [key, recorder] : recorders)
+    {
+        recorder.stop (beat);
+        changed = storeFinishedEnvelopes (key, recorder) || changed;
+    }
+
+    // No undo point: playback is released while a project is replaced or closed.
+    if (changed)
+    {
+        document.sanitise();
+        ++document.revision;
+        store.documentEdited();
+        notifyChanged();
     }
 }
 

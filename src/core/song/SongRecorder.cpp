@@ -68,15 +68,17 @@ juce::String SongRecorder::start()
 
     takeStartBeat = document.clips.empty() ? 0.0 : document.getContentEndBeat();
     takeTempo = project.getTempo();
-    takeGraphs.clear();
     takeMixLanes.clear();
     takeMixPointCount = 0;
     takeMixFull = false;
 
+    // The recipes are captured at the commit from the graph as the take began; each
+    // endpoint's from the first state choice that names it.
+    takeData = captureTakeData (project);
+    takeSources.clear();
+
     for (const auto& choice : d.stateChoices)
-        if (takeGraphs.count (choice.endpointNodeId) == 0)
-            takeGraphs[choice.endpointNodeId] =
-                captureRecipeGraph (project, choice.sourceNodeId, choice.endpointNodeId, -1);
+        takeSources.emplace (choice.endpointNodeId, choice.sourceNodeId);
 
     recordingQueues.clear();
     takeSceneChanges.clear();
@@ -89,6 +91,10 @@ juce::String SongRecorder::start()
     d.recorders.clear();
 
     d.owner.refreshMidiInputRouting();
+
+    // A loss from before the take is not the take's.
+    for (auto& [id, player] : d.inputPlayers)
+        player->clearInputLoss();
 
     for (auto& [id, player] : d.partPlayers)
     {
@@ -151,14 +157,14 @@ juce::String SongRecorder::start()
         capturePlugins[part.id] = capture;
     }
 
-    // Parts ending in a MIDI output are captured as MIDI only; none has its own track here yet.
-    const int midiOutputTracks = 0;
-    int captured = 0;
+    // Every played part is captured as audio, or ends in a MIDI output and is captured as MIDI only.
+    const bool everyPartCaptured =
+        std::all_of (d.partPlayers.begin(), d.partPlayers.end(),
+                     [this] (const auto& entry) {
+                         return capturePlugins.count (entry.first) != 0 || d.midiOutputTracks.count (entry.first) != 0;
+                     });
 
-    for (const auto& [id, player] : d.partPlayers)
-        captured += (int) capturePlugins.count (id);
-
-    if (midiOutputTracks + captured != (int) d.partPlayers.size())
+    if (! everyPartCaptured)
         return abort ("Could not prepare audio capture for every song part. " + d.statusMessage);
 
     project.getSceneManager().addListener (this);
@@ -297,6 +303,15 @@ juce::String SongRecorder::commit()
 
     bool failed = takeMixFull;
     juce::String failure = failed ? juce::String ("The mix control capture exceeded its point limit.") : juce::String();
+
+    for (auto& [id, player] : d.inputPlayers)
+    {
+        if (player->hasInputLoss())
+        {
+            failed = true;
+            failure = "The live MIDI input exceeded its event capacity.";
+        }
+    }
 
     for (auto& [id, player] : d.partPlayers)
     {
@@ -438,6 +453,9 @@ void SongRecorder::buildSong (double takeLength,
                           [] (const SongMidiEvent& a, const SongMidiEvent& b) { return a.beat < b.beat; });
 
         const PerformancePtr shared = perf;
+        const auto source = takeSources.count (part->endpointNodeId) != 0 ? takeSources.at (part->endpointNodeId)
+                                                                          : part->endpointNodeId;
+        const auto graph = captureRecipeGraph (project, source, part->endpointNodeId, -1, {}, &takeData);
 
         for (const auto& section : newSections)
         {
@@ -445,26 +463,7 @@ void SongRecorder::buildSong (double takeLength,
             recipe.id = juce::Uuid();
             recipe.revision = 1;
             recipe.name = part->name + " / " + section.name;
-
-            if (auto graph = takeGraphs.find (part->endpointNodeId); graph != takeGraphs.end())
-            {
-                recipe.graph = graph->second.createCopy();
-            }
-            else
-            {
-                auto source = part->endpointNodeId;
-
-                for (const auto& choice : d.stateChoices)
-                {
-                    if (choice.endpointNodeId == part->endpointNodeId)
-                    {
-                        source = choice.sourceNodeId;
-                        break;
-                    }
-                }
-
-                recipe.graph = captureRecipeGraph (project, source, part->endpointNodeId, -1);
-            }
+            recipe.graph = graph.createCopy();
 
             recipe.seed = 1;
             recipe.lengthBeats = songLength;
@@ -492,13 +491,22 @@ void SongRecorder::buildSong (double takeLength,
     document.tempo = takeTempo;
     document.beatsPerBar = project.getBeatsPerBar();
 
-    for (const auto& [key, mix] : takeMixLanes)
+    for (const auto& entry : takeMixLanes)
     {
+        const auto& mix = entry.second;
         if (mix.points.empty())
             continue;
 
         auto lane = std::find_if (document.automation.begin(), document.automation.end(),
                                   [&] (const SongAutomationLane& l) { return l.enabled && l.address == mix.address; });
+
+        // A control that never moved in the take gets no lane of its own: an instrument
+        // alone has dozens, each would show as a flat line. One that has a lane keeps
+        // the take's value in it.
+        const bool moved = mix.points.size() > 1;
+
+        if (lane == document.automation.end() && ! moved)
+            continue;
 
         if (lane == document.automation.end())
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/project/RecipeCapture.h"
 #include "core/song/SongController.h"
 #include "song/automation/AutomationPoint.h"
 #include "song/playback/SongAudioCapturePlugin.h"
@@ -35,6 +36,7 @@ public:
     void drainPlayers();
     /** Ends a take without committing it and removes its captures (the document stays). */
     void release();
+    bool hasCaptures() const noexcept { return ! capturePlugins.empty(); }
 
 private:
     struct MixLane
@@ -60,7 +62,9 @@ private:
     bool songModeBeforeTake = false;
     double takeStartBeat = 0.0;
     double takeTempo = 120.0;
-    std::map<juce::Uuid, juce::ValueTree> takeGraphs;
+    /** The graph at the take's start, and the source each endpoint's recipe is captured for. */
+    RecipeTakeData takeData;
+    std::map<juce::Uuid, juce::Uuid> takeSources;
     std::map<juce::String, MixLane> takeMixLanes;
     std::uint64_t takeMixPointCount = 0;
     bool takeMixFull = false;

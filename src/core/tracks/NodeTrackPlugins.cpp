@@ -382,10 +382,18 @@ std::vector<std::pair<CompositionNode*, int>>
 
 void NodeTrackPlugins::syncMixerChannels()
 {
+    if (auto* mixer = syncChannelsFedBy (nullptr))
+        mixer->pruneChannelStates();
+}
+
+void NodeTrackPlugins::syncMixerChannelsOf (const CompositionNode& node) { syncChannelsFedBy (&node); }
+
+MixerNode* NodeTrackPlugins::syncChannelsFedBy (const CompositionNode* only)
+{
     auto* mixer = graph.findMixerNode();
 
     if (mixer == nullptr || nodeTracks.getEdit() == nullptr)
-        return;
+        return nullptr;
 
     // Each channel's sends may ask for a rebuild: one is enough.
     const engine::TransportControl::RebuildBatch oneRebuild (nodeTracks.getEdit()->getTransport());
@@ -402,6 +410,9 @@ void NodeTrackPlugins::syncMixerChannels()
 
         for (auto [source, port] : resolveMixerChannelSources (c))
         {
+            if (only != nullptr && source != only)
+                continue;
+
             auto* track = splits.findTrackForNodeOutput (source, port);
 
             if (track == nullptr)
@@ -427,7 +438,7 @@ void NodeTrackPlugins::syncMixerChannels()
         }
     }
 
-    mixer->pruneChannelStates();
+    return mixer;
 }
 
 void NodeTrackPlugins::reconnectBusSendsAfterLoad()

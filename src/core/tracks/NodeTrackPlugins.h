@@ -20,6 +20,7 @@ class NodeTracks;
 class OutputPairSplits;
 class OutputRouting;
 class MixerChannelPlugin;
+class MixerNode;
 class RecordingCapturePlugin;
 struct Connection;
 
@@ -88,6 +89,8 @@ public:
     std::vector<std::pair<CompositionNode*, int>> resolveMixerChannelSources (const Connection& mixerInput) const;
     /** The Mixer's channel settings into the tracks that feed it. */
     void syncMixerChannels();
+    /** The same for the channels that this node feeds (its tracks were made again). */
+    void syncMixerChannelsOf (const CompositionNode&);
     void reconnectBusSendsAfterLoad();
     /** The Mixer's current channel and bus-return settings into the plug-ins
         already on the tracks (a live change); adds no plug-in. */
@@ -98,6 +101,8 @@ public:
     static bool isProjectTrackPlugin (engine::Plugin&);
 
 private:
+    /** Syncs the channels fed by `only` (every channel when null); the Mixer, or null without one. */
+    MixerNode* syncChannelsFedBy (const CompositionNode* only);
     void collectSources (CompositionNode*, int port, int depth,
                          std::vector<std::pair<CompositionNode*, int>>& out) const;
 

@@ -323,6 +323,53 @@ CompositionNode* PluginNodeFactory::create (const Request& request)
     return node;
 }
 
+CompositionNode* PluginNodeFactory::insertInternalEffect (PluginNode& host, const juce::String& type)
+{
+    const Request request { Kind::internalEffect, type, {} };
+    Resolved resolved;
+    auto* track = host.getTrack();
+
+    if (tracks.getEdit() == nullptr || ! resolve (request, resolved))
+        return nullptr;
+
+    if (track == nullptr)
+    {
+        KALVO_LOG_ERROR ("%s has no track for %s", host.name.toRawUTF8(), resolved.trackName.toRawUTF8());
+        return nullptr;
+    }
+
+    auto plugin = tracks.getEdit()->getPluginCache().createNewPlugin (resolved.pluginType, {});
+
+    if (plugin == nullptr)
+    {
+        KALVO_LOG_ERROR (textsFor (request.kind).notCreated, resolved.trackName.toRawUTF8());
+        return nullptr;
+    }
+
+    track->pluginList.insertPlugin (plugin, indexBeforeTrackDefaults (*track));
+    InternalPluginHelpers::loadStartUpSound (plugin.get(), type);
+
+    auto node = std::make_unique<PluginNode>();
+    node->effect = true;
+    node->setPlugin (plugin);
+    node->internalType = type;
+    node->setTrack (track);
+    node->setName (resolved.trackName);
+    auto* added = creator.addNode (std::move (node));
+
+    if (added == nullptr)
+    {
+        plugin->deleteFromParent();
+        return nullptr;
+    }
+
+    clock.assignNodeToLane (added, 0);
+    rebuilds.rebuildPlaybackGraph();
+    KALVO_LOG_INFO ("Inserted internal effect: %s on track: %s", resolved.trackName.toRawUTF8(),
+                    track->getName().toRawUTF8());
+    return added;
+}
+
 bool PluginNodeFactory::resolve (const Request& request, Resolved& resolved)
 {
     resolved.pluginType = engine::ExternalPlugin::xmlTypeName;

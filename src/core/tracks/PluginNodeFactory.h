@@ -58,6 +58,9 @@ public:
 
     /** The new node, or null (and an error in the log). */
     CompositionNode* create (const Request&);
+    /** A built-in effect on the host's own track ahead of its volume and meter, as an
+        effect node bound to that track; null (and an error in the log) without. */
+    CompositionNode* insertInternalEffect (PluginNode& host, const juce::String& type);
 
     /** Under the graph lock: every plug-in node lets go of its plug-in and tracks. */
     void releaseBindings();

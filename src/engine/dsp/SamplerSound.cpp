@@ -25,7 +25,8 @@ SamplerSound::Ptr SamplerSound::loadFromFile (const juce::File& file, juce::Audi
         return {};
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::String refusal;
+    const auto reader = AudioFileDecoder::openReader (file, formats, refusal);
 
     if (reader == nullptr || reader->sampleRate <= 0.0)
     {

@@ -9,6 +9,7 @@
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/patterns/Sequencer.h"
+#include "song/modulation/DeterministicControlStreamBuilder.h"
 #include "composition/theory/MusicTheory.h"
 #include "composition/transformers/Transformer.h"
 #include "song/modulation/DetachedModulationAutomation.h"
@@ -43,8 +44,7 @@ const juce::String defaultNodeName ("an external or audio-driven source");
 const juce::String msgRatio ("A recipe has an invalid time ratio");
 const juce::String msgUnsupportedNode ("The recipe contains an unsupported native node");
 const juce::String msgExternalModulation ("External modulation requires a captured performance");
-const juce::String
-    msgLegacyAutomation ("Legacy modulation automation must be captured or recreated as a Song envelope");
+const juce::String msgLegacyAutomation (ControlStreamTexts::legacyAutomation);
 const juce::String msgUnsupportedSource ("Unsupported recipe modulation source: ");
 const juce::String msgBudget ("The performance exceeded its event budget; no partial take was committed");
 

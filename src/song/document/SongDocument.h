@@ -97,6 +97,8 @@ public:
 
     /** The largest end over all sections and clips; 0 for an empty document. */
     double getContentEndBeat() const noexcept;
+    /** Where the song ends: its end beat when set (above 0), else the end of its content. */
+    double getLengthBeats() const noexcept { return endBeat > 0.0 ? endBeat : getContentEndBeat(); }
 
     //==============================================================================
     // Editing. Refusals leave the document exactly as it was.

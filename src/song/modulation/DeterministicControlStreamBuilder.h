@@ -52,8 +52,10 @@ namespace ControlStreamTexts
 {
 inline constexpr const char* cancelled = "Automation preparation cancelled";
 inline constexpr const char* tempoModulated = "Capture tempo-modulated performance with Record to Song";
+/** A drawn Automation modulation source: what a musician sees and can do about it. */
 inline constexpr const char* legacyAutomation =
-    "Legacy modulation automation must be captured or replaced with a Song automation lane";
+    "Its modulation follows a drawn Automation source, which the song cannot replay. Press Record to play "
+    "it into the song, or draw the movement in a song automation lane";
 inline constexpr const char* overBudget =
     "This song's modulation exceeds the control-stream budget; capture the affected parts first";
 /** "Capture is required for " + the source's name + " modulation to replay in a repeatable song". */

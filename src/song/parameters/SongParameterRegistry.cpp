@@ -5,11 +5,14 @@
 namespace kalvo::song
 {
 
-ParameterBindingPtr SongParameterRegistry::registerBinding (const SongParameterSpec& spec)
+ParameterBindingPtr SongParameterRegistry::registerBinding (const SongParameterSpec& given)
 {
-    if (spec.address.ownerId.isNull() || spec.address.parameterId.isEmpty())
+    if (given.address.ownerId.isNull() || given.address.parameterId.isEmpty())
         return {};
 
+    // A parameter is one for the whole song; lookups ignore the occurrence as well.
+    auto spec = given;
+    spec.address = given.address.withoutOccurrence();
     auto binding = std::make_shared<ParameterBinding> (spec);
     const auto key = spec.address.toKey();
 

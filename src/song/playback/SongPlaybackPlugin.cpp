@@ -139,21 +139,38 @@ void SongPlaybackPlugin::setSchedule (std::unique_ptr<SongPlaybackSchedule> sche
     schedule->switchBeat = std::isfinite (switchBeat) ? switchBeat : -1.0;
     schedule->version = ++versionCounter;
     auto* published = schedule.get();
-    ownedSchedules.push_back (std::move (schedule));
-    pending.store (published, std::memory_order_release);
+    ownedSchedules.push_back ({ std::move (schedule), std::nullopt });
+    pending.store (published, std::memory_order_seq_cst);
+    // A block that begins from here on reads the new schedule; the older ones can
+    // only be held by blocks begun until now.
+    const auto started = blocksStarted.load (std::memory_order_seq_cst);
+
+    for (auto& owned : ownedSchedules)
+        if (owned.schedule.get() != published && ! owned.retiredAtBlock.has_value())
+            owned.retiredAtBlock = started;
+
     releaseRetiredSchedules();
 }
 
 void SongPlaybackPlugin::releaseRetiredSchedules()
 {
     KALVO_ASSERT_MESSAGE_THREAD;
+    // The block count first: a finished block has published what it plays on.
+    const auto ended = blocksEnded.load (std::memory_order_acquire);
     const auto inUse = versionInUse.load (std::memory_order_acquire);
     const auto* next = pending.load (std::memory_order_acquire);
 
-    ownedSchedules.erase (std::remove_if (ownedSchedules.begin(), ownedSchedules.end(),
-                                          [inUse, next] (const std::unique_ptr<SongPlaybackSchedule>& s)
-                                          { return s.get() != next && s->version < inUse; }),
-                          ownedSchedules.end());
+    // Older than the one in use, or retired before every block still running began
+    // and not the one the audio thread kept (also when no block ever ran: no device).
+    const auto unused = [ended, inUse, next] (const OwnedSchedule& owned)
+    {
+        const auto& s = *owned.schedule;
+        return &s != next
+               && (s.version < inUse
+                   || (owned.retiredAtBlock.has_value() && ended >= *owned.retiredAtBlock && s.version != inUse));
+    };
+
+    ownedSchedules.erase (std::remove_if (ownedSchedules.begin(), ownedSchedules.end(), unused), ownedSchedules.end());
 }
 
 void SongPlaybackPlugin::requestReset()
@@ -252,7 +269,8 @@ void SongPlaybackPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
     const bool reset = resetRequested.exchange (false, std::memory_order_acq_rel) || lastEndBeat < 0.0
                        || std::abs (t.a - lastEndBeat) > jumpToleranceBeats;
 
-    auto* next = pending.load (std::memory_order_acquire);
+    const auto block = blocksStarted.fetch_add (1, std::memory_order_seq_cst) + 1;
+    auto* next = pending.load (std::memory_order_seq_cst);
     bool switched = false;
 
     if (next != current && (! running || current == nullptr || reset || t.a >= next->switchBeat))
@@ -301,6 +319,8 @@ void SongPlaybackPlugin::applyToBuffer (const engine::PluginRenderContext& rc) n
         generationInUse.store (current->generation, std::memory_order_release);
         versionInUse.store (current->version, std::memory_order_release);
     }
+
+    blocksEnded.store (block, std::memory_order_release);
 }
 
 void SongPlaybackPlugin::playBlock (const engine::PluginRenderContext& rc, const BlockTimes& t,

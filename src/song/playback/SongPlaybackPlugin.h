@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kalvo
@@ -151,8 +152,17 @@ private:
 
     std::atomic<SongPlaybackSchedule*> pending { nullptr };
     std::atomic<std::uint64_t> generationInUse { 0 }, versionInUse { 0 };
+    /** Numbers of the blocks the audio thread began (before it reads pending) and last finished. */
+    std::atomic<std::uint64_t> blocksStarted { 0 }, blocksEnded { 0 };
     std::uint64_t versionCounter = 0;
-    std::vector<std::unique_ptr<SongPlaybackSchedule>> ownedSchedules;
+
+    struct OwnedSchedule
+    {
+        std::unique_ptr<SongPlaybackSchedule> schedule;
+        /** blocksStarted when it stopped being pending: only blocks up to that one can hold it. */
+        std::optional<std::uint64_t> retiredAtBlock;
+    };
+    std::vector<OwnedSchedule> ownedSchedules;
 
     // Audio thread
     SongPlaybackSchedule* current = nullptr;

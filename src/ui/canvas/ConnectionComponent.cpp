@@ -204,17 +204,30 @@ float ConnectionComponent::flowSpeed() const noexcept { return portType == 0 ? 0
 
 float ConnectionComponent::dotRadius() const noexcept { return juce::jlimit (1.2f, 3.0f, 1.8f * thickness); }
 
+bool ConnectionComponent::isAnimating() const noexcept
+{
+    return activity > activityShownAbove || (source != nullptr && source->activityPulse > activityShownAbove);
+}
+
 bool ConnectionComponent::tick (float dt)
 {
     if (source == nullptr || source->getNode() == nullptr || looseEnd)
         return false;
+
+    // At rest with a quiet source nothing shows: the flow's place does not matter.
+    if (activity <= activityShownAbove && source->activityPulse <= activityShownAbove)
+    {
+        activity = 0.0f;
+        return false;
+    }
 
     const auto before = activity;
     const auto oldPoint = pointAlongCable (flowPhase);
     activity += (source->activityPulse - activity) * (1.0f - std::pow (0.9f, 30.0f * dt));
     flowPhase = std::fmod (flowPhase + flowSpeed() * dt, 1.0f);
 
-    if (! samplesValid || (before <= 0.01f && activity <= 0.01f) || (anySelection && ! touchesSelection && ! hovered))
+    if (! samplesValid || (before <= activityShownAbove && activity <= activityShownAbove)
+        || (anySelection && ! touchesSelection && ! hovered))
         return false;
 
     const auto newPoint = pointAlongCable (flowPhase);
@@ -327,7 +340,7 @@ void ConnectionComponent::paint (juce::Graphics& g)
         g.strokePath (chevron, juce::PathStrokeType (juce::jmax (thickness, 1.0f)));
     }
 
-    if (samplesValid && activity > 0.01f && ! looseEnd && (! anySelection || emphasised))
+    if (samplesValid && activity > activityShownAbove && ! looseEnd && (! anySelection || emphasised))
     {
         const auto centre = pointAlongCable (flowPhase);
         const auto q = dotRadius();

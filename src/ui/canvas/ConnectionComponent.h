@@ -66,6 +66,8 @@ public:
     /** Advances the flow dot; true when dirtyArea (local) needs repainting. */
     bool tick (float dt);
     juce::Rectangle<int> getDirtyArea() const noexcept { return dirtyArea; }
+    /** Whether its flow still shows or its source still sends: the next frames should tick it. */
+    bool isAnimating() const noexcept;
 
     /** The point at fraction t of the cable's length (local), (0, 0) without samples. */
     juce::Point<float> pointAlongCable (float t) const;
@@ -110,6 +112,8 @@ private:
     CableGeometry::Samples samples {};
     bool samplesValid = false;
     float flowPhase = 0.0f;
+    /** Below this the flow does not show. */
+    static constexpr float activityShownAbove = 0.01f;
     float activity = 0.0f;
     juce::Rectangle<int> dirtyArea;
     juce::Path dashedPath; // the stroke's outline: dashed for control cables, solid for the rest

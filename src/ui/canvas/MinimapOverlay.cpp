@@ -117,6 +117,13 @@ std::uint64_t MinimapOverlay::computeSignature() const
 
 void MinimapOverlay::frameTick()
 {
+    // Over a large graph the signature, a walk over every card, is taken a few times a second only.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (canvas->getNodeComponents().size() > NodeCanvas::idleTicksPerFrame
+        && now - signatureTakenMs < largeGraphSignatureMs)
+        return;
+
+    signatureTakenMs = now;
     const auto signature = computeSignature();
 
     if (paintedSignature != signature)

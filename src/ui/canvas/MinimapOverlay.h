@@ -66,6 +66,8 @@ private:
 
     NodeCanvas* const canvas;
     std::optional<std::uint64_t> paintedSignature;
+    double signatureTakenMs = 0.0;
+    static constexpr double largeGraphSignatureMs = 250.0;
     Mapping dragMapping;
     bool dragging = false;
 };

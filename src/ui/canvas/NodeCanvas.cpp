@@ -1,9 +1,12 @@
 #include "ui/canvas/NodeCanvas.h"
+
+#include "core/project/KalvoProject.h"
 #include "ui/canvas/MinimapOverlay.h"
 #include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalvo
@@ -295,6 +298,17 @@ void NodeCanvas::tickFrame (double timestamp)
     lastFrameTime = timestamp;
     dt = juce::jmin (dt, maxFrameStepSeconds);
 
+    if ((project == nullptr || ! project->isPlaying())
+        && nodeComponents.size() + cables.size() + groupCables.size() > idleTicksPerFrame)
+    {
+        tickIdleSlice ((float) dt);
+        return;
+    }
+
+    // What still moves is kept, so that a large graph's first frames at rest go on with it.
+    animatingNodes.clear();
+    animatingCables.clear();
+
     for (auto* list : { &cables, &groupCables })
     {
         for (auto& cable : *list)
@@ -304,12 +318,74 @@ void NodeCanvas::tickFrame (double timestamp)
 
             if (cable->tick ((float) dt))
                 cable->repaint (cable->getDirtyArea());
+
+            if (cable->isAnimating())
+                animatingCables.emplace_back (cable.get());
         }
     }
 
     for (auto& c : nodeComponents)
         if (c->isVisible())
+        {
             c->tick ((float) dt);
+
+            if (c->activityPulse > 0.0f)
+                animatingNodes.emplace_back (c.get());
+        }
+}
+
+void NodeCanvas::tickIdleSlice (float dt)
+{
+    // What moved last frame, what the user works on, then the next few of the rest.
+    const auto tickCable = [this, dt] (ConnectionComponent& cable)
+    {
+        if (cable.getSource() == nullptr || cable.getDestination() == nullptr)
+            return;
+
+        if (cable.tick (dt))
+            cable.repaint (cable.getDirtyArea());
+
+        if (cable.isAnimating()
+            && std::find (animatingCables.begin(), animatingCables.end(), &cable) == animatingCables.end())
+            animatingCables.emplace_back (&cable);
+    };
+
+    const auto tickNode = [this, dt] (NodeComponent& c)
+    {
+        if (! c.isVisible())
+            return;
+
+        c.tick (dt);
+
+        if (c.activityPulse > 0.0f
+            && std::find (animatingNodes.begin(), animatingNodes.end(), &c) == animatingNodes.end())
+            animatingNodes.emplace_back (&c);
+    };
+
+    auto cablesSeen = animatingCables;
+    animatingCables.clear();
+    for (auto& cable : cablesSeen)
+        if (cable != nullptr)
+            tickCable (*cable);
+
+    auto nodesSeen = animatingNodes;
+    animatingNodes.clear();
+    for (auto& c : nodesSeen)
+        if (c != nullptr)
+            tickNode (*c);
+
+    for (size_t i = 0; i < selection.size() && i < idleTicksPerFrame; ++i)
+        tickNode (*selection[i]);
+
+    const auto numCables = cables.size() + groupCables.size();
+    for (size_t i = 0; i < juce::jmin (numCables, idleTicksPerFrame / 2); ++i, ++idleCableCursor)
+    {
+        const auto at = idleCableCursor % numCables;
+        tickCable (at < cables.size() ? *cables[at] : *groupCables[at - cables.size()]);
+    }
+
+    for (size_t i = 0; i < juce::jmin (nodeComponents.size(), idleTicksPerFrame / 2); ++i, ++idleNodeCursor)
+        tickNode (*nodeComponents[idleNodeCursor % nodeComponents.size()]);
 }
 
 } // namespace kalvo

@@ -109,6 +109,10 @@ public:
     static constexpr int defaultWidth = 1600, defaultHeight = 1000;
     static constexpr double hintDurationMs = 2600.0;
     static constexpr double maxFrameStepSeconds = 0.1;
+    /** While the transport stands still, a frame looks at no more cards and no
+        more cables than this beyond those that move: a larger graph's are looked
+        at in turn, so its idle frames cost no more than a small one's. */
+    static constexpr size_t idleTicksPerFrame = 256;
     static constexpr float nodeHitMarginPixels = 8.0f;
     static constexpr float dropSpacingWorldUnits = 180.0f;
     static constexpr float cardGapWorldUnits = 20.0f;
@@ -170,6 +174,8 @@ public:
 
     /** The per-frame work, run by the shared frame clock (timestamp in seconds). */
     void tickFrame (double timestampSeconds);
+    /** The part of a frame while standing still with a large graph (see idleTicksPerFrame). */
+    void tickIdleSlice (float dt);
 
     //==============================================================================
     // Node components and groups
@@ -367,6 +373,10 @@ private:
     juce::Label hintLabel;
     double hintHideTime = 0.0;
     double lastFrameTime = 0.0;
+    // Standing still with more than idleTicksPerFrame: where the turn has got to, and what moves.
+    size_t idleNodeCursor = 0, idleCableCursor = 0;
+    std::vector<juce::Component::SafePointer<NodeComponent>> animatingNodes;
+    std::vector<juce::Component::SafePointer<ConnectionComponent>> animatingCables;
     std::unique_ptr<MinimapOverlay> minimap;
     bool minimapVisible = true;
     std::unique_ptr<ZoomPill> zoomPill;

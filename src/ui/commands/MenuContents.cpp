@@ -1,8 +1,6 @@
 #include "ui/commands/MenuContents.h"
 
 #include "ui/commands/KeyboardShortcuts.h"
-#include "ui/commands/NotBuiltYet.h"
-#include "ui/commands/TooltipMenuItem.h"
 
 #include <algorithm>
 
@@ -48,23 +46,6 @@ void addSeparator (MenuItems& items)
 }
 
 bool isPlainNode (NodeType::Code type) { return type != NodeType::mixer && type != NodeType::group; }
-
-/** Items whose feature is not built yet are off and say why. */
-MenuItems withNotBuiltYetMarked (MenuItems items)
-{
-    for (auto& m : items)
-    {
-        if (const auto* action = m.kind == MenuItem::Kind::item ? NotBuiltYet::findMenuItem (m.id) : nullptr)
-        {
-            m.enabled = false;
-            m.tooltip = action->reason;
-        }
-
-        m.children = withNotBuiltYetMarked (std::move (m.children));
-    }
-
-    return items;
-}
 } // namespace
 
 const std::array<MenuContents::ScaleChoice, 9>& MenuContents::getScaleChoices()
@@ -106,10 +87,10 @@ MenuItems MenuContents::buildMenu (int barIndex, const MenuState& state)
 {
     switch (barIndex)
     {
-        case 0: return withNotBuiltYetMarked (buildFileMenu (state));
-        case 1: return withNotBuiltYetMarked (buildEditMenu (state));
-        case 2: return withNotBuiltYetMarked (buildViewMenu (state));
-        case 3: return withNotBuiltYetMarked (buildHelpMenu (state));
+        case 0: return buildFileMenu (state);
+        case 1: return buildEditMenu (state);
+        case 2: return buildViewMenu (state);
+        case 3: return buildHelpMenu (state);
         default: return {};
     }
 }
@@ -221,6 +202,9 @@ MenuItems MenuContents::buildViewMenu (const MenuState& state)
     menu.push_back (item (toggleModulation,
                           state.modulationPanelVisible ? "Hide Modulation Matrix" : "Show Modulation Matrix",
                           "toggleModPanel"));
+    menu.push_back (item (toggleMixer, state.mixerVisible ? "Hide Mixer" : "Show Mixer", "toggleMixer"));
+    menu.push_back (item (togglePresets, state.presetBrowserVisible ? "Hide Preset Browser" : "Show Preset Browser",
+                          "togglePresets"));
     menu.push_back (item (toggleTooltips, state.tooltipsEnabled ? "Hide Tooltips" : "Show Tooltips", "toggleTooltips"));
     menu.push_back (item (toggleMinimap, state.minimapVisible ? "Hide Minimap" : "Show Minimap", "toggleMinimap"));
     menu.push_back (item (performanceView, "Performance View", "togglePerformance"));
@@ -289,6 +273,8 @@ MenuContents::Choice MenuContents::decode (int itemId, int demoProjectCount)
                                     groupSelection,
                                     ungroup,
                                     toggleModulation,
+                                    toggleMixer,
+                                    togglePresets,
                                     midiSettings,
                                     zoomIn,
                                     zoomOut,
@@ -365,8 +351,6 @@ juce::PopupMenu MenuContents::toPopupMenu (const MenuItems& items, const Keyboar
             entry.isTicked = m.ticked;
             if (shortcuts != nullptr && m.command.isNotEmpty())
                 entry.shortcutKeyDescription = shortcuts->getKeyDescriptionForCommand (m.command);
-            if (m.tooltip.isNotEmpty())
-                entry.customComponent = new TooltipMenuItem (entry, m.tooltip);
             menu.addItem (std::move (entry));
         }
     }

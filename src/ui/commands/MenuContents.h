@@ -54,6 +54,8 @@ public:
         performanceView = 45,
         pluginSettings = 46,
         arrangementView = 47,
+        toggleMixer = 48,
+        togglePresets = 49,
         themeDark = 50,
         themeLight = 51,
         themeHighContrast = 52,

@@ -25,8 +25,6 @@ struct MenuItem
     juce::String command;
     bool enabled = true;
     bool ticked = false;
-    /** Shown when the pointer rests on the item (why a disabled item is off). */
-    juce::String tooltip;
     std::vector<MenuItem> children;
 
     /** The first item (at any depth) with this id, or null. */

@@ -35,6 +35,7 @@ struct MenuState
 
     // View
     bool modulationPanelVisible = false;
+    bool mixerVisible = false, presetBrowserVisible = false;
     bool tooltipsEnabled = true;
     bool minimapVisible = false;
     int theme = 0;

@@ -223,6 +223,8 @@ void AudioExportPanel::finishExport()
     const auto finished = job->getState() == ProjectAudioExport::State::finished;
     const auto file = job->getSettings().target;
     const auto error = job->getError();
+    const auto levels = job->getLevels();
+    const auto format = job->getSettings().format;
     job.reset();
     progressBar.setVisible (false);
     setControlsEnabled (true);
@@ -236,10 +238,16 @@ void AudioExportPanel::finishExport()
         return;
     }
 
-    if (onStatus)
-        onStatus ("Exported " + file.getFileName());
+    const auto report = "Exported " + file.getFileName() + ": " + levels.describe (format);
 
-    closeWindow();
+    if (onStatus)
+        onStatus (report);
+
+    // A clipped file keeps the window open with the warning, to export again at once.
+    if (levels.clippedIn (format))
+        showMessage (report, true);
+    else
+        closeWindow();
 }
 
 void AudioExportPanel::setControlsEnabled (bool enabled)
@@ -288,7 +296,7 @@ void AudioExportPanel::resized()
     area.removeFromTop (gapAfterRow);
     progressBar.setBounds (area.removeFromTop (20));
     area.removeFromTop (gapAfterRow);
-    messageLabel.setBounds (area.removeFromTop (36));
+    messageLabel.setBounds (area); // the rest: a clipping warning takes a few lines
 }
 
 void showAudioExportDialog (KalvoProject& project, AudioExportPanel::Options options, juce::Component* caller,

@@ -1,5 +1,8 @@
 #include "ui/dialogs/CrashReportText.h"
 
+#include "base/BoundedXml.h"
+#include "base/RegularFile.h"
+
 namespace kalvo::CrashReportText
 {
 
@@ -26,6 +29,93 @@ juce::File findCrashedRunLog (const juce::File& logsFolder, const juce::File& re
     }
 
     return best;
+}
+
+namespace
+{
+/** How far a cut looks for a line end before it cuts inside a line. */
+constexpr size_t lineSearchBytes = 4096;
+
+bool isContinuationByte (char c) noexcept { return (static_cast<unsigned char> (c) & 0xc0) == 0x80; }
+
+/** Where a head part ends: after its last line end, else before a character cut short. */
+size_t headEnd (const char* data, size_t size) noexcept
+{
+    for (auto end = size; end > 0 && size - end < lineSearchBytes; --end)
+        if (data[end - 1] == '\n')
+            return end;
+
+    auto start = size;
+    while (start > 0 && isContinuationByte (data[start - 1]))
+        --start;
+
+    return start > 0 && static_cast<unsigned char> (data[start - 1]) >= 0xc0 ? start - 1 : size;
+}
+
+/** Where a tail part starts: after its first line end, else at its first whole character. */
+size_t tailStart (const char* data, size_t size) noexcept
+{
+    for (size_t i = 0; i < size && i < lineSearchBytes; ++i)
+        if (data[i] == '\n')
+            return i + 1;
+
+    size_t start = 0;
+    while (start < size && isContinuationByte (data[start]))
+        ++start;
+    return start;
+}
+} // namespace
+
+juce::String joinReportParts (const juce::MemoryBlock& head, const juce::MemoryBlock& tail, juce::int64 totalBytes)
+{
+    if (tail.isEmpty())
+        return BoundedXml::textOf (head.getData(), head.getSize());
+
+    const auto* h = static_cast<const char*> (head.getData());
+    const auto* t = static_cast<const char*> (tail.getData());
+    const auto kept = headEnd (h, head.getSize()), from = tailStart (t, tail.getSize());
+    const auto cut = totalBytes - (juce::int64) kept - (juce::int64) (tail.getSize() - from);
+
+    auto text = BoundedXml::textOf (h, kept);
+    if (! text.endsWithChar ('\n'))
+        text << "\n";
+    text << "[... " << juce::String (cut) << " bytes of this " << juce::File::descriptionOfSizeInBytes (totalBytes)
+         << " report were cut here ...]\n"
+         << BoundedXml::textOf (t + from, tail.getSize() - from);
+    return text;
+}
+
+FileText readReport (const juce::File& report)
+{
+    FileText result;
+    juce::MemoryBlock head, tail;
+    juce::int64 size = 0;
+
+    if (! RegularFile::readEnd (report, reportPartBytes, tail, size, result.refusal)
+        || ! RegularFile::readStart (report, size > 2 * reportPartBytes ? reportPartBytes : 2 * reportPartBytes, head,
+                                     result.refusal))
+        return result;
+
+    if ((juce::int64) head.getSize() >= size)
+        tail.reset();
+
+    result.text = joinReportParts (head, tail, size);
+    result.bytes = size;
+    return result;
+}
+
+juce::String readLogTail (const juce::File& log)
+{
+    juce::MemoryBlock bytes;
+    juce::int64 size = 0;
+    juce::String reason;
+
+    if (log == juce::File() || ! RegularFile::readEnd (log, logTailBytes, bytes, size, reason))
+        return {};
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto from = size > logTailBytes ? tailStart (data, bytes.getSize()) : 0;
+    return makeLogTail (BoundedXml::textOf (data + from, bytes.getSize() - from));
 }
 
 juce::String makeLogTail (const juce::String& logText)

@@ -19,6 +19,33 @@ inline constexpr const char* defaultEndpoint = "https://crash.quillforge.audio/k
 inline constexpr const char* endpointVariable = "KALVO_CRASH_REPORT_URL";
 inline constexpr const char* endOfLogMarker = "\n--- End of that session's log ---\n";
 
+/** A report is shown and sent whole up to twice this; a larger one as its
+    first and last this many bytes, with a line between saying what was cut. */
+inline constexpr juce::int64 reportPartBytes = 64 * 1024;
+/** The log tail is taken from at most the last this many bytes of the log. */
+inline constexpr juce::int64 logTailBytes = 256 * 1024;
+
+/** What of a file is shown and sent: the text, and the reason when the file
+    is not read at all (not a regular file, unreadable). */
+struct FileText
+{
+    juce::String text, refusal;
+    /** The size of the whole file. */
+    juce::int64 bytes = 0;
+};
+
+/** The report, bounded as above. Only a regular file is read, so a pipe or a
+    device in the logs folder is refused instead of blocking or never ending. */
+FileText readReport (const juce::File& report);
+
+/** The text of a report of totalBytes whose first bytes are head and last ones
+    tail (the whole file when tail is empty): cut at line ends where it can,
+    never inside a character, with the line that says how much was left out. */
+juce::String joinReportParts (const juce::MemoryBlock& head, const juce::MemoryBlock& tail, juce::int64 totalBytes);
+
+/** The log tail (makeLogTail) of the crashed run's log, read from its end only; empty when none. */
+juce::String readLogTail (const juce::File& log);
+
 /** Of the "kalvo_*.log" files directly in logsFolder, except currentLog, the one
     modified last no later than the tolerance after the report; none: a missing file. */
 juce::File findCrashedRunLog (const juce::File& logsFolder, const juce::File& reportFile, const juce::File& currentLog);

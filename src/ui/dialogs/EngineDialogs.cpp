@@ -49,8 +49,7 @@ juce::DialogWindow* showPluginList (KalvoEngine& host)
     auto& plugins = engine.getPluginManager();
     host.getScanFailures().releaseChangedFiles (plugins.knownPluginList);
 
-    const auto pedal =
-        engine.getTemporaryFileManager().getTempDirectory().getChildFile (KalvoEngine::deadMansPedalFileName);
+    const auto pedal = KalvoEngine::getDeadMansPedalFile (engine);
     auto list =
         std::make_unique<juce::PluginListComponent> (plugins.pluginFormatManager, plugins.knownPluginList, pedal,
                                                      &engine.getPropertyStorage().getPropertiesFile(), true);

@@ -50,8 +50,8 @@ public:
     class SliderAutomationHook;
 
     /** The panel for the node's kind; null for none (a Mixer, a Playhead, a group's
-        input and output, or a plug-in kind without a node behind it). Kinds whose
-        panel is not built yet get the header alone. Not yet added anywhere. */
+        input and output, or a plug-in kind without a node behind it). A Group
+        gets the header alone. */
     static std::unique_ptr<NodeEditorPanel> create (CompositionNode* node);
 
     /** node: read here and by setNode only; may be null. */

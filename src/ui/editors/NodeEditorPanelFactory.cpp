@@ -31,9 +31,9 @@
 namespace kalvo
 {
 
-// The one place that knows which panel edits which kind of node. A kind whose
-// panel is not built yet gets the header alone (NodeEditorPanel itself); a
-// kind's panel class takes its place in the tables below.
+// The one place that knows which panel edits which kind of node. A Group gets
+// the header alone (NodeEditorPanel itself); every other kind's panel class
+// takes its place in the tables below.
 namespace
 {
 using PanelMaker = std::unique_ptr<NodeEditorPanel> (*) (CompositionNode&);

@@ -1,15 +1,17 @@
 #include "ui/main/CmdClickResetListener.h"
 
+#include "ui/modulation/BipolarArc.h"
+
 namespace kalvo
 {
 
-juce::Slider* CmdClickResetListener::findResettable (juce::Component* clicked)
+juce::Component* CmdClickResetListener::findResettable (juce::Component* clicked)
 {
     auto* c = clicked;
 
     for (int level = 0; level < 3 && c != nullptr; ++level, c = c->getParentComponent())
-        if (auto* slider = dynamic_cast<juce::Slider*> (c))
-            return slider;
+        if (dynamic_cast<juce::Slider*> (c) != nullptr || dynamic_cast<BipolarArc*> (c) != nullptr)
+            return c;
 
     return nullptr;
 }
@@ -22,15 +24,23 @@ void CmdClickResetListener::mouseDown (const juce::MouseEvent& e)
         || e.getNumberOfClicks() >= 2)
         return;
 
-    auto* slider = findResettable (e.originalComponent);
+    auto* target = findResettable (e.originalComponent);
+
+    if (auto* arc = dynamic_cast<BipolarArc*> (target))
+    {
+        arc->setValue (0.0f, true);
+        return;
+    }
+
+    auto* slider = dynamic_cast<juce::Slider*> (target);
 
     if (slider == nullptr || ! slider->isDoubleClickReturnEnabled())
         return;
 
-    const auto target = slider->getDoubleClickReturnValue();
+    const auto value = slider->getDoubleClickReturnValue();
 
-    if (slider->getValue() != target)
-        slider->setValue (target, juce::sendNotificationAsync);
+    if (slider->getValue() != value)
+        slider->setValue (value, juce::sendNotificationAsync);
 }
 
 } // namespace kalvo

@@ -28,14 +28,27 @@ juce::String MainWindowTexts::audioInitFailedStatus (const juce::String& reason)
     return "Audio init failed (" + reason + ")  -  open File > Audio Settings";
 }
 
+namespace
+{
+juce::String unrestoredSamplesText (int unrestoredSamples)
+{
+    if (unrestoredSamples < 1)
+        return {};
+
+    return "  -  " + juce::String (unrestoredSamples) + " sample" + (unrestoredSamples == 1 ? "" : "s")
+           + " could not be restored";
+}
+} // namespace
+
+juce::String MainWindowTexts::importedPatchStatus (int numNodes, int unrestoredSamples)
+{
+    return "Imported " + juce::String (numNodes) + " nodes from patch" + unrestoredSamplesText (unrestoredSamples);
+}
+
 juce::String MainWindowTexts::loadedStatus (const juce::String& fileName, int unrestoredSamples,
                                             const juce::StringArray& missingPlugins)
 {
-    auto text = "Loaded: " + fileName;
-
-    if (unrestoredSamples >= 1)
-        text << "  -  " << unrestoredSamples << " sample" << (unrestoredSamples == 1 ? "" : "s")
-             << " could not be restored";
+    auto text = "Loaded: " + fileName + unrestoredSamplesText (unrestoredSamples);
 
     if (! missingPlugins.isEmpty())
         text << "  -  " << missingPlugins.size() << " plug-in" << (missingPlugins.size() == 1 ? "" : "s")

@@ -7,7 +7,7 @@ namespace kalvo
 
 /** The texts the main window's 2 Hz timer shows: the window title, the CPU
     readout and the one-time report of a failed audio start; and the status of
-    a loaded project. Pure functions. */
+    a loaded project or an imported patch. Pure functions. */
 struct MainWindowTexts
 {
     /** "Kalvo v1.3.2", then " - " and the file's name without extension when it
@@ -24,6 +24,9 @@ struct MainWindowTexts
         "  -  1 plug-in could not be found (Name)" for what the load could not bring back. */
     static juce::String loadedStatus (const juce::String& fileName, int unrestoredSamples,
                                       const juce::StringArray& missingPlugins);
+
+    /** "Imported 3 nodes from patch", then "  -  1 sample could not be restored" as for a load. */
+    static juce::String importedPatchStatus (int numNodes, int unrestoredSamples);
 };
 
 } // namespace kalvo

@@ -20,7 +20,9 @@ namespace kalvo
 
 namespace
 {
-constexpr int menuLearn = 1, menuRemove = 2, menuSendsFollow = 99, menuOutputBase = 100, numOutputPairs = 8;
+constexpr int menuLearn = 1, menuRemove = 2, menuShowAutomation = 3, menuSendsFollow = 99, menuOutputBase = 100,
+              numOutputPairs = 8;
+constexpr int readoutHeight = 20;
 
 void styleToggle (juce::TextButton& b, juce::Colour on)
 {
@@ -33,9 +35,10 @@ void styleToggle (juce::TextButton& b, juce::Colour on)
 }
 } // namespace
 
-ChannelStrip::ChannelStrip (engine::AudioTrack* t, MidiCCBindingManager* cc, CompositionNode* naming, int ch,
-                            MixerNode* m, MixerChannelPlugin* plugin)
-    : track (t), ccBindings (cc), namingNode (naming), channel (ch), mixer (m), mixingRef (plugin), mixing (plugin)
+ChannelStrip::ChannelStrip (KalvoProject* p, ChannelSource src, MidiCCBindingManager* cc, CompositionNode* naming,
+                            int ch, MixerNode* m, MixerChannelPlugin* plugin)
+    : project (p), source (src), ccBindings (cc), namingNode (naming), channel (ch), mixer (m), mixingRef (plugin),
+      mixing (plugin)
 {
     configureGainFader (volume);
     addAndMakeVisible (volume);
@@ -52,6 +55,7 @@ ChannelStrip::ChannelStrip (engine::AudioTrack* t, MidiCCBindingManager* cc, Com
 
     volume.onValueChange = [this]
     {
+        repaint (getReadoutArea());
         if (! canEdit())
             return;
         mixer->setChannelVolumeDb (channel, (float) volume.getValue());
@@ -90,22 +94,10 @@ ChannelStrip::ChannelStrip (engine::AudioTrack* t, MidiCCBindingManager* cc, Com
         };
 
     // Each control is a song parameter of the Mixer's channel; the faders keep the strip's own menu.
-    const auto registry = [this]() -> song::SongParameterRegistry*
-    {
-        auto* controller = project != nullptr && mixer != nullptr ? project->getSongController() : nullptr;
-        return controller != nullptr ? &controller->getParameterRegistry() : nullptr;
-    };
-    const auto bind = [this, registry] (juce::Slider& s, juce::String control, std::function<void()> menu)
+    const auto bind = [this] (juce::Slider& s, juce::String control, std::function<void()> menu)
     {
         songBindings.push_back (std::make_unique<SongSliderAutomationBinding> (
-            *this, s, registry,
-            [this, control]
-            {
-                if (mixer == nullptr || channel < 0)
-                    return song::ParameterAddress {};
-                return song::ParameterAddress { mixer->getId(), song::SongParameterIds::channel (
-                                                                    mixer->getChannelId (channel), control) };
-            },
+            *this, s, [this] { return getSongRegistry(); }, [this, control] { return getParameterAddress (control); },
             std::move (menu)));
     };
     bind (volume, song::SongParameterIds::volumeDb, [this] { showStripContextMenu (true); });
@@ -126,6 +118,7 @@ ChannelStrip::ChannelStrip (engine::AudioTrack* t, MidiCCBindingManager* cc, Com
         if (text.startsWith (prefix))
             text = text.substring (prefix.length());
         mixer->setChannelName (channel, text);
+        setNameLabel (makeLabel());
         if (onChanged)
             onChanged (true);
     };
@@ -153,7 +146,7 @@ ChannelStrip::ChannelStrip (engine::AudioTrack* t, MidiCCBindingManager* cc, Com
     addAndMakeVisible (soloButton);
     addAndMakeVisible (meter);
 
-    bindTrack (track);
+    bindChannel();
     UiFrameClock::Pump::instance().addListener (this, frameRateHz);
 }
 
@@ -179,23 +172,47 @@ bool ChannelStrip::canEdit() const noexcept { return mixer != nullptr && channel
 
 void ChannelStrip::applyChannelToPlugin()
 {
-    if (mixing == nullptr || ! canEdit())
+    auto* plugin = getMixingPlugin();
+    if (plugin == nullptr || ! canEdit())
         return;
 
     const auto state = mixer->getChannelState (channel);
-    mixing->setInputFromChannel (channel, state.volumeDb, state.pan, state.muted, state.soloed);
+    plugin->setInputFromChannel (channel, state.volumeDb, state.pan, state.muted, state.soloed);
+}
+
+engine::AudioTrack* ChannelStrip::getTrack() const
+{
+    return project != nullptr && channel >= 0 ? source.findTrack (*project) : nullptr;
+}
+
+MixerChannelPlugin* ChannelStrip::getMixingPlugin()
+{
+    if (mixing != nullptr && mixing->getOwnerTrack() != nullptr)
+        return mixing;
+
+    // Its track went (a reload made it again): the plug-in now on the source's track takes over.
+    auto* found = ChannelSource::findMixing (getTrack());
+    mixingRef = found;
+    mixing = found;
+    blockCountSeen = blockCountMoved = false;
+    return mixing;
+}
+
+bool ChannelStrip::isStale (bool withLookup)
+{
+    if (project == nullptr || channel < 0)
+        return false;
+
+    if (mixing == nullptr)
+        return withLookup && ChannelSource::findMixing (getTrack()) != nullptr;
+
+    auto* track = mixing->getOwnerTrack();
+    return track == nullptr || track->isMuted (false);
 }
 
 juce::String ChannelStrip::getCCTargetId() const
 {
-    return track != nullptr ? trackName + ":" + juce::String (channel) : juce::String();
-}
-
-bool ChannelStrip::isTrackAlive() const
-{
-    if (track == nullptr || project == nullptr || project->getEdit() == nullptr)
-        return false;
-    return project->getEdit()->getAudioTracks().contains (track);
+    return trackName.isNotEmpty() ? trackName + ":" + juce::String (channel) : juce::String();
 }
 
 SpectrumCapturePlugin* ChannelStrip::getCapturePlugin() const noexcept
@@ -203,9 +220,28 @@ SpectrumCapturePlugin* ChannelStrip::getCapturePlugin() const noexcept
     return kindCast<SpectrumCapturePlugin> (captureRef.get());
 }
 
-void ChannelStrip::bindTrack (engine::AudioTrack* t)
+juce::String ChannelStrip::makeLabel() const
 {
-    track = t;
+    juce::String name;
+    if (mixer != nullptr && channel >= 0)
+        name = mixer->getChannelName (channel);
+    if (name.isEmpty())
+        name = namingNode != nullptr
+                   ? (namingNode->displayName.isNotEmpty() ? namingNode->displayName : namingNode->name)
+                   : trackName;
+    return juce::String (channel + 1) + ". " + name;
+}
+
+void ChannelStrip::setNameLabel (const juce::String& text)
+{
+    nameLabel.setText (text, juce::dontSendNotification);
+    volume.setTitle (text + " Volume");
+    pan.setTitle (text + " Pan");
+}
+
+void ChannelStrip::bindChannel()
+{
+    auto* track = getTrack();
     if (track == nullptr)
     {
         nameLabel.setText ("--", juce::dontSendNotification);
@@ -213,18 +249,7 @@ void ChannelStrip::bindTrack (engine::AudioTrack* t)
     }
 
     trackName = track->getName();
-    const auto prefix = juce::String (channel + 1) + ". ";
-    juce::String name;
-    if (mixer != nullptr && channel >= 0)
-        name = mixer->getChannelName (channel);
-    if (name.isEmpty())
-        name = namingNode != nullptr
-                   ? (namingNode->displayName.isNotEmpty() ? namingNode->displayName : namingNode->name)
-                   : track->getName();
-
-    nameLabel.setText (prefix + name, juce::dontSendNotification);
-    volume.setTitle (nameLabel.getText() + " Volume");
-    pan.setTitle (nameLabel.getText() + " Pan");
+    setNameLabel (makeLabel());
 
     if (! canEdit())
         return;
@@ -236,13 +261,15 @@ void ChannelStrip::bindTrack (engine::AudioTrack* t)
     send1.setValue (state.bfx1Send, juce::dontSendNotification);
     send2.setValue (state.bfx2Send, juce::dontSendNotification);
     applyChannelToPlugin();
+    repaint (getReadoutArea());
 }
 
 void ChannelStrip::detach()
 {
     setSpectrumShown (false);
     captureRef = nullptr;
-    track = nullptr;
+    source = {};
+    trackName.clear();
     namingNode = nullptr;
     mixing = nullptr;
     mixingRef = nullptr;
@@ -274,16 +301,41 @@ std::function<void (float)> ChannelStrip::makeCCApplier (bool forVolume)
     };
 }
 
-void ChannelStrip::showStripContextMenu (bool forVolume)
+song::SongParameterRegistry* ChannelStrip::getSongRegistry() const
 {
-    if (track == nullptr)
-        return;
+    auto* controller = project != nullptr && mixer != nullptr ? project->getSongController() : nullptr;
+    return controller != nullptr ? &controller->getParameterRegistry() : nullptr;
+}
+
+song::ParameterAddress ChannelStrip::getParameterAddress (const juce::String& control) const
+{
+    if (mixer == nullptr || channel < 0)
+        return {};
+    return { mixer->getId(), song::SongParameterIds::channel (mixer->getChannelId (channel), control) };
+}
+
+song::ParameterAddress ChannelStrip::getAutomationAddress (bool forVolume) const
+{
+    return getParameterAddress (forVolume ? song::SongParameterIds::volumeDb : song::SongParameterIds::pan);
+}
+
+juce::PopupMenu ChannelStrip::buildStripContextMenu (bool forVolume)
+{
+    juce::PopupMenu menu;
+    if (getTrack() == nullptr)
+        return menu;
 
     const juce::String kind = forVolume ? "Volume" : "Pan";
     const juce::String targetType = forVolume ? "volume" : "pan";
     const auto targetId = getCCTargetId();
 
-    juce::PopupMenu menu;
+    if (auto* registry = getSongRegistry(); registry != nullptr && channel >= 0)
+    {
+        const auto* spec = registry->findSpec (getAutomationAddress (forVolume));
+        menu.addItem (menuShowAutomation, "Show Automation", spec != nullptr && spec->automatable);
+        menu.addSeparator();
+    }
+
     menu.addItem (menuLearn, "MIDI Learn: " + trackName + " " + kind, ccBindings != nullptr);
 
     if (ccBindings != nullptr)
@@ -312,8 +364,18 @@ void ChannelStrip::showStripContextMenu (bool forVolume)
             outputs.addSeparator();
             outputs.addItem (menuSendsFollow, "Mute FX sends on aux out", true, getSendsFollowOutput());
         }
+        menu.addSeparator();
         menu.addSubMenu ("Output", outputs);
     }
+
+    return menu;
+}
+
+void ChannelStrip::showStripContextMenu (bool forVolume)
+{
+    auto menu = buildStripContextMenu (forVolume);
+    if (menu.getNumItems() == 0)
+        return;
 
     menu.showMenuAsync (popupOptionsWithTarget (this),
                         [safe = juce::WeakReference<ChannelStrip> (this), forVolume] (int result)
@@ -327,7 +389,13 @@ void ChannelStrip::handleMenuResult (int result, bool forVolume)
 {
     const juce::String targetType = forVolume ? "volume" : "pan";
 
-    if (result == menuLearn && ccBindings != nullptr && track != nullptr)
+    if (result == menuShowAutomation)
+    {
+        // The song controller finds or makes the parameter's lane; nothing changes in the mix.
+        if (auto* registry = getSongRegistry())
+            registry->notifyValueChanged (getAutomationAddress (forVolume));
+    }
+    else if (result == menuLearn && ccBindings != nullptr && getTrack() != nullptr)
     {
         MidiCCBindingManager::Binding pending;
         pending.ccNumber = -1;
@@ -366,7 +434,8 @@ void ChannelStrip::mouseDown (const juce::MouseEvent& e)
 //==============================================================================
 void ChannelStrip::ensureSpectrumCapture()
 {
-    if (captureRef != nullptr || ! isTrackAlive())
+    auto* track = captureRef == nullptr ? getTrack() : nullptr;
+    if (track == nullptr)
         return;
 
     if (auto* found = track->pluginList.findFirstPluginOfType<SpectrumCapturePlugin>())
@@ -420,14 +489,44 @@ void ChannelStrip::feedSpectrum()
     }
 }
 
+bool ChannelStrip::isBeingMeasured (const MixerChannelPlugin& plugin)
+{
+    const auto blocks = plugin.blocksMeasured.load (std::memory_order_relaxed);
+    const auto now = juce::Time::getMillisecondCounter();
+
+    // The count found at the first look may be that of a graph that no longer runs.
+    if (! blockCountSeen)
+    {
+        blockCountSeen = true;
+        lastMeasuredBlock = blocks;
+        return false;
+    }
+
+    if (blocks != lastMeasuredBlock)
+    {
+        lastMeasuredBlock = blocks;
+        lastMeasuredMs = now;
+        blockCountMoved = true;
+    }
+
+    return blockCountMoved && now - lastMeasuredMs <= meterHoldMs;
+}
+
 void ChannelStrip::frameTick()
 {
-    if (track == nullptr || mixing == nullptr || channel < 0)
+    if (channel < 0)
         return;
 
-    const auto& m = mixing->meters[(size_t) std::min (channel, MixerChannelPlugin::numInputs - 1)];
-    LevelMeter::follow (m.left.load(), levelL, peakL, 0.17f, 0.975f);
-    LevelMeter::follow (m.right.load(), levelR, peakR, 0.17f, 0.975f);
+    // A plug-in that left its track, or one no longer rendered (the graph freed, an offline
+    // render over), keeps its last block's peaks: the meter falls instead. A muted channel,
+    // or one another channel's solo silences, shows what is heard of it: nothing.
+    auto* plugin = mixing != nullptr ? getMixingPlugin() : nullptr;
+    const auto index = std::min (channel, MixerChannelPlugin::numInputs - 1);
+    const auto* m = plugin != nullptr && isBeingMeasured (*plugin) && plugin->isInputHeard (index)
+                        ? &plugin->meters[(size_t) index]
+                        : nullptr;
+    LevelMeter::follow (m != nullptr ? m->left.load() : 0.0f, levelL, peakL, 0.17f, 0.975f);
+    LevelMeter::follow (m != nullptr ? m->right.load() : 0.0f, levelR, peakR, 0.17f, 0.975f);
     meter.setLevels (levelL, levelR);
     meter.setPeaks (peakL, peakR);
 
@@ -478,8 +577,12 @@ void ChannelStrip::paint (juce::Graphics& g)
                     juce::Justification::centred);
 
     g.setColour (KalvoTheme::text());
-    g.drawText (juce::String (volume.getValue(), 1) + " dB", getLocalBounds().removeFromBottom (20).reduced (4, 0),
-                juce::Justification::centred);
+    g.drawText (juce::String (volume.getValue(), 1) + " dB", getReadoutArea(), juce::Justification::centred);
+}
+
+juce::Rectangle<int> ChannelStrip::getReadoutArea() const
+{
+    return getLocalBounds().removeFromBottom (readoutHeight).reduced (4, 0);
 }
 
 } // namespace kalvo

@@ -13,6 +13,7 @@
 #include "engine/TransportControl.h"
 #include "song/parameters/SongParameterIds.h"
 #include "ui/panels/ChannelNaming.h"
+#include "ui/panels/ChannelSource.h"
 #include "ui/widgets/GainFader.h"
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -223,31 +224,16 @@ void MixerPanel::refresh()
     const auto count = m != nullptr ? m->channelCount : MixerNode::defaultChannelCount;
     channelCountButton.setButtonText (juce::String (count) + "ch");
 
-    struct Entry
-    {
-        engine::AudioTrack* track;
-        CompositionNode* naming;
-        MixerChannelPlugin* mixing;
-        CompositionNode* source;
-        int sourcePort;
-    };
-    std::map<int, Entry> channels;
+    std::map<int, ChannelEntry> channels;
+    unshownSources.clear();
 
     if (mixerNode != nullptr)
         for (const auto& c : mixerNode->inputConnections)
         {
-            auto* source = project->findNode (c.sourceId);
-            if (source == nullptr)
-                continue;
-            auto* track = project->getOutputPairSplits().findTrackForNodeOutput (source, c.sourcePort);
-            if (track == nullptr || track->isMuted (false))
-                continue;
-            const auto split = isSplitTrack (track);
-            if (! split && track->getName().startsWith ("~"))
-                continue;
-            auto* mixing =
-                split ? KalvoProject::getMixerChannelPlugin (track) : project->getMixerChannelPluginForNode (source);
-            channels[c.targetPort] = { track, channelNamingNode (*project, source), mixing, source, c.sourcePort };
+            if (auto entry = findChannelEntry (c))
+                channels[c.targetPort] = *entry;
+            else
+                unshownSources.push_back (c);
         }
 
     for (int i = 0; i < count; ++i)
@@ -262,13 +248,12 @@ void MixerPanel::refresh()
         }
 
         const auto& e = found->second;
-        auto strip = std::make_unique<ChannelStrip> (e.track, ccBindings, e.naming, i, m, e.mixing);
-        strip->setProject (project);
+        auto strip = std::make_unique<ChannelStrip> (project, e.source, ccBindings, e.naming, i, m, e.mixing);
 
         auto outputIndex = 0;
-        if (auto* plugin = e.source->asPluginNode())
+        if (auto* plugin = e.node->asPluginNode())
         {
-            outputIndex = e.sourcePort - (! plugin->midiEffect && plugin->producesMidi() ? 1 : 0);
+            outputIndex = e.source.port - (! plugin->midiEffect && plugin->producesMidi() ? 1 : 0);
             outputIndex = std::max (0, outputIndex);
         }
         if (outputIndex >= 1 && m != nullptr && m->getChannelName (i).isEmpty())
@@ -276,13 +261,11 @@ void MixerPanel::refresh()
             auto* naming = e.naming;
             const auto base = naming != nullptr
                                   ? (naming->displayName.isNotEmpty() ? naming->displayName : naming->name)
-                                  : e.track->getName();
-            strip->getNameLabel().setText (juce::String (i + 1) + ". " + base + " "
-                                               + formatOutputPairChannels (outputIndex),
-                                           juce::dontSendNotification);
+                                  : e.trackName;
+            strip->setNameLabel (juce::String (i + 1) + ". " + base + " " + formatOutputPairChannels (outputIndex));
         }
 
-        wireStrip (*strip, e.source, outputIndex);
+        wireStrip (*strip, e.node, outputIndex);
         content.addAndMakeVisible (*strip);
         strips.push_back (std::move (strip));
     }
@@ -328,10 +311,18 @@ void MixerPanel::wireStrip (ChannelStrip& strip, CompositionNode* source, int ou
     strip.hasMultipleOutputs = [this] { return project->hasMultipleOutputs(); };
     strip.getOutputPairName = [this] (int pair) { return project->getOutputPairName (pair); };
     strip.isOutputPairAvailable = [this] (int pair) { return project->isOutputPairAvailable (pair); };
-    strip.getOutputPair = [findSource]
+    strip.getOutputPair = [findSource, outputIndex]
     {
         auto* node = findSource();
-        return node != nullptr ? node->outputBus : 0;
+        if (node == nullptr)
+            return 0;
+        // A plug-in's extra output plays to the pair stored for it.
+        if (auto* plugin = node->asPluginNode(); plugin != nullptr && outputIndex >= 1)
+        {
+            const auto found = plugin->pairOutputs.find (outputIndex);
+            return found != plugin->pairOutputs.end() ? found->second : 0;
+        }
+        return node->outputBus;
     };
     strip.onOutputSelected = [this, findSource, outputIndex] (int pair)
     {
@@ -495,10 +486,9 @@ void MixerPanel::setMasteringVisible (bool shown)
         if (masteringPanel != nullptr)
             masteringPanel->getEditor().setActive (true);
     }
-    else if (masteringPanel != nullptr)
+    else
     {
-        masteringPanel->getController().setPreviewMode (mastering::liveMix);
-        masteringPanel->getController().setAnalysisActive (false);
+        stopMasteringPreview();
     }
 
     if (masteringView != nullptr)
@@ -593,10 +583,63 @@ juce::String MixerPanel::connectionsSignature() const
     return signature;
 }
 
+std::optional<MixerPanel::ChannelEntry> MixerPanel::findChannelEntry (const Connection& c) const
+{
+    if (project == nullptr)
+        return std::nullopt;
+
+    const ChannelSource source { c.sourceId, c.sourcePort };
+    auto* node = source.findNode (*project);
+    auto* track = node != nullptr ? source.findTrack (*project) : nullptr;
+    if (track == nullptr || track->isMuted (false))
+        return std::nullopt;
+    if (! isSplitTrack (track) && track->getName().startsWith ("~"))
+        return std::nullopt;
+    return ChannelEntry { source, node, channelNamingNode (*project, node), ChannelSource::findMixing (track),
+                          track->getName() };
+}
+
+bool MixerPanel::isShowingStaleChannels()
+{
+    if (connectionsSignature() != shownConnections)
+        return true;
+
+    for (auto& s : strips)
+        if (s->isStale (false))
+            return true;
+
+    if (++framesSinceLookup < lookupEveryFrames)
+        return false;
+    framesSinceLookup = 0;
+
+    for (auto& s : strips)
+        if (s->isStale (true))
+            return true;
+
+    // A source that had no audible track then (a group still empty) may have one now.
+    return project != nullptr
+           && std::any_of (unshownSources.begin(), unshownSources.end(),
+                           [this] (const Connection& c) { return findChannelEntry (c).has_value(); });
+}
+
+void MixerPanel::visibilityChanged()
+{
+    if (! isShowing())
+        stopMasteringPreview();
+}
+
+void MixerPanel::stopMasteringPreview()
+{
+    if (masteringPanel == nullptr)
+        return;
+    masteringPanel->getController().setPreviewMode (mastering::liveMix);
+    masteringPanel->getController().setAnalysisActive (false);
+}
+
 void MixerPanel::frameTick()
 {
-    // Cables made or removed anywhere: the strips follow.
-    if (connectionsSignature() != shownConnections)
+    // Cables made or removed anywhere, tracks made again or newly heard: the strips follow.
+    if (isShowingStaleChannels())
         refresh();
 
     updateMasteringButton();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "composition/nodes/Connection.h"
 #include "ui/panels/ChannelStrip.h"
 #include "ui/panels/MixerSpectrumDisplay.h"
 #include "ui/editors/ProjectSongAutomation.h"
+#include "ui/widgets/ContextMenuSlider.h"
 #include "ui/widgets/LevelMeterTap.h"
 #include "ui/widgets/UiFrameClock.h"
 
@@ -11,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kalvo
@@ -20,6 +23,7 @@ class CompositionNode;
 class KalvoProject;
 class MasteringChainPanel;
 class MidiCCBindingManager;
+class MixerChannelPlugin;
 class MixerNode;
 
 /** The mixer view: one channel strip for each channel of the project's Mixer
@@ -36,6 +40,8 @@ public:
     static constexpr int headerHeight = 28, stripPitch = 80, stripWidth = 72, extraContentWidth = 112;
     static constexpr int returnPitch = 50, dragStripHeight = 5, minUserHeight = 120, maxUserHeight = 800;
     static constexpr int frameRateHz = 30, spectrumFrameRateHz = 60;
+    /** Sources looked up by id (a walk of the nodes and tracks) every this many frames. */
+    static constexpr int lookupEveryFrames = 6;
 
     /** Neither owned; both outlive this. ccBindings may be null. */
     MixerPanel (KalvoProject* project, MidiCCBindingManager* ccBindings);
@@ -94,6 +100,8 @@ public:
     void paint (juce::Graphics&) override;
     void lookAndFeelChanged() override;
     void resized() override;
+    /** Hidden (or a parent hidden): the mastering preview and its live analysis stop. */
+    void visibilityChanged() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -103,12 +111,27 @@ private:
     void applyHeaderColours();
     struct BusReturn
     {
-        juce::Slider fader;
+        ContextMenuSlider fader;
         juce::TextButton mute { "M" };
         juce::Label label;
     };
 
+    /** What a channel's strip is made from. */
+    struct ChannelEntry
+    {
+        ChannelSource source;
+        CompositionNode* node;
+        CompositionNode* naming;
+        MixerChannelPlugin* mixing;
+        juce::String trackName;
+    };
+
     bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
+    /** The strip a Mixer input gets: none for a source without an audible track of its own. */
+    std::optional<ChannelEntry> findChannelEntry (const Connection&) const;
+    /** Whether a refresh would show other strips than those shown. */
+    bool isShowingStaleChannels();
+    void stopMasteringPreview();
     MixerNode* getMixer() const;
     void detachStrips();
     void clearStaleSolo();
@@ -150,6 +173,9 @@ private:
     bool dragging = false;
     int soloChannel = -1;
     juce::String shownConnections;
+    /** The Mixer inputs that got no strip at the last refresh. */
+    std::vector<Connection> unshownSources;
+    int framesSinceLookup = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerPanel)
 };

@@ -124,13 +124,19 @@ TransportPanel::TransportPanel (KalvoProject* p, bool hosted) : project (p), hos
     recordButton.onClick = [this] { toggleAutomationArm(); };
     metronomeButton.onClick = [this]
     {
-        if (project != nullptr)
-            project->getMetronome().setEnabled (metronomeButton.getToggleState());
+        if (project == nullptr)
+            return;
+
+        project->getMetronome().setEnabled (metronomeButton.getToggleState());
+        project->markChanged(); // the project keeps the switch
     };
     metronomeKnob.onValueChange = [this]
     {
-        if (project != nullptr)
-            project->getMetronome().setGain ((float) juce::jlimit (0.0, 1.0, metronomeKnob.getValue()));
+        if (project == nullptr)
+            return;
+
+        project->getMetronome().setGain ((float) juce::jlimit (0.0, 1.0, metronomeKnob.getValue()));
+        project->markChanged();
     };
     linkButton.onClick = [this] { clickLink (juce::ModifierKeys::currentModifiers.isShiftDown()); };
     linkModeButton.onClick = [this]
@@ -207,6 +213,13 @@ void TransportPanel::refreshReadouts()
     if (playButton.getToggleState() != project->isPlaying())
         playButton.setToggleState (project->isPlaying(), juce::dontSendNotification);
 
+    // A load or a new project brings its own metronome.
+    auto& metronome = project->getMetronome();
+    if (metronomeButton.getToggleState() != metronome.isEnabled())
+        metronomeButton.setToggleState (metronome.isEnabled(), juce::dontSendNotification);
+    if (! metronomeKnob.isMouseButtonDown() && std::abs (metronomeKnob.getValue() - metronome.getGain()) > 1.0e-4)
+        metronomeKnob.setValue (metronome.getGain(), juce::dontSendNotification);
+
     if (automationArmed)
     {
         auto anyRecording = false;
@@ -238,26 +251,33 @@ void TransportPanel::refreshReadouts()
     if (elapsed != lastReadoutInputs.elapsedSeconds || lastTimeText.isEmpty())
     {
         lastReadoutInputs.elapsedSeconds = elapsed;
-
-        // The legacy arrangement's section and total times join these once its model is part of the song.
-        if (auto timeText = transportReadouts::formatTime (elapsed); timeText != lastTimeText)
-        {
-            lastTimeText = std::move (timeText);
-            timeLabel.setText (lastTimeText, juce::dontSendNotification);
-        }
+        lastTimeText = transportReadouts::formatTime (elapsed);
     }
 
     if (position != lastReadoutInputs.position || beatsPerBar != lastReadoutInputs.beatsPerBar || lastBarText.isEmpty())
     {
         lastReadoutInputs.position = position;
         lastReadoutInputs.beatsPerBar = beatsPerBar;
-
-        if (auto barText = transportReadouts::formatBars (position, beatsPerBar); barText != lastBarText)
-        {
-            lastBarText = std::move (barText);
-            barLabel.setText (lastBarText, juce::dontSendNotification);
-        }
+        lastBarText = transportReadouts::formatBars (position, beatsPerBar);
     }
+
+    // The legacy arrangement's place and length, while it plays sections.
+    const auto& arrangement = project->getArrangement();
+    const auto suffixes = arrangement.enabled && ! arrangement.sections.empty();
+    lastSectionText =
+        suffixes ? transportReadouts::formatSection (arrangement, transportReadouts::barIndexAt (position, beatsPerBar))
+                 : juce::String();
+    lastTotalText = suffixes ? transportReadouts::formatTotal (
+                        arrangement.getTotalSeconds (project->getTempo(), std::max (1, beatsPerBar)))
+                             : juce::String();
+
+    const auto timeText = lastSectionText.isEmpty() ? lastTimeText : lastTimeText + "  " + lastSectionText;
+    const auto barText = lastBarText + lastTotalText;
+
+    if (timeText != timeLabel.getText())
+        timeLabel.setText (timeText, juce::dontSendNotification);
+    if (barText != barLabel.getText())
+        barLabel.setText (barText, juce::dontSendNotification);
 }
 
 void TransportPanel::refreshDriftIndicator (bool force)

@@ -99,7 +99,7 @@ private:
     double dragStartTempo = 120.0;
     transportReadouts::WheelSteps wheel;
     transportReadouts::TapTempo taps;
-    juce::String lastTimeText, lastBarText;
+    juce::String lastTimeText, lastBarText, lastSectionText, lastTotalText;
     struct ReadoutInputs
     {
         double elapsedSeconds = 0.0, position = 0.0;

@@ -1,5 +1,7 @@
 #include "ui/panels/TransportReadouts.h"
 
+#include "song/document/SongArrangement.h"
+
 #include <cmath>
 #include <numeric>
 
@@ -14,14 +16,41 @@ juce::String formatTime (double seconds)
     return juce::String::formatted ("%d:%02d.%03d", (int) (ms / 60000), (int) (ms / 1000 % 60), (int) (ms % 1000));
 }
 
+namespace
+{
+long long ticksAt (double beats) { return std::llround (juce::jmax (0.0, beats) * (double) ticksPerBeat); }
+} // namespace
+
 juce::String formatBars (double beats, int beatsPerBar)
 {
     const auto n = (long long) juce::jmax (1, beatsPerBar);
     const auto perBeat = (long long) ticksPerBeat;
-    const auto ticks = std::llround (juce::jmax (0.0, beats) * (double) perBeat);
+    const auto ticks = ticksAt (beats);
     const auto wholeBeats = ticks / perBeat;
     return juce::String::formatted ("%d|%d|%03d", (int) (wholeBeats / n) + 1, (int) (wholeBeats % n) + 1,
                                     (int) (ticks % perBeat));
+}
+
+int barIndexAt (double beats, int beatsPerBar)
+{
+    return (int) (ticksAt (beats) / (long long) ticksPerBeat / (long long) juce::jmax (1, beatsPerBar));
+}
+
+juce::String formatSection (const SongArrangement& arrangement, int barIndex)
+{
+    const auto* section = arrangement.getSection (arrangement.sectionIndexAtBar (barIndex));
+
+    if (section == nullptr)
+        return {};
+
+    return section->name + " (" + juce::String (barIndex - section->startBar + 1) + "/"
+           + juce::String (section->lengthBars) + ")";
+}
+
+juce::String formatTotal (double seconds)
+{
+    const auto whole = (long long) juce::jmax (0.0, seconds);
+    return juce::String::formatted (" / %d:%02d", (int) (whole / 60), (int) (whole % 60));
 }
 
 double tempoForDrag (double startTempo, double dyPixels, bool fine)

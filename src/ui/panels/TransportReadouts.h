@@ -7,6 +7,8 @@
 namespace kalvo
 {
 
+class SongArrangement;
+
 /** The arithmetic behind the transport bar's readouts and tempo gestures, apart
     from the components so that it can be checked on its own. */
 namespace transportReadouts
@@ -20,6 +22,14 @@ inline constexpr double wheelStepsPerUnit = 10.0, fineWheelStepsPerUnit = 2.5, m
 juce::String formatTime (double seconds);
 /** "bar|beat|tick", bars and beats from 1, 960 ticks a beat. */
 juce::String formatBars (double beats, int beatsPerBar);
+/** The bar, from 0, that formatBars shows for a position. */
+int barIndexAt (double beats, int beatsPerBar);
+
+/** "Verse (2/8)": the arrangement's section at that bar (from 0), the bar's place in it
+    from 1 and its length; empty when no section holds the bar. */
+juce::String formatSection (const SongArrangement&, int barIndex);
+/** " / m:ss" of a length in seconds, truncated to whole seconds. */
+juce::String formatTotal (double seconds);
 
 /** The tempo a vertical drag reaches: up raises it, 4 px a BPM (12 px with Shift), whole BPM. */
 double tempoForDrag (double startTempo, double dyPixels, bool fine);

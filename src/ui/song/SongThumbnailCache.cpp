@@ -1,5 +1,6 @@
 #include "ui/song/SongThumbnailCache.h"
 
+#include "base/RegularFile.h"
 #include "base/SampleStateIO.h"
 
 namespace kalvo
@@ -14,11 +15,18 @@ class KeyedFileSource : public juce::InputSource
 public:
     KeyedFileSource (juce::File f, juce::int64 k) : file (std::move (f)), key (k) {}
 
-    juce::InputStream* createInputStream() override { return file.createInputStream().release(); }
+    // Only regular files: a pipe in an audio reference's place would block the thumbnail's reader.
+    juce::InputStream* createInputStream() override { return open (file); }
 
     juce::InputStream* createInputStreamFor (const juce::String& relatedItemPath) override
     {
-        return file.getSiblingFile (relatedItemPath).createInputStream().release();
+        return open (file.getSiblingFile (relatedItemPath));
+    }
+
+    static juce::InputStream* open (const juce::File& f)
+    {
+        juce::String reason;
+        return RegularFile::openStream (f, -1, reason).release();
     }
 
     juce::int64 hashCode() const override { return key; }

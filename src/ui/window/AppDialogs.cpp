@@ -269,9 +269,22 @@ void AppDialogs::offerToSendCrashReport()
 
     const juce::String version (applicationVersion);
     const auto os = CrashReportText::describeOperatingSystem();
-    const auto report = reportFile.loadFileAsString();
-    const auto logTail =
-        crashedRunLog.existsAsFile() ? CrashReportText::makeLogTail (crashedRunLog.loadFileAsString()) : juce::String();
+    const auto read = CrashReportText::readReport (reportFile);
+
+    if (read.refusal.isNotEmpty())
+    {
+        KALVO_LOG_WARN ("The crash report %s is not offered: %s", reportFile.getFullPathName().toRawUTF8(),
+                        read.refusal.toRawUTF8());
+        return;
+    }
+
+    if (read.bytes > 2 * CrashReportText::reportPartBytes)
+        KALVO_LOG_INFO ("The crash report %s is %s: only its start and end are shown and sent",
+                        reportFile.getFullPathName().toRawUTF8(),
+                        juce::File::descriptionOfSizeInBytes (read.bytes).toRawUTF8());
+
+    const auto& report = read.text;
+    const auto logTail = CrashReportText::readLogTail (crashedRunLog);
 
     auto content =
         std::make_unique<CrashReportContent> (CrashReportText::makeShownText (report, logTail, home), numOlder);

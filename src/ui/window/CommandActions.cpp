@@ -48,6 +48,7 @@ CommandActions::CommandActions (Controllers controllers) : c (controllers)
         { "audioSettings", [this] { openAudioSettings(); } },
         { "midiSettings", [this] { showMidiSettings(); } },
         { "quit", [this] { quitApplication(); } },
+        { "oscSettings", [this] { showOscSettings(); } },
         { "undo", [this] { c.undo.undo(); } },
         { "redo", [this] { c.undo.redo(); } },
         { "copy", [this] { c.clipboard.copySelection(); } },
@@ -153,6 +154,8 @@ MenuState CommandActions::getMenuState() const
         primary != nullptr && primary->getNode() != nullptr && primary->getNode()->getType() == NodeType::group;
     state.minimapVisible = c.canvas.isMinimapVisible();
     state.modulationPanelVisible = c.sides.isModulationPanelShown();
+    state.mixerVisible = c.sides.isMixerPanelShown();
+    state.presetBrowserVisible = c.sides.isPresetBrowserShown();
 
     state.theme = KalvoTheme::getThemeId();
     state.uiScale = c.appearance.getUiScale();
@@ -179,7 +182,6 @@ MenuState CommandActions::getMenuState() const
     state.newerVersion = c.dialogs.getAvailableUpdateVersion();
     state.checkForUpdatesOnLaunch = settings.checkForUpdatesOnLaunch;
     state.askToSendCrashReports = settings.askToSendCrashReports;
-    // The panels are not built yet: they read as hidden.
     return state;
 }
 
@@ -229,13 +231,6 @@ void CommandActions::toggleCheckForUpdatesOnLaunch()
 void CommandActions::toggleAskToSendCrashReports()
 {
     c.preferences.changePreferences ([] (UserPreferences& p) { p.askToSendCrashReports = ! p.askToSendCrashReports; });
-}
-
-//==============================================================================
-void CommandActions::notAvailableYet (const juce::String& action)
-{
-    KALVO_LOG_INFO ("%s: not available yet", action.toRawUTF8());
-    c.status.setStatus (action + ": not available yet");
 }
 
 void CommandActions::exportAudio() { openExport ({}); }

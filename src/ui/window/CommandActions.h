@@ -33,9 +33,9 @@ class UndoController;
 
 /** The named commands of the keyboard shortcuts ("playStop", "copy", ...), the
     state the menus show when they open, and the small actions that only the
-    menus and keys reach (zoom, the logs folder, quitting, and those that say
-    they are not available yet). It knows the controllers the commands run on;
-    the commands themselves stay theirs. Message thread only. */
+    menus and keys reach (zoom, the logs folder, quitting). It knows the
+    controllers the commands run on; the commands themselves stay theirs.
+    Message thread only. */
 class CommandActions
 {
 public:
@@ -95,7 +95,6 @@ public:
     void showPluginSettings();
     void showShortcutSettings();
 
-    // Actions that arrive with their features; until then each says so in the status line.
     void showSongStructureDialog();
     void toggleModulationPanel();
     void togglePerformanceView();
@@ -121,7 +120,6 @@ public:
     };
 
 private:
-    void notAvailableYet (const juce::String& action);
     void openExport (const juce::Array<juce::Uuid>& nodeIds);
     bool runOnSelectedNode (const juce::String& command);
 

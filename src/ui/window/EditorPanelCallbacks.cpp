@@ -50,16 +50,23 @@ void EditorPanelCallbacks::setAudioRecording (const juce::Uuid& nodeId, bool rec
         live.stopAudioRecord();
 }
 
-void EditorPanelCallbacks::releaseNodeTracks (const juce::Uuid&)
+void EditorPanelCallbacks::releaseTracks()
 {
     if (onReleaseTracks)
         onReleaseTracks();
 }
 
-void EditorPanelCallbacks::nodeTracksRebuilt (const juce::Uuid& nodeId)
+void EditorPanelCallbacks::tracksRebuilt()
 {
     if (onTracksRebuilt)
         onTracksRebuilt();
+}
+
+void EditorPanelCallbacks::releaseNodeTracks (const juce::Uuid&) { releaseTracks(); }
+
+void EditorPanelCallbacks::nodeTracksRebuilt (const juce::Uuid& nodeId)
+{
+    tracksRebuilt();
 
     if (auto* node = project.findNode (nodeId))
         redrawCard (*node);
@@ -73,8 +80,10 @@ void EditorPanelCallbacks::rewireWaveform (const juce::Uuid& nodeId)
     if (waveform == nullptr)
         return;
 
+    releaseTracks();
     project.wireUpWaveform (waveform);
     project.updateWaveformRouting (waveform);
+    tracksRebuilt();
     redrawCard (*node);
 }
 
@@ -128,6 +137,7 @@ void EditorPanelCallbacks::audioInputDeviceChanged (const juce::Uuid& nodeId)
 
     project.updateAudioInputDevice (*input);
     redrawCard (*node);
+    tracksRebuilt();
     undo.markEdited();
 }
 
@@ -152,6 +162,8 @@ void EditorPanelCallbacks::rebuildNodeComponent (const juce::Uuid& nodeId)
 
             if (auto* card = canvas.findNodeComponent (node))
                 canvas.selectOnly (card);
+
+            safe->tracksRebuilt();
         });
 }
 

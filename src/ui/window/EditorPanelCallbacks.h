@@ -34,7 +34,8 @@ public:
 
     /** The preset browser, opened at the node's kind. */
     std::function<void (const juce::Uuid& nodeId)> onBrowsePresets;
-    /** Before a node's tracks go, and after they were made again (the mixer's strips hold tracks). */
+    /** Before a node's tracks go, and after they were made again or a node's ports changed
+        (the mixer's strips are dropped and rebuilt). */
     std::function<void()> onReleaseTracks, onTracksRebuilt;
 
     void nodeOutputsChanged (const juce::Uuid& nodeId) override;
@@ -54,6 +55,8 @@ public:
 
 private:
     void redrawCard (CompositionNode& node);
+    void releaseTracks();
+    void tracksRebuilt();
 
     CanvasGraph& graph;
     KalvoProject& project;

@@ -3,6 +3,7 @@
 #include "composition/nodes/CompositionNode.h"
 #include "composition/nodes/NodeType.h"
 #include "core/project/KalvoProject.h"
+#include "ui/editors/samples/SampleSourceEditorPanel.h"
 #include "ui/main/NodeNaming.h"
 #include "ui/window/StatusSink.h"
 
@@ -124,9 +125,14 @@ void EditorPanelHost::setupEditorPanelCallback (NodeEditorPanel& p)
             wiring.layout();
     };
     p.onStatusMessage = [this] (const juce::String& text) { status.setStatus (text.isNotEmpty() ? text : "Ready"); };
-    p.onNodeChanged = [this, id = p.getNodeId()] (bool commit)
+    const auto holdsSampleTracks = dynamic_cast<SampleSourceEditorPanel*> (&p) != nullptr;
+    p.onNodeChanged = [this, id = p.getNodeId(), holdsSampleTracks] (bool commit)
     {
         repaintCard (id);
+
+        // Only finished edits: a drag's every step would rebuild what follows the tracks.
+        if (holdsSampleTracks && commit && wiring.sampleNodeEdited)
+            wiring.sampleNodeEdited();
 
         if (wiring.recordEdit)
             wiring.recordEdit (commit);

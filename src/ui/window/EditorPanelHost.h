@@ -41,6 +41,8 @@ public:
         std::function<void()> layout;
         /** Whether the bottom area now shows the editor panel (the workspace's side-panel mode). */
         std::function<void (bool shown)> editorShown;
+        /** A finished edit of a Waveform, Slicer or Granular node, whose tracks it may have made again. */
+        std::function<void()> sampleNodeEdited;
     };
 
     /** All not owned; they outlive the host. actions may be null. */

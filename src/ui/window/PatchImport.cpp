@@ -2,9 +2,11 @@
 
 #include "base/BoundedXml.h"
 #include "base/Logger.h"
+#include "composition/plugins/PluginNode.h"
 #include "core/persistence/ProjectDocumentReader.h"
 #include "core/project/KalvoProject.h"
 #include "ui/FileDialogs.h"
+#include "ui/main/MainWindowTexts.h"
 #include "ui/main/PatchModulationMerge.h"
 #include "ui/window/NodeAdding.h"
 #include "ui/window/StatusSink.h"
@@ -101,8 +103,14 @@ int PatchImport::importPatchFile (const juce::File& file)
         return 0;
     }
 
+    // A sample the patch holds but that could not be brought back is said, as when a project loads.
+    int unrestoredSamples = 0;
+    for (auto* node : created)
+        if (auto* plugin = node != nullptr ? node->asPluginNode() : nullptr)
+            unrestoredSamples += plugin->unrestoredCustomSamples;
+
     undo.pushUndoSnapshot();
-    status.setStatus ("Imported " + juce::String ((int) created.size()) + " nodes from patch");
+    status.setStatus (MainWindowTexts::importedPatchStatus ((int) created.size(), unrestoredSamples));
     return (int) created.size();
 }
 

@@ -156,18 +156,15 @@ void PreferencesController::restoreWindowBounds (int x, int y, int width, int he
     if (documentWindow == nullptr)
         return;
 
+    // Fitted to the displays there are now: a window larger than they are could not even be drawn.
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     juce::Array<juce::Rectangle<int>> areas;
     for (const auto& display : displays.displays)
-        areas.add (display.totalArea);
+        areas.add (display.userArea);
 
     const auto* primary = displays.getPrimaryDisplay();
     const auto centre = primary != nullptr ? primary->userArea : juce::Rectangle<int> (0, 0, width, height);
-    const auto placement = WindowPlacement::place ({ x, y, width, height }, areas, centre);
-    documentWindow->setBounds (placement.bounds);
-
-    if (auto* peer = documentWindow->getPeer(); peer != nullptr && peer->getNativeHandle() != nullptr)
-        documentWindow->setFullScreen (true);
+    documentWindow->setBounds (WindowPlacement::place ({ x, y, width, height }, areas, centre).bounds);
 }
 
 } // namespace kalvo

@@ -41,7 +41,7 @@ public:
     const UserPreferences& getPreferences() const noexcept { return preferences; }
     /** Changes the preferences, applies what shows and saves them. */
     void changePreferences (const std::function<void (UserPreferences&)>& change);
-    /** Puts the window at the saved bounds (centred when they lie on no display), then maximises it. */
+    /** Puts the window at the saved bounds, fitted to the displays (centred when they lie on none). */
     void restoreWindowBounds (int x, int y, int width, int height);
     /** Where the preferences, recent-files and recovery files live; the application's data folder. */
     static juce::File getPreferencesFolder();

@@ -117,6 +117,7 @@ void ProjectFiles::newProject()
         [this]
         {
             graph.clearProject();
+            graph.getCanvas().resetView(); // where a fresh start looks
             graph.createMixerNode();
             currentProjectFile = juce::File();
             undo.startNewHistory();
@@ -253,6 +254,8 @@ bool ProjectFiles::saveProjectAs (const juce::File& file)
 {
     const auto target = file.withFileExtension (".klv");
     juce::String reason;
+    // The step the file holds: what changed since the last one is recorded first.
+    undo.pushPendingSnapshot();
 
     if (! project.saveToFile (target, &reason))
     {
@@ -263,6 +266,7 @@ bool ProjectFiles::saveProjectAs (const juce::File& file)
 
     currentProjectFile = target;
     undo.getHistory().markSaved();
+    recent.add (target);
     recoveryObsolete();
     titleChanged();
     status.setStatus ("Saved: " + target.getFileName());

@@ -2,6 +2,7 @@
 
 #include "base/AppDataDirectory.h"
 #include "base/Logger.h"
+#include "base/RegularFile.h"
 #include "core/project/KalvoProject.h"
 #include "core/prefs/RecoveryOffer.h"
 #include "ui/window/ProjectFiles.h"
@@ -81,31 +82,30 @@ void RecoveryController::writeRecoveryFileIfDue()
         recoverySchedule.markWritten (changes - 1);
 }
 
-void RecoveryController::offerRecoveryAtStart (std::function<void()> unlessRecovered)
+void RecoveryController::offerRecoveryAtStart (std::function<void (std::optional<juce::File> recovered)> settled)
 {
     const RecoveryFiles folder (getFolder());
     const auto pending = folder.findPending (recent.getPortablePaths());
     const auto* newest = pending.empty() ? nullptr : &pending.front();
     const auto answer =
         RecoveryOffer::answerFromSetting (juce::SystemStats::getEnvironmentVariable (answerSetting, {}));
-    const auto notRecovered = [unlessRecovered]
+    const auto done = [settled] (std::optional<juce::File> recovered)
     {
-        if (unlessRecovered != nullptr)
-            unlessRecovered();
+        if (settled != nullptr)
+            settled (std::move (recovered));
     };
+    const auto tryToRecover = [done] (RecoveryController& self, const RecoveryFiles::Pending& offered)
+    { done (self.recoverProject (offered) ? std::optional<juce::File> (offered.projectFile) : std::nullopt); };
 
     switch (RecoveryOffer::decide (newest, answer))
     {
-        case RecoveryOffer::Choice::none: notRecovered(); return;
+        case RecoveryOffer::Choice::none: done (std::nullopt); return;
         case RecoveryOffer::Choice::discard:
             KALVO_LOG_INFO ("Discarding the recovery file %s", newest->recoveryFile.getFullPathName().toRawUTF8());
             RecoveryFiles::discard (newest->recoveryFile);
-            notRecovered();
+            done (std::nullopt);
             return;
-        case RecoveryOffer::Choice::recover:
-            if (! recoverProject (*newest))
-                notRecovered();
-            return;
+        case RecoveryOffer::Choice::recover: tryToRecover (*this, *newest); return;
         case RecoveryOffer::Choice::ask: break;
     }
 
@@ -121,7 +121,7 @@ void RecoveryController::offerRecoveryAtStart (std::function<void()> unlessRecov
     offeredRecoveryFile = newest->recoveryFile;
     juce::AlertWindow::showAsync (
         options,
-        [safe = juce::WeakReference<RecoveryController> (this), offered = *newest, notRecovered] (int result)
+        [safe = juce::WeakReference<RecoveryController> (this), offered = *newest, done, tryToRecover] (int result)
         {
             if (safe == nullptr)
                 return;
@@ -129,16 +129,16 @@ void RecoveryController::offerRecoveryAtStart (std::function<void()> unlessRecov
             if (result == 1)
             {
                 safe->files.promptToSaveIfDirty (
-                    [safe, offered, notRecovered]
+                    [safe, offered, tryToRecover]
                     {
-                        if (safe != nullptr && ! safe->recoverProject (offered))
-                            notRecovered();
+                        if (safe != nullptr)
+                            tryToRecover (*safe, offered);
                     });
                 return;
             }
 
             RecoveryFiles::discard (offered.recoveryFile);
-            notRecovered();
+            done (std::nullopt);
         });
 }
 
@@ -147,10 +147,13 @@ bool RecoveryController::recoverProject (const RecoveryFiles::Pending& pending)
     if (! files.loadProjectFrom (pending.recoveryFile, pending.projectFile))
     {
         // Kept aside, so it is neither offered again nor lost.
-        const auto aside = pending.recoveryFile.getSiblingFile (pending.recoveryFile.getFileName() + ".damaged");
-        pending.recoveryFile.moveFileTo (aside);
+        const auto aside = RegularFile::setAside (pending.recoveryFile, ".damaged");
         RecoveryFiles::discard (pending.recoveryFile);
-        KALVO_LOG_ERROR ("The recovery file could not be loaded; kept as %s", aside.getFullPathName().toRawUTF8());
+        if (aside != juce::File())
+            KALVO_LOG_ERROR ("The recovery file could not be loaded; kept as %s", aside.getFullPathName().toRawUTF8());
+        else
+            KALVO_LOG_ERROR ("The recovery file %s could not be loaded",
+                             pending.recoveryFile.getFullPathName().toRawUTF8());
         status.setStatus ("The unsaved changes could not be recovered");
         return false;
     }

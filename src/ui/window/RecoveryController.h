@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace kalvo
 {
 
@@ -37,9 +39,11 @@ public:
     bool writeRecoveryFile();
     /** The window's timer: writes when the schedule says it is due. */
     void writeRecoveryFileIfDue();
-    /** At start-up: offers what a run that did not close left in the recovery folder;
-        unlessRecovered runs once the offer is declined (or there is none, or it failed). */
-    void offerRecoveryAtStart (std::function<void()> unlessRecovered = {});
+    /** At start-up: offers what a run that did not close left in the recovery folder.
+        settled runs once that is decided, with the project whose changes came back
+        (an empty file for an untitled one), or nothing when the offer was declined,
+        there was none or the recovery failed. */
+    void offerRecoveryAtStart (std::function<void (std::optional<juce::File> recovered)> settled = {});
     /** Brings the graph of a recovery file back as unsaved changes of its project. */
     bool recoverProject (const RecoveryFiles::Pending& pending);
 

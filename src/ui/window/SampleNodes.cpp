@@ -46,6 +46,18 @@ SampleNodes::~SampleNodes()
     canvas.onAudioDroppedOnSlicer = nullptr;
 }
 
+void SampleNodes::releaseTracks()
+{
+    if (onReleaseTracks)
+        onReleaseTracks();
+}
+
+void SampleNodes::tracksRebuilt()
+{
+    if (onTracksRebuilt)
+        onTracksRebuilt();
+}
+
 void SampleNodes::addDroppedNode (CompositionNode* node)
 {
     // Its tracks first: the Mixer connection routes them.
@@ -53,6 +65,7 @@ void SampleNodes::addDroppedNode (CompositionNode* node)
     graph.assignNodeToCurrentGroup (node);
     graph.connectToMixer (node);
     connections.nodesConnected (node, graph.getMixerNode());
+    tracksRebuilt();
 }
 
 //==============================================================================
@@ -163,10 +176,12 @@ void SampleNodes::reloadWaveformAudio (const juce::File& file, CompositionNode* 
         return;
     }
 
+    releaseTracks();
     project.removeWaveformTracks (*waveform);
     waveform->snapLengthToTempo (project.getTempo());
     project.wireUpWaveform (waveform);
     project.updateWaveformRouting (waveform);
+    tracksRebuilt();
 
     if (wasPlaying)
         project.play();
@@ -203,8 +218,10 @@ void SampleNodes::reloadSlicerAudio (const juce::File& file, CompositionNode* no
         slicer->applyTransientDetection();
 
     // The slicer's track is made again around the new audio.
+    releaseTracks();
     project.wireUpSlicer (slicer);
     project.updateSlicerRouting (slicer);
+    tracksRebuilt();
 
     if (wasPlaying)
         project.play();
@@ -238,6 +255,7 @@ void SampleNodes::addUnconnected (std::unique_ptr<CompositionNode> node, const j
     if (auto* raw = graph.addNodeInFreeSpace (std::move (node)))
     {
         project.wireUpNodeForPlayback (raw);
+        tracksRebuilt();
         undo.pushUndoSnapshot();
         status.setStatus (statusText);
     }
@@ -270,6 +288,7 @@ void SampleNodes::replaceNodeAudio (CompositionNode& node, const juce::File& fil
     // Clock and audio threads stay off the tracks that are about to go.
     const auto wasPlaying = project.isPlaying();
     project.stop();
+    releaseTracks();
     const auto name = node.name;
 
     if (auto* waveform = kindCast<Waveform> (&node))
@@ -295,6 +314,8 @@ void SampleNodes::replaceNodeAudio (CompositionNode& node, const juce::File& fil
         project.wireUpGranular (granular);
         project.updateGranularRouting (granular);
     }
+
+    tracksRebuilt();
 
     if (wasPlaying)
         project.play();

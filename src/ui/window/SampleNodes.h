@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace kalvo
 {
 
@@ -29,6 +31,10 @@ public:
     SampleNodes (CanvasGraph& graph, ConnectionActions& connections, UndoController& undo, StatusSink& status);
     ~SampleNodes();
 
+    /** Before a node's tracks go, and after tracks were made again or a node came (the
+        mixer's strips are dropped and rebuilt). */
+    std::function<void()> onReleaseTracks, onTracksRebuilt;
+
     /** A Pattern from a MIDI file at a canvas position; an unreadable file gets a message box. */
     void importMidiFileAt (const juce::File& file, juce::Point<float> position);
     /** A Waveform playing the file, wired to the first free Mixer channel. */
@@ -53,6 +59,8 @@ private:
     /** Playback as it was, the status line, the log and the import warning box. */
     void reportFailedReload (const juce::File& file, bool wasPlaying, const juce::String& reason = {});
     void addUnconnected (std::unique_ptr<CompositionNode> node, const juce::String& statusText);
+    void releaseTracks();
+    void tracksRebuilt();
 
     CanvasGraph& graph;
     KalvoProject& project;

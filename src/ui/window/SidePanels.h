@@ -67,6 +67,8 @@ public:
         knobs' controller bindings (after a load or an undo). */
     void refreshModulation (bool reconnect);
     bool isModulationPanelShown() const noexcept { return toggles.isModPanelShown(); }
+    bool isMixerPanelShown() const noexcept { return toggles.isMixerButtonOn(); }
+    bool isPresetBrowserShown() const noexcept { return toggles.isPresetsButtonOn(); }
 
     /** Takes the transport bar's and the open side panel's places from the bottom; returns the rest. */
     juce::Rectangle<int> layOut (juce::Rectangle<int> area);

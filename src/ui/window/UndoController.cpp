@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "core/project/KalvoProject.h"
+#include "platform/FreedMemory.h"
 #include "ui/window/CanvasGraph.h"
 #include "ui/window/ProjectRestore.h"
 #include "ui/window/StatusSink.h"
@@ -26,13 +27,14 @@ void UndoController::pushUndoSnapshot()
 {
     editedSinceSnapshot = false;
     project.markChanged();
+    changesRecorded = project.getChangeCount();
     history.push (project.saveToStateWithEdit());
     historyChanged();
 }
 
 void UndoController::pushPendingSnapshot()
 {
-    if (editedSinceSnapshot)
+    if (editedSinceSnapshot || project.getChangeCount() != changesRecorded)
         pushUndoSnapshot();
 }
 
@@ -42,6 +44,9 @@ void UndoController::startNewHistory()
     pushUndoSnapshot();
     history.markSaved();
     historyChanged();
+
+    // Another project's contents, and its history, have just gone.
+    releaseFreedMemory();
 }
 
 void UndoController::markUnsaved()
@@ -108,6 +113,8 @@ bool UndoController::restoreSnapshot (const juce::ValueTree& tree)
     saved.hasView = true;
     project.setCanvasView (saved);
     canvas.centreViewOn (view, zoom);
+    // The restore itself is no new change: the redo tail stays.
+    changesRecorded = project.getChangeCount();
 
     if (onRestored)
         onRestored();

@@ -37,7 +37,9 @@ public:
     void pushUndoSnapshot();
     /** Asks for one snapshot at the next pushPendingSnapshot (continuous edits). */
     void markEdited() noexcept { editedSinceSnapshot = true; }
-    /** The window's timer: the snapshot asked for since the last one. */
+    /** The window's timer: the snapshot asked for since the last one, or one for a
+        change the project counted that no action recorded (a scene stored, the
+        song edited, the tempo typed); an unchanged project pushes nothing. */
     void pushPendingSnapshot();
 
     void undo();
@@ -69,6 +71,7 @@ private:
     StatusSink& status;
     ProjectHistory history;
     bool editedSinceSnapshot = false;
+    int changesRecorded = 0; // the project's change count when the history last followed it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndoController)
 };

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <random>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace kalvo;
 
@@ -149,7 +152,14 @@ TEST (Waveform, SavedLanesAndLoopReadBackAndMissingKeysTakeDefaults)
     w.loopEnd = 3.0;
     w.timeStretchMode = 1;
     w.outputRouting = 1;
-    w.lanes[2] = { true, WaveLane::start, 0.5f, 1, 0.25f, false, 2.0 };
+    auto& lane = w.lanes[2];
+    lane.enabled = true;
+    lane.pendingAction = WaveLane::start;
+    lane.speedRatio = 0.5f;
+    lane.direction = 1;
+    lane.gainScale = 0.25f;
+    lane.looping = false;
+    lane.playhead = 2.0;
 
     Waveform restored;
     restored.loadState (w.saveState());
@@ -283,4 +293,49 @@ TEST (Waveform, ASavedNodeNamingAPipeADeviceAFolderOrAHugeFilePlaysNothingRather
         ASSERT_NE (node, nullptr);
         EXPECT_EQ (dynamic_cast<Waveform&> (*node).audioFile, juce::File());
     }
+}
+
+TEST (WaveformLanes, AToggleCancelledWhileTheClockCrossesABeatIsEitherCancelledOrCarriedOut)
+{
+    // The editor asks for lane 2 on and takes the request back at once, while the clock thread
+    // steps over whole beats. Exactly one of them takes the request: when the cancel found it,
+    // the lane stays off; when the clock found it first, the lane is on. Never both.
+    Waveform w;
+    std::atomic<bool> stop { false };
+    std::atomic<int> steps { 0 };
+    std::thread clock (
+        [&]
+        {
+            while (! stop.load())
+            {
+                w.advance (1.0); // a whole beat every step
+                ++steps;
+            }
+        });
+
+    std::mt19937 random (7);
+    auto& lane = w.lanes[1];
+    int wrong = 0, cancelled = 0, carriedOut = 0;
+
+    for (int round = 0; round < 200000; ++round)
+    {
+        lane.enabled = false;
+        lane.pendingAction = WaveLane::start;
+        for (auto spin = random() % 200; spin > 0; --spin)
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+        const bool cancelledHere = lane.pendingAction.exchange (WaveLane::none) == WaveLane::start;
+
+        // Whatever the clock was doing with the request, it has done it two steps on.
+        const auto seen = steps.load();
+        while (steps.load() < seen + 2)
+            std::this_thread::yield();
+
+        const bool on = lane.enabled.load();
+        wrong += on == cancelledHere ? 1 : 0;
+        (cancelledHere ? cancelled : carriedOut) += 1;
+    }
+
+    stop = true;
+    clock.join();
+    EXPECT_EQ (wrong, 0) << cancelled << " cancelled, " << carriedOut << " carried out by the clock";
 }

@@ -3,6 +3,7 @@
 #include "core/control/OscCommand.h"
 #include "core/control/OscService.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/CountingTransport.h"
 #include "support/OscPeers.h"
 #include "support/OscStorm.h"
 #include "support/ProjectTestHelpers.h"
@@ -298,12 +299,59 @@ TEST (OscPeers, AStormOfHostileDatagramsLeavesTheServiceAnsweringAValidCommand)
     EXPECT_TRUE (std::isfinite (p.project->getTempo()));
 }
 
+TEST (OscPeers, AFloodIsCutBackWithTransportCommandsMergedTheLastOneWinning)
+{
+    if (! insideNamespace())
+        GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
+
+    test::ManualClockProject p;
+    test::CountingTransport transport;
+    OscService service;
+    RecordingListener listener;
+    service.addListener (&listener);
+    service.setTargets ({ &transport, p.project.get(), &p.project->getSceneManager() });
+    service.setReceivePort (findFreeUdpPort());
+    service.setEnabled (true);
+    ASSERT_TRUE (service.isReceiverBound());
+
+    const auto play = test::oscPacket ("/transport/play"), stop = test::oscPacket ("/transport/stop");
+    const auto value = test::oscPacket ("/mod/x", 0.5f);
+
+    juce::DatagramSocket sender;
+    ASSERT_TRUE (sender.bindToPort (0, "127.0.0.1"));
+    const auto send = [&] (const juce::MemoryBlock& b)
+    { sender.write ("127.0.0.1", service.getReceivePort(), b.getData(), (int) b.getSize()); };
+
+    // Nothing is handled while they come: what arrives waits for one pass of the message loop.
+    for (int i = 0; i < 3000; ++i)
+        for (const auto* b : { i % 2 == 0 ? &play : &stop, &value, &value, &value })
+            send (*b);
+
+    // A note after everything, sent again until it gets through what still waits; then the last command.
+    for (int attempt = 0; attempt < 30 && ! listener.received.contains ("/note on 61 0.79"); ++attempt)
+    {
+        ASSERT_TRUE (oscsend (service.getReceivePort(), "/note", "ii", { "61", "100" }));
+        pumpUntil ([&] { return listener.received.contains ("/note on 61 0.79"); }, 2000);
+    }
+    ASSERT_TRUE (listener.received.contains ("/note on 61 0.79"));
+    ASSERT_TRUE (oscsend (service.getReceivePort(), "/transport/play"));
+    ASSERT_TRUE (pumpUntil ([&] { return transport.playing; }));
+
+    // Thousands of stops came; the queue kept a bounded number of the values.
+    EXPECT_LE (transport.stops, 2);
+    EXPECT_LE (listener.received.size(), (int) OscService::inboxCapacity + 30);
+
+    // Afterwards every command is acted on again.
+    ASSERT_TRUE (oscsend (service.getReceivePort(), "/transport/stop"));
+    EXPECT_TRUE (pumpUntil ([&] { return ! transport.playing; }));
+}
+
 TEST (OscService, TalksToRealPeersInAPrivateNetwork)
 {
     if (insideNamespace())
         GTEST_SKIP();
 
-    test::runOscPeersInPrivateNetwork ("OscPeers.*", namespaceVariable, 5);
+    test::runOscPeersInPrivateNetwork ("OscPeers.*", namespaceVariable, 6);
 }
 
 //==============================================================================

@@ -110,6 +110,13 @@ TEST (UserPreferences, WindowBoundsNeedAWidthAndASizeAboveTheMinimum)
     }
 
     EXPECT_EQ (read ("<Other windowW=\"801\" windowH=\"601\"/>").windowBounds, juce::Rectangle<int> (-1, -1, 801, 601));
+
+    // Values no int holds are read within the bound, not wrapped round.
+    constexpr int most = UserPreferences::maxWindowCoordinate;
+    EXPECT_EQ (read ("<KalvoPreferences windowX=\"-99999999999\" windowY=\"5\" windowW=\"4294968096\" "
+                     "windowH=\"99999999999\"/>")
+                   .windowBounds,
+               juce::Rectangle<int> (-most, 5, most, most));
 }
 
 TEST (UserPreferences, EveryValueAndTheShortcutsSurviveAWriteAndARead)

@@ -2,41 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kalvo;
 
-TEST (WindowPlacement, SavedBoundsOnADisplayAreKeptAndOffScreenOnesAreCentred)
+TEST (WindowPlacement, SavedBoundsComeBackFittedToTheDisplaysThatExist)
 {
     const juce::Rectangle<int> primary (0, 0, 1920, 1080), left (-1280, 0, 1280, 1024), empty (3000, 0, 0, 0);
     const juce::Array<juce::Rectangle<int>> displays { primary, left, empty };
+    constexpr int most = std::numeric_limits<int>::max();
 
     struct Case
     {
         const char* what;
         juce::Rectangle<int> saved;
-        bool kept;
+        bool onSavedPosition;
+        juce::Rectangle<int> placed;
     };
 
     const Case cases[] = {
-        { "inside the primary display", { 100, 80, 1000, 700 }, true },
-        { "on the display left of it", { -1200, 50, 900, 700 }, true },
-        { "mostly off, partly on", { 1900, 1000, 800, 600 }, true },
-        { "just touching the right edge", { 1920, 100, 800, 600 }, false },
-        { "on a display that was unplugged", { 4000, 200, 800, 600 }, false },
-        { "on the zero-sized display", { 3000, 0, 800, 600 }, false },
-        { "far above everything", { 200, -5000, 800, 600 }, false },
+        { "inside the primary display", { 100, 80, 1000, 700 }, true, { 100, 80, 1000, 700 } },
+        { "filling it exactly", { 0, 0, 1920, 1080 }, true, { 0, 0, 1920, 1080 } },
+        { "on the display left of it", { -1200, 50, 900, 700 }, true, { -1200, 50, 900, 700 } },
+        { "mostly off, partly on", { 1900, 1000, 800, 600 }, true, { 1120, 480, 800, 600 } },
+        { "larger than the display it is on", { 0, 0, 20000, 20000 }, true, { 0, 0, 1920, 1080 } },
+        { "just touching the right edge", { 1920, 100, 800, 600 }, false, { 560, 240, 800, 600 } },
+        { "on a display that was unplugged", { 4000, 200, 800, 600 }, false, { 560, 240, 800, 600 } },
+        { "on the zero-sized display", { 3000, 0, 800, 600 }, false, { 560, 240, 800, 600 } },
+        { "far above everything", { 200, -5000, 800, 600 }, false, { 560, 240, 800, 600 } },
+        { "huge and far off", { -100000, -100000, 100000, 100000 }, false, { 0, 0, 1920, 1080 } },
+        { "edges beyond what an int holds", { most - 10, most - 10, most, most }, false, { 0, 0, 1920, 1080 } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto placed = WindowPlacement::place (c.saved, displays, primary);
-        EXPECT_EQ (placed.onSavedPosition, c.kept);
-        if (c.kept)
-            EXPECT_EQ (placed.bounds, c.saved);
-        else
-            EXPECT_EQ (placed.bounds, c.saved.withCentre (primary.getCentre()));
-        EXPECT_EQ (placed.bounds.getWidth(), c.saved.getWidth());
-        EXPECT_EQ (placed.bounds.getHeight(), c.saved.getHeight());
+        EXPECT_EQ (placed.onSavedPosition, c.onSavedPosition);
+        EXPECT_EQ (placed.bounds, c.placed);
     }
 }
 

@@ -74,22 +74,33 @@ TEST_F (WritingFixture, OnlyTheArmedParameterWritesItsEnvelope)
         otherParameter
     };
 
+    enum Afterwards
+    {
+        nothing,
+        stop,
+        returnToSong,
+        releaseOfPlayback
+    };
+
     struct Case
     {
         const char* name;
         int mode;
         Armed armed;
-        bool stopAfterwards;
+        Afterwards afterwards;
         size_t envelopes;
     };
 
     const Case cases[] = {
-        { "touch", AutomationRecordMode::touch, sameParameter, false, 1 },
-        { "latch before stop", AutomationRecordMode::latch, sameParameter, false, 0 },
-        { "latch after stop", AutomationRecordMode::latch, sameParameter, true, 1 },
-        { "read", AutomationRecordMode::read, sameParameter, true, 0 },
-        { "nothing armed", AutomationRecordMode::touch, none, true, 0 },
-        { "another lane armed", AutomationRecordMode::touch, otherParameter, true, 0 },
+        { "touch", AutomationRecordMode::touch, sameParameter, nothing, 1 },
+        { "latch before stop", AutomationRecordMode::latch, sameParameter, nothing, 0 },
+        { "latch after stop", AutomationRecordMode::latch, sameParameter, stop, 1 },
+        { "latch after Return to Song", AutomationRecordMode::latch, sameParameter, returnToSong, 1 },
+        { "latch after a release of playback", AutomationRecordMode::latch, sameParameter, releaseOfPlayback, 1 },
+        { "read", AutomationRecordMode::read, sameParameter, stop, 0 },
+        { "read after Return to Song", AutomationRecordMode::read, sameParameter, returnToSong, 0 },
+        { "nothing armed", AutomationRecordMode::touch, none, stop, 0 },
+        { "another lane armed", AutomationRecordMode::touch, otherParameter, stop, 0 },
     };
 
     for (const auto& c : cases)
@@ -112,14 +123,25 @@ TEST_F (WritingFixture, OnlyTheArmedParameterWritesItsEnvelope)
         undoPoints = 0;
         moveGain();
 
-        if (c.stopAfterwards)
+        if (c.afterwards == stop)
             song().stopPlayback();
+
+        if (c.afterwards == releaseOfPlayback)
+            project.shutdownPlayback();
+
+        if (c.afterwards == returnToSong)
+        {
+            song().setPlaybackPosition (3.0);
+            song().returnToSongAutomation();
+            EXPECT_EQ (song().getStatusMessage(), "Following song automation");
+        }
 
         const auto* lane = findLane (gainLane);
         ASSERT_NE (lane, nullptr);
         ASSERT_EQ (lane->envelopes.size(), initialEnvelopes + c.envelopes);
         EXPECT_EQ (findLane (panLane)->envelopes.size(), panEnvelopes);
-        EXPECT_EQ (undoPoints, (int) c.envelopes);
+        // A release (a project replaced or closed) keeps the pass without an undo step of its own.
+        EXPECT_EQ (undoPoints, c.afterwards == releaseOfPlayback ? 0 : (int) c.envelopes);
 
         if (c.envelopes == 0)
             continue;
@@ -132,7 +154,32 @@ TEST_F (WritingFixture, OnlyTheArmedParameterWritesItsEnvelope)
         EXPECT_NEAR (binding->convertFrom0to1 (lane->valueAt (1.0).value_or (-1.0f)), -12.0f, 0.01f);
         EXPECT_NEAR (binding->convertFrom0to1 (lane->valueAt (1.5).value_or (-1.0f)), -6.0f, 0.01f);
         EXPECT_EQ (lane->valueAt (0.5), initialValue); // untouched before the grab
+
+        // A latched pass lasts until it is ended.
+        if (c.mode == AutomationRecordMode::latch)
+        {
+            EXPECT_NEAR (envelope.startBeat + envelope.lengthBeats, c.afterwards == returnToSong ? 3.0 : 2.0, 1.0e-9);
+        }
     }
+}
+
+// The song tempo is registered as not recordable: moving it never writes its lane.
+TEST_F (WritingFixture, GesturesOnTheSongTempoWriteNothing)
+{
+    const auto tempo = song::SongController::tempoParameterAddress();
+    const auto tempoLane = song().getOrCreateAutomationLane (tempo, juce::Uuid::null());
+    ASSERT_FALSE (tempoLane.isNull());
+    song().setAutomationMode (AutomationRecordMode::touch);
+    song().setAutomationTargetLane (tempoLane);
+    const auto initialEnvelopes = findLane (tempoLane)->envelopes.size();
+    auto& registry = song().getParameterRegistry();
+    song().setPlaybackPosition (1.0);
+    registry.notifyGesture (tempo, ParameterGesturePhase::begin, 90.0f);
+    song().setPlaybackPosition (2.0);
+    registry.notifyGesture (tempo, ParameterGesturePhase::change, 140.0f);
+    registry.notifyGesture (tempo, ParameterGesturePhase::end, 0.0f);
+    song().stopPlayback();
+    EXPECT_EQ (findLane (tempoLane)->envelopes.size(), initialEnvelopes);
 }
 
 TEST_F (WritingFixture, NothingIsWrittenWhileATakeRecords)

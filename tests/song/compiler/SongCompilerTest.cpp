@@ -409,7 +409,8 @@ const Refusal refusals[] = {
     { "external modulation", [] (auto& b, auto&, auto&) { addModulation (b, "Osc"); }, 1,
       "External modulation requires a captured performance" },
     { "legacy automation", [] (auto& b, auto&, auto&) { addModulation (b, "Automation"); }, 1,
-      "Legacy modulation automation must be captured or recreated as a Song envelope" },
+      "Its modulation follows a drawn Automation source, which the song cannot replay. Press Record to play it "
+      "into the song, or draw the movement in a song automation lane" },
     { "unknown modulation source", [] (auto& b, auto&, auto&) { addModulation (b, "Theremin"); }, 2,
       "Unsupported recipe modulation source: Theremin" },
     { "accepted modulation source", [] (auto& b, auto&, auto&) { addModulation (b, "LFO"); }, 0, {} },

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 namespace kalvo::song
 {
 namespace
@@ -273,18 +277,64 @@ TEST_F (PlayerFixture, RetiredSchedulesAreFreedOnceTheAudioThreadMovedOn)
     player->setSchedule (schedule ({}), -1.0);
     block (0.0);
     player->setSchedule (schedule ({}), 8.0);
+    block (0.02); // the block sees the second one waiting for its switch beat
     player->setSchedule (schedule ({}), 8.0);
-    EXPECT_EQ (player->getNumHeldSchedules(), 3)
-        << "the one playing and the newest stay; the middle one too until seen";
+    EXPECT_EQ (player->getNumHeldSchedules(), 2)
+        << "the one playing and the newest stay; the one replaced before it played goes";
 
-    block (0.02); // still before the switch beat
+    block (0.04); // still before the switch beat
     player->releaseRetiredSchedules();
-    EXPECT_EQ (player->getNumHeldSchedules(), 3);
+    EXPECT_EQ (player->getNumHeldSchedules(), 2);
 
     block (8.0);
     EXPECT_EQ (player->getVersionInUse(), 3u);
     player->releaseRetiredSchedules();
     EXPECT_EQ (player->getNumHeldSchedules(), 1);
+}
+
+// Without a device no block ever runs: every schedule but the newest goes at once.
+TEST_F (PlayerFixture, WithoutAudioOnlyTheNewestScheduleIsKept)
+{
+    for (int i = 0; i < 50; ++i)
+        player->setSchedule (schedule ({ { 0.0, on (60) } }), -1.0);
+
+    EXPECT_EQ (player->getNumHeldSchedules(), 1);
+}
+
+// Schedules handed over while the audio thread plays blocks are freed only once no
+// block can hold them (a use after free shows under the sanitizers).
+TEST_F (PlayerFixture, SchedulesHandedOverWhileBlocksRunAreFreedSafely)
+{
+    player->setSchedule (schedule ({ { 0.0, on (60) }, { 1.0, off (60) } }, 2.0), -1.0);
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audioThread (
+        [&]
+        {
+            for (int i = 0; ! done.load(); ++i)
+            {
+                midi.clear();
+                render (std::fmod (i * beatsPerBlock, 2.0));
+                ++blocks;
+            }
+        });
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        player->setSchedule (schedule ({ { 0.0, on (60 + i % 12) }, { 1.0, off (60 + i % 12) } }, 2.0),
+                             i % 3 == 0 ? -1.0 : 1.0);
+
+        // Now and then the audio thread catches up, so that hand-overs meet running blocks.
+        for (const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+             i % 100 == 0 && blocks.load() <= i / 10 && juce::Time::getMillisecondCounterHiRes() < deadline;)
+            std::this_thread::yield();
+    }
+
+    done = true;
+    audioThread.join();
+    player->releaseRetiredSchedules();
+    EXPECT_LE (player->getNumHeldSchedules(), 2);
 }
 
 TEST_F (PlayerFixture, CapturedMidiComesBackWithItsBeats)

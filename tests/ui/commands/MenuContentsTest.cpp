@@ -7,7 +7,7 @@ namespace kalvo::test
 {
 namespace
 {
-/** The menu as lines: "id text [off] [ticked] {command} (tooltip)", "---" for separators, "> title" for submenus. */
+/** The menu as lines: "id text [off] [ticked] {command}", "---" for separators, "> title" for submenus. */
 juce::StringArray describe (const MenuItems& items, const juce::String& indent = {})
 {
     juce::StringArray lines;
@@ -27,8 +27,6 @@ juce::StringArray describe (const MenuItems& items, const juce::String& indent =
             line << " [ticked]";
         if (m.command.isNotEmpty())
             line << " {" << m.command << "}";
-        if (m.tooltip.isNotEmpty())
-            line << " (" << m.tooltip << ")";
         lines.add (line);
         lines.addArray (describe (m.children, indent + "  "));
     }
@@ -104,6 +102,8 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
 
     const juce::StringArray view {
         "30 Show Modulation Matrix {toggleModPanel}",
+        "48 Show Mixer {toggleMixer}",
+        "49 Show Preset Browser {togglePresets}",
         "41 Hide Tooltips {toggleTooltips}",
         "42 Show Minimap {toggleMinimap}",
         "45 Performance View {togglePerformance}",
@@ -161,6 +161,8 @@ TEST (MenuContents, AWorkingSessionShowsItsRecentFilesDemosStatesAndUpdate)
     state.tuningClients = 3;
     state.canUndo = true;
     state.modulationPanelVisible = true;
+    state.mixerVisible = true;
+    state.presetBrowserVisible = true;
     state.tooltipsEnabled = false;
     state.minimapVisible = true;
     state.theme = 2;
@@ -191,6 +193,8 @@ TEST (MenuContents, AWorkingSessionShowsItsRecentFilesDemosStatesAndUpdate)
 
     const auto view = MenuContents::buildViewMenu (state);
     EXPECT_EQ (itemOf (view, 30).text, "Hide Modulation Matrix");
+    EXPECT_EQ (itemOf (view, 48).text, "Hide Mixer");
+    EXPECT_EQ (itemOf (view, 49).text, "Hide Preset Browser");
     EXPECT_EQ (itemOf (view, 41).text, "Show Tooltips");
     EXPECT_EQ (itemOf (view, 42).text, "Hide Minimap");
     EXPECT_EQ (describe (findSubmenu (view, "Theme")->children),

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace kalvo;
 using namespace kalvo::test;
 
@@ -124,7 +126,8 @@ TEST_F (AudioExportWindowTest, ExportsTheChosenFormatAndLengthWithAProgressBarTh
     ASSERT_TRUE (pumpUntil ([] { return findDialog ("Export Audio") == nullptr; }, 120000));
     const auto file = folder.getChildFile ("mix.flac");
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ (statusTexts, juce::StringArray ("Exported mix.flac"));
+    ASSERT_EQ (statusTexts.size(), 1);
+    EXPECT_TRUE (statusTexts[0].startsWith ("Exported mix.flac: peak ")) << statusTexts[0];
     // 160 bars of 4 beats at 120 BPM: 320 s at 44.1 kHz.
     EXPECT_EQ (soxInfo (file, "-s"), juce::String (320 * 44100));
     EXPECT_EQ (soxInfo (file, "-r"), "44100");
@@ -181,4 +184,114 @@ TEST_F (AudioExportWindowTest, TheLengthStartsAtTheSongAndASelectionTitlesTheWin
     ASSERT_NE (panel, nullptr) << "a selection opens \"Export Selection\"";
     EXPECT_EQ (panel->getLengthSlider().getValue(), 13.0);
     EXPECT_EQ (panel->makeSettings (folder.getChildFile ("x.wav")).nodeIds, juce::Array<juce::Uuid> { synth });
+}
+
+namespace
+{
+/** The figure before the unit in an export's report ("peak -3.2 dBFS"), or nothing. */
+std::optional<float> reported (const juce::String& text, const juce::String& unit)
+{
+    const auto before = text.upToFirstOccurrenceOf (" " + unit, false, false);
+    if (before.length() == text.length())
+        return std::nullopt;
+    return before.fromLastOccurrenceOf (" ", false, false).getFloatValue();
+}
+
+/** Peak (dBFS) and the samples at full scale of a file, as written (a float file's overs included). */
+std::pair<float, int> peakAndFullScaleSamples (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return { -100.0f, 0 };
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+    int atFullScale = 0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            atFullScale += std::abs (audio.getSample (c, i)) >= 0.99999f ? 1 : 0;
+    return { juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -100.0f), atFullScale };
+}
+} // namespace
+
+TEST_F (AudioExportWindowTest, EveryExportSaysItsPeakAndTruePeakAndAClippedFixedPointFileSaysHowToCureIt)
+{
+    // Four loud voices on top of the first, each channel 6 dB up: the mix goes over full scale.
+    auto* mixer = project.project->getNodes().front().get();
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_NE (addPatternVoice (*project.project, mixer, { 0.0, 1.0, 2.0, 3.0 }, 48 + 5 * i, i), nullptr);
+    auto* mixerNode = dynamic_cast<MixerNode*> (mixer);
+    ASSERT_NE (mixerNode, nullptr);
+    const auto setChannels = [&] (float db)
+    {
+        for (int port = 0; port <= 4; ++port)
+            mixerNode->setChannelVolumeDb (port, db);
+    };
+
+    struct Case
+    {
+        const char* name;
+        AudioExportFormat format;
+        float channelDb;
+        bool clips;
+    };
+    const Case cases[] = {
+        { "loud, 24-bit", AudioExportFormat::wav24, 6.0f, true },
+        { "loud, float", AudioExportFormat::wav32Float, 6.0f, false },
+        { "quiet, 16-bit", AudioExportFormat::wav16, -24.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setChannels (c.channelDb);
+        statusTexts.clear();
+        folder.getChildFile ("mix.wav").deleteFile();
+        auto* panel = open();
+        ASSERT_NE (panel, nullptr);
+        panel->getFormatBox().setSelectedId ((int) c.format + 1, juce::sendNotificationSync);
+        panel->getLengthSlider().setValue (2.0, juce::sendNotificationSync);
+        panel->getExportButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return ! statusTexts.isEmpty(); }, 120000));
+
+        const auto text = statusTexts[0];
+        const auto file = folder.getChildFile ("mix.wav");
+        ASSERT_TRUE (file.existsAsFile()) << text;
+        const auto [filePeakDb, fullScale] = peakAndFullScaleSamples (file);
+        const auto peak = reported (text, "dBFS"), truePeak = reported (text, "dBTP");
+        ASSERT_TRUE (peak.has_value() && truePeak.has_value()) << text;
+        EXPECT_GE (*truePeak, *peak - 0.05f) << text;
+
+        if (c.clips)
+        {
+            EXPECT_NEAR (filePeakDb, 0.0f, 0.01f) << "the file holds its overs at full scale";
+            EXPECT_GT (*peak, 0.1f) << "the render went over full scale: " << text;
+            const auto clipped = text.fromFirstOccurrenceOf ("dBTP. ", false, false).getIntValue();
+            EXPECT_GT (clipped, 0) << text;
+            EXPECT_LE (clipped, fullScale) << "every sample said to be clipped is at full scale in the file";
+            EXPECT_TRUE (text.contains ("lower the master") && text.contains ("mastering chain")) << text;
+
+            // The window stays, with the warning in the error colour, to export again.
+            ASSERT_NE (findDialog ("Export Audio"), nullptr);
+            EXPECT_EQ (panel->getMessageLabel().getText(), text);
+            EXPECT_EQ (panel->getMessageLabel().findColour (juce::Label::textColourId), KalvoTheme::error());
+            const auto image = snapshot (*panel);
+            savePng (image, "audio-export-clipped");
+            const auto area = panel->getMessageLabel().getBounds();
+            int errorPixels = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    errorPixels += image.getPixelAt (x, y).getRed() > 150 ? 1 : 0;
+            EXPECT_GT (errorPixels, 200) << "the warning is drawn";
+            delete findDialog ("Export Audio");
+        }
+        else
+        {
+            EXPECT_FALSE (text.contains ("clipped")) << text;
+            EXPECT_NEAR (*peak, filePeakDb, 0.06f) << text;
+            EXPECT_TRUE (pumpUntil ([] { return findDialog ("Export Audio") == nullptr; })) << "the window closes";
+        }
+    }
 }

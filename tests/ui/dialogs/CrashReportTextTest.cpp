@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 using namespace kalvo;
 
@@ -156,4 +157,88 @@ TEST (CrashReportText, TheShownTextAppendsTheScrubbedLogAfterAMarker)
     EXPECT_EQ (CrashReportText::makeShownText ("r /home/ann/x", "", "/home/ann"), "r ~/x");
     EXPECT_EQ (CrashReportText::makeShownText ("r", "/home/ann/log", "/home/ann"),
                "r\n--- End of that session's log ---\n~/log");
+}
+
+TEST (CrashReportText, AReportIsReadWholeUpToABoundAndBeyondItAsItsStartAndEndWithTheCutSaid)
+{
+    const auto folder = juce::File::createTempFile ("kalvo_reports");
+    folder.createDirectory();
+    constexpr auto part = CrashReportText::reportPartBytes;
+
+    /** "line 0......", "line 1......": lines of 64 bytes, up to the size given. */
+    const auto lineText = [] (int line) { return ("line " + juce::String (line)).paddedRight ('.', 63) + "\n"; };
+    const auto writeReport = [&] (const juce::String& name, juce::int64 bytes)
+    {
+        juce::MemoryOutputStream text;
+        for (int line = 0; text.getDataSize() + 64 <= (size_t) bytes; ++line)
+            text << lineText (line);
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (text.getData(), text.getDataSize());
+        return file;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::int64 bytes;
+        bool cut;
+    };
+
+    for (const auto& c : { Case { "small.txt", 4096, false }, Case { "at the bound.txt", 2 * part, false },
+                           Case { "above it.txt", 2 * part + 64, true }, Case { "large.txt", 40 * part, true } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = writeReport (c.name, c.bytes);
+        const auto lines = (int) (file.getSize() / 64);
+        const auto read = CrashReportText::readReport (file);
+        EXPECT_EQ (read.refusal, "");
+        EXPECT_EQ (read.bytes, file.getSize());
+        EXPECT_TRUE (read.text.startsWith (lineText (0))) << read.text.substring (0, 80);
+        EXPECT_TRUE (read.text.endsWith (lineText (lines - 1)));
+        EXPECT_EQ (read.text.contains ("report were cut here"), c.cut);
+        EXPECT_LE (read.text.getNumBytesAsUTF8(), (size_t) (2 * part + 200));
+
+        if (c.cut)
+        {
+            // Whole lines on either side of the cut, and the count of what is not there.
+            const auto head = read.text.upToFirstOccurrenceOf ("[... ", false, false);
+            const auto tail = read.text.fromFirstOccurrenceOf ("were cut here ...]\n", false, false);
+            EXPECT_EQ (head.length() % 64, 0);
+            EXPECT_EQ (tail.length() % 64, 0);
+            const auto cut = read.text.fromFirstOccurrenceOf ("[... ", false, false).getLargeIntValue();
+            EXPECT_EQ (cut, file.getSize() - head.length() - tail.length());
+        }
+    }
+
+    // Neither a pipe nor an endless device is read.
+    const auto fifo = folder.getChildFile ("crash_9_1.txt");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (CrashReportText::readReport (fifo).refusal, "the file is a named pipe, not a regular file");
+    EXPECT_EQ (CrashReportText::readReport (juce::File ("/dev/zero")).refusal,
+               "the file is a device, not a regular file");
+    folder.deleteRecursively();
+}
+
+TEST (CrashReportText, TheLogTailIsTakenFromTheEndOfALargeLogOnly)
+{
+    const auto folder = juce::File::createTempFile ("kalvo_taillog");
+    folder.createDirectory();
+    const auto log = folder.getChildFile ("kalvo_big.log");
+
+    juce::MemoryOutputStream text;
+    for (int line = 0; line < 100000; ++line)
+        text << "12:00:00.000  INFO [Main.cpp:1] line " << line << "\n";
+    log.replaceWithData (text.getData(), text.getDataSize());
+    ASSERT_GT (log.getSize(), CrashReportText::logTailBytes * 4);
+
+    const auto tail = CrashReportText::readLogTail (log);
+    juce::StringArray lines;
+    lines.addLines (tail);
+    ASSERT_EQ (lines.size(), CrashReportText::maxLogTailLines);
+    EXPECT_TRUE (lines[0].endsWith ("line 99800")) << lines[0];
+    EXPECT_TRUE (lines[lines.size() - 1].endsWith ("line 99999"));
+
+    EXPECT_EQ (CrashReportText::readLogTail (juce::File()), "");
+    EXPECT_EQ (CrashReportText::readLogTail (juce::File ("/dev/zero")), "");
+    folder.deleteRecursively();
 }

@@ -1,8 +1,11 @@
 #include "base/FactoryResources.h"
 #include "ui/dialogs/DocManual.h"
+#include "ui/commands/MenuContents.h"
 #include "ui/dialogs/DocViewer.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace kalvo;
 
@@ -109,4 +112,72 @@ TEST (DocViewer, TheQuickStartShowsTheCanvasPictureAtItsOwnSizeOrSmaller)
     ASSERT_TRUE (picture->image.isValid());
     EXPECT_LE (viewer.getImageWidth (*picture), (float) juce::jmin (picture->image.getWidth(), 720 - 32));
     EXPECT_GT (viewer.getHeight(), (int) picture->height) << "the viewer grows to hold its blocks";
+}
+
+namespace
+{
+/** The guide's one-line summary of a menu ("- File: new, open, ..."). */
+juce::String menuSummary (const juce::String& menu)
+{
+    for (const auto& line : juce::StringArray::fromLines (DocManual::loadBuiltInText()))
+        if (line.startsWith ("- " + menu + ": "))
+            return line;
+    return {};
+}
+} // namespace
+
+TEST (DocManual, TheFileMenuSummaryNamesEveryItemOfTheFileMenu)
+{
+    // The words the summary uses for each item of the menu.
+    const std::map<juce::String, juce::String> words {
+        { "New Project", "new" },
+        { "Open...", "open" },
+        { "Open Recent", "open recent" },
+        { "Save", "save" },
+        { "Save As...", "save as" },
+        { "Export Audio...", "export audio" },
+        { "Project Details...", "project details" },
+        { "Randomize Project", "the randomiser" },
+        { "Generate Song Structure...", "the song-structure generator" },
+        { "Count-in before recording", "the count-in switch" },
+        { "Demo Projects", "the example projects" },
+        { "Audio Settings...", "the audio, MIDI and OSC settings" },
+        { "MIDI Settings...", "the audio, MIDI and OSC settings" },
+        { "OSC Settings...", "the audio, MIDI and OSC settings" },
+        { "Microtuning Settings", "the microtuning settings" },
+        { "Plugin Settings...", "the plug-in list" },
+        { "Keyboard Shortcuts...", "the keyboard shortcuts" },
+        { "Quit Kalvo", "quit" },
+    };
+
+    const auto summary = menuSummary ("File");
+    ASSERT_TRUE (summary.isNotEmpty()) << "the guide has no File menu summary";
+
+    for (const auto& item : MenuContents::buildFileMenu ({}))
+    {
+        if (item.kind == MenuItem::Kind::separator)
+            continue;
+        SCOPED_TRACE (item.text);
+        const auto found = words.find (item.text);
+        ASSERT_NE (found, words.end()) << "a File menu item the summary does not name";
+        EXPECT_TRUE (summary.contains (found->second)) << summary;
+    }
+}
+
+TEST (DocManual, TheGuideAndTheReadmeSpeakOfNothingAsNotBuiltThatIsBuilt)
+{
+    const auto guide = DocManual::loadBuiltInText();
+    for (const auto* stale : { "not built yet", "editor to come", "editors to come", "panels to come", "comes with the",
+                               "come with the panels", "cannot be edited yet", "wait for the song views" })
+        EXPECT_FALSE (guide.contains (stale)) << stale;
+
+    const auto readme = juce::File (KALVO_TEST_SOURCE_DIR).getChildFile ("README.md").loadFileAsString();
+    const auto notDone = readme.fromFirstOccurrenceOf ("## What Kalvo does not do", false, false)
+                             .upToFirstOccurrenceOf ("\n## ", false, false);
+    ASSERT_TRUE (notDone.isNotEmpty());
+    // Each of these exists: the song views, Record to Song, the sample and instrument panels, the mastering graphs.
+    for (const auto* built : { "song view", "Record to Song", "editor panel's header", "no graphs", "not built yet",
+                               "Automation sources have no card" })
+        EXPECT_FALSE (notDone.contains (built)) << built;
+    EXPECT_TRUE (notDone.contains ("\"YT\" button")) << "the Waveform panel's download button is off";
 }

@@ -3,10 +3,14 @@
 #include "audio/MixerChannelPlugin.h"
 #include "audio/mastering/MasteringChainPlugin.h"
 #include "audio/SpectrumCapturePlugin.h"
+#include "composition/nodes/GroupOutputNode.h"
+#include "composition/patterns/Pattern.h"
 #include "composition/plugins/MixerNode.h"
+#include "composition/sampling/Granular.h"
 #include "core/control/MidiCCBindingManager.h"
 #include "core/song/SongController.h"
 #include "engine/AudioTrack.h"
+#include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
 #include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
@@ -399,4 +403,339 @@ TEST_F (MixerFixture, ABusReturnsMeterShowsWhatIsSentToItAndOnlyThat)
     for (int i = 0; i < 200 && panel->getBusReturnLevel (0) > 0.0f; ++i)
         panel->frameTick();
     EXPECT_EQ (panel->getBusReturnLevel (0), 0.0f);
+}
+
+namespace
+{
+/** A press and release through the window, as the X11 peer hands them on. */
+void clickThroughPeer (juce::Component& target, juce::ModifierKeys button, juce::Point<int> offset = {})
+{
+    auto* peer = target.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto from = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+    const auto to = from + offset.toFloat();
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    static auto time = juce::Time::currentTimeMillis();
+    time += 1000;
+    peer->handleMouseEvent (mouse, from, {}, 1.0f, 0.0f, time);
+    peer->handleMouseEvent (mouse, from, button, 1.0f, 0.0f, time + 20);
+    for (int step = 1; step <= 8 && ! offset.isOrigin(); ++step)
+        peer->handleMouseEvent (mouse, from + (to - from) * (float) step / 8.0f, button, 1.0f, 0.0f,
+                                time + 20 + step * 20);
+    peer->handleMouseEvent (mouse, to, {}, 1.0f, 0.0f, time + 400);
+}
+
+/** Two seconds of a steady tone, as a sample node's audio. */
+juce::File writeToneFile (const juce::File& folder)
+{
+    folder.createDirectory();
+    auto file = folder.getChildFile ("tone.wav");
+    EXPECT_TRUE (test::writeWavFile (
+        file, test::makeBuffer (1, 96000, [] (int, int i) { return 0.5f * (float) std::sin (0.0576 * i); }), 48000.0,
+        24));
+    return file;
+}
+
+/** The largest level a strip's meter showed while the project rendered, its frames ticking. */
+std::vector<float> loudestMeterLevels (test::ManualClockProject& p, MixerPanel& panel, double seconds)
+{
+    std::vector<float> loudest (panel.getStrips().size(), 0.0f);
+    test::renderProject (p, seconds,
+                         [&] (double)
+                         {
+                             for (size_t i = 0; i < loudest.size(); ++i)
+                             {
+                                 auto& strip = *panel.getStrips()[i];
+                                 strip.frameTick();
+                                 loudest[i] = std::max (loudest[i], strip.getMeter().getLevel (0));
+                             }
+                         });
+    return loudest;
+}
+
+/** Notes held through the whole 4-beat loop: the voice still sounds when a render ends. */
+PluginNode* addHeldVoice (KalvoProject& project, CompositionNode* mixer, int port)
+{
+    return test::addPatternVoice (project, mixer, { 0.0, 1.0, 2.0, 3.0 }, 57, port, 1.0);
+}
+
+/** How many pixels of an area differ clearly between two pictures of the same component. */
+int countDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            n += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                             + std::abs (p.getBlue() - q.getBlue())
+                         > 30
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+} // namespace
+
+TEST_F (MixerFixture, AStripFollowsItsSourceOntoATrackMadeAgain)
+{
+    const auto folder = juce::File::createTempFile ("kalvo_mixer_reload");
+    auto node = std::make_unique<Granular>();
+    node->tempFolder = folder.getChildFile ("waves");
+    ASSERT_TRUE (node->loadAudioFile (writeToneFile (folder)));
+    node->setParameterValue ("density", 40.0f);
+    auto* granular = dynamic_cast<Granular*> (project.addNode (std::move (node)));
+    project.wireUpNodeForPlayback (granular);
+    project.connectNodes (granular, 0, mixerNode, 0);
+    makePanel();
+    ASSERT_EQ (panel->getStrips().size(), 1u);
+    auto& strip = *panel->getStrips()[0];
+
+    // The node's audio loaded again (a bounce into it): its track is made anew while the strip lives on.
+    const auto before = project.findTrackForNode (granular)->itemID;
+    project.wireUpGranular (granular);
+    project.updateGranularRouting (granular);
+    auto* now = project.findTrackForNode (granular);
+    ASSERT_NE (now->itemID, before);
+    EXPECT_EQ (strip.getTrack(), now);
+
+    // Its meter reads the new track, and the spectrum taps it.
+    panel->setSpectrumVisible (true);
+    ASSERT_NE (strip.getCapturePlugin(), nullptr);
+    EXPECT_EQ (strip.getCapturePlugin()->getOwnerTrack(), now);
+    EXPECT_GT (loudestMeterLevels (p, *panel, 1.0)[0], 0.05f) << "the meter moves with the new track's sound";
+    EXPECT_TRUE (panel->getStrips()[0].get() == &strip) << "still the same strip";
+    panel->setSpectrumVisible (false);
+    folder.deleteRecursively();
+}
+
+TEST_F (MixerFixture, MetersShowOnlyWhatIsHeard)
+{
+    ASSERT_NE (addHeldVoice (project, mixerNode, 0), nullptr);
+    ASSERT_NE (addHeldVoice (project, mixerNode, 1), nullptr);
+    makePanel();
+    ASSERT_EQ (panel->getStrips().size(), 2u);
+
+    struct Case
+    {
+        const char* name;
+        int mute, solo; // strip index, -1 none
+        bool moves1, moves2;
+    };
+    const Case cases[] = {
+        { "both heard", -1, -1, true, true },
+        { "the first muted", 0, -1, false, true },
+        { "the second soloed", -1, 1, false, true },
+        { "the first soloed", -1, 0, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (c.mute >= 0)
+            panel->getStrips()[(size_t) c.mute]->getMuteButton().triggerClick();
+        if (c.solo >= 0)
+            panel->getStrips()[(size_t) c.solo]->getSoloButton().triggerClick();
+        test::flushMessages();
+        panel->refresh(); // strips whose meters start from rest
+
+        const auto loudest = loudestMeterLevels (p, *panel, 1.0);
+        // Silent means still: not a flicker.
+        EXPECT_EQ (loudest[0] > 0.0f, c.moves1) << loudest[0];
+        EXPECT_EQ (loudest[1] > 0.0f, c.moves2) << loudest[1];
+        EXPECT_TRUE (! c.moves1 || loudest[0] > 0.01f) << loudest[0];
+        EXPECT_TRUE (! c.moves2 || loudest[1] > 0.01f) << loudest[1];
+
+        if (c.mute >= 0)
+            panel->getStrips()[(size_t) c.mute]->getMuteButton().triggerClick();
+        if (c.solo >= 0)
+            panel->getStrips()[(size_t) c.solo]->getSoloButton().triggerClick();
+        test::flushMessages();
+    }
+}
+
+TEST_F (MixerFixture, AMeterFallsWhenItsTrackIsNoLongerRendered)
+{
+    ASSERT_NE (addHeldVoice (project, mixerNode, 0), nullptr);
+    makePanel();
+
+    // The render ends mid-note: the plug-in keeps the last block's peak, measured by nothing any more.
+    EXPECT_GT (loudestMeterLevels (p, *panel, 0.4)[0], 0.05f);
+    auto* mixing = project.getMixerChannelPluginForNode (project.findNode (mixerNode->inputConnections[0].sourceId));
+    ASSERT_NE (mixing, nullptr);
+    ASSERT_GT (mixing->meters[0].left.load(), 0.05f);
+
+    auto& strip = *panel->getStrips()[0];
+    EXPECT_TRUE (test::pumpUntil (
+        [&]
+        {
+            strip.frameTick();
+            return strip.getMeter().getLevel (0) == 0.0f;
+        }))
+        << "the meter falls";
+
+    // A strip made while nothing renders (the Mixer shown again) never rises to the old peak.
+    panel->refresh();
+    auto& fresh = *panel->getStrips()[0];
+    auto highest = 0.0f;
+    const auto until = juce::Time::getMillisecondCounter() + 2 * ChannelStrip::meterHoldMs;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        fresh.frameTick();
+        highest = std::max (highest, fresh.getMeter().getLevel (0));
+        juce::Thread::yield();
+    }
+    EXPECT_EQ (highest, 0.0f);
+}
+
+TEST_F (MixerFixture, AFaderDraggedDownShowsItsNewLevelUnderIt)
+{
+    ASSERT_NE (test::addPatternVoice (project, mixerNode, { 0.0 }, 60, 0), nullptr);
+    makePanel();
+    const test::ScopedApplicationLook look;
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+    auto& strip = *panel->getStrips()[0];
+    // Painted from its own image, as a window shows it: only what asked to be painted again is.
+    strip.setBufferedToImage (true);
+    const auto readout = panel->getLocalArea (&strip, strip.getLocalBounds().removeFromBottom (20).reduced (4, 0));
+    const auto before = panel->createComponentSnapshot (panel->getLocalBounds());
+
+    clickThroughPeer (strip.getVolumeFader(), juce::ModifierKeys::leftButtonModifier, { 0, 40 });
+    EXPECT_LT (strip.getVolumeFader().getValue(), -3.0);
+    EXPECT_NEAR (mixer.getChannelState (0).volumeDb, (float) strip.getVolumeFader().getValue(), 1.0e-4f);
+
+    const auto shown = panel->createComponentSnapshot (panel->getLocalBounds());
+    test::savePng (shown, "mixer-fader-dragged-down");
+    strip.repaint();
+    const auto drawnAfresh = panel->createComponentSnapshot (panel->getLocalBounds());
+    EXPECT_EQ (countDiffering (shown, drawnAfresh, readout), 0) << "the readout shows the fader's value";
+    EXPECT_GT (countDiffering (shown, before, readout), 10) << "no longer the 0.0 dB it read before";
+    panel->removeFromDesktop();
+}
+
+TEST_F (MixerFixture, ARenamedStripIsAnnouncedByItsNewName)
+{
+    ASSERT_NE (test::addPatternVoice (project, mixerNode, { 0.0 }, 60, 2), nullptr);
+    makePanel();
+    auto& strip = *panel->getStrips()[0];
+    auto& label = strip.getNameLabel();
+
+    label.showEditor();
+    auto* editor = label.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("3. Bass", false);
+    label.hideEditor (false);
+
+    EXPECT_EQ (mixer.getChannelName (2), "Bass");
+    EXPECT_EQ (label.getText(), "3. Bass");
+    // What a screen reader announces for the faders.
+    EXPECT_EQ (strip.getVolumeFader().getTitle(), "3. Bass Volume");
+    EXPECT_EQ (strip.getPanFader().getTitle(), "3. Bass Pan");
+}
+
+TEST_F (MixerFixture, ShowAutomationOpensTheChannelFadersLane)
+{
+    ASSERT_NE (test::addPatternVoice (project, mixerNode, { 0.0 }, 60, 1), nullptr);
+    auto* controller = project.getSongController();
+    ASSERT_NE (controller, nullptr);
+    makePanel();
+    const test::ScopedApplicationLook look;
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+    auto& strip = *panel->getStrips()[0];
+
+    // Offered once the song has the channel's fader among its parameters.
+    const auto firstItem = [&strip]
+    {
+        const auto menu = strip.buildStripContextMenu (true);
+        juce::PopupMenu::MenuItemIterator it (menu);
+        return it.next() ? it.getItem() : juce::PopupMenu::Item();
+    };
+    controller->refreshParameterBridge();
+    EXPECT_EQ (firstItem().text, "Show Automation");
+    EXPECT_TRUE (firstItem().isEnabled);
+
+    const auto volumeLanes = [&]
+    {
+        int n = 0;
+        for (const auto& lane : controller->getDocument().automation)
+            n += lane.address.ownerId == mixerNode->getId() && lane.address.parameterId.endsWith (":volumeDb") ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ (volumeLanes(), 0);
+
+    // A right press on the fader, then the menu's first item.
+    int changes = 0;
+    panel->onChanged = [&changes] (bool) { ++changes; };
+    clickThroughPeer (strip.getVolumeFader(), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (test::pumpUntil ([] { return test::findPopupMenuWindow() != nullptr; }));
+    auto* menu = test::findPopupMenuWindow();
+    test::savePng (menu->createComponentSnapshot (menu->getLocalBounds()), "mixer-strip-menu");
+    ASSERT_TRUE (test::pickPopupMenuItem (0));
+    ASSERT_TRUE (test::pumpUntil ([&] { return volumeLanes() == 1; }));
+    EXPECT_EQ (changes, 0) << "the mix is as it was";
+    EXPECT_FLOAT_EQ (mixer.getChannelState (1).volumeDb, 0.0f) << "the right press left the fader where it was";
+    panel->removeFromDesktop();
+}
+
+TEST_F (MixerFixture, TheOutputMenuTicksThePairEachOutputOfAPlugInPlaysTo)
+{
+    ASSERT_GT (p.engine->getPluginManager().scanAndAddFile ("VST3", KALVO_TEST_MULTIOUT_VST3), 0);
+    auto* synth = project.loadPluginAsNode ("Kalvo Test MultiOut", "VST3");
+    ASSERT_NE (synth, nullptr);
+    project.connectNodes (synth, 0, mixerNode, 0);
+    project.connectNodes (synth, 1, mixerNode, 1);
+    project.setNodeOutputPair (synth, 1); // the main pair to Out 3/4
+    project.setNodeOutputRouting (synth, 1, 2); // the extra pair to Out 5/6
+    makePanel();
+    ASSERT_EQ (panel->getStrips().size(), 2u);
+
+    struct Case
+    {
+        int channel;
+        const char* label;
+        int tickedPair;
+    };
+    const Case cases[] = {
+        { 0, "1. ", 1 },
+        { 1, "2. ", 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.channel);
+        auto& strip = *panel->findStrip (c.channel);
+        EXPECT_TRUE (strip.getNameLabel().getText().startsWith (c.label));
+        EXPECT_EQ (strip.getVolumeFader().getTitle(), strip.getNameLabel().getText() + " Volume");
+        // An interface with eight output pairs.
+        strip.hasMultipleOutputs = [] { return true; };
+        strip.isOutputPairAvailable = [] (int) { return true; };
+
+        std::vector<int> ticked;
+        const auto menu = strip.buildStripContextMenu (true);
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().isTicked && it.getItem().itemID >= 100)
+                ticked.push_back (it.getItem().itemID - 100);
+        EXPECT_EQ (ticked, std::vector<int> { c.tickedPair });
+    }
+    EXPECT_TRUE (panel->findStrip (1)->getNameLabel().getText().endsWith (" 3/4"));
+}
+
+TEST_F (MixerFixture, AnInstrumentWiredBehindAChannelGetsItsStripAtOnce)
+{
+    // A group's output on channel 1 with nothing inside yet: an empty frame.
+    auto* groupOutput = project.addNode (std::make_unique<GroupOutputNode>());
+    project.connectNodes (groupOutput, 0, mixerNode, 0);
+    makePanel();
+    EXPECT_TRUE (panel->getStrips().empty());
+
+    // An instrument cabled to it inside the group: the Mixer's own cables stay as they were.
+    auto* synth = test::addPatternVoice (project, groupOutput, { 0.0 }, 60, 0);
+    ASSERT_NE (synth, nullptr);
+    for (int frame = 0; frame < MixerPanel::lookupEveryFrames; ++frame) // a fifth of a second
+        panel->frameTick();
+    ASSERT_EQ (panel->getStrips().size(), 1u);
+    EXPECT_EQ (panel->getStrips()[0]->getTrack(), project.findTrackForNode (synth));
+    EXPECT_EQ (panel->getNumPlaceholders(), 7);
 }

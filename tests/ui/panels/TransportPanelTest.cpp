@@ -2,6 +2,7 @@
 
 #include "composition/modulation/AutomationSource.h"
 #include "composition/modulation/MacroKnobSource.h"
+#include "song/document/SongArrangement.h"
 #include "support/MouseEvents.h"
 #include "support/PrivateNetwork.h"
 #include "support/ProjectTestHelpers.h"
@@ -40,6 +41,9 @@ TEST (TransportReadouts, TimeAndBarsReadAsTheyShould)
         EXPECT_EQ (tr::formatTime (c.seconds), c.time) << c.seconds;
         EXPECT_EQ (tr::formatBars (c.beats, c.beatsPerBar), c.bars) << c.beats;
     }
+
+    EXPECT_EQ (tr::formatTotal (125.9), " / 2:05") << "whole seconds";
+    EXPECT_EQ (tr::formatTotal (3600.0), " / 60:00");
 }
 
 TEST (TransportReadouts, DragsWheelsTapsAndTypedTempos)
@@ -157,6 +161,55 @@ TEST_F (TransportFixture, TheReadoutsFollowEveryMoveOfTheClockRunningOrStopped)
     expectShown ("moved while stopped");
     clock.resetPosition();
     expectShown ("back at the start");
+}
+
+TEST_F (TransportFixture, WithTheArrangementPlayingTheReadoutsNameTheSectionAndTheWholeLength)
+{
+    // Intro bars 0..7, Verse 8..15, Outro 16..19: 20 bars of 4 beats at 120 BPM are 40 s.
+    auto& arrangement = project.getArrangement();
+    for (const auto& [name, bars] : { std::pair { "Intro", 8 }, std::pair { "Verse", 8 }, std::pair { "Outro", 4 } })
+    {
+        ArrangementSection section;
+        section.name = name;
+        section.lengthBars = bars;
+        arrangement.addSection (section);
+    }
+    project.setTempo (120.0);
+    auto& clock = project.getClock();
+
+    struct Case
+    {
+        const char* step;
+        bool enabled;
+        double beat;
+        const char* section; // after the time and two spaces
+        const char* total; // after the bars
+    };
+    const Case cases[] = {
+        { "switched off: plain readouts", false, 37.0, "", "" },
+        { "bar index 9 is Verse's second of 8", true, 37.0, "Verse (2/8)", " / 0:40" },
+        { "the first bar", true, 0.0, "Intro (1/8)", " / 0:40" },
+        { "the last beat of Intro", true, 31.999, "Intro (8/8)", " / 0:40" },
+        { "past the end: no section", true, 80.0, "", " / 0:40" },
+    };
+
+    for (const auto& c : cases)
+    {
+        arrangement.enabled = c.enabled;
+        clock.setPosition (c.beat);
+        panel.refreshReadouts();
+        const auto time = tr::formatTime (clock.getElapsedSeconds());
+        const auto bars = tr::formatBars (clock.getPosition(), 4);
+        EXPECT_EQ (panel.getTimeLabel().getText(), juce::String (c.section).isEmpty() ? time : time + "  " + c.section)
+            << c.step;
+        EXPECT_EQ (panel.getBarLabel().getText(), bars + c.total) << c.step;
+    }
+
+    // A longer Outro changes the total at the next frame, the clock standing still.
+    arrangement.sections.back().lengthBars = 34; // 50 bars: 100 s
+    arrangement.normalise();
+    panel.refreshReadouts();
+    EXPECT_TRUE (panel.getBarLabel().getText().endsWith (" / 1:40")) << panel.getBarLabel().getText();
 }
 
 TEST_F (TransportFixture, DraggingAndWheelingTheTempoLabelMoveTheBaseTempo)

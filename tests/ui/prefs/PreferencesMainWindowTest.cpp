@@ -7,6 +7,8 @@
 #include "support/MouseEvents.h"
 #include "ui/settings/ShortcutEditorPanel.h"
 #include "ui/MainComponent.h"
+#include "ui/KalvoMenuModel.h"
+#include "ui/commands/MenuContents.h"
 #include "UiTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/window/AppDialogs.h"
@@ -186,6 +188,53 @@ TEST_F (PreferencesMainWindowTest, LoadedProjectsAreListedAndAMissingOneIsDroppe
     EXPECT_TRUE (recentTxt.loadFileAsString().isEmpty());
 }
 
+TEST_F (PreferencesMainWindowTest, SaveSaveAsAndOpenEachPutTheFileInOpenRecentForTheNextSession)
+{
+    const auto saved = scratch.getChildFile ("Saved.klv");
+    {
+        auto maker = start();
+        ASSERT_TRUE (maker->getProjectFiles().saveProjectAs (saved));
+        maker->getProjectFiles().clearRecentFiles();
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (MainComponent&, const juce::File&)> act;
+    };
+    const Case cases[] = {
+        { "Save of a new project",
+          [] (MainComponent& m, const juce::File&) { m.getCommands().runCommand ("saveProject"); } },
+        { "Save As", [] (MainComponent& m, const juce::File&) { m.getCommands().runCommand ("saveProjectAs"); } },
+        { "Open", [] (MainComponent& m, const juce::File& file) { m.getProjectFiles().openProjectFile (file); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto target = scratch.getChildFile (juce::String (c.name).removeCharacters (" ") + ".klv");
+        {
+            auto main = start();
+            main->getProjectFiles().clearRecentFiles();
+            main->getDialogs().getDialogSettings().chooseProjectFileToSave =
+                [target] (std::function<void (const juce::File&)> chosen) { chosen (target); };
+            c.act (*main, c.name == juce::String ("Open") ? saved : target);
+            test::flushMessages();
+        }
+
+        // File > Open Recent of the next session lists it, and the menu item is on.
+        auto next = start();
+        const auto expected = c.name == juce::String ("Open") ? saved : target;
+        EXPECT_EQ (next->getRecentProjects().getFiles(), juce::Array<juce::File> { expected });
+        const auto file = next->getMenuModel()->getMenuForIndex (0, "File");
+        bool recentEnabled = false;
+        for (juce::PopupMenu::MenuItemIterator it (file); it.next();)
+            if (it.getItem().text == "Open Recent")
+                recentEnabled = it.getItem().isEnabled;
+        EXPECT_TRUE (recentEnabled);
+    }
+}
+
 TEST_F (PreferencesMainWindowTest, ExampleProjectsOpenAsUntitledAndAFailedOneIsReported)
 {
     const auto content = scratch.getChildFile ("content");
@@ -212,7 +261,9 @@ TEST_F (PreferencesMainWindowTest, ExampleProjectsOpenAsUntitledAndAFailedOneIsR
     EXPECT_EQ (main->getStatus(), "Demo: Neon Nights");
     EXPECT_TRUE (hasNode (*main, "Neon Lead"));
     EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), juce::File());
-    EXPECT_TRUE (main->getRecentProjects().getFiles().isEmpty()); // the temporary copy is not listed
+    // The temporary copy is not listed: only the file saved above is.
+    EXPECT_EQ (main->getRecentProjects().getFiles(),
+               juce::Array<juce::File> { content.getChildFile ("demo_projects/NeonNights.klv") });
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("NeonNights.klv");
     EXPECT_FALSE (temp.exists());
 
@@ -333,7 +384,7 @@ TEST_F (PreferencesMainWindowTest, TheRecoveryOfferComesBeforeTheWelcomeWhichOnl
         }
 
         auto main = start();
-        main->showStartUpDialogs (false);
+        main->showStartUpDialogs ({});
 
         if (c.clicked != nullptr)
         {

@@ -244,14 +244,17 @@ PluginNode* createInstrumentChain (NodeGraph& graph, NodeCreator& creator, Compo
                 continue;
 
             const auto displayName = uniqueNodeName (graph, entry->displayName);
-            auto* effect = kindCast<PluginNode> (creator.loadInternalEffectAsNode (entry->name));
+            auto* effect = kindCast<PluginNode> (creator.insertInternalEffectAsNode (*instrument, entry->name));
             if (effect == nullptr)
                 continue;
 
             effect->setName (displayName);
             effect->posX = x;
             effect->posY = y;
-            creator.connectNodes (previous, 0, effect, 0);
+            // On the instrument's own track it already hears the instrument: the
+            // connection only shows the chain.
+            previous->addOutputConnection ({ previous->getId(), effect->getId(), 0, 0 });
+            effect->addInputConnection ({ previous->getId(), effect->getId(), 0, 0 });
             element.effects.push_back (effect);
             previous = effect;
             last = effect;

@@ -50,7 +50,7 @@ void setParameterOnly (DromkoPlugin& plugin, const juce::String& id, float value
 } // namespace
 
 DromkoEditorPanel::DromkoEditorPanel (CompositionNode* node)
-    : InstrumentEditorPanel (node, { "dromko", nullptr, 0, "Dromko instrument portrait" }),
+    : InstrumentEditorPanel (node, builtInPortrait ("dromko", "Dromko instrument portrait")),
       ampShape (std::make_unique<DrumShape>()),
       pitchShape (std::make_unique<DrumShape>()), channelKnobs { {
                                                       { &tuneKnob, &Channel::tune, "Tune" },
@@ -135,9 +135,6 @@ void DromkoEditorPanel::setupControls()
 
     setupOutputKnobs ({}, {});
     setupHeaderButtons (true);
-
-    setupSliderReadout (output.gainKnob.getSlider(), "Node Gain", " dB", 1);
-    setupSliderReadout (output.panKnob.getSlider(), "Node Pan", "", 2);
 }
 
 ParamKnob* DromkoEditorPanel::findKnob (const juce::String& title)

@@ -2,8 +2,18 @@
 
 #include "composition/plugins/PluginNode.h"
 
+#include <BinaryData.h>
+
 namespace kalvo
 {
+
+InstrumentEditorPanel::PortraitInfo InstrumentEditorPanel::builtInPortrait (const char* instrumentId,
+                                                                            const juce::String& description)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ((juce::String (instrumentId) + "_png").toRawUTF8(), size);
+    return { instrumentId, data, data != nullptr ? size : 0, description };
+}
 
 InstrumentEditorPanel::InstrumentEditorPanel (CompositionNode* node, const PortraitInfo& info)
     : NodeEditorPanel (node), portrait (info.instrumentId), portraitInfo (info)
@@ -43,7 +53,6 @@ ParamKnob* InstrumentEditorPanel::findKnobTitled (const std::vector<ParamKnob*>&
 
 void InstrumentEditorPanel::setupOutputKnobs (const juce::String& gainTooltip, const juce::String& panTooltip)
 {
-    // The song automation hook matches these sliders by the titles "Node Gain" and "Node Pan".
     output.setupOutputKnobs (
         *this, { gainTooltip, panTooltip, "Node Gain", "Node Pan" }, [this] { return getNode(); },
         [this]
@@ -51,6 +60,7 @@ void InstrumentEditorPanel::setupOutputKnobs (const juce::String& gainTooltip, c
             if (onNodeChanged)
                 onNodeChanged (false);
         });
+    output.setupReadouts (*this, "Node Gain", "Node Pan");
 }
 
 void InstrumentEditorPanel::setupHeaderButtons (bool showRandomize)

@@ -38,6 +38,10 @@ public:
         juce::String description;
     };
 
+    /** A built-in instrument's descriptor with its embedded picture, found by the id
+        ("quadrel" finds quadrel.png); without one the image stays empty. */
+    static PortraitInfo builtInPortrait (const char* instrumentId, const juce::String& description);
+
     InstrumentEditorPanel (CompositionNode* node, const PortraitInfo& portraitInfo);
     ~InstrumentEditorPanel() override;
 

@@ -90,6 +90,7 @@ InternalEffectEditorPanel::InternalEffectEditorPanel (CompositionNode* node) : N
     output.setupOutputKnobs (
         *this, { "Node output gain", "Node stereo position", "Gain", "Pan" }, [this] { return getNode(); },
         [this] { reportLiveEdit(); });
+    output.setupReadouts (*this, "Gain", "Pan");
     output.setupHeaderButtons (
         *this, true, [this] { randomize(); }, [this] { showPresetMenu(); }, "Randomize parameters",
         "Save or load presets");
@@ -167,6 +168,12 @@ EffectKnob* InternalEffectEditorPanel::addKnob (engine::AutomatableParameter::Pt
     return knobs.back().get();
 }
 
+void InternalEffectEditorPanel::setupKnobReadout (EffectKnob& knob, const KnobSpec& spec)
+{
+    // After the knob's own change handler, which the readout chains.
+    setupSliderReadout (knob.getSlider(), spec.caption, spec.suffix, 2);
+}
+
 EffectKnob* InternalEffectEditorPanel::addParamKnob (engine::AutomatableParameter::Ptr parameter, const KnobSpec& spec)
 {
     if (parameter == nullptr)
@@ -178,6 +185,7 @@ EffectKnob* InternalEffectEditorPanel::addParamKnob (engine::AutomatableParamete
         knob->parameter->setParameter ((float) knob->getSlider().getValue(), juce::sendNotification);
         reportLiveEdit();
     };
+    setupKnobReadout (*knob, spec);
     registerParameterKnob (*knob, ":plugin:" + parameter->paramID);
     return knob;
 }
@@ -191,6 +199,7 @@ EffectKnob* InternalEffectEditorPanel::addCachedKnob (const KnobSpec& spec, doub
         setter ((float) knob->getSlider().getValue());
         reportLiveEdit();
     };
+    setupKnobReadout (*knob, spec);
     return knob;
 }
 

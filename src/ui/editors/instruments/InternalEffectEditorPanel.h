@@ -93,6 +93,8 @@ private:
     EffectKnob* addParamKnob (engine::AutomatableParameter::Ptr parameter, const KnobSpec& spec);
     EffectKnob* addCachedKnob (const KnobSpec& spec, double currentValue, std::function<void (float)> setter);
     EffectKnob* addKnob (engine::AutomatableParameter::Ptr parameter, const KnobSpec& spec, double value);
+    /** The status readout under the knob's caption, with 2 decimals. */
+    void setupKnobReadout (EffectKnob& knob, const KnobSpec& spec);
     void addParamToggle (engine::AutomatableParameter::Ptr parameter, const char* text, const char* tooltip);
     void addEqBand (int band);
     void setupRatioKnob (EffectKnob& knob);

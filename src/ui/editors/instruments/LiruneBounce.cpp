@@ -14,18 +14,37 @@ constexpr int noteSpacing = 22050, noteLength = 17640, writeChunk = 32768;
 }
 
 LiruneBounce::LiruneBounce (engine::Plugin::Ptr p, int syllables, juce::File file, Done whenDone)
-    : juce::Thread ("Lirune bounce"), plugin (std::move (p)), numSyllables (std::clamp (syllables, 1, maxSyllables)),
-      target (std::move (file)), done (std::move (whenDone))
+    : plugin (std::move (p)), job (std::make_shared<Job>())
 {
-    startThread();
+    job->plugin = plugin;
+    job->numSyllables = std::clamp (syllables, 1, maxSyllables);
+    job->target = std::move (file);
+    job->done = std::move (whenDone);
+
+    if (! juce::Thread::launch ([worker = job] { run (worker); }))
+    {
+        job->plugin = nullptr;
+        job->finished = true;
+        job->stopped.signal();
+        juce::MessageManager::callAsync (
+            [failed = job]
+            {
+                if (! failed->abandoned && failed->done)
+                    failed->done ({}, "no thread could be started for the bounce", false);
+            });
+    }
 }
 
 LiruneBounce::~LiruneBounce()
 {
-    *alive = false;
+    job->abandoned = true;
     cancel();
-    stopThread (-1);
+    job->stopped.wait (maxWaitMs);
 }
+
+void LiruneBounce::cancel() noexcept { job->cancelled = true; }
+
+bool LiruneBounce::isBouncing() const noexcept { return ! job->finished.load(); }
 
 juce::File LiruneBounce::makeTargetFile()
 {
@@ -88,29 +107,33 @@ juce::String LiruneBounce::writeWav (const juce::AudioBuffer<float>& buffer, con
     return error;
 }
 
-void LiruneBounce::run()
+void LiruneBounce::run (const std::shared_ptr<Job>& job)
 {
     juce::File written;
     juce::String error;
+    const auto shouldStop = [&job] { return job->cancelled.load(); };
 
-    if (auto* voice = kindCast<LirunePlugin> (plugin.get()))
+    if (auto* voice = kindCast<LirunePlugin> (job->plugin.get()))
     {
-        const auto audio =
-            voice->renderPreview (sampleRate, phraseSeconds (numSyllables), makePhraseMidi (numSyllables));
-        error = writeWav (audio, target, [this] { return cancelled.load() || threadShouldExit(); });
+        const auto audio = voice->renderPreview (sampleRate, phraseSeconds (job->numSyllables),
+                                                 makePhraseMidi (job->numSyllables), shouldStop);
+        error = shouldStop() ? juce::String ("cancelled") : writeWav (audio, job->target, shouldStop);
         if (error.isEmpty())
-            written = target;
+            written = job->target;
     }
     else
         error = "the node has no formant voice";
 
-    const bool wasCancelled = cancelled.load() && error.isNotEmpty();
+    const bool wasCancelled = job->cancelled.load() && error.isNotEmpty();
+    job->plugin = nullptr; // the owner's reference, if it is still there, outlives this one
     juce::MessageManager::callAsync (
-        [flag = alive, whenDone = done, written, error, wasCancelled]
+        [job, written, error, wasCancelled]
         {
-            if (*flag && whenDone)
-                whenDone (written, wasCancelled ? juce::String() : error, wasCancelled);
+            if (! job->abandoned && job->done)
+                job->done (written, wasCancelled ? juce::String() : error, wasCancelled);
         });
+    job->finished = true;
+    job->stopped.signal();
 }
 
 } // namespace kalvo

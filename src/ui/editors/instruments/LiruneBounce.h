@@ -17,23 +17,29 @@ namespace kalvo
     when it is complete: a failed or cancelled bounce leaves none.
 
     Made, cancelled and destroyed on the message thread; the result arrives
-    there too, unless the bounce was destroyed first. */
-class LiruneBounce : private juce::Thread
+    there too, unless the bounce was destroyed first. Destroying it cancels the
+    work, which the worker sees within one render chunk or one write, and waits
+    for that at most maxWaitMs: a worker held up longer (a stalled disk) keeps
+    what it shares with the owner until it ends. */
+class LiruneBounce
 {
 public:
     static constexpr double sampleRate = 44100.0;
     static constexpr int maxSyllables = 128;
+    /** The longest the destructor waits for a cancelled worker to stop. */
+    static constexpr int maxWaitMs = 2000;
 
     /** file is the written WAV (empty unless it was written), error why it was not. */
     using Done = std::function<void (const juce::File& file, const juce::String& error, bool cancelled)>;
 
     /** Starts rendering numSyllables (clamped to 1..maxSyllables) of the plug-in into target. */
     LiruneBounce (engine::Plugin::Ptr plugin, int numSyllables, juce::File target, Done done);
-    /** Cancels and waits for the thread. */
-    ~LiruneBounce() override;
+    /** Cancels, and waits for the worker at most maxWaitMs. */
+    ~LiruneBounce();
 
-    void cancel() noexcept { cancelled = true; }
-    bool isBouncing() const { return isThreadRunning(); }
+    void cancel() noexcept;
+    /** The worker has not finished yet. */
+    bool isBouncing() const noexcept;
 
     /** A file name of its own in the bounce folder under the temporary folder. */
     static juce::File makeTargetFile();
@@ -46,14 +52,23 @@ public:
                                   const std::function<bool()>& shouldStop);
 
 private:
-    void run() override;
+    /** What the worker and the owner share; the worker holds it until it ends. */
+    struct Job
+    {
+        engine::Plugin::Ptr plugin; // the worker's reference, dropped before it signals stopped
+        int numSyllables = 1;
+        juce::File target;
+        Done done;
+        std::atomic<bool> cancelled { false }, finished { false };
+        juce::WaitableEvent stopped { true };
+        bool abandoned = false; // the owner is gone; message thread only
+    };
 
+    static void run (const std::shared_ptr<Job>&);
+
+    // The owner's own reference: released here, on the message thread, whenever the worker ends.
     engine::Plugin::Ptr plugin;
-    const int numSyllables;
-    const juce::File target;
-    Done done;
-    std::atomic<bool> cancelled { false };
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    std::shared_ptr<Job> job;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiruneBounce)
 };

@@ -47,7 +47,7 @@ juce::String syllableCountText (int n) { return juce::String (n) + " syllable" +
 } // namespace
 
 LiruneEditorPanel::LiruneEditorPanel (CompositionNode* node)
-    : InstrumentEditorPanel (node, { "lirune", nullptr, 0, "Lirune instrument portrait" }),
+    : InstrumentEditorPanel (node, builtInPortrait ("lirune", "Lirune instrument portrait")),
       compiledSyllables (std::make_unique<CompiledSyllables>())
 {
     setupControls();
@@ -137,8 +137,6 @@ void LiruneEditorPanel::setupControls()
 
     setupOutputKnobs ({}, {});
     setupHeaderButtons (true);
-    setupSliderReadout (output.gainKnob.getSlider(), "Node Gain", " dB", 1);
-    setupSliderReadout (output.panKnob.getSlider(), "Node Pan", "", 2);
     coloursChanged();
 }
 

@@ -31,7 +31,7 @@ MarzelEditorPanel::SoundRow::SoundRow() : pad (std::make_unique<Pad>()) {}
 MarzelEditorPanel::SoundRow::~SoundRow() = default;
 
 MarzelEditorPanel::MarzelEditorPanel (CompositionNode* node)
-    : InstrumentEditorPanel (node, { "marzel", nullptr, 0, "Marzel, the dog this instrument is named after" }),
+    : InstrumentEditorPanel (node, builtInPortrait ("marzel", "Marzel, the dog this instrument is named after")),
       preview (std::make_unique<SamplePreview>())
 {
     setupControls();
@@ -114,8 +114,6 @@ void MarzelEditorPanel::setupControls()
 
     setupOutputKnobs ({}, {});
     setupHeaderButtons (false);
-    setupSliderReadout (output.gainKnob.getSlider(), "Node Gain", " dB", 1);
-    setupSliderReadout (output.panKnob.getSlider(), "Node Pan", "", 2);
 }
 
 void MarzelEditorPanel::setNode (CompositionNode* node)

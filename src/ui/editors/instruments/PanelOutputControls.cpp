@@ -61,6 +61,16 @@ void PanelOutputControls::setupOutputKnobs (juce::Component& panel, const Texts&
     panKnob.setValueReadout (true);
 }
 
+void PanelOutputControls::setupReadouts (NodeEditorPanel& panel, const juce::String& gainLabel,
+                                         const juce::String& panLabel)
+{
+    panel.setupSliderReadout (gainKnob.getSlider(), gainLabel, " dB", 1);
+    panel.setupSliderReadout (panKnob.getSlider(), panLabel, "", 2);
+    // By id: "Node Gain" names no parameter, and an effect's own "Gain" would make "Gain" ambiguous.
+    panel.bindAutomationSlider (gainKnob.getSlider(), {}, "gain");
+    panel.bindAutomationSlider (panKnob.getSlider(), {}, "pan");
+}
+
 void PanelOutputControls::setupHeaderButtons (juce::Component& panel, bool showRandomize,
                                               std::function<void()> randomize, std::function<void()> presets,
                                               const juce::String& randomizeTooltip, const juce::String& presetsTooltip)

@@ -45,6 +45,11 @@ public:
     /** The header's button row: the top 40 px inset by 12 and 4, 32 px less at the right for a freeze toggle. */
     static juce::Rectangle<int> headerRow (juce::Rectangle<int> panelBounds, bool freezeVisible);
 
+    /** The knobs' status readouts under the labels (gain in dB with 1 decimal, pan with 2), and
+        their song automation bound to the node's "gain" and "pan" whatever the labels say.
+        After setupOutputKnobs. */
+    void setupReadouts (NodeEditorPanel& panel, const juce::String& gainLabel, const juce::String& panLabel);
+
     /** Places the buttons at the right of the header row and returns what is left for the titles. */
     juce::Rectangle<int> layoutHeaderButtons (juce::Rectangle<int> row);
 

@@ -68,7 +68,7 @@ void setupRotary (juce::Slider& slider)
 } // namespace
 
 QuadrelEditorPanel::QuadrelEditorPanel (CompositionNode* node)
-    : InstrumentEditorPanel (node, { "quadrel", nullptr, 0, "Quadrel instrument portrait" })
+    : InstrumentEditorPanel (node, builtInPortrait ("quadrel", "Quadrel instrument portrait"))
 {
     setupControls();
     finishSetup();

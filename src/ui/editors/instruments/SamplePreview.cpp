@@ -1,5 +1,6 @@
 #include "ui/editors/instruments/SamplePreview.h"
 
+#include "base/RegularFileInputSource.h"
 #include "ui/editors/instruments/LookColour.h"
 #include "ui/look/FontCache.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -41,7 +42,7 @@ void MarzelEditorPanel::SamplePreview::setFile (const juce::File& file)
 
     currentFile = file;
     if (file.existsAsFile())
-        thumbnail.setSource (new juce::FileInputSource (file));
+        thumbnail.setSource (new RegularFileInputSource (file));
     else
         thumbnail.clear();
     repaint();

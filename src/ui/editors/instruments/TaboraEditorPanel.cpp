@@ -76,7 +76,7 @@ TaboraEditorPanel::OscillatorStrip::OscillatorStrip() : display (std::make_uniqu
 TaboraEditorPanel::OscillatorStrip::~OscillatorStrip() = default;
 
 TaboraEditorPanel::TaboraEditorPanel (CompositionNode* node)
-    : InstrumentEditorPanel (node, { "tabora", nullptr, 0, "Tabora instrument portrait" })
+    : InstrumentEditorPanel (node, builtInPortrait ("tabora", "Tabora instrument portrait"))
 {
     setupControls();
     finishSetup();
@@ -180,8 +180,6 @@ void TaboraEditorPanel::setupControls()
 
     setupOutputKnobs ({}, {});
     setupHeaderButtons (true);
-    setupSliderReadout (output.gainKnob.getSlider(), "Node Gain", " dB", 1);
-    setupSliderReadout (output.panKnob.getSlider(), "Node Pan", "", 2);
     coloursChanged();
 }
 

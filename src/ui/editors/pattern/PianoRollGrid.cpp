@@ -28,6 +28,20 @@ bool hasCustomLoop (const PatternState& state) { return state.loopStart > 0.0 ||
 
 double snapToGrid (double beat) { return std::round (beat * 4.0) / 4.0; }
 
+// Beat labels and lines closer than a label's width (and this gap) or these pixels would only
+// overlap: a long pattern shows every second, fourth, eighth... one, so that a paint draws as
+// many as fit the width, not the length.
+constexpr double labelGap = 6.0, minLineSpacing = 3.0;
+
+/** The finest of finest, 2 x finest, 4 x finest... beats that lie at least minPixels apart. */
+double beatStride (double pixelsPerBeat, double minPixels, double finest)
+{
+    auto stride = finest;
+    while (stride * pixelsPerBeat < minPixels && stride < 1.0e9)
+        stride *= 2.0;
+    return stride;
+}
+
 } // namespace
 
 int PianoRollGrid::Geometry::pitchAt (float y) const noexcept
@@ -261,15 +275,9 @@ PianoRollGrid::Geometry PianoRollGrid::getGeometry() const
     return geo;
 }
 
-int PianoRollGrid::noteIndexAt (juce::Point<float> at) const
+int PianoRollGrid::noteIndexAt (const std::vector<Note>& notes, juce::Point<float> at) const
 {
-    const auto* p = getPattern();
-
-    if (p == nullptr)
-        return -1;
-
     const auto geo = getGeometry();
-    const auto notes = p->copyNotes();
 
     for (int i = (int) notes.size(); --i >= 0;)
     {
@@ -343,7 +351,8 @@ void PianoRollGrid::mouseDown (const juce::MouseEvent& e)
         }
     }
 
-    const auto index = noteIndexAt (e.position);
+    const auto notes = p->copyNotes();
+    const auto index = noteIndexAt (notes, e.position);
 
     if (index >= 0)
     {
@@ -353,7 +362,6 @@ void PianoRollGrid::mouseDown (const juce::MouseEvent& e)
             return;
         }
 
-        const auto notes = p->copyNotes();
         dragNoteIndex = index;
         pressedNote = notes[(size_t) index];
         const auto before = selection;
@@ -698,11 +706,12 @@ void PianoRollGrid::updateHoverCursor (juce::Point<float> at)
         }
     }
 
-    const auto index = noteIndexAt (at);
+    const auto notes = p != nullptr ? p->copyNotes() : std::vector<Note>();
+    const auto index = noteIndexAt (notes, at);
 
     if (index < 0)
         setMouseCursor (juce::MouseCursor::CrosshairCursor);
-    else if (isNearNoteEnd (at.x, p->copyNotes()[(size_t) index]))
+    else if (isNearNoteEnd (at.x, notes[(size_t) index]))
         setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
     else
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -894,9 +903,17 @@ void PianoRollGrid::paintStaticLayer (juce::Graphics& g, const Geometry& geo, co
     g.setFont (KalvoLookAndFeel::getUiFont (9.0f, 1));
     g.setColour (textDim());
 
-    for (auto b = (int) std::floor (geo.scrollBeats); b <= visibleEnd; ++b)
+    // As far apart as the widest label needs: the one at the end of the view.
+    const auto lastLabel = (juce::int64) std::max (0.0, visibleEnd);
+    const auto labelSpacing = (double) g.getCurrentFont().getStringWidthFloat (juce::String (lastLabel / 4 + 1) + "."
+                                                                               + juce::String (lastLabel % 4 + 1))
+                              + labelGap;
+    const auto labelStride = beatStride (geo.pixelsPerBeat, labelSpacing, 1.0);
+
+    for (auto k = std::floor (geo.scrollBeats / labelStride); k * labelStride <= visibleEnd; ++k)
     {
-        const auto bx = geo.xOf (b);
+        const auto b = (juce::int64) (k * labelStride);
+        const auto bx = geo.xOf ((double) b);
 
         if (bx < geo.gridX - 20.0f || bx > gridRight)
             continue;
@@ -993,8 +1010,11 @@ void PianoRollGrid::paintStaticLayer (juce::Graphics& g, const Geometry& geo, co
             g.drawHorizontalLine ((int) (gridBottom - (float) (i - lowestPitch) * geo.rowHeight), geo.gridX, gridRight);
         }
 
-        for (auto t = std::floor (2.0 * geo.scrollBeats) / 2.0; t <= visibleEnd; t += 0.5)
+        const auto lineStride = beatStride (geo.pixelsPerBeat, minLineSpacing, 0.5);
+
+        for (auto k = std::floor (geo.scrollBeats / lineStride); k * lineStride <= visibleEnd; ++k)
         {
+            const auto t = k * lineStride;
             const auto x = geo.xOf (t);
 
             if (x < geo.gridX || x > gridRight)

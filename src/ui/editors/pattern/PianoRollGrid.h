@@ -111,8 +111,9 @@ public:
     };
 
     Geometry getGeometry() const;
-    /** The last note (from the end) whose row rectangle holds the point, or -1. */
-    int noteIndexAt (juce::Point<float> at) const;
+    /** The last of these notes (from the end) whose row rectangle holds the point, or -1. The
+        clock may drop notes at any time: index only the copy that was searched. */
+    int noteIndexAt (const std::vector<Note>& notes, juce::Point<float> at) const;
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;

@@ -155,7 +155,8 @@ void SampleSourceEditorPanel::addLibraryButtons (const juce::String& randomTip)
     libraryButton = &toolbar.addButton ("Wave Library", "Load a sample from the built-in wave library",
                                         [this] { showWaveLibraryMenu(); });
     // Downloading from the web is not offered: the button stays, disabled, and says so.
-    downloadButton = &toolbar.addButton ("YT", "Downloading audio from a web link is not available", [] {});
+    downloadButton = &toolbar.addButton (
+        "YT", "Downloading audio from a web link is not available: Kalvo makes no downloads from the web", [] {});
     downloadButton->setTitle ("Download from URL");
     downloadButton->setEnabled (false);
     toolbar.addRandomizeButton ([this] { loadRandomLibraryWave(); }, randomTip);

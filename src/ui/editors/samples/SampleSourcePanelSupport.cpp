@@ -157,9 +157,9 @@ void layoutToolbarAndButtons (juce::Rectangle<int>& area, EditorToolbar& toolbar
 
 juce::File writeScrubTake (TapewalkPlugin& scrubber)
 {
-    scrubber.scrubbing.store (false, std::memory_order_relaxed); // it records only while scrubbing
+    const auto frames = scrubber.finishRecording();
     const auto& recorded = scrubber.getRecordBuffer();
-    const auto count = std::min (scrubber.getRecordPosition(), recorded.getNumSamples());
+    const auto count = std::min (frames, recorded.getNumSamples());
 
     if (count <= 0 || recorded.getNumChannels() <= 0)
         return {};

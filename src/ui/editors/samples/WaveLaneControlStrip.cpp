@@ -21,21 +21,22 @@ const char* const speedTitles[] = { "Quarter Speed", "Half Speed", "Normal Speed
 bool otherLaneEnabled (const Waveform& w, int lane)
 {
     for (int i = 0; i < Waveform::numLanes; ++i)
-        if (i != lane && w.lanes[(size_t) i].enabled)
+        if (i != lane && w.lanes[(size_t) i].enabled.load())
             return true;
     return false;
 }
 
-/** Switches the lane at once (under the graph lock: the clock thread reads it). */
+/** Switches the lane at once (under the graph lock: the clock's step sees all three or none). */
 void switchLane (Waveform& w, int lane, bool on)
 {
     const CompositionNode::ScopedGraphLock lock (w);
     auto& record = w.lanes[(size_t) lane];
-    record.pendingAction = WaveLane::none;
-    record.enabled = on;
+    record.pendingAction.store (WaveLane::none);
 
     if (on)
-        record.playhead = w.loopStart;
+        record.playhead.store (w.loopStart);
+
+    record.enabled.store (on);
 }
 
 /** The settings call-out: free speed, level and looping of one lane. It may outlive the
@@ -59,29 +60,29 @@ public:
         }
 
         speed.setRange (0.1, 4.0, 0.01);
-        speed.setValue (initial.speedRatio, juce::dontSendNotification);
+        speed.setValue (initial.speedRatio.load(), juce::dontSendNotification);
         speed.setBounds (10, 10, 180, 25);
         speed.onValueChange = [this, refresh, changed]
         {
-            edit ([this] (WaveLane& l) { l.speedRatio = (float) speed.getValue(); });
+            edit ([this] (WaveLane& l) { l.speedRatio.store ((float) speed.getValue()); });
             refresh();
             changed();
         };
 
         level.setRange (0.0, 2.0, 0.01);
-        level.setValue (initial.gainScale, juce::dontSendNotification);
+        level.setValue (initial.gainScale.load(), juce::dontSendNotification);
         level.setBounds (10, 40, 180, 25);
         level.onValueChange = [this, changed]
         {
-            edit ([this] (WaveLane& l) { l.gainScale = (float) level.getValue(); });
+            edit ([this] (WaveLane& l) { l.gainScale.store ((float) level.getValue()); });
             changed();
         };
 
-        loop.setToggleState (initial.looping, juce::dontSendNotification);
+        loop.setToggleState (initial.looping.load(), juce::dontSendNotification);
         loop.setBounds (10, 70, 80, 25);
         loop.onClick = [this, changed]
         {
-            edit ([this] (WaveLane& l) { l.looping = loop.getToggleState(); });
+            edit ([this] (WaveLane& l) { l.looping.store (loop.getToggleState()); });
             changed();
         };
         addAndMakeVisible (loop);
@@ -131,7 +132,7 @@ WaveLaneControlStrip::WaveLaneControlStrip (int laneIndex) : lane (juce::jlimit 
         {
             if (auto* w = node())
             {
-                w->lanes[(size_t) lane].speedRatio = speeds[i];
+                w->lanes[(size_t) lane].speedRatio.store (speeds[i]);
                 applyControls();
             }
         };
@@ -150,7 +151,7 @@ WaveLaneControlStrip::WaveLaneControlStrip (int laneIndex) : lane (juce::jlimit 
     {
         if (auto* w = node())
         {
-            w->lanes[(size_t) lane].gainScale = (float) levelSlider.getValue();
+            w->lanes[(size_t) lane].gainScale.store ((float) levelSlider.getValue());
             changed();
         }
     };
@@ -175,7 +176,8 @@ bool WaveLaneControlStrip::isActive() const
 {
     const auto* w = node();
     return w != nullptr
-           && (w->lanes[(size_t) lane].enabled || w->lanes[(size_t) lane].pendingAction == WaveLane::start);
+           && (w->lanes[(size_t) lane].enabled.load()
+               || w->lanes[(size_t) lane].pendingAction.load() == WaveLane::start);
 }
 
 void WaveLaneControlStrip::applyControls()
@@ -186,27 +188,23 @@ void WaveLaneControlStrip::applyControls()
         return;
 
     auto& record = w->lanes[(size_t) lane];
-    record.direction = directionBox.getSelectedId() - 1;
+    record.direction.store (directionBox.getSelectedId() - 1);
     const auto wanted = enableButton.getToggleState();
 
-    if (wanted != record.enabled)
+    if (wanted != record.enabled.load())
     {
-        if (record.pendingAction != WaveLane::none)
+        if (record.pendingAction.load() != WaveLane::none)
         {
-            {
-                const CompositionNode::ScopedGraphLock lock (*w);
-                record.pendingAction = WaveLane::none;
-            }
-            enableButton.setToggleState (record.enabled, juce::dontSendNotification);
+            // The clock may take the toggle at this very beat: then this cancels nothing,
+            // and the refresh below shows the lane as the clock left it.
+            record.pendingAction.exchange (WaveLane::none);
+            enableButton.setToggleState (record.enabled.load(), juce::dontSendNotification);
             stopTimer();
         }
         else if (otherLaneEnabled (*w, lane))
         {
-            {
-                const CompositionNode::ScopedGraphLock lock (*w);
-                record.pendingAction = wanted ? WaveLane::start : WaveLane::stop;
-            }
-            enableButton.setToggleState (record.enabled, juce::dontSendNotification);
+            record.pendingAction.store (wanted ? WaveLane::start : WaveLane::stop);
+            enableButton.setToggleState (record.enabled.load(), juce::dontSendNotification);
             pendingSince = juce::Time::getMillisecondCounterHiRes();
             startTimerHz (blinkHz);
         }
@@ -230,7 +228,7 @@ void WaveLaneControlStrip::timerCallback()
         return;
     }
 
-    const auto pending = w->lanes[(size_t) lane].pendingAction;
+    const auto pending = w->lanes[(size_t) lane].pendingAction.load();
 
     if (pending != WaveLane::none)
     {
@@ -259,13 +257,14 @@ void WaveLaneControlStrip::refreshFromNode()
         return;
 
     const auto& record = w->lanes[(size_t) lane];
-    enableButton.setToggleState (record.enabled, juce::dontSendNotification);
-    directionBox.setSelectedId (record.direction + 1, juce::dontSendNotification);
+    enableButton.setToggleState (record.enabled.load(), juce::dontSendNotification);
+    directionBox.setSelectedId (record.direction.load() + 1, juce::dontSendNotification);
+    const auto speed = record.speedRatio.load();
 
     for (size_t i = 0; i < speedButtons.size(); ++i)
-        speedButtons[i].setToggleState (std::abs (record.speedRatio - speeds[i]) < 0.01f, juce::dontSendNotification);
+        speedButtons[i].setToggleState (std::abs (speed - speeds[i]) < 0.01f, juce::dontSendNotification);
 
-    levelSlider.setValue (record.gainScale, juce::dontSendNotification);
+    levelSlider.setValue (record.gainScale.load(), juce::dontSendNotification);
 
     const auto alpha = isActive() ? 1.0f : 0.4f;
 
@@ -276,7 +275,7 @@ void WaveLaneControlStrip::refreshFromNode()
     for (auto& button : speedButtons)
         button.setAlpha (alpha);
 
-    if (record.pendingAction == WaveLane::none)
+    if (record.pendingAction.load() == WaveLane::none)
         enableButton.setAlpha (1.0f);
 
     repaint();

@@ -1,6 +1,7 @@
 #include "ui/editors/samples/WaveformRegionExport.h"
 
 #include "composition/sampling/Waveform.h"
+#include "engine/AudioFileDecoder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -29,7 +30,8 @@ bool writeRegionAsWav (const Waveform& node, juce::File target)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (node.audioFile));
+    juce::String refusal;
+    const auto reader = engine::AudioFileDecoder::openReader (node.audioFile, formats, refusal);
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
         return false;

@@ -67,6 +67,7 @@ void ArrangementPanel::enableToggled()
         project->getSongController()->setSongModeEnabled (on);
     else
         project->getArrangement().enabled = on;
+    project->markChanged(); // the project keeps the switch
     repaint();
 }
 

@@ -16,6 +16,7 @@ namespace
 {
 constexpr int toolRowHeight = 22, plotTopInset = 24, stripHeight = 14;
 constexpr int gridBeats = 4;
+constexpr double minGridSpacing = 3.0; // pixels
 
 /** Takes up to `wanted` pixels of what is left after a gap of up to 4. */
 juce::Rectangle<int> takeAfterGap (juce::Rectangle<int>& row, int wanted)
@@ -284,8 +285,14 @@ void AutomationLanePanel::paint (juce::Graphics& g)
         g.reduceClipRegion (plot.toNearestInt());
         g.setColour (KalvoTheme::surface().brighter (0.1f));
         g.drawHorizontalLine ((int) std::round (valueToY (0.0f)), plot.getX(), plot.getRight());
-        for (auto beat = viewStart; beat <= viewEnd; beat += gridBeats)
-            g.drawVerticalLine ((int) std::round (beatToX (beat)), plot.getY(), plot.getBottom());
+        // Every 4 beats, or every 8, 16... when they would lie closer than minGridSpacing: a paint
+        // draws as many lines as fit the width, however long the song.
+        auto stride = (double) gridBeats;
+        const auto pixelsPerBeat = viewEnd > viewStart ? plot.getWidth() / (viewEnd - viewStart) : 0.0;
+        while (stride * pixelsPerBeat < minGridSpacing && stride < 1.0e9)
+            stride *= 2.0;
+        for (int k = 0; viewStart + k * stride <= viewEnd; ++k)
+            g.drawVerticalLine ((int) std::round (beatToX (viewStart + k * stride)), plot.getY(), plot.getBottom());
 
         paintSectionMarkers (g, plot);
 

@@ -85,6 +85,11 @@ struct RecordingProject : public NodeGraph, public NodeCreator, public SceneHost
     }
     CompositionNode* loadInternalPluginAsNode (const juce::String& type) override { return load (type, false); }
     CompositionNode* loadInternalEffectAsNode (const juce::String& type) override { return load (type, true); }
+    CompositionNode* insertInternalEffectAsNode (CompositionNode& host, const juce::String& type) override
+    {
+        log.add ("insert " + type + " on " + host.name);
+        return load (type, true);
+    }
 
     CompositionNode* load (const juce::String& type, bool effect)
     {

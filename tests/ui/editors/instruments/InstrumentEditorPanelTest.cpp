@@ -2,9 +2,17 @@
 #include "UiTestHelpers.h"
 
 #include "composition/plugins/PluginNode.h"
+#include "core/host/KalvoEngine.h"
+#include "core/song/SongController.h"
+#include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
+#include "ui/editors/ProjectSongAutomation.h"
+#include "ui/editors/SliderAutomationHook.h"
+#include "ui/editors/instruments/InternalEffectEditorPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -154,5 +162,157 @@ TEST (SharedPresetMenu, ListsThePresetsThenSaveAndBrowse)
             c.result, 3, [&] (int index) { ran = "apply " + juce::String (index); }, [&] { ran = "save"; },
             [&] { ran = "browse"; });
         EXPECT_EQ (ran, c.expected) << c.result;
+    }
+}
+
+namespace
+{
+/** One of the built-in panels, opened by the editor factory on a node of the project. */
+struct OpenedPanel
+{
+    std::unique_ptr<NodeEditorPanel> panel;
+    PluginNode* node = nullptr;
+};
+
+OpenedPanel openBuiltIn (ManualClockProject& p, const juce::String& type, bool effect, int width)
+{
+    auto* node = effect ? p.project->loadInternalEffectAsNode (type) : p.project->loadInternalPluginAsNode (type);
+    OpenedPanel opened { NodeEditorPanel::create (node), node != nullptr ? node->asPluginNode() : nullptr };
+    if (opened.panel != nullptr)
+    {
+        opened.panel->project = p.project.get();
+        opened.panel->setNode (node);
+        opened.panel->setSize (width, 1);
+        opened.panel->setSize (width, opened.panel->getPreferredHeight());
+    }
+    return opened;
+}
+
+/** Drags the knob's slider from its left edge to its right edge with the mouse. */
+void dragAcross (juce::Slider& slider)
+{
+    slider.setBounds (slider.getBounds().withSize (200, 60));
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    const juce::Point<float> down { 10.0f, 30.0f }, far { 190.0f, 30.0f };
+    slider.mouseDown (mouseEventOn (slider, down, down));
+    slider.mouseDrag (mouseEventOn (slider, { 100.0f, 30.0f }, down));
+    slider.mouseDrag (mouseEventOn (slider, far, down));
+    slider.mouseUp (mouseEventOn (slider, far, down, {}));
+}
+} // namespace
+
+TEST (BuiltInInstrumentPanels, EachShowsItsPortraitBesideItsControlsAndNoneBelow640Px)
+{
+    ScopedApplicationLook look;
+    ManualClockProject p;
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+
+    for (const auto* type : { "quadrel", "marzel", "tabora", "lirune", "dromko" })
+        for (const int width : { 1200, 850, 700, 600 })
+        {
+            const auto name = juce::String (type) + " at " + juce::String (width);
+            SCOPED_TRACE (name);
+            auto opened = openBuiltIn (p, type, false, width);
+            auto* panel = dynamic_cast<InstrumentEditorPanel*> (opened.panel.get());
+            ASSERT_NE (panel, nullptr);
+            auto& portrait = panel->getPortrait();
+            ASSERT_TRUE (portrait.getImage().isValid()) << "the embedded picture";
+
+            if (width < InstrumentPortrait::minimumParentWidth)
+            {
+                EXPECT_FALSE (portrait.isVisible());
+                EXPECT_TRUE (portrait.getBounds().isEmpty());
+                continue;
+            }
+
+            ASSERT_TRUE (portrait.isVisible());
+            const auto area = portrait.getBounds();
+            EXPECT_EQ (area.getWidth(), 128);
+            EXPECT_EQ (area.getHeight(), 128);
+            EXPECT_TRUE (panel->getLocalBounds().contains (area));
+
+            for (auto* child : panel->getChildren())
+                if (child != &portrait && child->isVisible())
+                    EXPECT_FALSE (child->getBounds().intersects (area))
+                        << child->getTitle() << "/" << child->getName() << " lies under the portrait";
+
+            // What a person sees there is the picture itself, drawn one to one.
+            const auto shot = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
+            savePng (shot, "instrument-portrait-" + juce::String (type) + "-" + juce::String (width));
+            const auto& picture = portrait.getImage();
+            for (const auto at :
+                 { juce::Point<int> { 64, 64 }, juce::Point<int> { 40, 90 }, juce::Point<int> { 100, 20 } })
+            {
+                const auto seen = shot.getPixelAt (area.getX() + at.x, area.getY() + at.y);
+                const auto drawn = picture.getPixelAt (at.x, at.y);
+                EXPECT_NEAR (seen.getRed(), drawn.getRed(), 8) << at.toString();
+                EXPECT_NEAR (seen.getGreen(), drawn.getGreen(), 8) << at.toString();
+                EXPECT_NEAR (seen.getBlue(), drawn.getBlue(), 8) << at.toString();
+            }
+        }
+}
+
+TEST (BuiltInPanelReadouts, DraggingTheNodeGainAndPanShowsTheirValuesAndReachesTheNodesSongParameters)
+{
+    ManualClockProject p;
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+    ProjectSongAutomation automation (p.project.get());
+
+    struct Case
+    {
+        const char* type;
+        bool effect;
+        const char *gainLabel, *panLabel;
+    };
+    const Case cases[] = {
+        { "quadrel", false, "Node Gain", "Node Pan" },
+        { "marzel", false, "Node Gain", "Node Pan" },
+        { "tabora", false, "Node Gain", "Node Pan" },
+        { "lirune", false, "Node Gain", "Node Pan" },
+        { "dromko", false, "Node Gain", "Node Pan" },
+        { "reverb", true, "Gain", "Pan" },
+        { "utility", true, "Gain", "Pan" }, // its own "Gain" knob shares the name
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        auto opened = openBuiltIn (p, c.type, c.effect, 1200);
+        ASSERT_NE (opened.panel, nullptr);
+        auto& panel = *opened.panel;
+        panel.songAutomation = &automation;
+        p.project->getSongController()->refreshParameterBridge();
+        juce::StringArray statuses;
+        panel.onStatusMessage = [&] (const juce::String& s) { statuses.add (s); };
+
+        auto* output = c.effect ? &dynamic_cast<InternalEffectEditorPanel&> (panel).getOutputControls()
+                                : &dynamic_cast<InstrumentEditorPanel&> (panel).getOutputControls();
+
+        for (const auto& [slider, label, id] : { std::tuple { &output->gainKnob.getSlider(), c.gainLabel, "gain" },
+                                                 std::tuple { &output->panKnob.getSlider(), c.panLabel, "pan" } })
+        {
+            statuses.clear();
+            dragAcross (*slider);
+            ASSERT_GE (statuses.size(), 2) << label;
+            EXPECT_TRUE (statuses[statuses.size() - 2].startsWith (juce::String (label) + ": ")) << statuses[0];
+            EXPECT_EQ (statuses[statuses.size() - 1], "") << "the status line is idle again after the drag";
+
+            auto* hook = panel.findAutomationHook (*slider);
+            ASSERT_NE (hook, nullptr) << label;
+            const auto address = hook->resolveAddress();
+            EXPECT_EQ (address.ownerId, opened.node->getId()) << label;
+            EXPECT_EQ (address.parameterId, id) << label;
+        }
+
+        if (c.effect)
+        {
+            auto& effect = dynamic_cast<InternalEffectEditorPanel&> (panel);
+            ASSERT_FALSE (effect.getKnobs().empty());
+            auto& first = *effect.getKnobs().front();
+            statuses.clear();
+            dragAcross (first.getSlider());
+            ASSERT_GE (statuses.size(), 2);
+            EXPECT_TRUE (statuses[0].startsWith (first.name + ": ")) << statuses[0];
+        }
     }
 }

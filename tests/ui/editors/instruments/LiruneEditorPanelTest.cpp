@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+
 using namespace kalvo;
 using namespace kalvo::test;
 
@@ -491,4 +492,39 @@ TEST (LirunePanelFactory, TheFormantVoicesNodeGetsThisPanel)
     ASSERT_NE (node, nullptr);
     auto panel = NodeEditorPanel::create (node);
     EXPECT_NE (dynamic_cast<LiruneEditorPanel*> (panel.get()), nullptr);
+}
+
+TEST_F (LirunePanelFixture, ClosingOrRebindingThePanelDuringALongBounceCancelsIt)
+{
+    auto* node = addVoice();
+    juce::String phrase;
+    for (int i = 0; i < LiruneBounce::maxSyllables; ++i)
+        phrase << "la ";
+    voiceOf (*node).setLyricStateText (0, phrase);
+
+    // That the render itself stops within a chunk of the cancel is the plug-in's own test;
+    // here the panel must cancel, deliver nothing and leave no file.
+    int received = 0;
+    for (const bool closeThePanel : { false, true })
+    {
+        auto panel = open (node);
+        panel->onBounceToNewNode = [&] (const juce::File&, const juce::String&) { ++received; };
+        panel->bounceTo (LiruneEditorPanel::newWaveformItem);
+        ASSERT_TRUE (panel->isBouncing());
+        const auto file = panel->getBounceFile();
+
+        if (closeThePanel)
+        {
+            panel.reset();
+        }
+        else
+        {
+            panel->setNode (node);
+            EXPECT_FALSE (panel->isBouncing()) << "rebinding cancels the bounce";
+            EXPECT_EQ (panel->getBounceButton().getButtonText(), "Bounce to...");
+        }
+        flushMessages();
+        EXPECT_FALSE (file.exists());
+    }
+    EXPECT_EQ (received, 0);
 }

@@ -337,10 +337,11 @@ TEST_F (TaboraPanelFixture, LayoutFollowsThePanelWidth)
         int width, preferredHeight, gridColumns;
         bool oscillatorsSideBySide, filterRowShared;
     };
+    // The portrait shows at every one of these widths: its 128 px band is 4 px taller than the filter's.
     const Case cases[] = {
-        { 1200, 572, 5, true, true },
-        { 1000, 844, 3, true, false },
-        { 700, 1220, 2, false, false },
+        { 1200, 572 + 4, 5, true, true },
+        { 1000, 844 + 4, 3, true, false },
+        { 700, 1220 + 4, 2, false, false },
     };
 
     auto* node = addSynth();

@@ -10,11 +10,15 @@
 #include "support/ProjectTestHelpers.h"
 #include "ui/editors/pattern/PatternNoteOperations.h"
 #include "ui/editors/pattern/PatternVelocityDataSource.h"
+#include "ui/look/KalvoTheme.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -338,4 +342,88 @@ TEST_F (GridFixture, EachEnabledLaneShowsItsPlayheadInItsColour)
         EXPECT_NEAR (pixel.getGreen(), lane.getGreen(), 60) << i;
         EXPECT_NEAR (pixel.getBlue(), lane.getBlue(), 60) << i;
     }
+}
+
+TEST_F (GridFixture, PointingAtNotesWhileTheClockDropsThemReadsOnlyTheNotesItSearched)
+{
+    // The clock's mutation drops and restores notes under the graph lock while the pointer
+    // moves and presses over them: a hit found in one copy of the notes must not be looked
+    // up in a later, shorter one (an empty copy has no storage at all).
+    const std::vector<Note> full { { 0.0, 1.0, 50 }, { 1.0, 1.0, 52 }, { 2.0, 1.0, 54 }, { 3.0, 1.0, 56 } };
+    pattern->addNotes (full);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> flips { 0 };
+    std::thread clock (
+        [&]
+        {
+            while (! stop.load())
+            {
+                pattern->clearNotes();
+                pattern->addNotes (full);
+                ++flips;
+            }
+        });
+
+    const juce::Point<float> onNotes[] = { at (0.5, 50), at (1.9, 52), at (2.5, 54), at (3.99, 56) };
+    for (int i = 0; i < 20000 || flips.load() < 1000; ++i)
+    {
+        const auto point = onNotes[i % 4];
+        grid.mouseMove (mouseEventOn (grid, point, point, {}));
+        grid.mouseDown (mouseEventOn (grid, point, point));
+        grid.mouseUp (mouseEventOn (grid, point, point, {}));
+    }
+
+    stop = true;
+    clock.join();
+    EXPECT_EQ (grid.getDragMode(), PianoRollGrid::none);
+    EXPECT_EQ (describe(), "0+1@50 1+1@52 2+1@54 3+1@56") << "pointing edits nothing";
+}
+
+TEST_F (GridFixture, AMillionBeatPatternDrawsItsVisibleBeatsOnlyAndKeepsItsNotes)
+{
+    // A stretched pattern: the view shows an eighth of it at the largest zoom, 125,000 beats
+    // over 400 px. The lines and labels it draws are as many as fit the width.
+    pattern->getActiveStateData().length = 1.0e6;
+    pattern->addNotes ({ { 0.0, 250000.0, 50 }, { 600000.0, 50000.0, 55 } });
+    grid.refreshView();
+    grid.zoomTime (8.0f, grid.getGeometry().gridX); // around the left edge: the view starts at beat 0
+    ASSERT_FLOAT_EQ (grid.getZoom(), 8.0f);
+    ASSERT_FLOAT_EQ (grid.getScrollBeats(), 0.0f);
+
+    juce::Image image (juce::Image::RGB, grid.getWidth(), grid.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        grid.paintEntireComponent (g, true);
+    }
+    test::savePng (image, "piano-roll-million-beats");
+
+    // The first note runs from the left edge over most of the view; beat lines stay apart.
+    const auto geo = grid.getGeometry();
+    const auto noteRow = juce::roundToInt (geo.rowTop (50) + geo.rowHeight / 2.0f);
+    const auto accent = KalvoTheme::accent();
+    const auto inNote = image.getPixelAt (juce::roundToInt (geo.xOf (100000.0)), noteRow);
+    EXPECT_NEAR (inNote.getRed(), accent.getRed(), 30);
+    EXPECT_NEAR (inNote.getGreen(), accent.getGreen(), 30);
+    EXPECT_NEAR (inNote.getBlue(), accent.getBlue(), 30);
+
+    // An empty row: beat lines are at least 3 px apart, so no two neighbouring columns are both lines.
+    const auto emptyRow = juce::roundToInt (geo.rowTop (58) + geo.rowHeight / 2.0f);
+    std::map<juce::uint32, int> colours;
+    for (int x = (int) geo.gridX + 1; x < (int) (geo.gridX + geo.gridW); ++x)
+        ++colours[image.getPixelAt (x, emptyRow).getARGB()];
+    const auto rowColour = std::max_element (colours.begin(), colours.end(),
+                                             [] (const auto& a, const auto& b) { return a.second < b.second; })
+                               ->first;
+    int neighbouringLines = 0, lines = 0;
+    bool previousWasLine = false;
+    for (int x = (int) geo.gridX + 1; x < (int) (geo.gridX + geo.gridW); ++x)
+    {
+        const bool line = image.getPixelAt (x, emptyRow).getARGB() != rowColour;
+        lines += line ? 1 : 0;
+        neighbouringLines += line && previousWasLine ? 1 : 0;
+        previousWasLine = line;
+    }
+    EXPECT_GT (lines, 10) << "the grid still shows its beats";
+    EXPECT_EQ (neighbouringLines, 0) << "lines closer than the width allows are left out";
 }

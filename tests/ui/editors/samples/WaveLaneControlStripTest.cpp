@@ -58,7 +58,8 @@ TEST_F (LaneStrips, ASecondClickWhilePendingCancelsAndAStoppedClockSwitchesAfter
     node.loopStart = 1.25;
     strip.getEnableButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return changes == 3; }));
-    ASSERT_TRUE (pumpUntil ([&] { return node.lanes[1].enabled; }, 10000)) << "the strip applies it after a second";
+    ASSERT_TRUE (pumpUntil ([&] { return node.lanes[1].enabled.load(); }, 10000))
+        << "the strip applies it after a second";
     EXPECT_DOUBLE_EQ (node.lanes[1].playhead, 1.25) << "starting at the loop start";
     EXPECT_FALSE (strip.isBlinking());
 }

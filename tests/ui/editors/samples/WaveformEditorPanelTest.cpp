@@ -127,7 +127,9 @@ TEST_F (WaveformPanel, ModeButtonsReadTheNodeAndTogglesAreOneStepEach)
     EXPECT_EQ (changes, juce::StringArray ({ "commit", "commit" }));
 
     EXPECT_FALSE (panel->getDownloadButton()->isEnabled()) << "no web download is offered";
+    EXPECT_EQ (panel->getDownloadButton()->getButtonText(), "YT");
     EXPECT_TRUE (panel->getDownloadButton()->getTooltip().contains ("not available"));
+    EXPECT_TRUE (panel->getDownloadButton()->getTooltip().contains ("makes no downloads from the web")) << "and why";
 }
 
 TEST_F (WaveformPanel, RegionExportWritesThePlayingPartThatSoxReadsBack)

@@ -498,3 +498,47 @@ TEST (AutomationLaneSections, MarkersAndLengthComeFromTheSongInSongModeElseFromT
     }
     song.setSongModeEnabled (false);
 }
+
+TEST_F (AutomationLaneFixture, AMillionBeatCurveDrawsAsManyGridLinesAsTheWidthHolds)
+{
+    // Every 4 beats would be 250,000 lines over 672 px: the grid thins to lines at least
+    // 3 px apart, still starting at the view start, and the curve keeps its look.
+    ScopedApplicationLook look;
+    source.addBreakpoint (0.0, -1.0f);
+    source.addBreakpoint (1.0e6, 1.0f);
+    panel->recomputeContentLength();
+
+    juce::Image image (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (KalvoTheme::background());
+        panel->paintEntireComponent (g, false);
+    }
+    savePng (image, "automation-lane-million-beats");
+
+    const auto plot = panel->getPlotBounds();
+    const auto y = (int) (plot.getY() + plot.getHeight() * 0.25f);
+    // Where the rising curve crosses that row: left out of the count.
+    const auto crossing = panel->beatToX ((panel->yToValue ((float) y) + 1.0) / 2.0 * 1.0e6);
+    const auto background = KalvoTheme::surface().darker (0.2f);
+    int lines = 0, neighbouring = 0;
+    bool previous = false;
+    for (int x = (int) plot.getX() + 4; x < (int) plot.getRight() - 4; ++x)
+    {
+        if (std::abs ((float) x - crossing) < 24.0f)
+        {
+            previous = false;
+            continue;
+        }
+
+        const auto p = image.getPixelAt (x, y);
+        const bool line = std::abs (p.getRed() - background.getRed()) + std::abs (p.getGreen() - background.getGreen())
+                              + std::abs (p.getBlue() - background.getBlue())
+                          > 12;
+        lines += line ? 1 : 0;
+        neighbouring += line && previous ? 1 : 0;
+        previous = line;
+    }
+    EXPECT_GT (lines, 20) << "the grid still shows";
+    EXPECT_EQ (neighbouring, 0) << "lines closer than 3 px are left out";
+}

@@ -1,0 +1,77 @@
+#include "base/FolderScan.h"
+
+#include <deque>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+
+namespace kalvo::FolderScan
+{
+
+namespace
+{
+using FolderId = std::pair<dev_t, ino_t>;
+
+bool statOf (const juce::File& file, struct stat& info)
+{
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+} // namespace
+
+Result findFiles (const juce::File& folder, const juce::String& wildcard, bool recursive, const Limits& limits)
+{
+    Result result;
+    struct stat info;
+
+    if (! statOf (folder, info) || ! S_ISDIR (info.st_mode))
+        return result;
+
+    std::set<FolderId> entered { { info.st_dev, info.st_ino } };
+    std::deque<std::pair<juce::File, int>> toSearch { { folder, 0 } };
+    const auto ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+    int entries = 0;
+
+    while (! toSearch.empty())
+    {
+        const auto [current, depth] = toSearch.front();
+        toSearch.pop_front();
+
+        for (const auto& entry : juce::RangedDirectoryIterator (
+                 current, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::yes))
+        {
+            if (++entries > limits.maxEntries)
+            {
+                result.cutShort = "it holds more than " + juce::String (limits.maxEntries) + " entries";
+                return result;
+            }
+
+            const auto file = entry.getFile();
+
+            if (! statOf (file, info))
+                continue;
+
+            if (S_ISDIR (info.st_mode))
+            {
+                if (! recursive || ! entered.insert ({ info.st_dev, info.st_ino }).second)
+                    continue;
+
+                if (depth + 1 > limits.maxDepth)
+                {
+                    if (result.cutShort.isEmpty())
+                        result.cutShort = "its folders go deeper than " + juce::String (limits.maxDepth) + " levels";
+                    continue;
+                }
+
+                toSearch.push_back ({ file, depth + 1 });
+            }
+            else if (S_ISREG (info.st_mode) && file.getFileName().matchesWildcard (wildcard, ignoreCase))
+            {
+                result.files.add (file);
+            }
+        }
+    }
+
+    return result;
+}
+
+} // namespace kalvo::FolderScan

@@ -1,0 +1,10 @@
+#include "platform/FreedMemory.h"
+
+#include <malloc.h>
+
+namespace kalvo
+{
+
+void releaseFreedMemory() { ::malloc_trim (0); }
+
+} // namespace kalvo
