@@ -96,9 +96,9 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
         auto& viewport = host().getViewport();
         EXPECT_TRUE (viewport.isVisible()) << node->name;
         EXPECT_EQ (viewport.getViewedComponent(), panel);
-        EXPECT_EQ (viewport.getHeight(),
-                   EditorPanelHost::viewportHeightFor (std::max (panel->getPreferredHeight(), panel->getContentHeight()),
-                                                       canvas().getHeight() + viewport.getHeight()));
+        EXPECT_EQ (viewport.getHeight(), EditorPanelHost::viewportHeightFor (
+                                             std::max (panel->getPreferredHeight(), panel->getContentHeight()),
+                                             canvas().getHeight() + viewport.getHeight()));
         if (typeid (*panel) == typeid (NodeEditorPanel)) // the kinds whose panels are the header alone
         {
             EXPECT_EQ (viewport.getHeight(), NodeEditorPanel::basePreferredHeight) << node->name;
