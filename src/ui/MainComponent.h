@@ -6,6 +6,7 @@
 #include "ui/main/WorkspaceToggles.h"
 #include "ui/widgets/UiFrameClock.h"
 #include "ui/window/StatusStrip.h"
+#include "ui/window/WaitingXEvents.h"
 #include "ui/window/WindowMouseEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -217,6 +218,8 @@ private:
     std::unique_ptr<KalvoMenuModel> menuModel; // outlives the bar that shows it
     juce::MenuBarComponent menuBar;
     std::unique_ptr<WorkspaceLayout> workspace;
+    // What the X connection read but did not hand on (the area under a closed popup) reaches the windows.
+    WaitingXEvents waitingXEvents { *this };
 
     bool audioFailureReported = false;
     bool openingLaunchFile = false;

@@ -215,11 +215,11 @@ TEST_F (MainWindowTest, KeysGoThroughTheShortcutMapAndFollowARebinding)
     auto* pattern = add (NodeCatalogue::pattern);
     ASSERT_NE (pattern, nullptr);
     const auto id = pattern->getId();
-    shortcuts.setKeyForCommand ("deleteNode", juce::KeyPress ('q', ctrl, 0));
+    shortcuts.setKeyForCommand ("deleteNode", juce::KeyPress ('j', ctrl, 0));
     canvas().selectOnly (canvas().findNodeComponent (pattern));
     EXPECT_FALSE (canvas().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_NE (project().findNode (id), nullptr);
-    EXPECT_TRUE (canvas().keyPressed (x11Key ('q', ctrl)));
+    EXPECT_TRUE (canvas().keyPressed (x11Key ('j', ctrl)));
     EXPECT_EQ (project().findNode (id), nullptr);
 
     // QWERTY note input takes plain letters: C no longer connects.

@@ -583,6 +583,43 @@ TEST_F (MainWindowTest, NewNodesLandInFreeSpaceNearWhereTheyWereAskedFor)
     EXPECT_EQ (juce::Point<float> (far->posX, far->posY), juce::Point<float> (300.0f, 2000.0f));
 }
 
+// A new card keeps clear of the cables as it does of the cards.
+TEST_F (MainWindowTest, ANewCardLandsClearOfTheCables)
+{
+    auto* pattern = add (NodeCatalogue::pattern, { 100.0f, 300.0f });
+    auto* synth = add (quadrelId, { 1100.0f, 300.0f });
+    ASSERT_NE (pattern, nullptr);
+    ASSERT_NE (synth, nullptr);
+    main->getGraph().connectNodes (pattern, synth);
+    flushMessages();
+
+    // Every point of every cable shown, in world units.
+    const auto cablePoints = [this]
+    {
+        std::vector<juce::Point<float>> points;
+        for (const auto& cable : canvas().getCables())
+            for (int i = 0; i <= 64; ++i)
+                points.push_back (canvas().screenToWorld (cable->getPosition().toFloat()
+                                                          + cable->pointAlongCable ((float) i / 64.0f)));
+        return points;
+    };
+
+    for (const auto wanted : { juce::Point<float> (600.0f, 300.0f), juce::Point<float> (700.0f, 250.0f),
+                               juce::Point<float> (500.0f, 330.0f) })
+    {
+        auto* node = add (NodeCatalogue::generator, wanted);
+        ASSERT_NE (node, nullptr);
+        const auto* card = canvas().findNodeComponent (node);
+        const juce::Rectangle<float> bounds (node->posX, node->posY, (float) card->getWidth(),
+                                             (float) card->getHeight());
+        for (const auto& p : cablePoints())
+            ASSERT_FALSE (bounds.contains (p))
+                << node->name << " " << bounds.toString() << " covers the cable at " << p.toString();
+        EXPECT_TRUE (overlappingCards (canvas()).isEmpty()) << overlappingCards (canvas()).joinIntoString (", ");
+        EXPECT_LT (juce::Point<float> (node->posX, node->posY).getDistanceFrom (wanted), 600.0f) << node->name;
+    }
+}
+
 TEST_F (MainWindowTest, ARandomisedProjectHasNoCardOnTopOfAnother)
 {
     for (const auto seed : { 1, 2, 3, 5, 8, 13, 21, 34 })

@@ -83,6 +83,7 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
         ASSERT_NE (node, nullptr) << c.catalogueId;
         ASSERT_EQ (node->getType(), c.type);
         node->displayName = "Mine";
+        canvas().clearSelection(); // the new node was selected before it had its name
 
         auto* panel = select (node);
         ASSERT_NE (panel, nullptr) << node->name;
@@ -95,7 +96,9 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
         auto& viewport = host().getViewport();
         EXPECT_TRUE (viewport.isVisible()) << node->name;
         EXPECT_EQ (viewport.getViewedComponent(), panel);
-        EXPECT_EQ (viewport.getHeight(), std::max (panel->getPreferredHeight(), panel->getContentHeight()));
+        EXPECT_EQ (viewport.getHeight(), EditorPanelHost::viewportHeightFor (
+                                             std::max (panel->getPreferredHeight(), panel->getContentHeight()),
+                                             canvas().getHeight() + viewport.getHeight()));
         if (typeid (*panel) == typeid (NodeEditorPanel)) // the kinds whose panels are the header alone
         {
             EXPECT_EQ (viewport.getHeight(), NodeEditorPanel::basePreferredHeight) << node->name;
@@ -132,12 +135,14 @@ TEST_F (MainWindowEditorPanelTest, TheSameNodeKeepsItsPanelAndNoOrManySelectedCl
 {
     auto* pattern = add (NodeCatalogue::pattern);
     auto* rhythm = add (NodeCatalogue::rhythm);
+    canvas().clearSelection();
     const auto canvasHeight = canvas().getHeight();
 
     auto* first = select (pattern);
     ASSERT_NE (first, nullptr);
-    EXPECT_EQ (host().getViewport().getHeight(), first->getPreferredHeight());
-    EXPECT_EQ (canvas().getHeight(), canvasHeight - first->getPreferredHeight());
+    const auto shown = EditorPanelHost::viewportHeightFor (first->getPreferredHeight(), canvasHeight);
+    EXPECT_EQ (host().getViewport().getHeight(), shown);
+    EXPECT_EQ (canvas().getHeight(), canvasHeight - shown);
     EXPECT_EQ (select (pattern), first);
 
     auto* second = select (rhythm);

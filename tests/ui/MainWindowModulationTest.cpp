@@ -323,6 +323,62 @@ TEST_F (MainWindowModulationTest, AnAutomationCardsLaneShowsTheArrangementsSecti
     ASSERT_TRUE (pumpUntil ([&] { return lane.getContentLength() == 32.0 * bar; }));
 }
 
+// "+ Route" opens at the button, names each node as its card does, and a long submenu of
+// parameters stays inside the window.
+TEST_F (MainWindowModulationTest, TheRouteMenuOpensAtItsButtonWithTheCardsNamesAndStaysInTheWindow)
+{
+    auto* dromko = add (904);
+    auto* rhythm = add (NodeCatalogue::rhythm);
+    ASSERT_NE (dromko, nullptr);
+    ASSERT_NE (rhythm, nullptr);
+    rhythm->displayName = "Plywood Groove";
+    key ('m', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    ASSERT_TRUE (panel().isShowing());
+    addLfoFromTheMenu();
+
+    const auto menusInWindow = [this]
+    {
+        std::vector<juce::Component*> menus;
+        for (auto* child : main->getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                menus.push_back (child);
+        return menus;
+    };
+
+    auto& button = panel().getCards().front()->getAddRouteButton();
+    click (button);
+    ASSERT_TRUE (pumpUntil ([&] { return menusInWindow().size() == 1; })) << "the menu opens inside the window";
+    auto* menu = menusInWindow().front();
+    const auto buttonArea = main->getLocalArea (&button, button.getLocalBounds());
+    const auto menuArea = menu->getBounds();
+    EXPECT_LT (std::abs (menuArea.getY() - buttonArea.getBottom()), 24)
+        << menuArea.toString() << " below " << buttonArea.toString();
+    EXPECT_TRUE (menuArea.getHorizontalRange().intersects (buttonArea.getHorizontalRange()))
+        << menuArea.toString() << " beside " << buttonArea.toString();
+
+    // The groups are the cards' names.
+    juce::StringArray ids;
+    juce::StringArray groups;
+    const auto targetMenu = panel().buildTargetMenu (ids);
+    for (juce::PopupMenu::MenuItemIterator it (targetMenu); it.next();)
+        groups.add (it.getItem().text);
+    EXPECT_TRUE (groups.contains ("Dromko 1")) << groups.joinIntoString (" | ");
+    EXPECT_TRUE (groups.contains ("Plywood Groove")) << groups.joinIntoString (" | ");
+    EXPECT_FALSE (groups.contains ("Dromko")) << groups.joinIntoString (" | ");
+
+    // The last group's submenu, opened with the keys, lies inside the window.
+    for (int i = 0; i < groups.size(); ++i)
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    for (int i = groups.size() - 1; i-- > 0;)
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+    ASSERT_TRUE (pumpUntil ([&] { return menusInWindow().size() == 2; })) << "no submenu opened";
+    savePng (main->createComponentSnapshot (main->getLocalBounds()), "main-window-route-submenu");
+    for (auto* shown : menusInWindow())
+        EXPECT_TRUE (main->getLocalBounds().contains (shown->getBounds())) << shown->getBounds().toString();
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
 TEST_F (MainWindowModulationTest, ACtrlClickOnARoutesDepthArcSetsItsDepthToZero)
 {
     auto* node = add (humanizeId);

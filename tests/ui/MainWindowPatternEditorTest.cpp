@@ -127,6 +127,7 @@ TEST_F (MainWindowPatternEditorTest, NotesDrawnMovedResizedDeletedAndVelocitiesS
     const auto before = steps();
     const auto treeBefore = tree();
 
+    canvas().clearSelection(); // the new node's panel opened before its notes were cleared
     canvas().selectOnly (canvas().findNodeComponent (node));
     panel = dynamic_cast<PatternEditorPanel*> (main->getEditorPanelHost().getPanel());
     ASSERT_NE (panel, nullptr);

@@ -141,6 +141,31 @@ TEST_F (MainWindowScenesTest, TwoScenesStoredInThePanelSwitchFromThePadsAtTheNex
     EXPECT_TRUE (main->getMenuBar().isVisible());
 }
 
+// The keys as X11 delivers them: Ctrl+Shift+1 comes as '!', Ctrl+8 as 0x7f.
+TEST_F (MainWindowScenesTest, TheSceneKeysStoreAndRecallAllTenScenes)
+{
+    auto* synth = dynamic_cast<PluginNode*> (add (NodeCatalogue::firstInstrument));
+    ASSERT_NE (synth, nullptr);
+    auto& scenes = project().getSceneManager();
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+
+    for (int n = 1; n <= 10; ++n)
+    {
+        SCOPED_TRACE (n);
+        synth->setNodeGainDb (-(float) n);
+        key ('0' + n % 10, ctrl | shift);
+        EXPECT_TRUE (scenes.hasScene (n - 1)) << "Save Scene " << n;
+    }
+
+    for (const int n : { 8, 3, 10 })
+    {
+        SCOPED_TRACE (n);
+        key ('0' + n % 10, ctrl);
+        EXPECT_EQ (scenes.getActiveSceneIndex(), n - 1) << "Recall Scene " << n;
+        EXPECT_FLOAT_EQ (synth->getNodeGainDb(), -(float) n);
+    }
+}
+
 TEST_F (MainWindowScenesTest, APerformanceFaderMovesItsTracksVolume)
 {
     auto* synth = dynamic_cast<PluginNode*> (add (NodeCatalogue::firstInstrument));

@@ -134,12 +134,18 @@ public:
             GTEST_SKIP() << "needs a display (xvfb-run)";
 
         ignoreXErrorsAsTheApplicationDoes();
+        showWindow();
+        pumpUntil ([this] { return main->getPeer() != nullptr && main->isShowing(); });
+        ASSERT_NE (main->getPeer(), nullptr);
+    }
+
+    /** Puts the main component on the desktop, as a window of its own. */
+    virtual void showWindow()
+    {
         main->setBounds (0, 0, 1400, 900);
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main->setVisible (true);
         main->toFront (true);
-        pumpUntil ([this] { return main->getPeer() != nullptr && main->isShowing(); });
-        ASSERT_NE (main->getPeer(), nullptr);
     }
 
     juce::Point<float> centreOf (juce::Component& target)

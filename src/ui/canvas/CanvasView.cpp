@@ -42,4 +42,23 @@ CanvasView CanvasView::centredOn (juce::Point<float> world, float z, float width
     return { clamped, { width / 2.0f - world.x * clamped, height / 2.0f - world.y * clamped } };
 }
 
+namespace
+{
+float shiftShowing (float start, float length, float areaStart, float areaLength) noexcept
+{
+    if (length > areaLength || start < areaStart)
+        return areaStart - start;
+    if (start + length > areaStart + areaLength)
+        return areaStart + areaLength - (start + length);
+    return 0.0f;
+}
+} // namespace
+
+juce::Point<float> CanvasView::offsetShowing (juce::Rectangle<float> box, juce::Rectangle<float> area) const noexcept
+{
+    return offset
+           + juce::Point<float> (shiftShowing (box.getX(), box.getWidth(), area.getX(), area.getWidth()),
+                                 shiftShowing (box.getY(), box.getHeight(), area.getY(), area.getHeight()));
+}
+
 } // namespace kalvo

@@ -45,6 +45,10 @@ struct CanvasView
     /** The view with the world point at the canvas centre. */
     static CanvasView centredOn (juce::Point<float> world, float zoom, float width, float height) noexcept;
 
+    /** The offset that brings the box (canvas pixels at this view) inside the area by the
+        least move; a box wider or taller than the area keeps its left or top edge there. */
+    juce::Point<float> offsetShowing (juce::Rectangle<float> box, juce::Rectangle<float> area) const noexcept;
+
     bool operator== (const CanvasView& other) const noexcept { return zoom == other.zoom && offset == other.offset; }
 };
 

@@ -19,6 +19,18 @@ constexpr int edgeMargin = 12;
 constexpr int hintMaxWidth = 620, hintHeight = 30, hintGapAbovePill = 50;
 constexpr int minimapInset = 8;
 constexpr float reportedOffsetEpsilon = 0.01f, reportedZoomEpsilon = 0.0001f;
+
+int pillWidthFor (int canvasWidth)
+{
+    return canvasWidth - 2 * edgeMargin >= pillWideWidth
+               ? pillWideWidth
+               : juce::jmin (canvasWidth - 2 * edgeMargin, pillNarrowMaxWidth);
+}
+
+int pillHeightFor (int canvasWidth)
+{
+    return pillWidthFor (canvasWidth) == pillWideWidth ? pillWideHeight : pillNarrowHeight;
+}
 } // namespace
 
 NodeCanvas::NodeCanvas (KalvoProject* p, CommandForKey lookup) : project (p), commandForKey (std::move (lookup))
@@ -203,22 +215,61 @@ void NodeCanvas::setPanMode (bool shouldPan)
 }
 
 //==============================================================================
+juce::Rectangle<float> NodeCanvas::cardAreaFor (juce::Rectangle<int> size)
+{
+    auto area = size.withZeroOrigin().reduced (edgeMargin);
+    area.setBottom (size.getHeight() - pillHeightFor (size.getWidth()) - 2 * edgeMargin);
+    return area.toFloat();
+}
+
+juce::Rectangle<float> NodeCanvas::canvasBoundsOf (const NodeComponent& card) const
+{
+    const auto world = worldBoundsOf (card);
+    return world.isEmpty() ? world
+                           : juce::Rectangle<float> (view.worldToCanvas (world.getTopLeft()),
+                                                     view.worldToCanvas (world.getBottomRight()));
+}
+
+bool NodeCanvas::keepInView (const NodeComponent& card)
+{
+    const auto area = cardAreaFor (getLocalBounds());
+    const auto box = canvasBoundsOf (card);
+
+    if (! laidOut || area.isEmpty() || box.isEmpty() || ! card.isVisible())
+        return false;
+
+    const auto offset = view.offsetShowing (box, area);
+    if (offset == view.offset)
+        return false;
+
+    view.offset = offset;
+    commonViewUpdate();
+    return true;
+}
+
 void NodeCanvas::resized()
 {
+    // A selected card in view stays in view as panels beside or below take room.
+    const auto* selected = primarySelection;
+    const auto selectedWasShown = laidOut && selected != nullptr && selected->isVisible()
+                                  && cardAreaFor (lastLaidOutBounds).contains (canvasBoundsOf (*selected));
     laidOut = true;
+    lastLaidOutBounds = getLocalBounds();
     const auto w = getWidth(), h = getHeight();
 
     minimap->setTopLeftPosition (minimapInset, minimapInset);
     minimap->toFront (false);
 
-    const auto pillWidth =
-        w - 2 * edgeMargin >= pillWideWidth ? pillWideWidth : juce::jmin (w - 2 * edgeMargin, pillNarrowMaxWidth);
-    const auto pillHeight = pillWidth == pillWideWidth ? pillWideHeight : pillNarrowHeight;
+    const auto pillWidth = pillWidthFor (w);
+    const auto pillHeight = pillHeightFor (w);
     zoomPill->setBounds (w - pillWidth - edgeMargin, h - pillHeight - edgeMargin, pillWidth, pillHeight);
     zoomPill->toFront (false);
 
     hintLabel.setBounds (juce::jmax (edgeMargin, (w - hintMaxWidth) / 2), h - pillHeight - hintGapAbovePill,
                          juce::jmin (w - 2 * edgeMargin, hintMaxWidth), hintHeight);
+
+    if (selectedWasShown && ! cardAreaFor (lastLaidOutBounds).contains (canvasBoundsOf (*selected)))
+        keepInView (*selected);
 
     updateCableHighlights();
 }

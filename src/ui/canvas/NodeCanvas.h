@@ -153,6 +153,10 @@ public:
     void centreOn (juce::Point<float> world);
     void resetView();
     void fitView (bool selectionOnly);
+    /** Pans, keeping the zoom, by the least move that shows the card whole, clear of the
+        canvas's edges and of the zoom pill; true when the view moved. A card that was in
+        view when the canvas shrinks is kept in view so (a panel opened beside or below). */
+    bool keepInView (const NodeComponent&);
     void zoomToFit() { fitView (false); }
     void fitSelection() { fitView (true); }
     juce::Point<float> screenToWorld (juce::Point<float> pixel) const noexcept { return view.canvasToWorld (pixel); }
@@ -207,7 +211,7 @@ public:
     const std::vector<std::unique_ptr<NodeComponent>>& getNodeComponents() const noexcept { return nodeComponents; }
     void refreshGroupVisibility();
     /** Moves the card's node to the free place nearest its position, at least
-        cardGapWorldUnits from every other card shown. */
+        cardGapWorldUnits from every other card and cable shown. */
     void moveIntoFreeSpace (NodeComponent&);
     /** Every card shown that covers one before it (in node order) moves into free space. */
     void spreadOverlappingCards();
@@ -333,6 +337,11 @@ private:
     SavedMixerChannel saveMixerChannel (NodeComponent* destination, int port) const;
     static void restoreMixerChannel (const SavedMixerChannel&);
 
+    /** Where a card shows whole in a canvas of that size: inside the margins, above the zoom pill. */
+    static juce::Rectangle<float> cardAreaFor (juce::Rectangle<int> size);
+    /** The cables shown that do not end at the card, as boxes of their stretches in world units. */
+    void appendCableStretches (const NodeComponent& card, std::vector<juce::Rectangle<float>>& boxes) const;
+    juce::Rectangle<float> canvasBoundsOf (const NodeComponent&) const;
     void paintGroupBanner (juce::Graphics&);
     void paintFileDropOverlay (juce::Graphics&);
 
@@ -357,6 +366,7 @@ private:
     CanvasView view;
     CanvasView lastReportedView;
     bool laidOut = false;
+    juce::Rectangle<int> lastLaidOutBounds;
     bool panning = false;
     bool panMode = false;
     juce::Point<float> lastPanPosition;

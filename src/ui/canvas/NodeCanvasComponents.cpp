@@ -163,8 +163,33 @@ void NodeCanvas::moveIntoFreeSpace (NodeComponent& card)
                 view.canvasToWorld (bounds.getBottomRight()).x, view.canvasToWorld (bounds.getBottomRight()).y));
         }
 
+    appendCableStretches (card, others);
     placeClearOf (card, others);
     updateCableHighlights();
+}
+
+void NodeCanvas::appendCableStretches (const NodeComponent& card, std::vector<juce::Rectangle<float>>& boxes) const
+{
+    constexpr int stretchesPerCable = 16;
+
+    for (const auto* list : { &cables, &groupCables })
+        for (const auto& cable : *list)
+        {
+            if (! cable->isVisible() || ! cable->hasValidSamples() || cable->getSource() == &card
+                || cable->getDestination() == &card)
+                continue;
+
+            const auto origin = cable->getPosition().toFloat();
+            auto previous = view.canvasToWorld (origin + cable->pointAlongCable (0.0f));
+
+            for (int i = 1; i <= stretchesPerCable; ++i)
+            {
+                const auto next = view.canvasToWorld (origin + cable->pointAlongCable ((float) i / stretchesPerCable));
+                // Grown by a unit: a level stretch has a height all the same.
+                boxes.push_back (juce::Rectangle<float> (previous, next).expanded (1.0f));
+                previous = next;
+            }
+        }
 }
 
 void NodeCanvas::spreadOverlappingCards()

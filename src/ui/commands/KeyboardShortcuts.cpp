@@ -12,9 +12,32 @@ constexpr int ctrl = juce::ModifierKeys::commandModifier;
 constexpr int keyboardModifiers = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
                                   | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
 
-int foldCase (int code) noexcept { return code >= 'A' && code <= 'Z' ? code + 32 : code; }
-
 int modifierFlags (const juce::KeyPress& key) noexcept { return key.getModifiers().getRawFlags() & keyboardModifiers; }
+
+/** The key's code as the map names keys: upper-case letters folded to lower case, and
+    what X11 makes of a US keyboard taken back to the key pressed. With Shift held a
+    digit or sign arrives as the shifted sign ('!' for Shift+1), and Ctrl+8 as 0x7f. */
+int keyCodeOf (const juce::KeyPress& key) noexcept
+{
+    const auto code = key.getKeyCode();
+    const auto flags = modifierFlags (key);
+
+    if (code >= 'A' && code <= 'Z')
+        return code + 32;
+
+    if (code == 0x7f && (flags & juce::ModifierKeys::ctrlModifier) != 0)
+        return '8';
+
+    if ((flags & juce::ModifierKeys::shiftModifier) != 0)
+    {
+        static constexpr const char* shiftedPairs = "`~1!2@3#4$5%6^7&8*9(0)-_=+[{]}\\|;:'\",<.>/?";
+        for (auto* p = shiftedPairs; *p != 0; p += 2)
+            if (p[1] == code)
+                return p[0];
+    }
+
+    return code;
+}
 
 juce::KeyPress makeKey (int code, int modifiers) { return { code, juce::ModifierKeys (modifiers), 0 }; }
 
@@ -42,6 +65,7 @@ void KeyboardShortcuts::registerDefaultCommands()
         { "exportAudio", "Export Audio...", "File", 'e', ctrl },
         { "audioSettings", "Audio Settings", "File", ',', ctrl },
         { "midiSettings", "MIDI Settings", "File", '.', ctrl },
+        { "quit", "Quit Kalvo", "File", 'q', ctrl },
         { "undo", "Undo", "Edit", 'z', ctrl },
         { "redo", "Redo", "Edit", 'z', ctrl | shift },
         { "copy", "Copy", "Edit", 'c', ctrl },
@@ -93,7 +117,7 @@ void KeyboardShortcuts::addCommand (const juce::String& id, const juce::String& 
 
 bool KeyboardShortcuts::keysMatch (const juce::KeyPress& candidate, const juce::KeyPress& key) noexcept
 {
-    return candidate.getKeyCode() != 0 && foldCase (candidate.getKeyCode()) == foldCase (key.getKeyCode())
+    return candidate.getKeyCode() != 0 && keyCodeOf (candidate) == keyCodeOf (key)
            && modifierFlags (candidate) == modifierFlags (key);
 }
 

@@ -13,7 +13,8 @@ namespace kalvo
     default key and a current key the user may change, remove or reset.
 
     Keys match when their codes are equal after folding A..Z to lower case and
-    their keyboard modifier flags are equal. In QWERTY mode, plain digits and
+    their keyboard modifier flags are equal; keys come as X11 delivers them from a
+    US keyboard (Ctrl+Shift+1 as '!', Ctrl+8 as 0x7f) and count as the key pressed. In QWERTY mode, plain digits and
     letters give no command, so they reach the note keyboard.
 
     Changed bindings are stored as a "KeyboardShortcuts" element of "Binding"
@@ -76,7 +77,8 @@ public:
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
 
-    /** Codes equal after folding A..Z, candidate code not 0, modifier flags equal. */
+    /** Codes equal after folding A..Z and taking X11's shifted signs and Ctrl+8 (0x7f) back
+        to the key of a US keyboard, candidate code not 0, modifier flags equal. */
     static bool keysMatch (const juce::KeyPress& candidate, const juce::KeyPress& key) noexcept;
 
 private:

@@ -150,7 +150,7 @@ MenuItems MenuContents::buildFileMenu (const MenuState& state)
     menu.push_back (item (pluginSettings, "Plugin Settings..."));
     menu.push_back (item (shortcutSettings, "Keyboard Shortcuts..."));
     addSeparator (menu);
-    menu.push_back (item (quit, "Quit Kalvo"));
+    menu.push_back (item (quit, "Quit Kalvo", "quit"));
     return menu;
 }
 

@@ -121,6 +121,21 @@ void KalvoLookAndFeel::applyThemeColours()
     const auto blackOrWhiteOn = [] (juce::Colour fill)
     { return juce::Colour (fill.getPerceivedBrightness() > 0.65f ? 0xFF111111u : 0xFFF4F4F4u); };
 
+    // Every JUCE colour from the theme first (file choosers, lists, trees, tooltips...): left
+    // to the dark scheme, their texts stayed white on the light theme's light fills.
+    using UI = juce::LookAndFeel_V4::ColourScheme::UIColour;
+    juce::LookAndFeel_V4::ColourScheme scheme = getDarkColourScheme();
+    scheme.setUIColour (UI::windowBackground, p[0]);
+    scheme.setUIColour (UI::widgetBackground, p[1]);
+    scheme.setUIColour (UI::menuBackground, p[1]);
+    scheme.setUIColour (UI::outline, p[4].withAlpha (0.14f));
+    scheme.setUIColour (UI::defaultText, p[4]);
+    scheme.setUIColour (UI::defaultFill, p[2]);
+    scheme.setUIColour (UI::highlightedText, blackOrWhiteOn (p[2]));
+    scheme.setUIColour (UI::highlightedFill, p[2]);
+    scheme.setUIColour (UI::menuText, p[4]);
+    setColourScheme (scheme);
+
     setColour (panelColourId, p[1]);
     setColour (inputBackgroundColourId, p[70]);
     setColour (raisedColourId, p[69]);

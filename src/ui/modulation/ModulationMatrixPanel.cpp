@@ -157,7 +157,7 @@ void ModulationMatrixPanel::rebuildContent()
             rebuildContent();
             reportEdit (false);
         };
-        card->onAddRoute = [this, id, anchor] { showTargetMenuForSource (id, anchor); };
+        card->onAddRoute = [this, id, anchor] { showTargetMenuForSource (id, &anchor->getAddRouteButton()); };
         card->onRouteDropped = [this, id] (const juce::String& targetId) { addRouteTo (id, targetId); };
         content->addAndMakeVisible (*card);
         cards.push_back (std::move (card));
@@ -169,6 +169,12 @@ void ModulationMatrixPanel::rebuildContent()
             continue;
 
         auto pill = std::make_unique<RoutePillCard> (route.id, matrix);
+        pill->targetName = [this] (const juce::String& targetId)
+        {
+            const auto [owner, label] = describeTarget (targetId);
+            return owner.isNotEmpty() ? owner + ":" + label : label;
+        };
+        pill->refresh();
         const auto id = route.id;
         pill->onRemove = [this, id]
         {
@@ -272,15 +278,10 @@ juce::PopupMenu ModulationMatrixPanel::buildTargetMenu (juce::StringArray& targe
     std::map<juce::String, std::vector<std::pair<juce::String, juce::String>>> groups;
     for (const auto& id : matrix->getTargetIds())
     {
-        const auto* target = matrix->getTarget (id);
-        if (target == nullptr)
+        if (matrix->getTarget (id) == nullptr)
             continue;
-        const auto& name = target->displayName;
-        const auto colon = name.indexOfChar (':');
-        if (colon < 0)
-            groups["Other"].emplace_back (id, name);
-        else
-            groups[name.substring (0, colon)].emplace_back (id, name.substring (colon + 1));
+        auto [owner, label] = describeTarget (id);
+        groups[owner.isNotEmpty() ? owner : juce::String ("Other")].emplace_back (id, label);
     }
 
     if (groups.empty())
@@ -307,6 +308,25 @@ juce::PopupMenu ModulationMatrixPanel::buildTargetMenu (juce::StringArray& targe
     return menu;
 }
 
+std::pair<juce::String, juce::String> ModulationMatrixPanel::describeTarget (const juce::String& targetId) const
+{
+    const auto* target = matrix != nullptr ? matrix->getTarget (targetId) : nullptr;
+    if (target == nullptr)
+        return {};
+
+    const auto& name = target->displayName;
+    const auto colon = name.indexOfChar (':');
+    if (colon < 0)
+        return { {}, name };
+
+    // A node's name may change after its targets were registered; the card shows the current one.
+    auto owner = name.substring (0, colon);
+    if (ownerName)
+        if (const auto shown = ownerName (targetId.upToFirstOccurrenceOf (":", false, false)); shown.isNotEmpty())
+            owner = shown;
+    return { owner, name.substring (colon + 1) };
+}
+
 void ModulationMatrixPanel::handleTargetMenuResult (const juce::Uuid& sourceId, const juce::StringArray& targetIds,
                                                     int result)
 {
@@ -330,8 +350,12 @@ void ModulationMatrixPanel::showTargetMenuForSource (const juce::Uuid& sourceId,
         return;
     auto targetIds = std::make_shared<juce::StringArray>();
     auto menu = buildTargetMenu (*targetIds);
+    // Inside the window: a long submenu of parameters grows up to its top edge, not past it.
+    auto options = popupOptionsFor (anchor);
+    if (anchor != nullptr)
+        options = options.withParentComponent (anchor->getTopLevelComponent());
     menu.showMenuAsync (
-        popupOptionsFor (anchor),
+        options,
         [safe = juce::Component::SafePointer<ModulationMatrixPanel> (this), sourceId, targetIds] (int result)
         {
             if (safe != nullptr)

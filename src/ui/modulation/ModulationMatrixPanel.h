@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kalvo
@@ -32,6 +33,9 @@ public:
     /** True: an edit is finished (undo snapshot now); false: one is under way. */
     std::function<void (bool)> onModulationEdited;
     std::function<void (juce::PopupMenu&, juce::Component&)> onExtendAddMenu;
+    /** The name the owner of a target id shows on its card (the text before the id's first
+        ':' names the owner), or empty: the name the target was registered with. */
+    std::function<juce::String (const juce::String& ownerId)> ownerName;
     SourceCardContext cardContext;
 
     void refresh();
@@ -42,6 +46,8 @@ public:
     void showTargetMenuForSource (const juce::Uuid& sourceId, juce::Component* anchor);
     /** The target menu's entries in menu order (item id = index + 1) and the menu itself. */
     juce::PopupMenu buildTargetMenu (juce::StringArray& targetIdsInMenuOrder) const;
+    /** Owner and parameter of a target as menus and pills show them. */
+    std::pair<juce::String, juce::String> describeTarget (const juce::String& targetId) const;
     /** The result of the target menu: a route of depth 1 to the chosen target. */
     void handleTargetMenuResult (const juce::Uuid& sourceId, const juce::StringArray& targetIds, int result);
     /** A route of depth 1 from the source to the target id, as one finished edit. */

@@ -111,7 +111,10 @@ void RoutePillCard::refresh()
     }
 
     const auto* target = matrix->getTarget (route->targetId);
-    targetLabel.setText (target != nullptr ? target->displayName : route->targetId, juce::dontSendNotification);
+    const auto shownTarget = target == nullptr ? route->targetId
+                             : targetName      ? targetName (route->targetId)
+                                               : target->displayName;
+    targetLabel.setText (shownTarget, juce::dontSendNotification);
 
     depthArc.setArcColour (pillColour);
     depthArc.setValue (route->depth, false);

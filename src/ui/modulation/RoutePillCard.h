@@ -30,6 +30,8 @@ public:
     std::function<void()> onRemove;
     std::function<void (bool)> onHover;
     std::function<void()> onChanged;
+    /** The target's shown name (owner ":" parameter); empty: the name it was registered with. */
+    std::function<juce::String (const juce::String& targetId)> targetName;
 
     void refresh();
     void setDimmed (bool);

@@ -45,8 +45,7 @@ MixerPanel::MixerPanel (KalvoProject* p, MidiCCBindingManager* cc) : project (p)
     setupBusReturn (returns[0], "BFX1", 0);
     setupBusReturn (returns[1], "BFX2", 1);
 
-    for (auto* b : { &channelCountButton, &spectrumButton, &masteringButton })
-        styleHeaderButton (*b);
+    applyHeaderColours();
     channelCountButton.setTitle ("Channel Count");
     channelCountButton.onClick = [this] { toggleChannelCount(); };
     spectrumButton.setTitle ("Toggle Spectrum");
@@ -54,18 +53,12 @@ MixerPanel::MixerPanel (KalvoProject* p, MidiCCBindingManager* cc) : project (p)
     spectrumButton.onClick = [this] { setSpectrumVisible (spectrumButton.getToggleState()); };
     masteringButton.setTitle ("Show mastering editor");
     masteringButton.setTooltip ("Show or hide mastering controls inside the mixer");
-    masteringButton.setColour (juce::TextButton::buttonOnColourId, KalvoTheme::accent());
-    masteringButton.setColour (juce::TextButton::textColourOnId, KalvoTheme::contrastingText (KalvoTheme::accent()));
     setButtonRole (masteringButton, 0);
     masteringButton.onClick = [this] { setMasteringVisible (! masteringVisible); };
     masteringOnButton.setTitle ("Mastering On or Off");
     masteringOnButton.setTooltip (
         "Turn mastering processing on or off. Off saves CPU; Mastering opens the visual editor.");
     masteringOnButton.setClickingTogglesState (true);
-    masteringOnButton.setColour (juce::TextButton::buttonColourId, KalvoTheme::raisedSurface());
-    masteringOnButton.setColour (juce::TextButton::buttonOnColourId, KalvoTheme::accent());
-    masteringOnButton.setColour (juce::TextButton::textColourOffId, KalvoTheme::text());
-    masteringOnButton.setColour (juce::TextButton::textColourOnId, KalvoTheme::contrastingText (KalvoTheme::accent()));
     masteringOnButton.onClick = [this] { toggleMasteringBypass(); };
     for (auto* b : { &channelCountButton, &spectrumButton, &masteringButton, &masteringOnButton })
         addAndMakeVisible (*b);
@@ -74,6 +67,21 @@ MixerPanel::MixerPanel (KalvoProject* p, MidiCCBindingManager* cc) : project (p)
     UiFrameClock::Pump::instance().addListener (this, frameRateHz);
     refresh();
 }
+
+void MixerPanel::applyHeaderColours()
+{
+    for (auto* b : { &channelCountButton, &spectrumButton, &masteringButton })
+        styleHeaderButton (*b);
+    masteringButton.setColour (juce::TextButton::buttonOnColourId, KalvoTheme::accent());
+    masteringButton.setColour (juce::TextButton::textColourOnId, KalvoTheme::contrastingText (KalvoTheme::accent()));
+    masteringOnButton.setColour (juce::TextButton::buttonColourId, KalvoTheme::raisedSurface());
+    masteringOnButton.setColour (juce::TextButton::buttonOnColourId, KalvoTheme::accent());
+    masteringOnButton.setColour (juce::TextButton::textColourOffId, KalvoTheme::text());
+    masteringOnButton.setColour (juce::TextButton::textColourOnId, KalvoTheme::contrastingText (KalvoTheme::accent()));
+}
+
+// A theme switch reaches every component this way: the header's colours are the new theme's.
+void MixerPanel::lookAndFeelChanged() { applyHeaderColours(); }
 
 MixerPanel::~MixerPanel()
 {

@@ -98,6 +98,7 @@ public:
     void frameTick() override;
 
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
     void resized() override;
     /** Hidden (or a parent hidden): the mastering preview and its live analysis stop. */
     void visibilityChanged() override;
@@ -107,6 +108,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
+    void applyHeaderColours();
     struct BusReturn
     {
         ContextMenuSlider fader;

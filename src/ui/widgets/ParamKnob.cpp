@@ -98,24 +98,20 @@ void ParamKnob::updateValueReadout()
         return;
 
     lastShownValue = value;
-    juce::String text;
+    readout->setText (readoutTextFor (value), juce::dontSendNotification);
+}
 
+juce::String ParamKnob::readoutTextFor (double value) const
+{
     if (formatter)
-    {
-        text = formatter (value);
-    }
-    else if (slider.textFromValueFunction)
-    {
-        text = slider.textFromValueFunction (value);
-    }
-    else
-    {
-        const auto interval = slider.getInterval();
-        const auto decimals = interval >= 1.0 ? 0 : (interval >= 0.1 ? 1 : (interval >= 0.01 ? 2 : 3));
-        text = juce::String (value, decimals) + slider.getTextValueSuffix();
-    }
+        return formatter (value);
 
-    readout->setText (text, juce::dontSendNotification);
+    if (slider.textFromValueFunction)
+        return slider.textFromValueFunction (value);
+
+    const auto interval = slider.getInterval();
+    const auto decimals = interval >= 1.0 ? 0 : (interval >= 0.1 ? 1 : (interval >= 0.01 ? 2 : 3));
+    return juce::String (value, decimals) + slider.getTextValueSuffix();
 }
 
 void ParamKnob::setModulationIndicator (juce::Colour colour)

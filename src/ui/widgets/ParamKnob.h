@@ -59,6 +59,9 @@ public:
     bool isValueReadoutOn() const noexcept { return readoutOn; }
     /** Refreshes the readout text when the value changed since it was last shown. */
     void updateValueReadout();
+    /** The readout's text for a value: the formatter's, the slider's own, or the value with
+        the decimals its interval needs and the slider's suffix. */
+    juce::String readoutTextFor (double value) const;
     /** A transparent colour hides the modulation dot; any other shows it in that colour. */
     void setModulationIndicator (juce::Colour colour);
 

@@ -47,6 +47,7 @@ CommandActions::CommandActions (Controllers controllers) : c (controllers)
         { "exportAudio", [this] { exportAudio(); } },
         { "audioSettings", [this] { openAudioSettings(); } },
         { "midiSettings", [this] { showMidiSettings(); } },
+        { "quit", [this] { quitApplication(); } },
         { "oscSettings", [this] { showOscSettings(); } },
         { "undo", [this] { c.undo.undo(); } },
         { "redo", [this] { c.undo.redo(); } },
@@ -217,8 +218,8 @@ void CommandActions::showLogsFolder()
 
 void CommandActions::quitApplication()
 {
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
+    if (onQuitRequested)
+        onQuitRequested();
 }
 
 void CommandActions::toggleCheckForUpdatesOnLaunch()

@@ -82,6 +82,7 @@ public:
     /** Opens the engine host's plug-in list, from which plug-ins are scanned. */
     void openPluginScanner();
     void showLogsFolder();
+    /** File > "Quit Kalvo" and its key: hands the request to onQuitRequested. */
     void quitApplication();
     void toggleCheckForUpdatesOnLaunch();
     void toggleAskToSendCrashReports();
@@ -111,6 +112,12 @@ public:
     std::function<void()> onToggleArrangementView;
     /** The fade in beats of a scene recalled by a key (set by the window; none: 0). */
     std::function<double()> sceneFadeBeats;
+    /** Asks to quit: the application's own request, which first offers to save. */
+    std::function<void()> onQuitRequested = []
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    };
 
 private:
     void openExport (const juce::Array<juce::Uuid>& nodeIds);

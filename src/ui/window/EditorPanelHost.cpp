@@ -7,6 +7,8 @@
 #include "ui/main/NodeNaming.h"
 #include "ui/window/StatusSink.h"
 
+#include <cmath>
+
 namespace kalvo
 {
 
@@ -150,10 +152,10 @@ void EditorPanelHost::repaintCard (const juce::Uuid& nodeId)
 //==============================================================================
 int EditorPanelHost::viewportHeightFor (int desiredHeight, int areaHeight) noexcept
 {
-    const auto height =
-        desiredHeight < minimumViewportHeight
-            ? minimumViewportHeight
-            : std::min (desiredHeight, std::max (areaHeight - roomAboveViewport, minimumViewportHeight));
+    const auto canvasKeeps = std::max (roomAboveViewport, (int) std::ceil ((float) areaHeight * canvasShare));
+    const auto height = desiredHeight < minimumViewportHeight
+                            ? minimumViewportHeight
+                            : std::min (desiredHeight, std::max (areaHeight - canvasKeeps, minimumViewportHeight));
     return std::max (0, std::min (height, areaHeight));
 }
 

@@ -30,6 +30,8 @@ class EditorPanelHost : public NodeCanvas::Listener
 {
 public:
     static constexpr int minimumViewportHeight = 56, roomAboveViewport = 180, minimumPanelWidth = 240;
+    /** The share of the area the canvas above keeps at least (and roomAboveViewport pixels). */
+    static constexpr float canvasShare = 0.4f;
 
     struct Wiring
     {
@@ -64,7 +66,8 @@ public:
 
     /** Takes the viewport's height from the bottom of the area and lays the panel out; the rest is returned. */
     juce::Rectangle<int> layOut (juce::Rectangle<int> area);
-    /** The viewport's height for a panel that wants desiredHeight in an area that high. */
+    /** The viewport's height for a panel that wants desiredHeight in an area that high: what
+        it wants, from 56 up to what leaves the canvas its share; the panel scrolls beyond. */
     static int viewportHeightFor (int desiredHeight, int areaHeight) noexcept;
 
     // NodeCanvas::Listener

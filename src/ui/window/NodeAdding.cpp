@@ -169,6 +169,7 @@ void NodeAdding::addCatalogueItem (int id, juce::Point<float> position, const Ca
 
         finishSetUp (project, *raw, false);
         canvas.refreshGroupVisibility();
+        selectAdded (*raw);
         undo.pushUndoSnapshot();
         status.setStatus (kind->statusText.isNotEmpty() ? kind->statusText : "Added " + raw->name);
         return;
@@ -241,8 +242,19 @@ void NodeAdding::addCatalogueItem (int id, juce::Point<float> position, const Ca
     if (instrument)
         graph.connectToMixer (added);
 
+    selectAdded (*added);
     undo.pushUndoSnapshot();
     status.setStatus (statusPrefix + added->name);
+}
+
+void NodeAdding::selectAdded (CompositionNode& node)
+{
+    // The new node is the one the computer keyboard and the editor panel then play and show.
+    if (auto* card = canvas.findNodeComponent (&node); card != nullptr && card->isVisible())
+    {
+        canvas.selectOnly (card);
+        canvas.keepInView (*card);
+    }
 }
 
 //==============================================================================

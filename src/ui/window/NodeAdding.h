@@ -41,7 +41,8 @@ public:
     juce::Array<juce::PluginDescription> knownPlugins() const;
     CataloguePluginLists collectPluginLists() const;
 
-    /** What a catalogue id adds, at a graph position, with the picker's plug-in lists. */
+    /** What a catalogue id adds, at a graph position, with the picker's plug-in lists; the
+        new node is then the selected one, its card in view. */
     void addCatalogueItem (int id, juce::Point<float> position, const CataloguePluginLists& lists);
     /** A new node of a built-in kind (a Pattern gets a factory clip, a Generator the master key). */
     std::unique_ptr<CompositionNode> makeBuiltInNode (const NodeCatalogue::BuiltInKind& kind) const;
@@ -60,6 +61,7 @@ public:
 private:
     CompositionNode* createNodeFromXml (const juce::ValueTree& tree, const juce::String& newId);
     void wireToSelectorTarget (CompositionNode* added);
+    void selectAdded (CompositionNode& node);
 
     KalvoEngine& engine;
     KalvoProject& project;

@@ -5,6 +5,7 @@
 #include "core/project/KalvoProject.h"
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/main/NodeNaming.h"
 #include "ui/modulation/ModulationMatrixPanel.h"
 #include "ui/panels/MixerPanel.h"
 #include "ui/panels/TempoDriftRangeEditor.h"
@@ -118,12 +119,20 @@ void SidePanels::buildModulationPanel()
                                                                           }));
     };
 
+    modulation->ownerName = [this] (const juce::String& ownerId)
+    {
+        for (const auto& node : project.getNodes())
+            if (node->idString == ownerId)
+                return shownName (*node);
+        return juce::String();
+    };
+
     auto nodesWhere = [this] (auto&& wanted)
     {
         SourceCardContext::NodeList list;
         for (const auto& node : project.getNodes())
             if (wanted (*node))
-                list.emplace_back (node->idString, node->displayName.isNotEmpty() ? node->displayName : node->name);
+                list.emplace_back (node->idString, shownName (*node));
         return list;
     };
     auto& context = modulation->cardContext;

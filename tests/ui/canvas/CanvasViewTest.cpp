@@ -156,3 +156,70 @@ TEST (CanvasView, TheHintStaysWhileACableIsDraggedAndGoesAfterItsTime)
     rig.canvas.tickFrame (3.0);
     EXPECT_FALSE (rig.canvas.getHintLabel().isVisible());
 }
+
+TEST (CanvasView, TheLeastPanShowsABoxInsideAnArea)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<float> box;
+        juce::Point<float> expectedOffset;
+    };
+
+    // Area (12, 12) to (788, 500); the view's offset starts at (100, 50).
+    const juce::Rectangle<float> area (12.0f, 12.0f, 776.0f, 488.0f);
+    const Case cases[] = {
+        { "inside", { 100.0f, 100.0f, 200.0f, 150.0f }, { 100.0f, 50.0f } },
+        { "below", { 100.0f, 450.0f, 200.0f, 150.0f }, { 100.0f, -50.0f } },
+        { "left and above", { -50.0f, 0.0f, 200.0f, 150.0f }, { 162.0f, 62.0f } },
+        { "right", { 700.0f, 100.0f, 200.0f, 150.0f }, { -12.0f, 50.0f } },
+        { "taller than the area", { 100.0f, 300.0f, 200.0f, 900.0f }, { 100.0f, -238.0f } },
+    };
+
+    const CanvasView view { 1.0f, { 100.0f, 50.0f } };
+    for (const auto& c : cases)
+        EXPECT_EQ (view.offsetShowing (c.box, area), c.expectedOffset) << c.what;
+}
+
+// The editor panel or the modulation panel takes room from the canvas: a selected card in view stays in view.
+TEST (CanvasView, ASelectedCardInViewStaysInViewWhenTheCanvasShrinks)
+{
+    struct Case
+    {
+        const char* what;
+        bool select;
+        juce::Point<float> cardAt;
+        bool moves;
+    };
+
+    const Case cases[] = {
+        { "selected, in view", true, { 500.0f, 560.0f }, true },
+        { "selected, right edge", true, { 850.0f, 100.0f }, true },
+        { "selected, panned out of view", true, { 500.0f, 1400.0f }, false },
+        { "nothing selected", false, { 500.0f, 560.0f }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::CanvasRig rig;
+        rig.canvas.setSize (1200, 800);
+        auto& pattern = rig.add (std::make_unique<test::GenericNode> (NodeType::pattern), c.cardAt.x, c.cardAt.y);
+        auto& card = rig.card (pattern);
+        if (c.select)
+            rig.canvas.selectOnly (&card);
+        const auto before = rig.canvas.getViewOffset();
+
+        rig.canvas.setSize (700, 420);
+
+        const auto moved = rig.canvas.getViewOffset() != before;
+        EXPECT_EQ (moved, c.moves);
+        EXPECT_FLOAT_EQ (rig.canvas.getZoom(), 1.0f);
+        if (c.moves)
+        {
+            const auto shown = card.getBoundsInParent();
+            EXPECT_TRUE (rig.canvas.getLocalBounds().contains (shown)) << shown.toString();
+            EXPECT_FALSE (shown.intersects (rig.canvas.getZoomPill().getBounds())) << "under the zoom pill";
+        }
+    }
+}

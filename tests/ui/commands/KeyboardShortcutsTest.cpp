@@ -1,5 +1,7 @@
 #include "ui/commands/KeyboardShortcuts.h"
 
+#include "support/KeyEvents.h"
+
 #include <gtest/gtest.h>
 
 namespace kalvo::test
@@ -37,6 +39,7 @@ TEST (KeyboardShortcuts, EveryCommandHasItsDefaultKeyAndGroupInTableOrder)
         { "exportAudio", "Export Audio...", "File", 'e', ctrl },
         { "audioSettings", "Audio Settings", "File", ',', ctrl },
         { "midiSettings", "MIDI Settings", "File", '.', ctrl },
+        { "quit", "Quit Kalvo", "File", 'q', ctrl },
         { "undo", "Undo", "Edit", 'z', ctrl },
         { "redo", "Redo", "Edit", 'z', ctrl | shift },
         { "copy", "Copy", "Edit", 'c', ctrl },
@@ -149,6 +152,46 @@ TEST (KeyboardShortcuts, KeyPressesFindTheirCommandWithExactModifiersAndFoldedLe
         shortcuts.setQwertyMode (c.qwerty);
         EXPECT_EQ (shortcuts.getCommandForKeyPress (key (c.code, c.modifiers)), c.expected);
     }
+}
+
+// X11 names a key by what it types: Ctrl+Shift+1 comes as '!', Ctrl+8 as 0x7f.
+TEST (KeyboardShortcuts, KeysAsX11DeliversThemFindTheCommandsOfTheKeysPressed)
+{
+    KeyboardShortcuts shortcuts;
+
+    for (int n = 1; n <= 10; ++n)
+    {
+        const auto digit = '0' + n % 10;
+        SCOPED_TRACE (n);
+        EXPECT_EQ (shortcuts.getCommandForKeyPress (x11Key (digit, ctrl)), "recallScene" + juce::String (n));
+        EXPECT_EQ (shortcuts.getCommandForKeyPress (x11Key (digit, ctrl | shift)), "saveScene" + juce::String (n));
+    }
+
+    struct Case
+    {
+        int key, modifiers;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 'z', ctrl | shift, "redo" },
+        { '=', ctrl, "zoomIn" },
+        { '=', ctrl | shift, "" }, // '+' is not Ctrl+=
+        { '-', ctrl | shift, "" },
+        { ',', ctrl, "audioSettings" },
+        { ',', ctrl | shift, "" }, // '<'
+        { juce::KeyPress::deleteKey, 0, "deleteNode" },
+        { '8', 0, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::formatted ("key %d mods %d", c.key, c.modifiers));
+        EXPECT_EQ (shortcuts.getCommandForKeyPress (x11Key (c.key, c.modifiers)), c.expected);
+    }
+
+    // A key bound in the shortcut editor is the key as it came, and it is found again so.
+    shortcuts.setKeyForCommand ("panic", x11Key ('3', ctrl | shift | alt));
+    EXPECT_EQ (shortcuts.getCommandForKeyPress (x11Key ('3', ctrl | shift | alt)), "panic");
+    EXPECT_EQ (shortcuts.findCommandForKey (x11Key ('3', ctrl | shift), {}), "saveScene3");
 }
 
 TEST (KeyboardShortcuts, RebindingMarksOnlyRealChangesAsCustomAndNotifies)

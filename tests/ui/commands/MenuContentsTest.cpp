@@ -79,7 +79,7 @@ TEST (MenuContents, AnEmptyProjectShowsEveryMenuInOrder)
         "46 Plugin Settings...",
         "43 Keyboard Shortcuts...",
         "---",
-        "7 Quit Kalvo",
+        "7 Quit Kalvo {quit}",
     };
     EXPECT_EQ (describe (MenuContents::buildMenu (0, state)).joinIntoString ("\n"), file.joinIntoString ("\n"));
 

@@ -2,6 +2,7 @@
 
 #include "UiTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/look/KalvoLookAndFeel.h"
 
 using namespace kalvo;
 using namespace kalvo::mastering;
@@ -128,6 +129,40 @@ TEST_F (EditorFixture, TheEditorPaintsInEveryThemeAtTheCompactAndNarrowSizesWith
                     countPixelsUnlike (image.getClippedImage (impl().tabs[(size_t) tab]->getBounds()), background), 40)
                     << "the selected tab stands out";
             }
+    }
+    KalvoTheme::setTheme (KalvoTheme::dark);
+    look.lookAndFeel.applyThemeColours();
+}
+
+// "Mastering Off" and "Mastering On" as a person reads them after each theme switch.
+TEST_F (EditorFixture, TheMasteringSwitchReadsOnAndOffInEveryTheme)
+{
+    ScopedApplicationLook look;
+    for (const auto theme : { KalvoTheme::light, KalvoTheme::highContrast, KalvoTheme::dark, KalvoTheme::light })
+    {
+        KalvoTheme::setTheme (theme);
+        look.lookAndFeel.applyThemeColours();
+        editor->sendLookAndFeelChange();
+        auto& button = impl().bypassButton;
+
+        for (int click = 0; click < 2; ++click)
+        {
+            frame();
+            ASSERT_TRUE (button.isShowing() || button.isVisible());
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+            const auto text = button.getButtonText();
+            savePng (image.getClippedImage (button.getBounds().expanded (8)),
+                     "mastering-switch-theme" + juce::String ((int) theme) + "-" + text.replace (" ", "-"));
+            const auto area = button.getBounds();
+            const auto fill = image.getPixelAt (area.getRight() - 3, area.getCentreY());
+            auto best = 1.0f;
+            for (int y = area.getY() + 4; y < area.getBottom() - 4; ++y)
+                for (int x = area.getX() + 4; x < area.getRight() - 4; ++x)
+                    best = std::max (best, KalvoLookAndFeel::contrastRatio (image.getPixelAt (x, y), fill));
+            EXPECT_GE (best, 3.0f) << text << " in theme " << (int) theme;
+            button.triggerClick();
+            kalvo::test::flushMessages();
+        }
     }
     KalvoTheme::setTheme (KalvoTheme::dark);
     look.lookAndFeel.applyThemeColours();

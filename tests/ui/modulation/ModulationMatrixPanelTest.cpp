@@ -182,3 +182,27 @@ TEST_F (ModulationPanelFixture, MacroBindingsDriveTheirKnobAfterEveryRebuild)
     panel->refresh();
     bindings.getBindings()[0].apply (0.5f); // its source has gone: nothing happens
 }
+
+// A node renamed after its targets were registered: menus and pills name it as its card does.
+TEST_F (ModulationPanelFixture, TargetsCarryTheNamesTheirNodesShowNow)
+{
+    addTarget ("n1:cut", "Dromko:Cutoff");
+    addTarget ("n2:swing", "Rhythm 1:Swing");
+    addTarget ("global:tempo", "Global:Tempo (BPM)");
+    panel->ownerName = [] (const juce::String& owner)
+    {
+        return owner == "n1"   ? juce::String ("Dromko 1")
+               : owner == "n2" ? juce::String ("Plywood Groove")
+                               : juce::String();
+    };
+
+    juce::StringArray ids;
+    EXPECT_EQ (topLevel (panel->buildTargetMenu (ids)),
+               juce::StringArray ({ "Dromko 1: Cutoff", "Global: Tempo (BPM)", "Plywood Groove: Swing" }));
+
+    auto* lfo = matrix.addLFOSource ("LFO");
+    matrix.addRoute (lfo->id, "n2:swing", 1.0f);
+    panel->refresh();
+    ASSERT_EQ (panel->getPills().size(), 1u);
+    EXPECT_EQ (panel->getPills().front()->getTargetLabel().getText(), "Plywood Groove:Swing");
+}

@@ -167,6 +167,15 @@ TEST_F (RouteDragFixture, TheHandleDropsOnACardParameterAndAClickStillOpensTheMe
     mouse (at, {});
     mouse (at, juce::ModifierKeys::leftButtonModifier);
     mouse (at, {});
-    EXPECT_TRUE (test::pumpUntil ([] { return test::findPopupMenuWindow() != nullptr; }));
+    // The menu opens inside the window, at the button.
+    const auto menuInWindow = [&]
+    {
+        for (auto* child : window.getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (test::pumpUntil ([&] { return menuInWindow() || test::findPopupMenuWindow() != nullptr; }));
     EXPECT_EQ (matrix.getRoutes().size(), 1u);
+    juce::PopupMenu::dismissAllActiveMenus();
 }

@@ -470,6 +470,12 @@ juce::String DrumGrid::percussionName (int note)
     return names[note - first];
 }
 
+juce::String DrumGrid::laneLabel (int note) const
+{
+    const auto sound = soundNameForNote ? soundNameForNote (note) : juce::String();
+    return sound.isNotEmpty() ? sound : PianoRollGrid::noteName (note);
+}
+
 juce::String DrumGrid::drumNoteText (int note)
 {
     const auto drum = percussionName (note);
@@ -637,7 +643,7 @@ void DrumGrid::paintRows (juce::Graphics& g, const RhythmState& state) const
 
         g.setColour (KalvoTheme::text().withAlpha (lane == focusLane ? 1.0f : 0.7f));
         g.setFont (KalvoLookAndFeel::getUiFont (10.0f, 1));
-        g.drawText (PianoRollGrid::noteName (state.lanes[(size_t) lane].midiNote),
+        g.drawText (laneLabel (state.lanes[(size_t) lane].midiNote),
                     juce::Rectangle<float> (16.0f, row.getY(), 42.0f, rowH), juce::Justification::centredRight, true);
     }
 

@@ -42,6 +42,10 @@ public:
     std::function<void()> onLoopChanged;
     std::function<void()> onSelectionChanged;
     std::function<void()> onViewChanged;
+    /** The name the drum kit played gives a lane's note, or empty (the lane shows the note). */
+    std::function<juce::String (int note)> soundNameForNote;
+    /** What the name column shows for a lane's note: the kit's name for it, else the note. */
+    juce::String laneLabel (int note) const;
 
     /** Binds the lookup; clears the selection and clamps the view. */
     void setRhythm (RhythmLookup lookup);

@@ -1,5 +1,7 @@
 #include "ui/editors/rhythm/RhythmEditorPanel.h"
 
+#include "ui/editors/rhythm/DrumKitNames.h"
+
 #include "composition/io/MidiExporter.h"
 #include "composition/io/MidiImporter.h"
 #include "composition/nodes/NodeType.h"
@@ -138,6 +140,11 @@ RhythmEditorPanel::RhythmEditorPanel (CompositionNode* node) : NodeEditorPanel (
         report (true);
     };
     grid.onLoopChanged = [this] { report (false); };
+    grid.soundNameForNote = [this] (int note)
+    {
+        const auto* node = getNode();
+        return node != nullptr && project != nullptr ? DrumKitNames::soundFor (*node, *project, note) : juce::String();
+    };
     grid.onSelectionChanged = [this] { velocityLane.repaint(); };
     grid.onViewChanged = [this] { velocityLane.repaint(); };
     addAndMakeVisible (grid);

@@ -8,6 +8,7 @@
 #include "composition/patterns/Rhythm.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/plugins/PluginNode.h"
+#include "audio/dromko/DromkoPlugin.h"
 #include "core/host/KalvoEngine.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/MouseEvents.h"
@@ -461,4 +462,54 @@ TEST_F (RhythmPanelFixture, ABeatDrawnOnThreeLanesPlaysIntoTheDrumSynthWhereItWa
         const auto drawnAt = (beat[i % 4].beat + 4.0 * (double) (i / 4)) * 0.5 * 48000.0;
         EXPECT_NEAR (rendered[i], drawnAt, 48.0) << i;
     }
+}
+
+// The lanes name the sounds of the kit the Rhythm plays, not their notes (C1, D1, F#1).
+TEST_F (RhythmPanelFixture, TheLanesNameTheSoundsOfTheKitThePatternPlays)
+{
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+    auto& grid = panel->getGrid();
+    const auto nameColumn = [&grid]
+    { return grid.createComponentSnapshot (grid.getLocalBounds().withWidth (60).withTrimmedTop (20)); };
+    const auto withNotes = nameColumn();
+    EXPECT_EQ (grid.laneLabel (36), "C1") << "no kit connected: the note names stay";
+
+    auto* synth = p.project->loadInternalPluginAsNode ("quadrel");
+    ASSERT_NE (synth, nullptr);
+    p.project->connectNodes (rhythm, 0, synth, 0);
+    EXPECT_EQ (grid.laneLabel (36), "C1") << "a synth is no kit";
+
+    auto* drums = dynamic_cast<PluginNode*> (p.project->loadInternalPluginAsNode ("dromko"));
+    ASSERT_NE (drums, nullptr);
+    p.project->connectNodes (rhythm, 0, drums, 0);
+    auto& kit = *dynamic_cast<DromkoPlugin*> (drums->getPlugin());
+
+    struct Case
+    {
+        int note;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { 36, kit.channels[0].name },
+        { 38, kit.channels[1].name },
+        { 42, kit.channels[2].name },
+        { 51, kit.channels[7].name },
+        { 60, "C3" }, // a note the kit has no sound on
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.expected.isNotEmpty());
+        EXPECT_EQ (grid.laneLabel (c.note), c.expected) << c.note;
+    }
+
+    // Renamed in the kit, renamed on the lane; what the column shows changed with the names.
+    kit.channels[0].name = "Deep Kick";
+    EXPECT_EQ (grid.laneLabel (36), "Deep Kick");
+    const auto withSounds = nameColumn();
+    int changed = 0;
+    for (int y = 0; y < withSounds.getHeight(); ++y)
+        for (int x = 0; x < withSounds.getWidth(); ++x)
+            changed += withSounds.getPixelAt (x, y) != withNotes.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 200) << "the name column looks as before";
+    savePng (panel->createComponentSnapshot (panel->getLocalBounds()), "rhythm-lanes-named-by-kit");
 }
