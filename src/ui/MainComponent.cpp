@@ -170,6 +170,14 @@ void MainComponent::buildControllers()
     hostWiring.sampleNodeEdited = [this] { sides->refreshMixer(); };
     editorHost =
         std::make_unique<EditorPanelHost> (p, *canvas, statusStrip, panelCallbacks.get(), std::move (hostWiring));
+    // A node added while the Mixer or the preset browser is shown leaves it shown.
+    adding->aroundSelectingAdded = [this] (const std::function<void()>& select)
+    {
+        const auto shown = toggles.getSidePanel();
+        editorHost->setKeepsArea (shown != WorkspaceToggles::none && shown != WorkspaceToggles::editorPanel);
+        select();
+        editorHost->setKeepsArea (false);
+    };
 
     sides = std::make_unique<SidePanels> (
         p, engine.getPresetManager(), toggles, *editorHost, *graph, *presetActions, *live, statusStrip,

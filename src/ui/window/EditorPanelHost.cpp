@@ -44,7 +44,10 @@ void EditorPanelHost::selectionChanged (CompositionNode* node)
     {
         status.setStatus ("Selected: " + node->name);
         status.announce ("Selected " + shownName (*node));
-        showNodeEditor (node);
+        if (! keepArea)
+            showNodeEditor (node);
+        else if (panel != nullptr && panel->getNodeId() != node->getId())
+            closePanel();
         return;
     }
 

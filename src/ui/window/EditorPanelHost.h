@@ -54,6 +54,9 @@ public:
         Mixer and kinds without a panel close it. Status "Editing: " + the name. */
     void showNodeEditor (CompositionNode* node);
     void closePanel();
+    /** While set, a selection opens no editor (the Mixer or the preset browser keeps the
+        area); another node's panel closes. */
+    void setKeepsArea (bool keeps) noexcept { keepArea = keeps; }
     /** After the project's nodes changed: rebinds the panel to the node under its id, or closes it. */
     void followProject();
 
@@ -86,6 +89,7 @@ private:
 
     juce::Viewport viewport;
     std::unique_ptr<NodeEditorPanel> panel;
+    bool keepArea = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorPanelHost)
 };

@@ -252,7 +252,11 @@ void NodeAdding::selectAdded (CompositionNode& node)
     // The new node is the one the computer keyboard and the editor panel then play and show.
     if (auto* card = canvas.findNodeComponent (&node); card != nullptr && card->isVisible())
     {
-        canvas.selectOnly (card);
+        const auto select = [this, card] { canvas.selectOnly (card); };
+        if (aroundSelectingAdded)
+            aroundSelectingAdded (select);
+        else
+            select();
         canvas.keepInView (*card);
     }
 }

@@ -36,6 +36,8 @@ public:
     std::function<void()> onGroupSelection;
     /** The toolbar selectors' "Scan for Plugins...". */
     std::function<void()> onScanForPlugins;
+    /** Runs the selection of a node just added (by default it just selects). */
+    std::function<void (const std::function<void()>& select)> aroundSelectingAdded;
 
     /** The plug-ins the engine knows, as the catalogue lists them. */
     juce::Array<juce::PluginDescription> knownPlugins() const;
