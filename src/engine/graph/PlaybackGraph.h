@@ -84,8 +84,8 @@ public:
     int getNumTrackSteps() const noexcept { return (int) steps.size(); }
 
     /** Whether blocks may render on several threads: false where the routing needs one
-        track order that dependencies alone do not give (a loop cut open, a track
-        returning a bus it sends to, a rack fed from a later track). */
+        track order that dependencies alone do not give (a track returning a bus it sends
+        to, a rack fed from a later track), and for a graph with no two tasks side by side. */
     bool canRenderInParallel() const noexcept { return schedule != nullptr; }
 
     /** Device channel of a wave output id ("waveout_N" is channel 2N); -1 when unknown. */
