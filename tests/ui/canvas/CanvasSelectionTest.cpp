@@ -143,7 +143,7 @@ TEST_F (SelectionFixture, CanvasKeysRunTheirCommandsAndLeaveTheRest)
     std::vector<bool> paletteRequests;
     rig.canvas.onNodePaletteRequested = [&paletteRequests] (bool find) { paletteRequests.push_back (find); };
     EXPECT_TRUE (rig.canvas.keyPressed (
-        juce::KeyPress ('p', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)));
+        test::x11Key ('p', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier)));
     EXPECT_EQ (paletteRequests, std::vector<bool> { true });
 }
 
