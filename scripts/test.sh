@@ -27,52 +27,75 @@ source "$build/jack.env"
 trap 'kill "$KALVO_JACK_PID" 2>/dev/null || true' EXIT
 
 export KALVO_TEST_JACK=1
+# A test found hung inside libjack's jack_client_close leaves a marker here
+# (tests/support/HangWatch.h): the one failure that is run again.
+markers="$PWD/$build/Testing/retry-markers"
+rm -rf "$markers"
+mkdir -p "$markers"
+export KALVO_TEST_RETRY_MARKERS="$markers"
+
 # A display whose number the server picks itself (xvfb-run -a guesses a free one,
 # and two runs starting together can guess the same).
 status=0
 bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || status=$?
-[ "$status" -eq 0 ] && exit 0
+if [ "$status" -eq 0 ]; then
+    echo "Retried: none"
+    exit 0
+fi
 
-# Only a test that opens the JACK device (label "jack", tests/CMakeLists.txt) runs
-# once more when it fails: libjack can deadlock in jack_client_close when JUCE's
-# device scan closes the client it has just opened (both threads inside libjack,
-# out of Kalvo's reach). Every retry is named with its reason, and its first
-# failure stays in the log above; any other failure stands.
+# A failed test runs once more only when it opens the JACK device (label "jack",
+# tests/CMakeLists.txt) and it, or a child it started, was found inside
+# jack_client_close: libjack can deadlock there when JUCE's device scan closes
+# the client it has just opened (both threads inside libjack, out of Kalvo's
+# reach). Any other failure stands, and the first failure stays in the log above.
 failedLog="$build/Testing/Temporary/LastTestsFailed.log"
-[ -s "$failedLog" ] || exit "$status"
+if [ ! -s "$failedLog" ]; then
+    echo "Retried: none"
+    exit "$status"
+fi
 mapfile -t failed < <(sed -E 's/^[0-9]+://' "$failedLog")
 declare -A opensJack=()
 while IFS= read -r name; do
     opensJack["$name"]=1
 done < <(ctest --test-dir "$build" -N -L '^jack$' | sed -n -E 's/^ *Test +#[0-9]+: //p')
-
-retry=()
-others=()
-for name in "${failed[@]}"; do
-    if [ -n "${opensJack[$name]:-}" ]; then
-        retry+=("$name")
-    else
-        others+=("$name")
-    fi
+declare -A deadlock=()
+for marker in "$markers"/*.txt; do
+    [ -f "$marker" ] || continue
+    name=$(sed -n 1p "$marker")
+    deadlock["$name"]=$(sed -n 2p "$marker")
 done
 
-for name in "${others[@]}"; do
-    echo "Not retried: $name (it does not open the JACK device)"
+retry=()
+stands=()
+for name in "${failed[@]}"; do
+    if [ -n "${opensJack[$name]:-}" ] && [ -n "${deadlock[$name]:-}" ]; then
+        retry+=("$name")
+    else
+        stands+=("$name")
+    fi
 done
 
 retryStatus=0
+summary=()
 if [ ${#retry[@]} -gt 0 ]; then
     pattern=""
     for name in "${retry[@]}"; do
-        echo "Retrying $name: it opens the JACK device, and libjack can deadlock closing the client JUCE's device scan has just opened"
+        echo "Retrying $name: ${deadlock[$name]}"
+        summary+=("$name (${deadlock[$name]})")
         pattern+="${pattern:+|}$(printf '%s' "$name" | sed -E 's/[][\\.^$*+?(){}|]/\\&/g')"
     done
+    rm -rf "$markers"
+    mkdir -p "$markers"
     bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -R "^(${pattern})\$" || retryStatus=$?
-    if [ "$retryStatus" -eq 0 ]; then
-        echo "Retried ${#retry[@]} test(s); each passed the second time: ${retry[*]}"
-    else
-        echo "Retried ${#retry[@]} test(s); some failed again (see above): ${retry[*]}"
-    fi
 fi
 
-[ ${#others[@]} -eq 0 ] && [ "$retryStatus" -eq 0 ]
+for name in "${stands[@]}"; do
+    echo "Failed, not retried: $name"
+done
+if [ ${#summary[@]} -gt 0 ]; then
+    (IFS=';'; echo "Retried: ${summary[*]}$([ "$retryStatus" -eq 0 ] && echo ' - passed the second time' || echo ' - failed again')")
+else
+    echo "Retried: none"
+fi
+
+[ ${#stands[@]} -eq 0 ] && [ "$retryStatus" -eq 0 ]

@@ -1,6 +1,7 @@
 #include "KalvoApplication.h"
 #include "base/AppDataDirectory.h"
 #include "base/BoundedXml.h"
+#include "platform/BrokenPipes.h"
 #include "platform/CrashHandler.h"
 #include "platform/LaunchLock.h"
 #include "base/FactoryResources.h"
@@ -175,6 +176,10 @@ bool KalvoApplication::handOverToRunningInstance (const juce::String& commandLin
 
 void KalvoApplication::initialise (const juce::String& commandLine)
 {
+    // Every mode writes to peers that may go away first: the log's echo, the scan
+    // worker's channel, the second-launch socket.
+    kalvo::BrokenPipes::ignoreSignal();
+
     if (runWorkerModeIfRequested (commandLine))
         return;
 

@@ -38,7 +38,33 @@ TEST_F (KalvoProcessTest, StartsLogsForwardsASecondLaunchAndShutsDownOnQuitReque
     EXPECT_TRUE (text.trimEnd().endsWith ("=== Kalvo Session Ended ==="));
 }
 
-TEST_F (KalvoProcessTest, TheWorkerSelfTestProvesTheBinaryStarts)
+// A terminal closed under Kalvo, or a reader of its output that quits: the log's
+// echo of warnings and errors on standard error then has no reader, and SIGPIPE
+// would end Kalvo and the work in it.
+TEST_F (KalvoProcessTest, AReaderOfItsOutputThatGoesAwayDoesNotEndIt)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    // Reported at start-up as an error, so echoed on standard error.
+    crashes.getChildFile ("crash_42_1700000000.txt").replaceWithText ("Kalvo 1.3.2\n");
+
+    TestChildProcess app;
+    ASSERT_TRUE (app.start (kalvo(), TestChildProcess::Output::both));
+    app.closeOutput();
+    ASSERT_TRUE (
+        waitUntil ([&] { return log().contains ("Main window created") || ! app.isRunning(); }, childProcessWaitMs));
+    ASSERT_TRUE (app.isRunning()) << "ended by signal " << app.getTerminatingSignal() << "\n" << log();
+    EXPECT_TRUE (log().contains ("The previous run crashed")) << log();
+
+    ASSERT_TRUE (app.signal (SIGTERM));
+    ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
+    EXPECT_EQ (app.getTerminatingSignal(), 0);
+    EXPECT_EQ (app.getExitCode(), 0);
+    EXPECT_TRUE (log().contains ("Shutdown complete")) << log();
+}
+
+TEST_F (KalvoNoDeviceProcessTest, TheWorkerSelfTestProvesTheBinaryStarts)
 {
     // The self-test wins over worker mode when both are asked for.
     for (const auto& args : { juce::StringArray { "--scan-worker-selftest" },
@@ -57,7 +83,7 @@ TEST_F (KalvoProcessTest, TheWorkerSelfTestProvesTheBinaryStarts)
                      .contains ("launch probe: this binary starts and runs"));
 }
 
-TEST_F (KalvoProcessTest, AWorkerThatCannotConnectEndsWithExitCodeOne)
+TEST_F (KalvoNoDeviceProcessTest, AWorkerThatCannotConnectEndsWithExitCodeOne)
 {
     ScopedEnvironmentVariable noConnect ("KALVO_SCAN_FAKE_NO_CONNECT", "1");
     TestChildProcess worker;
@@ -70,7 +96,7 @@ TEST_F (KalvoProcessTest, AWorkerThatCannotConnectEndsWithExitCodeOne)
     EXPECT_TRUE (workerLog.contains ("KALVO_SCAN_FAKE_NO_CONNECT set; exiting before the handshake"));
 }
 
-TEST_F (KalvoProcessTest, TheScanDiagnosticPrintsWhatItFoundAndAnswersWithItsExitCode)
+TEST_F (KalvoNoDeviceProcessTest, TheScanDiagnosticPrintsWhatItFoundAndAnswersWithItsExitCode)
 {
     const auto instrument = juce::File (KALVO_TEST_VST3_INSTRUMENT);
     const auto aborting = juce::File (KALVO_TEST_PLUGIN_DIR).getChildFile ("vst3").getChildFile ("KalvoTestAbort.vst3");
@@ -109,7 +135,7 @@ TEST_F (KalvoProcessTest, TheScanDiagnosticPrintsWhatItFoundAndAnswersWithItsExi
     }
 }
 
-TEST_F (KalvoProcessTest, TheScanHelperWindowRunsWithoutAudioAndQuitsOnRequest)
+TEST_F (KalvoNoDeviceProcessTest, TheScanHelperWindowRunsWithoutAudioAndQuitsOnRequest)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run -a)";

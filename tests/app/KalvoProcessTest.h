@@ -79,4 +79,11 @@ protected:
     }
 };
 
+/** The real application in a mode that opens no audio device (the scan worker, its
+    self-test, the scan diagnostic and the scan helper window): these tests need not
+    take turns on the JACK server (the suites tests/CMakeLists.txt labels "jack"). */
+class KalvoNoDeviceProcessTest : public KalvoProcessTest
+{
+};
+
 } // namespace kalvo::test

@@ -1,6 +1,7 @@
 #include "support/EngineTestHelpers.h"
 
 #include "engine/plugins/ExternalPlugin.h"
+#include "support/MdaLv2.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,7 @@ TEST (ExternalPlugin, HostedLv2SynthAnswersAnInjectedNoteAndKeepsItsState)
 {
     Jx10OnATrack setup;
 
-    if (setup.desc == nullptr)
-        GTEST_SKIP() << "mda-lv2 is not installed";
+    KALVO_REQUIRE_MDA_LV2 (setup.desc != nullptr);
 
     auto& engine = setup.engine;
     auto& edit = setup.edit;
@@ -99,8 +99,7 @@ TEST (ExternalPlugin, ParameterValuesSetBeforeAnyAudioSurvivePreparingAgain)
 {
     Jx10OnATrack setup;
 
-    if (setup.desc == nullptr)
-        GTEST_SKIP() << "mda-lv2 is not installed";
+    KALVO_REQUIRE_MDA_LV2 (setup.desc != nullptr);
 
     ASSERT_NE (setup.jx10, nullptr);
     auto* instance = setup.jx10->getAudioPluginInstance();
@@ -160,8 +159,7 @@ TEST (ExternalPlugin, APluginTheScanDidNotListIsNeverLoaded)
     auto engine = makeTestEngine();
     auto desc = findLv2 (*engine, "MDA JX10");
 
-    if (desc == nullptr)
-        GTEST_SKIP() << "mda-lv2 is not installed";
+    KALVO_REQUIRE_MDA_LV2 (desc != nullptr);
 
     // A saved edit names a real plug-in file the known list does not hold.
     auto source = Edit::createEmpty (*engine);
@@ -193,8 +191,7 @@ TEST (ExternalPlugin, InstanceParametersAreAutomatableAndCarryModulationToTheIns
 {
     Jx10OnATrack setup;
 
-    if (setup.desc == nullptr)
-        GTEST_SKIP() << "mda-lv2 is not installed";
+    KALVO_REQUIRE_MDA_LV2 (setup.desc != nullptr);
 
     auto& edit = setup.edit;
     auto* jx10 = setup.jx10;

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
 using namespace kalvo;
 using kalvo::test::LocalHttpServer;
 
@@ -129,6 +134,44 @@ TEST (HttpsFetch, ATextLongerThanTheLimitIsRefusedWithoutReadingItAll)
     server.setResponse ("/over", { 200, juce::String::repeatedString ("z", 4 * limit) });
 
     EXPECT_EQ (HttpsFetch::fetchText (server.urlFor ("/limit"), timeoutMs).length(), limit);
+    EXPECT_EQ (HttpsFetch::fetchText (server.urlFor ("/over"), timeoutMs), "");
+    EXPECT_TRUE (sessionLog().contains ("refused: its answer is longer than"));
+}
+
+// The server behind the limit test is still writing when its client, having read
+// enough, hangs up: for the server that must be an error return, never SIGPIPE,
+// which would end the whole test process.
+TEST (HttpsFetch, ClientsThatHangUpAfterTheFirstByteLeaveTheServersProcessRunning)
+{
+    LocalHttpServer server;
+    server.setResponse ("/over", { 200, juce::String::repeatedString ("z", 4 * (int) HttpsFetch::maxTextBytes) });
+
+    constexpr int clients = 32;
+    std::atomic<int> firstBytes { 0 };
+    std::vector<std::thread> side;
+    for (int i = 0; i < clients; ++i)
+        side.emplace_back (
+            [&]
+            {
+                juce::StreamingSocket socket;
+                if (! socket.connect ("127.0.0.1", server.getPort(), timeoutMs))
+                    return;
+
+                const std::string request = "GET /over HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                ::send (socket.getRawSocketHandle(), request.data(), request.size(), MSG_NOSIGNAL);
+
+                char first = 0;
+                if (socket.waitUntilReady (true, timeoutMs) == 1 && socket.read (&first, 1, true) == 1)
+                    ++firstBytes;
+                socket.close();
+            });
+
+    for (auto& t : side)
+        t.join();
+
+    EXPECT_EQ (firstBytes.load(), clients);
+    EXPECT_TRUE (kalvo::test::waitUntil ([&] { return (int) server.getRequests().size() == clients; }, timeoutMs));
+    // And it still answers in full.
     EXPECT_EQ (HttpsFetch::fetchText (server.urlFor ("/over"), timeoutMs), "");
     EXPECT_TRUE (sessionLog().contains ("refused: its answer is longer than"));
 }

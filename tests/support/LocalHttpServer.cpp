@@ -2,7 +2,9 @@
 
 #include "support/ChildProcessHelpers.h"
 
+#include <cerrno>
 #include <mutex>
+#include <sys/socket.h>
 
 namespace kalvo::test
 {
@@ -125,18 +127,23 @@ void LocalHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
     reply << "Content-Length: " << length << "\r\nConnection: close\r\n\r\n";
     const auto replyText = reply.toStdString() + bodyUtf8;
 
-    for (size_t sent = 0, refusals = 0; sent < replyText.size();)
+    for (size_t sent = 0; sent < replyText.size();)
     {
-        const auto n = socket->write (replyText.data() + sent, (int) (replyText.size() - sent));
+        // Not StreamingSocket::write: a client that has stopped reading and closed would
+        // raise SIGPIPE and end the whole test process; here it is an error return.
+        const auto n = ::send (socket->getRawSocketHandle(), replyText.data() + sent, replyText.size() - sent,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0)
-        {
             sent += (size_t) n;
-            refusals = 0;
-        }
-        // A full send buffer: wait for room; a closed peer keeps refusing.
-        else if (socket->waitUntilReady (false, conditionWaitMs) != 1 || ++refusals > 100)
+        // A full send buffer: wait for room. Anything else: the client has gone.
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         {
-            break;
+            if (socket->waitUntilReady (false, conditionWaitMs) != 1)
+                break;
+        }
+        else
+        {
+            return;
         }
     }
 

@@ -61,9 +61,18 @@ bool TestChildProcess::start (const juce::StringArray& command, Output wanted)
         argv.push_back (a.data());
     argv.push_back (nullptr);
 
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t child = 0;
-    const auto result = ::posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const auto result = ::posix_spawnp (&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
 
     if (pipeFds[1] >= 0)
         ::close (pipeFds[1]);
@@ -78,6 +87,13 @@ bool TestChildProcess::start (const juce::StringArray& command, Output wanted)
     pid = child;
     readFd = pipeFds[0];
     return true;
+}
+
+void TestChildProcess::closeOutput()
+{
+    if (readFd >= 0)
+        ::close (readFd);
+    readFd = -1;
 }
 
 bool TestChildProcess::signal (int signalNumber)

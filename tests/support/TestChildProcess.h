@@ -11,7 +11,8 @@ namespace kalvo::test
     process id, so that a test signals only the process it started, never one
     found by name. Standard input reads nothing; the output asked for is read
     through one pipe, anything else is discarded. It inherits the test's
-    environment as it is at start(). The destructor kills a child still running
+    environment as it is at start(), and SIGPIPE's default action whatever the
+    test's own is, as a shell gives it. The destructor kills a child still running
     and reaps it.
 */
 class TestChildProcess
@@ -38,6 +39,10 @@ public:
     bool signal (int signalNumber);
     /** Whether the child has a handler of its own for the signal now (its status in /proc says so). */
     bool catchesSignal (int signalNumber);
+
+    /** Closes this end of the output pipe, as a terminal or a reader that goes away
+        would: the child's next write there has no reader. */
+    void closeOutput();
 
     /** Reads the output until it holds text, it ends or timeoutMs pass; whether it holds text. */
     bool readUntil (const juce::String& text, int timeoutMs);

@@ -1,11 +1,13 @@
 #include "base/MessageThread.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/HangWatch.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -72,7 +74,13 @@ private:
 // there is its own.
 int main (int argc, char** argv)
 {
+    const auto started = std::chrono::steady_clock::now();
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Shortly before ctest's time limit, time enough for gdb to read the threads.
+    constexpr std::chrono::seconds hangWatchMargin { 30 };
+    ::testing::UnitTest::GetInstance()->listeners().Append (
+        kalvo::test::HangWatch::install (started, std::chrono::seconds (KALVO_TEST_TIMEOUT_SECONDS) - hangWatchMargin));
 
     // A call that its header keeps to the message thread fails the test that made it elsewhere.
     kalvo::setMessageThreadViolationHandler ([] (const char* function)

@@ -3,6 +3,7 @@
 #include "engine/plugins/ExternalPlugin.h"
 #include "composition/nodes/NodeType.h"
 #include "engine/plugins/FourOscPlugin.h"
+#include "support/MdaLv2.h"
 
 namespace kalvo
 {
@@ -167,8 +168,7 @@ TEST (PluginNodeRender, HostedJx10AnswersNotesAtTheirTimes)
     plugins.scanAndAddFile ("LV2", "http://drobilla.net/plugins/mda/JX10");
     const auto description = plugins.findDescription ("MDA JX10");
 
-    if (description == nullptr)
-        GTEST_SKIP() << "mda-lv2 is not installed";
+    KALVO_REQUIRE_MDA_LV2 (description != nullptr);
 
     auto jx10 = rig.edit->getPluginCache().createNewPlugin (engine::ExternalPlugin::xmlTypeName, *description);
     auto* external = dynamic_cast<engine::ExternalPlugin*> (jx10.get());

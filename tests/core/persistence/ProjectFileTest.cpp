@@ -10,6 +10,7 @@
 #include "support/AudioFileTestHelpers.h"
 #include "support/FakeMTSLibrary.h"
 #include "support/PrivateNetwork.h"
+#include "support/MdaLv2.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,7 @@ TEST_F (ProjectFileTest, AProjectWithEveryNodeKindComesBackWholeAndSoundsTheSame
     ManualClockProject a;
     test::FullProject full (a, sample);
 
-    if (full.jx10 == nullptr)
-        GTEST_SKIP() << "mda-lv2 (MDA JX10) is not installed";
+    KALVO_REQUIRE_MDA_LV2 (full.jx10 != nullptr);
 
     juce::String failure;
     ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;

@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "core/persistence/ProjectDocumentReader.h"
+#include "support/MdaLv2.h"
 
 #include <gtest/gtest.h>
 
@@ -336,8 +337,7 @@ TEST_F (ProjectLoadRobustnessTest, AHostedPluginsStateThatLiesAboutItsSizeIsLeft
 {
     ManualClockProject source;
 
-    if (! test::addKnownLv2Plugin (*source.engine, "MDA JX10"))
-        GTEST_SKIP() << "mda-lv2 is not installed";
+    KALVO_REQUIRE_MDA_LV2 (test::addKnownLv2Plugin (*source.engine, "MDA JX10"));
 
     ASSERT_NE (source.project->loadPluginAsNode ("MDA JX10", "LV2"), nullptr);
     ASSERT_TRUE (source.project->saveToFile (file));

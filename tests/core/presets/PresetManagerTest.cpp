@@ -8,6 +8,7 @@
 #include "core/host/KalvoEngine.h"
 #include "core/presets/PresetManager.h"
 #include "support/PresetTestHelpers.h"
+#include "support/MdaLv2.h"
 
 #include <gtest/gtest.h>
 
@@ -196,8 +197,7 @@ TEST_F (PresetManagerTest, AHostedPluginPresetBringsItsPluginStateGainAndPan)
 {
     ManualClockProject p;
 
-    if (! test::addKnownLv2Plugin (*p.engine, "MDA JX10"))
-        GTEST_SKIP() << "mda-lv2 (MDA JX10) is not installed";
+    KALVO_REQUIRE_MDA_LV2 (test::addKnownLv2Plugin (*p.engine, "MDA JX10"));
 
     auto* a = dynamic_cast<PluginNode*> (p.project->loadPluginAsNode ("MDA JX10", "LV2"));
     auto* b = dynamic_cast<PluginNode*> (p.project->loadPluginAsNode ("MDA JX10", "LV2"));

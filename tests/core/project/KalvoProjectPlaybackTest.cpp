@@ -10,6 +10,7 @@
 #include "core/host/KalvoEngine.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/MdaLv2.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,7 @@ TEST (KalvoProjectPlayback, APatternIntoTwoInstrumentsSoundsAtItsNoteTimesOnly)
 
     ASSERT_NE (graph.fourOsc, nullptr);
 
-    if (graph.jx10 == nullptr)
-        GTEST_SKIP() << "mda-lv2 (MDA JX10) is not installed";
+    KALVO_REQUIRE_MDA_LV2 (graph.jx10 != nullptr);
 
     for (auto* solo : graph.instruments())
     {

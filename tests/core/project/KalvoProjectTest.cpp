@@ -6,6 +6,7 @@
 #include "base/Logger.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "composition/io/SongMidiInputQueue.h"
+#include "support/MdaLv2.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +167,7 @@ TEST (KalvoProject, AHostedPluginsEditorOpensAMomentAfterItWasLoaded)
 {
     ManualClockProject p;
 
-    if (! test::addKnownLv2Plugin (*p.engine, "MDA JX10"))
-        GTEST_SKIP() << "mda-lv2 (MDA JX10) is not installed";
+    KALVO_REQUIRE_MDA_LV2 (test::addKnownLv2Plugin (*p.engine, "MDA JX10"));
 
     auto* node = dynamic_cast<PluginNode*> (p.project->loadPluginAsNode ("MDA JX10", "LV2"));
     ASSERT_NE (node, nullptr);

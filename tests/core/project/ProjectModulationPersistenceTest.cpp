@@ -133,8 +133,8 @@ TEST (ProjectModulationPersistence, TheMatrixComesBackWholeFromAFileAndAnUndoAnd
     {
         test::HostingProject a;
 
-        if (! a.multiOutKnown)
-            GTEST_SKIP() << "the test VST3 plug-in did not load";
+        // The suite builds this plug-in itself: not loading it is a failure.
+        ASSERT_TRUE (a.multiOutKnown) << "the test VST3 plug-in did not load";
 
         ModulatedProject made (a);
         ASSERT_NE (ModulatedProject::levelOf (*made.hosted), nullptr);

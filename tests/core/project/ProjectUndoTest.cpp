@@ -3,6 +3,7 @@
 #include "audio/mastering/MasteringChainPlugin.h"
 #include "core/host/KalvoEngine.h"
 #include "core/project/ProjectHistory.h"
+#include "support/MdaLv2.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,7 @@ TEST (ProjectUndo, MoreThanAHundredMixedStepsUndoAndRedoToTheSameProject)
     ManualClockProject p;
     auto& project = *p.project;
 
-    if (! test::addKnownLv2Plugin (*p.engine, "MDA JX10"))
-        GTEST_SKIP() << "mda-lv2 (MDA JX10) is not installed";
+    KALVO_REQUIRE_MDA_LV2 (test::addKnownLv2Plugin (*p.engine, "MDA JX10"));
 
     auto* mixer = project.addNode (std::make_unique<MixerNode>());
     auto* melody = dynamic_cast<Pattern*> (project.addNode (std::make_unique<Pattern>()));

@@ -3,6 +3,7 @@
 #include "core/scan/ScanWorker.h"
 #include "support/HostileXml.h"
 #include "platform/ChildProcesses.h"
+#include "support/MdaLv2.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,8 +16,6 @@ using namespace kalvo::test;
 namespace
 {
 constexpr const char* jx10Uri = "http://drobilla.net/plugins/mda/JX10";
-
-bool mdaInstalled() { return juce::File ("/usr/lib/lv2/mda.lv2").isDirectory(); }
 
 /** A format that records what it was asked, for routing tests. */
 struct RecordingFormat : public juce::AudioPluginFormat
@@ -57,7 +56,7 @@ std::unique_ptr<ScanCoordinator> launchWorker()
 
 TEST (ScanWorkerProcess, ListsDebiansMdaPluginsOverItsProtocol)
 {
-    if (! mdaInstalled())
+    if (! test::mdaLv2Installed())
         GTEST_SKIP() << "mda-lv2 is not installed";
 
     auto worker = launchWorker();

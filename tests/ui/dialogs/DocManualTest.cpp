@@ -167,11 +167,17 @@ TEST (DocManual, TheFileMenuSummaryNamesEveryItemOfTheFileMenu)
 TEST (DocManual, TheGuideAndTheReadmeSpeakOfNothingAsNotBuiltThatIsBuilt)
 {
     const auto guide = DocManual::loadBuiltInText();
-    for (const auto* stale : { "not built yet", "editor to come", "editors to come", "panels to come", "comes with the",
-                               "come with the panels", "cannot be edited yet", "wait for the song views" })
-        EXPECT_FALSE (guide.contains (stale)) << stale;
-
     const auto readme = juce::File (KALVO_TEST_SOURCE_DIR).getChildFile ("README.md").loadFileAsString();
+
+    // Wording that puts something off to later, wherever it stands: what the guide and
+    // the README describe is built, and what is not is said once, as not done.
+    for (const auto& [name, text] : { std::pair { "guide", guide }, std::pair { "README", readme } })
+        for (const auto& line : juce::StringArray::fromLines (text))
+            for (const auto* later : { "for now", "will come", "until then", "not yet", "still to come", "to come",
+                                       "comes with the", "cannot be edited yet", "wait for the song views",
+                                       "not built yet", "will have its own", "will also hold" })
+                EXPECT_FALSE (line.containsIgnoreCase (later)) << name << ": \"" << later << "\" in: " << line;
+
     const auto notDone = readme.fromFirstOccurrenceOf ("## What Kalvo does not do", false, false)
                              .upToFirstOccurrenceOf ("\n## ", false, false);
     ASSERT_TRUE (notDone.isNotEmpty());

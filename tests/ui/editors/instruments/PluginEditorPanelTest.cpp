@@ -5,6 +5,7 @@
 #include "engine/plugins/ExternalPlugin.h"
 #include "support/ProjectTestHelpers.h"
 #include "UiTestHelpers.h"
+#include "support/MdaLv2.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,7 @@ struct HostedPluginPanelFixture : public ::testing::Test
 TEST_F (HostedPluginPanelFixture, OpenPluginShowsTheJx10Window)
 {
     auto* node = addJx10();
-    if (node == nullptr)
-        GTEST_SKIP() << "mda-lv2 is not installed";
+    KALVO_REQUIRE_MDA_LV2 (node != nullptr);
 
     auto panel = open (node);
     auto* external = dynamic_cast<engine::ExternalPlugin*> (node->getPlugin());
@@ -76,8 +76,7 @@ TEST_F (HostedPluginPanelFixture, OpenPluginShowsTheJx10Window)
 TEST_F (HostedPluginPanelFixture, AnInstrumentSwitchesToAMidiEffectAndBack)
 {
     auto* node = addJx10();
-    if (node == nullptr)
-        GTEST_SKIP() << "mda-lv2 is not installed";
+    KALVO_REQUIRE_MDA_LV2 (node != nullptr);
 
     auto panel = open (node);
     auto& toggle = panel->getMidiEffectToggle();
