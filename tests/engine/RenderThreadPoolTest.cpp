@@ -292,7 +292,32 @@ TEST (RenderThreadPool, TheDefaultCountLeavesOneCoreAndTheVariableSetsIt)
         unsetenv (RenderThreadPool::threadCountVariable);
 }
 
-TEST (RenderThreadPool, WorkersCarryTheNameTheAllocationChecksCount)
+// The allocation checks know the render workers by their thread name: what a task run
+// on a worker allocates is counted, what one on the (unmarked) render thread does is not.
+TEST (RenderThreadPool, WhatAWorkerAllocatesIsCountedByTheAllocationChecks)
 {
-    EXPECT_STREQ (RenderThreadPool::workerThreadName, kalvo::test::AllocationCounter::renderWorkerName);
+    using kalvo::test::AllocationCounter;
+
+    RenderThreadPool pool (2);
+    pool.setWorkPerWorker (0);
+    pool.prepare();
+    Rendezvous rendezvous;
+    rendezvous.onMeeting = []
+    {
+        // Called as functions, the allocation and the free cannot be left out by the compiler.
+        void* volatile block = ::operator new (64);
+        ::operator delete (block);
+    };
+    RenderSchedule schedule ({ {}, {} }, &Rendezvous::run, &rendezvous);
+
+    AllocationCounter::reset();
+    AllocationCounter::arm (true);
+    const bool ran = pool.run (schedule, false);
+    AllocationCounter::arm (false);
+    pool.forget (schedule);
+
+    ASSERT_TRUE (ran);
+    ASSERT_TRUE (rendezvous.met[0] && rendezvous.met[1]) << "a worker ran one of the two tasks";
+    EXPECT_EQ (AllocationCounter::getAllocations(), 1);
+    EXPECT_EQ (AllocationCounter::getFrees(), 1);
 }

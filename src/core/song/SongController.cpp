@@ -691,6 +691,11 @@ void SongController::returnToSongAutomation()
     impl->statusMessage = "Following song automation";
 }
 
+std::optional<float> SongController::getLiveValue (const ParameterAddress& address) const
+{
+    return impl->bridge != nullptr ? impl->bridge->getLiveValue (address) : std::nullopt;
+}
+
 juce::Uuid SongController::getOrCreateAutomationLane (const ParameterAddress& address, const juce::Uuid& occurrence)
 {
     auto& d = *impl;

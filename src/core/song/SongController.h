@@ -117,6 +117,9 @@ public:
     void setPartMuted (const juce::Uuid& partId, bool muted);
     void setPartSolo (const juce::Uuid& partId, bool solo);
     void returnToSongAutomation();
+    /** The plain value a held control plays instead of the song's automation of the
+        address, or nothing: the song plays it. */
+    std::optional<float> getLiveValue (const ParameterAddress&) const;
     juce::Uuid getOrCreateAutomationLane (const ParameterAddress&, const juce::Uuid& occurrence);
     /** Renders the clip's current variation to audio in the background; "" when
         started, else why not. */

@@ -493,6 +493,19 @@ void SongParameterBridge::applyLiveValue (const ParameterAddress& address, std::
 
 void SongParameterBridge::clearOverrides() { impl->clearOverrides(); }
 
+std::optional<float> SongParameterBridge::getLiveValue (const ParameterAddress& address) const
+{
+    const auto canonical = impl->registry.resolve (address).withoutOccurrence();
+    const auto binding = impl->registry.findBinding (canonical);
+    const auto found = impl->overrides.find (canonical.toKey());
+
+    if (binding == nullptr || found == impl->overrides.end())
+        return std::nullopt;
+
+    const auto held = found->second->get();
+    return held.has_value() ? std::optional<float> (binding->convertFrom0to1 (*held)) : std::nullopt;
+}
+
 juce::Array<engine::AudioTrack*> SongParameterBridge::getTargetTracks (const ParameterAddress& address) const
 {
     if (! impl->projectAlive())

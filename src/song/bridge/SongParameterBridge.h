@@ -81,6 +81,9 @@ public:
     void applyLiveValue (const ParameterAddress&, std::optional<float> plainValue);
     /** Ends every live value; the song's automation plays again. */
     void clearOverrides();
+    /** The plain value a held control plays instead of the song's automation of the
+        address (aliases resolved), or nothing. */
+    std::optional<float> getLiveValue (const ParameterAddress&) const;
 
     //==============================================================================
     // What the bridge holds (message thread; for the song views and tests).

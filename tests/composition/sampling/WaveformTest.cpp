@@ -310,6 +310,9 @@ TEST (WaveformLanes, AToggleCancelledWhileTheClockCrossesABeatIsEitherCancelledO
             {
                 w.advance (1.0); // a whole beat every step
                 ++steps;
+                // On one core each side runs only when the other yields: a round then costs
+                // two switches rather than a whole time slice.
+                std::this_thread::yield();
             }
         });
 
@@ -321,7 +324,11 @@ TEST (WaveformLanes, AToggleCancelledWhileTheClockCrossesABeatIsEitherCancelledO
     {
         lane.enabled = false;
         lane.pendingAction = WaveLane::start;
-        for (auto spin = random() % 200; spin > 0; --spin)
+        // Short and long waits, and now and then the core handed over (on one core the
+        // clock runs only then), so that both sides win some rounds on any machine.
+        if (round % 4 == 0)
+            std::this_thread::yield();
+        for (auto spin = random() % (round % 2 == 0 ? 200u : 20000u); spin > 0; --spin)
             std::atomic_signal_fence (std::memory_order_seq_cst);
         const bool cancelledHere = lane.pendingAction.exchange (WaveLane::none) == WaveLane::start;
 
@@ -338,4 +345,7 @@ TEST (WaveformLanes, AToggleCancelledWhileTheClockCrossesABeatIsEitherCancelledO
     stop = true;
     clock.join();
     EXPECT_EQ (wrong, 0) << cancelled << " cancelled, " << carriedOut << " carried out by the clock";
+    // Both outcomes met, or the race was never run.
+    EXPECT_GT (cancelled, 0);
+    EXPECT_GT (carriedOut, 0);
 }

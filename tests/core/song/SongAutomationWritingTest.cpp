@@ -123,6 +123,11 @@ TEST_F (WritingFixture, OnlyTheArmedParameterWritesItsEnvelope)
         undoPoints = 0;
         moveGain();
 
+        // A control let go in Read or Latch goes on overriding the song with its last value.
+        song().runTimerTickForTesting();
+        if (c.armed == sameParameter && c.mode != AutomationRecordMode::touch)
+            EXPECT_NEAR (song().getLiveValue (gain()).value_or (-100.0f), 0.0f, 0.01f) << "the held value plays";
+
         if (c.afterwards == stop)
             song().stopPlayback();
 
@@ -134,6 +139,11 @@ TEST_F (WritingFixture, OnlyTheArmedParameterWritesItsEnvelope)
             song().setPlaybackPosition (3.0);
             song().returnToSongAutomation();
             EXPECT_EQ (song().getStatusMessage(), "Following song automation");
+
+            // From now on the song plays its own value again, also at the next pass.
+            EXPECT_FALSE (song().getLiveValue (gain()).has_value());
+            song().runTimerTickForTesting();
+            EXPECT_FALSE (song().getLiveValue (gain()).has_value()) << "the held value came back";
         }
 
         const auto* lane = findLane (gainLane);

@@ -1,6 +1,8 @@
 #include "UiTestHelpers.h"
 
 #include "composition/plugins/MixerNode.h"
+#include "composition/sampling/Waveform.h"
+#include "support/AudioFileTestHelpers.h"
 #include "support/ProjectTestHelpers.h"
 #include "support/SoxHelpers.h"
 #include "ui/dialogs/AudioExportPanel.h"
@@ -215,6 +217,47 @@ std::pair<float, int> peakAndFullScaleSamples (const juce::File& file)
     return { juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -100.0f), atFullScale };
 }
 } // namespace
+
+// A sine at a quarter of the rate, 45 degrees into its cycle: every sample is 3.01 dB
+// below the wave's crest, which falls between them. The true peak is the crest's.
+TEST_F (AudioExportWindowTest, TheTruePeakIsTheCrestBetweenTheSamples)
+{
+    auto* mixer = dynamic_cast<MixerNode*> (project.project->getNodes().front().get());
+    ASSERT_NE (mixer, nullptr);
+    mixer->setChannelMuted (0, true); // the fixture's synth
+
+    constexpr double rate = 48000.0; // the window's rate unless chosen otherwise
+    constexpr float amplitude = 0.5f;
+    juce::AudioBuffer<float> sine (2, (int) (2.0 * rate));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            sine.setSample (c, i, amplitude * std::sin (juce::MathConstants<float>::halfPi * (float) i
+                                                        + juce::MathConstants<float>::pi / 4.0f));
+    const auto file = folder.getChildFile ("quarter-rate sine.wav");
+    ASSERT_TRUE (writeWavFile (file, sine, rate, 32));
+
+    auto node = std::make_unique<Waveform>();
+    node->tempFolder = folder.getChildFile ("waves");
+    node->loadAudioFile (file);
+    node->length = 4.0; // two seconds at the project's 120 BPM: played at its own speed
+    auto* waveform = project.project->addNode (std::move (node));
+    project.project->wireUpNodeForPlayback (waveform);
+    project.project->connectNodes (waveform, 0, mixer, 1);
+
+    auto* panel = open();
+    ASSERT_NE (panel, nullptr);
+    panel->getFormatBox().setSelectedId ((int) AudioExportFormat::wav32Float + 1, juce::sendNotificationSync);
+    panel->getLengthSlider().setValue (1.0, juce::sendNotificationSync);
+    panel->getExportButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! statusTexts.isEmpty(); }, 120000));
+
+    const auto text = statusTexts[0];
+    const auto peak = reported (text, "dBFS"), truePeak = reported (text, "dBTP");
+    ASSERT_TRUE (peak.has_value() && truePeak.has_value()) << text;
+    EXPECT_GT (*peak, -30.0f) << "the sine is heard: " << text;
+    EXPECT_NEAR (*truePeak - *peak, 3.0f, 0.2f) << text;
+    EXPECT_NEAR (*peak, peakAndFullScaleSamples (folder.getChildFile ("mix.wav")).first, 0.06f) << text;
+}
 
 TEST_F (AudioExportWindowTest, EveryExportSaysItsPeakAndTruePeakAndAClippedFixedPointFileSaysHowToCureIt)
 {

@@ -28,5 +28,8 @@ TEST (ButtonRole, TheLastRoleSetIsKept)
     setButtonRole (button, 7);
     EXPECT_EQ ((int) button.getProperties()[getButtonRoleId()], 7);
     EXPECT_EQ (getButtonRoleId().toString(), "kalvoButtonRole");
-    EXPECT_EQ (&getButtonRoleId(), &getButtonRoleId());
+
+    // The role is the button's own.
+    juce::TextButton other;
+    EXPECT_FALSE (other.getProperties().contains (getButtonRoleId()));
 }

@@ -3,6 +3,7 @@
 #include "audio/lirune/LirunePlugin.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/sampling/Waveform.h"
+#include "support/ChildProcessHelpers.h"
 #include "support/MouseEvents.h"
 #include "support/SoxHelpers.h"
 #include "UiTestHelpers.h"
@@ -502,17 +503,34 @@ TEST_F (LirunePanelFixture, ClosingOrRebindingThePanelDuringALongBounceCancelsIt
         phrase << "la ";
     voiceOf (*node).setLyricStateText (0, phrase);
 
+    // How long the whole render takes here, on this machine as loaded as it is now.
+    double renderMs = 0;
+    {
+        auto panel = open (node);
+        int delivered = 0;
+        panel->onBounceToNewNode = [&] (const juce::File&, const juce::String&) { ++delivered; };
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        panel->bounceTo (LiruneEditorPanel::newWaveformItem);
+        ASSERT_TRUE (pumpUntil ([&] { return ! panel->isBouncing(); }, childProcessWaitMs));
+        renderMs = juce::Time::getMillisecondCounterHiRes() - started;
+        ASSERT_EQ (delivered, 1);
+    }
+
     // That the render itself stops within a chunk of the cancel is the plug-in's own test;
-    // here the panel must cancel, deliver nothing and leave no file.
+    // here the panel must cancel: it closes or rebinds in a small part of the render's
+    // time (without the cancel it would wait for the render, or for its 2 s limit),
+    // delivers nothing and leaves no file.
     int received = 0;
     for (const bool closeThePanel : { false, true })
     {
+        SCOPED_TRACE (closeThePanel ? "closed" : "rebound");
         auto panel = open (node);
         panel->onBounceToNewNode = [&] (const juce::File&, const juce::String&) { ++received; };
         panel->bounceTo (LiruneEditorPanel::newWaveformItem);
         ASSERT_TRUE (panel->isBouncing());
         const auto file = panel->getBounceFile();
 
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         if (closeThePanel)
         {
             panel.reset();
@@ -523,6 +541,10 @@ TEST_F (LirunePanelFixture, ClosingOrRebindingThePanelDuringALongBounceCancelsIt
             EXPECT_FALSE (panel->isBouncing()) << "rebinding cancels the bounce";
             EXPECT_EQ (panel->getBounceButton().getButtonText(), "Bounce to...");
         }
+        const auto stoppingMs = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_LT (stoppingMs, std::min (renderMs, (double) LiruneBounce::maxWaitMs) / 4)
+            << "the whole render takes " << renderMs << " ms";
+
         flushMessages();
         EXPECT_FALSE (file.exists());
     }
