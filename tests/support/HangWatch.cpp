@@ -197,7 +197,7 @@ std::string HangWatch::threadStacksOf (int processId)
 std::string HangWatch::deadlockIn (const std::string& stacks)
 {
     return stacks.find ("jack_client_close") != std::string::npos ? "hung inside libjack's jack_client_close"
-                                                                    : std::string();
+                                                                  : std::string();
 }
 
 void HangWatch::mark (const std::string& reason)

@@ -231,8 +231,10 @@ TEST_F (AudioExportWindowTest, TheTruePeakIsTheCrestBetweenTheSamples)
     juce::AudioBuffer<float> sine (2, (int) (2.0 * rate));
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < sine.getNumSamples(); ++i)
-            sine.setSample (c, i, amplitude * std::sin (juce::MathConstants<float>::halfPi * (float) i
-                                                        + juce::MathConstants<float>::pi / 4.0f));
+            sine.setSample (c, i,
+                            amplitude
+                                * std::sin (juce::MathConstants<float>::halfPi * (float) i
+                                            + juce::MathConstants<float>::pi / 4.0f));
     const auto file = folder.getChildFile ("quarter-rate sine.wav");
     ASSERT_TRUE (writeWavFile (file, sine, rate, 32));
 
