@@ -127,6 +127,9 @@ public:
     /** Counts and dispatches one received message. Message thread. */
     void oscMessageReceived (const juce::OSCMessage& message);
 
+    /** What the receiving thread does with each packet it reads (tests hand packets in here). */
+    void receivePacket (const void* data, size_t size) { handlePacket (data, size); }
+
     //==============================================================================
     /** "OscService" with "enabled", "receivePort", "sendHost", "sendPort" and
         "listenOnAllInterfaces". */

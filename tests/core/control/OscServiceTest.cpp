@@ -346,6 +346,38 @@ TEST (OscPeers, AFloodIsCutBackWithTransportCommandsMergedTheLastOneWinning)
     EXPECT_TRUE (pumpUntil ([&] { return ! transport.playing; }));
 }
 
+// A message waits in the inbox with its packet's size: a flood of large packets is held
+// within the byte bound, far below the message count's.
+TEST (OscService, AFloodOfLargePacketsWaitsWithinTheInboxsByteBound)
+{
+    OscService service;
+    RecordingListener listener;
+    service.addListener (&listener);
+
+    // "/mod/x" with a value and 20 KB of text after it.
+    auto packet = test::oscPacket ("/mod/x", 0.5f);
+    const auto text = juce::String::repeatedString ("x", 20 * 1024 - 1);
+    juce::MemoryBlock withText;
+    withText.append ("/mod/x\0\0,fs\0", 12);
+    withText.append (static_cast<const char*> (packet.getData()) + 12, 4); // the value
+    withText.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    packet = withText;
+
+    // A quarter of the message count, five times the bytes: nothing is taken meanwhile,
+    // since the passes run on this (the message) thread.
+    constexpr int sent = (int) OscService::inboxCapacity / 4;
+    for (int i = 0; i < sent; ++i)
+        service.receivePacket (packet.getData(), packet.getSize());
+
+    const auto kept = (int) (OscService::inboxCapacityBytes / packet.getSize());
+    ASSERT_LT (kept * 4, sent);
+    EXPECT_EQ (service.getDroppedMessages(), sent - kept);
+    pumpUntil ([&] { return listener.received.size() >= kept; });
+    test::flushMessages();
+    EXPECT_EQ (listener.received.size(), kept);
+    EXPECT_EQ (listener.received[0], "/mod/x=0.50");
+}
+
 TEST (OscService, TalksToRealPeersInAPrivateNetwork)
 {
     if (insideNamespace())

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace kalvo
 {
@@ -243,8 +244,12 @@ TEST_F (ProjectLoadRobustnessTest, SampleNamesAndHashesCannotClimbOutOfTheirFold
 
 TEST_F (ProjectLoadRobustnessTest, ASamplerSoundNamingADeviceOrPipeStaysSilent)
 {
-    // Reading either would never end or never return.
-    for (const auto* source : { "/dev/zero", "/dev/stdin" })
+    // Reading either would never end or never return. The pipe is the test's own: what
+    // "/dev/stdin" is depends on how the test was started (a regular file, at times).
+    const auto pipe = store.folder.getChildFile ("sound.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& source : { juce::String ("/dev/zero"), pipe.getFullPathName() })
     {
         const auto edit = juce::String ("<EDIT kalvoEditMarker=\"1\"><TEMPOSEQUENCE/><TRACK name=\"Kit\">"
                                         "<PLUGIN type=\"sampler\"><SOUND source=\"")

@@ -219,6 +219,44 @@ TEST (CrashReportText, AReportIsReadWholeUpToABoundAndBeyondItAsItsStartAndEndWi
     folder.deleteRecursively();
 }
 
+// A report without line ends is cut where the byte count says, which may be inside a
+// character of several bytes: neither part may keep half of it.
+TEST (CrashReportText, ACutInsideACharacterLeavesWholeCharactersOnEitherSide)
+{
+    const auto folder = juce::File::createTempFile ("kalvo_reports_utf8");
+    folder.createDirectory();
+    constexpr auto part = CrashReportText::reportPartBytes;
+
+    // One byte of "x", then two-byte characters: every even offset falls inside one, and
+    // with an odd size the tail's first byte does too.
+    const juce::String accent = juce::String::fromUTF8 ("\xc3\xa9");
+    juce::MemoryOutputStream bytes;
+    bytes << "x";
+    while (bytes.getDataSize() < (size_t) (3 * part))
+        bytes << accent;
+    const auto file = folder.getChildFile ("crash_1_2.txt");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+    ASSERT_EQ (file.getSize() % 2, 1);
+
+    const auto read = CrashReportText::readReport (file);
+    ASSERT_TRUE (read.text.contains ("report were cut here")) << read.text.substring (0, 80);
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (read.text.toRawUTF8(), (int) read.text.getNumBytesAsUTF8()));
+
+    const auto head = read.text.upToFirstOccurrenceOf ("\n[... ", false, false);
+    const auto tail = read.text.fromFirstOccurrenceOf ("were cut here ...]\n", false, false);
+    ASSERT_TRUE (head.startsWith ("x"));
+    EXPECT_GT (head.length(), part / 4);
+    EXPECT_GT (tail.length(), part / 4);
+    EXPECT_TRUE (head.substring (1).containsOnly (accent)) << "the head ends in half a character";
+    EXPECT_TRUE (tail.containsOnly (accent)) << "the tail starts with half a character";
+
+    // The text shown and sent is the same text, still whole.
+    const auto shown = CrashReportText::makeShownText (read.text, "", "/home/ann");
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (shown.toRawUTF8(), (int) shown.getNumBytesAsUTF8()));
+    EXPECT_TRUE (shown.contains (head) && shown.contains (tail));
+    folder.deleteRecursively();
+}
+
 TEST (CrashReportText, TheLogTailIsTakenFromTheEndOfALargeLogOnly)
 {
     const auto folder = juce::File::createTempFile ("kalvo_taillog");

@@ -136,12 +136,20 @@ TEST (ExampleProjects, TheFactoryShipsSixExamplesEachWithAFamilyOfNodes)
     }
 }
 
-TEST_F (ExampleProjectsTest, EachExampleOpensWithoutAWarningOnAFreshMachineAndEveryVoiceSoundsBelowFullScale)
+namespace
+{
+/** One example at a time: each opens in a window of its own. */
+class ExampleOpeningTest : public ExampleProjectsTest, public ::testing::WithParamInterface<int>
+{
+};
+} // namespace
+
+TEST_P (ExampleOpeningTest, EachExampleOpensWithoutAWarningOnAFreshMachineAndEveryVoiceSoundsBelowFullScale)
 {
     const auto& examples = resources::listFiles (resources::Kind::demoProjects);
-    ASSERT_FALSE (examples.empty()) << "the factory content holds no example projects";
+    const auto i = GetParam();
+    ASSERT_LT (i, (int) examples.size()) << "the factory content holds fewer example projects";
 
-    for (int i = 0; i < (int) examples.size(); ++i)
     {
         const auto name = examples[(size_t) i].name;
         SCOPED_TRACE (name.toStdString());
@@ -218,6 +226,9 @@ TEST_F (ExampleProjectsTest, EachExampleOpensWithoutAWarningOnAFreshMachineAndEv
     }
 }
 
+// The six examples the factory ships (ExampleProjects.TheFactoryShipsSixExamplesEachWithAFamilyOfNodes).
+INSTANTIATE_TEST_SUITE_P (Examples, ExampleOpeningTest, ::testing::Range (0, 6));
+
 namespace
 {
 /** The mastering window's chain, as the editor's controller meets it: settings it keeps, a folder and a codec. */
@@ -263,6 +274,15 @@ float integratedLufsOf (const juce::File& file)
     return mastering::measureTake (take, nullptr).loudness.integratedLufs;
 }
 
+/** The true peak of a file as the take's own meter reads it. */
+float truePeakOf (const juce::File& file)
+{
+    mastering::MasteringTake take;
+    if (mastering::inspectAudioFile (file, take).isNotEmpty())
+        return 100.0f;
+    return mastering::measureTake (take, nullptr).loudness.truePeakDb;
+}
+
 /** The true peak of an MP3 as another decoder (the lame program's) gives it back. */
 float truePeakOfDecodedMp3 (const juce::File& mp3, const juce::File& wav)
 {
@@ -270,10 +290,7 @@ float truePeakOfDecodedMp3 (const juce::File& mp3, const juce::File& wav)
     if (! lame.start (juce::StringArray { "lame", "--quiet", "--decode", mp3.getFullPathName(), wav.getFullPathName() })
         || ! lame.waitForProcessToFinish (120000))
         return 100.0f;
-    mastering::MasteringTake take;
-    if (mastering::inspectAudioFile (wav, take).isNotEmpty())
-        return 100.0f;
-    return mastering::measureTake (take, nullptr).loudness.truePeakDb;
+    return truePeakOf (wav);
 }
 } // namespace
 
@@ -345,6 +362,10 @@ TEST_P (ExampleTakeTest, EachProposalDeliversTheLoudnessItSaidAndNoDeliveryPasse
 
             const auto measured = integratedLufsOf (file);
             EXPECT_NEAR (measured, said, 0.5f) << model.analysisReport << "\n" << model.deliveryReport;
+            // The file as another meter reads it stays under the ceiling the report says it passed.
+            const auto ceiling = controller.getCandidateState().ceilingDb;
+            EXPECT_TRUE (model.deliveryReport.endsWith ("Ceiling check passed.")) << model.deliveryReport;
+            EXPECT_LE (truePeakOf (file), ceiling + 0.05f) << model.deliveryReport;
             if (chainOff) // the analysis says why its proposals miss their aims
             {
                 EXPECT_TRUE (line.upToFirstOccurrenceOf ("\n", false, false).contains ("the mastering chain is off"))
@@ -362,7 +383,12 @@ TEST_P (ExampleTakeTest, EachProposalDeliversTheLoudnessItSaidAndNoDeliveryPasse
         const auto ceiling = controller.getCandidateState().ceilingDb;
         const auto decodedPeak = truePeakOfDecodedMp3 (mp3, fresh->root.getChildFile (name + "-decoded.wav"));
 
-        if (model.deliveryReport.endsWith ("Ceiling check passed."))
+        const auto passed = model.deliveryReport.endsWith ("Ceiling check passed.");
+        // With the chain on, its limiter keeps the encoded peaks under the ceiling too; with it
+        // off, the report says honestly where they went.
+        if (! chainOff)
+            EXPECT_TRUE (passed) << model.deliveryReport;
+        if (passed)
             EXPECT_LE (decodedPeak, ceiling) << model.deliveryReport;
         else
             EXPECT_GT (decodedPeak, ceiling) << model.deliveryReport;
