@@ -1,6 +1,6 @@
 #include "ui/canvas/MidiSplitterNodeComponent.h"
-#include "ui/canvas/NodeBodyText.h"
 #include "ui/look/KalvoTheme.h"
+#include "composition/io/MidiSplitterNode.h"
 
 namespace kalvo
 {
@@ -19,24 +19,22 @@ BadgeNodeComponent::Style splitterStyle()
 } // namespace
 
 MidiSplitterNodeComponent::MidiSplitterNodeComponent (CompositionNode* n)
-    : BadgeNodeComponent (n, splitterStyle(), 150, 90)
+    : BadgeNodeComponent (n, splitterStyle(), 150, 90), splitter (kindCast<MidiSplitterNode> (n))
 {
-    numPorts = countPorts();
-    setSize (150, heightFor (numPorts));
-}
+    if (splitter != nullptr)
+        numPorts = splitter->getNumPorts();
 
-int MidiSplitterNodeComponent::countPorts() const
-{
-    return node != nullptr ? juce::jmax (1, countPortsInUse (*node, true)) : 1;
+    setSize (150, heightFor (numPorts));
 }
 
 juce::Colour MidiSplitterNodeComponent::getNodeColour() const { return KalvoTheme::nodeTypeColour (10); }
 
 void MidiSplitterNodeComponent::refreshFromNode()
 {
-    if (const auto n = countPorts(); n != numPorts)
+    // The editor sets the port count; the card follows at the next frame.
+    if (splitter != nullptr && splitter->getNumPorts() != numPorts)
     {
-        numPorts = n;
+        numPorts = splitter->getNumPorts();
         setSize (150, heightFor (numPorts));
     }
 

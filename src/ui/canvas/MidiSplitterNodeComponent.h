@@ -5,8 +5,10 @@
 namespace kalvo
 {
 
-/** The card of a MIDI splitter node (badge "SPLIT"), one output per port in use;
-    it grows with its outputs. */
+class MidiSplitterNode;
+
+/** The card of a MIDI splitter node (badge "SPLIT"): one output per port the
+    node offers; it grows with its outputs. */
 class MidiSplitterNodeComponent : public BadgeNodeComponent
 {
 public:
@@ -19,8 +21,7 @@ public:
     static int heightFor (int ports) { return juce::jmax (90, 24 * ports + 20); }
 
 private:
-    int countPorts() const;
-
+    MidiSplitterNode* const splitter;
     int numPorts = 1;
 };
 
