@@ -29,7 +29,9 @@ std::vector<LinesCase> makeLinesCases()
 {
     std::vector<LinesCase> cases;
     const auto add = [&cases] (const char* name, std::unique_ptr<CompositionNode> node, const char* main,
-                               const char* second) { cases.push_back ({ name, std::move (node), main, second }); };
+                               const char* second) {
+        cases.push_back ({ name, std::move (node), main, second });
+    };
 
     add ("audio-input", std::make_unique<AudioInputNode>(), "Gain: 0.0 dB", "Host Audio");
     auto mono = std::make_unique<AudioInputNode>();

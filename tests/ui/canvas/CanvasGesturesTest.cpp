@@ -2,6 +2,7 @@
 #include "UiTestHelpers.h"
 #include "composition/io/MidiSplitterNode.h"
 #include "composition/patterns/Pattern.h"
+#include "composition/sampling/Waveform.h"
 #include "composition/transformers/TransposeTransformer.h"
 
 using namespace kalvo;
@@ -254,6 +255,26 @@ TEST_F (GestureFixture, CtrlDroppingACardOnACableInsertsIt)
     EXPECT_EQ (transpose.inputConnections[0].sourceId, pattern.getId());
     EXPECT_EQ (rig.listener.count ("begin"), 1);
     EXPECT_EQ (rig.listener.count ("end"), 1);
+}
+
+TEST_F (GestureFixture, EachLaneOfAPerLaneWaveformTakesACableOfItsOwn)
+{
+    auto& loop = rig.add (std::make_unique<Waveform>(), 100, 100, "Loop");
+    auto& first = rig.addEffect (600, 60, "First", false, false);
+    auto& last = rig.addEffect (600, 360, "Last", false, false);
+    loop.outputRouting = 1; // the editor's "Per-Lane"
+    rig.canvas.tickFrame (1.0);
+
+    drag (outputOf (loop, 0), inputOf (first));
+    drag (outputOf (loop, 3), inputOf (last));
+
+    EXPECT_FLOAT_EQ (loop.posX, 100.0f) << "the drags started cables, not a move of the card";
+    ASSERT_EQ (loop.outputConnections.size(), 2u) << rig.listener.events.joinIntoString (", ");
+    EXPECT_EQ (loop.outputConnections[0].targetId, first.getId());
+    EXPECT_EQ (loop.outputConnections[0].sourcePort, 0);
+    EXPECT_EQ (loop.outputConnections[1].targetId, last.getId());
+    EXPECT_EQ (loop.outputConnections[1].sourcePort, 3);
+    EXPECT_EQ (rig.canvas.getCables().size(), 2u);
 }
 
 /** Output port (0-based) of a splitter dragged to an instrument; the port next above it goes to another. */
