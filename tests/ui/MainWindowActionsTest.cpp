@@ -2,6 +2,7 @@
 #include "UiTestHelpers.h"
 
 #include "composition/io/AudioInputNode.h"
+#include "composition/io/MidiSplitterNode.h"
 #include "composition/nodes/GroupNode.h"
 #include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/main/NodeClipboard.h"
@@ -96,6 +97,36 @@ TEST_F (MainWindowTest, GrowingTheMixerMovesItsBusReturnsWithIt)
     EXPECT_TRUE (connected (*ret, 0, mixer(), 16)); // still a return, not channel 8
     EXPECT_TRUE (hasCable (*ret, 0, mixer(), 16));
     EXPECT_FALSE (hasCable (*ret, 0, mixer(), 8));
+}
+
+TEST_F (MainWindowTest, ConnectMenuOffersEveryOutputOfASplitter)
+{
+    auto* splitter = dynamic_cast<MidiSplitterNode*> (add (NodeCatalogue::midiSplitter));
+    auto* synth = add (quadrelId);
+    ASSERT_NE (splitter, nullptr);
+
+    const auto portsToSynth = [&]
+    {
+        std::vector<int> ports;
+        for (const auto& c : main->getConnections().collectConnectChoices (splitter))
+            if (c.target == synth->getId())
+                ports.push_back (c.sourcePort);
+        return ports;
+    };
+
+    EXPECT_EQ (portsToSynth(), (std::vector<int> { 0, 1, 2, 3 })) << "the four outputs of a new splitter";
+
+    splitter->setNumPorts (MidiSplitterNode::maxPorts);
+    canvas().tickFrame (1.0);
+    const auto choices = main->getConnections().collectConnectChoices (splitter);
+    ASSERT_EQ (portsToSynth().size(), (size_t) MidiSplitterNode::maxPorts);
+
+    const auto last = std::find_if (choices.begin(), choices.end(),
+                                    [&] (auto& c) { return c.target == synth->getId() && c.sourcePort == 15; });
+    ASSERT_NE (last, choices.end());
+    main->getConnections().applyConnectChoice (splitter->getId(), *last);
+    EXPECT_TRUE (connected (*splitter, 15, *synth, 0));
+    EXPECT_TRUE (hasCable (*splitter, 15, *synth, 0));
 }
 
 TEST_F (MainWindowTest, ConnectMenuOffersFittingTargetsOnceAndAppliesWithTheRightPorts)

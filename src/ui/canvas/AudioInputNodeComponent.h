@@ -1,29 +1,29 @@
 #pragma once
 
 #include "ui/canvas/BadgeNodeComponent.h"
-#include "ui/look/KalvoTheme.h"
 
 namespace kalvo
 {
 
-/** The card of an audio input node (badge "IN"). */
+class AudioInputNode;
+
+/** The card of an audio input node (badge "IN"): its gain, and the device it
+    listens to. */
 class AudioInputNodeComponent : public BadgeNodeComponent
 {
 public:
-    explicit AudioInputNodeComponent (CompositionNode* node) : BadgeNodeComponent (node, makeStyle(), 140, 90) {}
+    explicit AudioInputNodeComponent (CompositionNode* node);
 
     int getNumInputs() const override { return 0; }
-    juce::Colour getNodeColour() const override { return KalvoTheme::nodeTypeColour (12); }
-protected:
+    juce::Colour getNodeColour() const override;
+    juce::String getMainLine() const override;
+    juce::String getSecondLine() const override;
+
+    /** "Gain: -3.5 dB". */
+    static juce::String gainLine (float gainDb);
 
 private:
-    static Style makeStyle()
-    {
-        Style s;
-        s.tag = "IN";
-
-        return s;
-    }
+    AudioInputNode* const input;
 };
 
 } // namespace kalvo

@@ -56,7 +56,7 @@ void BadgeNodeComponent::paintBody (juce::Graphics& g, juce::Rectangle<float> bo
     const auto main = getMainLine();
     const auto second = getSecondLine();
     const auto mainTop = textTop + (style.oscFonts ? juce::jmin (rest, 2.0f) : 0.0f);
-    const auto h1 = juce::jmin (rest, style.mainLineMaxHeight);
+    const auto h1 = juce::jmin (rest, 14.0f);
 
     if (main.isNotEmpty())
     {
@@ -77,7 +77,7 @@ void BadgeNodeComponent::paintBody (juce::Graphics& g, juce::Rectangle<float> bo
     if (second.isNotEmpty())
     {
         g.setColour (KalvoTheme::textDim());
-        const juce::Rectangle<float> area (lx, mainTop + h1, lw, juce::jmin (rest - h1, 12.0f));
+        const juce::Rectangle<float> area (lx, mainTop + h1, lw, juce::jmin (rest - h1, style.secondLineMaxHeight));
 
         if (style.oscFonts)
         {
@@ -86,7 +86,7 @@ void BadgeNodeComponent::paintBody (juce::Graphics& g, juce::Rectangle<float> bo
         }
         else
         {
-            drawBodyText (g, second, area, style.secondLineHeight, juce::Justification::centred);
+            drawBodyText (g, second, area, style.secondLineFontHeight, juce::Justification::centred);
         }
     }
 }

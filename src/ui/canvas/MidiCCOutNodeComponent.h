@@ -1,30 +1,28 @@
 #pragma once
 
 #include "ui/canvas/BadgeNodeComponent.h"
-#include "ui/look/KalvoTheme.h"
 
 namespace kalvo
 {
 
-/** The card of a MIDI CC output node (badge "CC"). */
+class MidiCCOutNode;
+
+/** The card of a MIDI CC output node (badge "CC"): the controller and channel
+    it sends on, and the value it sends. */
 class MidiCCOutNodeComponent : public BadgeNodeComponent
 {
 public:
-    explicit MidiCCOutNodeComponent (CompositionNode* node) : BadgeNodeComponent (node, makeStyle(), 140, 90) {}
+    explicit MidiCCOutNodeComponent (CompositionNode* node);
 
-    juce::Colour getNodeColour() const override { return KalvoTheme::nodeTypeColour (9); }
+    juce::Colour getNodeColour() const override;
+    juce::String getMainLine() const override;
+    juce::String getSecondLine() const override;
+
 protected:
-    juce::Colour getBadgeColour() const override { return KalvoTheme::outputNode(); }
+    juce::Colour getBadgeColour() const override;
+
 private:
-    static Style makeStyle()
-    {
-        Style s;
-        s.tag = "CC";
-        s.badgeWidth = 24.0f;
-        s.badgeInset = 4.0f;
-        s.secondLineHeight = 10.0f;
-        return s;
-    }
+    MidiCCOutNode* const ccOut;
 };
 
 } // namespace kalvo

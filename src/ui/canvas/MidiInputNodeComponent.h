@@ -1,29 +1,25 @@
 #pragma once
 
 #include "ui/canvas/BadgeNodeComponent.h"
-#include "ui/look/KalvoTheme.h"
 
 namespace kalvo
 {
 
-/** The card of a MIDI input node (badge "IN"). */
+class MidiInputNode;
+
+/** The card of a MIDI input node (badge "IN"): the channel it lets in. */
 class MidiInputNodeComponent : public BadgeNodeComponent
 {
 public:
-    explicit MidiInputNodeComponent (CompositionNode* node) : BadgeNodeComponent (node, makeStyle(), 140, 90) {}
+    explicit MidiInputNodeComponent (CompositionNode* node);
 
     int getNumInputs() const override { return 0; }
-    juce::Colour getNodeColour() const override { return KalvoTheme::nodeTypeColour (10); }
-protected:
-    juce::String getSecondLine() const override { return "MIDI Devices"; }
-private:
-    static Style makeStyle()
-    {
-        Style s;
-        s.tag = "IN";
+    juce::Colour getNodeColour() const override;
+    juce::String getMainLine() const override;
+    juce::String getSecondLine() const override;
 
-        return s;
-    }
+private:
+    MidiInputNode* const midiInput;
 };
 
 } // namespace kalvo

@@ -1,29 +1,29 @@
 #pragma once
 
 #include "ui/canvas/BadgeNodeComponent.h"
-#include "ui/look/KalvoTheme.h"
 
 namespace kalvo
 {
 
-/** The card of a MIDI output node (badge "OUT"). */
+class MidiOutputNode;
+
+/** The card of a MIDI output node (badge "OUT"): where its MIDI goes and on
+    which channel. */
 class MidiOutputNodeComponent : public BadgeNodeComponent
 {
 public:
-    explicit MidiOutputNodeComponent (CompositionNode* node) : BadgeNodeComponent (node, makeStyle(), 140, 90) {}
+    explicit MidiOutputNodeComponent (CompositionNode* node);
 
     int getNumOutputs() const override { return 0; }
-    juce::Colour getNodeColour() const override { return KalvoTheme::nodeTypeColour (9); }
-protected:
-    juce::Colour getBadgeColour() const override { return KalvoTheme::outputNode(); }
-private:
-    static Style makeStyle()
-    {
-        Style s;
-        s.tag = "OUT";
+    juce::Colour getNodeColour() const override;
+    juce::String getMainLine() const override;
+    juce::String getSecondLine() const override;
 
-        return s;
-    }
+protected:
+    juce::Colour getBadgeColour() const override;
+
+private:
+    MidiOutputNode* const midiOutput;
 };
 
 } // namespace kalvo

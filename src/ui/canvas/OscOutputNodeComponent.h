@@ -1,32 +1,25 @@
 #pragma once
 
 #include "ui/canvas/BadgeNodeComponent.h"
-#include "ui/look/KalvoTheme.h"
 
 namespace kalvo
 {
 
-/** The card of an OSC output node (badge "OSC"). */
+class OscOutputNode;
+
+/** The card of an OSC output node (badge "OSC"): the host its notes go to. */
 class OscOutputNodeComponent : public BadgeNodeComponent
 {
 public:
-    explicit OscOutputNodeComponent (CompositionNode* node) : BadgeNodeComponent (node, makeStyle(), 140, 90) {}
+    explicit OscOutputNodeComponent (CompositionNode* node);
 
     int getNumOutputs() const override { return 0; }
-    juce::Colour getNodeColour() const override { return KalvoTheme::nodeTypeColour (11); }
-protected:
-    juce::String getMainLine() const override { return "OUT"; }
+    juce::Colour getNodeColour() const override;
+    juce::String getMainLine() const override;
+    juce::String getSecondLine() const override;
+
 private:
-    static Style makeStyle()
-    {
-        Style s;
-        s.tag = "OSC";
-        s.badgeWidth = 24.0f;
-        s.haloWidth = 26.0f;
-        s.slotWidth = 20.0f;
-        s.oscFonts = true;
-        return s;
-    }
+    OscOutputNode* const oscOutput;
 };
 
 } // namespace kalvo

@@ -9,6 +9,15 @@ WaveformNodeComponent::WaveformNodeComponent (CompositionNode* n)
 {
 }
 
+int WaveformNodeComponent::getNumOutputs() const
+{
+    // Merged, the ports in use: a lane's cable left from per-lane routing keeps its port.
+    if (waveform != nullptr && waveform->outputRouting == 1)
+        return juce::jmax ((int) Waveform::numLanes, SampleNodeComponent::getNumOutputs());
+
+    return SampleNodeComponent::getNumOutputs();
+}
+
 void WaveformNodeComponent::refreshFromNode()
 {
     if (waveform == nullptr || refreshThumbnailReadiness())

@@ -9,12 +9,14 @@ namespace kalvo
 
 class Waveform;
 
-/** A Waveform card: the loop's audio with a playhead per playing lane. */
+/** A Waveform card: the loop's audio with a playhead per playing lane, and an
+    output per lane when the lanes play on tracks of their own. */
 class WaveformNodeComponent : public SampleNodeComponent
 {
 public:
     explicit WaveformNodeComponent (CompositionNode* node);
 
+    int getNumOutputs() const override;
     void refreshFromNode() override;
 
 protected:

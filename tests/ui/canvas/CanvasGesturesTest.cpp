@@ -1,6 +1,8 @@
 #include "CanvasTestSupport.h"
 #include "UiTestHelpers.h"
+#include "composition/io/MidiSplitterNode.h"
 #include "composition/patterns/Pattern.h"
+#include "composition/sampling/Waveform.h"
 #include "composition/transformers/TransposeTransformer.h"
 
 using namespace kalvo;
@@ -254,3 +256,67 @@ TEST_F (GestureFixture, CtrlDroppingACardOnACableInsertsIt)
     EXPECT_EQ (rig.listener.count ("begin"), 1);
     EXPECT_EQ (rig.listener.count ("end"), 1);
 }
+
+TEST_F (GestureFixture, EachLaneOfAPerLaneWaveformTakesACableOfItsOwn)
+{
+    auto& loop = rig.add (std::make_unique<Waveform>(), 100, 100, "Loop");
+    auto& first = rig.addEffect (600, 60, "First", false, false);
+    auto& last = rig.addEffect (600, 360, "Last", false, false);
+    loop.outputRouting = 1; // the editor's "Per-Lane"
+    rig.canvas.tickFrame (1.0);
+
+    drag (outputOf (loop, 0), inputOf (first));
+    drag (outputOf (loop, 3), inputOf (last));
+
+    EXPECT_FLOAT_EQ (loop.posX, 100.0f) << "the drags started cables, not a move of the card";
+    ASSERT_EQ (loop.outputConnections.size(), 2u) << rig.listener.events.joinIntoString (", ");
+    EXPECT_EQ (loop.outputConnections[0].targetId, first.getId());
+    EXPECT_EQ (loop.outputConnections[0].sourcePort, 0);
+    EXPECT_EQ (loop.outputConnections[1].targetId, last.getId());
+    EXPECT_EQ (loop.outputConnections[1].sourcePort, 3);
+    EXPECT_EQ (rig.canvas.getCables().size(), 2u);
+}
+
+/** Output port (0-based) of a splitter dragged to an instrument; the port next above it goes to another. */
+class SplitterGestureFixture : public GestureFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (SplitterGestureFixture, EveryOutputOfASplitterTakesACableThatCarriesItsChannel)
+{
+    const auto port = GetParam();
+    auto pattern = std::make_unique<Pattern>();
+    pattern->addNote ({ 0.0, 1.0, 60, 0.8f, port + 1 });
+    auto& source = rig.add (std::move (pattern), 40, 100, "Lead");
+    auto& splitter = rig.add (std::make_unique<MidiSplitterNode>(), 300, 40, "Split");
+    auto& wanted = rig.addInstrument (700, 100, "Wanted");
+    auto& neighbour = rig.addInstrument (700, 450, "Neighbour");
+
+    // The editor's "Outputs" choice; the card follows at the next frame.
+    splitter.setNumPorts (MidiSplitterNode::maxPorts);
+    rig.canvas.tickFrame (1.0);
+    EXPECT_EQ (rig.card (splitter).getNumOutputs(), MidiSplitterNode::maxPorts);
+    EXPECT_EQ (rig.card (splitter).getHeight(), 24 * MidiSplitterNode::maxPorts + 20);
+
+    drag (outputOf (source), inputOf (splitter));
+    drag (outputOf (splitter, port), inputOf (wanted));
+    drag (outputOf (splitter, port - 1), inputOf (neighbour));
+
+    EXPECT_FLOAT_EQ (splitter.posX, 300.0f) << "the drags started cables, not a move of the card";
+    ASSERT_EQ (splitter.outputConnections.size(), 2u) << rig.listener.events.joinIntoString (", ");
+    EXPECT_EQ (splitter.outputConnections[0].targetId, wanted.getId());
+    EXPECT_EQ (splitter.outputConnections[0].sourcePort, port);
+    EXPECT_EQ (splitter.outputConnections[1].targetId, neighbour.getId());
+    EXPECT_EQ (splitter.outputConnections[1].sourcePort, port - 1);
+    EXPECT_EQ (rig.canvas.getCables().size(), 3u);
+
+    // Playing, the note on the port's channel reaches only the instrument on that port.
+    rig.project().startPlayback();
+    rig.projectRig.advanceMs (600);
+    rig.project().stopPlayback();
+    EXPECT_GT (wanted.getActivityCount(), 0);
+    EXPECT_EQ (neighbour.getActivityCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Outputs, SplitterGestureFixture, ::testing::Values (1, 7, 15),
+                          [] (const auto& info) { return "Output" + std::to_string (info.param + 1); });

@@ -10,6 +10,7 @@
 #include "ui/canvas/TransformerNodeComponent.h"
 #include "ui/widgets/UiFrameClock.h"
 #include "composition/generators/LiveCode.h"
+#include "composition/io/MidiSplitterNode.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/transformers/TransposeTransformer.h"
@@ -180,13 +181,23 @@ TEST (NodeCard, CardsGrowWithTheirPorts)
     big.updateSize();
     EXPECT_EQ (big.getHeight(), 100);
 
-    GenericNode splitter (NodeType::midiSplitter), target (NodeType::midiOutput);
+    // A splitter offers the ports it is set to, wired or not.
+    MidiSplitterNode splitter;
     MidiSplitterNodeComponent splitterCard (&splitter);
-    EXPECT_EQ (splitterCard.getHeight(), 90);
-    test::record (splitter, 3, target, 0);
-    splitterCard.refreshFromNode();
     EXPECT_EQ (splitterCard.getNumOutputs(), 4);
     EXPECT_EQ (splitterCard.getHeight(), 116);
+
+    for (const auto& [ports, height] : { std::pair { 1, 90 }, std::pair { 16, 404 }, std::pair { 3, 92 } })
+    {
+        splitter.setNumPorts (ports);
+        splitterCard.refreshFromNode();
+        EXPECT_EQ (splitterCard.getNumOutputs(), ports);
+        EXPECT_EQ (splitterCard.getHeight(), height) << ports << " ports";
+    }
+
+    MidiSplitterNodeComponent withoutNode (nullptr);
+    EXPECT_EQ (withoutNode.getNumOutputs(), 1);
+    EXPECT_EQ (withoutNode.getHeight(), 90);
 }
 
 TEST (NodeCard, AShortDragDropsWithoutModifiers)

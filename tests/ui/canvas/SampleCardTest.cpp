@@ -187,3 +187,22 @@ TEST_F (SampleCardFixture, EachKindMarksWhereItPlays)
         }
     }
 }
+
+TEST_F (SampleCardFixture, APerLaneWaveformOffersAnOutputPerLaneInItsLaneColour)
+{
+    Waveform node;
+    WaveformNodeComponent card (&node);
+    EXPECT_EQ (card.getNumOutputs(), 1) << "merged";
+
+    node.outputRouting = 1; // the editor's "Per-Lane"
+    ASSERT_EQ (card.getNumOutputs(), Waveform::numLanes);
+    const auto image = render (card);
+    savePng (image, "sample-card-waveform-per-lane");
+
+    for (int lane = 0; lane < Waveform::numLanes; ++lane)
+    {
+        const auto centre = card.getOutputPortPosition (lane).roundToInt();
+        EXPECT_EQ (centre.x, card.getWidth() - 6);
+        EXPECT_EQ (image.getPixelAt (centre.x, centre.y), NodeComponent::laneColour (lane)) << "lane " << lane;
+    }
+}
