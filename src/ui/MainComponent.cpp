@@ -304,6 +304,7 @@ void MainComponent::wireControllers()
     toolbar->onSelectorMenu = [this] (int selector, juce::Component& target)
     { picker->showSelectorMenu (selector, target); };
     toolbar->onMasterKeyChanged = [this] { undo->pushUndoSnapshot(); };
+    toolbar->onCommand = [this] (const juce::String& command) { commands->runCommand (command); };
     appearance->onThemeApplied = [this]
     {
         toolbar->applyThemeColours();
