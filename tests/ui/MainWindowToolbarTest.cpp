@@ -247,3 +247,105 @@ TEST_F (MainWindowToolbarTest, AnInternalEffectThatCannotBeBuiltSaysSo)
     EXPECT_EQ (project().getNodes().size(), nodes);
     EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps) << "nothing to undo";
 }
+
+namespace
+{
+/** A menu's top level as a person reads it: "[Header]", "---", "Submenu >" or the item's text. */
+juce::String outline (const juce::PopupMenu& menu)
+{
+    juce::StringArray rows;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        rows.add (item.isSeparator         ? juce::String ("---")
+                  : item.isSectionHeader   ? "[" + item.text + "]"
+                  : item.subMenu != nullptr ? item.text + " >"
+                                            : item.text);
+    }
+    return rows.joinIntoString (", ");
+}
+} // namespace
+
+TEST_F (MainWindowToolbarTest, TheModulesMenuListsTheCatalogueUnderHeadersAndAddsTheItemClicked)
+{
+    EXPECT_EQ (outline (main->getNodePicker().buildSelectorMenu (MainToolbar::selectorModules)),
+               "[Sources], Generator, Granular, LiveCode, Pattern, Rhythm, Sequencer, Slicer, Waveform, ---, "
+               "[I/O], Audio Input, MIDI Input, MIDI Output, MIDI Splitter, MIDI CC Out, OSC Input, OSC Output, ---, "
+               "[Transformers], Chance >, Filter/Scale >, Pitch >, Rhythm >");
+
+    click (toolbar().getModulesButton());
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
+    auto* menu = findPopupMenuWindow();
+    EXPECT_EQ (countPopupMenuItems(), 24);
+    const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
+    savePng (image, "toolbar-modules-menu");
+    auto* header = menu->getChildComponent (0);
+    const auto headerImage = image.getClippedImage (header->getBounds());
+    EXPECT_GT (countPixelsUnlike (headerImage, image.getPixelAt (1, header->getBottom() - 1)), 20)
+        << "the \"Sources\" header is written";
+
+    // The first item a person can pick is the first source, not a submenu of sources.
+    ASSERT_TRUE (pickPopupMenuItem (0));
+    ASSERT_TRUE (pumpUntil ([this] { return newestOfType (NodeType::generator) != nullptr; }));
+    EXPECT_EQ (main->getStatus(), "Added Generator");
+}
+
+TEST_F (MainWindowToolbarTest, WithNoPluginsTheInstrumentsMenuOffersTheScan)
+{
+    ASSERT_EQ (main->getEngineHost().getEngine().getPluginManager().knownPluginList.getNumTypes(), 0);
+    EXPECT_EQ (outline (main->getNodePicker().buildSelectorMenu (MainToolbar::selectorInstruments)),
+               "Internal >, ---, No instruments found - Scan for plugins, ---, Scan for Plugins...");
+
+    int scans = 0;
+    main->getNodeAdding().onScanForPlugins = [&scans] { ++scans; };
+    click (toolbar().getInstrumentsButton());
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
+    EXPECT_EQ (countPopupMenuItems(), 5);
+    auto* menu = findPopupMenuWindow();
+    savePng (menu->createComponentSnapshot (menu->getLocalBounds()), "toolbar-instruments-menu");
+    ASSERT_TRUE (pickPopupMenuItem (1)); // after "Internal"
+    ASSERT_TRUE (pumpUntil ([&scans] { return scans == 1; })) << "the plug-in list opens to scan";
+}
+
+TEST_F (MainWindowToolbarTest, TheEffectsMenuNamesThePluginNodeItIsFor)
+{
+    auto* synth = add (NodeCatalogue::firstInstrument);
+    ASSERT_NE (synth, nullptr);
+    auto* pattern = add (NodeCatalogue::pattern);
+    ASSERT_NE (pattern, nullptr);
+
+    struct Case
+    {
+        CompositionNode* selected;
+        juce::String outline;
+    };
+    const Case cases[] = {
+        { synth, "[Add Effect for: " + synth->name + "], Internal >, ---, Scan for Plugins..." },
+        { pattern, "Internal >, ---, Scan for Plugins..." },
+        { nullptr, "Internal >, ---, Scan for Plugins..." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.outline);
+        if (c.selected != nullptr)
+            canvas().selectOnly (canvas().findNodeComponent (c.selected));
+        else
+            canvas().clearSelection();
+        EXPECT_EQ (outline (main->getNodePicker().buildSelectorMenu (MainToolbar::selectorEffects)), c.outline);
+    }
+
+    // As it opens from the toolbar with the instrument selected: the header above the effects.
+    canvas().selectOnly (canvas().findNodeComponent (synth));
+    click (toolbar().getEffectsButton());
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
+    EXPECT_EQ (countPopupMenuItems(), 4);
+    auto* menu = findPopupMenuWindow();
+    const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
+    savePng (image, "toolbar-effects-menu-for-instrument");
+    auto* header = menu->getChildComponent (0);
+    EXPECT_GT (countPixelsUnlike (image.getClippedImage (header->getBounds()),
+                                  image.getPixelAt (1, header->getBottom() - 1)),
+               40)
+        << "the header is written";
+}
