@@ -182,10 +182,13 @@ void MainComponent::buildControllers()
     sides = std::make_unique<SidePanels> (
         p, engine.getPresetManager(), toggles, *editorHost, *graph, *presetActions, *live, statusStrip,
         SidePanels::Wiring { *this, [this] { resized(); },
-                             [this] (bool)
+                             [this] (bool sourceAdded)
                              {
-                                 undo->pushUndoSnapshot();
+                                 // A new drift source is shown where it can be edited.
+                                 if (sourceAdded && ! sides->isModulationPanelShown())
+                                     sides->toggleModulationPanel();
                                  sides->refreshModulation (false);
+                                 undo->pushUndoSnapshot();
                              },
                              [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); } });
 
@@ -263,6 +266,8 @@ void MainComponent::wireControllers()
     };
     commands->onToggleArrangementView = [this] { song->toggleSongView(); };
     commands->sceneFadeBeats = [this] { return performance->getSceneFadeBeats(); };
+    performance->getScenePanel().onTopologyRecall = [this] (int)
+    { statusStrip.setStatus ("Scene recalled (instant - topology changed)"); };
     workspace->getCanvasTab().onClick = [this]
     {
         if (toggles.isPerformanceViewShown())
