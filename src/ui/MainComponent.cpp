@@ -208,13 +208,14 @@ void MainComponent::buildControllers()
                                            sides->refreshMixer();
                                        },
                                        [this] (const juce::String& command)
-                                       { return commands->runCommand (command); } });
+                                       { return commands->runFullWindowViewCommand (command); } });
 
     song = std::make_unique<SongWorkspace> (
         p, toggles,
         SongWorkspace::Wiring { *this, [this] { resized(); },
                                 [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); },
-                                [this] (const juce::String& command) { return commands->runCommand (command); },
+                                [this] (const juce::String& command)
+                                { return commands->runFullWindowViewCommand (command); },
                                 [this]
                                 {
                                     if (toggles.isPerformanceViewShown())
