@@ -65,7 +65,7 @@ public:
 
 std::vector<juce::TextButton*> toolbarButtons (MainToolbar& t)
 {
-    return { &t.getModulesButton(), &t.getInstrumentsButton(), &t.getEffectsButton(), &t.getQwertyButton(),
+    return { &t.getModulesButton(), &t.getInstrumentsButton(), &t.getEffectsButton(),   &t.getQwertyButton(),
              &t.getMixerButton(),   &t.getPresetsButton(),     &t.getModMatrixButton(), &t.getPanicButton() };
 }
 } // namespace
@@ -87,8 +87,8 @@ TEST_F (MainWindowToolbarTest, EveryControlHasItsGlyphTextTooltipAndAccessibleNa
           "Opens menu to add an instrument plugin", KalvoLookAndFeel::standard },
         { 0xE429, " Effects", "Add audio effect", "Add Effect", "Opens menu to add an audio effect",
           KalvoLookAndFeel::standard },
-        { 0xE312, " Qwerty", "Toggle QWERTY keyboard input", "QWERTY Keyboard", "Toggle computer keyboard as MIDI input",
-          KalvoLookAndFeel::tab },
+        { 0xE312, " Qwerty", "Toggle QWERTY keyboard input", "QWERTY Keyboard",
+          "Toggle computer keyboard as MIDI input", KalvoLookAndFeel::tab },
         { 0xE260, " Mixer", "Toggle mixer panel", "Toggle Mixer", "Shows or hides the mixer panel",
           KalvoLookAndFeel::tab },
         { 0xE2C8, " Presets", "Toggle preset browser", "Presets", "Opens the preset browser", KalvoLookAndFeel::tab },
@@ -257,8 +257,8 @@ juce::String outline (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        rows.add (item.isSeparator         ? juce::String ("---")
-                  : item.isSectionHeader   ? "[" + item.text + "]"
+        rows.add (item.isSeparator          ? juce::String ("---")
+                  : item.isSectionHeader    ? "[" + item.text + "]"
                   : item.subMenu != nullptr ? item.text + " >"
                                             : item.text);
     }
@@ -344,8 +344,8 @@ TEST_F (MainWindowToolbarTest, TheEffectsMenuNamesThePluginNodeItIsFor)
     const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
     savePng (image, "toolbar-effects-menu-for-instrument");
     auto* header = menu->getChildComponent (0);
-    EXPECT_GT (countPixelsUnlike (image.getClippedImage (header->getBounds()),
-                                  image.getPixelAt (1, header->getBottom() - 1)),
-               40)
+    EXPECT_GT (
+        countPixelsUnlike (image.getClippedImage (header->getBounds()), image.getPixelAt (1, header->getBottom() - 1)),
+        40)
         << "the header is written";
 }
