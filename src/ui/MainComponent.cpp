@@ -182,10 +182,13 @@ void MainComponent::buildControllers()
     sides = std::make_unique<SidePanels> (
         p, engine.getPresetManager(), toggles, *editorHost, *graph, *presetActions, *live, statusStrip,
         SidePanels::Wiring { *this, [this] { resized(); },
-                             [this] (bool)
+                             [this] (bool sourceAdded)
                              {
-                                 undo->pushUndoSnapshot();
+                                 // A new drift source is shown where it can be edited.
+                                 if (sourceAdded && ! sides->isModulationPanelShown())
+                                     sides->toggleModulationPanel();
                                  sides->refreshModulation (false);
+                                 undo->pushUndoSnapshot();
                              },
                              [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); } });
 
@@ -205,13 +208,14 @@ void MainComponent::buildControllers()
                                            sides->refreshMixer();
                                        },
                                        [this] (const juce::String& command)
-                                       { return commands->runCommand (command); } });
+                                       { return commands->runFullWindowViewCommand (command); } });
 
     song = std::make_unique<SongWorkspace> (
         p, toggles,
         SongWorkspace::Wiring { *this, [this] { resized(); },
                                 [this] (bool commit) { commit ? undo->pushUndoSnapshot() : undo->markEdited(); },
-                                [this] (const juce::String& command) { return commands->runCommand (command); },
+                                [this] (const juce::String& command)
+                                { return commands->runFullWindowViewCommand (command); },
                                 [this]
                                 {
                                     if (toggles.isPerformanceViewShown())
@@ -263,6 +267,8 @@ void MainComponent::wireControllers()
     };
     commands->onToggleArrangementView = [this] { song->toggleSongView(); };
     commands->sceneFadeBeats = [this] { return performance->getSceneFadeBeats(); };
+    performance->getScenePanel().onTopologyRecall = [this] (int)
+    { statusStrip.setStatus ("Scene recalled (instant - topology changed)"); };
     workspace->getCanvasTab().onClick = [this]
     {
         if (toggles.isPerformanceViewShown())
@@ -304,6 +310,7 @@ void MainComponent::wireControllers()
     toolbar->onSelectorMenu = [this] (int selector, juce::Component& target)
     { picker->showSelectorMenu (selector, target); };
     toolbar->onMasterKeyChanged = [this] { undo->pushUndoSnapshot(); };
+    toolbar->onCommand = [this] (const juce::String& command) { commands->runCommand (command); };
     appearance->onThemeApplied = [this]
     {
         toolbar->applyThemeColours();

@@ -102,6 +102,7 @@ struct RecordingSceneListener : public SceneManager::Listener
     void crossfadeProgressChanged (float p) override { progress.push_back (p); }
     void sceneContentChanged (int slot) override { events.add ("content " + juce::String (slot)); }
     void scenePending (int slot) override { events.add ("pending " + juce::String (slot)); }
+    void sceneAppliedForChangedTopology (int slot) override { events.add ("topology " + juce::String (slot)); }
 
     juce::StringArray events;
     std::vector<float> progress;

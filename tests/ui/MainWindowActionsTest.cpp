@@ -457,7 +457,7 @@ TEST_F (MainWindowTest, TheKeyBoxesSetTheMasterKeyAndANarrowToolbarMovesThemInto
     EXPECT_TRUE (main->getToolbar().getToolbarOverflow().empty());
     EXPECT_FALSE (main->getToolbar().getOverflowButton().isVisible());
 
-    main->setSize (560, 1000);
+    main->setSize (1000, 1000); // room for every control but the key pair
     ASSERT_EQ (main->getToolbar().getToolbarOverflow().size(), 2u);
     EXPECT_TRUE (main->getToolbar().getOverflowButton().isVisible());
     EXPECT_FALSE (root.isVisible());
@@ -474,7 +474,7 @@ TEST_F (MainWindowTest, TheKeyBoxesSetTheMasterKeyAndANarrowToolbarMovesThemInto
     EXPECT_EQ (project().getMasterKeyRoot(), 4);
 
     main->setSize (100, 1000);
-    EXPECT_EQ (main->getToolbar().getToolbarOverflow().size(), 5u);
+    EXPECT_EQ (main->getToolbar().getToolbarOverflow().size(), 9u);
     main->setSize (1600, 1000);
     EXPECT_TRUE (root.isVisible());
 }

@@ -90,3 +90,57 @@ TEST_F (MainWindowKeysTest, TheComputerKeyboardPlaysTheInstrumentJustAdded)
     meter->measurer.removeClient (client);
     EXPECT_TRUE (sounded) << "the keys gave no sound";
 }
+
+// Space in the song and performance views starts as the transport's play button does: with the
+// count-in while a node is armed for recording. On the canvas the key plays at once.
+TEST_F (MainWindowKeysTest, SpaceInTheSongAndPerformanceViewsCountsInWhileANodeIsArmed)
+{
+    auto* pattern = add (NodeCatalogue::pattern);
+    ASSERT_NE (pattern, nullptr);
+    main->getLiveInput().armNoteRecord (pattern);
+    ASSERT_TRUE (main->getLiveInput().isNoteRecordArmed());
+    if (! main->getLiveInput().isCountInEnabled())
+        main->getLiveInput().toggleCountIn();
+    project().setTempo (60.0); // the four beats of the count-in last four seconds
+
+    struct Case
+    {
+        const char* view;
+        juce::TextButton& tab;
+        bool countsIn;
+    };
+    auto& workspace = main->getWorkspace();
+    const Case cases[] = {
+        { "song", workspace.getSongTab(), true },
+        { "performance", workspace.getPerformanceTab(), true },
+        { "canvas", workspace.getCanvasTab(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.view);
+        // The tab opens its view; a second click leaves the keyboard focus on the tab, whose
+        // keys go on to the window.
+        click (c.tab);
+        click (c.tab);
+        ASSERT_TRUE (c.tab.getToggleState());
+        ASSERT_TRUE (c.tab.hasKeyboardFocus (false));
+
+        key (juce::KeyPress::spaceKey);
+        ASSERT_TRUE (project().isPlaying());
+        EXPECT_EQ (project().getCurrentBeat() < 0.0, c.countsIn) << "beat " << project().getCurrentBeat();
+        key (juce::KeyPress::spaceKey);
+        EXPECT_FALSE (project().isPlaying());
+    }
+}
+
+// Keys whose command has nothing to act on are still the window's: they go nowhere else.
+TEST_F (MainWindowKeysTest, CommandKeysWithNothingToActOnAreStillTaken)
+{
+    click (main->getWorkspace().getCanvasTab()); // the keys start at the tab
+    ASSERT_TRUE (canvas().getSelection().empty());
+    ASSERT_TRUE (canvas().getCurrentGroupId().isEmpty());
+
+    for (const int code : { (int) 'c', (int) 'd', (int) juce::KeyPress::escapeKey })
+        EXPECT_TRUE (pressX11Key (*main->getPeer(), code)) << juce::KeyPress (code).getTextDescription();
+}

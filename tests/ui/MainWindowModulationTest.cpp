@@ -11,6 +11,7 @@
 #include "ui/modulation/ModulationMatrixPanel.h"
 #include "ui/modulation/RouteDropTargets.h"
 #include "ui/modulation/RoutePillCard.h"
+#include "ui/panels/TransportPanel.h"
 #include "ui/widgets/ParamKnob.h"
 #include "ui/window/SidePanels.h"
 #include "ui/song/panels/AutomationLanePanel.h"
@@ -423,4 +424,41 @@ TEST_F (MainWindowModulationTest, ACtrlClickOnARoutesDepthArcSetsItsDepthToZero)
             changed += std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getGreen() - q.getGreen()) > 60 ? 1 : 0;
         }
     EXPECT_GT (changed, 20);
+}
+
+TEST_F (MainWindowModulationTest, ADriftSourceAddedFromTheTempoMenuOpensThePanelOnItsCard)
+{
+    ASSERT_FALSE (panel().isShowing());
+    auto& tempo = main->getSidePanels().getTransport().getTempoLabel();
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+
+    // A right click on the tempo: "Add drift source" > "Slow LFO", with the menu's keys.
+    const auto at = main->getLocalPoint (&tempo, tempo.getLocalBounds().getCentre()).toFloat();
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    time += 100;
+    main->getPeer()->handleMouseEvent (mouse, at, {}, 1.0f, 0.0f, time);
+    main->getPeer()->handleMouseEvent (mouse, at, right, 1.0f, 0.0f, time + 20);
+    main->getPeer()->handleMouseEvent (mouse, at, {}, 1.0f, 0.0f, time + 80);
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no tempo menu";
+    auto* menu = findPopupMenuWindow();
+    for (const auto k : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::rightKey })
+        menu->keyPressed (juce::KeyPress (k));
+    ASSERT_TRUE (pumpUntil ([menu] { return findPopupMenuWindow() != menu; })) << "no drift source submenu";
+    findPopupMenuWindow()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // its first: "Slow LFO"
+
+    ASSERT_TRUE (pumpUntil ([this] { return panel().isShowing(); })) << "the panel opens";
+    ASSERT_EQ (matrix().getSources().size(), 1u);
+    EXPECT_EQ (matrix().getRoutesForTarget ("global:tempo").size(), 1u);
+    ASSERT_EQ (panel().getCards().size(), 1u) << "on the new source's card";
+    EXPECT_TRUE (main->getToolbar().getModMatrixButton().getToggleState());
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1) << "one undo step";
+
+    const ScopedApplicationLook look;
+    const auto image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "main-window-tempo-drift-source-added");
+    auto& card = *panel().getCards().front();
+    const auto cardArea = main->getLocalArea (&card, card.getLocalBounds());
+    EXPECT_GT (countPixelsUnlike (image.getClippedImage (cardArea), KalvoTheme::background()), cardArea.getWidth())
+        << "the card is drawn";
 }

@@ -9,9 +9,11 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/panels/TransportPanel.h"
 #include "ui/performance/PerformanceView.h"
 #include "ui/scenes/ScenePanel.h"
 #include "ui/window/PerformanceWorkspace.h"
+#include "ui/window/SidePanels.h"
 
 #include <cmath>
 
@@ -373,4 +375,41 @@ TEST_F (MainWindowScenesTest, TheViewsPaintEveryThemeAtBothSizesWithoutOverlappi
         }
 
     main->getAppearance().applyTheme (0);
+}
+
+// A scene stored before a node was added cannot crossfade: it applies at once at the bar, and
+// the status line says why the fade did not run.
+TEST_F (MainWindowScenesTest, ASceneThatCannotFadeForANewNodeSaysItWasRecalledAtOnce)
+{
+    auto* synth = dynamic_cast<PluginNode*> (add (NodeCatalogue::firstInstrument));
+    ASSERT_NE (synth, nullptr);
+    project().setTempo (240.0); // a bar of 4 beats lasts one second
+    synth->setNodeGainDb (-12.0f);
+    click (panel().getSlotButton (0), juce::ModifierKeys::ctrlModifier);
+    auto& scenes = project().getSceneManager();
+    ASSERT_TRUE (scenes.hasScene (0));
+    synth->setNodeGainDb (0.0f);
+    ASSERT_NE (add (NodeCatalogue::pattern), nullptr); // the graph's nodes are no longer the scene's
+    ASSERT_GT (panel().getFadeBeats(), 0.0);
+
+    SceneLog log (project());
+    click (main->getSidePanels().getTransport().getPlayButton());
+    ASSERT_TRUE (pumpUntil ([this] { return project().isPlaying() && project().getCurrentBeat() > 0.5; }));
+    click (panel().getSlotButton (0));
+
+    ASSERT_TRUE (pumpUntil ([&] { return log.find ("active", 0) != nullptr; }, 20000));
+    EXPECT_EQ (log.find ("start", 0), nullptr) << "no crossfade";
+    EXPECT_FLOAT_EQ (synth->getNodeGainDb(), -12.0f);
+    EXPECT_EQ (main->getStatus(), "Scene recalled (instant - topology changed)");
+
+    // Stored again with the nodes as they are, the same recall fades and says nothing of the kind.
+    synth->setNodeGainDb (-6.0f);
+    click (panel().getSlotButton (0), juce::ModifierKeys::ctrlModifier);
+    synth->setNodeGainDb (0.0f);
+    log.entries.clear();
+    main->getStatusStrip().setStatus ("Ready");
+    click (panel().getSlotButton (0));
+    ASSERT_TRUE (pumpUntil ([&] { return log.find ("done", 0) != nullptr; }, 20000));
+    EXPECT_FLOAT_EQ (synth->getNodeGainDb(), -6.0f);
+    EXPECT_EQ (main->getStatus(), "Ready");
 }

@@ -353,10 +353,12 @@ void SceneManager::recallOnMessageThread (int slot, SceneHost& project, double f
     if (! hasScene (slot))
         return;
 
-    if (fadeBeats > 0.0 && project.isPlaying() && canCrossfadeTo (slot, project))
+    const auto fadeAsked = fadeBeats > 0.0 && project.isPlaying();
+
+    if (fadeAsked && canCrossfadeTo (slot, project))
         startCrossfade (slot, fadeBeats, project);
     else if (fadeBeats > 0.0 || ! crossfading || crossfadeTarget != slot)
-        applyScene (slot, project);
+        applyAtOnce (slot, project, fadeAsked);
 }
 
 //==============================================================================
@@ -396,7 +398,7 @@ void SceneManager::advanceOnMessageThread (double seconds, double bpm, SceneHost
         if (fade > 0.0 && canCrossfadeTo (slot, project))
             startCrossfade (slot, fade, project);
         else
-            applyScene (slot, project);
+            applyAtOnce (slot, project, fade > 0.0);
     }
 
     lastPosition = position;
@@ -452,6 +454,14 @@ void SceneManager::startCrossfade (int slot, double fadeBeats, SceneHost& projec
     crossfadeElapsed = 0.0;
     crossfadeProgress = 0.0f;
     notifyListeners ([slot] (Listener& l) { l.crossfadeStarted (slot); });
+}
+
+void SceneManager::applyAtOnce (int slot, SceneHost& project, bool fadeAsked)
+{
+    applyScene (slot, project);
+
+    if (fadeAsked && hasScene (slot))
+        notifyListeners ([slot] (Listener& l) { l.sceneAppliedForChangedTopology (slot); });
 }
 
 bool SceneManager::canCrossfadeTo (int slot, SceneHost& project) const

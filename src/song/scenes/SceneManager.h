@@ -93,6 +93,8 @@ public:
         virtual void crossfadeProgressChanged (float /*progress*/) {}
         virtual void sceneContentChanged (int /*slot*/) {}
         virtual void scenePending (int /*slot*/) {}
+        /** A fade was asked for, but the graph's nodes are no longer the scene's: it was applied at once. */
+        virtual void sceneAppliedForChangedTopology (int /*slot*/) {}
     };
 
     SceneManager();
@@ -179,6 +181,8 @@ private:
     void startCrossfade (int slot, double fadeBeats, SceneHost& project);
     void applyCrossfadeMix (float progress, SceneHost& project);
     bool canCrossfadeTo (int slot, SceneHost& project) const;
+    /** Applies the slot; fadeAsked: a crossfade was wanted but the nodes differ (listeners are told). */
+    void applyAtOnce (int slot, SceneHost& project, bool fadeAsked);
     static std::vector<juce::Uuid> collectNodeIds (SceneHost& project);
     void advanceOnMessageThread (double seconds, double bpm, SceneHost& project);
     void triggerOnMessageThread (int slot, SceneHost& project, double fadeBeats);

@@ -259,6 +259,12 @@ void ScenePanel::scenePending (int)
     refreshSlotsLater();
 }
 
+void ScenePanel::sceneAppliedForChangedTopology (int slot)
+{
+    if (onTopologyRecall)
+        onTopologyRecall (slot);
+}
+
 void ScenePanel::timerCallback()
 {
     if (project == nullptr)

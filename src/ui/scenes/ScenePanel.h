@@ -67,6 +67,9 @@ public:
 
     /** Called after the active scene changed or a crossfade completed (and again 50 ms later). */
     std::function<void()> onSceneApplied;
+    /** Called with the slot when a scene asked to fade was applied at once: the graph's nodes
+        changed since it was stored. */
+    std::function<void (int slot)> onTopologyRecall;
 
     /** Moves the listener to the project's scene manager (none for null) and shows its slots. */
     void setProject (KalvoProject*);
@@ -93,6 +96,7 @@ private:
     void crossfadeProgressChanged (float) override;
     void sceneContentChanged (int) override;
     void scenePending (int) override;
+    void sceneAppliedForChangedTopology (int) override;
     void timerCallback() override;
 
     void refreshSlotsLater();

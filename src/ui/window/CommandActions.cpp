@@ -73,15 +73,7 @@ CommandActions::CommandActions (Controllers controllers) : c (controllers)
         { "findGraphNode", [this] { c.picker.openNodePalette (NodePicker::findMode); } },
         { "resetView", [this] { c.canvas.resetView(); } },
         { "toggleMinimap", [this] { c.canvas.toggleMinimap(); } },
-        { "playStop",
-          [this]
-          {
-              if (c.project.isPlaying())
-                  c.project.stop();
-              else
-                  c.project.play();
-              c.status.setStatus (c.project.isPlaying() ? "Playing" : "Stopped");
-          } },
+        { "playStop", [this] { playStop (false); } },
     };
 }
 
@@ -98,16 +90,19 @@ bool CommandActions::runCommand (const juce::String& command)
         return true;
     }
 
+    // Taken also when there is nothing to do, so that the key goes nowhere else.
     if (command == "exitGroupView")
     {
-        if (c.canvas.getCurrentGroupId().isEmpty())
-            return false;
-        c.canvas.exitGroupView();
+        if (c.canvas.getCurrentGroupId().isNotEmpty())
+            c.canvas.exitGroupView();
         return true;
     }
 
     if (command == "connectNode" || command == "disconnectNode")
-        return runOnSelectedNode (command);
+    {
+        runOnSelectedNode (command);
+        return true;
+    }
 
     for (const auto* prefix : { "recallScene", "saveScene" })
         if (command.startsWith (prefix))
@@ -122,17 +117,39 @@ bool CommandActions::runCommand (const juce::String& command)
     return false;
 }
 
-bool CommandActions::runOnSelectedNode (const juce::String& command)
+bool CommandActions::runFullWindowViewCommand (const juce::String& command)
+{
+    if (command == "playStop")
+    {
+        playStop (true);
+        return true;
+    }
+
+    return runCommand (command);
+}
+
+void CommandActions::playStop (bool countInWhenArmed)
+{
+    if (c.project.isPlaying())
+        c.project.stop();
+    else if (countInWhenArmed)
+        c.live.startTransport();
+    else
+        c.project.play();
+
+    c.status.setStatus (c.project.isPlaying() ? "Playing" : "Stopped");
+}
+
+void CommandActions::runOnSelectedNode (const juce::String& command)
 {
     auto* primary = c.canvas.getPrimarySelection();
     if (primary == nullptr || primary->getNode() == nullptr)
-        return false;
+        return;
 
     if (command == "connectNode")
         c.connections.connectNodeRequested (primary->getNode());
     else
         c.connections.disconnectNodeRequested (primary->getNode());
-    return true;
 }
 
 MenuState CommandActions::getMenuState() const

@@ -68,8 +68,15 @@ public:
 
     explicit CommandActions (Controllers controllers);
 
-    /** Carries out a named command of the shortcut map; false when unknown or not possible now. */
+    /** Carries out a named command of the shortcut map; false when unknown or not possible now
+        (a command with nothing to act on, such as "connectNode" without a selection, is still taken). */
     bool runCommand (const juce::String& command);
+    /** A command from the song or performance view: as runCommand, except that "playStop"
+        starts as the transport's play button does, with the count-in when a node is armed. */
+    bool runFullWindowViewCommand (const juce::String& command);
+    /** Stops when playing, else plays: with the count-in when a node is armed and asked for,
+        else at once (the canvas's key). */
+    void playStop (bool countInWhenArmed);
     /** The shortcut map's command for a key press, empty for none. */
     juce::String getCommandForKeyPress (const juce::KeyPress&) const;
     /** What the menus show, read afresh whenever one opens. */
@@ -121,7 +128,7 @@ public:
 
 private:
     void openExport (const juce::Array<juce::Uuid>& nodeIds);
-    bool runOnSelectedNode (const juce::String& command);
+    void runOnSelectedNode (const juce::String& command);
 
     Controllers c;
     std::map<juce::String, std::function<void()>> actions;

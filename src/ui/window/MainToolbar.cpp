@@ -13,7 +13,7 @@ namespace
 {
 const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 constexpr int noKeyId = 1;
-constexpr int insetX = 8, insetY = 4, separatorInset = 8;
+constexpr int insetX = 8, insetY = 4, separatorInset = 8, panicGap = 4;
 } // namespace
 
 MainToolbar::MainToolbar (KalvoProject& p) : project (p)
@@ -30,19 +30,47 @@ MainToolbar::MainToolbar (KalvoProject& p) : project (p)
         { &instrumentsButton, "Add internal or plugin instrument", "Add Instrument",
           "Opens menu to add an instrument plugin" },
         { &effectsButton, "Add audio effect", "Add Effect", "Opens menu to add an audio effect" },
+        { &mixerButton, "Toggle mixer panel", "Toggle Mixer", "Shows or hides the mixer panel" },
+        { &presetsButton, "Toggle preset browser", "Presets", "Opens the preset browser" },
+        { &modMatrixButton, "Toggle modulation matrix panel", nullptr, nullptr },
+        { &qwertyButton, "Toggle QWERTY keyboard input", "QWERTY Keyboard", "Toggle computer keyboard as MIDI input" },
+        { &panicButton, "All notes off", "MIDI Panic", "Stops all playing notes" },
     };
 
     for (const auto& t : texts)
     {
         t.button->setTooltip (t.tooltip);
-        t.button->setTitle (t.title);
-        t.button->setDescription (t.description);
+        if (t.title != nullptr)
+            t.button->setTitle (t.title);
+        if (t.description != nullptr)
+            t.button->setDescription (t.description);
         addAndMakeVisible (*t.button);
     }
 
     modulesButton.onClick = [this] { showSelectorMenu (selectorModules); };
     instrumentsButton.onClick = [this] { showSelectorMenu (selectorInstruments); };
     effectsButton.onClick = [this] { showSelectorMenu (selectorEffects); };
+
+    // The switches do not toggle themselves: they show what the window has open.
+    const std::pair<juce::TextButton*, const char*> commands[] = {
+        { &qwertyButton, "toggleQwerty" },      { &mixerButton, "toggleMixer" }, { &presetsButton, "togglePresets" },
+        { &modMatrixButton, "toggleModPanel" }, { &panicButton, "panic" },
+    };
+
+    for (const auto& [button, command] : commands)
+    {
+        button->onClick = [this, command = juce::String (command)]
+        {
+            if (onCommand)
+                onCommand (command);
+        };
+        // The keys keep going where they went (the canvas, the computer keyboard's notes).
+        button->setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    for (auto* button : { &qwertyButton, &mixerButton, &presetsButton, &modMatrixButton })
+        setButtonRole (*button, KalvoLookAndFeel::tab);
+    setButtonRole (panicButton, KalvoLookAndFeel::destructive);
 
     setButtonRole (overflowButton, KalvoLookAndFeel::ghost);
     overflowButton.setTitle ("More toolbar controls");
@@ -82,10 +110,21 @@ void MainToolbar::applyThemeColours()
 {
     modulesButton.setColour (juce::TextButton::buttonColourId, KalvoTheme::accent().withAlpha (0.15f));
     modulesButton.setColour (juce::TextButton::textColourOffId, KalvoTheme::accent());
+    // The look and feel draws a destructive button's text in its error colour.
+    for (auto id : { (int) juce::TextButton::textColourOffId, (int) KalvoLookAndFeel::errorTextColourId })
+        panicButton.setColour (id, KalvoTheme::error().withAlpha (0.9f));
     cpuLabel.setColour (juce::Label::textColourId, KalvoTheme::textDim());
 }
 
 void MainToolbar::lookAndFeelChanged() { applyThemeColours(); }
+
+void MainToolbar::showSwitchStates (bool qwertyOn, bool mixerShown, bool presetsShown, bool modulationShown)
+{
+    qwertyButton.setToggleState (qwertyOn, juce::dontSendNotification);
+    mixerButton.setToggleState (mixerShown, juce::dontSendNotification);
+    presetsButton.setToggleState (presetsShown, juce::dontSendNotification);
+    modMatrixButton.setToggleState (modulationShown, juce::dontSendNotification);
+}
 
 void MainToolbar::setCpuText (const juce::String& text) { cpuLabel.setText (text, juce::dontSendNotification); }
 
@@ -139,11 +178,16 @@ void MainToolbar::syncMasterKeyControls()
 void MainToolbar::resized()
 {
     auto inner = getLocalBounds().reduced (insetX, insetY);
-    cpuLabel.setBounds (inner.removeFromRight (cpuLabelWidth));
+    panicButton.setBounds (inner.removeFromRight (std::min (panicWidth, inner.getWidth())));
+    inner.removeFromRight (std::min (panicGap, inner.getWidth()));
+    cpuLabel.setBounds (inner.removeFromRight (std::min (cpuLabelWidth, inner.getWidth())));
 
+    // In toolbar order: width, a separator before it, hiding priority (higher leaves first), group.
     std::vector<ToolbarItem> items {
-        { &modulesButton, 95, false, 1, 0, "Modules" }, { &instrumentsButton, 110, false, 2, 0, "Instruments" },
-        { &effectsButton, 80, false, 3, 0, "Effects" }, { &keyRootBox, 64, true, 9, 1, "Key" },
+        { &modulesButton, 95, false, 1, 0, "Modules" },       { &instrumentsButton, 110, false, 2, 0, "Instruments" },
+        { &effectsButton, 80, false, 3, 0, "Effects" },       { &qwertyButton, 85, true, 8, 0, "QWERTY" },
+        { &mixerButton, 70, false, 6, 0, "Mixer" },           { &presetsButton, 80, false, 5, 0, "Presets" },
+        { &modMatrixButton, 110, false, 7, 0, "Mod Matrix" }, { &keyRootBox, 64, true, 9, 1, "Key" },
         { &keyScaleBox, 140, false, 10, 1, "Scale" },
     };
 

@@ -185,7 +185,12 @@ void NodeAdding::addCatalogueItem (int id, juce::Point<float> position, const Ca
         added = builtIn->effect ? project.loadInternalEffectAsNode (builtIn->type)
                                 : project.loadInternalPluginAsNode (builtIn->type);
         if (added == nullptr)
+        {
+            // The project has logged why; a built-in instrument that fails says nothing more.
+            if (builtIn->effect)
+                status.setStatus ("Failed to load internal effect");
             return;
+        }
 
         added->setName (name);
         instrument = ! builtIn->effect;

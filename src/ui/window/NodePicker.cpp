@@ -112,8 +112,14 @@ juce::PopupMenu NodePicker::buildSelectorMenu (int which) const
 {
     // The toolbar's selectors: the catalogue's module, instrument or effect part.
     const auto known = adding.knownPlugins();
-    const auto catalogue = NodeCatalogue::build (catalogueOptions(), known, NodeCatalogue::collectPluginLists (known));
+    const auto lists = NodeCatalogue::collectPluginLists (known);
+    const auto catalogue = NodeCatalogue::build (catalogueOptions(), known, lists);
     juce::PopupMenu menu;
+
+    if (which == 2)
+        if (auto* selected = canvas.getPrimarySelection())
+            if (auto* node = selected->getNode(); node != nullptr && node->asPluginNode() != nullptr)
+                menu.addSectionHeader ("Add Effect for: " + node->name);
 
     for (juce::PopupMenu::MenuItemIterator it (catalogue); it.next();)
     {
@@ -127,12 +133,19 @@ juce::PopupMenu NodePicker::buildSelectorMenu (int which) const
         if (! wanted)
             continue;
 
+        // Modules: each part of the catalogue is a headed section of the one menu.
         if (which == 0)
-            menu.addSubMenu (item.text, *item.subMenu);
-        else
-            for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next();)
-                menu.addItem (sub.getItem());
+        {
+            menu.addSeparator();
+            menu.addSectionHeader (item.text);
+        }
+
+        for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next();)
+            menu.addItem (sub.getItem());
     }
+
+    if (which == 1 && lists.instrumentNames.isEmpty())
+        menu.addItem (NodeCatalogue::scanForPlugins, "No instruments found - Scan for plugins");
 
     if (which != 0)
     {

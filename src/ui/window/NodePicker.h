@@ -37,8 +37,11 @@ public:
     /** The palette in a mode, or the open one switched to it. */
     void openNodePalette (int mode);
     NodePalette* findOpenPalette() const;
-    /** A toolbar selector's menu (0 modules, 1 instruments, 2 effects); the last two end with
-        "Scan for Plugins...", which opens the plug-in list. Ids as NodeAdding::addFromSelector takes them. */
+    /** A toolbar selector's menu (0 modules, 1 instruments, 2 effects). Modules lists the
+        catalogue's parts under headers; effects opens with "Add Effect for: " and the selected
+        plug-in node's name; the last two end with "Scan for Plugins...", which opens the
+        plug-in list (as the instruments' "No instruments found" item does while none is known).
+        Ids as NodeAdding::addFromSelector takes them. */
     juce::PopupMenu buildSelectorMenu (int which) const;
     /** That menu at the selector's button. */
     void showSelectorMenu (int which, juce::Component& target);

@@ -56,6 +56,8 @@ void WorkspaceLayout::layOut (juce::Rectangle<int> bounds)
     songTab.setToggleState (toggles.isSongViewShown(), juce::dontSendNotification);
     performanceTab.setToggleState (toggles.isPerformanceViewShown(), juce::dontSendNotification);
     views.menuBar.setVisible (toggles.isMenuBarShown());
+    views.toolbar.showSwitchStates (views.live.isQwertyInputOn(), toggles.isMixerButtonOn(),
+                                    toggles.isPresetsButtonOn(), toggles.isModPanelShown());
 
     auto& scenePanel = views.performance.getScenePanel();
     for (juce::Component* c :

@@ -178,10 +178,17 @@ INSTANTIATE_TEST_SUITE_P (
         TriggerCase { "no fade: at once", true, 0.0, false, 3.5, {}, "active 1", 12 },
         TriggerCase { "armed, bar not reached", true, 2.0, false, 3.5, { 3.9, 3.99 }, "pending 1", 0 },
         TriggerCase { "bar crossed: crossfade", true, 2.0, false, 3.5, { 3.9, 4.0 }, "pending 1,started 1", 0 },
-        TriggerCase { "bar crossed, nodes changed: at once", true, 2.0, true, 3.5, { 4.0 }, "pending 1,active 1", 12 },
-        TriggerCase { "restart at 0: waits for the next bar", true, 2.0, true, 6.0, { 0.0, 1.0, 3.9 }, "pending 1", 0 },
         TriggerCase {
-            "restart at 0: fires at beat 4", true, 2.0, true, 6.0, { 0.0, 3.9, 4.0 }, "pending 1,active 1", 12 },
+            "bar crossed, nodes changed: at once", true, 2.0, true, 3.5, { 4.0 }, "pending 1,active 1,topology 1", 12 },
+        TriggerCase { "restart at 0: waits for the next bar", true, 2.0, true, 6.0, { 0.0, 1.0, 3.9 }, "pending 1", 0 },
+        TriggerCase { "restart at 0: fires at beat 4",
+                      true,
+                      2.0,
+                      true,
+                      6.0,
+                      { 0.0, 3.9, 4.0 },
+                      "pending 1,active 1,topology 1",
+                      12 },
         TriggerCase { "jump backwards never fires", true, 2.0, true, 3.5, { 2.0, 0.5 }, "pending 1", 0 }),
     [] (const auto& info)
     {
@@ -189,6 +196,43 @@ INSTANTIATE_TEST_SUITE_P (
                         .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
         return name.replaceCharacter (' ', '_').toStdString();
     });
+
+struct RecallCase
+{
+    const char* name;
+    bool playing;
+    double fade;
+    bool addNodeAfterStoring;
+    const char* expectedEvents;
+};
+
+class SceneRecalls : public SceneFixture, public ::testing::WithParamInterface<RecallCase>
+{
+};
+
+// Listeners hear when a fade was asked for but the nodes changed, so that the user can be told why.
+TEST_P (SceneRecalls, SayWhenAFadeGaveWayToChangedNodes)
+{
+    const auto& c = GetParam();
+    storeTwoScenes();
+
+    if (c.addNodeAfterStoring)
+        host.add<Pattern>();
+
+    host.playing = c.playing;
+    tickTo (1.0);
+    scenes.recallScene (1, host, c.fade);
+
+    EXPECT_EQ (listener.events.joinIntoString (","), juce::String (c.expectedEvents)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SceneRecalls,
+                          ::testing::Values (RecallCase { "nodes changed", true, 4.0, true, "active 1,topology 1" },
+                                             RecallCase { "same nodes", true, 4.0, false, "started 1" },
+                                             RecallCase { "stopped", false, 4.0, true, "active 1" },
+                                             RecallCase { "no fade", true, 0.0, true, "active 1" }),
+                          [] (const auto& info)
+                          { return juce::String (info.param.name).replaceCharacter (' ', '_').toStdString(); });
 
 TEST_F (SceneFixture, ANewerTriggerReplacesTheArmedOne)
 {
@@ -204,7 +248,7 @@ TEST_F (SceneFixture, ANewerTriggerReplacesTheArmedOne)
     EXPECT_EQ (scenes.getPendingSlot(), 2);
     tickTo (4.5, 0.01);
 
-    EXPECT_EQ (listener.events.joinIntoString (","), "pending 1,pending 2,active 2");
+    EXPECT_EQ (listener.events.joinIntoString (","), "pending 1,pending 2,active 2,topology 2");
     EXPECT_EQ (scenes.getPendingSlot(), -1);
 }
 
@@ -218,7 +262,7 @@ TEST_F (SceneFixture, ABarOfZeroBeatsCountsAsOneBeat)
     scenes.triggerScene (1, host, 1.0);
     tickTo (1.0, 0.5);
 
-    EXPECT_EQ (listener.events.joinIntoString (","), "pending 1,active 1");
+    EXPECT_EQ (listener.events.joinIntoString (","), "pending 1,active 1,topology 1");
 }
 
 //==============================================================================

@@ -1,0 +1,351 @@
+#include "MainWindowTestSupport.h"
+#include "UiTestHelpers.h"
+
+#include "core/host/KalvoEngine.h"
+#include "engine/Engine.h"
+#include "engine/PluginManager.h"
+#include "engine/plugins/ReverbPlugin.h"
+#include "ui/keys/ComputerKeyboardStrip.h"
+#include "ui/look/ButtonRole.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
+#include "ui/modulation/ModulationMatrixPanel.h"
+#include "ui/panels/MixerPanel.h"
+#include "ui/panels/PresetBrowserPanel.h"
+#include "ui/window/SidePanels.h"
+
+using namespace kalvo;
+using namespace kalvo::test;
+
+namespace
+{
+class MainWindowToolbarTest : public MainWindowOnDesktopTest
+{
+public:
+    void SetUp() override
+    {
+        MainWindowOnDesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        // A popup menu stays open only while the application is in front.
+        ASSERT_TRUE (pumpUntil (
+            [this]
+            {
+                main->toFront (true);
+                return juce::Process::isForegroundProcess();
+            }));
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        if (project().isPlaying())
+            project().stop();
+    }
+
+    MainToolbar& toolbar() { return main->getToolbar(); }
+    SidePanels& sides() { return main->getSidePanels(); }
+
+    /** A part of the window as a person sees it. */
+    juce::Image snapshotOf (juce::Component& part)
+    {
+        return main->createComponentSnapshot (main->getLocalArea (&part, part.getLocalBounds()));
+    }
+
+    /** Pixels of the tab underline: the accent along a switch's bottom edge. */
+    int accentPixelsAlongTheBottomOf (juce::Component& button)
+    {
+        const auto image = snapshotOf (button);
+        const auto strip = image.getClippedImage ({ 8, image.getHeight() - 3, image.getWidth() - 16, 3 });
+        return strip.getWidth() * strip.getHeight() - countPixelsUnlike (strip, KalvoTheme::accent());
+    }
+
+    ScopedApplicationLook look;
+};
+
+std::vector<juce::TextButton*> toolbarButtons (MainToolbar& t)
+{
+    return { &t.getModulesButton(), &t.getInstrumentsButton(), &t.getEffectsButton(),   &t.getQwertyButton(),
+             &t.getMixerButton(),   &t.getPresetsButton(),     &t.getModMatrixButton(), &t.getPanicButton() };
+}
+} // namespace
+
+TEST_F (MainWindowToolbarTest, EveryControlHasItsGlyphTextTooltipAndAccessibleNames)
+{
+    struct Case
+    {
+        juce::juce_wchar glyph;
+        const char *text, *tooltip, *title, *description;
+        int role;
+    };
+
+    // The three selectors keep the look and feel's standard role.
+    const Case cases[] = {
+        { 0xE871, " Modules", "Add Pattern, Generator, Rhythm, Sequencer, MIDI Input, or MIDI Output", "Add Module",
+          "Opens menu to add source, I/O, or transformer modules", KalvoLookAndFeel::standard },
+        { 0xE405, " Instruments", "Add internal or plugin instrument", "Add Instrument",
+          "Opens menu to add an instrument plugin", KalvoLookAndFeel::standard },
+        { 0xE429, " Effects", "Add audio effect", "Add Effect", "Opens menu to add an audio effect",
+          KalvoLookAndFeel::standard },
+        { 0xE312, " Qwerty", "Toggle QWERTY keyboard input", "QWERTY Keyboard",
+          "Toggle computer keyboard as MIDI input", KalvoLookAndFeel::tab },
+        { 0xE260, " Mixer", "Toggle mixer panel", "Toggle Mixer", "Shows or hides the mixer panel",
+          KalvoLookAndFeel::tab },
+        { 0xE2C8, " Presets", "Toggle preset browser", "Presets", "Opens the preset browser", KalvoLookAndFeel::tab },
+        { 0xE3C9, " Mod Matrix", "Toggle modulation matrix panel", "", "", KalvoLookAndFeel::tab },
+        { 0xE000, " Panic", "All notes off", "MIDI Panic", "Stops all playing notes", KalvoLookAndFeel::destructive },
+    };
+
+    const auto buttons = toolbarButtons (toolbar());
+    ASSERT_EQ (buttons.size(), std::size (cases));
+
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const auto& c = cases[i];
+        auto& b = *buttons[i];
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (b.getButtonText(), juce::String::charToString (c.glyph) + c.text);
+        EXPECT_EQ (b.getTooltip(), c.tooltip);
+        EXPECT_EQ (b.getTitle(), c.title);
+        EXPECT_EQ (b.getDescription(), c.description);
+        EXPECT_EQ (KalvoLookAndFeel::getButtonRole (b), c.role);
+        EXPECT_FALSE (b.getClickingTogglesState()) << "the window sets what a switch shows";
+        EXPECT_TRUE (b.isShowing());
+    }
+
+    // Left to right as the toolbar holds them, Panic at the right end beside the CPU readout.
+    for (size_t i = 1; i + 1 < buttons.size(); ++i)
+        EXPECT_LT (buttons[i - 1]->getRight(), buttons[i]->getX()) << buttons[i]->getButtonText();
+    auto& panic = toolbar().getPanicButton();
+    EXPECT_EQ (panic.getRight(), toolbar().getWidth() - 8);
+    EXPECT_EQ (panic.getWidth(), MainToolbar::panicWidth);
+    EXPECT_EQ (toolbar().getCpuLabel().getRight(), panic.getX() - 4);
+}
+
+TEST_F (MainWindowToolbarTest, TheSwitchesOpenWhatTheyNameAndShowWhatIsOpen)
+{
+    struct Case
+    {
+        juce::TextButton& button;
+        std::function<bool()> isOpen;
+    };
+
+    auto& live = main->getLiveInput();
+    const Case cases[] = {
+        { toolbar().getQwertyButton(), [&] { return live.isQwertyInputOn() && live.isKeyboardStripShown(); } },
+        { toolbar().getMixerButton(), [&] { return sides().getMixer().isShowing(); } },
+        { toolbar().getPresetsButton(), [&] { return sides().getPresetBrowser().isShowing(); } },
+        { toolbar().getModMatrixButton(), [&] { return sides().getModulationPanel().isShowing(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.button.getButtonText());
+        ASSERT_FALSE (c.isOpen());
+        const auto offUnderline = accentPixelsAlongTheBottomOf (c.button);
+
+        click (c.button);
+        EXPECT_TRUE (c.isOpen());
+        EXPECT_TRUE (c.button.getToggleState());
+        savePng (snapshotOf (toolbar()), "toolbar-switch-on-" + c.button.getButtonText().substring (2));
+        EXPECT_GT (accentPixelsAlongTheBottomOf (c.button), offUnderline + c.button.getWidth() / 2)
+            << "the switch is drawn on";
+
+        click (c.button);
+        EXPECT_FALSE (c.isOpen());
+        EXPECT_FALSE (c.button.getToggleState());
+        EXPECT_EQ (accentPixelsAlongTheBottomOf (c.button), offUnderline);
+    }
+
+    // One bottom panel at a time: the Presets switch takes over from the Mixer's, and a key
+    // turns a switch as its click does.
+    click (toolbar().getMixerButton());
+    click (toolbar().getPresetsButton());
+    EXPECT_FALSE (toolbar().getMixerButton().getToggleState());
+    EXPECT_TRUE (toolbar().getPresetsButton().getToggleState());
+    EXPECT_FALSE (sides().getMixer().isVisible());
+    key ('k', juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (toolbar().getQwertyButton().getToggleState());
+    key ('k', juce::ModifierKeys::ctrlModifier);
+    EXPECT_FALSE (toolbar().getQwertyButton().getToggleState());
+}
+
+TEST_F (MainWindowToolbarTest, PanicStopsTheTransportFromTheMouseAndIsDrawnInTheErrorColour)
+{
+    project().play();
+    ASSERT_TRUE (project().isPlaying());
+
+    auto& panic = toolbar().getPanicButton();
+    click (panic);
+    EXPECT_FALSE (project().isPlaying());
+    EXPECT_EQ (main->getStatus(), "Panic  -  transport stopped, all notes off");
+
+    const auto image = snapshotOf (panic);
+    savePng (snapshotOf (toolbar()), "toolbar-panic");
+    const auto text = KalvoTheme::surface().overlaidWith (KalvoTheme::error().withAlpha (0.9f));
+    const auto inErrorColour = image.getWidth() * image.getHeight() - countPixelsUnlike (image, text);
+    EXPECT_GT (inErrorColour, 30) << "its label is written in the theme's error colour";
+}
+
+TEST_F (MainWindowToolbarTest, ANarrowWindowMovesQwertyIntoTheOverflowMenuWhoseEntryPlaysAsTheButtonDoes)
+{
+    // 8 + the nine items (908) + 40 for the overflow button's room - Qwerty and the key pair (85 + 25 + 233)
+    // + the CPU readout and Panic (129) + 8: room for the rest, not for Qwerty.
+    main->setSize (850, 900);
+    juce::StringArray overflow;
+    for (const auto& entry : toolbar().getToolbarOverflow())
+        overflow.add (entry.text);
+    EXPECT_EQ (overflow.joinIntoString (","), "QWERTY,Key,Scale");
+    EXPECT_FALSE (toolbar().getQwertyButton().isVisible());
+    EXPECT_TRUE (toolbar().getModMatrixButton().isShowing());
+    EXPECT_TRUE (toolbar().getPanicButton().isShowing());
+
+    auto& more = toolbar().getOverflowButton();
+    ASSERT_TRUE (more.isShowing());
+    EXPECT_EQ (KalvoLookAndFeel::getButtonRole (more), KalvoLookAndFeel::ghost);
+    click (more);
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
+    EXPECT_EQ (countPopupMenuItems(), 3);
+    auto* menu = findPopupMenuWindow();
+    savePng (menu->createComponentSnapshot (menu->getLocalBounds()), "toolbar-overflow-menu");
+    ASSERT_TRUE (pickPopupMenuItem (0));
+    ASSERT_TRUE (pumpUntil ([this] { return main->getLiveInput().isQwertyInputOn(); }));
+    EXPECT_TRUE (main->getLiveInput().isKeyboardStripShown());
+    EXPECT_TRUE (toolbar().getQwertyButton().getToggleState());
+
+    // Wide again: every control is back, in toolbar order.
+    main->setSize (1400, 900);
+    EXPECT_TRUE (toolbar().getToolbarOverflow().empty());
+    for (auto* button : toolbarButtons (toolbar()))
+        EXPECT_TRUE (button->isShowing()) << button->getButtonText();
+}
+
+TEST_F (MainWindowToolbarTest, AnInternalEffectThatCannotBeBuiltSaysSo)
+{
+    // The engine cannot make a reverb: its type builds nothing.
+    struct NoReverb : engine::PluginManager::BuiltInTypeBase
+    {
+        NoReverb() : BuiltInTypeBase (engine::ReverbPlugin::xmlTypeName) {}
+        engine::Plugin::Ptr create (const engine::PluginCreationInfo&) override { return {}; }
+    };
+    main->getEngineHost().getEngine().getPluginManager().addBuiltInType (std::make_unique<NoReverb>());
+
+    const auto nodes = project().getNodes().size();
+    const auto steps = main->getUndo().getHistory().getNumSnapshots();
+
+    // Effects > Internal > Reverb, with the keys a person uses in a menu.
+    click (toolbar().getEffectsButton());
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
+    auto* menu = findPopupMenuWindow();
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+    ASSERT_TRUE (pumpUntil ([menu] { return findPopupMenuWindow() != menu; })) << "no Internal submenu";
+    // Chorus is lit as the submenu opens; five on: Compressor, Delay, EQ, Multimode Filter, Phaser, Reverb.
+    ASSERT_TRUE (pickPopupMenuItem (5));
+    ASSERT_TRUE (pumpUntil ([this] { return main->getStatus() == "Failed to load internal effect"; }))
+        << main->getStatus();
+    EXPECT_EQ (project().getNodes().size(), nodes);
+    EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps) << "nothing to undo";
+}
+
+namespace
+{
+/** A menu's top level as a person reads it: "[Header]", "---", "Submenu >" or the item's text. */
+juce::String outline (const juce::PopupMenu& menu)
+{
+    juce::StringArray rows;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        rows.add (item.isSeparator          ? juce::String ("---")
+                  : item.isSectionHeader    ? "[" + item.text + "]"
+                  : item.subMenu != nullptr ? item.text + " >"
+                                            : item.text);
+    }
+    return rows.joinIntoString (", ");
+}
+} // namespace
+
+TEST_F (MainWindowToolbarTest, TheModulesMenuListsTheCatalogueUnderHeadersAndAddsTheItemClicked)
+{
+    EXPECT_EQ (outline (main->getNodePicker().buildSelectorMenu (MainToolbar::selectorModules)),
+               "[Sources], Generator, Granular, LiveCode, Pattern, Rhythm, Sequencer, Slicer, Waveform, ---, "
+               "[I/O], Audio Input, MIDI Input, MIDI Output, MIDI Splitter, MIDI CC Out, OSC Input, OSC Output, ---, "
+               "[Transformers], Chance >, Filter/Scale >, Pitch >, Rhythm >");
+
+    click (toolbar().getModulesButton());
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
+    auto* menu = findPopupMenuWindow();
+    EXPECT_EQ (countPopupMenuItems(), 24);
+    const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
+    savePng (image, "toolbar-modules-menu");
+    auto* header = menu->getChildComponent (0);
+    const auto headerImage = image.getClippedImage (header->getBounds());
+    EXPECT_GT (countPixelsUnlike (headerImage, image.getPixelAt (1, header->getBottom() - 1)), 20)
+        << "the \"Sources\" header is written";
+
+    // The first item a person can pick is the first source, not a submenu of sources.
+    ASSERT_TRUE (pickPopupMenuItem (0));
+    ASSERT_TRUE (pumpUntil ([this] { return newestOfType (NodeType::generator) != nullptr; }));
+    EXPECT_EQ (main->getStatus(), "Added Generator");
+}
+
+TEST_F (MainWindowToolbarTest, WithNoPluginsTheInstrumentsMenuOffersTheScan)
+{
+    ASSERT_EQ (main->getEngineHost().getEngine().getPluginManager().knownPluginList.getNumTypes(), 0);
+    EXPECT_EQ (outline (main->getNodePicker().buildSelectorMenu (MainToolbar::selectorInstruments)),
+               "Internal >, ---, No instruments found - Scan for plugins, ---, Scan for Plugins...");
+
+    int scans = 0;
+    main->getNodeAdding().onScanForPlugins = [&scans] { ++scans; };
+    click (toolbar().getInstrumentsButton());
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
+    EXPECT_EQ (countPopupMenuItems(), 5);
+    auto* menu = findPopupMenuWindow();
+    savePng (menu->createComponentSnapshot (menu->getLocalBounds()), "toolbar-instruments-menu");
+    ASSERT_TRUE (pickPopupMenuItem (1)); // after "Internal"
+    ASSERT_TRUE (pumpUntil ([&scans] { return scans == 1; })) << "the plug-in list opens to scan";
+}
+
+TEST_F (MainWindowToolbarTest, TheEffectsMenuNamesThePluginNodeItIsFor)
+{
+    auto* synth = add (NodeCatalogue::firstInstrument);
+    ASSERT_NE (synth, nullptr);
+    auto* pattern = add (NodeCatalogue::pattern);
+    ASSERT_NE (pattern, nullptr);
+
+    struct Case
+    {
+        CompositionNode* selected;
+        juce::String outline;
+    };
+    const Case cases[] = {
+        { synth, "[Add Effect for: " + synth->name + "], Internal >, ---, Scan for Plugins..." },
+        { pattern, "Internal >, ---, Scan for Plugins..." },
+        { nullptr, "Internal >, ---, Scan for Plugins..." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.outline);
+        if (c.selected != nullptr)
+            canvas().selectOnly (canvas().findNodeComponent (c.selected));
+        else
+            canvas().clearSelection();
+        EXPECT_EQ (outline (main->getNodePicker().buildSelectorMenu (MainToolbar::selectorEffects)), c.outline);
+    }
+
+    // As it opens from the toolbar with the instrument selected: the header above the effects.
+    canvas().selectOnly (canvas().findNodeComponent (synth));
+    click (toolbar().getEffectsButton());
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
+    EXPECT_EQ (countPopupMenuItems(), 4);
+    auto* menu = findPopupMenuWindow();
+    const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
+    savePng (image, "toolbar-effects-menu-for-instrument");
+    auto* header = menu->getChildComponent (0);
+    EXPECT_GT (
+        countPixelsUnlike (image.getClippedImage (header->getBounds()), image.getPixelAt (1, header->getBottom() - 1)),
+        40)
+        << "the header is written";
+}
