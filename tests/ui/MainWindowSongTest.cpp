@@ -205,7 +205,8 @@ TEST_F (MainWindowSongTest, ARulerClickSetsWherePlayStartsAndThePlayingTimelineK
         const ScopedApplicationLook look;
         const auto image = view()->createComponentSnapshot (view()->getLocalBounds(), true, 1.0f);
         savePng (image, "main-window-song-view-following-the-playhead");
-        const auto x = juce::roundToInt (impl.model.xAtBeat (impl.shownPlayheadBeat));
+        // The column the line is drawn in: the view truncates, as drawVerticalLine takes an int.
+        const auto x = (int) impl.model.xAtBeat (impl.shownPlayheadBeat);
         EXPECT_EQ (image.getPixelAt (x, areas.lanes.getBottom() - 3), view()->findColour (juce::Slider::thumbColourId))
             << "the playhead line, inside the lanes";
     }
