@@ -249,6 +249,7 @@ void MixerPanel::refresh()
 
         const auto& e = found->second;
         auto strip = std::make_unique<ChannelStrip> (project, e.source, ccBindings, e.naming, i, m, e.mixing);
+        strip->setSeen (seen);
 
         auto outputIndex = 0;
         if (auto* plugin = e.node->asPluginNode())
@@ -624,8 +625,21 @@ bool MixerPanel::isShowingStaleChannels()
 
 void MixerPanel::visibilityChanged()
 {
+    followSeen();
     if (! isShowing())
         stopMasteringPreview();
+}
+
+bool MixerPanel::followSeen()
+{
+    const auto now = UiFrameClock::isSeen (*this);
+    if (now == seen)
+        return seen;
+
+    seen = now;
+    for (auto& s : strips)
+        s->setSeen (now);
+    return seen;
 }
 
 void MixerPanel::stopMasteringPreview()
