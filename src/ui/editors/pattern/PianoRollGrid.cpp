@@ -3,6 +3,7 @@
 #include "composition/patterns/Pattern.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/widgets/EdgeMarker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -941,21 +942,9 @@ void PianoRollGrid::paintStaticLayer (juce::Graphics& g, const Geometry& geo, co
         g.drawRect (region, 1.5f);
     }
 
-    g.setColour (text().withAlpha (0.7f));
-
-    if (xs >= 26.0f && xs <= geo.gridW + 38.0f)
-    {
-        juce::Path marker;
-        marker.addTriangle (xs, 16.0f, xs + 6.0f, 23.0f, xs, 30.0f);
-        g.fillPath (marker);
-    }
-
-    if (xe >= 26.0f && xe <= geo.gridW + 38.0f)
-    {
-        juce::Path marker;
-        marker.addTriangle (xe, 16.0f, xe - 6.0f, 23.0f, xe, 30.0f);
-        g.fillPath (marker);
-    }
+    const juce::Rectangle<float> loopStrip { (float) keyWidth, (float) rulerHeight, geo.gridW, 14.0f };
+    drawEdgeMarker (g, loopStrip, xs, true);
+    drawEdgeMarker (g, loopStrip, xe, false);
 
     // The key column.
     g.setColour (surface().darker (0.15f));
