@@ -431,12 +431,15 @@ void PatternEditorPanel::runOperation (const std::function<void (Pattern&)>& ope
     switch (after)
     {
         case AfterOperation::clearSelection: grid.clearSelection(); break;
-        case AfterOperation::centreOnNotes: grid.centreOnNotes(); break;
+        case AfterOperation::centreOnNotes:
+            grid.rememberSelectedNotes();
+            grid.centreOnNotes();
+            break;
         case AfterOperation::fitToNotes:
             grid.clearSelection();
             grid.fitToNotes();
             break;
-        case AfterOperation::keepSelection: break;
+        case AfterOperation::keepSelection: grid.rememberSelectedNotes(); break;
     }
 
     lengthSlider.setValue (pattern->getActiveStateData().length, juce::dontSendNotification);
