@@ -436,6 +436,45 @@ std::vector<CoveringCase> coveringCases()
 }
 } // namespace
 
+TEST_F (MainWindowMasteringTest, TheMasteringViewsLiveAnalysisStopsWhileNobodySeesTheMixer)
+{
+    const juce::ScopeGuard restore { [] { UiFrameClock::Pump::instance().setMinimisedQuery (nullptr); } };
+    auto& editor = openMastering();
+    auto* chain = project().getMasteringChain();
+    ASSERT_NE (chain, nullptr);
+    auto& analyser = chain->getBridge().getAnalyser();
+
+    for (const auto& c : coveringCases())
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                runUiFrames();
+                return analyser.isActive();
+            },
+            10000))
+            << "seen, it analyses the live mix";
+
+        c.cover (*main);
+        runUiFrames();
+        EXPECT_TRUE (mixerPanel().isVisible()) << "the Mixer stays the shown panel";
+        EXPECT_FALSE (mixerPanel().isSeen());
+        EXPECT_FALSE (analyser.isActive()) << "nothing is analysed for a view nobody sees";
+        EXPECT_EQ (editor.controller.getModel().previewMode, mastering::liveMix);
+
+        c.uncover (*main);
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                runUiFrames();
+                return analyser.isActive();
+            },
+            10000))
+            << "seen again, it analyses again";
+    }
+}
+
 TEST_F (MainWindowMasteringTest, TheSpectrumsCaptureStopsWhileNobodySeesTheMixer)
 {
     const juce::ScopeGuard restore { [] { UiFrameClock::Pump::instance().setMinimisedQuery (nullptr); } };

@@ -623,12 +623,7 @@ bool MixerPanel::isShowingStaleChannels()
                            [this] (const Connection& c) { return findChannelEntry (c).has_value(); });
 }
 
-void MixerPanel::visibilityChanged()
-{
-    followSeen();
-    if (! isShowing())
-        stopMasteringPreview();
-}
+void MixerPanel::visibilityChanged() { followSeen(); }
 
 bool MixerPanel::followSeen()
 {
@@ -639,6 +634,8 @@ bool MixerPanel::followSeen()
     seen = now;
     for (auto& s : strips)
         s->setSeen (now);
+    if (! now)
+        stopMasteringPreview();
     return seen;
 }
 

@@ -100,7 +100,7 @@ public:
     void paint (juce::Graphics&) override;
     void lookAndFeelChanged() override;
     void resized() override;
-    /** Hidden (or a parent hidden): the mastering preview and its live analysis stop. */
+    /** Hidden: as when the panel stops being seen. */
     void visibilityChanged() override;
     /** Whether a person could see the panel at the last look (shown, not covered, not minimised). */
     bool isSeen() const noexcept { return seen; }
@@ -130,9 +130,9 @@ private:
 
     /** Frames run while the panel is seen; each time they are due it looks again. */
     bool wantsFrameTick() override { return followSeen(); }
-    /** Looks whether the panel is seen; while it is not (hidden, covered by a full-window view,
-        the window minimised, where no visibility change arrives), the strips' capture stops.
-        Returns whether it is seen. */
+    /** Looks whether the panel is seen; when it stops being seen (hidden, covered by a full-window
+        view, the window minimised, where no visibility change arrives), the mastering preview,
+        its live analysis and the strips' capture stop. Returns whether it is seen. */
     bool followSeen();
     /** The strip a Mixer input gets: none for a source without an audible track of its own. */
     std::optional<ChannelEntry> findChannelEntry (const Connection&) const;
