@@ -25,10 +25,12 @@ void SpectrumCapturePlugin::applyToBuffer (const engine::PluginRenderContext& rc
     for (int c = 0; c < channels; ++c)
         source[c] = buffer.getReadPointer (c, rc.bufferStartSample);
 
-    // The newest audio fits: the oldest frames make room, unless a read is copying them now.
+    // The newest audio fits: the oldest frames make room, unless a read is copying them now
+    // (one that ended just before may have made the room already).
     if (fifo.getFreeSpace() < n)
         if (const TryLock::ScopedTry noRead (readLock); noRead.ownsLock())
-            fifo.skip (n - fifo.getFreeSpace());
+            if (const auto excess = n - fifo.getFreeSpace(); excess > 0)
+                fifo.skip (excess);
 
     fifo.write (source, channels, n);
 }
