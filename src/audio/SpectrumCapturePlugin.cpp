@@ -25,25 +25,29 @@ void SpectrumCapturePlugin::applyToBuffer (const engine::PluginRenderContext& rc
     for (int c = 0; c < channels; ++c)
         source[c] = buffer.getReadPointer (c, rc.bufferStartSample);
 
-    // What does not fit is dropped: the read position belongs to the reader alone.
+    // The newest audio fits: the oldest frames make room, unless a read is copying them now
+    // (one that ended just before may have made the room already).
+    if (fifo.getFreeSpace() < n)
+        if (const TryLock::ScopedTry noRead (readLock); noRead.ownsLock())
+            if (const auto excess = n - fifo.getFreeSpace(); excess > 0)
+                fifo.skip (excess);
+
     fifo.write (source, channels, n);
 }
 
 int SpectrumCapturePlugin::read (juce::AudioBuffer<float>& dest, int numFrames) noexcept
 {
-    return fifo.read (dest, 0, juce::jmin (numFrames, dest.getNumSamples()));
+    readLock.lock();
+    const auto count = fifo.read (dest, 0, juce::jmin (numFrames, dest.getNumSamples()));
+    readLock.unlock();
+    return count;
 }
 
-int SpectrumCapturePlugin::readLatest (juce::AudioBuffer<float>& dest, int numFrames) noexcept
+void SpectrumCapturePlugin::dropReady() noexcept
 {
-    numFrames = juce::jmin (numFrames, dest.getNumSamples());
-    const auto ready = fifo.getNumReady();
-
-    if (numFrames <= 0 || ready < numFrames)
-        return 0;
-
-    fifo.skip (ready - numFrames);
-    return fifo.read (dest, 0, numFrames);
+    readLock.lock();
+    fifo.skip (fifo.getNumReady());
+    readLock.unlock();
 }
 
 } // namespace kalvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/TryLock.h"
 #include "engine/AudioFifo.h"
 #include "engine/Plugin.h"
 
@@ -13,10 +14,11 @@ namespace kalvo
 
     The FIFO has one writer, the audio thread, and one reader, the display on
     the message thread. When the display falls behind and the FIFO is full, the
-    writer drops the block's frames that do not fit and never moves the read
-    position; the reader catches up with readLatest, which skips to the newest
-    frames. The display switches capture on while it is open (enabled) and
-    inserts and removes the plug-in itself.
+    writer drops the oldest frames, so the FIFO always ends with the newest
+    audio. Dropping moves the read position, so the reader holds a lock while it
+    reads; the writer only tries it, and during the rare block that meets a read
+    keeps what fits instead. The display switches capture on while it is seen
+    (enabled), drops what waited from before, and inserts the plug-in itself.
 */
 class SpectrumCapturePlugin : public engine::Plugin
 {
@@ -38,7 +40,8 @@ public:
     void deinitialise() override {}
 
     /** Audio thread: writes up to capacity frames of the block (channels beyond two are
-        not copied, a missing second channel is written as silence) as far as they fit. */
+        not copied, a missing second channel is written as silence), dropping the oldest
+        frames to make room. */
     void applyToBuffer (const engine::PluginRenderContext&) noexcept override;
 
     /** Capture runs only while this is set; any thread. */
@@ -51,13 +54,13 @@ public:
     int getNumReady() const noexcept { return fifo.getNumReady(); }
     /** Reads the oldest ready frames into dest; returns the count. */
     int read (juce::AudioBuffer<float>& dest, int numFrames) noexcept;
-    /** Drops all but the newest numFrames ready frames, then reads those; returns the
-        count, 0 while fewer than numFrames are ready. */
-    int readLatest (juce::AudioBuffer<float>& dest, int numFrames) noexcept;
+    /** Drops every ready frame (audio from before the display last looked). */
+    void dropReady() noexcept;
 
 private:
     engine::AudioFifo fifo { 2, defaultCapacity };
     int capacity = defaultCapacity;
+    TryLock readLock; // held by the reader; the writer drops old frames only when it gets it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumCapturePlugin)
 };

@@ -1,5 +1,6 @@
 #include "ui/MainComponent.h"
 
+#include "audio/AudioRecorder.h"
 #include "base/Logger.h"
 #include "core/control/ControlInputs.h"
 #include "core/host/KalvoEngine.h"
@@ -57,6 +58,8 @@ MainComponent::MainComponent (const juce::File& launchFile)
     setup.dialogColours = { [] { return KalvoTheme::background(); }, [] { return KalvoTheme::surface(); } };
     engineHost = std::make_unique<KalvoEngine> (std::move (setup));
     project = std::make_unique<KalvoProject> (engineHost->getEngine());
+    audioRecorder = std::make_unique<AudioRecorder>();
+    engineHost->getDeviceManager().addAudioCallback (audioRecorder.get());
     idleTicker = std::make_unique<ProjectIdleTicker> (*project);
     auto& p = *project;
     controlInputs =
@@ -373,6 +376,8 @@ MainComponent::~MainComponent()
     project->shutdownPlayback();
     controlInputs.reset();
     idleTicker.reset();
+    engineHost->getDeviceManager().removeAudioCallback (audioRecorder.get());
+    audioRecorder.reset();
     project.reset();
     engineHost.reset();
 }

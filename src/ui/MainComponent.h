@@ -18,6 +18,7 @@ namespace kalvo
 
 class AppDialogs;
 class AppearanceActions;
+class AudioRecorder;
 class CanvasGraph;
 class ClipboardActions;
 class CommandActions;
@@ -106,6 +107,8 @@ public:
     // What the window is built of; each lives as long as this component.
     KalvoEngine& getEngineHost() noexcept { return *engineHost; }
     KalvoProject& getProject() noexcept { return *project; }
+    /** Records the device's inputs; registered with the device for the window's lifetime. */
+    AudioRecorder& getAudioRecorder() noexcept { return *audioRecorder; }
     /** MIDI input devices, the computer keyboard, CC bindings and OSC, joined to the project. */
     ControlInputs& getControlInputs() noexcept { return *controlInputs; }
     NodeCanvas& getCanvas() noexcept { return *canvas; }
@@ -177,6 +180,7 @@ private:
     // Created in this order and released in reverse: the project uses the engine.
     std::unique_ptr<KalvoEngine> engineHost;
     std::unique_ptr<KalvoProject> project;
+    std::unique_ptr<AudioRecorder> audioRecorder; // a device callback from here to the destructor
     std::unique_ptr<ProjectIdleTicker> idleTicker;
     std::unique_ptr<ControlInputs> controlInputs; // uses the project; goes before it
     StatusStrip statusStrip;

@@ -35,7 +35,7 @@ struct Fixture
 }
 
 //==============================================================================
-TEST (SpectrumCapturePlugin, AFullFifoKeepsItsOldestFramesAndTheReaderSkipsToTheNewest)
+TEST (SpectrumCapturePlugin, AFifoNobodyReadsDropsItsOldestFramesAndEndsWithTheNewest)
 {
     Fixture f;
     auto capture = makePlugin<SpectrumCapturePlugin> (*f.edit);
@@ -43,7 +43,7 @@ TEST (SpectrumCapturePlugin, AFullFifoKeepsItsOldestFramesAndTheReaderSkipsToThe
     ASSERT_EQ (capture->getCapacity(), 4096);
     capture->enabled = true;
 
-    // Ten blocks of 512 into 4096 frames: the last two find no room and are dropped.
+    // Ten blocks of 512 into 4096 frames: the first two make room for the last two.
     for (int b = 0; b < 10; ++b)
     {
         auto block = rampBlock (512, (float) (b * 512));
@@ -55,18 +55,24 @@ TEST (SpectrumCapturePlugin, AFullFifoKeepsItsOldestFramesAndTheReaderSkipsToThe
 
     juce::AudioBuffer<float> read (2, SpectrumCapturePlugin::displayBlockFrames);
     ASSERT_EQ (capture->read (read, 1024), 1024);
-    EXPECT_EQ (read.getSample (0, 0), 0.0f);
-    EXPECT_EQ (read.getSample (1, 1023), -1023.0f);
+    EXPECT_EQ (read.getSample (0, 0), 1024.0f);
+    EXPECT_EQ (read.getSample (1, 1023), -2047.0f);
 
-    // The newest frames that fitted are the ones up to 4095.
-    ASSERT_EQ (capture->readLatest (read, 1024), 1024);
-    EXPECT_EQ (read.getSample (0, 1023), 4095.0f);
+    // The last block read is the newest audio.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ (capture->read (read, 1024), 1024);
+    EXPECT_EQ (read.getSample (0, 1023), 5119.0f);
     EXPECT_EQ (capture->getNumReady(), 0);
 
-    // Room again: new blocks go in.
+    // What waited is dropped at once; new blocks go in.
     auto block = rampBlock (512, 10000.0f);
     processBlock (*capture, block);
     EXPECT_EQ (capture->getNumReady(), 512);
+    capture->dropReady();
+    EXPECT_EQ (capture->getNumReady(), 0);
+    processBlock (*capture, block);
+    ASSERT_EQ (capture->read (read, 512), 512);
+    EXPECT_EQ (read.getSample (0, 0), 10000.0f);
 }
 
 TEST (SpectrumCapturePlugin, WritesSilenceForAMissingSecondChannelAndNothingWhileDisabled)
@@ -100,7 +106,7 @@ TEST (SpectrumCapturePlugin, AReaderOnAnotherThreadSeesWholeFramesInTheOrderThey
     std::atomic<bool> done { false };
     std::atomic<int> badFrames { 0 }, reads { 0 };
 
-    // Frames count up without a gap in what is written; the writer may drop whole
+    // Frames count up without a gap in what is written; the writer drops the oldest
     // runs when the FIFO is full, but a read never goes back or tears a frame.
     std::thread reader (
         [&]
@@ -110,7 +116,10 @@ TEST (SpectrumCapturePlugin, AReaderOnAnotherThreadSeesWholeFramesInTheOrderThey
 
             while (! done.load())
             {
-                const auto n = (reads.load() % 2 == 0) ? capture->readLatest (read, 1024) : capture->read (read, 1024);
+                if (reads.load() % 3 == 2)
+                    capture->dropReady();
+
+                const auto n = capture->read (read, 1024);
 
                 for (int i = 0; i < n; ++i)
                 {

@@ -1,8 +1,10 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
+#include "audio/AudioRecorder.h"
 #include "composition/patterns/Pattern.h"
 #include "core/control/ControlInputs.h"
+#include "core/host/KalvoEngine.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/panels/TransportPanel.h"
@@ -117,6 +119,24 @@ TEST_F (MainWindowTest, NoteKeysGoNowhereElseWhileTheComputerKeyboardPlays)
     ASSERT_TRUE (main->getUndo().canUndo());
     EXPECT_TRUE (main->keyPressed (x11Key ('z', ctrl)));
     EXPECT_TRUE (main->getUndo().canRedo());
+}
+
+TEST_F (MainWindowTest, TheAudioRecorderRunsOnTheDeviceWhileTheWindowLives)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_JACK", {}).isEmpty())
+        GTEST_SKIP() << "needs the JACK dummy server for a running device (KALVO_TEST_JACK=1)";
+
+    auto* device = main->getEngineHost().getDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    auto& recorder = main->getAudioRecorder();
+    EXPECT_EQ (recorder.getSampleRate(), device->getCurrentSampleRate()) << "it heard the device start";
+
+    // A short take fills from the device's callbacks (missing inputs as silence) and ends by itself.
+    recorder.arm (2, 0.1);
+    ASSERT_TRUE (pumpUntil ([&recorder] { return recorder.hasFinished(); }, 30000));
+    EXPECT_FALSE (recorder.isRecording());
+    EXPECT_EQ (recorder.getNumRecorded(), (int) std::llround (0.1 * device->getCurrentSampleRate()));
+    EXPECT_EQ (recorder.getRecording().getNumChannels(), 2);
 }
 
 TEST_F (MainWindowTest, PanicStopsTheTransportAndSaysSo)

@@ -1,6 +1,7 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
+#include "audio/SpectrumCapturePlugin.h"
 #include "audio/mastering/MasteringChainPlugin.h"
 #include "audio/mastering/MasteringParameterTable.h"
 #include "mastering/AudioImport.h"
@@ -15,6 +16,8 @@
 #include "ui/panels/MasteringChainPanel.h"
 #include "ui/panels/MixerPanel.h"
 #include "ui/window/SidePanels.h"
+
+#include <functional>
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -401,4 +404,109 @@ TEST_F (MainWindowMasteringTest, HidingTheMixerStopsTheMasteringViewsLiveAnalysi
     EXPECT_FALSE (mixerPanel().isShowing());
     EXPECT_FALSE (analyser.isActive()) << "hidden, nothing is analysed for it";
     EXPECT_EQ (editor.controller.getModel().previewMode, mastering::liveMix);
+}
+
+namespace
+{
+/** The ways the Mixer stops being seen while it stays the shown side panel, and the way back. */
+struct CoveringCase
+{
+    const char* what;
+    std::function<void (MainComponent&)> cover, uncover;
+};
+
+std::vector<CoveringCase> coveringCases()
+{
+    const auto click = [] (juce::Button& b)
+    {
+        b.triggerClick();
+        flushMessages();
+    };
+    return {
+        { "the Song view covers it", [click] (MainComponent& m) { click (m.getWorkspace().getSongTab()); },
+          [click] (MainComponent& m) { click (m.getWorkspace().getCanvasTab()); } },
+        { "the Performance view covers it",
+          [click] (MainComponent& m) { click (m.getWorkspace().getPerformanceTab()); },
+          [click] (MainComponent& m) { click (m.getWorkspace().getCanvasTab()); } },
+        { "the window is minimised",
+          [] (MainComponent&)
+          { UiFrameClock::Pump::instance().setMinimisedQuery ([] (juce::ComponentPeer&) { return true; }); },
+          [] (MainComponent&) { UiFrameClock::Pump::instance().setMinimisedQuery (nullptr); } },
+    };
+}
+} // namespace
+
+TEST_F (MainWindowMasteringTest, TheMasteringViewsLiveAnalysisStopsWhileNobodySeesTheMixer)
+{
+    const juce::ScopeGuard restore { [] { UiFrameClock::Pump::instance().setMinimisedQuery (nullptr); } };
+    auto& editor = openMastering();
+    auto* chain = project().getMasteringChain();
+    ASSERT_NE (chain, nullptr);
+    auto& analyser = chain->getBridge().getAnalyser();
+
+    for (const auto& c : coveringCases())
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                runUiFrames();
+                return analyser.isActive();
+            },
+            10000))
+            << "seen, it analyses the live mix";
+
+        c.cover (*main);
+        runUiFrames();
+        EXPECT_TRUE (mixerPanel().isVisible()) << "the Mixer stays the shown panel";
+        EXPECT_FALSE (mixerPanel().isSeen());
+        EXPECT_FALSE (analyser.isActive()) << "nothing is analysed for a view nobody sees";
+        EXPECT_EQ (editor.controller.getModel().previewMode, mastering::liveMix);
+
+        c.uncover (*main);
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                runUiFrames();
+                return analyser.isActive();
+            },
+            10000))
+            << "seen again, it analyses again";
+    }
+}
+
+TEST_F (MainWindowMasteringTest, TheSpectrumsCaptureStopsWhileNobodySeesTheMixer)
+{
+    const juce::ScopeGuard restore { [] { UiFrameClock::Pump::instance().setMinimisedQuery (nullptr); } };
+    ASSERT_NE (add (NodeCatalogue::firstInstrument), nullptr);
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+    auto& panel = mixerPanel();
+    panel.getSpectrumButton().triggerClick();
+    flushMessages();
+    ASSERT_TRUE (panel.isSpectrumVisible());
+    ASSERT_EQ (panel.getStrips().size(), 1u);
+    auto* capture = panel.getStrips()[0]->getCapturePlugin();
+    ASSERT_NE (capture, nullptr);
+
+    auto cases = coveringCases();
+    cases.push_back ({ "the Mixer is closed",
+                       [] (MainComponent& m) { ASSERT_TRUE (m.getCommands().runCommand ("toggleMixer")); },
+                       [] (MainComponent& m) { ASSERT_TRUE (m.getCommands().runCommand ("toggleMixer")); } });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        runUiFrames();
+        ASSERT_TRUE (capture->enabled.load()) << "seen, it captures";
+
+        c.cover (*main);
+        runUiFrames();
+        EXPECT_FALSE (capture->enabled.load()) << "no audio is captured for a spectrum nobody sees";
+
+        c.uncover (*main);
+        runUiFrames();
+        EXPECT_TRUE (capture->enabled.load()) << "seen again, it captures again";
+        ASSERT_EQ (panel.getStrips().size(), 1u);
+        EXPECT_EQ (panel.getStrips()[0]->getCapturePlugin(), capture);
+    }
 }

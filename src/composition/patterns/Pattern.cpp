@@ -64,6 +64,48 @@ void Pattern::removeNote (size_t index)
         notes.edit().erase (notes.begin() + (std::ptrdiff_t) index);
 }
 
+bool Pattern::isSameNote (const Note& a, const Note& b) noexcept
+{
+    return a.start == b.start && a.duration == b.duration && a.pitch == b.pitch && a.channel == b.channel;
+}
+
+int Pattern::removeSeenNotes (const std::vector<SeenNote>& seen)
+{
+    const ScopedGraphLock sl (*this);
+    const auto& current = getActiveStateData().notes.get();
+    std::vector<bool> erased (current.size(), false);
+    auto count = 0;
+
+    for (const auto& s : seen)
+    {
+        const auto distance = [&s] (size_t i) { return i > s.index ? i - s.index : s.index - i; };
+        auto found = current.size();
+
+        for (size_t i = 0; i < current.size(); ++i)
+            if (! erased[i] && isSameNote (current[i], s.note)
+                && (found == current.size() || distance (i) < distance (found)))
+                found = i;
+
+        if (found < current.size())
+        {
+            erased[found] = true;
+            ++count;
+        }
+    }
+
+    if (count == 0)
+        return 0;
+
+    std::vector<Note> kept;
+    kept.reserve (current.size() - (size_t) count);
+    for (size_t i = 0; i < current.size(); ++i)
+        if (! erased[i])
+            kept.push_back (current[i]);
+
+    getActiveStateData().notes = std::move (kept);
+    return count;
+}
+
 void Pattern::clearNotes()
 {
     const ScopedGraphLock sl (*this);

@@ -56,6 +56,19 @@ public:
     void recordNote (int pitch, float velocity, double startBeat, double length);
     /** Erases the note at that index of the sorted list; past the end does nothing. */
     void removeNote (size_t index);
+    /** A note as an editor saw it, at its index in the copy it searched. */
+    struct SeenNote
+    {
+        size_t index;
+        Note note;
+    };
+    /** Erases each note as it was seen: at its index when it is still there, else the same
+        note nearest that index; a note the clock moved or dropped meanwhile stays or is gone
+        already, and no other note goes in its place. Returns how many were erased. */
+    int removeSeenNotes (const std::vector<SeenNote>& seen);
+    /** The same note on the grid: start, length, pitch and channel (its velocity and
+        expression may have been edited since). */
+    static bool isSameNote (const Note& a, const Note& b) noexcept;
     void clearNotes();
     void sortNotes();
 

@@ -82,6 +82,27 @@ void EuclideanRhythm::setPatternShape (int numSteps, int numHits, int rotationSt
     rebuildPattern();
 }
 
+void EuclideanRhythm::setSteps (int numSteps)
+{
+    const ScopedGraphLock lock (*this);
+    steps = juce::jlimit (0, maxSteps, numSteps);
+    rebuildPattern();
+}
+
+void EuclideanRhythm::setHits (int numHits)
+{
+    const ScopedGraphLock lock (*this);
+    hits = juce::jlimit (0, steps, numHits);
+    rebuildPattern();
+}
+
+void EuclideanRhythm::setRotation (int rotationSteps)
+{
+    const ScopedGraphLock lock (*this);
+    rotation = std::max (0, rotationSteps);
+    rebuildPattern();
+}
+
 void EuclideanRhythm::setStepLength (double beats)
 {
     const ScopedGraphLock lock (*this);

@@ -18,6 +18,13 @@ public:
 
     /** Message thread: steps 0..32, hits 0..steps, rotation 0..steps-1; rebuilds the pattern. */
     void setPatternShape (int numSteps, int numHits, int rotationSteps);
+    /** Message thread: each stores its own value alone and rebuilds the pattern, so that
+        lowering the steps and raising them again keeps the hits and the rotation (the
+        pattern fills every step while hits exceed them and rotates modulo the steps).
+        Steps 0..32, hits 0..steps, rotation 0 or more. */
+    void setSteps (int numSteps);
+    void setHits (int numHits);
+    void setRotation (int rotationSteps);
     /** Message thread: beats per step, at least 1/64. */
     void setStepLength (double beats);
 

@@ -5,6 +5,7 @@
 #include "ui/look/ButtonRole.h"
 #include "ui/look/FontCache.h"
 #include "ui/mastering/EditorColours.h"
+#include "ui/widgets/UiFrameClock.h"
 
 namespace kalvo::mastering
 {
@@ -227,7 +228,7 @@ juce::Component& MasteringEditor::Impl::currentVisual()
 
 void MasteringEditor::Impl::updateAnalysis()
 {
-    controller.setAnalysisActive (editor.isShowing() && ! view.inspectingProposal
+    controller.setAnalysisActive (UiFrameClock::isSeen (editor) && ! view.inspectingProposal
                                   && (! view.editorOpen || view.selectedTab == EditorView::chainTab));
 }
 

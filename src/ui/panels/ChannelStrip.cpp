@@ -462,11 +462,31 @@ void ChannelStrip::setSpectrumShown (bool shown)
     if (shown)
         ensureSpectrumCapture();
 
-    if (auto* capture = getCapturePlugin())
-        capture->enabled.store (shown);
+    updateCapture();
 
     if (! shown)
         analyser.reset();
+}
+
+void ChannelStrip::setSeen (bool isSeen)
+{
+    seen = isSeen;
+    updateCapture();
+}
+
+void ChannelStrip::updateCapture()
+{
+    auto* capture = getCapturePlugin();
+    if (capture == nullptr)
+        return;
+
+    const auto run = spectrumShown && seen;
+
+    // What waited from before is not what plays now: the display starts on fresh audio.
+    if (run && ! capture->enabled.load())
+        capture->dropReady();
+
+    capture->enabled.store (run);
 }
 
 void ChannelStrip::feedSpectrum()

@@ -70,8 +70,12 @@ public:
 
     /** Finds or inserts the capture plug-in on the track. */
     void ensureSpectrumCapture();
-    /** Spectrum on: the capture plug-in found or inserted and capturing; off: capture off, analyser reset. */
+    /** Spectrum on: the capture plug-in found or inserted and capturing while the strip is
+        seen; off: capture off, analyser reset. */
     void setSpectrumShown (bool shown);
+    /** Whether a person can see the mixer (not hidden, covered or minimised): capture and
+        frames pause while not; capture comes back with fresh audio only. */
+    void setSeen (bool isSeen);
     const StripSpectrumAnalyser& getAnalyser() const noexcept { return analyser; }
     SpectrumCapturePlugin* getCapturePlugin() const noexcept;
 
@@ -106,8 +110,10 @@ public:
     void frameTick() override;
 
 private:
-    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
+    bool wantsFrameTick() override { return seen && UiFrameClock::isShowing (*this); }
     bool canEdit() const noexcept;
+    /** Capture runs while the spectrum is shown and the strip seen. */
+    void updateCapture();
     /** The label and the controls from the stored channel. */
     void bindChannel();
     /** The channel number, ". " and the stored name, else the naming node's or the track's. */
@@ -147,7 +153,7 @@ private:
     juce::uint32 lastMeasuredMs = 0;
     bool blockCountSeen = false, blockCountMoved = false;
 
-    bool spectrumShown = false;
+    bool spectrumShown = false, seen = true;
     StripSpectrumAnalyser analyser;
     juce::AudioBuffer<float> spectrumBuffer { 2, StripSpectrumAnalyser::fftSize };
 

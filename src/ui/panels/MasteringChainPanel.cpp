@@ -78,7 +78,7 @@ void MasteringChainPanel::frameTick()
 bool MasteringChainPanel::wantsFrameTick()
 {
     const auto& m = controller->getModel();
-    return UiFrameClock::isShowing (*this) || m.jobRunning || m.capturing;
+    return UiFrameClock::isSeen (*this) || m.jobRunning || m.capturing;
 }
 
 void MasteringChainPanel::registerSlider (juce::Slider& s, const juce::String& id)

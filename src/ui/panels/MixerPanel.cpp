@@ -249,6 +249,7 @@ void MixerPanel::refresh()
 
         const auto& e = found->second;
         auto strip = std::make_unique<ChannelStrip> (project, e.source, ccBindings, e.naming, i, m, e.mixing);
+        strip->setSeen (seen);
 
         auto outputIndex = 0;
         if (auto* plugin = e.node->asPluginNode())
@@ -622,10 +623,20 @@ bool MixerPanel::isShowingStaleChannels()
                            [this] (const Connection& c) { return findChannelEntry (c).has_value(); });
 }
 
-void MixerPanel::visibilityChanged()
+void MixerPanel::visibilityChanged() { followSeen(); }
+
+bool MixerPanel::followSeen()
 {
-    if (! isShowing())
+    const auto now = UiFrameClock::isSeen (*this);
+    if (now == seen)
+        return seen;
+
+    seen = now;
+    for (auto& s : strips)
+        s->setSeen (now);
+    if (! now)
         stopMasteringPreview();
+    return seen;
 }
 
 void MixerPanel::stopMasteringPreview()

@@ -100,8 +100,10 @@ public:
     void paint (juce::Graphics&) override;
     void lookAndFeelChanged() override;
     void resized() override;
-    /** Hidden (or a parent hidden): the mastering preview and its live analysis stop. */
+    /** Hidden: as when the panel stops being seen. */
     void visibilityChanged() override;
+    /** Whether a person could see the panel at the last look (shown, not covered, not minimised). */
+    bool isSeen() const noexcept { return seen; }
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -126,7 +128,12 @@ private:
         juce::String trackName;
     };
 
-    bool wantsFrameTick() override { return UiFrameClock::isShowing (*this); }
+    /** Frames run while the panel is seen; each time they are due it looks again. */
+    bool wantsFrameTick() override { return followSeen(); }
+    /** Looks whether the panel is seen; when it stops being seen (hidden, covered by a full-window
+        view, the window minimised, where no visibility change arrives), the mastering preview,
+        its live analysis and the strips' capture stop. Returns whether it is seen. */
+    bool followSeen();
     /** The strip a Mixer input gets: none for a source without an audible track of its own. */
     std::optional<ChannelEntry> findChannelEntry (const Connection&) const;
     /** Whether a refresh would show other strips than those shown. */
@@ -163,6 +170,7 @@ private:
     juce::TextButton channelCountButton { "8ch" }, spectrumButton { "Spectrum" }, masteringButton { "Mastering" },
         masteringOnButton { "Mastering On" };
     bool spectrumVisible = false, masteringVisible = false;
+    bool seen = true;
     std::unique_ptr<juce::Component> masteringView;
     MasteringChainPanel* masteringPanel = nullptr; // the view, when it is the chain panel
 

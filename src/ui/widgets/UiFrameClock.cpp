@@ -115,6 +115,28 @@ bool UiFrameClock::isShowing (const juce::Component& component)
     return peer != nullptr && ! Pump::instance().isMinimised (*peer);
 }
 
+bool UiFrameClock::isSeen (const juce::Component& component)
+{
+    if (! isShowing (component))
+        return false;
+
+    for (auto* c = &component; c->getParentComponent() != nullptr; c = c->getParentComponent())
+    {
+        const auto* parent = c->getParentComponent();
+        const auto area = c->getBounds();
+
+        // Later children are in front.
+        for (auto i = parent->getIndexOfChildComponent (c) + 1; i < parent->getNumChildComponents(); ++i)
+        {
+            const auto* front = parent->getChildComponent (i);
+            if (front->isVisible() && front->isOpaque() && front->getBounds().contains (area))
+                return false;
+        }
+    }
+
+    return true;
+}
+
 bool UiFrameClock::Pump::isMinimised (juce::ComponentPeer& peer)
 {
     if (! ticking)

@@ -46,6 +46,9 @@ public:
         again (a round trip to the window server) only every few frames; a minimised
         one is asked at every tick, so frames resume at the first tick after a restore. */
     static bool isShowing (const juce::Component&);
+    /** isShowing, and no opaque component in front of it or of a parent covers it whole
+        (a full-window view over the workspace): what a person can see of it now. */
+    static bool isSeen (const juce::Component&);
 
     /** The process-wide pump. */
     class Pump

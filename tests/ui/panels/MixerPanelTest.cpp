@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace kalvo;
@@ -289,6 +290,59 @@ TEST_F (MixerFixture, TheSpectrumTapsEveryChannelAndShowsTheLoudest)
     panel->setSpectrumVisible (false);
     EXPECT_FALSE (firstCapture->enabled.load());
     EXPECT_EQ (panel->getSpectrumLevel()[10], 0.0f);
+}
+
+TEST_F (MixerFixture, AHiddenMixerCapturesNothingAndShownAgainAnalysesOnlyFreshAudio)
+{
+    ASSERT_NE (test::addPatternVoice (project, mixerNode, { 0.0, 1.0, 2.0, 3.0 }, 69, 0), nullptr);
+    makePanel();
+    const test::ScopedApplicationLook look;
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+    test::waitUntilShown (*panel);
+    panel->setSpectrumVisible (true);
+    auto& strip = *panel->getStrips()[0];
+    auto* capture = strip.getCapturePlugin();
+    ASSERT_NE (capture, nullptr);
+    ASSERT_TRUE (capture->enabled.load());
+
+    // It plays while nobody reads: the capture keeps the newest audio. Hidden from 0.25 s,
+    // nothing is captured; shown again at 0.3 s, only what plays from then on is analysed.
+    int readyWhenHidden = -1, readyWhileHidden = -1, readyWhenShown = -1;
+    bool capturedWhileHidden = true, staleAnalysed = true;
+    test::renderProject (p, 0.75,
+                         [&] (double seconds)
+                         {
+                             if (seconds >= 0.25 && readyWhenHidden < 0)
+                             {
+                                 readyWhenHidden = capture->getNumReady();
+                                 panel->setVisible (false);
+                                 capturedWhileHidden = capture->enabled.load();
+                             }
+                             else if (seconds >= 0.3 && readyWhenShown < 0)
+                             {
+                                 readyWhileHidden = capture->getNumReady();
+                                 panel->setVisible (true);
+                                 readyWhenShown = capture->getNumReady();
+                                 strip.frameTick();
+                                 const auto& level = strip.getAnalyser().level;
+                                 staleAnalysed = *std::max_element (level.begin(), level.end()) > 0.0f;
+                             }
+                             else if (readyWhenShown >= 0)
+                             {
+                                 strip.frameTick();
+                             }
+                         });
+    EXPECT_EQ (readyWhenHidden, capture->getCapacity());
+    EXPECT_FALSE (capturedWhileHidden) << "hidden, nothing is captured";
+    EXPECT_EQ (readyWhileHidden, readyWhenHidden);
+    EXPECT_EQ (readyWhenShown, 0) << "what waited from before is dropped";
+    EXPECT_FALSE (staleAnalysed);
+    EXPECT_TRUE (capture->enabled.load());
+    const auto& level = strip.getAnalyser().level;
+    EXPECT_GT (*std::max_element (level.begin(), level.end()), 0.3f) << "fresh audio is analysed";
+
+    panel->removeFromDesktop();
 }
 
 TEST_F (MixerFixture, MasteringOnOffAndTheMasteringViewSlot)

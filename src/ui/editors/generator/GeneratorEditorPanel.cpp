@@ -487,16 +487,27 @@ void GeneratorEditorPanel::setNode (CompositionNode* node)
 
 void GeneratorEditorPanel::rebuildDegreeSliders (int count)
 {
-    std::vector<double> saved;
-    for (const auto& s : degreeSliders)
-        saved.push_back (s->getValue());
-    degreeSliders.clear();
+    // The sliders that stay keep their weights (and a drag under way); new ones start at 0.5.
+    while ((int) degreeSliders.size() > std::max (0, count))
+    {
+        removeChildComponent (degreeSliders.back().get());
+        retiredDegreeSliders.push_back (std::move (degreeSliders.back()));
+        degreeSliders.pop_back();
+    }
 
-    for (int i = 0; i < count; ++i)
+    if (! retiredDegreeSliders.empty())
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<GeneratorEditorPanel> (this)]
+            {
+                if (safe != nullptr)
+                    safe->retiredDegreeSliders.clear();
+            });
+
+    for (auto i = (int) degreeSliders.size(); i < count; ++i)
     {
         auto s = std::make_unique<juce::Slider> (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
         s->setRange (0.0, 1.0, 0.01);
-        s->setValue (i < (int) saved.size() ? saved[(size_t) i] : 0.5, juce::dontSendNotification);
+        s->setValue (0.5, juce::dontSendNotification);
         s->setTitle ("Degree " + juce::String (i + 1) + " Weight");
         s->onValueChange = [this] { applyToNode(); };
         addChildComponent (*s);

@@ -78,6 +78,9 @@ public:
 
 private:
     void buildFields();
+    /** Sliders for count degrees: those that stay keep their weights. Surplus sliders are
+        deleted only after the handler that asked returned: it may be one of their own value
+        changes. */
     void rebuildDegreeSliders (int count);
     void showCandidateMenu (const std::vector<Candidate>& candidates, const juce::String& emptyText,
                             juce::Component& target, bool learn);
@@ -90,6 +93,7 @@ private:
     juce::ToggleButton chordToggle { "Chord progression" }, conductorToggle { "Follow Conductor" };
     juce::Label degreeLabel;
     std::vector<std::unique_ptr<juce::Slider>> degreeSliders;
+    std::vector<std::unique_ptr<juce::Slider>> retiredDegreeSliders; // off the panel, deleted at the next message
     int page = 0;
     std::array<juce::TextButton, 3> pageButtons;
     struct SectionHeading

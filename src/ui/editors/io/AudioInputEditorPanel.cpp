@@ -37,6 +37,7 @@ AudioInputEditorPanel::AudioInputEditorPanel (CompositionNode* node) : NodeEdito
                 onNodeChanged (false);
         }
     };
+    setupSliderReadout (gainSlider, "Gain", " dB", 1);
 
     addAndMakeVisible (inputLabel);
     addAndMakeVisible (inputBox);

@@ -18,6 +18,11 @@ namespace kalvo
     so a panel gone meanwhile is left alone. Message thread. */
 namespace NoteMidiFileMenus
 {
+/** The MIDI button's accessible title and tooltip. */
+inline constexpr const char* buttonTitle = "MIDI menu";
+inline constexpr const char* buttonTooltip =
+    "Click for the MIDI menu; drag to a DAW or the file manager to export the clip";
+
 template <typename Panel>
 void showLoadSaveMenu (Panel& panel, juce::Component& button)
 {

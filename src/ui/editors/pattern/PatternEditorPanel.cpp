@@ -138,8 +138,7 @@ PatternEditorPanel::PatternEditorPanel (CompositionNode* node) : NodeEditorPanel
     setupButton (clearButton, "Clear Pattern", "Delete all notes in the pattern");
     clearButton.onClick = [this] { clearPattern(); };
 
-    setupButton (midiButton, "MIDI File",
-                 "Load or save a MIDI file; drag the button out to drop the pattern elsewhere");
+    setupButton (midiButton, NoteMidiFileMenus::buttonTitle, NoteMidiFileMenus::buttonTooltip);
     midiButton.onClick = [this] { showMidiMenu(); };
     midiButton.fileProvider = [this] { return makeDragFile(); };
     setupButton (libraryButton, "MIDI Library", "Load a factory MIDI clip into the pattern");
@@ -432,12 +431,15 @@ void PatternEditorPanel::runOperation (const std::function<void (Pattern&)>& ope
     switch (after)
     {
         case AfterOperation::clearSelection: grid.clearSelection(); break;
-        case AfterOperation::centreOnNotes: grid.centreOnNotes(); break;
+        case AfterOperation::centreOnNotes:
+            grid.rememberSelectedNotes();
+            grid.centreOnNotes();
+            break;
         case AfterOperation::fitToNotes:
             grid.clearSelection();
             grid.fitToNotes();
             break;
-        case AfterOperation::keepSelection: break;
+        case AfterOperation::keepSelection: grid.rememberSelectedNotes(); break;
     }
 
     lengthSlider.setValue (pattern->getActiveStateData().length, juce::dontSendNotification);

@@ -3,6 +3,7 @@
 #include "composition/patterns/Pattern.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/widgets/EdgeMarker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,7 @@ void PianoRollGrid::setPattern (PatternLookup newLookup)
     lookup = std::move (newLookup);
     layerStale = true;
     selection.clear();
+    selectedNotes.clear();
 
     if (getPattern() != nullptr)
         centreOnNotes();
@@ -122,8 +124,23 @@ void PianoRollGrid::clearSelection()
         return;
 
     selection.clear();
+    selectedNotes.clear();
     repaint();
     selectionChanged();
+}
+
+void PianoRollGrid::rememberSelectedNotes()
+{
+    if (const auto* p = getPattern())
+        rememberSelectedNotes (p->copyNotes());
+}
+
+void PianoRollGrid::rememberSelectedNotes (const std::vector<Note>& seenIn)
+{
+    selectedNotes.clear();
+    for (const auto i : selection)
+        if (i >= 0 && i < (int) seenIn.size())
+            selectedNotes.push_back ({ (size_t) i, seenIn[(size_t) i] });
 }
 
 void PianoRollGrid::centreOnNotes()
@@ -358,7 +375,7 @@ void PianoRollGrid::mouseDown (const juce::MouseEvent& e)
     {
         if (e.mods.isRightButtonDown() || e.getNumberOfClicks() >= 2)
         {
-            deleteNote (index);
+            deleteNote (notes, index);
             return;
         }
 
@@ -378,6 +395,7 @@ void PianoRollGrid::mouseDown (const juce::MouseEvent& e)
 
         if (selection != before)
         {
+            rememberSelectedNotes (notes);
             repaint();
             selectionChanged();
         }
@@ -407,6 +425,7 @@ void PianoRollGrid::mouseDown (const juce::MouseEvent& e)
         if (! selection.empty())
         {
             selection.clear();
+            selectedNotes.clear();
             selectionChanged();
         }
 
@@ -430,6 +449,7 @@ void PianoRollGrid::addNoteAt (juce::Point<float> at, bool startResize, float ve
     if (! selection.empty())
     {
         selection.clear();
+        selectedNotes.clear();
         selectionChanged();
     }
 
@@ -469,21 +489,34 @@ void PianoRollGrid::addNoteAt (juce::Point<float> at, bool startResize, float ve
     repaint();
 }
 
-void PianoRollGrid::deleteNote (int index)
+void PianoRollGrid::deleteNote (const std::vector<Note>& notes, int index)
 {
     auto* p = getPattern();
 
-    if (p == nullptr || index < 0 || index >= (int) p->copyNotes().size())
+    if (p == nullptr || index < 0 || index >= (int) notes.size())
         return;
 
-    p->removeNote ((size_t) index);
+    // The clock may have dropped or added notes since the copy: the note goes as it was seen.
+    if (p->removeSeenNotes ({ { (size_t) index, notes[(size_t) index] } }) == 0)
+        return;
 
+    // The other selected notes, where they are now.
+    const auto remaining = p->copyNotes();
     std::set<int> rebuilt;
-    for (const auto i : selection)
-        if (i != index)
-            rebuilt.insert (i > index ? i - 1 : i);
+    for (const auto& seen : selectedNotes)
+    {
+        if (seen.index == (size_t) index)
+            continue;
+        for (size_t i = 0; i < remaining.size(); ++i)
+            if (Pattern::isSameNote (remaining[i], seen.note) && rebuilt.count ((int) i) == 0)
+            {
+                rebuilt.insert ((int) i);
+                break;
+            }
+    }
 
     selection = rebuilt;
+    rememberSelectedNotes (remaining);
     layerStale = true;
     repaint();
     selectionChanged();
@@ -615,6 +648,7 @@ void PianoRollGrid::mouseUp (const juce::MouseEvent& e)
     if (! movedSinceDown && dragNoteIndex >= 0 && ! e.mods.isShiftDown())
     {
         selection = { dragNoteIndex };
+        selectedNotes = { { (size_t) dragNoteIndex, pressedNote } };
         selectionChanged();
     }
 
@@ -627,6 +661,9 @@ void PianoRollGrid::mouseUp (const juce::MouseEvent& e)
     layerStale = true;
     repaint();
     updateHoverCursor (e.position);
+
+    if (editedSincePress)
+        rememberSelectedNotes();
 
     if (editedSincePress && onNotesChanged)
         onNotesChanged();
@@ -661,6 +698,7 @@ void PianoRollGrid::finishMove()
                 break;
             }
 
+    rememberSelectedNotes (notes);
     selectionChanged();
 }
 
@@ -686,6 +724,7 @@ void PianoRollGrid::updateMarqueeSelection()
         return;
 
     selection = found;
+    rememberSelectedNotes (notes);
     selectionChanged();
 }
 
@@ -723,13 +762,14 @@ bool PianoRollGrid::keyPressed (const juce::KeyPress& key)
 
     if (key == juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0))
     {
-        const auto count = p != nullptr ? (int) p->copyNotes().size() : 0;
+        const auto notes = p != nullptr ? p->copyNotes() : std::vector<Note>();
 
-        if (count > 0)
+        if (! notes.empty())
         {
             selection.clear();
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < (int) notes.size(); ++i)
                 selection.insert (i);
+            rememberSelectedNotes (notes);
             repaint();
             selectionChanged();
         }
@@ -741,10 +781,10 @@ bool PianoRollGrid::keyPressed (const juce::KeyPress& key)
     {
         if (p != nullptr && ! selection.empty())
         {
-            for (auto it = selection.rbegin(); it != selection.rend(); ++it)
-                p->removeNote ((size_t) *it);
-
+            // As they were selected: a note the clock dropped meanwhile takes no other with it.
+            p->removeSeenNotes (selectedNotes);
             selection.clear();
+            selectedNotes.clear();
             layerStale = true;
             repaint();
             selectionChanged();
@@ -941,21 +981,9 @@ void PianoRollGrid::paintStaticLayer (juce::Graphics& g, const Geometry& geo, co
         g.drawRect (region, 1.5f);
     }
 
-    g.setColour (text().withAlpha (0.7f));
-
-    if (xs >= 26.0f && xs <= geo.gridW + 38.0f)
-    {
-        juce::Path marker;
-        marker.addTriangle (xs, 16.0f, xs + 6.0f, 23.0f, xs, 30.0f);
-        g.fillPath (marker);
-    }
-
-    if (xe >= 26.0f && xe <= geo.gridW + 38.0f)
-    {
-        juce::Path marker;
-        marker.addTriangle (xe, 16.0f, xe - 6.0f, 23.0f, xe, 30.0f);
-        g.fillPath (marker);
-    }
+    const juce::Rectangle<float> loopStrip { (float) keyWidth, (float) rulerHeight, geo.gridW, 14.0f };
+    drawEdgeMarker (g, loopStrip, xs, true);
+    drawEdgeMarker (g, loopStrip, xe, false);
 
     // The key column.
     g.setColour (surface().darker (0.15f));

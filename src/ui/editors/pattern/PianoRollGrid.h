@@ -2,6 +2,7 @@
 
 #include "composition/notes/Note.h"
 #include "composition/patterns/LanePlayhead.h"
+#include "composition/patterns/Pattern.h"
 #include "ui/widgets/UiFrameClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,8 +14,6 @@
 
 namespace kalvo
 {
-
-class Pattern;
 
 /** The pattern's note editor: the active state's notes on a pitch-by-time grid,
     with a ruler, a loop strip above it, a key column at the left, scroll bars and
@@ -67,6 +66,9 @@ public:
     Pattern* getPattern() const { return lookup ? lookup() : nullptr; }
 
     void clearSelection();
+    /** After an edit of the selected notes that kept them where they are in the list (a
+        transposition, a stretch): the Delete key removes them as they are now. */
+    void rememberSelectedNotes();
     /** The lowest visible pitch so that the notes sit in the middle; no repaint. */
     void centreOnNotes();
     /** Shows every note, the whole length at zoom 1. */
@@ -142,7 +144,10 @@ private:
     void selectionChanged();
     bool isNearNoteEnd (float x, const Note& note) const;
     void addNoteAt (juce::Point<float> at, bool startResize, float velocity);
-    void deleteNote (int index);
+    /** Removes the note at that index of the copy searched, as that copy holds it. */
+    void deleteNote (const std::vector<Note>& notes, int index);
+    /** The selected notes as held by the copy the selection was made in. */
+    void rememberSelectedNotes (const std::vector<Note>& seenIn);
     void updateMarqueeSelection();
     void updateHoverCursor (juce::Point<float> at);
     void dragNotes (const juce::MouseEvent&);
@@ -153,6 +158,8 @@ private:
 
     PatternLookup lookup;
     std::set<int> selection;
+    /** What the selection means: the clock may drop or add notes before Delete is pressed. */
+    std::vector<Pattern::SeenNote> selectedNotes;
     int visibleRows = minRows;
     int lowestPitch = 48;
     float zoom = 1.0f;

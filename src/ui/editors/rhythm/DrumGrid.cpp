@@ -6,6 +6,7 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/look/PopupOptions.h"
+#include "ui/widgets/EdgeMarker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -599,17 +600,9 @@ void DrumGrid::paintRuler (juce::Graphics& g, const RhythmState& state) const
         }
     }
 
-    const auto marker = [&] (float x, float direction)
-    {
-        if (x < left - 6.0f || x > right + 6.0f)
-            return;
-        juce::Path p;
-        p.addTriangle (x, 0.0f, x, ruler, x + direction * 6.0f, ruler * 0.5f);
-        g.setColour (KalvoTheme::text().withAlpha (0.7f));
-        g.fillPath (p);
-    };
-    marker (ls, 1.0f);
-    marker (le, -1.0f);
+    const juce::Rectangle<float> cells { left, 0.0f, right - left, ruler };
+    drawEdgeMarker (g, cells, ls, true);
+    drawEdgeMarker (g, cells, le, false);
 }
 
 void DrumGrid::paintRows (juce::Graphics& g, const RhythmState& state) const

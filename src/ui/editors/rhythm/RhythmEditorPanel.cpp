@@ -104,7 +104,7 @@ RhythmEditorPanel::RhythmEditorPanel (CompositionNode* node) : NodeEditorPanel (
     resetLoopButton.onClick = [this] { resetLoop(); };
     setupButton (libraryButton, "Drum Library", "Load a drum pattern from the library");
     libraryButton.onClick = [this] { showDrumLibraryMenu(); };
-    setupButton (midiButton, "MIDI menu", "Click for the MIDI menu; drag to a DAW or Finder to export the clip");
+    setupButton (midiButton, NoteMidiFileMenus::buttonTitle, NoteMidiFileMenus::buttonTooltip);
     midiButton.onClick = [this] { showMidiMenu(); };
     midiButton.fileProvider = [this] { return makeDragFile(); };
     setupButton (recordButton, "Record MIDI", {});

@@ -2,6 +2,7 @@
 
 #include "composition/sampling/Waveform.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/widgets/EdgeMarker.h"
 
 #include <cmath>
 
@@ -47,15 +48,6 @@ void setSampleEnd (Waveform& w, double beats)
 
     if (effective (w.loopEnd, w.length) > newEnd)
         w.loopEnd = endValue (newEnd, w.length);
-}
-
-void drawEdgeMarker (juce::Graphics& g, float x, juce::Rectangle<float> ruler, bool pointsRight)
-{
-    const auto w = ruler.getHeight() * 0.5f;
-    juce::Path p;
-    const auto tip = pointsRight ? x + w : x - w;
-    p.addTriangle (x, ruler.getY(), x, ruler.getBottom(), tip, ruler.getCentreY());
-    g.fillPath (p);
 }
 } // namespace
 
@@ -453,9 +445,8 @@ void WaveformDisplay::paintRegions (juce::Graphics& g, const Waveform& w)
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (ruler.toNearestInt());
-        g.setColour (KalvoTheme::accent());
-        drawEdgeMarker (g, ls, ruler, true);
-        drawEdgeMarker (g, le, ruler, false);
+        drawEdgeMarker (g, ruler, ls, true);
+        drawEdgeMarker (g, ruler, le, false);
     }
 
     const auto cls = clampX (ls), cle = clampX (le);

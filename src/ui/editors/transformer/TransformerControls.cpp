@@ -303,18 +303,17 @@ TransformerControls euclideanRhythm()
     b.controls.euclideanStrip = true;
     b.knob (
         "Steps", "Total number of steps in the pattern", "", 1, 32, 1, 8, [] (auto& n) { return n.getSteps(); },
-        [] (auto& n, double v) { n.setPatternShape (truncated (v), n.getHits(), n.getRotation()); });
+        [] (auto& n, double v) { n.setSteps (truncated (v)); });
     b.knob (
         "Hits", "Number of hits distributed evenly across the steps", "", 0, 32, 1, 3,
-        [] (auto& n) { return n.getHits(); },
-        [] (auto& n, double v) { n.setPatternShape (n.getSteps(), truncated (v), n.getRotation()); });
+        [] (auto& n) { return n.getHits(); }, [] (auto& n, double v) { n.setHits (truncated (v)); });
     b.knob (
         "Rotation", "Rotates the pattern's starting point", "", 0, 31, 1, 0, [] (auto& n) { return n.getRotation(); },
         [] (auto& n, double v)
         {
             // A loaded node may hold no steps: rotate over one then.
             const auto steps = std::max (1, n.getSteps());
-            n.setPatternShape (n.getSteps(), n.getHits(), truncated (v) % steps);
+            n.setRotation (truncated (v) % steps);
         });
     b.knob (
         "Step Len", "Length of each step in beats", "", 0.0625, 2, 0.0625, 0.5,

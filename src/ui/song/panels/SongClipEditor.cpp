@@ -122,8 +122,12 @@ void SongClipEditor::nodeChanged (bool undo)
         const auto current = song::findRecipeGraphNode (recipe->graph, node->getId());
         if (current.isValid() && ! current.isEquivalentTo (shownTree))
         {
-            // The recipe changed behind the panel: its node is not written over; the next refresh rebuilds.
+            // The recipe changed behind the panel: its node is not written over, and the
+            // panel, whose handler is running, is replaced once that has returned.
             recipeRevision = 0;
+            if (onStatusMessage)
+                onStatusMessage (refusedEditStatus);
+            rebuildLater();
             return;
         }
     }
@@ -139,6 +143,28 @@ void SongClipEditor::nodeChanged (bool undo)
         }
     if (onSongChanged)
         onSongChanged (undo);
+}
+
+void SongClipEditor::rebuildLater()
+{
+    if (rebuildPending)
+        return;
+
+    rebuildPending = true;
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<SongClipEditor> (this), clip = clipId]
+        {
+            if (safe == nullptr)
+                return;
+
+            safe->rebuildPending = false;
+            if (safe->clipId != clip)
+                return;
+
+            safe->refreshEditor ({ clip }, true);
+            if (safe->onLayoutChanged)
+                safe->onLayoutChanged();
+        });
 }
 
 void SongClipEditor::resized()

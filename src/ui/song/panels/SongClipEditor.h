@@ -23,12 +23,15 @@ class SongAutomationHost;
     builds a new panel when any of them changes by anything but its own
     write-back. A write-back from a panel whose node the recipe no longer holds
     as the panel saw it (an undo, a recording) is refused: it would put the old
-    node back. The panel fills the editor; the song view's viewport scrolls it.
-    Message thread only. */
+    node back. The status line says so, and once the panel's handler has
+    returned the editor shows the recipe's node as it is. The panel fills the
+    editor; the song view's viewport scrolls it. Message thread only. */
 class SongClipEditor : public juce::Component
 {
 public:
     static constexpr int defaultEditorHeight = 280;
+    static constexpr const char* refusedEditStatus =
+        "That edit was not kept: the clip changed elsewhere. The editor now shows the clip as it is.";
 
     explicit SongClipEditor (KalvoProject& project);
     ~SongClipEditor() override;
@@ -74,6 +77,8 @@ private:
     bool hostShowing() const;
     void connectPanel();
     void nodeChanged (bool undo);
+    /** After the current message: a new panel on the clip's recipe as it is now. */
+    void rebuildLater();
 
     KalvoProject& project;
     bool editorVisible = true;
@@ -84,6 +89,7 @@ private:
     juce::Uuid clipId = juce::Uuid::null(), recipeId = juce::Uuid::null();
     juce::uint64 recipeRevision = 0;
     int editorHeight = defaultEditorHeight;
+    bool rebuildPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongClipEditor)
 };

@@ -8,6 +8,7 @@
 #include "composition/patterns/Pattern.h"
 #include "composition/theory/MusicTheory.h"
 #include "core/project/KalvoProject.h"
+#include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,50 @@ TEST_F (GeneratorPanelFixture, DegreeSlidersFollowTheScaleKeepingTheirWeights)
     choose ("Scale", "Pentatonic Major");
     EXPECT_EQ (state().scale.degreeWeights.size(), 5u);
     EXPECT_NEAR (state().scale.degreeWeights[3], 0.4, 1e-5);
+}
+
+TEST_F (GeneratorPanelFixture, ADegreeSliderWhoseDragChangesTheScaleLivesUntilTheDragsHandlerReturns)
+{
+    // A loaded scale the box does not list keeps the box's last choice, with another degree count.
+    choose ("Scale", "Pentatonic Major");
+    state().scale.scaleName = "No Such Scale";
+    panel->setNode (generator);
+    const auto loadedDegrees = (int) MusicTheory::findScale ("No Such Scale").intervals.size();
+    ASSERT_EQ (panel->getNumDegreeSliders(), loadedDegrees);
+    ASSERT_NE (loadedDegrees, 5);
+
+    // Dragging the first degree writes the box's scale, whose five degrees replace the
+    // sliders: the dragged one stays and takes the whole drag.
+    auto& slider = panel->getDegreeSlider (0);
+    ASSERT_TRUE (slider.isVisible());
+    const juce::Component::SafePointer<juce::Slider> dragged (&slider);
+    const auto x = (float) slider.getWidth() * 0.5f;
+    const juce::Point<float> down { x, (float) slider.getHeight() - 4.0f }, up { x, 4.0f };
+    slider.mouseDown (mouseEventOn (slider, down, down));
+    if (dragged != nullptr)
+        slider.mouseDrag (mouseEventOn (slider, up, down));
+    ASSERT_NE (dragged.getComponent(), nullptr) << "the slider under the mouse is not deleted while it is dragged";
+    slider.mouseUp (mouseEventOn (slider, up, down, {}));
+
+    pump();
+    EXPECT_EQ (state().scale.scaleName, "Pentatonic Major");
+    ASSERT_EQ (panel->getNumDegreeSliders(), 5);
+    EXPECT_EQ (state().scale.degreeWeights.size(), 5u);
+    EXPECT_GT (state().scale.degreeWeights[0], 0.9f) << "the whole drag reaches the weight";
+
+    // A press on the last slider removes it: it goes once its handler has returned.
+    state().scale.scaleName = "No Such Scale";
+    panel->setNode (generator);
+    ASSERT_EQ (panel->getNumDegreeSliders(), loadedDegrees);
+    auto& last = panel->getDegreeSlider (loadedDegrees - 1);
+    ASSERT_TRUE (last.isVisible());
+    const juce::Component::SafePointer<juce::Slider> lastDragged (&last);
+    last.mouseDown (mouseEventOn (last, down, down));
+    ASSERT_NE (lastDragged.getComponent(), nullptr) << "not deleted under the mouse";
+    last.mouseUp (mouseEventOn (last, down, down, {}));
+    EXPECT_EQ (panel->getNumDegreeSliders(), 5);
+    pump();
+    EXPECT_EQ (lastDragged.getComponent(), nullptr) << "gone once the press is over";
 }
 
 TEST_F (GeneratorPanelFixture, FollowConductorSwitchesTheConductorOnButNeverOff)

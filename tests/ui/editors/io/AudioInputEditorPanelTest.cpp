@@ -3,6 +3,7 @@
 #include "composition/io/AudioInputNode.h"
 #include "core/project/KalvoProject.h"
 #include "support/FakeAudioDevice.h"
+#include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -118,5 +119,26 @@ TEST_F (AudioInputPanel, GainIsClampedAndDoubleClickReturnsToZero)
     EXPECT_TRUE (slider.isDoubleClickReturnEnabled());
     EXPECT_EQ (slider.getDoubleClickReturnValue(), 0.0);
     EXPECT_TRUE (inputChanges.empty());
+}
+TEST_F (AudioInputPanel, DraggingTheGainShowsItsValueInDecibelsUntilTheRelease)
+{
+    auto* node = addInput();
+    auto panel = open (node);
+    juce::StringArray statuses;
+    panel->onStatusMessage = [&statuses] (const juce::String& text) { statuses.add (text); };
+    auto& slider = panel->getGainSlider();
+    ASSERT_GT (slider.getWidth(), 100);
+
+    // Along the track, left of the value box, as a person drags it.
+    const auto y = (float) slider.getHeight() * 0.5f;
+    const juce::Point<float> down { 6.0f, y }, far { (float) slider.getWidth() - 80.0f, y };
+    slider.mouseDown (mouseEventOn (slider, down, down));
+    slider.mouseDrag (mouseEventOn (slider, (down + far) * 0.5f, down));
+    slider.mouseDrag (mouseEventOn (slider, far, down));
+    ASSERT_FALSE (statuses.isEmpty());
+    EXPECT_EQ (statuses[statuses.size() - 1], "Gain: " + juce::String (slider.getValue(), 1) + " dB");
+    EXPECT_EQ (node->getGainDb(), (float) slider.getValue());
+    slider.mouseUp (mouseEventOn (slider, far, down, {}));
+    EXPECT_EQ (statuses[statuses.size() - 1], "") << "the status line is idle again after the drag";
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/ProjectTestHelpers.h"
 #include "UiTestHelpers.h"
 #include "ui/editors/pattern/PatternMidiFiles.h"
+#include "ui/editors/rhythm/RhythmEditorPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -292,4 +293,20 @@ TEST_F (PatternMidiFixture, TheLibraryMenuGroupsClipsByCategoryAndAClipRenamesTh
     EXPECT_EQ (pattern->name, clips.front().name);
     EXPECT_FALSE (notes().empty());
     EXPECT_EQ (changes, juce::StringArray ("commit"));
+}
+
+TEST_F (PatternMidiFixture, TheMidiButtonOfBothNotePanelsSaysAClickOpensItsMenuAndADragExportsTheClip)
+{
+    auto* rhythm = p.project->addNode (NodeFactory::getDefault().createNew (NodeType::rhythm));
+    ASSERT_NE (rhythm, nullptr);
+    RhythmEditorPanel rhythmPanel (rhythm);
+    rhythmPanel.setNode (rhythm);
+
+    for (auto* button : { &panel->getMidiButton(), &rhythmPanel.getMidiButton() })
+    {
+        EXPECT_EQ (button->getButtonText(), "MIDI");
+        EXPECT_EQ (button->getTitle(), "MIDI menu");
+        EXPECT_EQ (button->getTooltip(),
+                   "Click for the MIDI menu; drag to a DAW or the file manager to export the clip");
+    }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <random>
@@ -208,6 +209,76 @@ TEST_F (GridFixture, RightOrDoublePressOnANoteAndTheDeleteKeyRemoveNotes)
     EXPECT_TRUE (grid.getSelection().empty());
     EXPECT_EQ (notesChanged, 3);
     EXPECT_FALSE (grid.keyPressed (test::x11Key ('x')));
+}
+
+TEST_F (GridFixture, DeleteRemovesTheSelectedNotesAsSelectedWhateverTheClockDroppedOrAddedSince)
+{
+    pattern->addNotes ({ { 0.0, 1.0, 50 }, { 1.0, 1.0, 52 }, { 2.0, 1.0, 54 }, { 3.0, 1.0, 56 } });
+    click (at (2.5, 54));
+    ASSERT_EQ (grid.getSelection(), (std::set<int> { 2 }));
+
+    // The clock's mutation drops the first note: the selected one still goes, and only it.
+    pattern->removeNote (0);
+    EXPECT_TRUE (grid.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (describe(), "1+1@52 3+1@56");
+    EXPECT_TRUE (grid.getSelection().empty());
+
+    // All selected; then the clock drops one of them and adds another: the new one stays.
+    EXPECT_TRUE (grid.keyPressed (test::x11Key ('a', juce::ModifierKeys::commandModifier)));
+    pattern->removeNote (0);
+    pattern->addNote ({ 0.0, 0.5, 60 });
+    EXPECT_TRUE (grid.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    EXPECT_EQ (describe(), "0+0.5@60");
+
+    // A velocity edited since the selection keeps it the note selected.
+    pattern->addNote ({ 2.0, 1.0, 55 });
+    click (at (2.5, 55));
+    ASSERT_EQ (grid.getSelection(), (std::set<int> { 1 }));
+    {
+        const CompositionNode::ScopedGraphLock sl (*pattern);
+        pattern->getActiveStateData().notes.edit()[1].velocity = 0.3f;
+    }
+    EXPECT_TRUE (grid.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (describe(), "0+0.5@60");
+}
+
+TEST_F (GridFixture, ARightPressDeletesTheNoteUnderThePointerWhileTheClockDropsAnother)
+{
+    // The clock's mutation drops the first note and brings it back under the graph lock
+    // while the pointer deletes the third: never does another note go in its place.
+    const Note first { 0.0, 1.0, 50 }, target { 2.0, 1.0, 54 };
+    pattern->addNotes ({ first, { 1.0, 1.0, 52 }, target, { 3.0, 1.0, 56 } });
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> flips { 0 };
+    std::thread clock (
+        [&]
+        {
+            while (! stop.load())
+            {
+                pattern->removeNote (0);
+                pattern->addNote (first);
+                ++flips;
+            }
+        });
+
+    auto wrong = 0;
+    for (int i = 0; i < 2000 || flips.load() < 1000; ++i)
+    {
+        click (at (2.5, 54), juce::ModifierKeys::rightButtonModifier);
+        const auto now = pattern->copyNotes();
+        const auto has = [&now] (int pitch)
+        { return std::any_of (now.begin(), now.end(), [pitch] (const Note& n) { return n.pitch == pitch; }); };
+        if (has (54) || ! has (52) || ! has (56))
+            ++wrong;
+        if (! has (54))
+            pattern->addNote (target);
+    }
+
+    stop = true;
+    clock.join();
+    EXPECT_EQ (wrong, 0) << "a press deleted another note than the one under it";
+    EXPECT_EQ (describe(), "0+1@50 1+1@52 2+1@54 3+1@56");
 }
 
 TEST_F (GridFixture, AMarqueeSelectsTheNotesItTouches)

@@ -1,6 +1,7 @@
 #include "WaveformPanelFixture.h"
 
 #include "UiTestHelpers.h"
+#include "ui/look/KalvoTheme.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -136,4 +137,42 @@ TEST_F (WaveformDisplayEdits, TheTimerRepaintsOnlyWhenALanePlayheadMoves)
     project->stopPlayback();
     EXPECT_GT (d.getLanePlayheads()[0], before[0]) << "lane 1 plays";
     EXPECT_DOUBLE_EQ (d.getLanePlayheads()[1], 0.0) << "a disabled lane stays at 0";
+}
+
+TEST_F (WaveformDisplayEdits, TheLoopsEdgesCarryTheEditorsMarkersInTheTextColour)
+{
+    loadAndWire (writeOneHit());
+    open();
+    waveform->loopStart = 1.0;
+    waveform->loopEnd = 3.0;
+    auto& d = display();
+    const auto image = d.createComponentSnapshot (d.getLocalBounds(), true, 1.0f);
+    savePng (image, "waveform-ruler-edge-markers");
+
+    const auto ruler = d.getFrame().withHeight ((float) WaveformDisplay::rulerHeight);
+    const auto y = (int) ruler.getCentreY();
+    const auto surface = KalvoTheme::surface();
+    const auto rulerFill = juce::Colour::fromFloatRGBA (surface.getFloatRed() / 1.3f, surface.getFloatGreen() / 1.3f,
+                                                        surface.getFloatBlue() / 1.3f, 1.0f);
+    const auto loopFill = rulerFill.overlaidWith (KalvoTheme::accent().withAlpha (0.5f));
+    const auto marker = loopFill.overlaidWith (KalvoTheme::text().withAlpha (0.7f));
+
+    const auto near = [&] (int x, juce::Colour expected, const char* what)
+    {
+        const auto seen = image.getPixelAt (x, y);
+        EXPECT_NEAR (seen.getRed(), expected.getRed(), 12) << what << " at x " << x;
+        EXPECT_NEAR (seen.getGreen(), expected.getGreen(), 12) << what << " at x " << x;
+        EXPECT_NEAR (seen.getBlue(), expected.getBlue(), 12) << what << " at x " << x;
+    };
+
+    // Each marker points into the loop, 6 px from its edge to its tip (the pixel holding
+    // the point that far in, at half height).
+    const auto ls = (float) d.beatsToX (1.0), le = (float) d.beatsToX (3.0);
+    for (const auto distance : { 2.0f, 4.0f })
+    {
+        near ((int) std::floor (ls + distance), marker, "the start marker");
+        near ((int) std::floor (le - distance), marker, "the end marker");
+    }
+    near ((int) std::floor (ls + 7.0f), loopFill, "past the start marker's tip");
+    near ((int) std::floor (le - 7.0f), loopFill, "past the end marker's tip");
 }

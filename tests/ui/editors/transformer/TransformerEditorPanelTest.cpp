@@ -266,6 +266,38 @@ TEST_F (TransformerPanelFixture, RotationOfARhythmLoadedWithoutStepsDividesByNot
     EXPECT_EQ (rhythm.getRotation(), 0);
 }
 
+TEST_F (TransformerPanelFixture, LoweringStepsAndRaisingThemAgainKeepsTheHitsAndTheRotation)
+{
+    auto& rhythm = dynamic_cast<EuclideanRhythm&> (*open ("Euclidean Rhythm"));
+    turn ("Steps", 16);
+    turn ("Hits", 7);
+    turn ("Rotation", 10);
+    const auto sixteen = rhythm.copyPattern();
+    ASSERT_EQ (sixteen, EuclideanRhythm::makePattern (16, 7, 10));
+
+    // Five steps with seven hits: the rebuild fills every step; hits and rotation stay.
+    turn ("Steps", 5);
+    EXPECT_EQ (rhythm.getSteps(), 5);
+    EXPECT_EQ (rhythm.getHits(), 7);
+    EXPECT_EQ (rhythm.getRotation(), 10);
+    EXPECT_EQ (rhythm.copyPattern(), std::vector<bool> (5, true));
+
+    turn ("Steps", 16);
+    EXPECT_EQ (rhythm.getHits(), 7);
+    EXPECT_EQ (rhythm.getRotation(), 10);
+    EXPECT_EQ (rhythm.copyPattern(), sixteen) << "the user's pattern comes back";
+
+    // A Hits turn under few steps stores the hits alone: the rotation stays too.
+    turn ("Steps", 5);
+    turn ("Hits", 3);
+    EXPECT_EQ (rhythm.getHits(), 3);
+    EXPECT_EQ (rhythm.getRotation(), 10);
+    turn ("Steps", 16);
+    EXPECT_EQ (rhythm.copyPattern(), EuclideanRhythm::makePattern (16, 3, 10));
+    EXPECT_EQ (changes, juce::StringArray ("live", "live", "live", "live", "live", "live", "live", "live"))
+        << "each turn is one live change";
+}
+
 TEST_F (TransformerPanelFixture, TheEuclideanStripDrawsADotPerStepWithTheHitsInTheAccent)
 {
     EXPECT_FLOAT_EQ (EuclideanStrip::dotDiameter (300.0f, 20.0f, 16), 15.75f);

@@ -77,6 +77,28 @@ struct ClipEditorFixture : ::testing::Test
         return pitches.joinIntoString (" ");
     }
 
+    /** The clip's recipe notes, sorted, as "pitch@start". */
+    juce::String sortedNotes (const juce::Uuid& clip)
+    {
+        auto notes = juce::StringArray::fromTokens (recipeNotes (clip), " ", "");
+        notes.sort (true);
+        return notes.joinIntoString (" ");
+    }
+
+    /** Another edit of the clip's node that the open panel never saw (another editor, an undo). */
+    void addNoteBehindThePanel (const juce::Uuid& clip, double start, int pitch)
+    {
+        auto other = controller.createClipSourceNode (clip);
+        auto* otherPattern = dynamic_cast<Pattern*> (other.get());
+        ASSERT_NE (otherPattern, nullptr);
+        Note note;
+        note.start = start;
+        note.duration = 1.0;
+        note.pitch = pitch;
+        otherPattern->addNote (note);
+        controller.updateRecipeNode (clip, *otherPattern);
+    }
+
     juce::uint64 revisionOf (const juce::Uuid& clip)
     {
         auto& document = controller.getDocument();
@@ -276,26 +298,12 @@ TEST_F (ClipEditorFixture, ThePanelFillsThePaneAndPaintsInEveryTheme)
 
 TEST_F (ClipEditorFixture, APanelLeftBehindByAnotherEditOfItsNodeNeverWritesTheOldNodeBack)
 {
-    auto sortedNotes = [this] (const juce::Uuid& clip)
-    {
-        auto notes = juce::StringArray::fromTokens (recipeNotes (clip), " ", "");
-        notes.sort (true);
-        return notes.joinIntoString (" ");
-    };
     editor.refreshEditor ({ first }, false);
     ASSERT_NE (patternPanel(), nullptr);
     patternPanel()->getGrid().setSize (600, 200);
 
     // Another edit of the same node reaches the recipe behind the panel (another editor, an undo).
-    auto other = controller.createClipSourceNode (first);
-    auto* otherPattern = dynamic_cast<Pattern*> (other.get());
-    ASSERT_NE (otherPattern, nullptr);
-    Note note;
-    note.start = 3.0;
-    note.duration = 1.0;
-    note.pitch = 67;
-    otherPattern->addNote (note);
-    controller.updateRecipeNode (first, *otherPattern);
+    addNoteBehindThePanel (first, 3.0, 67);
     ASSERT_EQ (sortedNotes (first), "60@0 67@3");
 
     // A note added in the panel that never saw that edit does not put the old node back.
@@ -311,4 +319,35 @@ TEST_F (ClipEditorFixture, APanelLeftBehindByAnotherEditOfItsNodeNeverWritesTheO
     addNoteWithTheMouse (2.0, 64);
     EXPECT_EQ (sortedNotes (first), "60@0 64@2 67@3");
     EXPECT_EQ (changes, std::vector<bool> { true });
+}
+
+TEST_F (ClipEditorFixture, AnEditRefusedBecauseTheClipChangedElsewhereSaysSoAndTheEditorShowsTheClipAsItIsNow)
+{
+    juce::StringArray statuses;
+    editor.onStatusMessage = [&statuses] (const juce::String& text) { statuses.add (text); };
+    int layouts = 0;
+    editor.onLayoutChanged = [&layouts] { ++layouts; };
+    editor.refreshEditor ({ first }, false);
+    ASSERT_NE (patternPanel(), nullptr);
+    patternPanel()->getGrid().setSize (600, 200);
+
+    // An undo or another editor changes the clip's node behind the panel.
+    addNoteBehindThePanel (first, 3.0, 67);
+
+    addNoteWithTheMouse (2.0, 64);
+    EXPECT_EQ (sortedNotes (first), "60@0 67@3");
+    EXPECT_TRUE (changes.empty());
+    ASSERT_EQ (statuses.size(), 1);
+    EXPECT_EQ (statuses[0], SongClipEditor::refusedEditStatus);
+
+    // Without another refresh from the view, the editor shows the clip as it is now.
+    flushMessages();
+    ASSERT_NE (patternPanel(), nullptr);
+    EXPECT_EQ (patternPanel()->getPattern()->copyNotes().size(), 2u);
+    EXPECT_GE (layouts, 1) << "the view lays the new panel out";
+    patternPanel()->getGrid().setSize (600, 200);
+    addNoteWithTheMouse (2.0, 64);
+    EXPECT_EQ (sortedNotes (first), "60@0 64@2 67@3") << "the next edit is kept";
+    EXPECT_EQ (changes, std::vector<bool> { true });
+    EXPECT_EQ (statuses.size(), 1);
 }
