@@ -387,11 +387,17 @@ TEST_P (ExampleTakeTest, EachProposalDeliversTheLoudnessItSaidAndNoDeliveryPasse
         // With the chain on, its limiter keeps the encoded peaks under the ceiling too; with it
         // off, the report says honestly where they went.
         if (! chainOff)
+        {
             EXPECT_TRUE (passed) << model.deliveryReport;
+        }
         if (passed)
+        {
             EXPECT_LE (decodedPeak, ceiling) << model.deliveryReport;
+        }
         else
+        {
             EXPECT_GT (decodedPeak, ceiling) << model.deliveryReport;
+        }
     }
 }
 
