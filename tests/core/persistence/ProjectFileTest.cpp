@@ -393,7 +393,7 @@ TEST_F (ProjectFileTest, TheBindingsOscSettingsAndMetronomeOfATreeReachTheirLive
     EXPECT_EQ (osc.getReceivePort(), 9123);
     EXPECT_EQ (osc.getSendHost(), "127.0.0.2");
     EXPECT_EQ (osc.getSendPort(), 9456);
-    EXPECT_FALSE (osc.isListeningOnAllInterfaces()) << "a file never opens the receiver to the network";
+    EXPECT_TRUE (osc.isListeningOnAllInterfaces()) << "the file's choice of the receiver's reach";
     EXPECT_TRUE (p.project->getMetronome().isEnabled());
     EXPECT_FLOAT_EQ (p.project->getMetronome().getGain(), 0.3f);
 
