@@ -226,7 +226,7 @@ juce::StringArray getProbedPaths()
     return s.probedPaths;
 }
 
-const std::vector<FactoryFile>& listFiles (Kind kind)
+std::vector<FactoryFile> listFiles (Kind kind)
 {
     auto& s = state();
     std::lock_guard<std::recursive_mutex> lock (s.lock);

@@ -43,9 +43,9 @@ juce::String getSubFolder (Kind kind);
 juce::String getExtension (Kind kind);
 
 /** The kind's files, sorted by file name; empty when no content folder was found.
-    The reference stays valid until a folder choice; callers that keep entries copy them.
-    Any thread. */
-const std::vector<FactoryFile>& listFiles (Kind kind);
+    A copy: a folder choice on the message thread drops the cached listing while
+    another thread may be reading it. Any thread. */
+std::vector<FactoryFile> listFiles (Kind kind);
 
 /** Counts the times the listings were dropped (a folder choice, a reset): a cache built
     from them is out of date once it changes. Any thread. */

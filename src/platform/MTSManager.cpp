@@ -1,6 +1,7 @@
 #include "platform/MTSManager.h"
 
 #include "base/Logger.h"
+#include "platform/LibMTSLoader.h"
 
 namespace kalvo
 {
@@ -57,6 +58,16 @@ void MTSManager::setMode (int newMode)
 
     if (newMode == oldMode)
         return;
+
+    // Without the library no role is more than a name: tuning stays off, and says so.
+    if ((newMode == client || newMode == Mode::master) && ! library->isAvailable())
+    {
+        KALVO_LOG_ERROR ("MTS-ESP: %s is missing; tuning stays off", LibMTSLoader::libraryName);
+        newMode = off;
+
+        if (oldMode == off)
+            return;
+    }
 
     mode.store (newMode, std::memory_order_release);
 

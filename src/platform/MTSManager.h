@@ -14,8 +14,8 @@ namespace kalvo
     temperament until a scale is loaded, see MTSMaster).
 
     The mode is changed on the message thread; the note queries are read on the
-    clock thread while notes are delivered. Without the MTS-ESP library every
-    role still works and reports no master, "12-TET" and no retuning.
+    clock thread while notes are delivered. Without the MTS-ESP library neither
+    role can be entered: the mode stays off and the log says why.
 */
 class MTSManager
 {
@@ -35,8 +35,12 @@ public:
     /** 0 off, 1 client, 2 master; any other stored value acts as off. Any thread. */
     int getMode() const noexcept { return mode.load (std::memory_order_acquire); }
 
-    /** Leaves the current role and enters the new one. Message thread. */
+    /** Leaves the current role and enters the new one; client and master need the
+        library (isLibraryAvailable), without it the mode stays off. Message thread. */
     void setMode (int newMode);
+
+    /** Whether the MTS-ESP library was found on this machine. */
+    bool isLibraryAvailable() const { return library->isAvailable(); }
 
     static juce::String modeToString (int mode);
     static int modeFromString (const juce::String& text);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 using namespace kalvo;
 namespace res = kalvo::resources;
 
@@ -127,6 +131,46 @@ TEST_F (FactoryResourcesTest, ListsByFileNameInTextOrderAndFindsByExactName)
     EXPECT_EQ (res::listFiles (res::Kind::waves).size(), 5u);
     EXPECT_TRUE (res::chooseContentFolder (content));
     EXPECT_EQ (res::listFiles (res::Kind::waves).size(), 6u);
+}
+
+// A thread that looks up factory files (a drum kit loading its samples) while the
+// user chooses content folders finds every file in one of the folders, never in a
+// listing the choice dropped.
+TEST_F (FactoryResourcesTest, LookupsOnAnotherThreadSurviveFolderChoices)
+{
+    const juce::File folders[] = { makeContentFolder ("first", true), makeContentFolder ("second", true) };
+
+    // Listings of other sizes, so that a dropped one's memory goes to other uses.
+    for (int i = 0; i < 64; ++i)
+        folders[0].getChildFile ("waves").getChildFile ("w" + juce::String (i).paddedLeft ('0', 2) + ".wav").create();
+
+    folders[1].getChildFile ("waves/w42.wav").create();
+
+    ASSERT_TRUE (res::chooseContentFolder (folders[0]));
+    std::atomic<bool> choosing { true };
+    std::atomic<int> lookups { 0 }, strays { 0 };
+
+    std::thread reader (
+        [&]
+        {
+            while (choosing.load() || lookups.load() == 0)
+            {
+                const auto found = res::findFile (res::Kind::waves, "w42");
+                const auto inAFolder = std::any_of (std::begin (folders), std::end (folders),
+                                                    [&] (const juce::File& folder)
+                                                    { return found.file == folder.getChildFile ("waves/w42.wav"); });
+                strays += inAFolder ? 0 : 1;
+                ++lookups;
+            }
+        });
+
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE (res::chooseContentFolder (folders[i % 2]));
+
+    choosing = false;
+    reader.join();
+    EXPECT_GT (lookups.load(), 0);
+    EXPECT_EQ (strays.load(), 0);
 }
 
 TEST_F (FactoryResourcesTest, ChosenFolderIsRememberedOnlyWhenItHoldsTheProbe)

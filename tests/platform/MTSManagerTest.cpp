@@ -1,3 +1,4 @@
+#include "base/Logger.h"
 #include "platform/MTSManager.h"
 #include "support/FakeMTSLibrary.h"
 
@@ -7,6 +8,18 @@ namespace kalvo
 {
 namespace
 {
+
+/** How many lines of the session log so far hold the text. */
+int sessionLogCount (const juce::String& text)
+{
+    Logger::instance().flush();
+    int count = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (Logger::instance().getLogFile().loadFileAsString()))
+        count += line.contains (text) ? 1 : 0;
+
+    return count;
+}
 
 class MTSManagerTest : public ::testing::Test
 {
@@ -85,21 +98,32 @@ TEST_F (MTSManagerTest, MasterRefusedWhileAnotherMasterRunsRevertsToOff)
     EXPECT_EQ (calls->masterRegistrations, 0);
 }
 
-TEST (MTSManager, WithoutTheLibraryEveryModeIsQuiet)
+// Without the library neither role is entered: the mode stays off, every query
+// answers as off, and the log says what is missing.
+TEST (MTSManager, WithoutTheLibraryTuningStaysOffAndTheLogSaysWhy)
 {
     auto& mts = MTSManager::instance();
     mts.setLibraryForTesting (MTSLibrary::createMissing());
+    EXPECT_FALSE (mts.isLibraryAvailable());
+    const auto said = [] { return sessionLogCount ("MTS-ESP: libMTS.so is missing; tuning stays off"); };
 
     for (int mode : { MTSManager::client, MTSManager::master })
     {
+        SCOPED_TRACE (mode);
+        const auto before = said();
         mts.setMode (mode);
-        EXPECT_EQ (mts.getMode(), mode);
+        EXPECT_EQ (mts.getMode(), MTSManager::off);
+        EXPECT_FALSE (mts.isConnected());
         EXPECT_DOUBLE_EQ (mts.getRetuningSemitones (64), 0.0);
         EXPECT_FALSE (mts.shouldFilterNote (64));
         EXPECT_EQ (mts.getScaleName(), "12-TET");
+        EXPECT_FALSE (mts.loadSclFile (juce::File())) << "no master to load into";
+        EXPECT_EQ (said(), before + 1);
     }
 
+    const auto before = said();
     mts.setMode (MTSManager::off);
+    EXPECT_EQ (said(), before) << "off needs no library";
 }
 
 TEST (MTSManager, ModeNamesRoundTrip)

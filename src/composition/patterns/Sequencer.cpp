@@ -41,7 +41,8 @@ bool Sequencer::isStepValid (int index) const
         return true;
 
     const int step = steps[(size_t) index];
-    return step < 0 || targetStateCount <= 0 || step < targetStateCount;
+    const int count = targetStateCount.load();
+    return step < 0 || count <= 0 || step < count;
 }
 
 int Sequencer::getSequenceLength() const

@@ -3,6 +3,7 @@
 #include "composition/nodes/CompositionNode.h"
 
 #include <array>
+#include <atomic>
 
 namespace kalvo
 {
@@ -48,13 +49,16 @@ public:
     juce::ValueTree saveState() const override;
     void loadState (const juce::ValueTree& state) override;
 
-    // Read and written by the project, the editor and the canvas.
-    int position = 0;
+    // Read and written by the project, the editor and the canvas under the graph lock,
+    // except the two atomics: the clock thread moves the position that the editor and
+    // the canvas show each frame, and reads the target's state count that the editor
+    // refreshes.
+    std::atomic<int> position { 0 };
     int endMode = loop;
     int jumpTarget = 0;
     juce::Uuid targetNodeId = juce::Uuid::null();
     bool stopped = false;
-    int targetStateCount = 0;
+    std::atomic<int> targetStateCount { 0 };
 
 private:
     std::array<int, numSteps> steps;

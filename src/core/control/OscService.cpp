@@ -157,7 +157,11 @@ void OscService::reconnect()
     if (receiverBound)
     {
         receiver = std::thread ([this] { runReceiver(); });
-        KALVO_LOG_INFO ("OSC receiver listening on port %d", receivePort);
+
+        if (listenOnAllInterfaces)
+            KALVO_LOG_INFO ("OSC receiver listening on port %d on all network interfaces", receivePort);
+        else
+            KALVO_LOG_INFO ("OSC receiver listening on port %d", receivePort);
     }
     else
     {
@@ -490,8 +494,11 @@ void OscService::fromValueTree (const juce::ValueTree& tree)
 
 void OscService::applyProjectSettings (const juce::ValueTree& tree)
 {
+    // A file without the setting (older ones) listens on this computer only.
     auto settings = tree.createCopy();
-    settings.setProperty (ids::listenOnAllInterfaces, listenOnAllInterfaces, nullptr);
+
+    if (! settings.hasProperty (ids::listenOnAllInterfaces))
+        settings.setProperty (ids::listenOnAllInterfaces, false, nullptr);
 
     if (! settings.isEquivalentTo (toValueTree()))
         fromValueTree (settings);

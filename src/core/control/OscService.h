@@ -137,10 +137,9 @@ public:
     /** Replaces the settings (ports made valid, 1..65535) and re-applies the
         stored enabled state. */
     void fromValueTree (const juce::ValueTree& tree);
-    /** The settings a project file brings: as fromValueTree, except that the
-        receiver's interfaces stay as they are (a file never opens the receiver
-        to the network), and nothing is reconnected when nothing changed (an
-        undo step brings the same settings back). */
+    /** The settings a project file brings: as fromValueTree, except that nothing
+        is reconnected when nothing changed (an undo step brings the same settings
+        back). */
     void applyProjectSettings (const juce::ValueTree& tree);
 
 private:

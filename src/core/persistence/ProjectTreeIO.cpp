@@ -151,6 +151,7 @@ ProjectTreeIO::~ProjectTreeIO() = default;
 void ProjectTreeIO::forgetCarriedState()
 {
     carriedChildren.clear();
+    carriedTuning.clear();
     restoredEditState = {};
 }
 
@@ -180,6 +181,11 @@ juce::ValueTree ProjectTreeIO::save() const
     root.setProperty (ids::mtsMode, MTSManager::modeToString (mts.getMode()), nullptr);
     root.setProperty (ids::mtsSCLFile, mts.getSclFilePath(), nullptr);
     root.setProperty (ids::mtsKBMFile, mts.getKbmFilePath(), nullptr);
+
+    // Nothing here could change the mode (no role can be entered): the file's stays.
+    if (! mts.isLibraryAvailable())
+        for (const auto& property : carriedTuning)
+            root.setProperty (property.name, property.value, nullptr);
 
     root.setProperty (ids::linkMode, linkModeName (project.getLinkMode()), nullptr);
     root.setProperty (ids::linkStartStopSync, project.isLinkStartStopSyncEnabled(), nullptr);
@@ -336,6 +342,20 @@ void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
         readFloat (tree, ids::conductorHarmonicRhythmBars, 1.0f, 1.0f / 16.0f, maxHarmonicRhythmBars);
     conductor.progressionTemplate = readInt (tree, ids::conductorProgressionTemplate, -1, -1, maxProgressionTemplate);
     conductor.energy = readFloat (tree, ids::conductorEnergy, 0.5f, 0.0f, 1.0f);
+
+    carriedTuning.clear();
+
+    if (! MTSManager::instance().isLibraryAvailable())
+    {
+        if (tree.hasProperty (ids::mtsMode))
+            carriedTuning.set (ids::mtsMode, tree[ids::mtsMode]);
+        else if ((bool) tree.getProperty (ids::mtsEnabled, false))
+            carriedTuning.set (ids::mtsMode, MTSManager::modeToString (MTSManager::client));
+
+        for (const auto& id : { ids::mtsSCLFile, ids::mtsKBMFile })
+            if (tree.hasProperty (id))
+                carriedTuning.set (id, tree[id]);
+    }
 
     if (tree.hasProperty (ids::mtsMode))
     {

@@ -21,7 +21,8 @@ class KalvoProject;
     are kept as the tree brought them and written back unchanged, so a save
     never loses what a file held. The metronome's switch
     and gain and, in MTS master mode, the scale and keyboard-map files are
-    applied to the live objects.
+    applied to the live objects; a tuning mode that cannot be entered because
+    the MTS-ESP library is missing is written back as the tree brought it.
 
     Threads: message thread. The node list is replaced under the graph lock in
     one step, so a clock tick sees either the old graph or the new one; the
@@ -60,6 +61,8 @@ private:
     KalvoProject& project;
     std::vector<juce::ValueTree> carriedChildren;
     juce::ValueTree restoredEditState;
+    /** The tree's tuning mode and files while the MTS-ESP library is missing (the mode is off then). */
+    juce::NamedValueSet carriedTuning;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectTreeIO)
 };

@@ -497,16 +497,10 @@ void SongRecorder::buildSong (double takeLength,
         if (mix.points.empty())
             continue;
 
+        // Every control, also one that never moved: the take's value must hold over the
+        // take's range, or a later take that moves the control would set it there too.
         auto lane = std::find_if (document.automation.begin(), document.automation.end(),
                                   [&] (const SongAutomationLane& l) { return l.enabled && l.address == mix.address; });
-
-        // A control that never moved in the take gets no lane of its own: an instrument
-        // alone has dozens, each would show as a flat line. One that has a lane keeps
-        // the take's value in it.
-        const bool moved = mix.points.size() > 1;
-
-        if (lane == document.automation.end() && ! moved)
-            continue;
 
         if (lane == document.automation.end())
         {

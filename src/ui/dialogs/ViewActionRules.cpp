@@ -1,5 +1,7 @@
 #include "ui/dialogs/ViewActionRules.h"
 
+#include "platform/LibMTSLoader.h"
+
 #include <array>
 #include <utility>
 
@@ -54,8 +56,11 @@ std::optional<int> tuningModeForMenuId (int menuId)
 juce::String masterStatus (const juce::String& scaleName) { return "MTS-ESP Master - " + scaleName; }
 
 std::optional<juce::String> tuningModeStatus (int mode, bool isMasterNow, bool masterPresent,
-                                              const juce::String& scaleName)
+                                              const juce::String& scaleName, bool libraryMissing)
 {
+    if ((mode == 1 || mode == 2) && libraryMissing)
+        return "MTS-ESP: " + juce::String (LibMTSLoader::libraryName) + " is missing; tuning stays off";
+
     switch (mode)
     {
         case 0: return juce::String ("MTS-ESP: Off");

@@ -42,9 +42,10 @@ bool isScaleItemTicked (int menuId, float currentScale);
 std::optional<int> tuningModeForMenuId (int menuId);
 
 /** The status after switching to mode; none for a mode other than 0, 1, 2.
-    isMasterNow: the service ended in master mode; masterPresent: a client sees a master. */
+    isMasterNow: the service ended in master mode; masterPresent: a client sees a master;
+    libraryMissing: the MTS-ESP library is not installed, so client and master stay off. */
 std::optional<juce::String> tuningModeStatus (int mode, bool isMasterNow, bool masterPresent,
-                                              const juce::String& scaleName);
+                                              const juce::String& scaleName, bool libraryMissing);
 juce::String masterStatus (const juce::String& scaleName);
 } // namespace ViewActionRules
 

@@ -43,6 +43,9 @@ OscSettingsPanel::OscSettingsPanel (OscService& s) : service (s)
     setUpPortSlider (receivePortSlider, "Receive Port", "UDP port Kalvo listens on for incoming OSC messages");
     setUpPortSlider (sendPortSlider, "Send Port", "UDP port outgoing OSC messages are sent to");
     receivePortSlider.setValue (service.getReceivePort(), juce::dontSendNotification);
+    allInterfacesToggle.setTooltip ("Off: only programs on this computer can send to Kalvo. On: any computer on the "
+                                    "network can, including play, stop, tempo and scene commands");
+    allInterfacesToggle.setToggleState (service.isListeningOnAllInterfaces(), juce::dontSendNotification);
     sendPortSlider.setValue (service.getSendPort(), juce::dontSendNotification);
 
     sendHostEditor.setFont (KalvoLookAndFeel::getUiFont (13.0f, 1));
@@ -70,6 +73,11 @@ OscSettingsPanel::OscSettingsPanel (OscService& s) : service (s)
         service.setReceivePort ((int) receivePortSlider.getValue());
         updateStatus();
     };
+    allInterfacesToggle.onClick = [this]
+    {
+        service.setListenOnAllInterfaces (allInterfacesToggle.getToggleState());
+        updateStatus();
+    };
     sendPortSlider.onValueChange = [this]
     {
         service.setSendPort ((int) sendPortSlider.getValue());
@@ -82,18 +90,21 @@ OscSettingsPanel::OscSettingsPanel (OscService& s) : service (s)
     {
         service.setEnabled (false);
         service.setReceivePort (OscService::defaultReceivePort);
+        service.setListenOnAllInterfaces (false);
         service.setSendHost (OscService::defaultSendHost);
         service.setSendPort (OscService::defaultSendPort);
         enableToggle.setToggleState (false, juce::dontSendNotification);
         receivePortSlider.setValue (OscService::defaultReceivePort, juce::dontSendNotification);
+        allInterfacesToggle.setToggleState (false, juce::dontSendNotification);
         sendPortSlider.setValue (OscService::defaultSendPort, juce::dontSendNotification);
         sendHostEditor.setText (OscService::defaultSendHost, juce::dontSendNotification);
         updateStatus();
     };
 
     for (auto* c : std::initializer_list<juce::Component*> {
-             &enableToggle, &connectionHeading, &statusHeading, &receivePortLabel, &sendHostLabel, &sendPortLabel,
-             &receivePortSlider, &sendHostEditor, &sendPortSlider, &statusLabel, &countersLabel, &resetButton })
+             &enableToggle, &allInterfacesToggle, &connectionHeading, &statusHeading, &receivePortLabel, &sendHostLabel,
+             &sendPortLabel, &receivePortSlider, &sendHostEditor, &sendPortSlider, &statusLabel, &countersLabel,
+             &resetButton })
         addAndMakeVisible (c);
 
     applyColours();
@@ -121,7 +132,8 @@ void OscSettingsPanel::updateStatus()
     // The switch, not whether the port could be bound: a failed bind is in the log.
     if (service.isEnabled())
     {
-        statusLabel.setText ("Listening on port " + juce::String (service.getReceivePort()),
+        statusLabel.setText ("Listening on port " + juce::String (service.getReceivePort())
+                                 + (service.isListeningOnAllInterfaces() ? " on all network interfaces" : ""),
                              juce::dontSendNotification);
         statusLabel.setColour (juce::Label::textColourId, KalvoTheme::success());
     }
@@ -157,6 +169,9 @@ void OscSettingsPanel::resized()
     enableToggle.setBounds (area.removeFromTop (rowHeight));
     layOutHeading (connectionHeading, area, false, rules);
     layOutRow (receivePortLabel, receivePortSlider, area, maxSliderWidth);
+    // Under the port it belongs to, in the controls' column.
+    allInterfacesToggle.setBounds (area.removeFromTop (rowHeight).withTrimmedLeft (labelWidth + labelGap));
+    area.removeFromTop (gapAfterRow);
     layOutRow (sendHostLabel, sendHostEditor, area, maxEditorWidth);
     layOutRow (sendPortLabel, sendPortSlider, area, maxSliderWidth);
     layOutHeading (statusHeading, area, false, rules);

@@ -10,14 +10,15 @@ namespace kalvo
 class OscService;
 
 /** The content of the "OSC Settings" window: OSC on or off, the port messages
-    arrive on, the host and port they are sent to, the status and the message
-    counters of the application's one OscService. The service keeps every value;
+    arrive on and whether they may come from other computers, the host and port
+    they are sent to, the status and the message counters of the application's
+    one OscService. The service keeps every value;
     the panel reads them once, when it is built, and writes each change at once.
     Message thread. */
 class OscSettingsPanel : public juce::Component, private juce::Timer
 {
 public:
-    static constexpr int panelWidth = 420, panelHeight = 330;
+    static constexpr int panelWidth = 420, panelHeight = 364;
     static constexpr int countersIntervalMs = 500;
 
     explicit OscSettingsPanel (OscService&);
@@ -29,6 +30,7 @@ public:
 
     juce::ToggleButton& getEnableToggle() noexcept { return enableToggle; }
     juce::Slider& getReceivePortSlider() noexcept { return receivePortSlider; }
+    juce::ToggleButton& getAllInterfacesToggle() noexcept { return allInterfacesToggle; }
     juce::TextEditor& getSendHostEditor() noexcept { return sendHostEditor; }
     juce::Slider& getSendPortSlider() noexcept { return sendPortSlider; }
     juce::Label& getStatusLabel() noexcept { return statusLabel; }
@@ -45,7 +47,7 @@ private:
     void commitSendHost();
 
     OscService& service;
-    juce::ToggleButton enableToggle { "Enable OSC" };
+    juce::ToggleButton enableToggle { "Enable OSC" }, allInterfacesToggle { "Listen on all network interfaces" };
     juce::Label connectionHeading, statusHeading;
     juce::Label receivePortLabel, sendHostLabel, sendPortLabel;
     juce::Slider receivePortSlider, sendPortSlider;

@@ -37,7 +37,8 @@ void TuningActions::setTuningMode (int mode)
     project.setMtsMode (mode);
 
     if (const auto text = ViewActionRules::tuningModeStatus (mode, project.getMtsMode() == 2, project.isMtsConnected(),
-                                                             project.getMtsScaleName()))
+                                                             project.getMtsScaleName(),
+                                                             ! MTSManager::instance().isLibraryAvailable()))
         status.setStatus (*text);
 }
 

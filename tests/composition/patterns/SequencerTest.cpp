@@ -3,6 +3,11 @@
 #include "composition/nodes/NodeFactory.h"
 #include "composition/patterns/Sequencer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
 using namespace kalvo;
 
 namespace
@@ -145,4 +150,42 @@ TEST (Sequencer, ShortStepsTextFillsTheRestWithEmptySteps)
     EXPECT_EQ (sequencer.getStep (0), 1);
     EXPECT_EQ (sequencer.getStep (1), 2);
     EXPECT_EQ (sequencer.getStep (2), -1);
+}
+
+// The clock thread moves the position at the target's loop ends while the message
+// thread draws it and refreshes the target's state count (the canvas card and the
+// editor do so without the graph lock): both values cross the two threads.
+TEST (Sequencer, ThePositionAndTheStateCountCrossTheClockAndTheMessageThread)
+{
+    Sequencer sequencer;
+    setSteps (sequencer, { 0, 1, 2, 3 });
+    sequencer.targetStateCount.store (4);
+    std::atomic<bool> clockRunning { true };
+    std::atomic<int> invalidSteps { 0 };
+
+    // As the project's loop-end link: advance, then check the step against the target.
+    std::thread clock (
+        [&]
+        {
+            for (int loopEnd = 0; loopEnd < 200000; ++loopEnd)
+            {
+                sequencer.advanceStep();
+                invalidSteps += sequencer.isStepValid (sequencer.position.load()) ? 0 : 1;
+            }
+
+            clockRunning = false;
+        });
+
+    std::set<int> drawn;
+
+    while (clockRunning.load())
+    {
+        drawn.insert (sequencer.position.load());
+        sequencer.targetStateCount.store (4);
+    }
+
+    clock.join();
+    EXPECT_EQ (invalidSteps.load(), 0);
+    EXPECT_TRUE (std::all_of (drawn.begin(), drawn.end(), [] (int p) { return p >= 0 && p < 4; }));
+    EXPECT_LT (sequencer.position.load(), 4);
 }

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace kalvo
 {
@@ -263,6 +264,58 @@ TEST (OscPeers, TheReceiverListensOnTheLoopbackUnlessAskedOtherwise)
     EXPECT_FALSE (isBound ("00000000", port));
 }
 
+// A project brings the receiver's reach with its other OSC settings; a file
+// without it (an older one) listens on this computer only.
+TEST (OscPeers, AProjectFileChoosesWhereTheReceiverListens)
+{
+    if (! insideNamespace())
+        GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
+
+    struct Case
+    {
+        const char* name;
+        std::optional<bool> allInterfaces;
+        bool boundOnAll;
+    };
+
+    const Case cases[] = {
+        { "every interface", true, true },
+        { "this computer", false, false },
+        { "a file without the setting", std::nullopt, false },
+    };
+
+    test::ManualClockProject p;
+    OscService service;
+    p.project->setOscService (&service);
+    const auto port = findFreeUdpPort();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The receiver starts on the other reach, so that the file must change it.
+        service.setListenOnAllInterfaces (! c.boundOnAll);
+        auto tree = p.project->saveToState();
+        juce::ValueTree osc ("OscService", { { "enabled", true }, { "receivePort", port } });
+
+        if (c.allInterfaces.has_value())
+            osc.setProperty ("listenOnAllInterfaces", *c.allInterfaces, nullptr);
+
+        tree.removeChild (tree.getChildWithName ("OscService"), nullptr);
+        tree.appendChild (osc, nullptr);
+        ASSERT_TRUE (p.project->restoreFromState (tree));
+
+        ASSERT_TRUE (service.isReceiverBound());
+        EXPECT_EQ (service.isListeningOnAllInterfaces(), c.boundOnAll);
+        EXPECT_EQ (isBound ("00000000", port), c.boundOnAll);
+        EXPECT_EQ (isBound ("0100007F", port), ! c.boundOnAll);
+        EXPECT_EQ ((bool) p.project->saveToState().getChildWithName ("OscService")["listenOnAllInterfaces"],
+                   c.boundOnAll)
+            << "saved as it was loaded";
+    }
+
+    p.project->setOscService (nullptr);
+}
+
 TEST (OscPeers, AStormOfHostileDatagramsLeavesTheServiceAnsweringAValidCommand)
 {
     if (! insideNamespace())
@@ -383,7 +436,7 @@ TEST (OscService, TalksToRealPeersInAPrivateNetwork)
     if (insideNamespace())
         GTEST_SKIP();
 
-    test::runOscPeersInPrivateNetwork ("OscPeers.*", namespaceVariable, 6);
+    test::runOscPeersInPrivateNetwork ("OscPeers.*", namespaceVariable, 7);
 }
 
 //==============================================================================

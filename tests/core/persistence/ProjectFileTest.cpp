@@ -393,7 +393,7 @@ TEST_F (ProjectFileTest, TheBindingsOscSettingsAndMetronomeOfATreeReachTheirLive
     EXPECT_EQ (osc.getReceivePort(), 9123);
     EXPECT_EQ (osc.getSendHost(), "127.0.0.2");
     EXPECT_EQ (osc.getSendPort(), 9456);
-    EXPECT_FALSE (osc.isListeningOnAllInterfaces()) << "a file never opens the receiver to the network";
+    EXPECT_TRUE (osc.isListeningOnAllInterfaces()) << "the file's choice of the receiver's reach";
     EXPECT_TRUE (p.project->getMetronome().isEnabled());
     EXPECT_FLOAT_EQ (p.project->getMetronome().getGain(), 0.3f);
 
@@ -461,6 +461,51 @@ TEST_F (ProjectFileTest, AMasterProjectLoadsItsScaleAndKeyboardMapAgainAndRefuse
 
     mts.setMode (MTSManager::off);
     mts.setLibraryForTesting (MTSLibrary::createMissing());
+}
+
+// Without the library the project's tuning mode cannot be entered; the file's mode
+// and files are written back as they were, so a save on this machine loses nothing.
+TEST_F (ProjectFileTest, ATuningModeThatCannotBeEnteredWithoutTheLibraryIsSavedAsItWas)
+{
+    auto& mts = MTSManager::instance();
+    mts.setLibraryForTesting (MTSLibrary::createMissing());
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<juce::Identifier, juce::var>> stored;
+        juce::String savedMode, savedScale;
+    };
+
+    const Case cases[] = {
+        { "master with its files",
+          { { "mtsMode", "master" }, { "mtsSCLFile", "/tunings/five.scl" }, { "mtsKBMFile", "/tunings/linear.kbm" } },
+          "master",
+          "/tunings/five.scl" },
+        { "client", { { "mtsMode", "client" } }, "client", "" },
+        { "the old client switch", { { "mtsEnabled", true } }, "client", "" },
+        { "off", { { "mtsMode", "off" } }, "off", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ManualClockProject p;
+        auto tree = p.project->saveToState();
+
+        for (const auto& id : { "mtsMode", "mtsSCLFile", "mtsKBMFile", "mtsEnabled" })
+            tree.removeProperty (id, nullptr);
+
+        for (const auto& [id, value] : c.stored)
+            tree.setProperty (id, value, nullptr);
+
+        ASSERT_TRUE (p.project->restoreFromState (tree));
+        EXPECT_EQ (mts.getMode(), MTSManager::off) << "tuning stays off";
+
+        const auto saved = p.project->saveToState();
+        EXPECT_EQ (saved["mtsMode"].toString(), c.savedMode);
+        EXPECT_EQ (saved["mtsSCLFile"].toString(), c.savedScale);
+    }
 }
 
 TEST_F (ProjectFileTest, RestoredNodesCountTheirChangesOnTheGraphVersion)

@@ -47,8 +47,9 @@ struct TakeFixture : public ::testing::Test
     song::SongController& controller() { return *project->getSongController(); }
 
     /** Every fourth block runs the project's idle tick (then afterIdleTick), every
-        eighth the controller's timer. */
-    void play (int numBlocks, const std::function<void()>& afterIdleTick = {})
+        eighth the controller's timer; afterBlock hears each block the card plays. */
+    void play (int numBlocks, const std::function<void()>& afterIdleTick = {},
+               const std::function<void (const juce::AudioBuffer<float>&)>& afterBlock = {})
     {
         auto* context = project->getEdit()->getTransport().getCurrentPlaybackContext();
         ASSERT_NE (context, nullptr);
@@ -60,9 +61,15 @@ struct TakeFixture : public ::testing::Test
         for (int i = 0; i < numBlocks; ++i)
         {
             project->advanceClockForRender ((rendered + blockSize) / sampleRate);
-            out.clear();
+            // Not out.clear(): the buffer's clear flag would skip it after the first block.
+            for (auto* channel : outs)
+                juce::FloatVectorOperations::clear (channel, blockSize);
+
             context->renderBlock (outs, 2, ins, 0, blockSize, -1.0);
             rendered += blockSize;
+
+            if (afterBlock)
+                afterBlock (out);
 
             if (i % 4 == 3)
             {

@@ -498,8 +498,20 @@ TEST_F (AppDialogsMainWindowTest, TheTuningMenuAndStatusFollowTheMtsMode)
     main->getTuning().setTuningMode (2);
     EXPECT_EQ (main->getStatus(), "MTS-ESP: Failed to register as master");
 
+    // Without the library the menu's modes say so and tuning stays off.
     main->getTuning().setTuningMode (0);
     mts.setLibraryForTesting (MTSLibrary::createMissing());
+
+    for (int mode : { 1, 2 })
+    {
+        main->getStatusStrip().setStatus ("before");
+        main->getTuning().setTuningMode (mode);
+        EXPECT_EQ (main->getStatus(), "MTS-ESP: libMTS.so is missing; tuning stays off") << mode;
+        EXPECT_EQ (mts.getMode(), MTSManager::off) << mode;
+        auto missing = items();
+        EXPECT_TRUE (missing[35].second.second) << "Off stays ticked";
+        EXPECT_FALSE (missing[38].second.first) << "no scale to load";
+    }
 }
 
 TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensTheChosenExample)

@@ -54,23 +54,28 @@ TEST (ViewActionRules, TuningStatusesSayWhatTheServiceBecame)
     struct Case
     {
         int mode;
-        bool masterNow, masterPresent;
+        bool masterNow, masterPresent, libraryMissing;
         std::optional<juce::String> status;
     };
 
+    const juce::String missing ("MTS-ESP: libMTS.so is missing; tuning stays off");
     const Case cases[] = {
-        { 0, false, false, juce::String ("MTS-ESP: Off") },
-        { 1, false, true, juce::String ("MTS-ESP Client - Just") },
-        { 1, false, false, juce::String ("MTS-ESP Client - No master detected") },
-        { 2, true, false, juce::String ("MTS-ESP Master - Just") },
-        { 2, false, true, juce::String ("MTS-ESP: Failed to register as master") },
-        { 3, false, false, std::nullopt },
-        { -1, false, false, std::nullopt },
+        { 0, false, false, false, juce::String ("MTS-ESP: Off") },
+        { 1, false, true, false, juce::String ("MTS-ESP Client - Just") },
+        { 1, false, false, false, juce::String ("MTS-ESP Client - No master detected") },
+        { 2, true, false, false, juce::String ("MTS-ESP Master - Just") },
+        { 2, false, true, false, juce::String ("MTS-ESP: Failed to register as master") },
+        { 0, false, false, true, juce::String ("MTS-ESP: Off") },
+        { 1, false, false, true, missing },
+        { 2, false, false, true, missing },
+        { 3, false, false, false, std::nullopt },
+        { -1, false, false, false, std::nullopt },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.mode);
-        EXPECT_EQ (ViewActionRules::tuningModeStatus (c.mode, c.masterNow, c.masterPresent, "Just"), c.status);
+        SCOPED_TRACE (juce::String (c.mode) + (c.libraryMissing ? " without the library" : ""));
+        EXPECT_EQ (ViewActionRules::tuningModeStatus (c.mode, c.masterNow, c.masterPresent, "Just", c.libraryMissing),
+                   c.status);
     }
 }

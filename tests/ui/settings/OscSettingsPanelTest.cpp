@@ -1,6 +1,7 @@
 #include "UiTestHelpers.h"
 
 #include "core/control/OscService.h"
+#include "support/OscPeers.h"
 #include "support/PrivateNetwork.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
@@ -13,12 +14,6 @@ using namespace kalvo::test;
 
 namespace
 {
-
-int findFreeUdpPort()
-{
-    juce::DatagramSocket probe;
-    return probe.bindToPort (0, "127.0.0.1") ? probe.getBoundPort() : -1;
-}
 
 /** liblo's oscsend: one message to 127.0.0.1. */
 bool oscsend (int port, const juce::String& address)
@@ -47,8 +42,10 @@ struct OscPanelFixture : public ::testing::Test
 TEST_F (OscPanelFixture, OpensOnTheServiceAndSaysWhetherItIsOn)
 {
     EXPECT_EQ (panel.getWidth(), 420);
-    EXPECT_EQ (panel.getHeight(), 330);
+    EXPECT_EQ (panel.getHeight(), 364);
     EXPECT_FALSE (panel.getEnableToggle().getToggleState());
+    EXPECT_EQ (panel.getAllInterfacesToggle().getButtonText(), "Listen on all network interfaces");
+    EXPECT_FALSE (panel.getAllInterfacesToggle().getToggleState()) << "this computer only, unless asked";
     EXPECT_EQ (panel.getReceivePortSlider().getValue(), 9000.0);
     EXPECT_EQ (panel.getSendPortSlider().getValue(), 9001.0);
     EXPECT_EQ (panel.getSendHostEditor().getText(), "127.0.0.1");
@@ -82,9 +79,11 @@ TEST_F (OscPanelFixture, ResetTurnsOscOffAndRestoresTheDefaults)
     service.setReceivePort (12000);
     service.setSendPort (12001);
     service.setSendHost ("10.0.0.9");
+    service.setListenOnAllInterfaces (true);
     OscSettingsPanel edited (service);
     edited.setLookAndFeel (&lookAndFeel);
     EXPECT_EQ (edited.getReceivePortSlider().getValue(), 12000.0);
+    EXPECT_TRUE (edited.getAllInterfacesToggle().getToggleState());
 
     edited.getResetButton().triggerClick();
     flushMessages();
@@ -92,6 +91,8 @@ TEST_F (OscPanelFixture, ResetTurnsOscOffAndRestoresTheDefaults)
     EXPECT_EQ (service.getReceivePort(), 9000);
     EXPECT_EQ (service.getSendPort(), 9001);
     EXPECT_EQ (service.getSendHost(), "127.0.0.1");
+    EXPECT_FALSE (service.isListeningOnAllInterfaces());
+    EXPECT_FALSE (edited.getAllInterfacesToggle().getToggleState());
     EXPECT_EQ (edited.getReceivePortSlider().getValue(), 9000.0);
     EXPECT_EQ (edited.getSendPortSlider().getValue(), 9001.0);
     EXPECT_EQ (edited.getSendHostEditor().getText(), "127.0.0.1");
@@ -149,10 +150,67 @@ TEST (OscSettingsPanelInNetwork, APortChangeIsWhereTheServiceListensAtOnce)
     service.setEnabled (false);
 }
 
+// The switch reaches the receiver's socket at once: bound to every interface (the
+// private network has only its loopback), then to 127.0.0.1 again.
+TEST (OscSettingsPanelInNetwork, TheNetworkSwitchIsWhereTheReceiverBinds)
+{
+    if (! insidePrivateNetwork())
+        GTEST_SKIP() << "runs inside the private network of OscSettingsPanel.OpensToTheNetworkInAPrivateNetwork";
+
+    KalvoLookAndFeel lookAndFeel;
+    OscService service;
+    const auto port = findFreeUdpPort();
+    ASSERT_GT (port, 1024);
+    service.setReceivePort (port);
+    OscSettingsPanel panel (service);
+    panel.setLookAndFeel (&lookAndFeel);
+    panel.getEnableToggle().triggerClick();
+    flushMessages();
+    ASSERT_TRUE (isBound ("0100007F", port));
+    EXPECT_FALSE (isBound ("00000000", port));
+
+    panel.getAllInterfacesToggle().triggerClick();
+    flushMessages();
+    EXPECT_TRUE (service.isListeningOnAllInterfaces());
+    EXPECT_TRUE (isBound ("00000000", port));
+    EXPECT_FALSE (isBound ("0100007F", port));
+    EXPECT_EQ (panel.getStatusLabel().getText(),
+               "Listening on port " + juce::String (port) + " on all network interfaces");
+    EXPECT_TRUE ((bool) service.toValueTree()["listenOnAllInterfaces"]) << "saved with the project";
+
+    if (haveDisplay())
+    {
+        const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
+        savePng (image, "osc-settings-all-interfaces");
+        const auto toggle = panel.getAllInterfacesToggle().getBounds();
+        EXPECT_FALSE (toggle.intersects (panel.getReceivePortSlider().getBounds()));
+        EXPECT_FALSE (toggle.intersects (panel.getSendHostEditor().getBounds()));
+        EXPECT_GT (countPixelsUnlike (image.getClippedImage (toggle), KalvoTheme::background()), 20)
+            << "the switch is drawn";
+    }
+
+    panel.getAllInterfacesToggle().triggerClick();
+    flushMessages();
+    EXPECT_TRUE (isBound ("0100007F", port));
+    EXPECT_FALSE (isBound ("00000000", port));
+    EXPECT_EQ (panel.getStatusLabel().getText(), "Listening on port " + juce::String (port));
+
+    panel.setLookAndFeel (nullptr);
+    service.setEnabled (false);
+}
+
 TEST (OscSettingsPanel, ListensInAPrivateNetwork)
 {
     if (insidePrivateNetwork())
         GTEST_SKIP();
 
-    runInPrivateNetwork ("OscSettingsPanelInNetwork.*");
+    runInPrivateNetwork ("OscSettingsPanelInNetwork.APortChange*");
+}
+
+TEST (OscSettingsPanel, OpensToTheNetworkInAPrivateNetwork)
+{
+    if (insidePrivateNetwork())
+        GTEST_SKIP();
+
+    runInPrivateNetwork ("OscSettingsPanelInNetwork.TheNetworkSwitch*");
 }

@@ -13,13 +13,14 @@ namespace
 constexpr int noteSpacing = 22050, noteLength = 17640, writeChunk = 32768;
 }
 
-LiruneBounce::LiruneBounce (engine::Plugin::Ptr p, int syllables, juce::File file, Done whenDone)
+LiruneBounce::LiruneBounce (engine::Plugin::Ptr p, int syllables, juce::File file, Done whenDone, Work work)
     : plugin (std::move (p)), job (std::make_shared<Job>())
 {
     job->plugin = plugin;
     job->numSyllables = std::clamp (syllables, 1, maxSyllables);
     job->target = std::move (file);
     job->done = std::move (whenDone);
+    job->work = std::move (work);
 
     if (! juce::Thread::launch ([worker = job] { run (worker); }))
     {
@@ -40,6 +41,10 @@ LiruneBounce::~LiruneBounce()
     job->abandoned = true;
     cancel();
     job->stopped.wait (maxWaitMs);
+
+    // The owner's own reference is released after this body, here on the message thread.
+    const std::lock_guard<std::mutex> lock (job->releaseLock);
+    job->ownerReleased = true;
 }
 
 void LiruneBounce::cancel() noexcept { job->cancelled = true; }
@@ -107,6 +112,14 @@ juce::String LiruneBounce::writeWav (const juce::AudioBuffer<float>& buffer, con
     return error;
 }
 
+juce::String LiruneBounce::renderAndWrite (LirunePlugin& voice, int syllables, const juce::File& target,
+                                           const std::function<bool()>& shouldStop)
+{
+    const auto audio =
+        voice.renderPreview (sampleRate, phraseSeconds (syllables), makePhraseMidi (syllables), shouldStop);
+    return shouldStop() ? juce::String ("cancelled") : writeWav (audio, target, shouldStop);
+}
+
 void LiruneBounce::run (const std::shared_ptr<Job>& job)
 {
     juce::File written;
@@ -115,9 +128,7 @@ void LiruneBounce::run (const std::shared_ptr<Job>& job)
 
     if (auto* voice = kindCast<LirunePlugin> (job->plugin.get()))
     {
-        const auto audio = voice->renderPreview (sampleRate, phraseSeconds (job->numSyllables),
-                                                 makePhraseMidi (job->numSyllables), shouldStop);
-        error = shouldStop() ? juce::String ("cancelled") : writeWav (audio, job->target, shouldStop);
+        error = job->work (*voice, job->numSyllables, job->target, shouldStop);
         if (error.isEmpty())
             written = job->target;
     }
@@ -125,9 +136,21 @@ void LiruneBounce::run (const std::shared_ptr<Job>& job)
         error = "the node has no formant voice";
 
     const bool wasCancelled = job->cancelled.load() && error.isNotEmpty();
-    job->plugin = nullptr; // the owner's reference, if it is still there, outlives this one
+
+    // While the owner holds its reference, this one is not the last and goes here; once the
+    // owner has let go (it stopped waiting), this one may be the last: it goes with the report.
+    engine::Plugin::Ptr last;
+    {
+        const std::lock_guard<std::mutex> lock (job->releaseLock);
+
+        if (job->ownerReleased)
+            last = std::move (job->plugin);
+        else
+            job->plugin = nullptr;
+    }
+
     juce::MessageManager::callAsync (
-        [job, written, error, wasCancelled]
+        [job, written, error, wasCancelled, last = std::move (last)]
         {
             if (! job->abandoned && job->done)
                 job->done (written, wasCancelled ? juce::String() : error, wasCancelled);

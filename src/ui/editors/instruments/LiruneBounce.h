@@ -7,9 +7,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace kalvo
 {
+
+class LirunePlugin;
 
 /** Renders the formant voice's phrase to a WAV file of its own on a thread of
     its own: one note per syllable (0.4 s each, one every 0.5 s, rising
@@ -20,7 +23,8 @@ namespace kalvo
     there too, unless the bounce was destroyed first. Destroying it cancels the
     work, which the worker sees within one render chunk or one write, and waits
     for that at most maxWaitMs: a worker held up longer (a stalled disk) keeps
-    what it shares with the owner until it ends. */
+    what it shares with the owner until it ends, and its reference to the
+    plug-in, the last one then, is released on the message thread. */
 class LiruneBounce
 {
 public:
@@ -32,8 +36,14 @@ public:
     /** file is the written WAV (empty unless it was written), error why it was not. */
     using Done = std::function<void (const juce::File& file, const juce::String& error, bool cancelled)>;
 
+    /** The worker's part: the voice's phrase written to target; returns why not (empty when
+        written). shouldStop says when to give up. */
+    using Work = std::function<juce::String (LirunePlugin& voice, int numSyllables, const juce::File& target,
+                                             const std::function<bool()>& shouldStop)>;
+
     /** Starts rendering numSyllables (clamped to 1..maxSyllables) of the plug-in into target. */
-    LiruneBounce (engine::Plugin::Ptr plugin, int numSyllables, juce::File target, Done done);
+    LiruneBounce (engine::Plugin::Ptr plugin, int numSyllables, juce::File target, Done done,
+                  Work work = renderAndWrite);
     /** Cancels, and waits for the worker at most maxWaitMs. */
     ~LiruneBounce();
 
@@ -50,6 +60,9 @@ public:
         removes it when shouldStop says so. Returns why it failed, or an empty text. */
     static juce::String writeWav (const juce::AudioBuffer<float>& buffer, const juce::File& target,
                                   const std::function<bool()>& shouldStop);
+    /** The work of a bounce: the phrase rendered offline, then writeWav. */
+    static juce::String renderAndWrite (LirunePlugin& voice, int numSyllables, const juce::File& target,
+                                        const std::function<bool()>& shouldStop);
 
 private:
     /** What the worker and the owner share; the worker holds it until it ends. */
@@ -59,9 +72,13 @@ private:
         int numSyllables = 1;
         juce::File target;
         Done done;
+        Work work;
         std::atomic<bool> cancelled { false }, finished { false };
         juce::WaitableEvent stopped { true };
         bool abandoned = false; // the owner is gone; message thread only
+        // Whether the owner's reference is gone, so that the worker's may be the last.
+        std::mutex releaseLock;
+        bool ownerReleased = false;
     };
 
     static void run (const std::shared_ptr<Job>&);

@@ -222,7 +222,7 @@ void SequencerEditorPanel::paint (juce::Graphics& g)
         return;
 
     g.setFont (KalvoLookAndFeel::getUiFont (13.0f, 1));
-    const auto current = sequencer->position;
+    const int current = sequencer->position.load();
 
     for (int i = 0; i < Sequencer::numSteps; ++i)
     {

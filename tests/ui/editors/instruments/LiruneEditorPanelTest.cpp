@@ -495,6 +495,47 @@ TEST (LirunePanelFactory, TheFormantVoicesNodeGetsThisPanel)
     EXPECT_NE (dynamic_cast<LiruneEditorPanel*> (panel.get()), nullptr);
 }
 
+/** A formant voice that notes whether it was destroyed on the message thread. */
+struct TracedVoice : public LirunePlugin
+{
+    static constexpr const char* xmlTypeName = "test_traced_lirune";
+    using LirunePlugin::LirunePlugin;
+    ~TracedVoice() override { destroyedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread() ? 1 : 0; }
+    juce::String getPluginType() override { return xmlTypeName; }
+
+    static inline std::atomic<int> destroyedOnMessageThread { -1 };
+};
+
+// A worker held up past the owner's wait (a stalled disk) ends up holding the only
+// reference to the voice: the voice still goes on the message thread.
+TEST_F (LirunePanelFixture, AWorkerHeldUpPastTheWaitReleasesTheVoiceOnTheMessageThread)
+{
+    p.engine->getPluginManager().createBuiltInType<TracedVoice>();
+    TracedVoice::destroyedOnMessageThread = -1;
+    auto voice = p.project->getEdit()->getPluginCache().createNewPlugin (TracedVoice::xmlTypeName, {});
+    ASSERT_NE (dynamic_cast<TracedVoice*> (voice.get()), nullptr);
+
+    juce::WaitableEvent working, stallEnds;
+    int reports = 0;
+    auto bounce = std::make_unique<LiruneBounce> (
+        voice, 1, folder.getChildFile ("held.wav"), [&] (const juce::File&, const juce::String&, bool) { ++reports; },
+        [&] (LirunePlugin&, int, const juce::File&, const std::function<bool()>&)
+        {
+            working.signal();
+            stallEnds.wait (-1); // deaf to the cancel, as a write the disk holds up
+            return juce::String ("the disk refused the audio");
+        });
+    voice = nullptr;
+    ASSERT_TRUE (working.wait (10000));
+
+    bounce.reset(); // gives up waiting after maxWaitMs and lets go of its own reference
+    EXPECT_EQ (TracedVoice::destroyedOnMessageThread, -1) << "the held-up worker keeps the voice";
+    stallEnds.signal();
+    ASSERT_TRUE (pumpUntil ([] { return TracedVoice::destroyedOnMessageThread >= 0; }));
+    EXPECT_EQ (TracedVoice::destroyedOnMessageThread, 1);
+    EXPECT_EQ (reports, 0) << "nothing reaches an owner that is gone";
+}
+
 TEST_F (LirunePanelFixture, ClosingOrRebindingThePanelDuringALongBounceCancelsIt)
 {
     auto* node = addVoice();
