@@ -366,12 +366,16 @@ TEST_F (SongCommandsFixture, PastesDuplicatesAndPlacementsDoWhatTheySayOrSayWhyN
         EXPECT_EQ (impl().statusMessage, c.status);
 
         if (c.statusAtOnce)
+        {
             EXPECT_EQ (impl().statusLabel.getText(), c.status) << "shown at once";
+        }
 
         EXPECT_EQ (controller().getDocument().revision != revision, c.commits);
 
         if (! c.commits)
+        {
             EXPECT_EQ (song(), arranged) << "the song as it was";
+        }
 
         if (c.check)
             c.check();
