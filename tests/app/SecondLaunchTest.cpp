@@ -266,21 +266,29 @@ TEST_F (KalvoProcessTest, AFileNameThatIsNotUtf8IsRefusedAndTheFileKept)
                (ssize_t) emptyProject.getNumBytesAsUTF8());
     ::close (fd);
 
-    // The byte goes on the command line as a shell passes it.
-    const auto withLatin1Name = [this] (const juce::StringArray& kalvoCommand)
+    // As a shell passes them: that name, and a long one that starts with an overlong NUL
+    // (C0 80), which would overrun a copy made as if it were UTF-8.
+    const auto withThoseNames = [this] (const juce::StringArray& kalvoCommand)
     {
-        return juce::StringArray { "sh", "-c", "exec \"$0\" \"$1$(printf '\\351').klv\"", kalvoCommand[0],
-                                   home.getFullPathName() + "/caf" };
+        return juce::StringArray { "sh",
+                                   "-c",
+                                   "exec \"$0\" \"$1$(printf '\\351').klv\" \"$1$(printf '\\300\\200')$2.klv\"",
+                                   kalvoCommand[0],
+                                   home.getFullPathName() + "/caf",
+                                   juce::String::repeatedString ("A", 3000) };
     };
-    const auto said = "Not opened from the command line: " + home.getFullPathName()
-                      + "/caf\\xE9.klv (its name is not UTF-8 text; rename it to open it)";
+    const juce::String notOpened ("Not opened from the command line: " + home.getFullPathName());
+    const auto saidOfLatin1 = notOpened + "/caf\\xE9.klv (its name is not UTF-8 text; rename it to open it)";
+    const auto saidOfOverlong = notOpened + "/caf\\xC0\\x80AAAAAAAAAA";
 
     TestChildProcess app;
-    ASSERT_TRUE (app.start (withLatin1Name (kalvo())));
-    ASSERT_TRUE (logContains (said)) << log();
+    ASSERT_TRUE (app.start (withThoseNames (kalvo())));
+    ASSERT_TRUE (logContains (saidOfLatin1)) << log();
+    EXPECT_TRUE (log().contains (saidOfOverlong)) << log();
 
-    EXPECT_EQ (launchAgain (withLatin1Name (kalvo())).exitCode, 0);
-    EXPECT_TRUE (waitUntil ([&] { return countOf (log(), said) == 2; }, conditionWaitMs)) << log();
+    EXPECT_EQ (launchAgain (withThoseNames (kalvo())).exitCode, 0);
+    EXPECT_TRUE (waitUntil ([&] { return countOf (log(), saidOfLatin1) == 2; }, conditionWaitMs)) << log();
+    EXPECT_EQ (countOf (log(), saidOfOverlong), 2);
     EXPECT_FALSE (log().contains ("Loaded project"));
 
     ASSERT_TRUE (app.signal (SIGTERM));
