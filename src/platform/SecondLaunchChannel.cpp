@@ -264,6 +264,19 @@ void SecondLaunchChannel::stopListening()
     ::unlink (socketFile.getFullPathName().toRawUTF8());
 }
 
+void SecondLaunchChannel::logRefusal (const juce::String& what)
+{
+    int heldBack = 0;
+    if (! refusals.shouldLog (nowMs(), heldBack))
+        return;
+
+    if (heldBack > 0)
+        KALVO_LOG_WARN ("Second-launch channel: %s (and %d more refused since the last such line)", what.toRawUTF8(),
+                        heldBack);
+    else
+        KALVO_LOG_WARN ("Second-launch channel: %s", what.toRawUTF8());
+}
+
 void SecondLaunchChannel::serveLoop()
 {
     std::vector<Client> clients;
@@ -277,8 +290,8 @@ void SecondLaunchChannel::serveLoop()
             std::remove_if (clients.begin(), clients.end(), [now] (const Client& c) { return now >= c.deadline; });
         for (auto c = late; c != clients.end(); ++c)
         {
-            KALVO_LOG_WARN ("Second-launch channel: a connection sent no whole request within %d ms; closed",
-                            requestDeadlineMs);
+            logRefusal ("a connection sent no whole request within " + juce::String (requestDeadlineMs)
+                        + " ms; closed");
             ::close (c->fd);
         }
         clients.erase (late, clients.end());
@@ -330,7 +343,7 @@ void SecondLaunchChannel::acceptClient (std::vector<Client>& clients)
     socklen_t length = sizeof (peer);
     if (::getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid())
     {
-        KALVO_LOG_WARN ("Second-launch channel: refused a connection from another user");
+        logRefusal ("refused a connection from another user");
         ::close (fd);
         return;
     }
@@ -357,7 +370,7 @@ bool SecondLaunchChannel::readFrom (Client& client)
         client.received.append (buffer, (size_t) n);
         if (client.received.size() > maxRequestBytes)
         {
-            KALVO_LOG_WARN ("Second-launch channel: a request longer than %d bytes was refused", (int) maxRequestBytes);
+            logRefusal ("a request longer than " + juce::String ((int) maxRequestBytes) + " bytes was refused");
             // Whoever launched expects something to happen: the window says why nothing did.
             if (onRequest != nullptr)
             {
@@ -375,8 +388,8 @@ void SecondLaunchChannel::answer (Client& client)
     auto request = decode (client.received);
     if (! request.has_value())
     {
-        KALVO_LOG_WARN ("Second-launch channel: ignored a message that is no launch request (%d bytes)",
-                        (int) client.received.size());
+        logRefusal ("ignored a message that is no launch request (" + juce::String ((int) client.received.size())
+                    + " bytes)");
         return;
     }
 
@@ -384,7 +397,7 @@ void SecondLaunchChannel::answer (Client& client)
     const char ack = 1;
     if (::send (client.fd, &ack, 1, MSG_NOSIGNAL) != 1)
     {
-        KALVO_LOG_WARN ("Second-launch channel: a launch gave up before its request was taken; ignored");
+        logRefusal ("a launch gave up before its request was taken; ignored");
         return;
     }
 

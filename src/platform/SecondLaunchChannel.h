@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/LogRateLimit.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -87,12 +89,15 @@ private:
     /** Reads what the client sent; false once it is done with (answered or dropped). */
     bool readFrom (Client& client);
     void answer (Client& client);
+    /** What a client that is no launch's own did, at most once a second however fast they come. */
+    void logRefusal (const juce::String& what);
 
     RequestCallback onRequest;
     juce::File socketFile;
     std::atomic<int> listenFd { -1 };
     int wakePipe[2] { -1, -1 };
     std::thread listener;
+    LogRateLimit refusals;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SecondLaunchChannel)
 };

@@ -104,13 +104,29 @@ TEST_F (KalvoProcessTest, ALaunchNeverTakesThePlaceOfARunningInstanceWhateverKee
     const juce::String opening ("Opening project from command line: " + song.getFullPathName());
 
     {
-        // Local programs of the user's own at the running instance's socket, that never send a whole request.
-        IdleAndDawdlingClients hostile (appFolder (home).getChildFile ("instance.sock"), 4);
+        // Local programs of the user's own at the running instance's socket, that never send a whole
+        // request; and one that sends it messages that are none, as fast as they are refused.
+        const auto socket = appFolder (home).getChildFile ("instance.sock");
+        IdleAndDawdlingClients hostile (socket, 4);
         ASSERT_TRUE (hostile.allConnected());
+
+        const juce::String refusal ("Second-launch channel: ");
+        const auto refusalsBefore = countOf (log(), refusal);
+        const auto floodStarted = juce::Time::getMillisecondCounterHiRes();
+        for (int i = 0; i < 300; ++i)
+        {
+            LocalSocketClient client (socket);
+            client.send ("not a request");
+            client.finishSending();
+            ASSERT_EQ (client.awaitAnswer (conditionWaitMs), -1);
+        }
+        const auto floodSeconds = (juce::Time::getMillisecondCounterHiRes() - floodStarted) / 1000.0;
 
         const auto outcome = launchAgain (kalvo ({ song.getFullPathName() }));
         EXPECT_EQ (outcome.exitCode, 0) << outcome.told;
         EXPECT_TRUE (logContains (opening)) << log();
+        // A line a second at the most, each saying how many it stands for.
+        EXPECT_LE (countOf (log(), refusal) - refusalsBefore, (int) floodSeconds + 2) << log();
 
         // Each is closed at its deadline, the dawdler too, although it never stopped sending.
         EXPECT_TRUE (hostile.allClosedWithin (conditionWaitMs));
