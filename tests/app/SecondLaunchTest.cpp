@@ -1,7 +1,11 @@
 #include "KalvoProcessTest.h"
+#include "ProcessWindows.h"
 #include "platform/SecondLaunchChannel.h"
 #include "support/IdleAndDawdlingClients.h"
 #include "support/TestChildProcess.h"
+#include "support/XTestKeyboard.h"
+
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,6 +88,35 @@ int countOf (const juce::String& text, const juce::String& part)
     return count;
 }
 
+/** The process's windows that carry the title, and where the highest of them is in the stacking order. */
+struct TitledWindows
+{
+    int count = 0, highest = -1;
+};
+
+TitledWindows windowsTitled (pid_t pid, const std::function<bool (const juce::String&)>& matches)
+{
+    TitledWindows found;
+    const auto shown = shownWindowsOf (pid);
+    for (int i = 0; i < (int) shown.size(); ++i)
+        if (matches (shown[(size_t) i].title))
+        {
+            ++found.count;
+            found.highest = i;
+        }
+    return found;
+}
+
+juce::String titlesOf (pid_t pid)
+{
+    juce::StringArray titles;
+    for (const auto& window : shownWindowsOf (pid))
+        titles.add ("\"" + window.title + "\"");
+    return "windows, lowest first: " + titles.joinIntoString (", ");
+}
+
+bool isMainWindow (const juce::String& title) { return title.startsWith ("Kalvo v"); }
+bool isUnsavedChangesQuestion (const juce::String& title) { return title == "Unsaved changes"; }
 } // namespace
 
 TEST_F (KalvoProcessTest, ALaunchNeverTakesThePlaceOfARunningInstanceWhateverKeepsItFromAnswering)
@@ -318,4 +351,58 @@ TEST_F (KalvoProcessTest, AFileNameThatIsNotUtf8IsRefusedAndTheFileKept)
     ASSERT_GE (reader, 0);
     EXPECT_EQ (juce::String (content, (size_t)::read (reader, content, sizeof (content) - 1)), emptyProject);
     ::close (reader);
+}
+
+TEST_F (KalvoProcessTest, OneUnsavedChangesQuestionAtATimeInFrontOfTheWindow)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    skipTheWelcome (home);
+    const auto first = project (home.getChildFile ("first.klv"));
+    const auto second = project (home.getChildFile ("second.klv"));
+
+    TestChildProcess app;
+    ASSERT_TRUE (startWithUnsavedWork (app, kalvo(), home));
+    const auto pid = app.getProcessId();
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            return windowsTitled (pid, [] (const juce::String& t) { return isMainWindow (t) && t.endsWith (" *"); })
+                       .count
+                   == 1;
+        },
+        childProcessWaitMs))
+        << titlesOf (pid);
+
+    // Two files opened one after the other, as a user double-clicks them.
+    for (const auto& file : { first, second })
+    {
+        const auto outcome = launchAgain (kalvo ({ file.getFullPathName() }));
+        EXPECT_EQ (outcome.exitCode, 0) << outcome.told;
+    }
+    // Once the second request was refused, no question can come after the first.
+    ASSERT_TRUE (logContains ("Not opened: second.klv - answer the question about unsaved changes first")) << log();
+    const auto questionInFront = [&]
+    {
+        const auto questions = windowsTitled (pid, isUnsavedChangesQuestion);
+        return questions.count == 1 && questions.highest > windowsTitled (pid, isMainWindow).highest;
+    };
+    EXPECT_TRUE (waitUntil (questionInFront, conditionWaitMs)) << titlesOf (pid);
+
+    // A quit request meanwhile is refused the same way.
+    ASSERT_TRUE (app.signal (SIGTERM));
+    EXPECT_TRUE (logContains ("Answer the question about unsaved changes first")) << log();
+    EXPECT_TRUE (questionInFront());
+    EXPECT_TRUE (app.isRunning());
+
+    // The question takes the keyboard: Escape cancels it, and nothing is left in the way.
+    XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isAvailable());
+    ASSERT_TRUE (keyboard.strike (XK_Escape, false, false));
+    EXPECT_TRUE (waitUntil ([&] { return windowsTitled (pid, isUnsavedChangesQuestion).count == 0; }, conditionWaitMs));
+    EXPECT_FALSE (log().contains ("Loaded project"));
+
+    ASSERT_TRUE (app.signal (SIGKILL));
+    ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
 }
