@@ -22,13 +22,65 @@
 #include "ui/ScanHelperWindow.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
 constexpr int scratchFolderMaxAgeSeconds = 7 * 24 * 60 * 60;
-constexpr int launchLockTimeoutMs = 2000;
+// Held only while a launch decides; a launch that waits longer goes on without it.
+constexpr int launchLockTimeoutMs = 10000;
 const char* const scratchFolders[] = { "kalvo_waves", "kalvo_inbox", "kalvo_outbox" };
 const char* const workerOptions[] = { "PluginScan", "--scan-file", "--plugin-scan-helper", "--scan-worker-selftest" };
+
+std::vector<std::string>& keptLaunchArguments()
+{
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
+bool launchArgumentsKept = false;
+
+std::vector<std::string> launchArguments()
+{
+    if (launchArgumentsKept)
+        return keptLaunchArguments();
+
+    std::vector<std::string> arguments;
+    for (const auto& argument : juce::JUCEApplicationBase::getCommandLineParameterArray())
+        arguments.push_back (argument.toStdString());
+    return arguments;
+}
+
+std::string currentDirectoryBytes() { return kalvo::SecondLaunchChannel::Request::fromArguments ({}).workingDirectory; }
+
+/** What the launch that found Kalvo running tells its user, and its exit code. */
+int tellSecondLaunch (kalvo::SecondLaunchChannel::Delivery delivery, size_t requestBytes)
+{
+    using Delivery = kalvo::SecondLaunchChannel::Delivery;
+    switch (delivery)
+    {
+        case Delivery::taken:
+            std::fprintf (stderr, "Kalvo is already running; the request was handed to it\n");
+            return 0;
+        case Delivery::refusedTooLong:
+            std::fprintf (stderr,
+                          "Kalvo is already running, but this command line is too long (%zu bytes, at most %zu): "
+                          "nothing was opened\n",
+                          requestBytes, kalvo::SecondLaunchChannel::maxRequestBytes);
+            return 1;
+        case Delivery::noAnswer:
+            std::fprintf (stderr,
+                          "Kalvo is already running but did not take the request within %d s: nothing was opened. "
+                          "Try again once it answers.\n",
+                          kalvo::SecondLaunchChannel::answerWaitMs / 1000);
+            return 1;
+        case Delivery::noListener: break;
+    }
+
+    std::fprintf (stderr, "Kalvo is already running but takes no requests (it may be closing): nothing was opened\n");
+    return 1;
+}
 }
 
 //==============================================================================
@@ -150,21 +202,49 @@ bool KalvoApplication::runWorkerModeIfRequested (const juce::String& commandLine
     return false;
 }
 
-bool KalvoApplication::handOverToRunningInstance (const juce::String& commandLine)
+void KalvoApplication::keepLaunchArguments (int argc, const char* const* argv)
+{
+    auto& arguments = keptLaunchArguments();
+    arguments.assign (argv + std::min (argc, 1), argv + argc);
+    launchArgumentsKept = true;
+}
+
+bool KalvoApplication::handOverToRunningInstance()
 {
     // Only one launch at a time decides whether it is the running instance.
     kalvo::LaunchLock launchLock (kalvo::LaunchLock::getDefaultLockFile(), launchLockTimeoutMs);
 
+    // The running instance holds this lock as long as it lives, answering or not.
+    instanceLock = std::make_unique<kalvo::LaunchLock> (kalvo::LaunchLock::getDefaultInstanceLockFile(), 0);
     const auto socketFile = kalvo::SecondLaunchChannel::getDefaultSocketFile();
-    if (kalvo::SecondLaunchChannel::sendToRunningInstance (socketFile, commandLine))
+
+    if (! instanceLock->isLocked())
     {
-        std::fprintf (stderr, "Kalvo is already running; the request was handed to it\n");
-        return true;
+        // Another launch may decide while this one waits for the running instance's answer.
+        if (instanceLock->isHeldElsewhere())
+            launchLock.release();
+
+        const auto request = kalvo::SecondLaunchChannel::Request::fromArguments (launchArguments());
+        const auto delivery = kalvo::SecondLaunchChannel::sendToRunningInstance (socketFile, request);
+
+        // A live instance's place, its socket and its recovery files are never taken, whatever it answered.
+        if (instanceLock->isHeldElsewhere() || delivery != kalvo::SecondLaunchChannel::Delivery::noListener)
+        {
+            setApplicationReturnValue (
+                tellSecondLaunch (delivery, kalvo::SecondLaunchChannel::encode (request).size()));
+            return true;
+        }
+
+        // The lock file cannot be used, and nothing answers: this launch runs, as the only one it can tell of.
+        instanceLockFailure = instanceLock->getFailure();
+        instanceLock.reset();
     }
 
     secondLaunchChannel = std::make_unique<kalvo::SecondLaunchChannel> (
-        [this] (const juce::String& received)
-        { juce::MessageManager::callAsync ([this, received] { anotherInstanceStarted (received); }); });
+        [this] (kalvo::SecondLaunchChannel::Request received) {
+            juce::MessageManager::callAsync ([this, received = std::move (received)]
+                                             { anotherInstanceStarted (received); });
+        });
     const bool listening = secondLaunchChannel->startListening (socketFile);
 
     launchLock.release();
@@ -184,7 +264,7 @@ void KalvoApplication::initialise (const juce::String& commandLine)
         return;
 
     const bool helperMode = commandLine.contains ("--plugin-scan-helper");
-    if (! helperMode && handOverToRunningInstance (commandLine))
+    if (! helperMode && handOverToRunningInstance())
     {
         quit();
         return;
@@ -193,6 +273,10 @@ void KalvoApplication::initialise (const juce::String& commandLine)
     servicesStarted = true;
     kalvo::installJuceLoggerBridge();
     KALVO_LOG_INFO ("Initializing Kalvo application");
+    if (instanceLockFailure.isNotEmpty())
+        KALVO_LOG_WARN ("Cannot lock %s (%s): a second Kalvo started now could not tell that this one runs",
+                        kalvo::LaunchLock::getDefaultInstanceLockFile().getFullPathName().toRawUTF8(),
+                        instanceLockFailure.toRawUTF8());
 
     kalvo::CrashHandler::install();
 
@@ -226,8 +310,8 @@ void KalvoApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    const auto launchFile =
-        kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
+    const auto launch = kalvo::LaunchFileRules::resolve (launchArguments(), currentDirectoryBytes());
+    const auto launchFile = launch.project;
 
     // Before the window: it reads its display's rate when it is made.
     kalvo::DisplayRefreshRates::applyToDesktop();
@@ -242,6 +326,7 @@ void KalvoApplication::initialise (const juce::String& commandLine)
         if (launchFile.existsAsFile())
             launchRules.rememberLaunch (launchFile, juce::Time::getMillisecondCounter());
         component->showStartUpDialogs (launchFile.existsAsFile() ? launchFile : juce::File());
+        reportNotOpened (launch);
 
         // Test setting: a patch imported right after start stands for the user's first edit.
         const auto patch = juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_IMPORT_PATCH", {});
@@ -275,11 +360,31 @@ void KalvoApplication::shutdown()
 
 void KalvoApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
-    if (commandLine.isNotEmpty())
-        openFromCommandLine (commandLine);
+    kalvo::SecondLaunchChannel::Request request;
+    request.workingDirectory = currentDirectoryBytes();
+    request.arguments = kalvo::LaunchFileRules::splitCommandLine (commandLine);
+    anotherInstanceStarted (request);
+}
 
+void KalvoApplication::anotherInstanceStarted (const kalvo::SecondLaunchChannel::Request& request)
+{
+    // First, so that a question the request opens is in front of it.
     if (mainWindow != nullptr)
         mainWindow->toFront (true);
+
+    if (request.refusedBytes > 0)
+    {
+        const auto text = "A launch's command line was too long (" + juce::String ((juce::int64) request.refusedBytes)
+                          + " bytes, at most " + juce::String ((int) kalvo::SecondLaunchChannel::maxRequestBytes)
+                          + "): nothing was opened";
+        KALVO_LOG_WARN ("%s", text.toRawUTF8());
+        if (auto* component = getMainComponent())
+            component->getStatusStrip().setStatus (text);
+        return;
+    }
+
+    if (! request.arguments.empty())
+        openResolved (kalvo::LaunchFileRules::resolve (request.arguments, request.workingDirectory));
 }
 
 void KalvoApplication::systemRequestedQuit()
@@ -292,20 +397,46 @@ void KalvoApplication::systemRequestedQuit()
 
 void KalvoApplication::openFromCommandLine (const juce::String& commandLine)
 {
-    const auto file =
-        kalvo::LaunchFileRules::resolveProjectFile (commandLine, juce::File::getCurrentWorkingDirectory());
-    if (file == juce::File())
-        return;
+    openResolved (kalvo::LaunchFileRules::resolve (kalvo::LaunchFileRules::splitCommandLine (commandLine),
+                                                   currentDirectoryBytes()));
+}
 
-    if (launchRules.swallowDuplicate (file, juce::Time::getMillisecondCounter()))
-    {
+void KalvoApplication::openResolved (const kalvo::LaunchFileRules::Resolution& resolution)
+{
+    const auto file = resolution.project;
+
+    if (file != juce::File() && launchRules.swallowDuplicate (file, juce::Time::getMillisecondCounter()))
         KALVO_LOG_INFO ("Ignoring duplicate open of the launch file: %s", file.getFullPathName().toRawUTF8());
-        return;
+    else if (file != juce::File())
+    {
+        KALVO_LOG_INFO ("Opening project from command line: %s", file.getFullPathName().toRawUTF8());
+        if (auto* component = getMainComponent())
+            component->getProjectFiles().openProjectFile (file);
     }
 
-    KALVO_LOG_INFO ("Opening project from command line: %s", file.getFullPathName().toRawUTF8());
-    if (auto* component = getMainComponent())
-        component->getProjectFiles().openProjectFile (file);
+    reportNotOpened (resolution);
+}
+
+void KalvoApplication::reportNotOpened (const kalvo::LaunchFileRules::Resolution& resolution)
+{
+    const auto& notOpened = resolution.notOpened;
+    const auto named = std::min ((int) notOpened.size(), kalvo::LaunchFileRules::maxNamedInLog);
+    for (int i = 0; i < named; ++i)
+        KALVO_LOG_WARN ("Not opened from the command line: %s (%s)", notOpened[(size_t) i].path.toRawUTF8(),
+                        notOpened[(size_t) i].reason.toRawUTF8());
+    if ((int) notOpened.size() > named)
+        KALVO_LOG_WARN ("Not opened from the command line: %d more paths", (int) notOpened.size() - named);
+
+    auto* component = getMainComponent();
+    if (notOpened.empty() || component == nullptr)
+        return;
+
+    // After what opening the project said, when it has opened already.
+    auto& status = component->getStatusStrip();
+    const auto note = resolution.describeNotOpened();
+    const auto opened = resolution.project != juce::File()
+                        && component->getProjectFiles().getCurrentProjectFile() == resolution.project;
+    status.setStatus (opened ? status.getStatus() + "  -  " + note : note);
 }
 
 kalvo::MainComponent* KalvoApplication::getMainComponent() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaunchFileRules.h"
+#include "platform/SecondLaunchChannel.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,10 +11,10 @@
 namespace kalvo
 {
 class KalvoLookAndFeel;
+class LaunchLock;
 class MainComponent;
 class QuitSignalWatcher;
 class ScanHelperWindow;
-class SecondLaunchChannel;
 }
 
 /** The process's application object: picks the start-up mode, brings up the
@@ -36,11 +37,18 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
+    /** A command line as one text, its relative paths against this process's working directory. */
     void anotherInstanceStarted (const juce::String& commandLine) override;
+    /** A later launch's request, as the second-launch channel brings it. */
+    void anotherInstanceStarted (const kalvo::SecondLaunchChannel::Request& request);
     void systemRequestedQuit() override;
 
     /** Opens the project a command line names, unless it repeats the launch file within 10 s. */
     void openFromCommandLine (const juce::String& commandLine);
+
+    /** Called by main before JUCE starts: the arguments' bytes as given, since
+        JUCE's own command line reads them as UTF-8 text. */
+    static void keepLaunchArguments (int argc, const char* const* argv);
 
     /** True for the worker, diagnostic and helper modes, which run beside a normal instance. */
     static bool isWorkerCommandLine (const juce::String& commandLine);
@@ -53,7 +61,13 @@ public:
 
 private:
     bool runWorkerModeIfRequested (const juce::String& commandLine);
-    bool handOverToRunningInstance (const juce::String& commandLine);
+    /** True when a running instance was there: the request was handed to it (or
+        could not be) and this launch ends. Otherwise this launch is the running
+        instance from now on and listens for later ones. */
+    bool handOverToRunningInstance();
+    void openResolved (const kalvo::LaunchFileRules::Resolution& resolution);
+    /** Logs each path the launch did not open and says so in the status line. */
+    void reportNotOpened (const kalvo::LaunchFileRules::Resolution& resolution);
     kalvo::MainComponent* getMainComponent() const;
 
     // In this order: released in reverse by the destructor.
@@ -63,6 +77,9 @@ private:
     std::unique_ptr<juce::ApplicationProperties> properties;
     kalvo::LaunchFileRules launchRules;
 
+    /** Held while this process is the running instance, and to its end. */
+    std::unique_ptr<kalvo::LaunchLock> instanceLock;
+    juce::String instanceLockFailure;
     std::unique_ptr<kalvo::SecondLaunchChannel> secondLaunchChannel;
     std::unique_ptr<kalvo::QuitSignalWatcher> quitSignalWatcher;
     bool servicesStarted = false;

@@ -3,6 +3,7 @@
 #include "base/AppDataDirectory.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -14,9 +15,15 @@ namespace
 {
 constexpr int retryIntervalMs = 10;
 constexpr const char* lockFileName = "launch.lock";
+constexpr const char* instanceLockFileName = "instance.lock";
 }
 
 juce::File LaunchLock::getDefaultLockFile() { return getAppDataDirectory().getChildFile (lockFileName); }
+
+juce::File LaunchLock::getDefaultInstanceLockFile()
+{
+    return getAppDataDirectory().getChildFile (instanceLockFileName);
+}
 
 LaunchLock::LaunchLock (const juce::File& lockFile, int timeoutMs)
 {
@@ -24,15 +31,23 @@ LaunchLock::LaunchLock (const juce::File& lockFile, int timeoutMs)
     fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 
     if (fd < 0)
+    {
+        failure = std::strerror (errno);
         return;
+    }
 
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
     while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
     {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounterHiRes() > end)
+        const auto error = errno;
+        if ((error != EWOULDBLOCK && error != EINTR) || juce::Time::getMillisecondCounterHiRes() >= end)
         {
             release();
+            if (error == EWOULDBLOCK || error == EINTR)
+                heldElsewhere = true;
+            else
+                failure = std::strerror (error);
             return;
         }
 

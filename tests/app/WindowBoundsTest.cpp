@@ -1,9 +1,7 @@
 #include "KalvoProcessTest.h"
+#include "ProcessWindows.h"
 #include "support/TestChildProcess.h"
 
-#include <juce_graphics/juce_graphics.h>
-
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 using namespace kalvo::test;
@@ -23,52 +21,14 @@ juce::Rectangle<int> screenArea()
     return area;
 }
 
-/** Where the largest shown top-level window of the process is, as the window
-    system places it (a window says whose it is by _NET_WM_PID); empty for none. */
+/** Where the largest shown top-level window of the process is, as the window system places it; empty for none. */
 juce::Rectangle<int> windowOf (pid_t pid)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
-
     juce::Rectangle<int> largest;
-    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-
-    if (pidAtom != None && XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
-    {
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, left = 0;
-            unsigned char* data = nullptr;
-
-            if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                    &left, &data)
-                    != Success
-                || data == nullptr)
-                continue;
-
-            const auto owner = items == 1 && format == 32 ? (pid_t) * reinterpret_cast<unsigned long*> (data) : 0;
-            XFree (data);
-            XWindowAttributes attributes;
-
-            if (owner != pid || XGetWindowAttributes (display, children[i], &attributes) == 0
-                || attributes.map_state != IsViewable)
-                continue;
-
-            const juce::Rectangle<int> bounds (attributes.x, attributes.y, attributes.width, attributes.height);
-            if ((juce::int64) bounds.getWidth() * bounds.getHeight()
-                > (juce::int64) largest.getWidth() * largest.getHeight())
-                largest = bounds;
-        }
-
-        XFree (children);
-    }
-
-    XCloseDisplay (display);
+    for (const auto& window : shownWindowsOf (pid))
+        if ((juce::int64) window.bounds.getWidth() * window.bounds.getHeight()
+            > (juce::int64) largest.getWidth() * largest.getHeight())
+            largest = window.bounds;
     return largest;
 }
 

@@ -17,6 +17,7 @@ TEST (LaunchLock, OneLaunchAtATimeHoldsTheLockOfItsOwnFolder)
     {
         LaunchLock first (file, briefMs);
         ASSERT_TRUE (first.isLocked());
+        EXPECT_FALSE (first.isHeldElsewhere());
 
         struct stat info
         {
@@ -24,14 +25,32 @@ TEST (LaunchLock, OneLaunchAtATimeHoldsTheLockOfItsOwnFolder)
         ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ (info.st_mode & 0777, 0600u);
 
-        EXPECT_FALSE (LaunchLock (file, briefMs).isLocked()) << "held by the first";
+        for (const int timeoutMs : { 0, briefMs })
+        {
+            const LaunchLock second (file, timeoutMs);
+            EXPECT_FALSE (second.isLocked()) << "held by the first";
+            EXPECT_TRUE (second.isHeldElsewhere());
+            EXPECT_TRUE (second.getFailure().isEmpty());
+        }
         EXPECT_TRUE (LaunchLock (other, briefMs).isLocked()) << "another user's folder";
 
         first.release();
         EXPECT_FALSE (first.isLocked());
-        EXPECT_TRUE (LaunchLock (file, briefMs).isLocked());
+        EXPECT_TRUE (LaunchLock (file, 0).isLocked());
     }
 
     EXPECT_EQ (LaunchLock::getDefaultLockFile().getParentDirectory(), getAppDataDirectory());
+    EXPECT_EQ (LaunchLock::getDefaultInstanceLockFile().getParentDirectory(), getAppDataDirectory());
     folder.getFile().deleteRecursively();
+}
+
+TEST (LaunchLock, ALockFileThatCannotBeOpenedIsNeitherHeldNorHeldElsewhere)
+{
+    juce::TemporaryFile blocker;
+    ASSERT_TRUE (blocker.getFile().replaceWithText ("a file, not a folder"));
+
+    const LaunchLock lock (blocker.getFile().getChildFile ("launch.lock"), 0);
+    EXPECT_FALSE (lock.isLocked());
+    EXPECT_FALSE (lock.isHeldElsewhere());
+    EXPECT_FALSE (lock.getFailure().isEmpty());
 }

@@ -61,9 +61,20 @@ void ProjectFiles::recoveryObsolete()
 }
 
 //==============================================================================
+bool ProjectFiles::refuseWhileAsking (const juce::String& refused)
+{
+    if (! askingToSave)
+        return false;
+
+    status.setStatus (refused);
+    KALVO_LOG_WARN ("%s", refused.toRawUTF8());
+    juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+    return true;
+}
+
 void ProjectFiles::promptToSaveIfDirty (std::function<void()> continuation)
 {
-    if (continuation == nullptr)
+    if (continuation == nullptr || refuseWhileAsking ("Answer the question about unsaved changes first"))
         return;
 
     if (! undo.getHistory().hasUnsavedChanges())
@@ -85,12 +96,14 @@ void ProjectFiles::promptToSaveIfDirty (std::function<void()> continuation)
             .withButton ("Cancel")
             .withAssociatedComponent (&wiring.window);
 
+    askingToSave = true;
     juce::AlertWindow::showAsync (options,
                                   [safe = juce::WeakReference<ProjectFiles> (this), continuation] (int result)
                                   {
                                       if (safe == nullptr)
                                           return;
 
+                                      safe->askingToSave = false;
                                       if (result == 2)
                                           continuation();
                                       else if (result == 1)
@@ -144,6 +157,9 @@ void ProjectFiles::openProject()
 
 void ProjectFiles::openProjectFile (const juce::File& file)
 {
+    if (refuseWhileAsking ("Not opened: " + file.getFileName() + " - answer the question about unsaved changes first"))
+        return;
+
     promptToSaveIfDirty (
         [safe = juce::WeakReference<ProjectFiles> (this), file]
         {

@@ -43,7 +43,9 @@ public:
 
     /** Runs continuation (at most once) when the current project may be let go: at
         once without unsaved changes, else after the user chose Discard, or Save (Save
-        As... for a project without a file) and the save succeeded. */
+        As... for a project without a file) and the save succeeded. One question at a
+        time: while it is open, further requests are refused with a message and the
+        open question comes to the front. */
     void promptToSaveIfDirty (std::function<void()> continuation);
 
     void newProject();
@@ -86,6 +88,8 @@ public:
 private:
     void titleChanged();
     void recoveryObsolete();
+    /** While the question is open: says why what was asked for is not done, and shows the question. */
+    bool refuseWhileAsking (const juce::String& refused);
 
     KalvoProject& project;
     CanvasGraph& graph;
@@ -94,6 +98,7 @@ private:
     StatusSink& status;
     Wiring wiring;
     juce::File currentProjectFile;
+    bool askingToSave = false; // the unsaved-changes question waits for an answer
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectFiles)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectFiles)
