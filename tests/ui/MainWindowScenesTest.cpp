@@ -110,6 +110,14 @@ TEST_F (MainWindowScenesTest, TwoScenesStoredInThePanelSwitchFromThePadsAtTheNex
     // Each pad press queues its scene for the next bar line, where its crossfade starts.
     for (const int slot : { 1, 0 })
     {
+        // Pressed well inside a bar: the manager looks for the bar line on the message thread,
+        // so a press just after one, handled before it looked, would still count for it.
+        ASSERT_TRUE (pumpUntil (
+            [this]
+            {
+                const auto inBar = std::fmod (project().getCurrentBeat(), 4.0);
+                return inBar > 0.5 && inBar < 2.5;
+            }));
         const auto before = project().getCurrentBeat();
         click (view()->getPad (slot));
         const auto barOfPress = std::floor (before / 4.0);
