@@ -483,6 +483,21 @@ void ProjectReconnection::findMidiEffectHoldingTracks()
 
 void ProjectReconnection::routeEffectChains()
 {
+    // A Mixer bus output that feeds an effect: the bus's return plays into it.
+    if (auto* mixer = project.findMixerNode())
+    {
+        std::vector<PluginNode*> busEffects;
+
+        for (const auto& c : mixer->outputConnections)
+            if (auto* target = project.findNode (c.targetId))
+                if (auto* effect = target->asPluginNode();
+                    effect != nullptr && std::find (busEffects.begin(), busEffects.end(), effect) == busEffects.end())
+                    busEffects.push_back (effect);
+
+        for (auto* effect : busEffects)
+            project.getOutputRouting().wireBusEffect (*mixer, *effect);
+    }
+
     for (auto* source : pluginNodesOf (project))
     {
         for (const auto& c : source->outputConnections)

@@ -783,6 +783,8 @@ void OutputRouting::routeBusReturnInto (int bus, PluginNode& effect)
     for (int i = 0; i < effectTrack->pluginList.size(); ++i)
         KALVO_LOG_INFO ("    [%d] %s", i, effectTrack->pluginList[i]->getName().toRawUTF8());
 
+    // A send of the effect into the bus that feeds it would play back into itself.
+    trackPlugins.removeBusSendPlugins (&effect, bus);
     routeTrackTo (returnTrack, effectTrack);
     effectTrack->setMute (false);
 

@@ -249,7 +249,7 @@ void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
     KALVO_LOG_INFO ("Inserted AuxSendPlugins (bus 0, 1) on track '%s'", track->getName().toRawUTF8());
 }
 
-void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node)
+void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node, int onlyBus)
 {
     auto* track = nodeTracks.findTrackForNode (node);
 
@@ -258,7 +258,7 @@ void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node)
 
     for (int i = track->pluginList.size(); --i >= 0;)
         if (auto* send = kindCast<engine::AuxSendPlugin> (track->pluginList[i]);
-            send != nullptr && send->getBusNumber() < numSendBuses)
+            send != nullptr && send->getBusNumber() < numSendBuses && (onlyBus < 0 || send->getBusNumber() == onlyBus))
             send->deleteFromParent();
 }
 
@@ -453,6 +453,10 @@ void NodeTrackPlugins::reconnectBusSendsAfterLoad()
 
     for (const auto& c : inputs)
     {
+        // A bus effect returning into the Mixer sends nothing back into the buses.
+        if (c.targetPort >= mixer->channelCount)
+            continue;
+
         const auto channel = mixer->getChannelState (c.targetPort);
         std::vector<std::pair<CompositionNode*, int>> sources;
         auto* source = graph.findNode (c.sourceId);

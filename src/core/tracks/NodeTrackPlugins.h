@@ -71,7 +71,8 @@ public:
     //==============================================================================
     // Bus sends
     void insertBusSendPlugins (CompositionNode*);
-    void removeBusSendPlugins (CompositionNode*);
+    /** The node's sends to both buses, or to that one bus only. */
+    void removeBusSendPlugins (CompositionNode*, int onlyBus = -1);
     /** A linear level 0..1 as the bus's send gain (sendLevelToDecibels). */
     void setBusSendLevel (CompositionNode*, int bus, float level);
     /** The node's Mixer channel's send levels again (after its output pair changed). */

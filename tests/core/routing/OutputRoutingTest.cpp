@@ -24,8 +24,8 @@ struct ConnectionRig
         mixer = dynamic_cast<MixerNode*> (project.addNode (std::make_unique<MixerNode>()));
         instrument = project.loadPluginAsNode (multiOutPluginName, "VST3")->asPluginNode();
         effect = project.loadInternalEffectAsNode ("utility")->asPluginNode();
-        dynamic_cast<UtilityPlugin*> (effect->getPlugin())->gainParam->setParameter (effectGainDb,
-                                                                                     juce::sendNotification);
+        dynamic_cast<UtilityPlugin*> (effect->getPlugin())
+            ->gainParam->setParameter (effectGainDb, juce::sendNotification);
     }
 
     int sendCount() const
@@ -65,6 +65,21 @@ TEST_P (BusEffect, AMixerBusWiredIntoAnEffectIsHeardThroughItUntilTheCableGoes)
     project.connectNodes (rig.mixer, bus, rig.effect, 0);
     project.connectNodes (rig.effect, 0, rig.mixer, rig.mixer->channelCount + bus);
     EXPECT_NEAR (mainToneDb (p), dry + effectGainDb, 0.2) << "the bus reaches the master through the effect";
+
+    {
+        // Opened again, also from a file that an older version saved with the return on the master.
+        ScopedSampleStore store;
+        const auto file = store.folder.getChildFile ("bus effect.klv");
+        auto* returnTrack = project.getBusReturnTrack (bus);
+        returnTrack->getOutput().setOutputToTrack (project.getMasterTrack());
+        ASSERT_TRUE (project.saveToFile (file));
+        returnTrack->getOutput().setOutputToTrack (rig.effect->getTrack());
+
+        HostingProject reopened;
+        ASSERT_TRUE (reopened.project->loadFromFile (file));
+        reopened.project->reconnectNodesAfterLoad();
+        EXPECT_NEAR (mainToneDb (reopened), dry + effectGainDb, 0.2) << "reopened";
+    }
 
     project.unwireConnection (rig.mixer, rig.effect, bus, 0);
     EXPECT_NEAR (mainToneDb (p), dry, 0.2) << "the return plays on its own again";
