@@ -9,6 +9,7 @@
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/nodes/NodeGraph.h"
+#include "composition/sampling/Waveform.h"
 #include "core/routing/OutputPairSplits.h"
 #include "core/routing/OutputRouting.h"
 #include "core/tracks/NodeTracks.h"
@@ -166,9 +167,12 @@ void NodeTrackPlugins::ensureTapewalkPlugin (CompositionNode* node)
         return;
 
     track->pluginList.insertPlugin (plugin, juce::jmax (0, track->pluginList.size() - 1));
-    // The scrubber takes the node's audio (a waveform's file, a slicer's snapshot) and
-    // its record buffer here, and mutes a waveform's lane tracks, once the sample nodes
-    // and the scrubber are part of the project.
+
+    // The scrubber stands in for the whole node: a waveform's other lanes fall silent.
+    // (The editor gives the scrubber its audio and record buffer.)
+    if (isKind<Waveform> (node))
+        for (auto* lane : otherLaneTracks (*node, *track))
+            lane->setMute (true);
 
     if (track->isMuted())
         track->setMute (false);
@@ -179,10 +183,26 @@ void NodeTrackPlugins::ensureTapewalkPlugin (CompositionNode* node)
 
 void NodeTrackPlugins::removeTapewalkPlugin (CompositionNode* node)
 {
+    auto* track = nodeTracks.findTrackForNode (node);
+
+    if (track == nullptr)
+        return;
+
     if (auto* plugin = getTapewalkPlugin (node))
         plugin->deleteFromParent();
 
-    // A waveform's lane tracks are unmuted again here once the sample nodes exist.
+    // The lanes play again, unless the node reaches nothing.
+    if (isKind<Waveform> (node) && ! node->outputConnections.empty())
+        for (auto* lane : otherLaneTracks (*node, *track))
+            lane->setMute (false);
+}
+
+juce::Array<engine::AudioTrack*> NodeTrackPlugins::otherLaneTracks (const CompositionNode& node,
+                                                                    const engine::AudioTrack& scrubbed) const
+{
+    auto lanes = nodeTracks.findAllTracksForNode (&node);
+    lanes.removeAllInstancesOf (const_cast<engine::AudioTrack*> (&scrubbed));
+    return lanes;
 }
 
 //==============================================================================
