@@ -193,7 +193,8 @@ TEST_F (WaveformPlayback, ScrubbingSilencesTheOtherLanesUntilTheScrubberGoes)
     auto* mixer = project->addNode (std::make_unique<MixerNode>());
     project->connectNodes (waveform, 0, mixer, 0);
     const auto heard = [this] { return test::peakBetween (test::renderProject (*this, 1.0), 0.0, 1.0); };
-    ASSERT_GT (heard(), 0.3f);
+    const auto bothLanes = heard();
+    ASSERT_GT (bothLanes, 0.3f);
 
     // The scrubber, not moved yet, stands in for every lane: nothing plays on top of it.
     project->ensureTapewalkPlugin (waveform);
@@ -202,7 +203,7 @@ TEST_F (WaveformPlayback, ScrubbingSilencesTheOtherLanesUntilTheScrubberGoes)
 
     project->removeTapewalkPlugin (waveform);
     EXPECT_EQ (project->getTapewalkPlugin (waveform), nullptr);
-    EXPECT_GT (heard(), 0.3f);
+    EXPECT_NEAR (heard(), bothLanes, 0.01f) << "both lanes again";
 
     // A node that reaches nothing keeps its other lanes silent after a scrub.
     project->unwireConnection (waveform, mixer, -1, -1);
