@@ -146,4 +146,12 @@ TEST (OutputRouting, AnInstrumentCutFromItsEffectReachesOnlyWhatIsStillWired)
     rig.mixer->setChannelVolumeDb (1, -6.0f);
     project.unwireConnection (rig.instrument, rig.effect, 0, 0);
     EXPECT_NEAR (mainToneDb (p), direct - 6.0, 0.2);
+
+    // Wired again from the other end, the chain is heard once the effect reaches the Mixer.
+    project.unwireConnection (rig.instrument, rig.mixer, 0, 1);
+    project.unwireConnection (rig.effect, rig.mixer, 0, 0);
+    EXPECT_LT (mainToneDb (p), silentDb);
+    project.connectNodes (rig.instrument, 0, rig.effect, 0);
+    project.connectNodes (rig.effect, 0, rig.mixer, 0);
+    EXPECT_NEAR (mainToneDb (p), direct + effectGainDb, 0.2);
 }
