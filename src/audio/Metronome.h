@@ -48,6 +48,7 @@ public:
     /** Clock thread: the beat and tempo at each clock step, and whether the transport runs. */
     void setBeatPosition (double beats) noexcept { beatPosition.store (beats, std::memory_order_relaxed); }
     void setTempo (double bpm) noexcept { tempo.store (bpm, std::memory_order_relaxed); }
+    double getTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }
     void setRunning (bool r) noexcept { running.store (r, std::memory_order_relaxed); }
 
     /** Message thread: builds the clicks for a sample rate; render picks them up. */

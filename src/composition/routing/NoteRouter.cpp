@@ -19,19 +19,6 @@ namespace kalvo
 
 namespace
 {
-/** A three-byte message: it fits in the message itself, so nothing is allocated on the clock thread. */
-juce::MidiMessage toMidiMessage (const NoteEvent& e) noexcept
-{
-    const auto channel = juce::jlimit (1, 16, e.note.channel);
-    const auto note = juce::jlimit (0, 127, e.note.pitch);
-
-    if (! e.isNoteOn)
-        return juce::MidiMessage::noteOff (channel, note);
-
-    return juce::MidiMessage::noteOn (channel, note,
-                                      (juce::uint8) juce::jlimit (1, 127, juce::roundToInt (e.note.velocity * 127.0f)));
-}
-
 constexpr int maxSilenceDepth = 16;
 
 bool isSlowRoutingForced()
@@ -40,6 +27,18 @@ bool isSlowRoutingForced()
     static const bool slow = std::getenv ("KALVO_ROUTE_SLOW") != nullptr;
     return slow;
 }
+}
+
+juce::MidiMessage NoteRouter::makeSampleQueueMessage (int pitch, float velocity, bool isNoteOn) noexcept
+{
+    const auto key = pitch & 127;
+
+    if (! isNoteOn)
+        return juce::MidiMessage::noteOff (1, key, (juce::uint8) 0);
+
+    // At least 1: a note-on of velocity 0 would read as a note-off.
+    const auto scaled = std::isfinite (velocity) ? velocity * 127.0f : 0.0f;
+    return juce::MidiMessage::noteOn (1, key, (juce::uint8) juce::jlimit (1, 127, (int) scaled));
 }
 
 NoteRouter::NoteRouter (NoteRoutingGraph& g) : graph (g) {}
@@ -289,7 +288,8 @@ void NoteRouter::deliverToTarget (const RouteTarget& target, const NoteEvent& ev
                 target.slicer->countNoteOn (event);
 
             if (target.slicerPlugin != nullptr)
-                target.slicerPlugin->queueMidiMessage (toMidiMessage (event));
+                target.slicerPlugin->queueMidiMessage (
+                    makeSampleQueueMessage (event.note.pitch, event.note.velocity, event.isNoteOn));
 
             break;
 
@@ -298,7 +298,8 @@ void NoteRouter::deliverToTarget (const RouteTarget& target, const NoteEvent& ev
                 target.granular->countNoteOn (event);
 
             if (target.granularPlugin != nullptr)
-                target.granularPlugin->queueMidiMessage (toMidiMessage (event));
+                target.granularPlugin->queueMidiMessage (
+                    makeSampleQueueMessage (event.note.pitch, event.note.velocity, event.isNoteOn));
 
             break;
 

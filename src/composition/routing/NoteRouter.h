@@ -3,6 +3,7 @@
 #include "composition/notes/NoteEvent.h"
 #include "composition/routing/NoteRoute.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -56,6 +57,11 @@ public:
     /** Under the graph lock: resets the plug-in nodes the node's notes reach, and
         the transformers, groups and passing MIDI effects on the way. */
     void silenceNotesReachedFrom (CompositionNode& node, int depth = 0);
+
+    /** The message a slicer or granular plug-in queues for a note: always channel 1, key
+        pitch & 127, a note-on's velocity byte velocity x 127 truncated to 1..127, a
+        note-off's 0. Three bytes, so nothing is allocated (clock thread). */
+    static juce::MidiMessage makeSampleQueueMessage (int pitch, float velocity, bool isNoteOn) noexcept;
 
     //==============================================================================
     // Route table (message thread)

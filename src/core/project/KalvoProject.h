@@ -624,7 +624,7 @@ private:
     //==============================================================================
     void handleAsyncUpdate() override;
     void clearSong();
-    /** Clock thread: the song tempo map's tempo at the beat, when one is installed. */
+    /** Clock thread: the song tempo map's tempo at the beat, the base tempo without one. */
     void followSongTempo (double beat);
 
     void cacheTransport();

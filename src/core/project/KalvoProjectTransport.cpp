@@ -19,6 +19,8 @@ namespace
 {
 constexpr double minTempoBpm = 20.0, maxTempoBpm = 999.0;
 constexpr double minSpeedRatio = 0.25, maxSpeedRatio = 4.0;
+/** Song tempo changes smaller than this are not passed to the clock. */
+constexpr double songTempoStepBpm = 1.0e-6;
 constexpr int sustainController = 64;
 
 bool clampTempo (double bpm, double& result)
@@ -341,7 +343,7 @@ void KalvoProject::syncEditTempo (double bpm)
 
 double KalvoProject::getPlaybackSpeedRatio() const
 {
-    if (linkSync.getMode() != 0)
+    if (linkSync.getMode() != 0 || isSongModeEnabled())
         return 1.0;
 
     const auto clockTempo = clock.getBpm();
@@ -411,20 +413,20 @@ void KalvoProject::onClockTick (double beat, double deltaSeconds)
 {
     midiTaps.pollMidiTaps();
 
-    const bool songMode = isSongModeEnabled();
-
-    if (songMode)
+    // A song leads on its own: its tempo curve, its automation, its parts. The edit's
+    // tempo sequence carries the curve, so the transport plays at speed 1.
+    if (isSongModeEnabled())
+    {
+        modulation.songClockTick();
+        setPlaybackSpeedRatio (1.0);
         followSongTempo (beat);
+        return;
+    }
 
     arrangementPlayer.tick (deltaSeconds);
-
-    // Scenes stand still while the song plays.
-    if (! songMode)
-        sceneManager.advance (deltaSeconds, clock.getBpm(), *this);
+    sceneManager.advance (deltaSeconds, clock.getBpm(), *this);
     modulation.clockTick (beat, deltaSeconds);
-
-    if (transport != nullptr)
-        transport->setPlaybackSpeedRatio (getPlaybackSpeedRatio());
+    setPlaybackSpeedRatio (getPlaybackSpeedRatio());
 }
 
 void KalvoProject::followSongTempo (double beat)
@@ -434,18 +436,20 @@ void KalvoProject::followSongTempo (double beat)
 
     const juce::SpinLock::ScopedTryLockType sl (tempoAutomationLock);
 
-    if (! sl.isLocked() || tempoAutomation == nullptr)
+    // Busy: the clock keeps its tempo for this tick rather than wait.
+    if (! sl.isLocked())
         return;
 
-    const auto bpm = tempoAutomation->getTempoAt (beat);
+    const auto bpm = tempoAutomation != nullptr ? tempoAutomation->getTempoAt (beat) : baseTempo.load();
 
-    if (std::abs (bpm - clock.getBpm()) > 1.0e-6)
+    if (std::abs (bpm - clock.getBpm()) > songTempoStepBpm)
         clock.setBpm (bpm);
 }
 
 void KalvoProject::onClockPostTick (double beat)
 {
-    const auto tempo = getTempo();
+    // The clock's tempo: a song's ramp or a drift moves the clicks with it.
+    const auto tempo = clock.getBpm();
     metronome.setBeatPosition (beat);
     metronome.setTempo (tempo > 0.0 ? tempo : 120.0);
     metronome.setRunning (true);

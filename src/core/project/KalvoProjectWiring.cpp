@@ -295,6 +295,11 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
         if (! outputRouting.wirePluginSource (*sourcePlugin, *target))
             return;
     }
+    else if (isKind<MixerNode> (source))
+    {
+        if (auto* busEffect = target->asPluginNode())
+            outputRouting.wireBusEffect (*source, *busEffect);
+    }
 
     if (target->capturesAudioInput() && source->getOutputType() == portAudio)
         nodeTrackPlugins.ensureRecordingCapturePlugin (source);
@@ -391,6 +396,13 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
 
     silenceUnwiredNotes (*source, *target);
 
+    // The tracks follow the removed records once they are gone.
+    std::vector<Connection> removed;
+
+    for (const auto& c : source->outputConnections)
+        if (c.targetId == target->getId() && (! specific || (c.sourcePort == sourcePort && c.targetPort == targetPort)))
+            removed.push_back (c);
+
     if (specific)
     {
         source->removeOutputConnection (target->getId(), sourcePort, targetPort);
@@ -422,6 +434,8 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
             }
         }
     }
+
+    outputRouting.connectionsRemoved (*source, *target, removed);
 
     if (auto* effect = target->asPluginNode(); effect != nullptr && effect->effect && ! effect->midiEffect)
     {

@@ -266,6 +266,12 @@ void ProjectModulation::clockTick (double beat, double deltaSeconds)
     followModulatedTempo();
 }
 
+void ProjectModulation::songClockTick()
+{
+    midiQueue.drainInto (matrix);
+    tempoModulationActive = false;
+}
+
 void ProjectModulation::idleTick()
 {
     if (clock.isRunning())

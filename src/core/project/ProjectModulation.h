@@ -90,6 +90,9 @@ public:
     /** Clock thread, under the graph lock: MIDI, node offsets cleared, bases, automation,
         the matrix's advance, the granular plug-ins' settings, then the tempo drift. */
     void clockTick (double beat, double deltaSeconds);
+    /** Clock thread, under the graph lock, in song mode: MIDI only. The song's automation
+        moves parameters and the tempo, so the matrix rests and drives no tempo. */
+    void songClockTick();
     /** Message thread, 60 Hz: while the clock stands, edits and macro knobs still act. */
     void idleTick();
     /** Message thread: the granular plug-ins that the ticks feed, bound again after a graph change. */

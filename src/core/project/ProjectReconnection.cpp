@@ -1,6 +1,7 @@
 #include "core/project/ProjectReconnection.h"
 
 #include "base/Logger.h"
+#include "composition/nodes/GroupNode.h"
 #include "composition/sampling/Granular.h"
 #include "composition/sampling/LibraryWaves.h"
 #include "composition/plugins/InternalInstrumentState.h"
@@ -131,6 +132,7 @@ void ProjectReconnection::reconnectNodesAfterLoad()
     {
         song->refreshParameterBridge();
         song->refreshMidiInputRouting();
+        song->scheduleUpdate();
     }
 
     project.forgetRestoredEditState();
@@ -483,6 +485,21 @@ void ProjectReconnection::findMidiEffectHoldingTracks()
 
 void ProjectReconnection::routeEffectChains()
 {
+    // A Mixer bus output that feeds an effect: the bus's return plays into it.
+    if (auto* mixer = project.findMixerNode())
+    {
+        std::vector<PluginNode*> busEffects;
+
+        for (const auto& c : mixer->outputConnections)
+            if (auto* target = project.findNode (c.targetId))
+                if (auto* effect = target->asPluginNode();
+                    effect != nullptr && std::find (busEffects.begin(), busEffects.end(), effect) == busEffects.end())
+                    busEffects.push_back (effect);
+
+        for (auto* effect : busEffects)
+            project.getOutputRouting().wireBusEffect (*mixer, *effect);
+    }
+
     for (auto* source : pluginNodesOf (project))
     {
         for (const auto& c : source->outputConnections)
@@ -516,8 +533,14 @@ void ProjectReconnection::replaceMidiTaps()
 //==============================================================================
 void ProjectReconnection::removeStaleReferencesAndOrphanTracks()
 {
-    // Group nodes drop the ids of children that no longer exist here once
-    // groups join the project.
+    for (const auto& node : project.getNodes())
+        if (auto* group = kindCast<GroupNode> (node.get()))
+            for (const auto& childId : juce::StringArray (group->getChildIds()))
+                if (project.findNode (juce::Uuid (childId)) == nullptr)
+                {
+                    group->removeChild (childId);
+                    KALVO_LOG_INFO ("Removed stale group child reference: %s", childId.toRawUTF8());
+                }
 
     auto* edit = project.getEdit();
 
@@ -566,8 +589,10 @@ void ProjectReconnection::removeStaleReferencesAndOrphanTracks()
         if (inUse.count (track) != 0)
             continue;
 
-        // The song's MIDI input tracks ("~Song MIDI ...") stay here once the
-        // song controller exists.
+        // The song's MIDI tracks, which no node names, are the song controller's.
+        if (track->getName().startsWith (song::SongController::midiTrackPrefix)
+            && project.getSongController() != nullptr)
+            continue;
 
         if (hostsExternalPlugin (*track))
         {

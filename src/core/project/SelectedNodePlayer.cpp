@@ -57,9 +57,7 @@ void SelectedNodePlayer::play (CompositionNode& node, int pitch, float velocity,
             }
 
             if (auto slicers = track->pluginList.getPluginsOfType<SlicerPlugin>(); ! slicers.isEmpty())
-                slicers.getFirst()->queueMidiMessage (
-                    isNoteOn ? juce::MidiMessage::noteOn (1, pitch, (juce::uint8) (velocity * 127.0f))
-                             : juce::MidiMessage::noteOff (1, pitch));
+                slicers.getFirst()->queueMidiMessage (NoteRouter::makeSampleQueueMessage (pitch, velocity, isNoteOn));
             return;
         }
 

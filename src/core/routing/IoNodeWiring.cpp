@@ -1,5 +1,6 @@
 #include "core/routing/IoNodeWiring.h"
 
+#include "audio/MonoDuplicatorPlugin.h"
 #include "base/Logger.h"
 #include "composition/io/AudioInputNode.h"
 #include "composition/io/MidiCCOutNode.h"
@@ -295,7 +296,61 @@ void IoNodeWiring::attachOscNode (CompositionNode& node)
 }
 
 //==============================================================================
-bool IoNodeWiring::bindAudioInputDevice (AudioInputNode& node, bool reportMissing)
+juce::String combineChannelNames (const juce::String& a, const juce::String& b)
+{
+    const auto inner = [] (const juce::String& s)
+    { return s.fromLastOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false).trim(); };
+    const auto before = [] (const juce::String& s) { return s.upToLastOccurrenceOf ("(", false, false).trim(); };
+
+    if (a.endsWith (")") && b.endsWith (")") && a.containsChar ('(') && b.containsChar ('(') && inner (a).isNotEmpty()
+        && inner (b).isNotEmpty() && before (a) == before (b))
+        return before (a) + " (" + inner (a) + " + " + inner (b) + ")";
+
+    const auto digitsAtEnd = [] (const juce::String& s)
+    {
+        auto start = s.length();
+
+        while (start > 0 && juce::CharacterFunctions::isDigit (s[start - 1]))
+            --start;
+
+        return s.substring (start);
+    };
+
+    const auto digitsA = digitsAtEnd (a), digitsB = digitsAtEnd (b);
+
+    if (digitsA.isNotEmpty() && digitsB.isNotEmpty()
+        && a.dropLastCharacters (digitsA.length()) == b.dropLastCharacters (digitsB.length()))
+        return a + " + " + digitsB;
+
+    return a + " + " + b;
+}
+
+juce::String IoNodeWiring::getChannelDisplayName (const engine::WaveInputDevice& device) const
+{
+    auto* audio = nodeTracks.getEngine().getDeviceManager().getCurrentAudioDevice();
+
+    if (audio == nullptr)
+        return {};
+
+    auto names = audio->getInputChannelNames();
+
+    // A plain stereo card names its two inputs by number.
+    if (names.size() == 2)
+        names = { "Input 1", "Input 2" };
+
+    const auto channels = device.getChannels();
+    const auto valid = [&names] (int channel) { return juce::isPositiveAndBelow (channel, names.size()); };
+
+    if (channels.size() == 2 && valid (channels[0]) && valid (channels[1]))
+        return combineChannelNames (names[channels[0]], names[channels[1]]);
+
+    if (channels.size() == 1 && valid (channels[0]))
+        return names[channels[0]];
+
+    return {};
+}
+
+bool IoNodeWiring::bindAudioInputDevice (AudioInputNode& node, bool wiring)
 {
     auto* track = node.getTrack();
     const auto& devices = nodeTracks.getEngine().getDeviceManager().getWaveInputDevices();
@@ -310,9 +365,24 @@ bool IoNodeWiring::bindAudioInputDevice (AudioInputNode& node, bool reportMissin
         }
     }
 
+    if (device == nullptr && wiring && node.inputDevice.isNotEmpty())
+    {
+        for (auto* d : devices)
+        {
+            if (getChannelDisplayName (*d) != node.inputDevice)
+                continue;
+
+            KALVO_LOG_INFO ("Audio input '%s' is now called '%s'", node.inputDevice.toRawUTF8(),
+                            d->getName().toRawUTF8());
+            node.inputDevice = d->getName();
+            device = d;
+            break;
+        }
+    }
+
     if (device == nullptr)
     {
-        if (reportMissing && ! devices.isEmpty())
+        if (wiring && ! devices.isEmpty())
             KALVO_LOG_WARN ("Saved audio input '%s' not found; leaving AudioInput node unconfigured instead of "
                             "recording a different device",
                             node.inputDevice.toRawUTF8());
@@ -327,6 +397,27 @@ bool IoNodeWiring::bindAudioInputDevice (AudioInputNode& node, bool reportMissin
 
     track->setWaveInput (device->getDeviceID(), engine::AudioTrack::MonitorMode::on);
     return true;
+}
+
+void IoNodeWiring::setMonoDuplicator (engine::AudioTrack* track, bool mono)
+{
+    if (track == nullptr)
+        return;
+
+    auto* duplicator = track->pluginList.findFirstPluginOfType<MonoDuplicatorPlugin>();
+
+    if (duplicator == nullptr && mono && nodeTracks.getEdit() != nullptr)
+    {
+        auto created = nodeTracks.getEdit()->getPluginCache().createNewPlugin (MonoDuplicatorPlugin::xmlTypeName, {});
+        duplicator = kindCast<MonoDuplicatorPlugin> (created.get());
+
+        // Before everything else: the one input is doubled before any level or send acts.
+        if (duplicator != nullptr)
+            track->pluginList.insertPlugin (created, 0);
+    }
+
+    if (duplicator != nullptr)
+        duplicator->copyEnabled.store (mono);
 }
 
 void IoNodeWiring::wireUpAudioInput (AudioInputNode& node)
@@ -353,6 +444,7 @@ void IoNodeWiring::wireUpAudioInput (AudioInputNode& node)
     }
 
     bindAudioInputDevice (node, true);
+    setMonoDuplicator (node.getTrack(), node.monoInput);
     updateAudioInputRouting (node);
     KALVO_LOG_INFO ("AudioInputNode wired: '%s' device='%s' mono=%d", node.name.toRawUTF8(),
                     node.inputDevice.toRawUTF8(), node.monoInput ? 1 : 0);
@@ -366,6 +458,7 @@ void IoNodeWiring::updateAudioInputDevice (AudioInputNode& node)
     if (! bindAudioInputDevice (node, false))
         return;
 
+    setMonoDuplicator (node.getTrack(), node.monoInput);
     updateAudioInputRouting (node);
     KALVO_LOG_INFO ("AudioInputNode device updated: '%s' device='%s' mono=%d", node.name.toRawUTF8(),
                     node.inputDevice.toRawUTF8(), node.monoInput ? 1 : 0);

@@ -6,6 +6,12 @@
 #include <functional>
 #include <vector>
 
+namespace kalvo::engine
+{
+class AudioTrack;
+class WaveInputDevice;
+}
+
 namespace kalvo
 {
 
@@ -94,13 +100,20 @@ public:
     /** Routes or mutes the node's track from its connections. */
     void updateAudioInputRouting (AudioInputNode& node);
     void removeAudioInputTrack (AudioInputNode& node);
+    /** A mono input heard on both sides: the track's mono duplicator, first on the track,
+        is enabled (made when missing); without mono it is disabled and stays. */
+    void setMonoDuplicator (engine::AudioTrack* track, bool mono);
 
 private:
     void attachOscNode (CompositionNode& node);
     /** Under the graph lock: the graph's MIDI output nodes in list order, gathered again
         only when the node list changed. */
     const std::vector<MidiOutputNode*>& getMidiOutputNodes();
-    bool bindAudioInputDevice (AudioInputNode& node, bool reportMissing);
+    /** While wiring, a device renamed since the node chose it is found by its channel
+        names, and a missing one is reported. */
+    bool bindAudioInputDevice (AudioInputNode& node, bool wiring);
+    /** The name the device's channels give it (combineChannelNames), or empty. */
+    juce::String getChannelDisplayName (const engine::WaveInputDevice& device) const;
 
     NodeGraph& graph;
     NodeTracks& nodeTracks;
@@ -120,5 +133,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IoNodeWiring)
 };
+
+/** One name for two channels: "Speakers (1 + 2)" from "Speakers (1)" and "Speakers (2)",
+    "Input 1 + 2" from "Input 1" and "Input 2", otherwise both joined by " + ". */
+juce::String combineChannelNames (const juce::String& a, const juce::String& b);
 
 } // namespace kalvo

@@ -20,6 +20,8 @@
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
+#include <algorithm>
+
 namespace kalvo
 {
 
@@ -634,6 +636,11 @@ bool OutputRouting::isAudioEffectInput (const PluginNode& target, int targetPort
 
 bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& target)
 {
+    // An instrument parked when its last Mixer channel went is bound again here (a MIDI
+    // effect's plug-in may sit on its instrument's track).
+    if (! source.midiEffect)
+        bindOwnTrack (source);
+
     const auto m = source.hasMidiOutPort() ? 1 : 0;
 
     if (m == 1)
@@ -693,21 +700,20 @@ bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& targe
     if (pairSeen && ! mainSeen)
         return false;
 
+    if (isKind<MixerNode> (&target))
+    {
+        if (auto* track = source.getTrack(); track != nullptr && track->isMuted())
+            track->setMute (false);
+
+        return true;
+    }
+
     auto* effect = target.asPluginNode();
 
     if (source.midiEffect || effect == nullptr || ! effect->effect)
         return true;
 
-    {
-        // A tick may be delivering notes to either node.
-        const juce::ScopedLock sl (graph.getGraphLock());
-
-        for (auto* node : { &source, effect })
-            if (node->getTrack() == nullptr && node->getPlugin() != nullptr)
-                if (auto* owner = node->getPlugin()->getOwnerTrack())
-                    node->setTrack (owner);
-    }
-
+    bindOwnTrack (*effect);
     auto* sourceTrack = source.getTrack();
     auto* effectTrack = effect->getTrack();
 
@@ -725,6 +731,208 @@ bool OutputRouting::wirePluginSource (PluginNode& source, CompositionNode& targe
     }
 
     return true;
+}
+
+void OutputRouting::bindOwnTrack (PluginNode& node)
+{
+    if (node.getTrack() != nullptr || node.getPlugin() == nullptr)
+        return;
+
+    if (auto* owner = node.getPlugin()->getOwnerTrack())
+    {
+        // A tick may be delivering notes to the node.
+        const juce::ScopedLock sl (graph.getGraphLock());
+        node.setTrack (owner);
+    }
+}
+
+PluginNode* OutputRouting::findEffectFedFrom (const CompositionNode& node, int sourcePort) const
+{
+    for (const auto& c : node.outputConnections)
+        if (auto* effect = asPluginNode (graph.findNode (c.targetId)))
+            if (c.sourcePort == sourcePort && isAudioEffectInput (*effect, c.targetPort)
+                && (effect->getTrack() != nullptr
+                    || (effect->getPlugin() != nullptr && effect->getPlugin()->getOwnerTrack() != nullptr)))
+                return effect;
+
+    return nullptr;
+}
+
+void OutputRouting::routeBusReturnInto (int bus, PluginNode& effect)
+{
+    auto* returnTrack = getBusReturnTrack (bus);
+    KALVO_LOG_INFO ("Bus Out %d connection: busReturnTrack=%s", bus,
+                    returnTrack != nullptr ? returnTrack->getName().toRawUTF8() : "NULL");
+
+    if (returnTrack == nullptr)
+        return;
+
+    bindOwnTrack (effect);
+    auto* effectTrack = effect.getTrack();
+
+    if (effectTrack == nullptr)
+    {
+        KALVO_LOG_WARN ("  Effect node '%s' has no track!", effect.name.toRawUTF8());
+        return;
+    }
+
+    KALVO_LOG_INFO ("  Routing: %s -> %s -> ~Master", returnTrack->getName().toRawUTF8(),
+                    effectTrack->getName().toRawUTF8());
+    KALVO_LOG_INFO ("  Effect track muted=%s, plugins:", effectTrack->isMuted() ? "yes" : "no");
+
+    for (int i = 0; i < effectTrack->pluginList.size(); ++i)
+        KALVO_LOG_INFO ("    [%d] %s", i, effectTrack->pluginList[i]->getName().toRawUTF8());
+
+    // A send of the effect into the bus that feeds it would play back into itself.
+    trackPlugins.removeBusSendPlugins (&effect, bus);
+    routeTrackTo (returnTrack, effectTrack);
+    effectTrack->setMute (false);
+
+    // An effect that already plays into the next one of a chain keeps that route.
+    auto* destination = effectTrack->getOutput().getDestinationTrack();
+
+    if (destination == nullptr || destination == getMasterTrack())
+        applyTrackOutputRouting (effectTrack);
+
+    rebuilds.rebuildPlaybackGraph();
+
+    auto* device = returnTrack->getOutput().getOutputDevice();
+    KALVO_LOG_INFO ("  Return track muted=%s, output=%s", returnTrack->isMuted() ? "yes" : "no",
+                    device != nullptr ? device->getName().toRawUTF8() : "(track-to-track)");
+}
+
+void OutputRouting::wireBusEffect (const CompositionNode& mixer, PluginNode& effect)
+{
+    if (! effect.effect || effect.midiEffect || nodeTracks.getEdit() == nullptr)
+        return;
+
+    // Returns made only later, at play, would go straight to the master.
+    ensureBusReturnTracks();
+
+    for (const auto& c : mixer.outputConnections)
+        if (c.targetId == effect.getId() && c.sourcePort >= 0 && c.sourcePort < 2
+            && isAudioEffectInput (effect, c.targetPort))
+            routeBusReturnInto (c.sourcePort, effect);
+}
+
+void OutputRouting::connectionsRemoved (CompositionNode& source, CompositionNode& target,
+                                        const std::vector<Connection>& removed)
+{
+    auto* effect = target.asPluginNode();
+    std::vector<int> buses;
+    auto mainOutIntoEffect = false;
+
+    for (const auto& c : removed)
+    {
+        if (effect == nullptr || ! isAudioEffectInput (*effect, c.targetPort))
+            continue;
+
+        if (isKind<MixerNode> (&source) && c.sourcePort >= 0 && c.sourcePort < 2)
+            buses.push_back (c.sourcePort);
+
+        mainOutIntoEffect = mainOutIntoEffect || (source.asPluginNode() != nullptr && c.sourcePort == 0);
+    }
+
+    if (! buses.empty())
+        unwireBusEffect (source, *effect, buses);
+
+    if (mainOutIntoEffect)
+        unwireEffectSource (*source.asPluginNode(), *effect);
+
+    auto* mixer = kindCast<MixerNode> (&target);
+
+    if (mixer == nullptr)
+        return;
+
+    const auto channelCount = mixer->channelCount;
+    const auto intoChannel = [channelCount] (const Connection& c) { return c.targetPort < channelCount; };
+
+    if (std::any_of (removed.begin(), removed.end(), intoChannel) && ! feedsMixer (source))
+        parkUnmixedSource (source);
+
+    // An effect whose return into the Mixer went, and which nothing feeds, falls silent.
+    if (! std::all_of (removed.begin(), removed.end(), intoChannel))
+        if (auto* returning = source.asPluginNode(); returning != nullptr && returning->inputConnections.empty())
+            if (auto* track = returning->getTrack())
+                track->setMute (true);
+}
+
+void OutputRouting::unwireBusEffect (const CompositionNode& mixer, PluginNode& effect, const std::vector<int>& buses)
+{
+    for (auto bus : buses)
+    {
+        auto* returnTrack = getBusReturnTrack (bus);
+
+        if (returnTrack == nullptr || returnTrack->getOutput().getDestinationTrack() != effect.getTrack())
+            continue;
+
+        if (auto* next = findEffectFedFrom (mixer, bus))
+            routeBusReturnInto (bus, *next);
+        else
+            applyTrackOutputRouting (returnTrack);
+    }
+
+    if (effect.inputConnections.empty())
+        if (auto* track = effect.getTrack())
+            track->setMute (true);
+
+    rebuilds.rebuildPlaybackGraph();
+}
+
+void OutputRouting::unwireEffectSource (PluginNode& source, PluginNode& effect)
+{
+    auto* sourceTrack = source.getTrack();
+
+    if (sourceTrack != nullptr && sourceTrack->getOutput().getDestinationTrack() == effect.getTrack())
+    {
+        auto* next = findEffectFedFrom (source, 0);
+
+        if (next != nullptr)
+            bindOwnTrack (*next);
+
+        if (next != nullptr && next->getTrack() != nullptr)
+            routeTrackTo (sourceTrack, next->getTrack());
+        else
+            applyTrackOutputRouting (sourceTrack);
+    }
+
+    if (sourceTrack != nullptr)
+        sourceTrack->setMute (! hasPathToMixer (&source));
+
+    if (effect.inputConnections.empty())
+        if (auto* track = effect.getTrack(); track != nullptr && track != sourceTrack)
+            track->setMute (true);
+
+    rebuilds.rebuildPlaybackGraph();
+}
+
+void OutputRouting::parkUnmixedSource (CompositionNode& source)
+{
+    trackPlugins.removeBusSendPlugins (&source);
+    auto* plugin = source.asPluginNode();
+
+    if (plugin == nullptr || plugin->getTrack() == nullptr || hasPathToMixer (plugin))
+        return;
+
+    // An effect it feeds, or its MIDI going on, still needs its notes.
+    for (const auto& c : plugin->outputConnections)
+        if (auto* target = asPluginNode (graph.findNode (c.targetId));
+            (target != nullptr && target->effect) || (plugin->hasMidiOutPort() && c.sourcePort == 1))
+            return;
+
+    auto* track = plugin->getTrack();
+
+    if (! plugin->effect)
+    {
+        // Notes a tick delivers from now on find no track and are dropped.
+        const juce::ScopedLock sl (graph.getGraphLock());
+        plugin->reset();
+        plugin->setTrack (nullptr);
+    }
+
+    track->setMute (true);
+    KALVO_LOG_INFO ("'%s' no longer reaches the Mixer: its track is muted", plugin->name.toRawUTF8());
+    rebuilds.rebuildPlaybackGraph();
 }
 
 void OutputRouting::reparkInstrumentTrack (CompositionNode& feeder)

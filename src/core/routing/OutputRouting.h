@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <vector>
+
 namespace kalvo::engine
 {
 class AudioTrack;
@@ -20,6 +22,7 @@ class NodeTracks;
 class OutputPairSplits;
 class PlaybackRebuildRequester;
 class PluginNode;
+struct Connection;
 
 /** Where the tracks of the project's nodes play: the master track with its
     mastering chain, the two bus return tracks, the device's extra output pairs,
@@ -86,6 +89,17 @@ public:
     bool wirePluginSource (PluginNode& source, CompositionNode& target);
     /** An instrument that fed a node that went: back to its output, muted without a path. */
     void reparkInstrumentTrack (CompositionNode& feeder);
+    /** A Mixer bus output was wired into the effect: the bus's return track plays into the
+        effect's track, which plays on to its own output. */
+    void wireBusEffect (const CompositionNode& mixer, PluginNode& effect);
+    /** After these connections from source to target were removed (the records are gone):
+        a Mixer bus return plays into the next effect its bus still feeds, else to its output;
+        a source cut from an effect plays into the next effect it feeds, else to its output,
+        muted without a path to the Mixer; a source whose last Mixer channel went loses its
+        bus sends and, unless it still feeds an effect or reaches the Mixer otherwise, its
+        track is muted (an instrument also lets its notes go and is detached from the track,
+        to be bound again at its next connection); an effect left without inputs is muted. */
+    void connectionsRemoved (CompositionNode& source, CompositionNode& target, const std::vector<Connection>& removed);
     /** Before a playback graph rebuild: the mute and output of each plug-in node's
         track. The first rebuild after a load also enables external plug-ins and
         unmutes muted instrument tracks that lead to the Mixer. */
@@ -98,6 +112,14 @@ private:
     int getTrackHardwarePair (const engine::AudioTrack& track) const;
     bool hasPathToMixerAvoiding (const CompositionNode* node, const CompositionNode* avoided, int depth) const;
     bool feedsMixer (const CompositionNode& node) const;
+    /** Under the graph lock: a plug-in node without a track takes its plug-in's owner track. */
+    void bindOwnTrack (PluginNode& node);
+    /** The first audio effect with a track that the node's connections from this port feed. */
+    PluginNode* findEffectFedFrom (const CompositionNode& node, int sourcePort) const;
+    void routeBusReturnInto (int bus, PluginNode& effect);
+    void unwireBusEffect (const CompositionNode& mixer, PluginNode& effect, const std::vector<int>& buses);
+    void unwireEffectSource (PluginNode& source, PluginNode& effect);
+    void parkUnmixedSource (CompositionNode& source);
 
     NodeGraph& graph;
     NodeTracks& nodeTracks;

@@ -50,6 +50,9 @@ public:
     explicit SongController (KalvoProject&);
     ~SongController();
 
+    /** The tracks on which song parts play MIDI out start with this name. */
+    static constexpr const char* midiTrackPrefix = "~Song MIDI ";
+
     /** After every change of the document or of what the controller shows. */
     std::function<void()> onDocumentChanged;
     /** A change is complete enough to be an undo step. */

@@ -504,7 +504,7 @@ engine::AudioTrack* SongController::Impl::findOrAddMidiOutputTrack (const SongPa
         midiOutputTracks.erase (it);
     }
 
-    const auto name = "~Song MIDI " + juce::String::toHexString (part.id.getRawData(), 16, 0);
+    const auto name = juce::String (midiTrackPrefix) + juce::String::toHexString (part.id.getRawData(), 16, 0);
     engine::AudioTrack* track = nullptr;
 
     for (auto* candidate : edit->getAudioTracks())

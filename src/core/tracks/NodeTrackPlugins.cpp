@@ -9,6 +9,7 @@
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/nodes/NodeGraph.h"
+#include "composition/sampling/Waveform.h"
 #include "core/routing/OutputPairSplits.h"
 #include "core/routing/OutputRouting.h"
 #include "core/tracks/NodeTracks.h"
@@ -166,9 +167,12 @@ void NodeTrackPlugins::ensureTapewalkPlugin (CompositionNode* node)
         return;
 
     track->pluginList.insertPlugin (plugin, juce::jmax (0, track->pluginList.size() - 1));
-    // The scrubber takes the node's audio (a waveform's file, a slicer's snapshot) and
-    // its record buffer here, and mutes a waveform's lane tracks, once the sample nodes
-    // and the scrubber are part of the project.
+
+    // The scrubber stands in for the whole node: a waveform's other lanes fall silent.
+    // (The editor gives the scrubber its audio and record buffer.)
+    if (isKind<Waveform> (node))
+        for (auto* lane : otherLaneTracks (*node, *track))
+            lane->setMute (true);
 
     if (track->isMuted())
         track->setMute (false);
@@ -179,10 +183,26 @@ void NodeTrackPlugins::ensureTapewalkPlugin (CompositionNode* node)
 
 void NodeTrackPlugins::removeTapewalkPlugin (CompositionNode* node)
 {
+    auto* track = nodeTracks.findTrackForNode (node);
+
+    if (track == nullptr)
+        return;
+
     if (auto* plugin = getTapewalkPlugin (node))
         plugin->deleteFromParent();
 
-    // A waveform's lane tracks are unmuted again here once the sample nodes exist.
+    // The lanes play again, unless the node reaches nothing.
+    if (isKind<Waveform> (node) && ! node->outputConnections.empty())
+        for (auto* lane : otherLaneTracks (*node, *track))
+            lane->setMute (false);
+}
+
+juce::Array<engine::AudioTrack*> NodeTrackPlugins::otherLaneTracks (const CompositionNode& node,
+                                                                    const engine::AudioTrack& scrubbed) const
+{
+    auto lanes = nodeTracks.findAllTracksForNode (&node);
+    lanes.removeAllInstancesOf (const_cast<engine::AudioTrack*> (&scrubbed));
+    return lanes;
 }
 
 //==============================================================================
@@ -249,7 +269,7 @@ void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
     KALVO_LOG_INFO ("Inserted AuxSendPlugins (bus 0, 1) on track '%s'", track->getName().toRawUTF8());
 }
 
-void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node)
+void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node, int onlyBus)
 {
     auto* track = nodeTracks.findTrackForNode (node);
 
@@ -258,7 +278,7 @@ void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node)
 
     for (int i = track->pluginList.size(); --i >= 0;)
         if (auto* send = kindCast<engine::AuxSendPlugin> (track->pluginList[i]);
-            send != nullptr && send->getBusNumber() < numSendBuses)
+            send != nullptr && send->getBusNumber() < numSendBuses && (onlyBus < 0 || send->getBusNumber() == onlyBus))
             send->deleteFromParent();
 }
 
@@ -453,6 +473,10 @@ void NodeTrackPlugins::reconnectBusSendsAfterLoad()
 
     for (const auto& c : inputs)
     {
+        // A bus effect returning into the Mixer sends nothing back into the buses.
+        if (c.targetPort >= mixer->channelCount)
+            continue;
+
         const auto channel = mixer->getChannelState (c.targetPort);
         std::vector<std::pair<CompositionNode*, int>> sources;
         auto* source = graph.findNode (c.sourceId);

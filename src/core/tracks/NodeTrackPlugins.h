@@ -63,15 +63,17 @@ public:
     void ensureRecordingCapturePlugin (CompositionNode*);
     void removeRecordingCapturePlugin (CompositionNode*);
 
-    /** The scrubber's slot: before the last plug-in, the track unmuted and routed;
-        the scrubber gets its audio from the node kind that scrubs. */
+    /** The scrubber's slot: before the last plug-in, the track unmuted and routed, a
+        waveform's other lane tracks muted; the editor gives the scrubber its audio. */
     void ensureTapewalkPlugin (CompositionNode*);
+    /** The scrubber goes; a waveform that reaches something hears its other lanes again. */
     void removeTapewalkPlugin (CompositionNode*);
 
     //==============================================================================
     // Bus sends
     void insertBusSendPlugins (CompositionNode*);
-    void removeBusSendPlugins (CompositionNode*);
+    /** The node's sends to both buses, or to that one bus only. */
+    void removeBusSendPlugins (CompositionNode*, int onlyBus = -1);
     /** A linear level 0..1 as the bus's send gain (sendLevelToDecibels). */
     void setBusSendLevel (CompositionNode*, int bus, float level);
     /** The node's Mixer channel's send levels again (after its output pair changed). */
@@ -103,6 +105,8 @@ public:
 private:
     /** Syncs the channels fed by `only` (every channel when null); the Mixer, or null without one. */
     MixerNode* syncChannelsFedBy (const CompositionNode* only);
+    /** The node's tracks (a waveform's lanes) other than the one it scrubs on. */
+    juce::Array<engine::AudioTrack*> otherLaneTracks (const CompositionNode&, const engine::AudioTrack& scrubbed) const;
     void collectSources (CompositionNode*, int port, int depth,
                          std::vector<std::pair<CompositionNode*, int>>& out) const;
 

@@ -1,3 +1,4 @@
+#include "support/FakeAudioDevice.h"
 #include "support/FakeMidiDevices.h"
 #include "support/ProjectTestHelpers.h"
 
@@ -11,7 +12,10 @@
 #include "composition/io/OscInputNode.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/plugins/PluginNode.h"
+#include "audio/MonoDuplicatorPlugin.h"
+#include "base/Logger.h"
 #include "core/control/OscService.h"
+#include "core/host/KalvoEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +359,146 @@ TEST (KalvoProjectAudioInput, TheNodeGetsATrackThatPlaysOnlyWhenItReachesTheMixe
     const auto tracksBefore = project.getEdit()->getNumAudioTracks();
     project.removeNode (input);
     EXPECT_EQ (project.getEdit()->getNumAudioTracks(), tracksBefore - 1);
+}
+
+
+/** A project on a sound card with this many inputs (stereo wave inputs "In 1 + In 2", ...),
+    with Kalvo's built-in plug-in types; its graph is rendered by hand. */
+struct AudioInputCard
+{
+    explicit AudioInputCard (int numInputs)
+    {
+        test::FakeDeviceSettings card;
+        card.numInputs = numInputs;
+        card.runsCallbacks = false;
+        engine = engine::test::makeTestEngine (
+            std::make_unique<test::FakeDeviceBehaviour> (std::vector<test::FakeDeviceSettings> { card }));
+        engine->getDeviceManager().initialise (nullptr, numInputs, 2);
+        KalvoEngine::registerBuiltInPluginTypes (*engine);
+        project = std::make_unique<KalvoProject> (*engine, ManualClockProject::makeOptions (nowMs));
+    }
+
+    ~AudioInputCard() { project.reset(); }
+
+    AudioInputNode* addInput (const juce::String& saved, bool mono)
+    {
+        auto node = std::make_unique<AudioInputNode>();
+        node->inputDevice = saved;
+        node->monoInput = mono;
+        auto* input = dynamic_cast<AudioInputNode*> (project->addNode (std::move (node)));
+        project->wireUpAudioInput (*input);
+        return input;
+    }
+
+    /** Blocks through the playback graph with a tone on the card's first input only;
+        the peak of each output side over the last block. */
+    std::pair<float, float> renderToneOnTheLeftInput()
+    {
+        constexpr int blockSize = 480;
+        auto& transport = project->getEdit()->getTransport();
+
+        if (! transport.isPlaying())
+            transport.play();
+
+        auto* context = transport.getCurrentPlaybackContext();
+        context->rebuildGraph (48000.0, blockSize);
+
+        juce::AudioBuffer<float> in (engine->getDeviceManager().getCurrentAudioDevice()->getInputChannelNames().size(),
+                                     blockSize);
+        juce::AudioBuffer<float> out (2, blockSize);
+        in.clear();
+
+        for (int i = 0; i < blockSize; ++i)
+            in.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 48000.0f));
+
+        // A few blocks, so that any latency of the master's chain has passed.
+        for (int block = 0; block < 8; ++block)
+        {
+            out.clear();
+            context->renderBlock (out.getArrayOfWritePointers(), 2, in.getArrayOfReadPointers(), in.getNumChannels(),
+                                  blockSize, -1.0);
+        }
+
+        return { out.getMagnitude (0, 0, blockSize), out.getMagnitude (1, 0, blockSize) };
+    }
+
+    std::shared_ptr<std::atomic<juce::int64>> nowMs = std::make_shared<std::atomic<juce::int64>> (1000);
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<KalvoProject> project;
+};
+
+TEST (KalvoProjectAudioInput, AMonoInputIsHeardOnBothSidesWhileMonoIsOn)
+{
+    AudioInputCard card (4);
+    auto* input = card.addInput ({}, true);
+    auto* mixer = card.project->addNode (std::make_unique<MixerNode>());
+    card.project->connectNodes (input, 0, mixer, 0);
+
+    auto* duplicator = input->getTrack()->pluginList.findFirstPluginOfType<MonoDuplicatorPlugin>();
+    ASSERT_NE (duplicator, nullptr);
+    EXPECT_EQ (input->getTrack()->pluginList.indexOf (duplicator), 0);
+
+    // As the editor's switch leaves it, then the node's input is bound again.
+    const bool steps[] = { true, false, true };
+
+    for (auto mono : steps)
+    {
+        input->monoInput = mono;
+        card.project->updateAudioInputDevice (*input);
+        const auto [left, right] = card.renderToneOnTheLeftInput();
+        EXPECT_GT (left, 0.1f) << "mono " << mono;
+        EXPECT_NEAR (right, mono ? left : 0.0f, 0.01f) << "mono " << mono;
+        EXPECT_EQ (input->getTrack()->pluginList.findFirstPluginOfType<MonoDuplicatorPlugin>(), duplicator)
+            << "one duplicator, kept while off";
+    }
+}
+
+TEST (KalvoProjectAudioInput, ARenamedInputIsFoundByItsChannelNames)
+{
+    struct Case
+    {
+        int numInputs;
+        juce::String saved, found;
+    };
+    // Four inputs keep their own names; a card with two calls them Input 1 and Input 2.
+    const Case cases[] = { { 4, "In 3 + 4", "In 3 + In 4" }, { 2, "Input 1 + 2", "In 1 + In 2" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.saved);
+        AudioInputCard card (c.numInputs);
+        auto* input = card.addInput (c.saved, false);
+
+        EXPECT_EQ (input->inputDevice, c.found);
+        auto* device =
+            card.engine->getDeviceManager().findWaveInputDeviceForID (input->getTrack()->getWaveInputDeviceID());
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getName(), c.found);
+        Logger::instance().flush();
+        EXPECT_TRUE (Logger::instance().getLogFile().loadFileAsString().contains (
+            "Audio input '" + c.saved + "' is now called '" + c.found + "'"));
+    }
+
+    // A name no device answers to takes no other device.
+    AudioInputCard card (4);
+    auto* input = card.addInput ("Gone + Away", false);
+    EXPECT_EQ (input->inputDevice, "Gone + Away");
+    EXPECT_TRUE (input->getTrack()->getWaveInputDeviceID().isEmpty());
+}
+
+TEST (KalvoProjectAudioInput, ChannelNamesCombineIntoOneName)
+{
+    const std::array<std::array<const char*, 3>, 6> cases { {
+        { "Speakers (1)", "Speakers (2)", "Speakers (1 + 2)" },
+        { "Line 3", "Line 4", "Line 3 + 4" },
+        { "Input 1", "Input 2", "Input 1 + 2" },
+        { "Mic", "Line", "Mic + Line" },
+        { "In (A)", "Out (B)", "In (A) + Out (B)" },
+        { "Capture ()", "Capture ()", "Capture () + Capture ()" },
+    } };
+
+    for (const auto& [a, b, expected] : cases)
+        EXPECT_EQ (combineChannelNames (a, b), juce::String (expected)) << a << " / " << b;
 }
 
 } // namespace

@@ -160,5 +160,15 @@ TEST (ProjectRandomiser, EveryChainEndsInTheMixerAndBusesReturnAboveTheChannels)
                 EXPECT_LT (c.targetPort, r.mixer->channelCount);
             }
         }
+
+        // Each bus output plays its return into its bus effect.
+        for (const auto& c : r.mixer->outputConnections)
+        {
+            auto* effect = project.findNode (c.targetId)->asPluginNode();
+            ASSERT_NE (effect, nullptr);
+            ASSERT_NE (project.getBusReturnTrack (c.sourcePort), nullptr);
+            EXPECT_EQ (project.getBusReturnTrack (c.sourcePort)->getOutput().getDestinationTrack(), effect->getTrack())
+                << effect->name << " seed " << seed;
+        }
     }
 }

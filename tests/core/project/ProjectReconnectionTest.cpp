@@ -1,6 +1,8 @@
 #include "ProjectFixtures.h"
 
 #include "base/Logger.h"
+#include "composition/nodes/GroupNode.h"
+#include "core/song/SongController.h"
 
 #include <gtest/gtest.h>
 
@@ -66,23 +68,50 @@ TEST (ProjectReconnection, TracksNoNodeUsesGoButTracksHostingAThirdPartyPluginSt
                                                          missingPlugin ("Keep", 1, "k.vst3")));
     addTrackWith (edit, "Orphan B", edit.getPluginCache().createNewPlugin (engine::FourOscPlugin::xmlTypeName, {}));
     addTrackWith (edit, "Pattern", nullptr); // a node of that name uses it
+    addTrackWith (edit, "~Song MIDI 00112233445566778899aabbccddeeff", nullptr); // the song's
 
-    restoreWithNodes (project, { Pattern().saveState() });
+    // A group that names a child which is gone, besides one that is there.
+    Pattern pattern;
+    GroupNode group;
+    const auto goneId = juce::Uuid().toString();
+    group.addChild (goneId);
+    group.addChild (pattern.getId().toString());
+    restoreWithNodes (project, { pattern.saveState(), group.saveState() });
 
     juce::StringArray names;
 
     for (auto* t : edit.getAudioTracks())
         names.add (t->getName());
 
-    EXPECT_EQ (names, juce::StringArray ({ "~Master", "~BusReturn1", "~BusReturn2", "Hosted", "Pattern" }));
+    EXPECT_EQ (names, juce::StringArray ({ "~Master", "~BusReturn1", "~BusReturn2", "Hosted", "Pattern",
+                                           "~Song MIDI 00112233445566778899aabbccddeeff" }));
+
+    auto* restoredGroup = dynamic_cast<GroupNode*> (project.findNode (group.getId()));
+    ASSERT_NE (restoredGroup, nullptr);
+    EXPECT_EQ (restoredGroup->getChildIds(), juce::StringArray (pattern.getId().toString()));
 
     const auto log = logText();
+    EXPECT_TRUE (log.contains ("Removed stale group child reference: " + goneId));
     EXPECT_TRUE (log.contains ("Removing orphaned track: 'Orphan B'"));
     EXPECT_TRUE (log.indexOf ("Removing orphaned track: 'Orphan B'")
                  < log.indexOf ("Removing orphaned track: 'Orphan A'"));
     EXPECT_TRUE (log.contains ("Keeping unmatched track 'Hosted': it still hosts an external plugin; not deleting to "
                                "avoid losing third-party plugin state"));
     EXPECT_TRUE (log.contains ("Nodes reconnected after load"));
+}
+
+TEST (ProjectReconnection, ASongInSongModeIsPreparedAgainAfterAnUndo)
+{
+    ManualClockProject p;
+    auto& project = *p.project;
+    auto& song = *project.getSongController();
+    song.createSong();
+    ASSERT_TRUE (song.isSongModeEnabled());
+    ASSERT_TRUE (test::pumpUntil ([&song] { return ! song.isPreparing(); }));
+
+    restoreWithNodes (project, { Pattern().saveState() });
+    EXPECT_TRUE (song.isSongModeEnabled());
+    EXPECT_TRUE (song.isPreparing()) << "the restored nodes get their song builds";
 }
 
 TEST (ProjectReconnection, UnmatchedNodesAreReportedWithThePluginsPresent)

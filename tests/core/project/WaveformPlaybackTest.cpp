@@ -1,5 +1,6 @@
 #include "composition/plugins/MixerNode.h"
 #include "composition/sampling/Waveform.h"
+#include "core/host/KalvoEngine.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
 #include "support/ProjectTestHelpers.h"
@@ -181,4 +182,34 @@ TEST_F (WaveformPlayback, AnOlderProjectsLaneClipsFollowTheLanesAndLeavePluginTr
     ASSERT_EQ (synth->getTrack()->getClips().size(), 1);
     EXPECT_EQ (synth->getTrack()->getClips().getFirst()->getName(), "_wf:drums:L0");
     EXPECT_EQ (other->getClips().size(), 4) << "clips on other tracks stay";
+}
+
+TEST_F (WaveformPlayback, ScrubbingSilencesTheOtherLanesUntilTheScrubberGoes)
+{
+    KalvoEngine::registerBuiltInPluginTypes (*engine);
+    auto* waveform = addWaveform (writeBarLoop());
+    waveform->lanes[1].enabled = true;
+    project->wireUpNodeForPlayback (waveform);
+    auto* mixer = project->addNode (std::make_unique<MixerNode>());
+    project->connectNodes (waveform, 0, mixer, 0);
+    const auto heard = [this] { return test::peakBetween (test::renderProject (*this, 1.0), 0.0, 1.0); };
+    const auto bothLanes = heard();
+    ASSERT_GT (bothLanes, 0.3f);
+
+    // The scrubber, not moved yet, stands in for every lane: nothing plays on top of it.
+    project->ensureTapewalkPlugin (waveform);
+    ASSERT_NE (project->getTapewalkPlugin (waveform), nullptr);
+    EXPECT_LT (heard(), 1.0e-4f);
+
+    project->removeTapewalkPlugin (waveform);
+    EXPECT_EQ (project->getTapewalkPlugin (waveform), nullptr);
+    EXPECT_NEAR (heard(), bothLanes, 0.01f) << "both lanes again";
+
+    // A node that reaches nothing keeps its other lanes silent after a scrub.
+    project->unwireConnection (waveform, mixer, -1, -1);
+    project->ensureTapewalkPlugin (waveform);
+    project->removeTapewalkPlugin (waveform);
+    const auto lanes = project->getWaveformTracks (*waveform);
+    for (int i = 1; i < lanes.size(); ++i)
+        EXPECT_TRUE (lanes[i]->isMuted()) << lanes[i]->getName();
 }

@@ -103,5 +103,33 @@ TEST (NoteRouter, TheFirstNoteAfterAGraphChangeFindsItsRoutesBuiltAndAllocatesNo
     EXPECT_EQ (first->received.load(), 3);
 }
 
+
+TEST (NoteRouter, SamplePlugInsGetChannelOneAndATruncatedVelocity)
+{
+    struct Case
+    {
+        int pitch;
+        float velocity;
+        bool isNoteOn;
+        int key, velocityByte;
+    };
+    const Case cases[] = {
+        { 60, 1.0f, true, 60, 127 }, { 60, 0.5f, true, 60, 63 },  { 60, 0.999f, true, 60, 126 },
+        { 60, 1.5f, true, 60, 127 }, { 60, 0.001f, true, 60, 1 }, { 140, 0.8f, true, 12, 101 },
+        { 60, 0.8f, false, 60, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto m = NoteRouter::makeSampleQueueMessage (c.pitch, c.velocity, c.isNoteOn);
+        SCOPED_TRACE (juce::String (c.pitch) + " at " + juce::String (c.velocity));
+        EXPECT_EQ (m.getChannel(), 1);
+        EXPECT_EQ (m.isNoteOn(), c.isNoteOn);
+        EXPECT_EQ (m.isNoteOff(), ! c.isNoteOn);
+        EXPECT_EQ (m.getNoteNumber(), c.key);
+        EXPECT_EQ ((int) m.getVelocity(), c.velocityByte);
+    }
+}
+
 } // namespace
 } // namespace kalvo

@@ -29,6 +29,44 @@ struct RampFixture : public test::TakeFixture
         project->connectNodes (synth, 0, mixer, 0);
     }
 
+    /** A clip of the pattern over beats 0..8 and a tempo lane ramping from 120 to 240 BPM
+        over them, in place and built. */
+    void prepareRamp()
+    {
+        auto& song = controller();
+        song.refreshParameterBridge();
+        const song::SongStateChoice* choice = nullptr;
+
+        for (const auto& c : song.getStateChoices())
+            if (c.sourceNodeId == pattern->getId() && c.stateIndex == 0)
+                choice = &c;
+
+        ASSERT_NE (choice, nullptr);
+        ASSERT_FALSE (song.addClipForState (*choice, 0.0, 8.0).isNull());
+        const auto laneId =
+            song.getOrCreateAutomationLane (song::SongController::tempoParameterAddress(), juce::Uuid::null());
+
+        const auto normalised = [] (double bpm) { return (float) ((bpm - 20.0) / 280.0); };
+
+        for (auto& lane : song.getDocument().automation)
+        {
+            if (lane.id != laneId)
+                continue;
+
+            ASSERT_EQ (lane.envelopes.size(), 1u);
+            auto& envelope = lane.envelopes[0];
+            envelope.startBeat = 0.0;
+            envelope.lengthBeats = 8.0;
+            envelope.points = { { 0.0, normalised (120.0), song::AutomationInterpolation::linear, 0.0f, 0.0f, 1.0f },
+                                { 8.0, normalised (240.0), song::AutomationInterpolation::linear, 0.0f, 0.0f, 1.0f } };
+        }
+
+        song.documentChanged();
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! song.isPreparing(); }));
+        song.runTimerTickForTesting(); // the song tempo is in place
+        ASSERT_TRUE (song.isSongTempoActive());
+    }
+
     Pattern* pattern = nullptr;
     PluginNode* synth = nullptr;
 };
@@ -38,38 +76,8 @@ struct RampFixture : public test::TakeFixture
 // being pulled back to it.
 TEST_F (RampFixture, ATempoRampIsHeardAsARamp)
 {
+    ASSERT_NO_FATAL_FAILURE (prepareRamp());
     auto& song = controller();
-    song.refreshParameterBridge();
-    const song::SongStateChoice* choice = nullptr;
-
-    for (const auto& c : song.getStateChoices())
-        if (c.sourceNodeId == pattern->getId() && c.stateIndex == 0)
-            choice = &c;
-
-    ASSERT_NE (choice, nullptr);
-    ASSERT_FALSE (song.addClipForState (*choice, 0.0, 8.0).isNull());
-    const auto laneId =
-        song.getOrCreateAutomationLane (song::SongController::tempoParameterAddress(), juce::Uuid::null());
-
-    const auto normalised = [] (double bpm) { return (float) ((bpm - 20.0) / 280.0); };
-
-    for (auto& lane : song.getDocument().automation)
-    {
-        if (lane.id != laneId)
-            continue;
-
-        ASSERT_EQ (lane.envelopes.size(), 1u);
-        auto& envelope = lane.envelopes[0];
-        envelope.startBeat = 0.0;
-        envelope.lengthBeats = 8.0;
-        envelope.points = { { 0.0, normalised (120.0), song::AutomationInterpolation::linear, 0.0f, 0.0f, 1.0f },
-                            { 8.0, normalised (240.0), song::AutomationInterpolation::linear, 0.0f, 0.0f, 1.0f } };
-    }
-
-    song.documentChanged();
-    ASSERT_TRUE (test::pumpUntil ([&] { return ! song.isPreparing(); }));
-    song.runTimerTickForTesting(); // the song tempo is in place
-    ASSERT_TRUE (song.isSongTempoActive());
 
     auto plugin = project->getEdit()->getPluginCache().createNewPlugin (test::MidiRecorderPlugin::xmlTypeName, {});
     auto& list = synth->getTrack()->pluginList;
@@ -109,6 +117,38 @@ TEST_F (RampFixture, ATempoRampIsHeardAsARamp)
         EXPECT_NEAR (recorder->seen[i], expected[i], 2) << "beat " << i;
 
     EXPECT_LT (largestDrift, 0.01) << "the clock and the transport went apart";
+}
+
+
+// Through the clock's own ticks: the graph clock, and with it the metronome, takes the
+// ramp's tempo at its beat, and the transport stays at speed 1, since the edit's tempo
+// sequence already carries the ramp.
+TEST_F (RampFixture, TheGraphClockFollowsTheRampWhichTheAudioTakesOnce)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareRamp());
+    auto& song = controller();
+    const song::SongTempoMap map (song::buildSongTempoPoints (song.getDocument()));
+    auto& transport = project->getEdit()->getTransport();
+    ASSERT_EQ (song.startPlayback (0.0), "");
+    int checked = 0;
+
+    play (240,
+          [&]
+          {
+              const auto beat = project->getClock().getPosition();
+
+              if (beat < 0.5 || beat > 7.5)
+                  return;
+
+              // One clock step (at most 8 ms) of the ramp apart at most.
+              EXPECT_NEAR (project->getClock().getBpm(), map.getTempoAt (beat), 1.0) << "beat " << beat;
+              EXPECT_NEAR (project->getMetronome().getTempo(), map.getTempoAt (beat), 1.0) << "beat " << beat;
+              EXPECT_EQ (transport.getPlaybackSpeedRatio(), 1.0) << "beat " << beat;
+              ++checked;
+          });
+
+    song.stopPlayback();
+    EXPECT_GT (checked, 20);
 }
 
 } // namespace
