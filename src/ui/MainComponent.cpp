@@ -243,7 +243,7 @@ void MainComponent::wireControllers()
         sides->refreshMixer();
         sides->refreshModulation (false);
     };
-    // A load, an undo or a new project: the matrix was replaced.
+    // A load, an undo or a new project: the matrix was replaced. Or nodes came behind the canvas's back.
     graph->onGraphReplaced = [this]
     {
         toolbar->syncMasterKeyControls();
@@ -263,6 +263,7 @@ void MainComponent::wireControllers()
     };
     commands->onToggleArrangementView = [this] { song->toggleSongView(); };
     commands->sceneFadeBeats = [this] { return performance->getSceneFadeBeats(); };
+    commands->onGraphChangedBehindCanvas = [this] { graph->syncCanvasWithProject(); };
     workspace->getCanvasTab().onClick = [this]
     {
         if (toggles.isPerformanceViewShown())

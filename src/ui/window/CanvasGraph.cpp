@@ -313,7 +313,11 @@ void CanvasGraph::syncCanvasWithProject()
     if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas.findNodeComponent (mixerNode)))
         component->updateSize();
 
+    canvas.refreshGroupVisibility();
     project.syncMixerChannels();
+
+    if (onGraphReplaced)
+        onGraphReplaced();
 }
 
 void CanvasGraph::restoreCanvasViewport (int attemptsLeft)

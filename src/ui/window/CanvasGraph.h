@@ -33,7 +33,8 @@ public:
 
     /** A node went. */
     std::function<void()> onNodeRemoved;
-    /** The project's contents were replaced (a load, an undo, a new project) and the canvas built again. */
+    /** The project's contents were replaced (a load, an undo, a new project) and the canvas built
+        again, or the canvas caught up with nodes added behind it (syncCanvasWithProject). */
     std::function<void()> onGraphReplaced;
     /** The project was cleared (a new project, or before a load), just before onGraphReplaced. */
     std::function<void()> onProjectCleared;
@@ -88,7 +89,8 @@ public:
     void rebuildCanvasFromProject();
     /** Empties the canvas and the project. */
     void clearProject();
-    /** Adds the cards and cables missing for the project's nodes and connections. */
+    /** Adds the cards and cables missing for the project's nodes and connections, then the
+        panels follow (onGraphReplaced). */
     void syncCanvasWithProject();
     /** Applies the project's saved view once the canvas has a size, trying on the message queue until then. */
     void restoreCanvasViewport (int attemptsLeft);
