@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "core/control/ControlInputs.h"
+#include "core/control/MidiCCBindingManager.h"
 #include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
 #include "platform/CrashHandler.h"
@@ -254,7 +255,15 @@ void MainComponent::wireControllers()
         song->projectReplaced();
         live->projectReplaced();
     };
-    graph->onProjectCleared = [this] { song->projectCleared(); };
+    // What belonged to the project before goes with it: its controller bindings, the
+    // record arming, the open panel.
+    graph->onProjectCleared = [this]
+    {
+        controlInputs->getCCBindings().clearBindings();
+        live->releaseNoteRecordArming();
+        sides->closeSidePanel();
+        song->projectCleared();
+    };
     // Opening one full-window view closes the other.
     commands->onTogglePerformanceView = [this]
     {

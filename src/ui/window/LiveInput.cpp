@@ -75,6 +75,8 @@ void LiveInput::disarmNoteRecord()
     status.setStatus ("Record disarmed");
 }
 
+void LiveInput::releaseNoteRecordArming() { inputs.getNoteRecorder().disarm(); }
+
 bool LiveInput::isNoteRecordArmed() const { return inputs.getNoteRecorder().isArmed(); }
 
 void LiveInput::toggleCountIn()

@@ -52,6 +52,8 @@ public:
     /** Pushes an undo snapshot, then records notes played live into the Pattern or Rhythm. */
     void armNoteRecord (CompositionNode* node);
     void disarmNoteRecord();
+    /** The arming goes with the project it was made in: no status, no undo step. */
+    void releaseNoteRecordArming();
     bool isNoteRecordArmed() const;
     void toggleCountIn();
     bool isCountInEnabled() const;

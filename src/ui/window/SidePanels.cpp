@@ -195,6 +195,14 @@ void SidePanels::refreshMixer()
     mixer->refresh();
 }
 
+void SidePanels::closeSidePanel()
+{
+    editor.closePanel();
+    toggles.closeSidePanel();
+    editor.getViewport().setVisible (false);
+    applyVisibility();
+}
+
 void SidePanels::togglePresetBrowser()
 {
     toggles.togglePresetBrowser();

@@ -60,6 +60,8 @@ public:
     void toggleMixerPanel();
     /** After the graph changed: the mixer follows the project's Mixer node and its channels. */
     void refreshMixer();
+    /** The bottom area shows none of the editor panel, the mixer and the preset browser. */
+    void closeSidePanel();
 
     /** "Modulation Matrix": the modulation panel on (refreshed from the matrix) or off. */
     void toggleModulationPanel();
