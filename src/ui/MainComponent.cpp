@@ -94,7 +94,9 @@ MainComponent::MainComponent (const juce::File& launchFile)
     // a changed binding is saved at once.
     controlInputs->getNoteRecorder().setCountInEnabled (preferences->getPreferences().countInEnabled);
     sides->setModulationWidth (preferences->getPreferences().modPanelWidth);
+    sides->setModulationPanelShown (preferences->getPreferences().modPanelVisible);
     preferences->getModulationPanelWidth = [this] { return sides->getModulationWidth(); };
+    preferences->isModulationPanelShown = [this] { return sides->isModulationPanelShown(); };
     shortcuts.loadFromXml (preferences->getPreferences().keyboardShortcuts.get());
     shortcutSaver.changed = [this] { preferences->saveUserPreferences(); };
     shortcuts.addListener (&shortcutSaver);

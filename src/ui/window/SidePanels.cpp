@@ -169,6 +169,12 @@ void SidePanels::toggleModulationPanel()
     applyVisibility();
 }
 
+void SidePanels::setModulationPanelShown (bool shown)
+{
+    if (shown != toggles.isModPanelShown())
+        toggleModulationPanel();
+}
+
 void SidePanels::refreshModulation (bool reconnect)
 {
     modulation->refresh();

@@ -65,6 +65,8 @@ public:
 
     /** "Modulation Matrix": the modulation panel on (refreshed from the matrix) or off. */
     void toggleModulationPanel();
+    /** The modulation panel on or off, as the preferences left it. */
+    void setModulationPanelShown (bool shown);
     /** After the matrix was replaced or changed behind the panel; reconnect: also the macro
         knobs' controller bindings (after a load or an undo). */
     void refreshModulation (bool reconnect);
