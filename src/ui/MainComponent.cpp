@@ -282,6 +282,13 @@ void MainComponent::wireControllers()
         if (toggles.isSongViewShown())
             song->toggleSongView();
     };
+    // The palette adds to and finds on the canvas: nothing may cover it.
+    picker->bringCanvasIntoView = [this]
+    {
+        workspace->getCanvasTab().onClick();
+        if (auto& mixer = sides->getMixer(); mixer.isMasteringVisible())
+            mixer.setMasteringVisible (false);
+    };
     workspace->getSongTab().onClick = [this]
     {
         if (! toggles.isSongViewShown())

@@ -177,6 +177,9 @@ void NodePicker::openNodePalette (int mode)
         return;
     }
 
+    if (bringCanvasIntoView)
+        bringCanvasIntoView();
+
     showCanvasNodePicker (graph.getNewNodePosition(), true, mode);
 }
 
