@@ -314,6 +314,7 @@ void MainComponent::wireControllers()
     undo->onHistoryChanged = [this] { updateWindowTitle(); };
     undo->onRestored = [this] { resized(); };
     adding->onGroupSelection = [this] { groups->groupSelection(); };
+    replacement->beforeReplacing = [this] (const CompositionNode& node) { live->stopRecordingInto (node); };
     adding->onScanForPlugins = [this] { commands->openPluginScanner(); };
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };

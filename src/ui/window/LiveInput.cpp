@@ -141,6 +141,15 @@ void LiveInput::finishAudioRecord()
 
 bool LiveInput::isAudioRecording() const { return audioTakes != nullptr && audioTakes->isRecording(); }
 
+void LiveInput::stopRecordingInto (const CompositionNode& node)
+{
+    if (isNoteRecordArmed() && inputs.getNoteRecorder().getArmedNode() == &node)
+        disarmNoteRecord();
+
+    if (isAudioRecording() && audioTakes->getTarget() == &node)
+        stopAudioRecord();
+}
+
 juce::File LiveInput::getLastAudioTake() const
 {
     return audioTakes != nullptr ? audioTakes->getLastTakeFile() : juce::File();

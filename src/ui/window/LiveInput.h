@@ -68,6 +68,9 @@ public:
     void stopAudioRecord();
     void finishAudioRecord();
     bool isAudioRecording() const;
+    /** Before the node goes: disarms it when it is armed for notes ("Record disarmed",
+        an undo step) and stops the audio take recorded into it. */
+    void stopRecordingInto (const CompositionNode& node);
     /** The last take written, for the status and tests. */
     juce::File getLastAudioTake() const;
 
