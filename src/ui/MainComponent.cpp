@@ -312,7 +312,12 @@ void MainComponent::wireControllers()
     };
 
     undo->onHistoryChanged = [this] { updateWindowTitle(); };
-    undo->onRestored = [this] { resized(); };
+    graph->onTracksGoing = [this] { sides->releaseMixerTracks(); };
+    undo->onRestored = [this]
+    {
+        sides->mixerTracksRestored();
+        resized();
+    };
     adding->onGroupSelection = [this] { groups->groupSelection(); };
     replacement->beforeReplacing = [this] (const CompositionNode& node) { live->stopRecordingInto (node); };
     adding->onScanForPlugins = [this] { commands->openPluginScanner(); };

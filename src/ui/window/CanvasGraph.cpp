@@ -136,6 +136,7 @@ void CanvasGraph::removeNode (CompositionNode* node)
     if (node == nullptr)
         return;
 
+    tracksAboutToGo();
     canvas.removeNodeComponent (node);
     project.removeNode (node);
 
@@ -266,8 +267,15 @@ void CanvasGraph::rebuildCanvasFromProject()
         onGraphReplaced();
 }
 
+void CanvasGraph::tracksAboutToGo()
+{
+    if (onTracksGoing)
+        onTracksGoing();
+}
+
 void CanvasGraph::clearProject()
 {
+    tracksAboutToGo();
     canvas.clear();
     mixerNode = nullptr;
     project.clear();

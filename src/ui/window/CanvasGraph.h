@@ -38,6 +38,9 @@ public:
     std::function<void()> onGraphReplaced;
     /** The project was cleared (a new project, or before a load), just before onGraphReplaced. */
     std::function<void()> onProjectCleared;
+    /** Tracks are about to go or be made anew (a node removed, the project cleared or
+        restored): what shows them lets go of them first. */
+    std::function<void()> onTracksGoing;
 
     KalvoProject& getProject() const noexcept { return project; }
     NodeCanvas& getCanvas() const noexcept { return canvas; }
@@ -89,6 +92,8 @@ public:
     void rebuildCanvasFromProject();
     /** Empties the canvas and the project. */
     void clearProject();
+    /** Before the project's tracks are replaced from elsewhere (an undo's restore): onTracksGoing. */
+    void tracksAboutToGo();
     /** Adds the cards and cables missing for the project's nodes and connections, then the
         panels follow (onGraphReplaced). */
     void syncCanvasWithProject();

@@ -18,6 +18,8 @@
 #include "ui/window/PresetActions.h"
 #include "ui/window/StatusSink.h"
 
+#include <utility>
+
 namespace kalvo
 {
 
@@ -199,6 +201,18 @@ void SidePanels::refreshMixer()
 {
     mixer->setMixerNode (graph.getMixerNode());
     mixer->refresh();
+}
+
+void SidePanels::releaseMixerTracks()
+{
+    masteringOpenBeforeRelease = mixer->isMasteringVisible();
+    mixer->clear();
+}
+
+void SidePanels::mixerTracksRestored()
+{
+    if (std::exchange (masteringOpenBeforeRelease, false))
+        mixer->setMasteringVisible (true);
 }
 
 void SidePanels::closeSidePanel()
