@@ -3,6 +3,7 @@
 #include "audio/AudioRecorder.h"
 #include "base/Logger.h"
 #include "core/control/ControlInputs.h"
+#include "core/control/MidiCCBindingManager.h"
 #include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
 #include "platform/CrashHandler.h"
@@ -96,7 +97,9 @@ MainComponent::MainComponent (const juce::File& launchFile)
     // a changed binding is saved at once.
     controlInputs->getNoteRecorder().setCountInEnabled (preferences->getPreferences().countInEnabled);
     sides->setModulationWidth (preferences->getPreferences().modPanelWidth);
+    sides->setModulationPanelShown (preferences->getPreferences().modPanelVisible);
     preferences->getModulationPanelWidth = [this] { return sides->getModulationWidth(); };
+    preferences->isModulationPanelShown = [this] { return sides->isModulationPanelShown(); };
     shortcuts.loadFromXml (preferences->getPreferences().keyboardShortcuts.get());
     shortcutSaver.changed = [this] { preferences->saveUserPreferences(); };
     shortcuts.addListener (&shortcutSaver);
@@ -250,7 +253,7 @@ void MainComponent::wireControllers()
         sides->refreshMixer();
         sides->refreshModulation (false);
     };
-    // A load, an undo or a new project: the matrix was replaced.
+    // A load, an undo or a new project: the matrix was replaced. Or nodes came behind the canvas's back.
     graph->onGraphReplaced = [this]
     {
         toolbar->syncMasterKeyControls();
@@ -261,7 +264,15 @@ void MainComponent::wireControllers()
         song->projectReplaced();
         live->projectReplaced();
     };
-    graph->onProjectCleared = [this] { song->projectCleared(); };
+    // What belonged to the project before goes with it: its controller bindings, the
+    // record arming, the open panel.
+    graph->onProjectCleared = [this]
+    {
+        controlInputs->getCCBindings().clearBindings();
+        live->releaseNoteRecordArming();
+        sides->closeSidePanel();
+        song->projectCleared();
+    };
     // Opening one full-window view closes the other.
     commands->onTogglePerformanceView = [this]
     {
@@ -272,12 +283,20 @@ void MainComponent::wireControllers()
     commands->sceneFadeBeats = [this] { return performance->getSceneFadeBeats(); };
     performance->getScenePanel().onTopologyRecall = [this] (int)
     { statusStrip.setStatus ("Scene recalled (instant - topology changed)"); };
+    commands->onGraphChangedBehindCanvas = [this] { graph->syncCanvasWithProject(); };
     workspace->getCanvasTab().onClick = [this]
     {
         if (toggles.isPerformanceViewShown())
             performance->togglePerformanceView();
         if (toggles.isSongViewShown())
             song->toggleSongView();
+    };
+    // The palette adds to and finds on the canvas: nothing may cover it.
+    picker->bringCanvasIntoView = [this]
+    {
+        workspace->getCanvasTab().onClick();
+        if (auto& mixer = sides->getMixer(); mixer.isMasteringVisible())
+            mixer.setMasteringVisible (false);
     };
     workspace->getSongTab().onClick = [this]
     {
@@ -302,8 +321,14 @@ void MainComponent::wireControllers()
     };
 
     undo->onHistoryChanged = [this] { updateWindowTitle(); };
-    undo->onRestored = [this] { resized(); };
+    graph->onTracksGoing = [this] { sides->releaseMixerTracks(); };
+    undo->onRestored = [this]
+    {
+        sides->mixerTracksRestored();
+        resized();
+    };
     adding->onGroupSelection = [this] { groups->groupSelection(); };
+    replacement->beforeReplacing = [this] (const CompositionNode& node) { live->stopRecordingInto (node); };
     adding->onScanForPlugins = [this] { commands->openPluginScanner(); };
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };

@@ -168,6 +168,7 @@ TEST_F (MainWindowMasteringTest, AnEqBandsGainSetInItsDeckIsOneUndoStep)
     auto* restored = project().getMasteringChain();
     ASSERT_NE (restored, nullptr);
     EXPECT_FLOAT_EQ (eqGain (*restored, 2), before) << "undo restores the band";
+    EXPECT_TRUE (mixerPanel().isMasteringVisible()) << "the editor the edit was undone in stays open";
     frame();
     frame();
     auto* shown =

@@ -288,6 +288,8 @@ bool SongController::isPreparing() const
     return ! impl->buildsInFlight.empty() || impl->updateDeadlineMs > 0.0 || impl->bridge->isPreparing();
 }
 
+juce::String SongController::getPlaybackProblem() const { return impl->checkPlayable(); }
+
 int SongController::getNumBuildsInFlight() const noexcept { return (int) impl->buildsInFlight.size(); }
 
 bool SongController::isProjectPlaying() const { return impl->project.isPlaying(); }

@@ -85,6 +85,9 @@ public:
     bool isStoppingPlayback() const noexcept;
     /** Builds in flight, a build deadline or automation being prepared. */
     bool isPreparing() const;
+    /** Why the song cannot play as it stands (off, preparing, a clip without a
+        performance, ...); empty when it can. */
+    juce::String getPlaybackProblem() const;
     bool isProjectPlaying() const;
     /** Clip builds launched and not answered yet. */
     int getNumBuildsInFlight() const noexcept;
@@ -157,7 +160,8 @@ public:
     /** One clip per musical endpoint in the range, from the stored scene's node states: "" or the reason. */
     juce::String placeScene (int sceneIndex, double startBeat, double lengthBeats);
     /** Rebuilds the song from the scene arrangement: "" or the reason; exact refuses what the song
-        cannot reproduce (crossfades, legacy modulation automation). */
+        cannot reproduce (crossfades, legacy modulation automation), the lenient form makes a song
+        that plays without them. */
     juce::String convertArrangement (bool exact);
 
     struct Impl;

@@ -176,6 +176,8 @@ juce::String SongController::convertArrangement (bool exact)
     document.beatsPerBar = getProjectBeatsPerBar();
     document.legacyBackup = arrangement.toValueTree();
     document.legacyBackup.appendChild (scenes.createXml(), nullptr);
+    // The lenient form converts without the legacy automation: the song plays without it.
+    document.withoutLegacyAutomation = ! exact;
 
     const auto restore = [&d, &document, &before]
     {

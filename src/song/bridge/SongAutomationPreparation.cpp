@@ -65,7 +65,8 @@ void SongAutomationPreparation::prepare (const SongDocument& document, const std
 
     if (matrixTree.isEquivalentTo (modulationSnapshot) && lanesTree.isEquivalentTo (modulationLanes)
         && std::abs (endBeat - preparedEndBeat) < sameValueTolerance
-        && std::abs (tempo - preparedTempo) < sameValueTolerance && seed == preparedSeed)
+        && std::abs (tempo - preparedTempo) < sameValueTolerance && seed == preparedSeed
+        && document.withoutLegacyAutomation == preparedWithoutLegacyAutomation)
         return;
 
     cancelFlag->store (true);
@@ -76,6 +77,7 @@ void SongAutomationPreparation::prepare (const SongDocument& document, const std
     preparedEndBeat = endBeat;
     preparedTempo = tempo;
     preparedSeed = seed;
+    preparedWithoutLegacyAutomation = document.withoutLegacyAutomation;
     lastError.clear();
     preparing = false;
 
@@ -102,6 +104,7 @@ void SongAutomationPreparation::prepare (const SongDocument& document, const std
     request.tempoBpm = tempo;
     request.lengthBeats = endBeat;
     request.seed = seed;
+    request.withoutLegacyAutomation = document.withoutLegacyAutomation;
     request.cancelFlag = cancelFlag;
 
     worker->addJob (

@@ -18,9 +18,10 @@ class SongProjectAccess;
     the song's modulation needs on a worker thread of its own, numbered by
     generation, and takes the result back on the message thread.
 
-    An unchanged modulation setup (matrix, modulation lanes, length, tempo and
-    seed) starts no new render. A newer preparation, cancel or shutdown makes
-    a running render's result a no-op.
+    An unchanged modulation setup (matrix, modulation lanes, length, tempo,
+    seed and whether legacy automation is left out) starts no new render. A
+    newer preparation, cancel or shutdown makes a running render's result a
+    no-op.
 
     Threads: message thread; the worker touches only its copies and the
     cancel flag, and posts its result with MessageManager::callAsync.
@@ -60,6 +61,7 @@ private:
     juce::ValueTree modulationSnapshot, modulationLanes;
     double preparedEndBeat = -1.0, preparedTempo = -1.0;
     std::uint64_t preparedSeed = 0;
+    bool preparedWithoutLegacyAutomation = false;
     ControlStreamMap controlStreams;
 
     std::unique_ptr<juce::ThreadPool> worker;

@@ -29,6 +29,7 @@ const juce::Identifier beatsPerBar ("beatsPerBar");
 const juce::Identifier loopEnabled ("loopEnabled");
 const juce::Identifier loopStartBeat ("loopStartBeat");
 const juce::Identifier loopEndBeat ("loopEndBeat");
+const juce::Identifier withoutLegacyAutomation ("withoutLegacyAutomation");
 
 const juce::Identifier sections ("Sections");
 const juce::Identifier section ("Section");
@@ -186,6 +187,9 @@ juce::ValueTree SongDocument::toValueTree() const
     tree.setProperty (ids::loopStartBeat, loopStartBeat, nullptr);
     tree.setProperty (ids::loopEndBeat, loopEndBeat, nullptr);
 
+    if (withoutLegacyAutomation)
+        tree.setProperty (ids::withoutLegacyAutomation, true, nullptr);
+
     juce::ValueTree sectionList (ids::sections);
 
     for (const auto& s : sections)
@@ -324,6 +328,7 @@ juce::String SongDocument::fromValueTree (SongDocument& target, const juce::Valu
     d.loopEnabled = (bool) tree.getProperty (ids::loopEnabled, false);
     d.loopStartBeat = (double) tree.getProperty (ids::loopStartBeat, 0.0);
     d.loopEndBeat = (double) tree.getProperty (ids::loopEndBeat, defaultSpanBeats);
+    d.withoutLegacyAutomation = (bool) tree.getProperty (ids::withoutLegacyAutomation, false);
 
     for (const auto& child : tree.getChildWithName (ids::sections))
         d.sections.push_back (readSection (child));

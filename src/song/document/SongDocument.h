@@ -59,6 +59,9 @@ public:
     SongAutomationLanes automation;
     /** The converted legacy arrangement; stored and written back, never changed. */
     juce::ValueTree legacyBackup;
+    /** Converted from an arrangement without its legacy Automation sources: the song's
+        modulation leaves them out instead of refusing to play. */
+    bool withoutLegacyAutomation = false;
 
     //==============================================================================
     /** The "SongDocument" tree. Performances come from the cache when this very

@@ -122,6 +122,17 @@ juce::String buildDeterministicControlStream (const ControlStreamRequest& reques
 
     ModulationMatrix matrix;
     matrix.fromValueTree (request.matrixTree);
+
+    if (request.withoutLegacyAutomation)
+    {
+        std::vector<juce::Uuid> legacy;
+        for (const auto& source : matrix.getSources())
+            if (source->getType() == ModSource::automation)
+                legacy.push_back (source->id);
+        for (const auto& id : legacy)
+            matrix.removeSource (id);
+    }
+
     const auto routes = matrix.getRoutes();
     const auto tempo = request.tempoBpm;
 

@@ -25,6 +25,9 @@ struct ControlStreamRequest
     double tempoBpm = 120.0;
     double lengthBeats = 0.0;
     std::uint64_t seed = 0;
+    /** The song was converted without the legacy Automation sources: they are left
+        out (with their routes) instead of refusing the render. */
+    bool withoutLegacyAutomation = false;
     /** Set by the message thread when the render is abandoned. */
     std::shared_ptr<std::atomic<bool>> cancelFlag;
 };
@@ -40,7 +43,8 @@ using ControlStreamMap = std::map<juce::String, ControlStreamPtr>;
 
     Refused, with the text as the result, when cancelled, when tempo is
     modulated, when a needed source cannot replay offline (note-triggered
-    envelopes, followers, sidechains, MIDI, OSC, legacy automation) or when
+    envelopes, followers, sidechains, MIDI, OSC, legacy automation unless the
+    request leaves it out) or when
     the render would exceed its budget of points. The output is filled only on
     success (empty result); nothing is published partly.
 

@@ -1,11 +1,14 @@
 #include "ui/dialogs/AudioExportPanel.h"
 
 #include "core/project/KalvoProject.h"
+#include "core/song/SongController.h"
 #include "ui/dialogs/DialogWindowLaunch.h"
 #include "ui/dialogs/ParentDialogWindow.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/settings/SettingsPanelLayout.h"
+
+#include <utility>
 
 namespace kalvo
 {
@@ -165,6 +168,28 @@ void AudioExportPanel::startExport (const juce::File& target)
     if (isExporting())
         return;
 
+    // Rendered before its clips are built, a song would be silence.
+    if (auto* song = project.getSongController(); song != nullptr && song->isSongModeEnabled())
+    {
+        if (song->isPreparing())
+        {
+            waitingTarget = target;
+            setControlsEnabled (false);
+            showMessage ("Preparing the song...", false);
+            startTimer (timerIntervalMs);
+            return;
+        }
+
+        if (const auto problem = song->getPlaybackProblem(); problem.isNotEmpty())
+        {
+            showMessage (problem, true);
+
+            if (onStatus)
+                onStatus ("Export failed: " + problem);
+            return;
+        }
+    }
+
     job = std::make_unique<ProjectAudioExport> (project, project, project, makeSettings (target));
     progress = 0.0;
 
@@ -191,7 +216,11 @@ void AudioExportPanel::cancelExport()
         return;
 
     stopTimer();
-    job->cancel();
+    waitingTarget = juce::File();
+
+    if (job != nullptr)
+        job->cancel();
+
     job.reset();
     progress = 0.0;
     progressBar.setVisible (false);
@@ -204,6 +233,18 @@ void AudioExportPanel::cancelExport()
 
 void AudioExportPanel::timerCallback()
 {
+    if (job == nullptr && waitingTarget != juce::File())
+    {
+        if (auto* song = project.getSongController(); song != nullptr && song->isPreparing())
+            return;
+
+        stopTimer();
+        const auto target = std::exchange (waitingTarget, juce::File());
+        setControlsEnabled (true);
+        startExport (target);
+        return;
+    }
+
     if (job == nullptr)
     {
         stopTimer();

@@ -18,7 +18,9 @@ class KalvoProject;
     when the project has one), then a target file, a progress bar while the
     project renders and a cancel button. The render runs in slices on the message
     thread (ProjectAudioExport), so the window stays responsive; closing it while
-    it runs cancels the export, which leaves no file behind.
+    it runs cancels the export, which leaves no file behind. In song mode the
+    render waits until the song is prepared, and a song that cannot play is
+    refused with its reason rather than rendered silent.
 
     The panel holds the project's reference and node ids only. Message thread. */
 class AudioExportPanel : public juce::Component, private juce::Timer
@@ -48,11 +50,11 @@ public:
         dialog; tests put their own. */
     std::function<void (const juce::File& suggestion, std::function<void (const juce::File&)> chosen)> chooseTarget;
 
-    /** Starts rendering into the file (its extension made the format's). */
+    /** Starts rendering into the file (its extension made the format's), once the song is prepared. */
     void startExport (const juce::File& target);
-    /** Stops a running export; nothing is written. */
+    /** Stops a running or waiting export; nothing is written. */
     void cancelExport();
-    bool isExporting() const noexcept { return job != nullptr; }
+    bool isExporting() const noexcept { return job != nullptr || waitingTarget != juce::File(); }
 
     /** The settings the controls show, for a target. */
     AudioExportSettings makeSettings (const juce::File& target) const;
@@ -85,6 +87,8 @@ private:
     KalvoProject& project;
     Options options;
     std::unique_ptr<ProjectAudioExport> job;
+    /** The file chosen while the song was still being prepared; rendered once it is. */
+    juce::File waitingTarget;
     double progress = 0.0;
 
     juce::Label formatLabel, rateLabel, lengthLabel, lengthReadout, messageLabel;

@@ -34,6 +34,8 @@ public:
     void showPresetBrowser() noexcept { sidePanel = presetBrowser; }
     /** An editor panel opened or closed. */
     void setEditorPanelShown (bool shown) noexcept;
+    /** No side panel (a new or another project starts so). */
+    void closeSidePanel() noexcept { sidePanel = none; }
     void toggleModPanel() noexcept { modPanel = ! modPanel; }
 
     bool isSongViewShown() const noexcept { return songView; }

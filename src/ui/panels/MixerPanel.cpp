@@ -703,7 +703,10 @@ void MixerPanel::resized()
     {
         const auto width = std::min ({ std::max (n * stripPitch + 120, 160), getWidth() - 200, getWidth() });
         viewport.setBounds (area.removeFromLeft (std::max (0, width)));
-        spectrumArea = area;
+        // Kept off the viewport, the header and the edges; too narrow to read, it is not drawn.
+        spectrumArea = area.reduced (spectrumInsetPx);
+        if (spectrumArea.getWidth() <= minSpectrumWidthPx)
+            spectrumArea = {};
     }
     else
     {
@@ -787,7 +790,12 @@ void MixerPanel::paint (juce::Graphics& g)
     }
 
     if (spectrumVisible && ! spectrumArea.isEmpty())
+    {
+        // Its frequency labels stay inside it, however narrow it is.
+        const juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (spectrumArea);
         mixerSpectrum::paint (g, spectrumArea, spectrumLevel, spectrumPeak);
+    }
 }
 
 void MixerPanel::mouseMove (const juce::MouseEvent& e)

@@ -40,6 +40,8 @@ public:
     static constexpr int headerHeight = 28, stripPitch = 80, stripWidth = 72, extraContentWidth = 112;
     static constexpr int returnPitch = 50, dragStripHeight = 5, minUserHeight = 120, maxUserHeight = 800;
     static constexpr int frameRateHz = 30, spectrumFrameRateHz = 60;
+    /** The combined spectrum's margin right of the strips, below the header and at the edges. */
+    static constexpr int spectrumInsetPx = 6, minSpectrumWidthPx = 50;
     /** Sources looked up by id (a walk of the nodes and tracks) every this many frames. */
     static constexpr int lookupEveryFrames = 6;
 

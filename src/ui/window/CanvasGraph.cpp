@@ -136,6 +136,7 @@ void CanvasGraph::removeNode (CompositionNode* node)
     if (node == nullptr)
         return;
 
+    tracksAboutToGo();
     canvas.removeNodeComponent (node);
     project.removeNode (node);
 
@@ -266,8 +267,15 @@ void CanvasGraph::rebuildCanvasFromProject()
         onGraphReplaced();
 }
 
+void CanvasGraph::tracksAboutToGo()
+{
+    if (onTracksGoing)
+        onTracksGoing();
+}
+
 void CanvasGraph::clearProject()
 {
+    tracksAboutToGo();
     canvas.clear();
     mixerNode = nullptr;
     project.clear();
@@ -313,7 +321,11 @@ void CanvasGraph::syncCanvasWithProject()
     if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas.findNodeComponent (mixerNode)))
         component->updateSize();
 
+    canvas.refreshGroupVisibility();
     project.syncMixerChannels();
+
+    if (onGraphReplaced)
+        onGraphReplaced();
 }
 
 void CanvasGraph::restoreCanvasViewport (int attemptsLeft)

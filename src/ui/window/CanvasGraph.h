@@ -33,10 +33,14 @@ public:
 
     /** A node went. */
     std::function<void()> onNodeRemoved;
-    /** The project's contents were replaced (a load, an undo, a new project) and the canvas built again. */
+    /** The project's contents were replaced (a load, an undo, a new project) and the canvas built
+        again, or the canvas caught up with nodes added behind it (syncCanvasWithProject). */
     std::function<void()> onGraphReplaced;
     /** The project was cleared (a new project, or before a load), just before onGraphReplaced. */
     std::function<void()> onProjectCleared;
+    /** Tracks are about to go or be made anew (a node removed, the project cleared or
+        restored): what shows them lets go of them first. */
+    std::function<void()> onTracksGoing;
 
     KalvoProject& getProject() const noexcept { return project; }
     NodeCanvas& getCanvas() const noexcept { return canvas; }
@@ -88,7 +92,10 @@ public:
     void rebuildCanvasFromProject();
     /** Empties the canvas and the project. */
     void clearProject();
-    /** Adds the cards and cables missing for the project's nodes and connections. */
+    /** Before the project's tracks are replaced from elsewhere (an undo's restore): onTracksGoing. */
+    void tracksAboutToGo();
+    /** Adds the cards and cables missing for the project's nodes and connections, then the
+        panels follow (onGraphReplaced). */
     void syncCanvasWithProject();
     /** Applies the project's saved view once the canvas has a size, trying on the message queue until then. */
     void restoreCanvasViewport (int attemptsLeft);

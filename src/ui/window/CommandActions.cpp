@@ -303,11 +303,16 @@ void CommandActions::showShortcutSettings() { showShortcutEditorDialog (c.shortc
 
 void CommandActions::showSongStructureDialog()
 {
-    auto& undo = c.undo;
     auto& status = c.status;
+    // The generator's bass, pad and their chains get cards and strips before the undo step.
     SongStructureDialog::show (
         &c.project, &c.canvas, [&status] { status.setStatus ("Song structure generated"); },
-        [&undo] { undo.pushUndoSnapshot(); });
+        [this]
+        {
+            if (onGraphChangedBehindCanvas)
+                onGraphChangedBehindCanvas();
+            c.undo.pushUndoSnapshot();
+        });
 }
 void CommandActions::toggleModulationPanel() { c.sides.toggleModulationPanel(); }
 void CommandActions::togglePerformanceView()

@@ -117,6 +117,9 @@ public:
     std::function<void()> onTogglePerformanceView;
     /** Opens or closes the song view (set by the window). */
     std::function<void()> onToggleArrangementView;
+    /** The song-structure generator added nodes behind the canvas's back: the canvas and
+        the panels catch up (set by the window). */
+    std::function<void()> onGraphChangedBehindCanvas;
     /** The fade in beats of a scene recalled by a key (set by the window; none: 0). */
     std::function<double()> sceneFadeBeats;
     /** Asks to quit: the application's own request, which first offers to save. */

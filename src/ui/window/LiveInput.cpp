@@ -75,6 +75,8 @@ void LiveInput::disarmNoteRecord()
     status.setStatus ("Record disarmed");
 }
 
+void LiveInput::releaseNoteRecordArming() { inputs.getNoteRecorder().disarm(); }
+
 bool LiveInput::isNoteRecordArmed() const { return inputs.getNoteRecorder().isArmed(); }
 
 void LiveInput::toggleCountIn()
@@ -138,6 +140,15 @@ void LiveInput::finishAudioRecord()
 }
 
 bool LiveInput::isAudioRecording() const { return audioTakes != nullptr && audioTakes->isRecording(); }
+
+void LiveInput::stopRecordingInto (const CompositionNode& node)
+{
+    if (isNoteRecordArmed() && inputs.getNoteRecorder().getArmedNode() == &node)
+        disarmNoteRecord();
+
+    if (isAudioRecording() && audioTakes->getTarget() == &node)
+        stopAudioRecord();
+}
 
 juce::File LiveInput::getLastAudioTake() const
 {

@@ -52,6 +52,8 @@ public:
     /** Pushes an undo snapshot, then records notes played live into the Pattern or Rhythm. */
     void armNoteRecord (CompositionNode* node);
     void disarmNoteRecord();
+    /** The arming goes with the project it was made in: no status, no undo step. */
+    void releaseNoteRecordArming();
     bool isNoteRecordArmed() const;
     void toggleCountIn();
     bool isCountInEnabled() const;
@@ -66,6 +68,9 @@ public:
     void stopAudioRecord();
     void finishAudioRecord();
     bool isAudioRecording() const;
+    /** Before the node goes: disarms it when it is armed for notes ("Record disarmed",
+        an undo step) and stops the audio take recorded into it. */
+    void stopRecordingInto (const CompositionNode& node);
     /** The last take written, for the status and tests. */
     juce::File getLastAudioTake() const;
 

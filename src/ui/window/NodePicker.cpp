@@ -190,6 +190,9 @@ void NodePicker::openNodePalette (int mode)
         return;
     }
 
+    if (bringCanvasIntoView)
+        bringCanvasIntoView();
+
     showCanvasNodePicker (graph.getNewNodePosition(), true, mode);
 }
 

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 namespace kalvo
@@ -34,8 +35,11 @@ public:
 
     /** usePalette false: the catalogue as a menu at the mouse; true: the palette in mode. */
     void showCanvasNodePicker (juce::Point<float> position, bool usePalette, int mode);
-    /** The palette in a mode, or the open one switched to it. */
+    /** The palette in a mode, or the open one switched to it. A new palette first brings
+        the canvas into view (bringCanvasIntoView), so that what it adds or finds is seen. */
     void openNodePalette (int mode);
+    /** Closes what covers the canvas: the song and performance views, the mastering view (set by the window). */
+    std::function<void()> bringCanvasIntoView;
     NodePalette* findOpenPalette() const;
     /** A toolbar selector's menu (0 modules, 1 instruments, 2 effects). Modules lists the
         catalogue's parts under headers; effects opens with "Add Effect for: " and the selected

@@ -206,6 +206,9 @@ bool NodeReplacement::replaceNode (CompositionNode* node, int replaceId, const C
     const auto inputs = node->inputConnections;
     const auto outputs = node->outputConnections;
 
+    if (beforeReplacing)
+        beforeReplacing (*node);
+
     std::unique_ptr<engine::TransportControl::ReallocationInhibitor> inhibitor;
     if (auto* edit = project.getEdit())
         inhibitor = std::make_unique<engine::TransportControl::ReallocationInhibitor> (edit->getTransport());

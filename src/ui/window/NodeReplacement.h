@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace kalvo
 {
 
@@ -31,6 +33,9 @@ public:
     bool replaceNode (CompositionNode* node, int replaceId, const CataloguePluginLists& lists);
     /** The same-kind replacements of a node, ids as replaceNode takes them. */
     juce::PopupMenu buildReplaceMenu (const CompositionNode& node) const;
+
+    /** A replacement of the node starts: what records into it stops (set by the window). */
+    std::function<void (const CompositionNode&)> beforeReplacing;
 
 private:
     CompositionNode* createReplacement (int replaceId, const CataloguePluginLists& lists, juce::Point<float> position,

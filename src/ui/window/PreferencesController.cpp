@@ -127,6 +127,8 @@ void PreferencesController::saveUserPreferences()
 
     if (getModulationPanelWidth)
         preferences.modPanelWidth = getModulationPanelWidth();
+    if (isModulationPanelShown)
+        preferences.modPanelVisible = isModulationPanelShown();
     auto saved = preferences;
     saved.uiScaleFactor = appearance.getUiScale();
     saved.themeId = KalvoTheme::getThemeId();

@@ -46,8 +46,9 @@ public:
     /** Where the preferences, recent-files and recovery files live; the application's data folder. */
     static juce::File getPreferencesFolder();
 
-    /** Asked when saving: the modulation panel's width as the user left it. */
+    /** Asked when saving: the modulation panel's width and whether it shows, as the user left them. */
     std::function<int()> getModulationPanelWidth;
+    std::function<bool()> isModulationPanelShown;
 
     void toggleTooltips();
     bool areTooltipsShown() const noexcept { return tooltips != nullptr; }

@@ -263,6 +263,23 @@ bool ProjectFiles::loadProjectFrom (const juce::File& file, const juce::File& pr
     KALVO_LOG_INFO ("Loaded project: %s", file.getFullPathName().toRawUTF8());
     if (wiring.layout)
         wiring.layout();
+
+    // What the project's author wrote about it, once it is open (not again for its recovery copy).
+    if (! recovering && project.projectDetails.isNotEmpty())
+        juce::MessageManager::callAsync (
+            [safe = juce::WeakReference<ProjectFiles> (this), title = file.getFileNameWithoutExtension(),
+             details = project.projectDetails]
+            {
+                if (safe != nullptr)
+                    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                                      .withIconType (juce::MessageBoxIconType::NoIcon)
+                                                      .withTitle (title)
+                                                      .withMessage (details)
+                                                      .withButton ("OK")
+                                                      .withAssociatedComponent (&safe->wiring.window),
+                                                  nullptr);
+            });
+
     return true;
 }
 

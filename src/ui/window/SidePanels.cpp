@@ -18,6 +18,8 @@
 #include "ui/window/PresetActions.h"
 #include "ui/window/StatusSink.h"
 
+#include <utility>
+
 namespace kalvo
 {
 
@@ -169,6 +171,12 @@ void SidePanels::toggleModulationPanel()
     applyVisibility();
 }
 
+void SidePanels::setModulationPanelShown (bool shown)
+{
+    if (shown != toggles.isModPanelShown())
+        toggleModulationPanel();
+}
+
 void SidePanels::refreshModulation (bool reconnect)
 {
     modulation->refresh();
@@ -193,6 +201,26 @@ void SidePanels::refreshMixer()
 {
     mixer->setMixerNode (graph.getMixerNode());
     mixer->refresh();
+}
+
+void SidePanels::releaseMixerTracks()
+{
+    masteringOpenBeforeRelease = mixer->isMasteringVisible();
+    mixer->clear();
+}
+
+void SidePanels::mixerTracksRestored()
+{
+    if (std::exchange (masteringOpenBeforeRelease, false))
+        mixer->setMasteringVisible (true);
+}
+
+void SidePanels::closeSidePanel()
+{
+    editor.closePanel();
+    toggles.closeSidePanel();
+    editor.getViewport().setVisible (false);
+    applyVisibility();
 }
 
 void SidePanels::togglePresetBrowser()

@@ -60,9 +60,17 @@ public:
     void toggleMixerPanel();
     /** After the graph changed: the mixer follows the project's Mixer node and its channels. */
     void refreshMixer();
+    /** The bottom area shows none of the editor panel, the mixer and the preset browser. */
+    void closeSidePanel();
+    /** Before tracks go or are made anew: the mixer drops every strip and lets its mastering view go. */
+    void releaseMixerTracks();
+    /** After an undo or redo: a mastering view that was open before it opens again (edits there are undone there). */
+    void mixerTracksRestored();
 
     /** "Modulation Matrix": the modulation panel on (refreshed from the matrix) or off. */
     void toggleModulationPanel();
+    /** The modulation panel on or off, as the preferences left it. */
+    void setModulationPanelShown (bool shown);
     /** After the matrix was replaced or changed behind the panel; reconnect: also the macro
         knobs' controller bindings (after a load or an undo). */
     void refreshModulation (bool reconnect);
@@ -104,6 +112,7 @@ private:
     std::unique_ptr<ModulationMatrixPanel> modulation;
     std::unique_ptr<PanelSplitter> modulationSplitter;
     int modulationWidth = defaultModulationWidth;
+    bool masteringOpenBeforeRelease = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidePanels)
 };

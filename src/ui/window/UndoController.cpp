@@ -87,6 +87,7 @@ bool UndoController::restoreSnapshot (const juce::ValueTree& tree)
     const auto view = canvas.getViewCentre();
     const auto zoom = canvas.getZoom();
 
+    graph.tracksAboutToGo();
     canvas.clear();
 
     juce::String failure;

@@ -83,6 +83,7 @@ SongDocument makeSong()
                            { envelope (0.0, 8.0, { { 0.0, 0.1f }, { 8.0, 0.9f } }) }),
                      lane (address (mixer, "pan", d.clips[1].id), { envelope (8.0, 4.0, { { 0.0, 0.3f } }) }) };
     d.legacyBackup = juce::ValueTree ("SongArrangement", { { "enabled", true } });
+    d.withoutLegacyAutomation = true;
     d.sanitise();
     return d;
 }
@@ -114,6 +115,7 @@ TEST (SongDocument, ASongSavesLoadsAndSavesToTheSameTree)
     EXPECT_EQ (read.sections[1].colour, 0x80112233u);
     EXPECT_EQ (read.parts[0].endpointPort, 3);
     EXPECT_TRUE (read.legacyBackup.isEquivalentTo (song.legacyBackup));
+    EXPECT_TRUE (read.withoutLegacyAutomation) << "a leniently converted song stays playable when reopened";
     EXPECT_EQ (read.beatsPerBar, 3);
     EXPECT_EQ (read.loopEndBeat, 20.0);
 

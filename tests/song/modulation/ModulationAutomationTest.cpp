@@ -1,6 +1,7 @@
 #include "song/modulation/DetachedModulationAutomation.h"
 #include "song/modulation/DeterministicControlStreamBuilder.h"
 
+#include "composition/modulation/AutomationSource.h"
 #include "composition/modulation/EnvelopeSource.h"
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/MacroKnobSource.h"
@@ -233,6 +234,28 @@ TEST_F (ControlStreamTest, RefusalsAndTheirTexts)
     r.targets = { { chained.node, "cutoff", juce::Uuid::null() } };
     r.lengthBeats = 4.0;
     EXPECT_EQ (buildDeterministicControlStream (r, output), ControlStreamTexts::captureRequired ("Swell"));
+}
+
+// A drawn Automation source cannot replay; a song converted without it plays the rest.
+TEST_F (ControlStreamTest, LegacyAutomationIsRefusedUnlessTheSongLeavesItOut)
+{
+    route (matrix.addLFOSource ("LFO")->id, nodeKey + ":cutoff", 0.5f);
+    ASSERT_EQ (build (request (4.0)), "");
+    const auto lfoAlone = stream ("cutoff").points;
+
+    auto* fade = matrix.addAutomationSource ("Fade In");
+    fade->addBreakpoint (0.0, -1.0f);
+    fade->addBreakpoint (4.0, 0.0f);
+    route (fade->id, nodeKey + ":cutoff");
+    EXPECT_EQ (build (request (4.0)), ControlStreamTexts::legacyAutomation);
+
+    auto leftOut = request (4.0);
+    leftOut.withoutLegacyAutomation = true;
+    ASSERT_EQ (build (leftOut), "");
+    const auto& points = stream ("cutoff").points;
+    ASSERT_EQ (points.size(), lfoAlone.size()) << "the fade adds nothing";
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ (points[i].value, lfoAlone[i].value);
 }
 
 TEST_F (ControlStreamTest, TempoModulationIsRefusedOnlyWhenItCanPlay)

@@ -3,6 +3,7 @@
 #include "composition/plugins/MixerNode.h"
 #include "composition/sampling/Waveform.h"
 #include "support/AudioFileTestHelpers.h"
+#include "core/song/SongController.h"
 #include "support/ProjectTestHelpers.h"
 #include "support/SoxHelpers.h"
 #include "ui/dialogs/AudioExportPanel.h"
@@ -167,6 +168,28 @@ TEST_F (AudioExportWindowTest, CancellingOrClosingTheWindowWritesNothing)
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0) << "no file, no temporary file";
         EXPECT_FALSE (project.project->isRenderingOffline());
     }
+}
+
+// Rendered, a song that cannot play would be a silent file reported as exported.
+TEST_F (AudioExportWindowTest, ASongThatCannotPlayIsRefusedWithItsReasonAndNoFile)
+{
+    auto& song = *project.project->getSongController();
+    song.createSong(); // a section, no clip
+    ASSERT_TRUE (pumpUntil ([&song] { return ! song.isPreparing(); }));
+    const auto reason = song.getPlaybackProblem();
+    ASSERT_TRUE (reason.isNotEmpty());
+
+    auto* panel = open();
+    ASSERT_NE (panel, nullptr);
+    panel->getExportButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return ! statusTexts.isEmpty(); }));
+    ASSERT_EQ (statusTexts.size(), 1);
+    EXPECT_EQ (statusTexts[0], "Export failed: " + reason);
+    EXPECT_EQ (panel->getMessageLabel().getText(), reason);
+    EXPECT_FALSE (panel->isExporting());
+    EXPECT_TRUE (panel->getExportButton().isEnabled());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_FALSE (project.project->isRenderingOffline());
 }
 
 TEST_F (AudioExportWindowTest, TheLengthStartsAtTheSongAndASelectionTitlesTheWindow)

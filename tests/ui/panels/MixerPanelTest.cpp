@@ -345,6 +345,48 @@ TEST_F (MixerFixture, AHiddenMixerCapturesNothingAndShownAgainAnalysesOnlyFreshA
     panel->removeFromDesktop();
 }
 
+// The combined spectrum keeps 6 px off the strips, the header and the edges, and
+// is not drawn at all where that leaves it 50 px wide or less.
+TEST_F (MixerFixture, TheCombinedSpectrumSitsInsetBesideTheStripsAndOnlyWhereItIsWideEnough)
+{
+    ASSERT_NE (test::addPatternVoice (project, mixerNode, { 0.0 }, 69, 0), nullptr);
+    makePanel();
+    panel->setSpectrumVisible (true);
+
+    const struct
+    {
+        int panelWidth;
+        bool drawn;
+    } cases[] = { { 1200, true }, { 63, true }, { 62, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("panel " + juce::String (c.panelWidth) + " px wide");
+        panel->setSize (c.panelWidth, 360);
+        const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
+        test::savePng (image, "mixer-spectrum-" + juce::String (c.panelWidth));
+
+        // Right of the strips and below the header: the spectrum, framed by bare background.
+        auto beside = panel->getLocalBounds().withTrimmedTop (MixerPanel::headerHeight);
+        beside = beside.withLeft (panel->getContent().findParentComponentOfClass<juce::Viewport>()->getRight());
+        const auto inner = beside.reduced (MixerPanel::spectrumInsetPx);
+        const auto background = KalvoTheme::background();
+
+        for (const auto& margin :
+             { beside.withWidth (MixerPanel::spectrumInsetPx), beside.withHeight (MixerPanel::spectrumInsetPx),
+               beside.withLeft (beside.getRight() - MixerPanel::spectrumInsetPx),
+               beside.withTop (beside.getBottom() - MixerPanel::spectrumInsetPx) })
+            EXPECT_EQ (test::countPixelsUnlike (image.getClippedImage (margin), background), 0)
+                << "the margin " << margin.toString() << " stays clear";
+
+        const auto drawnPixels = test::countPixelsUnlike (image.getClippedImage (inner), background);
+        if (c.drawn)
+            EXPECT_GT (drawnPixels, inner.getWidth() * 4) << "its grid and labels";
+        else
+            EXPECT_EQ (drawnPixels, 0);
+    }
+}
+
 TEST_F (MixerFixture, MasteringOnOffAndTheMasteringViewSlot)
 {
     makePanel();

@@ -29,6 +29,7 @@
 #include "ui/window/PatchImport.h"
 #include "ui/window/PreferencesController.h"
 #include "ui/window/SidePanels.h"
+#include "ui/modulation/ModulationMatrixPanel.h"
 #include "ui/widgets/PanelSplitter.h"
 #include "ui/window/PresetActions.h"
 #include "ui/window/ProjectFiles.h"
@@ -144,6 +145,43 @@ TEST_F (PreferencesMainWindowTest, TheModulationPanelKeepsTheWidthItWasDraggedTo
     xml->setAttribute ("modPanelWidth", 100000);
     ASSERT_TRUE (xml->writeTo (file));
     EXPECT_EQ (start()->getSidePanels().getModulationWidth(), SidePanels::maxModulationWidth);
+}
+
+TEST_F (PreferencesMainWindowTest, TheModulationPanelComesBackShownOrHiddenAsItWasLeft)
+{
+    const auto file = dataFolder.getChildFile (PreferencesFile::fileName);
+    const auto savedVisible = [&file]
+    {
+        auto xml = juce::parseXML (file);
+        return xml != nullptr ? xml->getStringAttribute ("modPanelVisible") : juce::String ("no file");
+    };
+
+    for (const bool shown : { true, false })
+    {
+        SCOPED_TRACE (shown ? "left shown" : "left hidden");
+        {
+            auto main = start();
+            if (main->getSidePanels().isModulationPanelShown() != shown)
+            {
+                ASSERT_TRUE (main->getCommands().runCommand ("toggleModPanel"));
+            }
+        }
+        EXPECT_EQ (savedVisible(), shown ? "1" : "0");
+
+        auto main = start();
+        main->setSize (1400, 900);
+        EXPECT_EQ (main->getSidePanels().isModulationPanelShown(), shown);
+        auto& panel = main->getSidePanels().getModulationPanel();
+        EXPECT_EQ (panel.isVisible(), shown);
+
+        // The panel's header at the right of the canvas: its title and "+ Add" when it shows, bare canvas otherwise.
+        const auto image = main->createComponentSnapshot (main->getLocalBounds());
+        test::savePng (image, shown ? "preferences-modulation-panel-shown" : "preferences-modulation-panel-hidden");
+        const juce::Rectangle<int> header (main->getWidth() - SidePanels::defaultModulationWidth,
+                                           main->getCanvas().getY(), SidePanels::defaultModulationWidth, 40);
+        EXPECT_EQ (panel.getBounds().contains (header), shown);
+        EXPECT_EQ (test::countPixelsUnlike (image.getClippedImage (header), KalvoTheme::background()) > 200, shown);
+    }
 }
 
 TEST_F (PreferencesMainWindowTest, ADamagedPreferencesFileIsReportedAndKept)

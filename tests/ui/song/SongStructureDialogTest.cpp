@@ -6,7 +6,12 @@
 #include "core/song/SongController.h"
 #include "song/document/SongArrangement.h"
 #include "song/scenes/SceneManager.h"
+#include "support/AudioMeasurements.h"
 #include "ui/commands/MenuContents.h"
+#include "ui/dialogs/AudioExportPanel.h"
+#include "ui/panels/ChannelStrip.h"
+#include "ui/panels/MixerPanel.h"
+#include "ui/window/SidePanels.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/song/SongStructureDialog.h"
@@ -87,6 +92,24 @@ public:
         pumpUntil ([&window] { return (window = findDialog ("Generate Song Arrangement")) != nullptr; });
         dialogWindow = window;
         return window != nullptr ? findContent (window->getContentComponent()) : nullptr;
+    }
+
+    /** Generate with the dialog as it opens (Pop Verse-Chorus, bass and pad made when missing). */
+    void generateFromTheMenu()
+    {
+        auto* dialog = openFromTheMenu();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (dialog->getAutoCreateToggle().getToggleState());
+        dialog->getGenerateButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([this] { return dialogWindow == nullptr; })) << dialog->getResultBox().getText();
+    }
+
+    /** The node the first output connection of the node leads to. */
+    CompositionNode* fedBy (const CompositionNode* node)
+    {
+        return node != nullptr && ! node->outputConnections.empty()
+                   ? project().findNode (node->outputConnections.front().targetId)
+                   : nullptr;
     }
 
     juce::Image snapshot (SongStructureDialog& dialog, const juce::String& name)
@@ -186,6 +209,100 @@ TEST_F (SongStructureDialogTest, ARefusedGenerationShowsWhyAndLeavesTheSongAlone
 
     dialog->getCancelButton().triggerClick();
     EXPECT_TRUE (pumpUntil ([this] { return dialogWindow == nullptr; }));
+}
+
+// The bass and the pad a generation makes, with their instruments, effects and
+// Mixer channels, are on the canvas and in the Mixer as soon as the dialog closes.
+TEST_F (SongStructureDialogTest, WhatAGenerationAddsIsOnTheCanvasAndInTheMixerAtOnce)
+{
+    addSources();
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleMixer"));
+    const auto stripsBefore = main->getSidePanels().getMixer().getStrips().size();
+    generateFromTheMenu();
+
+    std::vector<CompositionNode*> added;
+    for (const auto* name : { "Bass Pattern 1", "Pad Pattern 1" })
+    {
+        SCOPED_TRACE (name);
+        auto* pattern = findByName (name);
+        auto* instrument = fedBy (pattern);
+        auto* effect = fedBy (instrument);
+        ASSERT_NE (effect, nullptr) << "a pattern, its instrument and its effect";
+        ASSERT_EQ (fedBy (effect), &mixer());
+        added.insert (added.end(), { pattern, instrument, effect });
+
+        for (auto* node : { pattern, instrument, effect })
+        {
+            const auto& out = node->outputConnections.front();
+            EXPECT_TRUE (hasCable (*node, out.sourcePort, *project().findNode (out.targetId), out.targetPort))
+                << node->name << " has its cable";
+        }
+    }
+
+    auto& strips = main->getSidePanels().getMixer().getStrips();
+    EXPECT_EQ (strips.size(), stripsBefore + 2) << "the two chains have their strips";
+
+    // What the user sees: every new card drawn where the canvas puts it.
+    ASSERT_TRUE (main->getCommands().runCommand ("zoomToFit"));
+    const auto image = main->createComponentSnapshot (main->getLocalBounds());
+    savePng (image, "song-structure-generated-canvas");
+
+    for (auto* node : added)
+    {
+        auto* card = canvas().findNodeComponent (node);
+        ASSERT_NE (card, nullptr) << node->name << " has a card";
+        const auto area = main->getLocalArea (card, card->getLocalBounds()).getIntersection (canvas().getBounds());
+        ASSERT_FALSE (area.isEmpty()) << node->name << " is off screen";
+        EXPECT_GT (countPixelsUnlike (image.getClippedImage (area), KalvoTheme::background()), area.getWidth() * 4)
+            << node->name << " draws nothing";
+    }
+
+    for (const auto& strip : strips)
+    {
+        const auto area = main->getLocalArea (strip.get(), strip->getLocalBounds());
+        EXPECT_GT (countPixelsUnlike (image.getClippedImage (area), KalvoTheme::background()), area.getWidth() * 4)
+            << strip->getNameLabel().getText() << " strip draws nothing";
+    }
+}
+
+// A generated song exported at once, before its variations are built: the export
+// waits for them and the file has the song in it (the fades the generator draws
+// into the matrix are left out of the song, not a reason for silence).
+TEST_F (SongStructureDialogTest, AnExportStraightAfterGeneratingHasTheSongInIt)
+{
+    addSources();
+    generateFromTheMenu();
+    ASSERT_TRUE (project().getSongController()->isSongModeEnabled());
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    main->getPeer()->handleKeyPress ('e', (juce::juce_wchar) 0x05);
+    juce::ModifierKeys::currentModifiers = {};
+    auto* window = findDialog ("Export Audio");
+    ASSERT_NE (window, nullptr) << "Ctrl+E opens the export window";
+    auto* panel = dynamic_cast<AudioExportPanel*> (window->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+
+    const auto file = juce::File::createTempFile (".wav");
+    panel->chooseTarget = [file] (const juce::File&, std::function<void (const juce::File&)> chosen) { chosen (file); };
+    panel->getLengthSlider().setValue (8.0, juce::sendNotificationSync);
+    juce::String report;
+    panel->onStatus = [&report] (const juce::String& text) { report = text; };
+    panel->getExportButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&report] { return report.isNotEmpty(); }, 120000));
+    EXPECT_TRUE (report.startsWith ("Exported ")) << report;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    reader.reset();
+    file.deleteFile();
+    EXPECT_GT (engine::audiotest::rmsDb (audio, 0, 0, audio.getNumSamples()), -40.0f) << report;
+
+    while (auto* open = findDialog ("Export Audio"))
+        delete open;
 }
 
 TEST (SongStructureDialogLayout, TheControlsSitWhereTheLayoutPutsThemAndNoProjectIsRefused)
