@@ -1,28 +1,23 @@
 #include "support/HangWatch.h"
+#include "support/TestChildProcess.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
-#include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace kalvo::test
 {
 
 namespace
 {
-constexpr auto gdbWaitSeconds = 60;
+constexpr int gdbWaitMs = 60000;
 
 // Shared with the watchdog thread, which may outlive the listener object at exit.
 std::mutex nameLock;
@@ -67,14 +62,6 @@ std::vector<int> descendantsOf (int root)
 
     found.erase (found.begin());
     return found;
-}
-
-std::string readFile (const std::string& path)
-{
-    std::ifstream in (path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 } // namespace
 
@@ -141,57 +128,20 @@ void HangWatch::watch (std::chrono::steady_clock::time_point when)
 
 std::string HangWatch::threadStacksOf (int processId)
 {
-    const char* tmp = std::getenv ("TMPDIR");
-    auto outputPath = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/kalvo-stacks-XXXXXX";
-    const int out = ::mkstemp (outputPath.data());
-    if (out < 0)
-        return {};
-    ::close (out);
-
     // Into a file, not a pipe: when the process is this one, gdb stops the thread
     // that would read the pipe, and would then wait on a full pipe for ever.
-    const auto pid = std::to_string (processId);
-    std::vector<std::string> args { "gdb", "--readnever", "-nx", "-batch", "-p", pid, "-ex", "thread apply all bt" };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    pid_t gdb = 0;
-    const auto spawned = ::posix_spawnp (&gdb, "gdb", &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy (&actions);
-
-    std::string stacks;
-    if (spawned)
+    const juce::TemporaryFile output ("kalvo-stacks");
     {
-        int status = 0;
-        bool ended = false;
-        for (int tenths = 0; tenths < gdbWaitSeconds * 10 && ! ended; ++tenths)
-        {
-            ended = ::waitpid (gdb, &status, WNOHANG) == gdb;
-            if (! ended)
-                std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        if (! ended)
-        {
-            ::kill (gdb, SIGKILL);
-            ::waitpid (gdb, &status, 0);
-        }
-
-        stacks = readFile (outputPath);
-        if (stacks.find ("Thread ") == std::string::npos)
-            stacks.clear();
+        TestChildProcess gdb;
+        if (! gdb.startWritingTo (
+                { "gdb", "--readnever", "-nx", "-batch", "-p", juce::String (processId), "-ex", "thread apply all bt" },
+                output.getFile())
+            || ! gdb.waitForExit (gdbWaitMs))
+            return {}; // the destructor ends a gdb that hangs
     }
 
-    ::unlink (outputPath.c_str());
-    return stacks;
+    const auto stacks = output.getFile().loadFileAsString().toStdString();
+    return stacks.find ("Thread ") != std::string::npos ? stacks : std::string();
 }
 
 std::string HangWatch::deadlockIn (const std::string& stacks)

@@ -37,20 +37,57 @@ bool TestChildProcess::start (const juce::StringArray& command, Output wanted)
     if (wanted != Output::none && ::pipe2 (pipeFds, O_CLOEXEC) != 0)
         return false;
 
+    const auto started = spawn (command,
+                                [&] (posix_spawn_file_actions_t& actions)
+                                {
+                                    const auto route = [&] (int fd, bool toPipe)
+                                    {
+                                        if (toPipe)
+                                            posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], fd);
+                                        else
+                                            posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", O_WRONLY, 0);
+                                    };
+
+                                    route (STDOUT_FILENO, wanted == Output::standardOutput || wanted == Output::both);
+                                    route (STDERR_FILENO, wanted == Output::standardError || wanted == Output::both);
+                                });
+
+    if (pipeFds[1] >= 0)
+        ::close (pipeFds[1]);
+
+    if (! started)
+    {
+        if (pipeFds[0] >= 0)
+            ::close (pipeFds[0]);
+        return false;
+    }
+
+    readFd = pipeFds[0];
+    return true;
+}
+
+bool TestChildProcess::startWritingTo (const juce::StringArray& command, const juce::File& outputFile)
+{
+    if (pid > 0 || command.isEmpty())
+        return false;
+
+    const auto path = outputFile.getFullPathName().toStdString();
+    return spawn (command,
+                  [&] (posix_spawn_file_actions_t& actions)
+                  {
+                      posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, path.c_str(),
+                                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                      posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+                  });
+}
+
+bool TestChildProcess::spawn (const juce::StringArray& command,
+                              const std::function<void (posix_spawn_file_actions_t&)>& routeOutput)
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
-    const auto route = [&] (int fd, bool toPipe)
-    {
-        if (toPipe)
-            posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], fd);
-        else
-            posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", O_WRONLY, 0);
-    };
-
-    route (STDOUT_FILENO, wanted == Output::standardOutput || wanted == Output::both);
-    route (STDERR_FILENO, wanted == Output::standardError || wanted == Output::both);
+    routeOutput (actions);
 
     std::vector<std::string> args;
     for (const auto& a : command)
@@ -74,18 +111,10 @@ bool TestChildProcess::start (const juce::StringArray& command, Output wanted)
     posix_spawn_file_actions_destroy (&actions);
     posix_spawnattr_destroy (&attributes);
 
-    if (pipeFds[1] >= 0)
-        ::close (pipeFds[1]);
-
     if (result != 0)
-    {
-        if (pipeFds[0] >= 0)
-            ::close (pipeFds[0]);
         return false;
-    }
 
     pid = child;
-    readFd = pipeFds[0];
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <spawn.h>
 #include <sys/types.h>
 
 namespace kalvo::test
@@ -32,6 +34,10 @@ public:
     /** Starts command[0] (looked up in PATH when it has no slash) with the rest as its arguments. */
     bool start (const juce::StringArray& command, Output output = Output::none);
 
+    /** Starts it with its standard output written to the file (made or emptied), and
+        its standard error discarded. */
+    bool startWritingTo (const juce::StringArray& command, const juce::File& outputFile);
+
     /** The child's process id; 0 before start. */
     pid_t getProcessId() const noexcept { return pid; }
 
@@ -60,6 +66,7 @@ public:
     int getTerminatingSignal() const noexcept { return terminatingSignal; }
 
 private:
+    bool spawn (const juce::StringArray& command, const std::function<void (posix_spawn_file_actions_t&)>& routeOutput);
     bool reap (bool block);
     /** Reads what is there, waiting at most waitMs for something; false at the end of the output. */
     bool readSome (int waitMs);
