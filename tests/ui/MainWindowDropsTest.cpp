@@ -4,6 +4,7 @@
 #include "audio/MixerChannelPlugin.h"
 #include "audio/samples/RexFileLoader.h"
 #include "composition/generators/Generator.h"
+#include "composition/io/MidiImporter.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
@@ -42,6 +43,26 @@ void writeMidiFile (const juce::File& file, const std::vector<int>& pitches)
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (midi.writeTo (out));
+}
+
+/** A file of one track of note-ons on one key, each written right after the last
+    with running status, as a hostile program writes it. */
+void writeNoteOnFlood (const juce::File& file, int noteOns)
+{
+    juce::MemoryOutputStream track;
+    const juce::uint8 first[] = { 0x00, 0x90, 60, 100 }, next[] = { 0x00, 60, 100 }, end[] = { 0x00, 0xff, 0x2f, 0x00 };
+    track.write (first, sizeof (first));
+
+    for (int i = 1; i < noteOns; ++i)
+        track.write (next, sizeof (next));
+
+    track.write (end, sizeof (end));
+
+    juce::FileOutputStream out (file);
+    const juce::uint8 header[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k' };
+    out.write (header, sizeof (header));
+    out.writeIntBigEndian ((int) track.getDataSize());
+    out << track.getMemoryBlock();
 }
 
 /** Closes every alert box and returns the title of the last one, or empty. */
@@ -119,6 +140,53 @@ TEST_F (MainWindowDropTest, ADroppedMidiFileBecomesAPatternWithItsNotesAtTheDrop
     EXPECT_NE (canvas().findNodeComponent (pattern), nullptr);
     EXPECT_EQ (main->getStatus(), "Imported: Riff");
     EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1);
+}
+
+TEST_F (MainWindowDropTest, AMidiFileOfMoreNotesThanAPatternHoldsIsRefusedSayingTheLimit)
+{
+    const auto file = folder.getChildFile ("Flood.mid");
+    writeNoteOnFlood (file, 2000000); // 6 MB
+    const auto before = project().saveToState().toXmlString();
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+
+    drop ({ file.getFullPathName() }, { 300, 200 });
+
+    EXPECT_EQ (main->getStatus(),
+               "Failed to import MIDI: Flood.mid. It holds more than 50000 notes; a pattern holds at most 50000.");
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (alert = findAlert ("Couldn't import Flood.mid")) != nullptr; }));
+    savePng (alert->createComponentSnapshot (alert->getLocalBounds()), "midi-import-refused");
+    EXPECT_EQ (closeAlertBoxes(), "Couldn't import Flood.mid");
+    EXPECT_EQ (project().saveToState().toXmlString(), before);
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps);
+}
+
+TEST_F (MainWindowDropTest, APatternOfAsManyNotesAsAnImportBringsInIsSavedAndOpensAgain)
+{
+    const auto file = folder.getChildFile ("Dense.mid");
+    std::vector<int> pitches;
+
+    for (int i = 0; i < MidiImporter::maxPatternNotes; ++i)
+        pitches.push_back (36 + i % 60);
+
+    writeMidiFile (file, pitches);
+    drop ({ file.getFullPathName() }, { 300, 200 });
+    ASSERT_EQ (main->getStatus(), "Imported: Dense");
+
+    const auto saved = folder.getChildFile ("Dense.klv");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (saved)) << main->getStatus();
+
+    auto reopened = std::make_unique<MainComponent> (saved);
+    reopened->getProjectFiles().openProjectFile (saved);
+    EXPECT_EQ (reopened->getStatus(), "Loaded: Dense.klv");
+    const Pattern* pattern = nullptr;
+
+    for (const auto& node : reopened->getProject().getNodes())
+        if (node->name == "Dense")
+            pattern = dynamic_cast<const Pattern*> (node.get());
+
+    ASSERT_NE (pattern, nullptr);
+    EXPECT_EQ (pattern->getActiveStateData().notes.size(), (size_t) MidiImporter::maxPatternNotes);
 }
 
 TEST_F (MainWindowDropTest, ADroppedAudioFileIsWiredToTheFirstFreeMixerChannel)

@@ -344,6 +344,10 @@ juce::Result PresetManager::savePreset (const CompositionNode& node, const Prese
     const auto text = root.toXmlString();
     juce::String failure;
 
+    // A preset the library would not read back is not written.
+    if (const auto unreadable = BoundedXml::checkWritable (text, presetLimits()); unreadable.isNotEmpty())
+        return refuse ("The preset " + metadata.name.trim() + " cannot be saved: " + unreadable);
+
     if (! writeFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8(), &failure))
         return refuse (failure);
 

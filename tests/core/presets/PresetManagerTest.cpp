@@ -146,6 +146,22 @@ TEST_F (PresetManagerTest, ASavedPresetIsFoundAndAppliesToAMatchingNodeKeepingIt
     manager.removeListener (&listener);
 }
 
+TEST_F (PresetManagerTest, APresetTheLibraryWouldNotReadBackIsNotWritten)
+{
+    Pattern pattern;
+    pattern.displayName = juce::String::repeatedString ("x", 80 * 1024 * 1024);
+    PresetInfo meta;
+    meta.name = "Huge";
+
+    const auto result = manager.savePreset (pattern, meta);
+
+    EXPECT_TRUE (result.getErrorMessage().startsWith ("The preset Huge cannot be saved: it would be 80.0 MB, larger "
+                                                      "than the 64.0 MB Kalvo opens"))
+        << result.getErrorMessage();
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, true, "*.klp").isEmpty());
+    EXPECT_EQ (manager.getNumPresets(), 0);
+}
+
 TEST_F (PresetManagerTest, APresetOfAnotherKindOrPluginIsRefusedAndChangesNothing)
 {
     ManualClockProject p;
