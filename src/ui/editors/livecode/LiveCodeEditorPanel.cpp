@@ -100,6 +100,10 @@ void LiveCodeEditorPanel::PlayheadStrip::frameTick()
     if (liveCode == nullptr)
         return;
 
+    // Whether the pattern is too dense to play whole changes with playback, not with the text.
+    if (liveCode->isThinningNotes() != owner.shownThinning)
+        owner.refreshStatus();
+
     const auto progress = liveCode->getPlayheadInfo().progress;
     const auto steps = (int) liveCode->takeStepHighlights().size();
 
@@ -259,6 +263,7 @@ void LiveCodeEditorPanel::refreshStatus()
 
     const auto info = liveCode->getActiveStateInfo();
     const auto text = liveCode->getStateText();
+    shownThinning = liveCode->isThinningNotes();
 
     shownUnderline = {};
     if (! info.valid && text.isNotEmpty() && codeEditor.getText() == text)
@@ -285,8 +290,13 @@ void LiveCodeEditorPanel::refreshStatus()
     else
     {
         const auto unit = liveCode->liveCodeMode.load() == LiveCode::notesMode ? " events/cycle" : " slices/cycle";
-        statusLabel.setText (juce::String (info.eventsPerCycle) + unit, juce::dontSendNotification);
-        statusLabel.setColour (juce::Label::textColourId, KalvoTheme::success());
+        auto status = juce::String (info.eventsPerCycle) + unit;
+
+        if (shownThinning)
+            status << ": too dense, Kalvo plays at most " << LiveCode::maxNotesPerBeat << " notes a beat";
+
+        statusLabel.setText (status, juce::dontSendNotification);
+        statusLabel.setColour (juce::Label::textColourId, shownThinning ? KalvoTheme::error() : KalvoTheme::success());
     }
 }
 

@@ -104,6 +104,7 @@ private:
     juce::Label statusLabel;
     juce::TextButton modeButton { "Notes" }, snippetsButton { "Snippets" };
     juce::Range<int> shownUnderline;
+    bool shownThinning = false; // the status says the pattern is too dense to play whole
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveCodeEditorPanel)
 };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kalvo;
 using namespace kalvo::test;
 
@@ -195,6 +197,29 @@ TEST_F (LiveCodePanelFixture, TypedNotesPlayFromTheNextCycleAndATypingErrorKeeps
     expectOnsets (Onsets (expected.begin() + 1, expected.end()), 4.0); // the old pattern goes on
 
     savePng (panel->createComponentSnapshot (panel->getLocalBounds()), "livecode-panel-error");
+}
+
+TEST_F (LiveCodePanelFixture, ATextTooDenseToPlayWholeSaysSoWhilePlaybackThinsIt)
+{
+    type ("[[[[a*64]*64]*64]*64]");
+    EXPECT_EQ (panel->getStatusLabel().getText(), "16777216 events/cycle");
+
+    playTo (0.0, 2.0);
+    const auto inFirstTwoBeats = std::count_if (onsets.begin(), onsets.end(), [] (auto& o) { return o.first < 2.0; });
+    EXPECT_EQ (inFirstTwoBeats, 2 * LiveCode::maxNotesPerBeat);
+    panel->getPlayheadStrip().frameTick(); // what the frame clock runs while the panel shows
+    EXPECT_EQ (panel->getStatusLabel().getText(),
+               "16777216 events/cycle: too dense, Kalvo plays at most 256 notes a beat");
+    EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::error());
+    savePng (panel->createComponentSnapshot (panel->getLocalBounds()), "livecode-panel-too-dense");
+
+    // A lighter text plays whole from the next cycle, and the warning goes.
+    panel->getCodeEditor().selectAll();
+    type ("c e g");
+    playTo (2.0, 6.0);
+    panel->getPlayheadStrip().frameTick();
+    EXPECT_EQ (panel->getStatusLabel().getText(), "3 events/cycle");
+    EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::success());
 }
 
 TEST_F (LiveCodePanelFixture, ASnippetReplacesTheTextAndIsOneStep)
