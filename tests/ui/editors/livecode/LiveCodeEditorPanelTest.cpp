@@ -5,6 +5,7 @@
 #include "composition/mininotation/LiveCodeSnippets.h"
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
+#include "support/KeyEvents.h"
 #include "support/ProjectTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
 
@@ -220,6 +221,34 @@ TEST_F (LiveCodePanelFixture, ATextTooDenseToPlayWholeSaysSoWhilePlaybackThinsIt
     panel->getPlayheadStrip().frameTick();
     EXPECT_EQ (panel->getStatusLabel().getText(), "3 events/cycle");
     EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::success());
+}
+
+TEST_F (LiveCodePanelFixture, APasteBeyondWhatTheEditorHoldsIsCutAndTheStatusSaysSo)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "the clipboard needs a display";
+
+    // A megabyte of notes on the clipboard, pasted with Ctrl+V as the X11 peer delivers it.
+    const auto megabyte = juce::String::repeatedString ("c e ", 250000);
+    juce::SystemClipboard::copyTextToClipboard (megabyte);
+    type ("g ");
+    panel->getCodeEditor().keyPressed (x11Key ('v', juce::ModifierKeys::ctrlModifier));
+    pump();
+
+    const auto text = node->getStateText();
+    EXPECT_EQ (text.length(), LiveCodeEditorPanel::maxTextLength);
+    EXPECT_TRUE (text.startsWith ("g c e c e"));
+    EXPECT_EQ (panel->getStatusLabel().getText(),
+               "Pasted text cut to its first 16382 characters: a live-code text holds at most 16384");
+    EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::error());
+
+    // A key beyond the limit is refused and said; the next edit brings the compile status back.
+    type ("a");
+    EXPECT_EQ (node->getStateText(), text);
+    EXPECT_EQ (panel->getStatusLabel().getText(), "A live-code text holds at most 16384 characters");
+    panel->getCodeEditor().keyPressed (x11Key (juce::KeyPress::backspaceKey));
+    pump();
+    EXPECT_TRUE (panel->getStatusLabel().getText().endsWith (" events/cycle")) << panel->getStatusLabel().getText();
 }
 
 TEST_F (LiveCodePanelFixture, ASnippetReplacesTheTextAndIsOneStep)
