@@ -12,6 +12,7 @@
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
 #include "support/FakeRexLibrary.h"
+#include "support/MidiTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -43,26 +44,6 @@ void writeMidiFile (const juce::File& file, const std::vector<int>& pitches)
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (midi.writeTo (out));
-}
-
-/** A file of one track of note-ons on one key, each written right after the last
-    with running status, as a hostile program writes it. */
-void writeNoteOnFlood (const juce::File& file, int noteOns)
-{
-    juce::MemoryOutputStream track;
-    const juce::uint8 first[] = { 0x00, 0x90, 60, 100 }, next[] = { 0x00, 60, 100 }, end[] = { 0x00, 0xff, 0x2f, 0x00 };
-    track.write (first, sizeof (first));
-
-    for (int i = 1; i < noteOns; ++i)
-        track.write (next, sizeof (next));
-
-    track.write (end, sizeof (end));
-
-    juce::FileOutputStream out (file);
-    const juce::uint8 header[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k' };
-    out.write (header, sizeof (header));
-    out.writeIntBigEndian ((int) track.getDataSize());
-    out << track.getMemoryBlock();
 }
 
 /** Closes every alert box and returns the title of the last one, or empty. */
@@ -145,7 +126,8 @@ TEST_F (MainWindowDropTest, ADroppedMidiFileBecomesAPatternWithItsNotesAtTheDrop
 TEST_F (MainWindowDropTest, AMidiFileOfMoreNotesThanAPatternHoldsIsRefusedSayingTheLimit)
 {
     const auto file = folder.getChildFile ("Flood.mid");
-    writeNoteOnFlood (file, 2000000); // 6 MB
+    const auto flood = noteOnFlood (2000000); // 6 MB
+    ASSERT_TRUE (file.replaceWithData (flood.getData(), flood.getSize()));
     const auto before = project().saveToState().toXmlString();
     const auto steps = main->getUndo().getHistory().getCurrentIndex();
 

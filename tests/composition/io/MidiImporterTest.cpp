@@ -1,5 +1,6 @@
 #include "composition/io/MidiImporter.h"
 #include "support/AllocationCounter.h"
+#include "support/MidiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,28 +45,6 @@ juce::MidiMessage on (int channel, int key, int velocity = 100)
     return juce::MidiMessage::noteOn (channel, key, (juce::uint8) velocity);
 }
 juce::MidiMessage off (int channel, int key) { return juce::MidiMessage::noteOff (channel, key); }
-
-/** A file of one track (480 ticks a quarter) as a hostile program writes it: the
-    first event with its status byte, then the running-status event repeated. */
-juce::MemoryBlock handMadeMidiFile (std::initializer_list<juce::uint8> firstEvent,
-                                    std::initializer_list<juce::uint8> repeatedEvent, size_t repeats)
-{
-    juce::MemoryOutputStream track;
-    track.write (firstEvent.begin(), firstEvent.size());
-
-    for (size_t i = 0; i < repeats; ++i)
-        track.write (repeatedEvent.begin(), repeatedEvent.size());
-
-    const juce::uint8 endOfTrack[] = { 0x00, 0xff, 0x2f, 0x00 };
-    track.write (endOfTrack, sizeof (endOfTrack));
-
-    juce::MemoryOutputStream file;
-    const juce::uint8 header[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k' };
-    file.write (header, sizeof (header));
-    file.writeIntBigEndian ((int) track.getDataSize());
-    file << track.getMemoryBlock();
-    return file.getMemoryBlock();
-}
 
 /** Quarter notes, one after another, on the keys 36 to 95 in turn. */
 juce::MemoryBlock notesFile (int count)
@@ -383,13 +362,12 @@ TEST (MidiImporter, AHostileFileIsRefusedFromItsBytesBeforeItFillsTheMemory)
     // Each a size a hostile program writes: note-ons on one key and short notes stay
     // under the 64 MB the importer reads at all; controller changes carry no notes.
     const Case cases[] = {
-        { "2,000,000 note-ons on one key (6 MB)",
-          handMadeMidiFile ({ 0x00, 0x90, 60, 100 }, { 0x00, 60, 100 }, 1999999),
+        { "2,000,000 note-ons on one key (6 MB)", test::noteOnFlood (2000000),
           "It holds more than 50000 notes; a pattern holds at most 50000." },
         { "10,000,000 short notes (60 MB)",
-          handMadeMidiFile ({ 0x00, 0x90, 60, 100 }, { 0x01, 60, 0, 0x01, 60, 100 }, 9999999),
+          test::handMadeMidiFile ({ 0x00, 0x90, 60, 100 }, { 0x01, 60, 0, 0x01, 60, 100 }, 9999999),
           "It holds more than 50000 notes; a pattern holds at most 50000." },
-        { "1,000,001 controller changes", handMadeMidiFile ({ 0x00, 0xb0, 1, 0 }, { 0x00, 1, 64 }, 1000000),
+        { "1,000,001 controller changes", test::handMadeMidiFile ({ 0x00, 0xb0, 1, 0 }, { 0x00, 1, 64 }, 1000000),
           "It holds more than 1000000 MIDI events; Kalvo reads at most 1000000." },
     };
 
