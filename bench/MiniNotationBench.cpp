@@ -4,12 +4,16 @@
 // The clock cost is measured the way playback runs: a cycle of 16 beats (four
 // bars of 4/4) at 120 BPM lasts 8 s and is played in 1 ms clock steps, each a
 // query of its 0.002-beat window plus the note output; the figure is that CPU
-// time as a share of the cycle's 8 s.
+// time as a share of the cycle's 8 s. Then texts that ask for far more than a
+// beat plays, at the slowest, a usual and the fastest tempo: what the node's
+// budget leaves of their cost, and whether the busy patterns stay whole (with
+// the node visits one clock step of theirs takes, against the step's budget).
 #include "composition/generators/LiveCode.h"
 #include "composition/mininotation/ParseResult.h"
 #include "composition/mininotation/PatternQuery.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 
@@ -50,6 +54,45 @@ constexpr int parseRepeats = 2000;
 constexpr int queryRepeats = 200;
 
 double secondsSince (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); }
+
+// Each asks for millions of notes or of node visits in a cycle.
+constexpr const char* hostilePatterns[] = {
+    "[[[[a*64]*64]*64]*64]",
+    "[[[[~ ~]*64]*64]*64]*64",
+    "[c,e,g,b,d,f,a]*64*64",
+    "a(4096,4096)*64*64",
+};
+
+constexpr double minBpm = 20.0, maxBpm = 999.0;
+
+struct Run
+{
+    double share = 0.0; // of the clock thread's time
+    double notesPerSecond = 0.0; // of song time
+    bool thinned = false;
+};
+
+/** A live-code node with a 4-beat cycle played for that much song time in 1 ms clock steps. */
+Run playForSongSeconds (const char* text, double tempo, double songSeconds)
+{
+    kalvo::LiveCode node;
+    long long notes = 0;
+    bool thinned = false;
+    node.setNoteEventCallback ([&notes] (const kalvo::NoteEvent& e) { notes += e.isNoteOn ? 1 : 0; });
+    node.setCode (text);
+
+    const auto beatsPerStep = tempo / 60000.0 * clockStepMs;
+    const auto steps = (long long) std::llround (songSeconds * 1000.0 / clockStepMs);
+    const auto start = Clock::now();
+
+    for (long long i = 0; i < steps; ++i)
+    {
+        node.advance (beatsPerStep);
+        thinned = thinned || node.isThinningNotes();
+    }
+
+    return { secondsSince (start) / songSeconds, (double) notes / songSeconds, thinned };
+}
 }
 
 int main()
@@ -148,5 +191,57 @@ int main()
     std::printf ("\nlive-code playback: %.0f notes/s of CPU time; per 16-beat cycle %.4f %% of the clock thread on "
                  "average, %.4f %% at worst (goal: under 1 %%)\n",
                  (double) totalNotes / totalSeconds, totalShare / numPatterns * 100.0, worstShare * 100.0);
+
+    // The busy patterns at the slowest tempo: none may lose a note to the beat budget.
+    int thinnedAtSlowest = 0;
+
+    for (const auto* text : busyPatterns)
+        thinnedAtSlowest += playForSongSeconds (text, minBpm, 16.0).thinned ? 1 : 0;
+
+    std::printf ("\nbusy patterns thinned by the beat budget at %.0f BPM: %d of %d (goal: none)\n", minBpm,
+                 thinnedAtSlowest, numPatterns);
+
+    // What one clock step's query visits of the busy patterns, at each tempo.
+    for (const auto tempo : { minBpm, bpm, maxBpm })
+    {
+        std::int64_t mostVisits = 0;
+        const auto beatsPerStep = tempo / 60000.0 * clockStepMs;
+
+        for (const auto& tree : trees)
+        {
+            std::vector<mininotation::PatternEvent> out;
+
+            for (double from = 0.0; from < 32.0; from += beatsPerStep)
+            {
+                mininotation::QueryBudget budget { mininotation::maxVisitsPerQuery, mininotation::maxEventsPerQuery };
+                out.clear();
+                mininotation::queryEvents (*tree, 4.0, from, from + beatsPerStep, (int) std::floor (from / 4.0), out,
+                                           budget);
+                mostVisits = std::max<std::int64_t> (mostVisits, mininotation::maxVisitsPerQuery - budget.visits);
+            }
+        }
+
+        std::printf ("most node visits of a busy pattern's clock step at %.0f BPM: %lld (the budget: %lld)\n", tempo,
+                     (long long) mostVisits, (long long) LiveCode::maxQueryVisitsPerStep);
+    }
+
+    std::printf ("\ntexts far beyond the budget (%d notes a beat, %lld visits a clock step), 8 s of song time in 1 ms "
+                 "steps:\n",
+                 LiveCode::maxNotesPerBeat, (long long) LiveCode::maxQueryVisitsPerStep);
+    double worstHostile = 0.0;
+
+    for (const auto* text : hostilePatterns)
+    {
+        for (const auto tempo : { minBpm, bpm, maxBpm })
+        {
+            const auto run = playForSongSeconds (text, tempo, 8.0);
+            worstHostile = std::max (worstHostile, run.share);
+            std::printf ("  %4.0f BPM: %7.3f %% of the clock thread, %6.0f notes/s of song time, %s  %s\n", tempo,
+                         run.share * 100.0, run.notesPerSecond, run.thinned ? "thinned" : "whole  ", text);
+        }
+    }
+
+    std::printf ("\ntexts beyond the budget: %.3f %% of the clock thread at worst (goal: under 5 %%)\n",
+                 worstHostile * 100.0);
     return 0;
 }

@@ -200,6 +200,18 @@ bool checkShape (const char* text, size_t length, const Limits& limits, juce::St
     return true;
 }
 
+juce::String checkWritable (const juce::String& text, const Limits& limits)
+{
+    const auto bytes = text.getNumBytesAsUTF8();
+
+    if ((juce::int64) bytes > limits.maxFileBytes)
+        return "it would be " + juce::File::descriptionOfSizeInBytes ((juce::int64) bytes) + ", larger than the "
+               + juce::File::descriptionOfSizeInBytes (limits.maxFileBytes) + " Kalvo opens";
+
+    juce::String reason;
+    return checkShape (text.toRawUTF8(), bytes, limits, reason) ? juce::String() : reason;
+}
+
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits, juce::String& reason)
 {
     const auto* utf8 = text.toRawUTF8();

@@ -31,6 +31,11 @@ struct Limits
     (without the document's name) when it is refused. */
 bool checkShape (const char* text, size_t numBytes, const Limits&, juce::String& reason);
 
+/** Why a document about to be written would be refused when it is read back
+    within the limits ("it would be 307.4 MB, larger than the 256.0 MB Kalvo
+    opens", "it holds more than 4000000 elements"), empty when it would be read. */
+juce::String checkWritable (const juce::String& text, const Limits&);
+
 /** The document element, or null with the reason. */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits&, juce::String& reason);
 

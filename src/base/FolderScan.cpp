@@ -1,6 +1,11 @@
 #include "base/FolderScan.h"
 
+#include "base/BoundedXml.h"
+#include "base/Utf8Text.h"
+
+#include <cstring>
 #include <deque>
+#include <fnmatch.h>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -47,8 +52,28 @@ Result findFiles (const juce::File& folder, const juce::String& wildcard, bool r
 
             const auto file = entry.getFile();
 
-            if (! statOf (file, info))
+            // JUCE keeps such a name's bytes, but reads it as other characters: it would not even match.
+            if (const auto* path = file.getFullPathName().toRawUTF8(); ! isWellFormedUtf8 (path, std::strlen (path)))
+            {
+                const auto* name = std::strrchr (path, '/');
+                const auto isFolder = ::stat (path, &info) == 0 && S_ISDIR (info.st_mode);
+
+                if ((isFolder && recursive)
+                    || ::fnmatch (wildcard.toRawUTF8(), name != nullptr ? name + 1 : path,
+                                  ignoreCase ? FNM_CASEFOLD : 0)
+                           == 0)
+                    result.namesNotUtf8.add (juce::File (BoundedXml::textOf (path, std::strlen (path))));
+
                 continue;
+            }
+
+            if (! statOf (file, info))
+            {
+                if (file.getFileName().matchesWildcard (wildcard, ignoreCase))
+                    result.unreachable.add (file);
+
+                continue;
+            }
 
             if (S_ISDIR (info.st_mode))
             {

@@ -25,6 +25,12 @@ struct Result
     juce::Array<juce::File> files;
     /** Why the search stopped early ("it holds more than 100000 entries"); empty when it did not. */
     juce::String cutShort;
+    /** Matches that cannot be opened: links whose target is gone. */
+    juce::Array<juce::File> unreachable;
+    /** Matches, and folders when recursive, whose names are not UTF-8: left alone,
+        since text made of such a name is not the name. Each is named as its bytes
+        read in Windows-1252, for messages (no file has that name). */
+    juce::Array<juce::File> namesNotUtf8;
 };
 
 /** Regular files (or links to them) whose names match the wildcard, in the

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
@@ -82,6 +83,14 @@ juce::File appFile (const juce::File& home, const juce::String& relativePath)
     const auto file = home.getChildFile (".config/Kalvo").getChildFile (relativePath);
     file.getParentDirectory().createDirectory();
     return file;
+}
+
+/** The presets folder of the home folder's user, made. */
+juce::File presetsFolder (const juce::File& home)
+{
+    const auto folder = home.getChildFile ("Documents/Kalvo/Presets");
+    folder.createDirectory();
+    return folder;
 }
 
 juce::File linkToEndlessDevice (const juce::File& file)
@@ -253,8 +262,7 @@ const Launch launches[] = {
     { "presets folder holding two links to itself",
       [] (const juce::File& home)
       {
-          const auto presets = home.getChildFile ("Documents/Kalvo/Presets");
-          presets.createDirectory();
+          const auto presets = presetsFolder (home);
           presets.createSymbolicLink (presets.getChildFile ("a"), true);
           presets.createSymbolicLink (presets.getChildFile ("b"), true);
           presets.getChildFile ("Pad.klp").replaceWithText (
@@ -262,6 +270,53 @@ const Launch launches[] = {
           return LaunchSetUp {};
       },
       "PresetManager: scanned 1 presets" },
+    { "preset of 100,000 tags",
+      [] (const juce::File& home)
+      {
+          juce::StringArray tags;
+          for (int i = 0; i < 100000; ++i)
+              tags.add ("tag" + juce::String (i));
+          presetsFolder (home)
+              .getChildFile ("Flood.klp")
+              .replaceWithText ("<KalvoPreset><Metadata name=\"Flood\" category=\"Pattern\" tags=\""
+                                + tags.joinIntoString (",") + "\"/><NodeState/></KalvoPreset>");
+          return LaunchSetUp {};
+      },
+      "PresetManager: cut the tags of %s/Documents/Kalvo/Presets/Flood.klp: it has 100000 tags; only the first 32 "
+      "are read" },
+    { "preset nested too deeply",
+      [] (const juce::File& home)
+      {
+          presetsFolder (home)
+              .getChildFile ("Deep.klp")
+              .replaceWithText ("<KalvoPreset><Metadata name=\"Deep\" category=\"Pattern\"/><NodeState>"
+                                + juce::String::repeatedString ("<a>", 1000)
+                                + juce::String::repeatedString ("</a>", 1000) + "</NodeState></KalvoPreset>");
+          return LaunchSetUp {};
+      },
+      "PresetManager: left out %s/Documents/Kalvo/Presets/Deep.klp: its elements are nested deeper than 128 levels" },
+    { "preset over the size limit",
+      [] (const juce::File& home)
+      {
+          // Sparse: it takes no room on the disk.
+          const auto huge = presetsFolder (home).getChildFile ("Huge.klp");
+          huge.replaceWithText ("<KalvoPreset><Metadata name=\"Huge\" category=\"Pattern\"/>");
+          ::truncate (huge.getFullPathName().toRawUTF8(), 65 * 1024 * 1024);
+          return LaunchSetUp {};
+      },
+      "PresetManager: left out %s/Documents/Kalvo/Presets/Huge.klp: the file is larger than 64.0 MB" },
+    { "preset whose file name is not UTF-8",
+      [] (const juce::File& home)
+      {
+          const auto path = presetsFolder (home).getFullPathName().toStdString() + "/Pad\xff.klp";
+          const auto fd = ::open (path.c_str(), O_CREAT | O_WRONLY, 0600);
+          const char text[] = "<KalvoPreset><Metadata name=\"Pad\" category=\"Pattern\"/><NodeState/></KalvoPreset>";
+          juce::ignoreUnused (::write (fd, text, sizeof (text) - 1));
+          ::close (fd);
+          return LaunchSetUp {};
+      },
+      // Named as its bytes read in Windows-1252.
+      "PresetManager: left out %s/Documents/Kalvo/Presets/Pad\u00ff.klp: its name is not valid UTF-8" },
     { "project naming an edit file above its folder",
       [] (const juce::File& home) { return openNamingEditFile (home, "climb.klv", "../edit.xml"); },
       "The project's edit file %s/edit.xml lies outside the project's folder %s/songs; it is not read" },
@@ -310,7 +365,7 @@ TEST_P (HostileInput, TheApplicationHandlesItAndStaysUsable)
 
     juce::ChildProcess app;
     ASSERT_TRUE (app.start (kalvo (setUp.args), 0));
-    const auto expected = juce::String (launch.logged).replace ("%s", home.getFullPathName());
+    const auto expected = juce::String::fromUTF8 (launch.logged).replace ("%s", home.getFullPathName());
     ASSERT_TRUE (logContains (expected)) << log();
     ASSERT_TRUE (app.isRunning()) << log();
 

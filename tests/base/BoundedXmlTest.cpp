@@ -72,6 +72,33 @@ TEST (BoundedXml, RefusesWhatCouldExhaustTheParserAndReadsTheRest)
     }
 }
 
+TEST (BoundedXml, AWriterIsToldWhatTheReaderWouldRefuse)
+{
+    BoundedXml::Limits limits;
+    limits.maxFileBytes = 200;
+    limits.maxDepth = 3;
+    limits.maxElements = 5;
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "<a><b/><b/></a>", "" },
+        { "<a x=\"" + repeated ("y", 200) + "\"/>", "it would be 209 bytes, larger than the 200 bytes Kalvo opens" },
+        { "<a>" + repeated ("<b/>", 5) + "</a>", "it holds more than 5 elements" },
+        { "<a><b><c><d/></c></b></a>", "" },
+        { "<a><b><c><d></d></c></b></a>", "its elements are nested deeper than 3 levels" },
+    };
+
+    for (const auto& [text, refusal] : cases)
+    {
+        EXPECT_EQ (BoundedXml::checkWritable (text, limits), refusal) << text;
+
+        // What the writer is told matches what the reader does.
+        juce::String reason;
+        const auto readerRefuses = (juce::int64) text.getNumBytesAsUTF8() > limits.maxFileBytes
+                                   || BoundedXml::parse (text, limits, reason) == nullptr;
+        EXPECT_EQ (readerRefuses, refusal.isNotEmpty()) << text;
+    }
+}
+
 TEST (BoundedXml, FilesAreReadWithTheirByteOrderMarkAndOnlyBelowTheSizeLimit)
 {
     juce::TemporaryFile marked (".xml");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalvo
 {
@@ -85,6 +87,36 @@ TEST_F (FolderScanTest, ItGoesNoDeeperAndLooksAtNoMoreThanItsLimits)
         EXPECT_EQ (namesOf (found).joinIntoString (","), c.found);
         EXPECT_EQ (found.cutShort, c.cutShort);
     }
+}
+
+TEST_F (FolderScanTest, MatchesThatCannotBeOpenedOrWhoseNamesAreNotUtf8AreToldApart)
+{
+    add ("Pad.klp");
+    root.getChildFile ("gone").createSymbolicLink (root.getChildFile ("Broken.klp"), true);
+
+    // Names whose bytes are not UTF-8: a preset, a folder of presets, and a file of another kind.
+    const auto base = root.getFullPathName().toStdString();
+    ::close (::open ((base + "/Lead\xff.klp").c_str(), O_CREAT | O_WRONLY, 0600));
+    ::mkdir ((base + "/Bass\xe9").c_str(), 0700);
+    ::close (::open ((base + "/Bass\xe9/Deep.klp").c_str(), O_CREAT | O_WRONLY, 0600));
+    ::close (::open ((base + "/notes\xff.txt").c_str(), O_CREAT | O_WRONLY, 0600));
+
+    const auto found = FolderScan::findFiles (root, "*.klp", true);
+    EXPECT_EQ (namesOf (found).joinIntoString (","), "Pad.klp");
+
+    const auto names = [] (const juce::Array<juce::File>& files)
+    {
+        juce::StringArray result;
+        for (const auto& f : files)
+            result.add (f.getFileName());
+        result.sort (false);
+        return result;
+    };
+
+    EXPECT_EQ (names (found.unreachable), juce::StringArray ("Broken.klp"));
+    // Named as their bytes read in Windows-1252.
+    EXPECT_EQ (names (found.namesNotUtf8), juce::StringArray (juce::String::fromUTF8 ("Bass\xc3\xa9"),
+                                                              juce::String::fromUTF8 ("Lead\xc3\xbf.klp")));
 }
 
 } // namespace

@@ -37,4 +37,33 @@ inline juce::String describe (const juce::MidiMessage& m)
     return juce::String::toHexString (m.getRawData(), m.getRawDataSize());
 }
 
+/** A Standard MIDI File of one track (480 ticks a quarter) as a hostile program
+    writes it: the first event with its status byte, then an event of running
+    status repeated, then the end of the track. */
+inline juce::MemoryBlock handMadeMidiFile (std::initializer_list<juce::uint8> firstEvent,
+                                           std::initializer_list<juce::uint8> repeatedEvent, size_t repeats)
+{
+    juce::MemoryOutputStream track;
+    track.write (firstEvent.begin(), firstEvent.size());
+
+    for (size_t i = 0; i < repeats; ++i)
+        track.write (repeatedEvent.begin(), repeatedEvent.size());
+
+    const juce::uint8 endOfTrack[] = { 0x00, 0xff, 0x2f, 0x00 };
+    track.write (endOfTrack, sizeof (endOfTrack));
+
+    juce::MemoryOutputStream file;
+    const juce::uint8 header[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k' };
+    file.write (header, sizeof (header));
+    file.writeIntBigEndian ((int) track.getDataSize());
+    file << track.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
+/** Note-ons of key 60 on channel 1, each right after the last. */
+inline juce::MemoryBlock noteOnFlood (size_t noteOns)
+{
+    return handMadeMidiFile ({ 0x00, 0x90, 60, 100 }, { 0x00, 60, 100 }, noteOns > 0 ? noteOns - 1 : 0);
+}
+
 } // namespace kalvo::test

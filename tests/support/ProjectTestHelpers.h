@@ -78,6 +78,17 @@ struct LiveClockProject
 /** Plays the project from the start and renders it at 48 kHz, the clock driven by
     the render (each block's notes reach the engine before the block renders);
     afterBlock gets the seconds rendered so far. */
+/** A project file's text of that many empty Patterns, as a project at the node cap holds them. */
+inline juce::String projectOfPatterns (int count)
+{
+    juce::MemoryOutputStream nodes;
+
+    for (int i = 0; i < count; ++i)
+        nodes << "<CompositionNode type=\"0\" id=\"" << juce::Uuid().toString() << "\" name=\"P" << i << "\"/>";
+
+    return "<KalvoProject schemaVersion=\"4\"><Nodes>" + nodes.toString() + "</Nodes></KalvoProject>";
+}
+
 inline juce::AudioBuffer<float> renderProject (ManualClockProject& p, double seconds,
                                                const std::function<void (double)>& afterBlock = {}, int blockSize = 480,
                                                const std::function<void()>& start = {})

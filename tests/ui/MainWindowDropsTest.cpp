@@ -4,6 +4,7 @@
 #include "audio/MixerChannelPlugin.h"
 #include "audio/samples/RexFileLoader.h"
 #include "composition/generators/Generator.h"
+#include "composition/io/MidiImporter.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
@@ -11,6 +12,7 @@
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
 #include "support/FakeRexLibrary.h"
+#include "support/MidiTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -119,6 +121,54 @@ TEST_F (MainWindowDropTest, ADroppedMidiFileBecomesAPatternWithItsNotesAtTheDrop
     EXPECT_NE (canvas().findNodeComponent (pattern), nullptr);
     EXPECT_EQ (main->getStatus(), "Imported: Riff");
     EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps + 1);
+}
+
+TEST_F (MainWindowDropTest, AMidiFileOfMoreNotesThanAPatternHoldsIsRefusedSayingTheLimit)
+{
+    const auto file = folder.getChildFile ("Flood.mid");
+    const auto flood = noteOnFlood (2000000); // 6 MB
+    ASSERT_TRUE (file.replaceWithData (flood.getData(), flood.getSize()));
+    const auto before = project().saveToState().toXmlString();
+    const auto steps = main->getUndo().getHistory().getCurrentIndex();
+
+    drop ({ file.getFullPathName() }, { 300, 200 });
+
+    EXPECT_EQ (main->getStatus(),
+               "Failed to import MIDI: Flood.mid. It holds more than 50000 notes; a pattern holds at most 50000.");
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (alert = findAlert ("Couldn't import Flood.mid")) != nullptr; }));
+    savePng (alert->createComponentSnapshot (alert->getLocalBounds()), "midi-import-refused");
+    EXPECT_EQ (closeAlertBoxes(), "Couldn't import Flood.mid");
+    EXPECT_EQ (project().saveToState().toXmlString(), before);
+    EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps);
+}
+
+TEST_F (MainWindowDropTest, APatternOfAsManyNotesAsAnImportBringsInIsSavedAndOpensAgain)
+{
+    const auto file = folder.getChildFile ("Dense.mid");
+    std::vector<int> pitches;
+
+    for (int i = 0; i < MidiImporter::maxPatternNotes; ++i)
+        pitches.push_back (36 + i % 60);
+
+    writeMidiFile (file, pitches);
+    drop ({ file.getFullPathName() }, { 300, 200 });
+    ASSERT_EQ (main->getStatus(), "Imported: Dense");
+
+    const auto saved = folder.getChildFile ("Dense.klv");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (saved)) << main->getStatus();
+
+    auto reopened = std::make_unique<MainComponent> (saved);
+    reopened->getProjectFiles().openProjectFile (saved);
+    EXPECT_EQ (reopened->getStatus(), "Loaded: Dense.klv");
+    const Pattern* pattern = nullptr;
+
+    for (const auto& node : reopened->getProject().getNodes())
+        if (node->name == "Dense")
+            pattern = dynamic_cast<const Pattern*> (node.get());
+
+    ASSERT_NE (pattern, nullptr);
+    EXPECT_EQ (pattern->getActiveStateData().notes.size(), (size_t) MidiImporter::maxPatternNotes);
 }
 
 TEST_F (MainWindowDropTest, ADroppedAudioFileIsWiredToTheFirstFreeMixerChannel)

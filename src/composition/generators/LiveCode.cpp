@@ -9,8 +9,7 @@ namespace kalvo
 namespace
 {
 constexpr double defaultCycleLengthBeats = 4.0;
-constexpr size_t soundingNotesCapacity = 256;
-constexpr size_t windowEventsCapacity = 256;
+constexpr size_t windowEventsCapacity = (size_t) LiveCode::maxNotesPerBeat + 1;
 
 LiveCode::StateInfo infoOf (const LiveCodeState& state)
 {
@@ -34,7 +33,7 @@ LiveCode::LiveCode() : CompositionNode (NodeType::liveCode)
     velocityParameter = addParameter ("velocity", "Velocity", 0.0f, 1.0f, 0.8f);
     addParameter ("swing", "Swing", 0.0f, 1.0f, 0.0f); // kept and saved; playback does not read it yet
 
-    soundingNotes.reserve (soundingNotesCapacity);
+    soundingNotes.reserve ((size_t) maxSoundingNotes);
     windowEvents.reserve (windowEventsCapacity);
     currentHighlights.reserve ((size_t) maxHighlights);
     previousHighlights.reserve ((size_t) maxHighlights);
@@ -157,6 +156,7 @@ void LiveCode::setActiveState (int index)
 
     position = 0.0;
     cycleIndex = 0;
+    resetBeatBudget();
 }
 
 int LiveCode::addState()

@@ -7,6 +7,7 @@
 #include "composition/mininotation/PatternEvent.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace kalvo
@@ -18,6 +19,13 @@ namespace kalvo
     repeats once per cycle of "cycleLength" beats. On the clock thread advance()
     asks the pattern for the events of the stretch it moves over and sends them
     to the note output.
+
+    Whatever a text asks, the node's work is bounded: at most maxNotesPerBeat
+    notes a beat of its timeline, at most maxQueryVisitsPerStep visits of the
+    pattern's nodes in one clock step (the clock makes about a thousand a second
+    at any tempo), and at most maxSoundingNotes notes sounding at once. What the
+    bounds cannot take is left out; isThinningNotes() tells the editor while that
+    happens.
 
     A new text is compiled on the message thread (setCode) and waits in a pending
     slot; the clock thread installs it at the next cycle boundary, so the music
@@ -40,6 +48,14 @@ public:
     static constexpr int slicesKeyOffset = 48;
     static constexpr int maxHighlights = 256;
     static constexpr int maxWindowsPerAdvance = 5; // the current cycle and four before it
+    /** Notes a beat plays at most: a roll of 64th notes in eight voices is 128. At the
+        clock's top tempo (999 BPM) that is some 4,300 notes a second. */
+    static constexpr int maxNotesPerBeat = 256;
+    /** Pattern nodes the queries of one clock step visit at most: some 50 times what
+        a busy text takes at any tempo, and at a thousand steps a second a few
+        percent of the clock thread. */
+    static constexpr std::int64_t maxQueryVisitsPerStep = 2048;
+    static constexpr int maxSoundingNotes = 1024;
 
     struct StateInfo
     {
@@ -75,6 +91,9 @@ public:
     /** Message thread: where in the cycle (0..1) the notes of the last complete
         cycle started, or of the current one before the first boundary. */
     std::vector<float> takeStepHighlights() const;
+    /** True while the pattern asks for more than a beat plays (the current or the
+        last whole beat left notes out). Any thread. */
+    bool isThinningNotes() const noexcept { return thinning.load (std::memory_order_relaxed); }
 
     //==============================================================================
     bool acceptsSequencer() const override { return true; }
@@ -110,6 +129,13 @@ private:
 
     void applyPendingPattern();
     void emitEventsInWindow (double from, double to, int transpose, float velocityScale);
+    /** Emits the events of [from, to), which lies within one beat, within that beat's
+        notes and the step's visits. */
+    void emitEventsInBeat (double from, double to, int transpose, float velocityScale);
+    /** The notes the beat may still play, all of them when it is another beat than the last. */
+    std::int64_t& notesLeftInBeat (std::int64_t beat);
+    void noteThinned();
+    void resetBeatBudget();
     void endNotesDueBy (double beat);
     void releaseAllNotes();
     void sendNoteOff (const Note& note, double dueBeat);
@@ -131,6 +157,11 @@ private:
     std::vector<SoundingNote> soundingNotes;
     std::atomic<int> soundingCount { 0 };
     std::vector<mininotation::PatternEvent> windowEvents; // reused by every query
+
+    // The work the beat and the clock step may still do (clock thread, under the graph lock).
+    std::int64_t budgetBeat = 0, beatNotesLeft = 0, stepVisitsLeft = 0;
+    bool budgetValid = false, thinnedThisBeat = false, thinnedLastBeat = false;
+    std::atomic<bool> thinning { false };
 
     mutable juce::SpinLock highlightLock;
     std::vector<float> currentHighlights, previousHighlights;

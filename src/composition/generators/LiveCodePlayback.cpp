@@ -25,6 +25,7 @@ void LiveCode::advance (double beats)
         return;
 
     endNotesDueBy (now);
+    stepVisitsLeft = maxQueryVisitsPerStep;
 
     const auto transpose = (int) std::lround (getParameterValue (transposeParameter, 0.0f));
     const auto velocityScale = getParameterValue (velocityParameter, defaultVelocityScale);
@@ -72,20 +73,87 @@ void LiveCode::advance (double beats)
 
 void LiveCode::emitEventsInWindow (double from, double to, int transpose, float velocityScale)
 {
-    const auto& pattern = states.getActive().pattern;
-
-    if (pattern == nullptr || ! noteCallback)
+    if (states.getActive().pattern == nullptr || ! noteCallback)
         return;
 
+    // Each beat spends a budget of its own, however long the window.
+    while (from < to)
+    {
+        auto beatEnd = std::min (to, std::floor (from) + 1.0);
+
+        if (! (beatEnd > from)) // beats too far out to tell apart
+            beatEnd = to;
+
+        emitEventsInBeat (from, beatEnd, transpose, velocityScale);
+        from = beatEnd;
+    }
+}
+
+std::int64_t& LiveCode::notesLeftInBeat (std::int64_t beat)
+{
+    if (! budgetValid || beat != budgetBeat)
+    {
+        thinnedLastBeat = budgetValid && thinnedThisBeat;
+        thinnedThisBeat = false;
+        budgetBeat = beat;
+        budgetValid = true;
+        beatNotesLeft = maxNotesPerBeat;
+        thinning.store (thinnedLastBeat, std::memory_order_relaxed);
+    }
+
+    return beatNotesLeft;
+}
+
+void LiveCode::noteThinned()
+{
+    thinnedThisBeat = true;
+    thinning.store (true, std::memory_order_relaxed);
+}
+
+void LiveCode::resetBeatBudget()
+{
+    budgetValid = thinnedThisBeat = thinnedLastBeat = false;
+    thinning.store (false, std::memory_order_relaxed);
+}
+
+void LiveCode::emitEventsInBeat (double from, double to, int transpose, float velocityScale)
+{
+    const auto& pattern = *states.getActive().pattern;
+    auto& notesLeft = notesLeftInBeat (mininotation::safe::truncateToInt64 (std::floor (from)));
+
+    if (notesLeft <= 0 || stepVisitsLeft <= 0)
+    {
+        noteThinned();
+        return;
+    }
+
+    // One event more than the beat may still play tells that some were left out.
     const auto cycle = getCycleLength();
+    mininotation::QueryBudget query { stepVisitsLeft, notesLeft + 1 };
     windowEvents.clear();
-    mininotation::queryEvents (*pattern, cycle, from, to, cycleIndex, windowEvents);
+    mininotation::queryEvents (pattern, cycle, from, to, cycleIndex, windowEvents, query);
+    stepVisitsLeft = query.visits;
+
+    const auto played = std::min ((std::int64_t) windowEvents.size(), notesLeft);
+    notesLeft -= played;
+
+    if ((std::int64_t) windowEvents.size() > played || query.visits <= 0)
+        noteThinned();
 
     const auto keyOffset = liveCodeMode.load (std::memory_order_relaxed) == slicesMode ? slicesKeyOffset : 0;
     const auto lanePosition = position.load (std::memory_order_relaxed);
 
-    for (const auto& e : windowEvents)
+    for (std::int64_t i = 0; i < played; ++i)
     {
+        const auto& e = windowEvents[(size_t) i];
+
+        // A note that could not be ended later is not begun.
+        if (soundingNotes.size() >= (size_t) maxSoundingNotes)
+        {
+            noteThinned();
+            break;
+        }
+
         NoteEvent event;
         event.note.start = e.start;
         event.note.duration = e.duration;
@@ -153,6 +221,7 @@ void LiveCode::reset()
     const ScopedGraphLock sl (*this);
     position = 0.0;
     cycleIndex = 0;
+    resetBeatBudget();
     releaseAllNotes();
     applyPendingPattern();
 

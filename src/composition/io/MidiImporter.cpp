@@ -2,10 +2,12 @@
 
 #include "base/Logger.h"
 #include "base/RegularFile.h"
+#include "composition/io/MidiFileScan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -30,6 +32,73 @@ Note makeImportedNote (int key, double startBeats, double durationBeats, float v
     note.timingOffset = 0.0;
     return note;
 }
+
+/** The target's notes an import leaves where they are. */
+int keptNotes (const Pattern& target, MidiImportOptions options)
+{
+    return MidiImporter::countNotesOutsideActiveState (target) + std::max (0, options.notesHeldElsewhere)
+           + (options.clearExisting ? 0 : (int) target.getActiveStateData().notes.size());
+}
+
+/** The notes an import of the parsed file makes: one for every note-on with a velocity. */
+std::int64_t countNoteOns (const juce::MidiFile& file, int trackIndex)
+{
+    std::int64_t noteOns = 0;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        if (trackIndex < 0 || t == trackIndex)
+            for (const auto* holder : *file.getTrack (t))
+                noteOns += holder->message.isNoteOn() ? 1 : 0;
+
+    return noteOns;
+}
+
+juce::String describeTooManyEvents()
+{
+    return formatMessage ("It holds more than %d MIDI events; Kalvo reads at most %d.", MidiImporter::maxFileEvents,
+                          MidiImporter::maxFileEvents);
+}
+
+/** Parses the bytes when their counts are within the bounds; false with the
+    refusal, or with none when they are not a MIDI file Kalvo reads. */
+bool parseWithinBounds (const void* data, size_t size, int kept, int trackIndex, juce::MidiFile& file,
+                        juce::String& refusal)
+{
+    const auto allowedNotes = std::max (0, MidiImporter::maxPatternNotes - kept);
+    const auto counts = MidiFileScan::count (data, size, { MidiImporter::maxFileEvents, allowedNotes, trackIndex });
+
+    if (counts.tooManyNoteOns || counts.tooManyEvents)
+    {
+        refusal = counts.tooManyNoteOns ? MidiImporter::describeTooManyNotes (kept) : describeTooManyEvents();
+        return false;
+    }
+
+    juce::MemoryInputStream input (data, size, false);
+    return MidiImporter::readMidiFile (input, file);
+}
+}
+
+juce::String MidiImporter::describeTooManyNotes (int kept)
+{
+    if (kept <= 0)
+        return formatMessage ("It holds more than %d notes; a pattern holds at most %d.", maxPatternNotes,
+                              maxPatternNotes);
+
+    return formatMessage ("With the %d %s the pattern holds already, it would hold more than %d; a pattern holds "
+                          "at most %d.",
+                          kept, kept == 1 ? "note" : "notes", maxPatternNotes, maxPatternNotes);
+}
+
+int MidiImporter::countNotesOutsideActiveState (const Pattern& pattern)
+{
+    const CompositionNode::ScopedGraphLock sl (pattern);
+    std::int64_t notes = 0;
+
+    for (int i = 0; i < pattern.states.size(); ++i)
+        if (i != pattern.states.getActiveIndex())
+            notes += (std::int64_t) pattern.states[i].notes.size();
+
+    return (int) std::min<std::int64_t> (notes, std::numeric_limits<int>::max());
 }
 
 bool MidiImporter::readMidiFile (juce::InputStream& input, juce::MidiFile& result)
@@ -139,8 +208,22 @@ std::vector<Note> MidiImporter::collectTrackNotes (const juce::MidiMessageSequen
     return notes;
 }
 
-bool MidiImporter::importMidiFile (juce::MidiFile& file, Pattern& target, MidiImportOptions options)
+bool MidiImporter::importMidiFile (juce::MidiFile& file, Pattern& target, MidiImportOptions options,
+                                   juce::String* refusal)
 {
+    const auto kept = keptNotes (target, options);
+
+    if (countNoteOns (file, options.trackIndex) > std::max (0, maxPatternNotes - kept))
+    {
+        const auto why = describeTooManyNotes (kept);
+        KALVO_LOG_ERROR ("Refusing to import MIDI: %s", why.toRawUTF8());
+
+        if (refusal != nullptr)
+            *refusal = why;
+
+        return false;
+    }
+
     if (options.clearExisting)
         target.clearNotes();
 
@@ -184,43 +267,50 @@ bool MidiImporter::importMidiFile (juce::MidiFile& file, Pattern& target, MidiIm
     return ! state.notes.empty();
 }
 
-bool MidiImporter::importFileIntoPattern (Pattern& target, const juce::File& file, MidiImportOptions options)
+bool MidiImporter::importFileIntoPattern (Pattern& target, const juce::File& file, MidiImportOptions options,
+                                          juce::String* refusal)
 {
-    // Opening a pipe would wait for a writer; a device would never end.
-    if (const auto refusal = RegularFile::checkReadable (file, maxMidiFileBytes); refusal.isNotEmpty())
-    {
-        KALVO_LOG_ERROR ("Failed to open MIDI file: %s (%s)", file.getFullPathName().toRawUTF8(), refusal.toRawUTF8());
-        return false;
-    }
+    // Read whole (a pipe would wait for a writer, a device never end), then counted before it is parsed.
+    juce::MemoryBlock bytes;
 
-    juce::String reason;
-    const auto opened = RegularFile::openStream (file, maxMidiFileBytes, reason);
-
-    if (opened == nullptr)
+    if (juce::String reason; ! RegularFile::readAll (file, maxMidiFileBytes, bytes, reason))
     {
         KALVO_LOG_ERROR ("Failed to open MIDI file: %s (%s)", file.getFullPathName().toRawUTF8(), reason.toRawUTF8());
         return false;
     }
 
-    auto& input = *opened;
-
     juce::MidiFile midiFile;
+    juce::String why;
 
-    if (! readMidiFile (input, midiFile))
+    if (! parseWithinBounds (bytes.getData(), bytes.getSize(), keptNotes (target, options), options.trackIndex,
+                             midiFile, why))
     {
-        KALVO_LOG_ERROR ("Failed to parse MIDI file: %s", file.getFullPathName().toRawUTF8());
+        if (why.isEmpty())
+        {
+            KALVO_LOG_ERROR ("Failed to parse MIDI file: %s", file.getFullPathName().toRawUTF8());
+        }
+        else
+        {
+            KALVO_LOG_ERROR ("Refusing to import MIDI file %s: %s", file.getFullPathName().toRawUTF8(),
+                             why.toRawUTF8());
+
+            if (refusal != nullptr)
+                *refusal = why;
+        }
+
         return false;
     }
 
-    return importMidiFile (midiFile, target, options);
+    bytes.reset();
+    return importMidiFile (midiFile, target, options, refusal);
 }
 
-std::unique_ptr<Pattern> MidiImporter::createPatternFromFile (const juce::File& file)
+std::unique_ptr<Pattern> MidiImporter::createPatternFromFile (const juce::File& file, juce::String* refusal)
 {
     auto pattern = std::make_unique<Pattern>();
     pattern->setName (file.getFileNameWithoutExtension());
 
-    if (! importFileIntoPattern (*pattern, file, { true, -1 }))
+    if (! importFileIntoPattern (*pattern, file, { true, -1 }, refusal))
         return {};
 
     return pattern;
@@ -228,12 +318,16 @@ std::unique_ptr<Pattern> MidiImporter::createPatternFromFile (const juce::File& 
 
 std::unique_ptr<Pattern> MidiImporter::importDataIntoPattern (const void* data, size_t size, const juce::String& name)
 {
-    juce::MemoryInputStream input (data, size, false);
     juce::MidiFile midiFile;
+    juce::String why;
 
-    if (data == nullptr || ! readMidiFile (input, midiFile))
+    if (data == nullptr || ! parseWithinBounds (data, size, 0, -1, midiFile, why))
     {
-        KALVO_LOG_ERROR ("Failed to parse MIDI data for: %s", name.toRawUTF8());
+        if (why.isEmpty())
+            KALVO_LOG_ERROR ("Failed to parse MIDI data for: %s", name.toRawUTF8());
+        else
+            KALVO_LOG_ERROR ("Refusing to import MIDI data for %s: %s", name.toRawUTF8(), why.toRawUTF8());
+
         return {};
     }
 

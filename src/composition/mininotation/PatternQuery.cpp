@@ -69,10 +69,16 @@ ArgumentScratch& argumentScratch (int level)
 class Evaluator
 {
 public:
+    Evaluator (std::int64_t visits, std::int64_t events) : visitsLeft (visits), eventsLeft (events) {}
+
+    std::int64_t getVisitsLeft() const noexcept { return std::max<std::int64_t> (visitsLeft, 0); }
+    std::int64_t getEventsLeft() const noexcept { return eventsLeft; }
+
     void query (const PatternNode& node, double start, double length, double from, double to, QueryContext context,
                 Events& out)
     {
-        if (visitsLeft <= 0)
+        // Once the events run out nothing more can be appended: the walk ends there.
+        if (visitsLeft <= 0 || eventsLeft <= 0)
             return;
 
         --visitsLeft;
@@ -624,8 +630,8 @@ private:
         }
     }
 
-    std::int64_t visitsLeft = maxVisitsPerQuery;
-    std::int64_t eventsLeft = maxEventsPerQuery;
+    std::int64_t visitsLeft;
+    std::int64_t eventsLeft;
     int argumentLevel = 0;
 };
 
@@ -695,13 +701,25 @@ std::vector<PatternEvent> queryEvents (const PatternNode& root, double cycleLeng
 void queryEvents (const PatternNode& root, double cycleLength, double from, double to, int cycle,
                   std::vector<PatternEvent>& out)
 {
+    QueryBudget budget { maxVisitsPerQuery, maxEventsPerQuery };
+    queryEvents (root, cycleLength, from, to, cycle, out, budget);
+}
+
+void queryEvents (const PatternNode& root, double cycleLength, double from, double to, int cycle,
+                  std::vector<PatternEvent>& out, QueryBudget& budget)
+{
     if (! (cycleLength > 0.0) || ! std::isfinite (cycleLength) || ! std::isfinite (from) || ! std::isfinite (to))
         return;
 
     const auto offset = (double) cycle * cycleLength;
     const auto first = out.size();
 
-    Evaluator().query (root, 0.0, cycleLength, from - offset, to - offset, { cycle, cycle }, out);
+    const auto visits = std::clamp<std::int64_t> (budget.visits, 0, maxVisitsPerQuery);
+    const auto events = std::clamp<std::int64_t> (budget.events, 0, maxEventsPerQuery);
+    Evaluator evaluator (visits, events);
+    evaluator.query (root, 0.0, cycleLength, from - offset, to - offset, { cycle, cycle }, out);
+    budget.visits -= visits - evaluator.getVisitsLeft();
+    budget.events -= events - evaluator.getEventsLeft();
 
     for (auto i = first; i < out.size(); ++i)
         out[i].start += offset;
@@ -710,7 +728,7 @@ void queryEvents (const PatternNode& root, double cycleLength, double from, doub
 void queryNode (const PatternNode& node, double start, double length, double from, double to, QueryContext context,
                 std::vector<PatternEvent>& out)
 {
-    Evaluator().query (node, start, length, from, to, context, out);
+    Evaluator (maxVisitsPerQuery, maxEventsPerQuery).query (node, start, length, from, to, context, out);
 }
 
 //==============================================================================

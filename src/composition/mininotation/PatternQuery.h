@@ -31,6 +31,21 @@ std::vector<PatternEvent> queryEvents (const PatternNode& root, double cycleLeng
 void queryEvents (const PatternNode& root, double cycleLength, double from, double to, int cycle,
                   std::vector<PatternEvent>& out);
 
+/** What a query may spend at most: node visits and events (each also within the
+    per-query limits below). A caller that queries often, such as a player on every
+    clock step, gives one budget to a stretch of time and so bounds the work of
+    that whole stretch. */
+struct QueryBudget
+{
+    std::int64_t visits;
+    std::int64_t events;
+};
+
+/** The same within the budget, which it spends: it stops where the budget runs
+    out and leaves in it what is left. */
+void queryEvents (const PatternNode& root, double cycleLength, double from, double to, int cycle,
+                  std::vector<PatternEvent>& out, QueryBudget& budget);
+
 /** Appends the events of one node filling the span (start, length) that start
     in [from, to); times are in the caller's units. */
 void queryNode (const PatternNode& node, double start, double length, double from, double to, QueryContext context,

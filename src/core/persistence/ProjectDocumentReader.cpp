@@ -89,6 +89,14 @@ juce::String checkNodeCounts (const juce::ValueTree& nodes, int nodesAlreadyTher
     return {};
 }
 
+juce::String checkWritable (const juce::String& documentText, const juce::ValueTree& projectTree)
+{
+    if (const auto refused = BoundedXml::checkWritable (documentText, {}); refused.isNotEmpty())
+        return refused;
+
+    return checkNodeCounts (projectTree.getChildWithName (ProjectTreeIds::nodes));
+}
+
 bool read (const juce::File& file, juce::ValueTree& tree, juce::String* refusal)
 {
     juce::String reason;

@@ -24,6 +24,12 @@ inline constexpr int maxConnectionsPerNode = 4096;
     more than maxConnectionsPerNode outputs. Projects, patches and pastes alike. */
 juce::String checkNodeCounts (const juce::ValueTree& nodes, int nodesAlreadyThere = 0);
 
+/** Why a project document about to be written (its XML text and its tree) would
+    not be read back, empty when it would: larger than the reader takes, nested
+    too deeply, too many elements, nodes or connections. Every writer of project
+    documents asks first, so that Kalvo never writes a file it refuses to open. */
+juce::String checkWritable (const juce::String& documentText, const juce::ValueTree& projectTree);
+
 /** Parses, checks and migrates; on success the migrated tree is assigned to tree. */
 bool read (const juce::File& file, juce::ValueTree& tree, juce::String* refusal = nullptr);
 

@@ -57,6 +57,15 @@ bool ProjectFile::save (const juce::File& file, juce::String* failureReason)
 
     const auto text = xml->toString();
 
+    // What the reader would refuse is not written: the file there stays as it was.
+    if (const auto unreadable = ProjectDocumentReader::checkWritable (text, tree); unreadable.isNotEmpty())
+    {
+        if (failureReason != nullptr)
+            *failureReason = "Could not save " + file.getFullPathName() + ": " + unreadable;
+
+        return false;
+    }
+
     if (! writeFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), failureReason))
         return false;
 

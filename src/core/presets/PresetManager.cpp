@@ -79,14 +79,54 @@ juce::ValueTree parsePresetText (const juce::String& text)
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
-juce::ValueTree parsePresetFile (const juce::File& file)
+juce::ValueTree parsePresetFile (const juce::File& file, juce::String* refusal = nullptr)
 {
     juce::String reason;
     const auto xml = BoundedXml::parseFile (file, presetLimits(), reason);
+
+    if (xml == nullptr && refusal != nullptr)
+        *refusal = reason;
+
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
+} // namespace
 
-PresetInfo infoFromTree (const juce::ValueTree& root)
+juce::StringArray PresetManager::readTags (const juce::String& text, juce::String& cut)
+{
+    juce::StringArray tags;
+    int found = 0, shortened = 0;
+
+    for (auto rest = text.getCharPointer(); ! rest.isEmpty();)
+    {
+        auto end = rest;
+        while (! end.isEmpty() && *end != ',')
+            ++end;
+
+        const auto tag = juce::String (rest, end).trim();
+        rest = end.isEmpty() ? end : end + 1;
+
+        if (tag.isEmpty() || ++found > maxTagsPerPreset)
+            continue;
+
+        shortened += tag.length() > maxTagLength ? 1 : 0;
+        tags.add (tag.substring (0, maxTagLength).trimEnd());
+    }
+
+    cut = {};
+
+    if (found > maxTagsPerPreset)
+        cut = formatMessage ("it has %d tags; only the first %d are read", found, maxTagsPerPreset);
+    else if (shortened == 1)
+        cut = formatMessage ("a tag longer than %d characters was cut", maxTagLength);
+    else if (shortened > 1)
+        cut = formatMessage ("%d tags longer than %d characters were cut", shortened, maxTagLength);
+
+    return tags;
+}
+
+namespace
+{
+PresetInfo infoFromTree (const juce::ValueTree& root, juce::String* cut = nullptr)
 {
     PresetInfo info;
     const auto meta = root.getChildWithName (ids::metadata);
@@ -105,9 +145,12 @@ PresetInfo infoFromTree (const juce::ValueTree& root)
     info.transformerType = meta[ids::transformerType].toString();
     info.pluginIdentifier = meta[ids::pluginIdentifier].toString();
 
-    info.tags.addTokens (meta[ids::tags].toString(), ",", {});
-    info.tags.trim();
-    info.tags.removeEmptyStrings();
+    juce::String tagsCut;
+    info.tags = PresetManager::readTags (meta[ids::tags].toString(), tagsCut);
+
+    if (cut != nullptr)
+        *cut = tagsCut;
+
     return info;
 }
 
@@ -181,9 +224,47 @@ void PresetManager::scanPresets()
         KALVO_LOG_WARN ("PresetManager: the presets folder %s was not searched to the end: %s",
                         folder.getFullPathName().toRawUTF8(), found.cutShort.toRawUTF8());
 
+    leftOut.clear();
+    std::vector<LeftOut> cut;
+
     for (const auto& file : found.files)
-        if (auto info = readPresetInfo (file); info.name.isNotEmpty())
+    {
+        ReadNotes notes;
+        auto info = readPresetInfo (file, &notes);
+
+        if (notes.refusal.isNotEmpty())
+            leftOut.push_back ({ file, notes.refusal });
+        else if (info.name.isNotEmpty())
             library.push_back (std::move (info));
+
+        if (notes.cut.isNotEmpty())
+            cut.push_back ({ file, notes.cut });
+    }
+
+    for (const auto& file : found.unreachable)
+        leftOut.push_back ({ file, "it cannot be opened (a link to nothing)" });
+
+    for (const auto& file : found.namesNotUtf8)
+        leftOut.push_back ({ file, "its name is not valid UTF-8" });
+
+    const auto byPath = [] (const LeftOut& a, const LeftOut& b)
+    { return a.file.getFullPathName().compare (b.file.getFullPathName()) < 0; };
+    std::sort (leftOut.begin(), leftOut.end(), byPath);
+    std::sort (cut.begin(), cut.end(), byPath);
+
+    // Named one by one up to a point: a folder of thousands must not flood the log.
+    const auto logEach = [] (const std::vector<LeftOut>& entries, const char* what)
+    {
+        for (size_t i = 0; i < entries.size() && i < (size_t) maxFilesLogged; ++i)
+            KALVO_LOG_WARN ("PresetManager: %s %s: %s", what, entries[i].file.getFullPathName().toRawUTF8(),
+                            entries[i].reason.toRawUTF8());
+
+        if (entries.size() > (size_t) maxFilesLogged)
+            KALVO_LOG_WARN ("PresetManager: %s %d more files", what, (int) entries.size() - maxFilesLogged);
+    };
+
+    logEach (leftOut, "left out");
+    logEach (cut, "cut the tags of");
 
     std::stable_sort (library.begin(), library.end(),
                       [] (const PresetInfo& a, const PresetInfo& b)
@@ -195,9 +276,10 @@ void PresetManager::scanPresets()
     KALVO_LOG_INFO ("PresetManager: scanned %d presets", (int) library.size());
 }
 
-PresetInfo PresetManager::readPresetInfo (const juce::File& file)
+PresetInfo PresetManager::readPresetInfo (const juce::File& file, ReadNotes* notes)
 {
-    auto info = infoFromTree (parsePresetFile (file));
+    auto info = notes != nullptr ? infoFromTree (parsePresetFile (file, &notes->refusal), &notes->cut)
+                                 : infoFromTree (parsePresetFile (file));
     info.file = file;
     return info;
 }
@@ -316,7 +398,8 @@ juce::Result PresetManager::savePreset (const CompositionNode& node, const Prese
     meta.setProperty (ids::internalType, plugin != nullptr ? plugin->internalType : juce::String(), nullptr);
     meta.setProperty (ids::transformerType, state[NodeTreeIds::transformerType].toString(), nullptr);
     meta.setProperty (ids::pluginIdentifier, plugin != nullptr ? plugin->pluginIdentifier : juce::String(), nullptr);
-    meta.setProperty (ids::tags, metadata.tags.joinIntoString (","), nullptr);
+    juce::String tagsCut; // the caller bounds the tags it is given; what it writes, the reader reads whole
+    meta.setProperty (ids::tags, readTags (metadata.tags.joinIntoString (","), tagsCut).joinIntoString (","), nullptr);
     root.appendChild (meta, nullptr);
 
     juce::ValueTree nodeState (ids::nodeState);
@@ -343,6 +426,10 @@ juce::Result PresetManager::savePreset (const CompositionNode& node, const Prese
                                       juce::File::createLegalFileName (metadata.name.trim()) + presetFileExtension);
     const auto text = root.toXmlString();
     juce::String failure;
+
+    // A preset the library would not read back is not written.
+    if (const auto unreadable = BoundedXml::checkWritable (text, presetLimits()); unreadable.isNotEmpty())
+        return refuse ("The preset " + metadata.name.trim() + " cannot be saved: " + unreadable);
 
     if (! writeFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8(), &failure))
         return refuse (failure);

@@ -24,7 +24,10 @@ class CompositionNode;
     node is refused with a message and left as it was.
 
     Preset files come from outside: they are read within bounds (size,
-    nesting, no DOCTYPE) like project files.
+    nesting, no DOCTYPE) like project files, and at most maxTagsPerPreset tags
+    of at most maxTagLength characters are taken from one. A scan logs every file
+    it leaves out and every preset whose tags it cut, and keeps the list of them
+    for the preset browser.
 
     Owned by the engine host. Message thread only; no locking. Listeners are
     called synchronously from the operation that changed the library.
@@ -38,21 +41,51 @@ public:
         virtual void presetsChanged() = 0;
     };
 
+    /** Tags read from one preset: a musician tags with a handful. */
+    static constexpr int maxTagsPerPreset = 32;
+    static constexpr int maxTagLength = 40; // characters; a longer tag is cut
+    /** Files a scan names in the log one by one; the rest are counted. */
+    static constexpr int maxFilesLogged = 20;
+
+    /** What reading a preset file did not take: why the file is left out of the
+        library (the reader refused it), or what of its metadata was cut. */
+    struct ReadNotes
+    {
+        juce::String refusal, cut;
+    };
+
+    /** A file the last scan left out of the library, with why. */
+    struct LeftOut
+    {
+        juce::File file;
+        juce::String reason;
+    };
+
     /** Keeps the folder and creates it (with its parents) when missing; the library starts empty. */
     explicit PresetManager (const juce::File& presetsFolder);
     virtual ~PresetManager() = default;
 
     //==============================================================================
     /** Rebuilds the library from every ".klp" file under the folder; files
-        without a readable name are left out. Tells nobody. */
+        without a readable name are left out, those the reader refused or cannot
+        reach also logged and kept in getLeftOut. Tells nobody. */
     virtual void scanPresets();
+
+    /** The files the last scan refused or could not reach. */
+    const std::vector<LeftOut>& getLeftOut() const noexcept { return leftOut; }
 
     const std::vector<PresetInfo>& getPresets() const noexcept { return library; }
     int getNumPresets() const noexcept { return (int) library.size(); }
     const juce::File& getPresetsFolder() const noexcept { return folder; }
 
-    /** The metadata of a file; only `file` is set when it is unreadable or not a preset. */
-    static PresetInfo readPresetInfo (const juce::File& file);
+    /** Comma-separated tags as a preset keeps them: trimmed, no empty ones, the
+        first maxTagsPerPreset, each cut to maxTagLength; cut says what was left
+        out, empty when nothing was. */
+    static juce::StringArray readTags (const juce::String& commaSeparated, juce::String& cut);
+
+    /** The metadata of a file; only `file` is set when it is unreadable or not a
+        preset. Notes, when given, say what was refused or cut. */
+    static PresetInfo readPresetInfo (const juce::File& file, ReadNotes* notes = nullptr);
     /** The same for a preset's text (no file is set). */
     static PresetInfo readPresetInfoFromText (const juce::String& text);
 
@@ -105,6 +138,7 @@ private:
 
     juce::File folder;
     std::vector<PresetInfo> library;
+    std::vector<LeftOut> leftOut;
     std::vector<Listener*> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

@@ -7,6 +7,8 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
+#include <map>
+
 namespace kalvo
 {
 
@@ -47,6 +49,9 @@ PresetBrowserPanel::PresetBrowserPanel (PresetManager& m) : manager (m)
     exportButton.onClick = [this] { handleExport(); };
     importButton.onClick = [this] { handleImport(); };
 
+    moreTagsLabel.setFont (KalvoLookAndFeel::getUiFont (12.0f, 1));
+    moreTagsLabel.setTooltip ("Type a tag in the search field to find the presets that carry it");
+    chipContainer.addChildComponent (moreTagsLabel);
     chipViewport.setViewedComponent (&chipContainer, false);
     chipViewport.setScrollBarsShown (false, true);
 
@@ -100,6 +105,7 @@ void PresetBrowserPanel::applyFilters()
     const auto favouritesOnly = favouritesToggle.getToggleState();
 
     shown.clear();
+    shownTagTexts.clear();
 
     for (auto& preset : presets)
     {
@@ -114,7 +120,10 @@ void PresetBrowserPanel::applyFilters()
                                               [&preset] (const juce::String& t) { return preset.tags.contains (t); });
 
         if (hasEveryTag)
+        {
+            shownTagTexts.push_back (preset.tags.joinIntoString (", "));
             shown.push_back (std::move (preset));
+        }
     }
 
     list.updateContent();
@@ -151,11 +160,28 @@ void PresetBrowserPanel::selectCategory (const juce::String& category)
 void PresetBrowserPanel::rebuildTagChips()
 {
     tagChips.clear();
-    juce::StringArray tags;
+
+    // How many shown presets carry each tag (tags compared exactly).
+    std::map<juce::String, int> counts;
 
     for (const auto& preset : shown)
         for (const auto& tag : preset.tags)
-            tags.addIfNotAlreadyThere (tag);
+            ++counts[tag];
+
+    // The selected tags keep their chips; the rest go to the tags most presets carry.
+    std::vector<std::pair<juce::String, int>> ranked (counts.begin(), counts.end());
+    std::stable_sort (ranked.begin(), ranked.end(),
+                      [this] (const auto& a, const auto& b)
+                      {
+                          const auto aSelected = selectedTags.contains (a.first),
+                                     bSelected = selectedTags.contains (b.first);
+                          return aSelected != bSelected ? aSelected : a.second > b.second;
+                      });
+
+    juce::StringArray tags;
+
+    for (size_t i = 0; i < ranked.size() && i < (size_t) maxTagChips; ++i)
+        tags.add (ranked[i].first);
 
     tags.sort (true);
     auto x = 0;
@@ -181,6 +207,18 @@ void PresetBrowserPanel::rebuildTagChips()
         };
         chipContainer.addAndMakeVisible (*chip);
         tagChips.push_back (std::move (chip));
+    }
+
+    const auto more = (int) counts.size() - tags.size();
+    moreTagsLabel.setVisible (more > 0);
+
+    if (more > 0)
+    {
+        moreTagsLabel.setText ("+" + juce::String (more) + (more == 1 ? " more tag" : " more tags"),
+                               juce::dontSendNotification);
+        const auto width = moreTagsLabel.getFont().getStringWidth (moreTagsLabel.getText()) + 12;
+        moreTagsLabel.setBounds (x, 0, width, chipHeight);
+        x += width;
     }
 
     chipContainer.setSize (juce::jmax (x, chipViewport.getWidth()), chipHeight);
@@ -213,8 +251,18 @@ void PresetBrowserPanel::updateInfoLabel()
         if (preset->author.isNotEmpty())
             text = text.isNotEmpty() ? text + "  -  " + preset->author : preset->author;
     }
+    else if (const auto& leftOut = manager.getLeftOut(); ! leftOut.empty())
+    {
+        // Files the library could not take are said, not just missing from the list.
+        const auto others = (int) leftOut.size() - 1;
+        text << "Left out " << leftOut.front().file.getFileName() << ": " << leftOut.front().reason;
+
+        if (others > 0)
+            text << " (and " << others << (others == 1 ? " more file" : " more files") << ", named in the log)";
+    }
 
     infoLabel.setText (text, juce::dontSendNotification);
+    infoLabel.setTooltip (text);
 }
 
 //==============================================================================
@@ -241,7 +289,7 @@ void PresetBrowserPanel::paintListBoxItem (int row, juce::Graphics& g, int width
     g.setFont (font);
     const auto tags = area.removeFromRight (juce::jmin (juce::jmin (width / 3, defaultMaxTagWidth), area.getWidth()));
     g.setColour (KalvoTheme::textDim());
-    g.drawText (preset.tags.joinIntoString (", "), tags, juce::Justification::centredLeft, true);
+    g.drawText (shownTagTexts[(size_t) row], tags, juce::Justification::centredLeft, true);
 
     const auto category =
         area.removeFromRight (juce::jmin (juce::jmin (width / 5, defaultMaxCategoryWidth), area.getWidth()));
@@ -378,11 +426,16 @@ void PresetBrowserPanel::savePresetNamed (const juce::Uuid& nodeId, const juce::
     {
         PresetInfo info;
         info.name = name.trim();
-        info.tags = juce::StringArray::fromTokens (tags, ",", "");
-        info.tags.trim();
-        info.tags.removeEmptyStrings();
+        juce::String tagsCut;
+        info.tags = PresetManager::readTags (tags, tagsCut);
         const auto result = manager.savePreset (*node, info);
         status = result.wasOk() ? "Saved preset: " + info.name : result.getErrorMessage();
+
+        if (result.wasOk() && tagsCut.isNotEmpty())
+        {
+            KALVO_LOG_WARN ("Preset '%s' saved with its tags cut: %s", info.name.toRawUTF8(), tagsCut.toRawUTF8());
+            status << " - " << tagsCut;
+        }
     }
 
     if (onStatus)
@@ -418,6 +471,8 @@ void PresetBrowserPanel::applyColours()
         chip->setColour (juce::ToggleButton::textColourId, KalvoTheme::textDim());
         chip->setColour (juce::ToggleButton::tickColourId, KalvoTheme::accent());
     }
+
+    moreTagsLabel.setColour (juce::Label::textColourId, KalvoTheme::textDim());
 }
 
 void PresetBrowserPanel::lookAndFeelChanged() { applyColours(); }

@@ -20,12 +20,19 @@ class CompositionNode;
     act on the library. The list follows every change the library reports.
 
     The panel holds presets and node ids, never a node: a node to save is looked up
-    again through findNode when the user has named the preset. Message thread. */
+    again through findNode when the user has named the preset. Message thread.
+
+    It stays quick with thousands of presets and tags: at most maxTagChips chips
+    show (the tags most presets in the list carry, and those selected), with a
+    note of how many more there are; the list's rows and chips are built when the
+    filters change, never while painting. With nothing selected the info label
+    names the files the library left out. */
 class PresetBrowserPanel : public juce::Component, public juce::ListBoxModel, private PresetManager::Listener
 {
 public:
     static constexpr int rowHeightPx = 22, dragStripHeight = 5, minUserHeight = 150, maxUserHeight = 800;
     static constexpr int starColumnWidth = 24;
+    static constexpr int maxTagChips = 48;
 
     explicit PresetBrowserPanel (PresetManager&);
     ~PresetBrowserPanel() override;
@@ -87,6 +94,8 @@ public:
     juce::TextButton& getImportButton() noexcept { return importButton; }
     /** The tag chips, in the order they show. */
     std::vector<juce::ToggleButton*> getTagChips() const;
+    /** After the chips: how many tags of the list have no chip ("+12 more tags"), hidden when none. */
+    juce::Label& getMoreTagsLabel() noexcept { return moreTagsLabel; }
     const juce::StringArray& getSelectedTags() const noexcept { return selectedTags; }
 
 private:
@@ -103,6 +112,7 @@ private:
 
     PresetManager& manager;
     std::vector<PresetInfo> shown;
+    std::vector<juce::String> shownTagTexts; // each shown preset's tags as its row draws them
     // Made when first shown: a text editor is a global mouse listener, and while there is one
     // the desktop asks the window server where the pointer is ten times a second.
     std::unique_ptr<juce::TextEditor> searchField;
@@ -113,6 +123,7 @@ private:
         exportButton { "Export..." }, importButton { "Import..." };
     juce::Label infoLabel;
     std::vector<std::unique_ptr<juce::ToggleButton>> tagChips;
+    juce::Label moreTagsLabel;
     juce::StringArray selectedTags;
     juce::Component chipContainer;
     juce::Viewport chipViewport;

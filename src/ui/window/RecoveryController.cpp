@@ -3,6 +3,7 @@
 #include "base/AppDataDirectory.h"
 #include "base/Logger.h"
 #include "base/RegularFile.h"
+#include "core/persistence/ProjectDocumentReader.h"
 #include "core/project/KalvoProject.h"
 #include "core/prefs/RecoveryOffer.h"
 #include "ui/window/ProjectFiles.h"
@@ -48,12 +49,24 @@ void RecoveryController::deleteRecoveryFile()
 
 bool RecoveryController::writeRecoveryFile()
 {
-    const auto xml = project.saveToStateWithEdit().createXml();
+    const auto tree = project.saveToStateWithEdit();
+    const auto xml = tree.createXml();
     const auto target = getRecoveryFile();
+    const auto text = xml != nullptr ? xml->toString() : juce::String();
+
+    // A recovery file the reader would refuse recovers nothing.
+    if (const auto unreadable = xml != nullptr ? ProjectDocumentReader::checkWritable (text, tree) : juce::String();
+        unreadable.isNotEmpty())
+    {
+        KALVO_LOG_WARN ("The recovery file %s was not written: %s", target.getFullPathName().toRawUTF8(),
+                        unreadable.toRawUTF8());
+        status.setStatus ("No recovery file for the unsaved changes: " + unreadable);
+        return false;
+    }
 
     if (xml == nullptr
         || ! RecoveryFiles (target.getParentDirectory())
-                 .write (target, xml->toString(), files.getCurrentProjectFile(), recent.getPortablePaths()))
+                 .write (target, text, files.getCurrentProjectFile(), recent.getPortablePaths()))
     {
         KALVO_LOG_WARN ("Could not write the recovery file %s", target.getFullPathName().toRawUTF8());
         return false;

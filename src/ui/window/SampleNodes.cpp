@@ -71,13 +71,16 @@ void SampleNodes::addDroppedNode (CompositionNode* node)
 //==============================================================================
 void SampleNodes::importMidiFileAt (const juce::File& file, juce::Point<float> position)
 {
-    auto pattern = MidiImporter::createPatternFromFile (file);
+    juce::String refusal;
+    auto pattern = MidiImporter::createPatternFromFile (file, &refusal);
 
     if (pattern == nullptr)
     {
         KALVO_LOG_WARN ("MIDI import failed: %s", file.getFullPathName().toRawUTF8());
-        status.setStatus ("Failed to import MIDI: " + file.getFileName());
-        dialogs::showImportError (file.getFileName(), midiImportMessage);
+        status.setStatus ("Failed to import MIDI: " + file.getFileName()
+                          + (refusal.isNotEmpty() ? ". " + refusal : ""));
+        dialogs::showImportError (file.getFileName(),
+                                  refusal.isNotEmpty() ? refusal : juce::String (midiImportMessage));
         return;
     }
 

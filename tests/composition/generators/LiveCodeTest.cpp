@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 namespace kalvo
 {
 namespace
@@ -291,6 +294,69 @@ TEST (LiveCode, HighlightsKeepTheFirst256StartsOfACycleWhileEveryNoteIsSent)
     EXPECT_EQ (p.node.takeStepHighlights().size(), 256u);
 }
 
+TEST (LiveCode, ADenseTextPlaysAtMostTheNotesABeatTakesAndSaysSoWhileItDoes)
+{
+    PlayedLiveCode p;
+    p.node.setCode ("[[[[a*64]*64]*64]*64]"); // 16,777,216 notes a cycle of four beats
+    ASSERT_TRUE (p.node.getActiveStateInfo().valid);
+
+    // 14 beats in clock steps of 1 ms at 120 BPM: 7 seconds of song time.
+    p.playTo (14.0);
+    std::map<std::int64_t, int> notesPerBeat;
+
+    for (const auto& on : p.noteOns())
+        ++notesPerBeat[(std::int64_t) std::floor (on.note.start)];
+
+    ASSERT_EQ (notesPerBeat.size(), 14u);
+
+    for (const auto& [beat, notes] : notesPerBeat)
+        EXPECT_EQ (notes, LiveCode::maxNotesPerBeat) << "beat " << beat;
+
+    EXPECT_EQ (p.noteOns().size() / 7, 512u); // a second of song time at 120 BPM
+    EXPECT_TRUE (p.node.isThinningNotes());
+    EXPECT_LE (p.node.getActivityCount(), LiveCode::maxSoundingNotes);
+
+    // Work without notes is bounded too: its beats are thinned.
+    PlayedLiveCode rests;
+    rests.node.setCode ("[[[[~ ~]*64]*64]*64]*64");
+    rests.playTo (2.0);
+    EXPECT_TRUE (rests.noteOns().empty());
+    EXPECT_TRUE (rests.node.isThinningNotes());
+
+    // A text a musician writes plays whole, and the warning goes once a beat has.
+    p.node.setCode ("c4 e4 g4 [b4 c5]"); // from the cycle boundary at beat 16
+    p.events.clear();
+    p.playTo (24.0);
+    EXPECT_EQ (p.noteOns().size(), 2u * LiveCode::maxNotesPerBeat + 10u);
+    EXPECT_FALSE (p.node.isThinningNotes());
+}
+
+TEST (LiveCode, LongNotesStartedBeatAfterBeatSoundNoMoreAtOnceThanTheNodeCanEnd)
+{
+    // Five layers of 256 notes over 64 cycles, layer j beginning at cycle j and lasting to the end.
+    const auto chord = "[" + juce::String::repeatedString ("c,", 255) + "c]";
+    juce::StringArray layers;
+
+    for (int j = 1; j <= 5; ++j)
+        layers.add ("[~@" + juce::String (j) + " " + chord + "@" + juce::String (64 - j) + "]");
+
+    PlayedLiveCode p;
+    p.node.setCode ("[" + layers.joinIntoString (",") + "]/64");
+    ASSERT_TRUE (p.node.getActiveStateInfo().valid) << p.node.getActiveStateInfo().error;
+    p.playTo (20.5); // the fifth layer began at beat 20: all five would sound
+
+    EXPECT_EQ (p.node.getActivityCount(), LiveCode::maxSoundingNotes);
+    EXPECT_TRUE (p.node.isThinningNotes());
+
+    // Every note that began gets its note-off.
+    p.node.reset();
+    size_t ons = 0, offs = 0;
+    for (const auto& e : p.events)
+        ++(e.isNoteOn ? ons : offs);
+    EXPECT_EQ (ons, (size_t) LiveCode::maxSoundingNotes);
+    EXPECT_EQ (offs, ons);
+}
+
 TEST (LiveCode, StateCountsStayBetweenOneAndSixteen)
 {
     LiveCode node;
@@ -405,6 +471,7 @@ TEST (LiveCode, ClockStepsOfABusyPatternAllocateNothingOnceItHasPlayedACycle)
         "a*<2 3> b(<3 5>,8,<0 2>) {c d e}%<4 5> [f g]@<1 3> a",
         "rev \"[c d e f]*2\" struct \"1 0 1 1\" \"g a b c\"",
         "degrade \"a*16\" every 2 (fast 2) \"c [d e]\" sometimesBy 0.5 (rev) \"f g\"",
+        "[[[[a*64]*64]*64]*64]", // far more than a beat plays
     };
 
     for (const auto* text : texts)

@@ -1,4 +1,6 @@
 #include "composition/io/MidiImporter.h"
+#include "support/AllocationCounter.h"
+#include "support/MidiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,43 @@ juce::MidiMessage on (int channel, int key, int velocity = 100)
     return juce::MidiMessage::noteOn (channel, key, (juce::uint8) velocity);
 }
 juce::MidiMessage off (int channel, int key) { return juce::MidiMessage::noteOff (channel, key); }
+
+/** Quarter notes, one after another, on the keys 36 to 95 in turn. */
+juce::MemoryBlock notesFile (int count)
+{
+    std::vector<Event> events;
+
+    for (int i = 0; i < count; ++i)
+    {
+        events.push_back ({ 0, i * 480, on (1, 36 + i % 60) });
+        events.push_back ({ 0, i * 480 + 240, off (1, 36 + i % 60) });
+    }
+
+    return makeMidiBytes (events);
+}
+
+/** A pattern holding one note at beat 1.5 in its active state, and notesElsewhere in a second state. */
+std::unique_ptr<Pattern> patternHolding (int notesElsewhere)
+{
+    auto p = std::make_unique<Pattern>();
+
+    if (notesElsewhere > 0)
+    {
+        p->addStateWithNotes (std::vector<Note> ((size_t) notesElsewhere), 4.0);
+    }
+
+    Note kept;
+    kept.start = 1.5;
+    p->addNote (kept);
+    return p;
+}
+
+void expectHoldsOnlyTheKeptNote (const Pattern& p, const char* name)
+{
+    ASSERT_EQ (p.getActiveStateData().notes.size(), 1u) << name;
+    EXPECT_DOUBLE_EQ (p.getActiveStateData().notes[0].start, 1.5) << name;
+    EXPECT_DOUBLE_EQ (p.getActiveStateData().length, 4.0) << name;
+}
 }
 
 TEST (MidiImporter, TicksBecomeBeatsWithoutATempo)
@@ -249,5 +288,113 @@ TEST (MidiImporter, AFileWhoseTimeDivisionHasNoUnitIsRejected)
         data[13] = division[1];
 
         EXPECT_EQ (importBytes (bytes), nullptr) << (int) division[0];
+    }
+}
+
+TEST (MidiImporter, AnImportBringsInAsManyNotesAsAPatternHoldsAndNoMore)
+{
+    struct Case
+    {
+        const char* name;
+        int notesInFile;
+        int notesElsewhere; // in another state of the pattern
+        bool clearExisting;
+        const char* refusal; // empty: imported
+    };
+
+    const Case cases[] = {
+        { "a piece of 5000 notes", 5000, 0, true, "" },
+        { "as many notes as a pattern holds", MidiImporter::maxPatternNotes, 0, true, "" },
+        { "one note more", MidiImporter::maxPatternNotes + 1, 0, true,
+          "It holds more than 50000 notes; a pattern holds at most 50000." },
+        { "the rest of what the pattern holds", 40000, 10000, true, "" },
+        { "one more than the rest", 40001, 10000, true,
+          "With the 10000 notes the pattern holds already, it would hold more than 50000; a pattern holds at most "
+          "50000." },
+        { "added to the note there", 49999, 0, false, "" },
+        { "one more added to the note there", 50000, 0, false,
+          "With the 1 note the pattern holds already, it would hold more than 50000; a pattern holds at most "
+          "50000." },
+    };
+
+    const juce::TemporaryFile temp (".mid");
+
+    for (const auto& c : cases)
+    {
+        const auto bytes = notesFile (c.notesInFile);
+        ASSERT_TRUE (temp.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+        auto p = patternHolding (c.notesElsewhere);
+        juce::String refusal;
+
+        const auto imported =
+            MidiImporter::importFileIntoPattern (*p, temp.getFile(), { c.clearExisting, -1 }, &refusal);
+
+        EXPECT_EQ (refusal, c.refusal) << c.name;
+        EXPECT_EQ (imported, juce::String (c.refusal).isEmpty()) << c.name;
+
+        if (imported)
+            EXPECT_EQ (p->getActiveStateData().notes.size(), (size_t) c.notesInFile + (c.clearExisting ? 0 : 1))
+                << c.name;
+        else
+            expectHoldsOnlyTheKeptNote (*p, c.name);
+
+        // A parsed file is held to the same bound.
+        juce::MemoryInputStream in (bytes, false);
+        juce::MidiFile file;
+        ASSERT_TRUE (MidiImporter::readMidiFile (in, file)) << c.name;
+        auto q = patternHolding (c.notesElsewhere);
+        juce::String parsedRefusal;
+        EXPECT_EQ (MidiImporter::importMidiFile (file, *q, { c.clearExisting, -1 }, &parsedRefusal), imported)
+            << c.name;
+        EXPECT_EQ (parsedRefusal, c.refusal) << c.name;
+    }
+}
+
+TEST (MidiImporter, AHostileFileIsRefusedFromItsBytesBeforeItFillsTheMemory)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* refusal;
+    };
+
+    // Each a size a hostile program writes: note-ons on one key and short notes stay
+    // under the 64 MB the importer reads at all; controller changes carry no notes.
+    const Case cases[] = {
+        { "2,000,000 note-ons on one key (6 MB)", test::noteOnFlood (2000000),
+          "It holds more than 50000 notes; a pattern holds at most 50000." },
+        { "10,000,000 short notes (60 MB)",
+          test::handMadeMidiFile ({ 0x00, 0x90, 60, 100 }, { 0x01, 60, 0, 0x01, 60, 100 }, 9999999),
+          "It holds more than 50000 notes; a pattern holds at most 50000." },
+        { "1,000,001 controller changes", test::handMadeMidiFile ({ 0x00, 0xb0, 1, 0 }, { 0x00, 1, 64 }, 1000000),
+          "It holds more than 1000000 MIDI events; Kalvo reads at most 1000000." },
+    };
+
+    const juce::TemporaryFile temp (".mid");
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (temp.getFile().replaceWithData (c.bytes.getData(), c.bytes.getSize())) << c.name;
+        auto p = patternHolding (0);
+        juce::String refusal;
+
+        test::AllocationCounter::reset();
+        test::AllocationCounter::setCountingOnThisThread (true);
+        test::AllocationCounter::arm (true);
+        const auto imported = MidiImporter::importFileIntoPattern (*p, temp.getFile(), {}, &refusal);
+        test::AllocationCounter::arm (false);
+        test::AllocationCounter::setCountingOnThisThread (false);
+
+        EXPECT_FALSE (imported) << c.name;
+        EXPECT_EQ (refusal, c.refusal) << c.name;
+        expectHoldsOnlyTheKeptNote (*p, c.name);
+        // The file's bytes and a few small things: no object per event.
+        EXPECT_LT (test::AllocationCounter::getAllocations(), 1000) << c.name;
+
+        juce::String dropped;
+        EXPECT_EQ (MidiImporter::createPatternFromFile (temp.getFile(), &dropped), nullptr) << c.name;
+        EXPECT_EQ (dropped, c.refusal) << c.name;
+        EXPECT_EQ (importBytes (c.bytes), nullptr) << c.name;
     }
 }

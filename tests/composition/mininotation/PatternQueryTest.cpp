@@ -431,5 +431,38 @@ TEST (MiniNotationQuery, RunawayPatternsStayWithinTheQueryBudget)
     }
 }
 
+TEST (MiniNotationQuery, AQueryWithinABudgetSpendsNoMoreAndYieldsTheFirstEventsOfTheWholeQuery)
+{
+    struct Case
+    {
+        const char* text;
+        QueryBudget budget;
+    };
+
+    const Case cases[] = {
+        { "[[[[a*64]*64]*64]*64]", { 100000, 50 } }, // the events run out
+        { "[[[[a*64]*64]*64]*64]", { 40, 100000 } }, // the visits run out
+        { "[[[[~ ~]*64]*64]*64]*64", { 1000, 10 } }, // visits with no events
+        { "c e g", { 1000, 1000 } }, // plenty left
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = parsed (c.text);
+        const auto whole = queryEvents (*root, 4.0, 0.0, 0.01, 0);
+        auto budget = c.budget;
+        std::vector<PatternEvent> events;
+        queryEvents (*root, 4.0, 0.0, 0.01, 0, events, budget);
+
+        EXPECT_GE (budget.visits, 0) << c.text;
+        EXPECT_GE (budget.events, 0) << c.text;
+        EXPECT_EQ ((std::int64_t) events.size(), c.budget.events - budget.events) << c.text;
+        ASSERT_LE (events.size(), whole.size()) << c.text;
+
+        for (size_t i = 0; i < events.size(); ++i)
+            EXPECT_DOUBLE_EQ (events[i].start, whole[i].start) << c.text << " event " << i;
+    }
+}
+
 } // namespace
 } // namespace kalvo::mininotation

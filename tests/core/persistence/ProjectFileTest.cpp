@@ -155,6 +155,23 @@ TEST_F (ProjectFileTest, AWriteThatFailsAtAnyStepKeepsThePreviousFile)
     EXPECT_DOUBLE_EQ (reopened.project->getTempo(), 90.0);
 }
 
+TEST_F (ProjectFileTest, AProjectTheReaderWouldRefuseIsNotWrittenAndThePreviousFileStays)
+{
+    // A project of as many nodes as Kalvo opens, and one node added to it.
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (test::projectOfPatterns (ProjectDocumentReader::maxNodes)));
+    ManualClockProject p;
+    ASSERT_TRUE (p.project->loadFromFile (file));
+    const auto previous = file.loadFileAsString();
+    p.project->addNode (std::make_unique<Pattern>());
+
+    juce::String failure;
+    EXPECT_FALSE (p.project->saveToFile (file, &failure));
+    EXPECT_EQ (failure, "Could not save " + file.getFullPathName() + ": it holds 10001 nodes, more than 10000");
+    EXPECT_EQ (file.loadFileAsString(), previous);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
 TEST_F (ProjectFileTest, SettingsWithoutAViewOrDriftAreNotWritten)
 {
     ManualClockProject p;

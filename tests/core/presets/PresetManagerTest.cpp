@@ -147,6 +147,68 @@ TEST_F (PresetManagerTest, ASavedPresetIsFoundAndAppliesToAMatchingNodeKeepingIt
     manager.removeListener (&listener);
 }
 
+TEST_F (PresetManagerTest, TagsAreReadUpToTheirBoundsAndWhatIsCutIsSaid)
+{
+    juce::StringArray forty;
+    for (int i = 0; i < 40; ++i)
+        forty.add ("t" + juce::String (i));
+
+    const auto longTag = juce::String::repeatedString ("x", 100);
+
+    struct Case
+    {
+        juce::String tags;
+        int kept;
+        juce::String cut;
+    };
+
+    const Case cases[] = {
+        { " soft , ,wide,", 2, "" },
+        { forty.joinIntoString (","), PresetManager::maxTagsPerPreset, "it has 40 tags; only the first 32 are read" },
+        { "soft," + longTag, 2, "a tag longer than 40 characters was cut" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = writePreset ("p.klp", "P", "Pattern", "tags=\"" + c.tags + "\"");
+        PresetManager::ReadNotes notes;
+        const auto info = PresetManager::readPresetInfo (file, &notes);
+        EXPECT_EQ (info.tags.size(), c.kept) << c.tags;
+        EXPECT_EQ (notes.cut, c.cut) << c.tags;
+        EXPECT_TRUE (notes.refusal.isEmpty());
+
+        for (const auto& tag : info.tags)
+            EXPECT_LE (tag.length(), PresetManager::maxTagLength);
+    }
+
+    // What a preset is saved with is what it is read with.
+    Pattern pattern;
+    PresetInfo meta;
+    meta.name = "Tagged";
+    meta.tags = forty;
+    juce::File saved;
+    ASSERT_TRUE (manager.savePreset (pattern, meta, &saved).wasOk());
+    PresetManager::ReadNotes notes;
+    EXPECT_EQ (PresetManager::readPresetInfo (saved, &notes).tags.size(), PresetManager::maxTagsPerPreset);
+    EXPECT_TRUE (notes.cut.isEmpty());
+}
+
+TEST_F (PresetManagerTest, APresetTheLibraryWouldNotReadBackIsNotWritten)
+{
+    Pattern pattern;
+    pattern.displayName = juce::String::repeatedString ("x", 80 * 1024 * 1024);
+    PresetInfo meta;
+    meta.name = "Huge";
+
+    const auto result = manager.savePreset (pattern, meta);
+
+    EXPECT_TRUE (result.getErrorMessage().startsWith ("The preset Huge cannot be saved: it would be 80.0 MB, larger "
+                                                      "than the 64.0 MB Kalvo opens"))
+        << result.getErrorMessage();
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, true, "*.klp").isEmpty());
+    EXPECT_EQ (manager.getNumPresets(), 0);
+}
+
 TEST_F (PresetManagerTest, APresetOfAnotherKindOrPluginIsRefusedAndChangesNothing)
 {
     ManualClockProject p;

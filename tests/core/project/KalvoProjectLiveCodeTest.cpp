@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kalvo
 {
 namespace
@@ -89,6 +91,27 @@ TEST (KalvoProjectLiveCode, ATextTypedWhilePlayingTakesOverAtTheNextCycleBoundar
     // Three notes in all: none lost or doubled where the texts meet.
     EXPECT_EQ (graph.synth->getActivityCount(), 3);
     EXPECT_EQ (graph.liveCode->getActivityCount(), 0);
+}
+
+TEST (KalvoProjectLiveCode, ATextAskingMillionsOfNotesReachesTheSynthWithinTheBoundAndTheTransportKeepsItsBeat)
+{
+    ManualClockProject p;
+    LiveCodeIntoSynth graph (p);
+    ASSERT_NE (graph.synth, nullptr);
+    ASSERT_NE (graph.liveCode, nullptr);
+
+    // 16,777,216 notes a cycle; 4 s of song time at 120 BPM are 8 beats.
+    graph.liveCode->setCode ("[[[[a3*64]*64]*64]*64]");
+    bool thinned = false;
+    test::renderProject (p, 4.0, [&] (double) { thinned = thinned || graph.liveCode->isThinningNotes(); });
+
+    // The clock reached the beat the song time asks for (a block ahead at most) ...
+    const auto beat = p.project->getCurrentBeat();
+    EXPECT_NEAR (beat, 8.0, 0.05);
+
+    // ... and the synth got the bound of every beat begun: 512 note-ons a second of song time.
+    EXPECT_EQ (graph.synth->getActivityCount(), LiveCode::maxNotesPerBeat * ((int) std::floor (beat) + 1));
+    EXPECT_TRUE (thinned);
 }
 
 } // namespace

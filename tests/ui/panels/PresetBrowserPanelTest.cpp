@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace kalvo;
 using namespace kalvo::test;
 
@@ -365,4 +368,95 @@ TEST_F (PresetBrowserFixture, TheSearchFieldIsMadeWhenTheBrowserIsFirstShown)
     panel->setVisible (true);
     EXPECT_EQ (countEditors(), 1) << "made once";
     EXPECT_EQ (search.getText(), "bass");
+}
+
+TEST_F (PresetBrowserFixture, ThousandsOfPresetsAndTagsShowTheMostUsedTagsAsChipsAndAClickNarrowsTheList)
+{
+    // 5,000 presets tagged "all", one of 50 groups and a tag of their own, and one of 100,000 tags.
+    for (int i = 0; i < 5000; ++i)
+        writePreset ("many/" + juce::String (i) + ".klp", "Preset " + juce::String (i), "Pattern",
+                     "tags=\"all,group" + juce::String (i % 50) + ",own" + juce::String (i) + "\"");
+
+    juce::StringArray flood;
+    for (int i = 0; i < 100000; ++i)
+        flood.add ("flood" + juce::String (i));
+    writePreset ("flood.klp", "Flood", "Pattern", "tags=\"" + flood.joinIntoString (",") + "\"");
+
+    manager.scanPresets();
+    panel->refresh();
+    ASSERT_EQ (panel->getShownPresets().size(), 5006u);
+
+    const auto& flooded = panel->getShownPresets()[(size_t) rowOf ("Flood")];
+    EXPECT_EQ (flooded.tags.size(), PresetManager::maxTagsPerPreset);
+    EXPECT_EQ (flooded.tags[0], "flood0");
+
+    // The tags most presets carry; the rest are counted. Sorted as ever.
+    const auto chips = chipTexts();
+    EXPECT_EQ (chips.size(), PresetBrowserPanel::maxTagChips);
+    EXPECT_TRUE (chips.contains ("all"));
+    EXPECT_TRUE (chips.contains ("group49"));
+    auto sorted = chips;
+    sorted.sort (true);
+    EXPECT_EQ (chips, sorted);
+    const auto distinct = 1 + 50 + 5000 + PresetManager::maxTagsPerPreset + 4; // and the fixture's own
+    EXPECT_TRUE (panel->getMoreTagsLabel().isVisible());
+    EXPECT_EQ (panel->getMoreTagsLabel().getText(),
+               "+" + juce::String (distinct - PresetBrowserPanel::maxTagChips) + " more tags");
+
+    // Painting builds nothing: the same chips before and after.
+    const auto before = panel->getTagChips();
+    savePng (panel->createComponentSnapshot (panel->getLocalBounds()), "preset-browser-5000-presets");
+    EXPECT_EQ (panel->getTagChips(), before);
+
+    // A click on a chip narrows the list to its group, whose chip stays.
+    juce::ToggleButton* group40 = nullptr;
+    for (auto* chip : before)
+        if (chip->getButtonText() == "group40")
+            group40 = chip;
+    ASSERT_NE (group40, nullptr);
+    click (*group40);
+
+    EXPECT_EQ (panel->getShownPresets().size(), 100u);
+    EXPECT_EQ (panel->getSelectedTags(), juce::StringArray ("group40"));
+    EXPECT_TRUE (chipTexts().contains ("group40"));
+    EXPECT_EQ (chipTexts().size(), PresetBrowserPanel::maxTagChips);
+}
+
+TEST_F (PresetBrowserFixture, PresetFilesTheLibraryCannotTakeAreSaidInTheLogAndTheInfoLabel)
+{
+    // Over the size limit (sparse: no room on the disk), nested too deeply, and a file name that is not UTF-8.
+    const auto huge = writePreset ("Huge.klp", "Huge", "Pattern");
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), 65 * 1024 * 1024), 0);
+    folder.getChildFile ("Deep.klp")
+        .replaceWithText ("<KalvoPreset><Metadata name=\"Deep\" category=\"Pattern\"/><NodeState>"
+                          + juce::String::repeatedString ("<a>", 200) + juce::String::repeatedString ("</a>", 200)
+                          + "</NodeState></KalvoPreset>");
+    const auto notUtf8 = folder.getFullPathName().toStdString() + "/Pad\xff.klp";
+    const auto fd = ::open (notUtf8.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE (fd, 0);
+    const juce::String text ("<KalvoPreset><Metadata name=\"Pad\" category=\"Pattern\"/><NodeState/></KalvoPreset>");
+    ASSERT_EQ (::write (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()), (ssize_t) text.getNumBytesAsUTF8());
+    ::close (fd);
+
+    manager.scanPresets();
+    panel->refresh();
+
+    EXPECT_EQ (shownNames().size(), 5) << "the fixture's presets alone";
+    const auto& leftOut = manager.getLeftOut();
+    ASSERT_EQ (leftOut.size(), 3u);
+    EXPECT_EQ (leftOut[0].file.getFileName(), "Deep.klp");
+    EXPECT_EQ (leftOut[0].reason, "its elements are nested deeper than 128 levels");
+    EXPECT_EQ (leftOut[1].file.getFileName(), "Huge.klp");
+    EXPECT_EQ (leftOut[1].reason, "the file is larger than 64.0 MB");
+    EXPECT_EQ (leftOut[2].file.getFileName(), juce::String::fromUTF8 ("Pad\xc3\xbf.klp"));
+    EXPECT_EQ (leftOut[2].reason, "its name is not valid UTF-8");
+
+    EXPECT_EQ (
+        panel->getInfoLabel().getText(),
+        "Left out Deep.klp: its elements are nested deeper than 128 levels (and 2 more files, named in the log)");
+
+    // A chosen preset's description takes the label back.
+    panel->getList().selectRow (rowOf ("Airy Pad"));
+    EXPECT_EQ (panel->getInfoLabel().getText(), "A slow swell  -  Ann");
+    ::unlink (notUtf8.c_str());
 }

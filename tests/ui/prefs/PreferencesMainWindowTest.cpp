@@ -1,10 +1,13 @@
 #include "base/FactoryResources.h"
 #include "core/control/ControlInputs.h"
+#include "composition/patterns/Pattern.h"
+#include "core/persistence/ProjectDocumentReader.h"
 #include "core/project/KalvoProject.h"
 #include "core/prefs/PreferencesFile.h"
 #include "core/prefs/RecoveryFiles.h"
 #include "support/ChildProcessHelpers.h"
 #include "support/MouseEvents.h"
+#include "support/ProjectTestHelpers.h"
 #include "ui/settings/ShortcutEditorPanel.h"
 #include "ui/MainComponent.h"
 #include "ui/KalvoMenuModel.h"
@@ -364,6 +367,20 @@ TEST_F (PreferencesMainWindowTest, ChangesAreWrittenToARecoveryFileAndComeBackAf
 
     // Saving puts the changes in the project; the recovery file goes.
     main->getProjectFiles().saveProject();
+    EXPECT_TRUE (recoveryFolder.findChildFiles (juce::File::findFiles, false, "*.klv.recovery").isEmpty());
+}
+
+TEST_F (PreferencesMainWindowTest, ARecoveryFileTheProjectReaderWouldRefuseIsNotWrittenAndTheStatusSaysWhy)
+{
+    // As many nodes as Kalvo opens, and one node added to them.
+    const auto wide = scratch.getChildFile ("Wide.klv");
+    ASSERT_TRUE (wide.replaceWithText (test::projectOfPatterns (ProjectDocumentReader::maxNodes)));
+    auto main = start();
+    ASSERT_TRUE (main->getProject().loadFromFile (wide));
+    main->getProject().addNode (std::make_unique<Pattern>());
+
+    EXPECT_FALSE (main->getRecovery().writeRecoveryFile());
+    EXPECT_EQ (main->getStatus(), "No recovery file for the unsaved changes: it holds 10001 nodes, more than 10000");
     EXPECT_TRUE (recoveryFolder.findChildFiles (juce::File::findFiles, false, "*.klv.recovery").isEmpty());
 }
 

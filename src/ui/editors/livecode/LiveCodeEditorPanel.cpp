@@ -1,5 +1,6 @@
 #include "ui/editors/livecode/LiveCodeEditorPanel.h"
 
+#include "base/Logger.h"
 #include "composition/generators/LiveCode.h"
 #include "composition/mininotation/LiveCodeSnippets.h"
 #include "ui/look/KalvoLookAndFeel.h"
@@ -100,6 +101,10 @@ void LiveCodeEditorPanel::PlayheadStrip::frameTick()
     if (liveCode == nullptr)
         return;
 
+    // Whether the pattern is too dense to play whole changes with playback, not with the text.
+    if (liveCode->isThinningNotes() != owner.shownThinning)
+        owner.refreshStatus();
+
     const auto progress = liveCode->getPlayheadInfo().progress;
     const auto steps = (int) liveCode->takeStepHighlights().size();
 
@@ -158,6 +163,7 @@ LiveCodeEditorPanel::LiveCodeEditorPanel (CompositionNode* node) : NodeEditorPan
     codeEditor.setFont (juce::Font ("Menlo", 14.0f, juce::Font::plain).withPointHeight (14.0f));
     codeEditor.setTitle ("Code Editor");
     codeEditor.onTextChange = [this] { textEdited(); };
+    codeEditor.setInputFilter (&lengthLimit, false);
     applyCodeColours();
     addAndMakeVisible (codeEditor);
 
@@ -259,6 +265,7 @@ void LiveCodeEditorPanel::refreshStatus()
 
     const auto info = liveCode->getActiveStateInfo();
     const auto text = liveCode->getStateText();
+    shownThinning = liveCode->isThinningNotes();
 
     shownUnderline = {};
     if (! info.valid && text.isNotEmpty() && codeEditor.getText() == text)
@@ -269,7 +276,12 @@ void LiveCodeEditorPanel::refreshStatus()
         underline.add (shownUnderline);
     codeEditor.setTemporaryUnderlining (underline);
 
-    if (text.isEmpty())
+    if (insertCut.isNotEmpty())
+    {
+        statusLabel.setText (insertCut, juce::dontSendNotification);
+        statusLabel.setColour (juce::Label::textColourId, KalvoTheme::error());
+    }
+    else if (text.isEmpty())
     {
         statusLabel.setText ("Type a pattern: c4 e4 g4 b4", juce::dontSendNotification);
         statusLabel.setColour (juce::Label::textColourId, KalvoTheme::textDim());
@@ -285,9 +297,34 @@ void LiveCodeEditorPanel::refreshStatus()
     else
     {
         const auto unit = liveCode->liveCodeMode.load() == LiveCode::notesMode ? " events/cycle" : " slices/cycle";
-        statusLabel.setText (juce::String (info.eventsPerCycle) + unit, juce::dontSendNotification);
-        statusLabel.setColour (juce::Label::textColourId, KalvoTheme::success());
+        auto status = juce::String (info.eventsPerCycle) + unit;
+
+        if (shownThinning)
+            status << ": too dense, Kalvo plays at most " << LiveCode::maxNotesPerBeat << " notes a beat";
+
+        statusLabel.setText (status, juce::dontSendNotification);
+        statusLabel.setColour (juce::Label::textColourId, shownThinning ? KalvoTheme::error() : KalvoTheme::success());
     }
+}
+
+juce::String LiveCodeEditorPanel::LengthLimit::filterNewText (juce::TextEditor& editor, const juce::String& newInput)
+{
+    // What the insert replaces makes room for it.
+    const auto room =
+        juce::jmax (0, maxTextLength - editor.getTotalNumChars() + editor.getHighlightedRegion().getLength());
+    const auto length = newInput.length();
+    panel.insertCut = {};
+
+    if (length <= room)
+        return newInput;
+
+    KALVO_LOG_WARN ("Live code editor: %d characters inserted, %d kept (a text holds at most %d)", length, room,
+                    maxTextLength);
+    panel.insertCut = length > 1 ? formatMessage ("Pasted text cut to its first %d characters: a live-code text holds "
+                                                  "at most %d",
+                                                  room, maxTextLength)
+                                 : formatMessage ("A live-code text holds at most %d characters", maxTextLength);
+    return newInput.substring (0, room);
 }
 
 void LiveCodeEditorPanel::textEdited()
@@ -299,6 +336,7 @@ void LiveCodeEditorPanel::textEdited()
 
     liveCode->setCode (codeEditor.getText());
     refreshStatus();
+    insertCut = {}; // said once, for the edit that cut it
     if (onNodeChanged)
         onNodeChanged (false);
 }

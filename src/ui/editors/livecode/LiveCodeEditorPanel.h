@@ -26,6 +26,10 @@ class LiveCodeEditorPanel : public NodeEditorPanel
 public:
     static constexpr int preferredHeight = 298;
     static constexpr int maxUnderlineLength = 12;
+    /** Characters the code editor holds: a long live-code text is a few hundred, and
+        every keystroke compiles the whole text. A paste or key that would go beyond
+        it is cut, and the status says so. */
+    static constexpr int maxTextLength = 16384;
 
     /** The cycle playhead and the recently played steps, repainted at 30 Hz while showing. */
     class PlayheadStrip : public juce::Component, public UiFrameClock::Listener
@@ -93,6 +97,14 @@ private:
         juce::Slider slider;
     };
 
+    /** Cuts what would take the text beyond maxTextLength and tells the panel. */
+    struct LengthLimit : public juce::TextEditor::InputFilter
+    {
+        explicit LengthLimit (LiveCodeEditorPanel& p) : panel (p) {}
+        juce::String filterNewText (juce::TextEditor&, const juce::String& newInput) override;
+        LiveCodeEditorPanel& panel;
+    };
+
     void textEdited();
     void toggleMode();
     void applyCodeColours();
@@ -104,6 +116,9 @@ private:
     juce::Label statusLabel;
     juce::TextButton modeButton { "Notes" }, snippetsButton { "Snippets" };
     juce::Range<int> shownUnderline;
+    bool shownThinning = false; // the status says the pattern is too dense to play whole
+    LengthLimit lengthLimit { *this };
+    juce::String insertCut; // what the last insert lost to the length limit, for the status
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveCodeEditorPanel)
 };

@@ -62,12 +62,15 @@ inline juce::File firstMidiFile (const juce::StringArray& files)
     return {};
 }
 
-/** Tells the status line and the user why the file was not imported. */
-inline void reportImportFailure (const juce::File& file, const std::function<void (const juce::String&)>& status)
+/** Tells the status line and the user why the file was not imported: the refusal
+    when it was refused for its size, else that it is no MIDI file with notes. */
+inline void reportImportFailure (const juce::File& file, const std::function<void (const juce::String&)>& status,
+                                 const juce::String& refusal = {})
 {
+    const auto why = refusal.isNotEmpty() ? refusal : juce::String (PatternMidiFiles::importFailureText);
     if (status)
-        status ("Couldn't import " + file.getFileName() + ": " + PatternMidiFiles::importFailureText);
-    dialogs::showImportError (file.getFileName(), PatternMidiFiles::importFailureText);
+        status ("Couldn't import " + file.getFileName() + ": " + why);
+    dialogs::showImportError (file.getFileName(), why);
 }
 } // namespace NoteMidiFileMenus
 

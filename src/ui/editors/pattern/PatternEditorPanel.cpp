@@ -557,9 +557,10 @@ bool PatternEditorPanel::importMidiFile (const juce::File& file)
     if (pattern == nullptr || ! file.existsAsFile())
         return false;
 
-    if (! PatternMidiFiles::importInto (*pattern, file))
+    juce::String refusal;
+    if (! PatternMidiFiles::importInto (*pattern, file, &refusal))
     {
-        NoteMidiFileMenus::reportImportFailure (file, onStatusMessage);
+        NoteMidiFileMenus::reportImportFailure (file, onStatusMessage, refusal);
         return false;
     }
 

@@ -9,13 +9,15 @@ namespace kalvo::PatternMidiFiles
 
 bool isMidiFile (const juce::File& file) { return file.hasFileExtension ("mid;midi"); }
 
-bool importInto (Pattern& pattern, const juce::File& file)
+bool importInto (Pattern& pattern, const juce::File& file, juce::String* refusal)
 {
     if (! file.existsAsFile())
         return false;
 
+    // The scratch pattern stands in for the active state: the other states' notes stay.
+    const auto kept = MidiImporter::countNotesOutsideActiveState (pattern);
     Pattern scratch;
-    if (! MidiImporter::importFileIntoPattern (scratch, file, { true, -1 }))
+    if (! MidiImporter::importFileIntoPattern (scratch, file, { true, -1, kept }, refusal))
         return false;
 
     const auto& read = scratch.getActiveStateData();

@@ -20,8 +20,9 @@ bool isMidiFile (const juce::File& file);
 
 /** Reads every track of the file aside (bounded, refusing pipes and devices) and, when
     it yields notes, replaces the active state's notes and length (whole 4-beat bars) in
-    one step under the graph lock. False with the pattern untouched otherwise. */
-bool importInto (Pattern& pattern, const juce::File& file);
+    one step under the graph lock. False with the pattern untouched otherwise, with the
+    reason in refusal when the file holds more than an import may bring in. */
+bool importInto (Pattern& pattern, const juce::File& file, juce::String* refusal = nullptr);
 
 /** The file with the extension ".mid" (another one is replaced, none is added to). */
 juce::File withMidiExtension (const juce::File& file);

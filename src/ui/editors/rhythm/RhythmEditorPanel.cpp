@@ -432,9 +432,10 @@ bool RhythmEditorPanel::importMidiFile (const juce::File& file)
         return false;
 
     Pattern scratch;
-    if (! PatternMidiFiles::importInto (scratch, file))
+    juce::String refusal;
+    if (! PatternMidiFiles::importInto (scratch, file, &refusal))
     {
-        NoteMidiFileMenus::reportImportFailure (file, onStatusMessage);
+        NoteMidiFileMenus::reportImportFailure (file, onStatusMessage, refusal);
         return false;
     }
 

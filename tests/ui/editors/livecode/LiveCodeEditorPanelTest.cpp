@@ -5,10 +5,13 @@
 #include "composition/mininotation/LiveCodeSnippets.h"
 #include "composition/nodes/NodeFactory.h"
 #include "composition/nodes/NodeType.h"
+#include "support/KeyEvents.h"
 #include "support/ProjectTestHelpers.h"
 #include "ui/look/KalvoTheme.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -195,6 +198,57 @@ TEST_F (LiveCodePanelFixture, TypedNotesPlayFromTheNextCycleAndATypingErrorKeeps
     expectOnsets (Onsets (expected.begin() + 1, expected.end()), 4.0); // the old pattern goes on
 
     savePng (panel->createComponentSnapshot (panel->getLocalBounds()), "livecode-panel-error");
+}
+
+TEST_F (LiveCodePanelFixture, ATextTooDenseToPlayWholeSaysSoWhilePlaybackThinsIt)
+{
+    type ("[[[[a*64]*64]*64]*64]");
+    EXPECT_EQ (panel->getStatusLabel().getText(), "16777216 events/cycle");
+
+    playTo (0.0, 2.0);
+    const auto inFirstTwoBeats = std::count_if (onsets.begin(), onsets.end(), [] (auto& o) { return o.first < 2.0; });
+    EXPECT_EQ (inFirstTwoBeats, 2 * LiveCode::maxNotesPerBeat);
+    panel->getPlayheadStrip().frameTick(); // what the frame clock runs while the panel shows
+    EXPECT_EQ (panel->getStatusLabel().getText(),
+               "16777216 events/cycle: too dense, Kalvo plays at most 256 notes a beat");
+    EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::error());
+    savePng (panel->createComponentSnapshot (panel->getLocalBounds()), "livecode-panel-too-dense");
+
+    // A lighter text plays whole from the next cycle, and the warning goes.
+    panel->getCodeEditor().selectAll();
+    type ("c e g");
+    playTo (2.0, 6.0);
+    panel->getPlayheadStrip().frameTick();
+    EXPECT_EQ (panel->getStatusLabel().getText(), "3 events/cycle");
+    EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::success());
+}
+
+TEST_F (LiveCodePanelFixture, APasteBeyondWhatTheEditorHoldsIsCutAndTheStatusSaysSo)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "the clipboard needs a display";
+
+    // A megabyte of notes on the clipboard, pasted with Ctrl+V as the X11 peer delivers it.
+    const auto megabyte = juce::String::repeatedString ("c e ", 250000);
+    juce::SystemClipboard::copyTextToClipboard (megabyte);
+    type ("g ");
+    panel->getCodeEditor().keyPressed (x11Key ('v', juce::ModifierKeys::ctrlModifier));
+    pump();
+
+    const auto text = node->getStateText();
+    EXPECT_EQ (text.length(), LiveCodeEditorPanel::maxTextLength);
+    EXPECT_TRUE (text.startsWith ("g c e c e"));
+    EXPECT_EQ (panel->getStatusLabel().getText(),
+               "Pasted text cut to its first 16382 characters: a live-code text holds at most 16384");
+    EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::error());
+
+    // A key beyond the limit is refused and said; the next edit brings the compile status back.
+    type ("a");
+    EXPECT_EQ (node->getStateText(), text);
+    EXPECT_EQ (panel->getStatusLabel().getText(), "A live-code text holds at most 16384 characters");
+    panel->getCodeEditor().keyPressed (x11Key (juce::KeyPress::backspaceKey));
+    pump();
+    EXPECT_TRUE (panel->getStatusLabel().getText().endsWith (" events/cycle")) << panel->getStatusLabel().getText();
 }
 
 TEST_F (LiveCodePanelFixture, ASnippetReplacesTheTextAndIsOneStep)
