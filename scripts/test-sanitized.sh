@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 export KALVO_BUILD_DIR=build-asan
-export KALVO_CMAKE_ARGS="-DKALVO_SANITIZE=ON"
+# The benchmarks are left out: they are never run in this build.
+export KALVO_CMAKE_ARGS="-DKALVO_SANITIZE=ON -DKALVO_BUILD_BENCHMARKS=OFF"
 # No initialisation-order checks: once the executables hold a few hundred
 # juce::Identifier globals, JUCE's string pool reads JUCE's own millisecond
 # counter while other files are still being initialised (inside JUCE, and

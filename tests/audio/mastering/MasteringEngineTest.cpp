@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 
 using namespace kalvo::mastering;
 using namespace kalvo::mastering::test;
@@ -60,37 +62,53 @@ double impulseDelay (const juce::AudioBuffer<float>& b, int channel, int impulse
 }
 } // namespace
 
-TEST (MasteringEngine, ReportedLatencyIsTheImpulseDelayInBothQualitiesAndEveryOrder)
+// Every order of the modules in both qualities, one test per quality and first module: the 1,440
+// renders take minutes under the sanitizers, and the cases run side by side.
+struct MasteringLatency : public ::testing::TestWithParam<std::tuple<int, int>>
+{
+};
+
+TEST_P (MasteringLatency, ReportedLatencyIsTheImpulseDelayInEveryOrder)
 {
     constexpr int impulseAt = 2000;
+    const auto [quality, first] = GetParam();
 
-    for (int quality : { 0, 1 })
+    std::array<int, numReorderableModules> order {};
+    order[0] = first;
+    for (int i = 1, module = 0; i < numReorderableModules; ++module)
+        if (module != first)
+            order[(size_t) i++] = module;
+
+    int tested = 0;
+    do
     {
-        std::array<int, numReorderableModules> order { 0, 1, 2, 3, 4, 5 };
-        int tested = 0;
+        auto s = allModulesOn();
+        s.order = order;
+        auto engine = preparedEngine (s, quality);
+        const auto latency = engine->getLatencySamples();
 
-        do
-        {
-            auto s = allModulesOn();
-            s.order = order;
-            auto engine = preparedEngine (s, quality);
-            const auto latency = engine->getLatencySamples();
+        juce::AudioBuffer<float> b (2, impulseAt + latency + 4096);
+        b.clear();
+        b.setSample (0, impulseAt, 0.25f);
+        b.setSample (1, impulseAt, 0.25f);
+        run (*engine, b);
 
-            juce::AudioBuffer<float> b (2, impulseAt + latency + 4096);
-            b.clear();
-            b.setSample (0, impulseAt, 0.25f);
-            b.setSample (1, impulseAt, 0.25f);
-            run (*engine, b);
+        ASSERT_NEAR (impulseDelay (b, 0, impulseAt), latency, 0.5)
+            << "quality " << quality << " order " << order[0] << order[1] << order[2] << order[3] << order[4]
+            << order[5];
+        ++tested;
+    } while (std::next_permutation (order.begin() + 1, order.end()));
 
-            ASSERT_NEAR (impulseDelay (b, 0, impulseAt), latency, 0.5)
-                << "quality " << quality << " order " << order[0] << order[1] << order[2] << order[3] << order[4]
-                << order[5];
-            ++tested;
-        } while (std::next_permutation (order.begin(), order.end()));
-
-        EXPECT_EQ (tested, 720);
-    }
+    EXPECT_EQ (tested, 120);
 }
+
+INSTANTIATE_TEST_SUITE_P (MasteringEngine, MasteringLatency,
+                          ::testing::Combine (::testing::Values (0, 1), ::testing::Range (0, numReorderableModules)),
+                          [] (const ::testing::TestParamInfo<std::tuple<int, int>>& info)
+                          {
+                              return "Quality" + std::to_string (std::get<0> (info.param)) + "First"
+                                     + std::to_string (std::get<1> (info.param));
+                          });
 
 TEST (MasteringEngine, LatencyGrowsWithTheQualityAndDoesNotDependOnTheModules)
 {
