@@ -21,10 +21,18 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmakeArgs[@
 cmake --build "$build" -j"${KALVO_BUILD_JOBS:-$(nproc)}"
 
 bash scripts/check-layers.sh
-bash scripts/start-jack.sh "$build/jackd.log"
+# A pool of JACK servers: ctest gives each test that opens the audio device
+# (label "jack") a server to itself for its run (RESOURCE_GROUPS "jack:1",
+# tests/CMakeLists.txt), whose name the test main sets as JACK_DEFAULT_SERVER,
+# so that up to this many of those tests run side by side. Fewer servers when
+# other runs hold the machine's JACK slots; at least one.
+jackServers=${KALVO_JACK_SERVERS:-4}
+bash scripts/start-jack.sh "$build/jackd.log" "$jackServers"
 # shellcheck source=/dev/null
 source "$build/jack.env"
-trap 'kill "$KALVO_JACK_PID" 2>/dev/null || true' EXIT
+# shellcheck disable=SC2086 # one process id per word
+trap 'kill $KALVO_JACK_PIDS 2>/dev/null || true' EXIT
+resources=(--resource-spec-file "$PWD/$build/jack-resources.json")
 
 export KALVO_TEST_JACK=1
 # A test found hung inside libjack's jack_client_close leaves a marker here
@@ -37,11 +45,13 @@ export KALVO_TEST_RETRY_MARKERS="$markers"
 # A display whose number the server picks itself (xvfb-run -a guesses a free one,
 # and two runs starting together can guess the same).
 status=0
-bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || status=$?
+bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "${resources[@]}" "$@" || status=$?
 if [ "$status" -eq 0 ]; then
     echo "Retried: none"
     exit 0
 fi
+# A failed test's output names the JACK server it had; the servers' logs stay.
+echo "JACK servers and their logs: $KALVO_JACK_LOGS"
 
 # A failed test runs once more only when it opens the JACK device (label "jack",
 # tests/CMakeLists.txt) and it, or a child it started, was found inside
@@ -86,7 +96,8 @@ if [ ${#retry[@]} -gt 0 ]; then
     done
     rm -rf "$markers"
     mkdir -p "$markers"
-    bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure -R "^(${pattern})\$" || retryStatus=$?
+    bash scripts/own-display.sh ctest --test-dir "$build" --output-on-failure "${resources[@]}" -R "^(${pattern})\$" \
+        || retryStatus=$?
 fi
 
 for name in "${stands[@]}"; do

@@ -1,5 +1,6 @@
 #include "KalvoProcessTest.h"
 #include "support/TestChildProcess.h"
+#include "support/LocalHttpServer.h"
 
 using namespace kalvo::test;
 
@@ -187,8 +188,8 @@ TEST_F (KalvoProcessTest, OnlyTheMainApplicationMarksACrashReportAsSeen)
     report.replaceWithText ("Kalvo 1.3.2\n");
 
     {
-        juce::ChildProcess helper;
-        ASSERT_TRUE (helper.start (kalvo ({ "--plugin-scan-helper" }), 0));
+        TestChildProcess helper;
+        ASSERT_TRUE (helper.start (kalvo ({ "--plugin-scan-helper" })));
         ASSERT_TRUE (logContains ("Plugin scan helper window created")) << log();
         quitAndExpectCleanShutdown (helper);
     }
@@ -198,10 +199,37 @@ TEST_F (KalvoProcessTest, OnlyTheMainApplicationMarksACrashReportAsSeen)
     EXPECT_FALSE (log().contains ("The previous run crashed"));
     logs.deleteRecursively();
 
-    juce::ChildProcess app;
-    ASSERT_TRUE (app.start (kalvo(), 0));
+    TestChildProcess app;
+    ASSERT_TRUE (app.start (kalvo()));
     ASSERT_TRUE (logContains ("The previous run crashed - report: " + report.getFullPathName())) << log();
     EXPECT_TRUE (marked.existsAsFile());
     ASSERT_TRUE (logContains ("Main window created")) << log();
     quitAndExpectCleanShutdown (app);
+}
+
+// The update check at start-up runs on a thread of the window's: a quit while it
+// waits for the server waits for its time-out, then ends as any quit does. A thread
+// left running would go on into the log and JUCE's statics while the process ends
+// them (a finding for the sanitizers, and the check's line would never be written).
+TEST_F (KalvoProcessTest, AQuitWhileTheUpdateCheckWaitsForTheServerEndsAfterIt)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    LocalHttpServer server;
+    LocalHttpServer::Response silent;
+    silent.neverAnswer = true;
+    server.setResponse ("/version.json", silent);
+    ScopedEnvironmentVariable manifest ("KALVO_UPDATE_MANIFEST_URL", server.urlFor ("/version.json"));
+
+    TestChildProcess app;
+    ASSERT_TRUE (app.start (kalvo()));
+    ASSERT_TRUE (logContains ("Main window created")) << log();
+    ASSERT_TRUE (waitUntil ([&] { return ! server.getRequests().empty(); }, childProcessWaitMs)) << log();
+    quitAndExpectCleanShutdown (app);
+
+    const auto text = log();
+    const auto checkEnded = text.indexOf ("Update check failed: no response from " + server.urlFor ("/version.json"));
+    EXPECT_GE (checkEnded, 0) << text;
+    EXPECT_LT (checkEnded, text.indexOf ("Shutdown complete")) << text;
 }

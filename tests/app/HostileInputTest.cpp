@@ -363,8 +363,8 @@ TEST_P (HostileInput, TheApplicationHandlesItAndStaysUsable)
     for (const auto& [name, value] : setUp.environment)
         environment.push_back (std::make_unique<ScopedEnvironmentVariable> (name, value));
 
-    juce::ChildProcess app;
-    ASSERT_TRUE (app.start (kalvo (setUp.args), 0));
+    TestChildProcess app;
+    ASSERT_TRUE (app.start (kalvo (setUp.args)));
     const auto expected = juce::String::fromUTF8 (launch.logged).replace ("%s", home.getFullPathName());
     ASSERT_TRUE (logContains (expected)) << log();
     ASSERT_TRUE (app.isRunning()) << log();
@@ -466,8 +466,8 @@ TEST_F (KalvoProcessTest, AnOscStormLeavesTheApplicationActingOnAValidCommand)
     const auto song = home.getChildFile ("listening.klv");
     song.replaceWithText (listeningProject());
 
-    juce::ChildProcess app;
-    ASSERT_TRUE (app.start (kalvo ({ song.getFullPathName() }), 0));
+    TestChildProcess app;
+    ASSERT_TRUE (app.start (kalvo ({ song.getFullPathName() })));
     ASSERT_TRUE (logContains ("Loaded project: " + song.getFullPathName())) << log();
     ASSERT_TRUE (logContains ("OSC receiver listening on port " + juce::String (stormPort))) << log();
 
@@ -534,11 +534,11 @@ TEST_F (KalvoProcessTest, AFloodOfTransportCommandsIsCoalescedAndLeavesTheWindow
     // (The project it is handed stops the transport as it loads.)
     const auto probe = home.getChildFile ("probe.klv");
     ASSERT_TRUE (probe.replaceWithText (project ({})));
-    juce::ChildProcess second;
-    ASSERT_TRUE (second.start (kalvo ({ probe.getFullPathName() }), 0));
+    TestChildProcess second;
+    ASSERT_TRUE (second.start (kalvo ({ probe.getFullPathName() })));
     ASSERT_TRUE (logContains ("Opening project from command line: " + probe.getFullPathName())) << log();
     const auto answeredAfterMs = juce::Time::getMillisecondCounterHiRes() - floodEnded;
-    ASSERT_TRUE (second.waitForProcessToFinish (childProcessWaitMs));
+    ASSERT_TRUE (second.waitForExit (childProcessWaitMs));
     ASSERT_TRUE (logContains ("Loaded project: " + probe.getFullPathName())) << log();
 
     // A last command once the flood is over (its own last packets may have found the
@@ -602,10 +602,10 @@ TEST_F (KalvoProcessTest, ALargeProjectReplacedByASmallOneGivesItsMemoryBack)
     const auto openAndMeasure = [&] (const juce::File& file, const juce::String& text)
     {
         EXPECT_TRUE (file.replaceWithText (text));
-        juce::ChildProcess second;
-        EXPECT_TRUE (second.start (kalvo ({ file.getFullPathName() }), 0));
+        TestChildProcess second;
+        EXPECT_TRUE (second.start (kalvo ({ file.getFullPathName() })));
         EXPECT_TRUE (logContains ("Loaded project: " + file.getFullPathName())) << log();
-        EXPECT_TRUE (second.waitForProcessToFinish (childProcessWaitMs));
+        EXPECT_TRUE (second.waitForExit (childProcessWaitMs));
         return residentMegabytes (pid);
     };
 

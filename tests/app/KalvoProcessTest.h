@@ -1,15 +1,19 @@
 #pragma once
 
 #include "support/ChildProcessHelpers.h"
+#include "support/TestChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace kalvo::test
 {
 
-/** The real application with a private home, log folder and crash folder. */
+/** The real application with a private home, log folder and crash folder. What the
+    processes a test starts write on standard error is kept; a test that fails prints
+    it, and the application's log, after its failures. */
 class KalvoProcessTest : public ::testing::Test
 {
 protected:
@@ -21,9 +25,17 @@ protected:
     ScopedEnvironmentVariable configVariable { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName() };
     ScopedEnvironmentVariable logVariable { "KALVO_LOG_DIR", logs.getFullPathName() };
     ScopedEnvironmentVariable crashVariable { "KALVO_CRASH_REPORT_DIR", crashes.getFullPathName() };
+    TestChildProcess::StandardErrorFiles standardErrors { home.getChildFile ("standard-error") };
 
     void SetUp() override { crashes.createDirectory(); }
-    void TearDown() override { home.deleteRecursively(); }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::printf ("%s--- the application's log:\n%s\n", standardErrors.describe().toRawUTF8(),
+                         log().toRawUTF8());
+        home.deleteRecursively();
+    }
 
     juce::String log() const { return readLogs (logs); }
 
@@ -51,30 +63,31 @@ protected:
     /** Shows that the running application still answers: a second launch hands it a
         project, which it takes on its message thread (it may then ask about unsaved
         changes, so it is ended hard afterwards, as a crash would end it). */
-    void expectAnswersThenEnd (juce::ChildProcess& app)
+    void expectAnswersThenEnd (TestChildProcess& app)
     {
         const int pid = runningProcessId();
         ASSERT_GT (pid, 0);
         const auto probe = home.getChildFile ("probe.klv");
         ASSERT_TRUE (probe.replaceWithText ("<KalvoProject schemaVersion=\"4\"><Nodes/></KalvoProject>"));
 
-        juce::ChildProcess second;
-        ASSERT_TRUE (second.start (kalvo ({ probe.getFullPathName() }), 0));
-        ASSERT_TRUE (second.waitForProcessToFinish (childProcessWaitMs));
+        TestChildProcess second;
+        ASSERT_TRUE (second.start (kalvo ({ probe.getFullPathName() })));
+        ASSERT_TRUE (second.waitForExit (childProcessWaitMs));
         EXPECT_TRUE (logContains ("Opening project from command line: " + probe.getFullPathName())) << log();
 
-        ASSERT_EQ (::kill (pid, SIGKILL), 0);
-        ASSERT_TRUE (app.waitForProcessToFinish (childProcessWaitMs));
+        ASSERT_EQ (pid, app.getProcessId());
+        ASSERT_TRUE (app.signal (SIGKILL));
+        ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
     }
 
     /** Asks the running application to quit as the system would, and expects it to end well. */
-    void quitAndExpectCleanShutdown (juce::ChildProcess& app)
+    void quitAndExpectCleanShutdown (TestChildProcess& app)
     {
-        const int pid = runningProcessId();
-        ASSERT_GT (pid, 0);
-        ASSERT_EQ (::kill (pid, SIGTERM), 0);
-        ASSERT_TRUE (app.waitForProcessToFinish (childProcessWaitMs));
-        EXPECT_EQ (app.getExitCode(), 0u);
+        ASSERT_EQ (runningProcessId(), app.getProcessId());
+        ASSERT_TRUE (app.signal (SIGTERM));
+        ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
+        EXPECT_EQ (app.getTerminatingSignal(), 0);
+        EXPECT_EQ (app.getExitCode(), 0);
         EXPECT_TRUE (log().contains ("Shutdown complete")) << log();
     }
 };

@@ -15,6 +15,46 @@ extern char** environ;
 namespace kalvo::test
 {
 
+namespace
+{
+juce::File standardErrorFolder;
+int standardErrorFiles = 0;
+}
+
+TestChildProcess::StandardErrorFiles::StandardErrorFiles (const juce::File& f) : folder (f)
+{
+    folder.createDirectory();
+    standardErrorFolder = folder;
+}
+
+TestChildProcess::StandardErrorFiles::~StandardErrorFiles() { standardErrorFolder = juce::File(); }
+
+juce::String TestChildProcess::StandardErrorFiles::describe() const
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.txt");
+    files.sort();
+    juce::String text;
+    for (const auto& file : files)
+        text << "--- standard error of " << file.getFileNameWithoutExtension() << ":\n"
+             << file.loadFileAsString() << "\n";
+    return text;
+}
+
+void TestChildProcess::routeUnreadStandardError (posix_spawn_file_actions_t& actions, const juce::String& program)
+{
+    if (standardErrorFolder == juce::File())
+    {
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        return;
+    }
+
+    // posix_spawn copies the path when the action is added.
+    const auto name = juce::String (++standardErrorFiles) + "_" + juce::File::createLegalFileName (program) + ".txt";
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO,
+                                      standardErrorFolder.getChildFile (name).getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+
 TestChildProcess::~TestChildProcess()
 {
     if (pid > 0 && ! reaped)
@@ -33,6 +73,7 @@ bool TestChildProcess::start (const juce::StringArray& command, Output wanted)
         return false;
 
     int pipeFds[2] = { -1, -1 };
+    const auto program = juce::File::createFileWithoutCheckingPath (command[0]).getFileName();
 
     if (wanted != Output::none && ::pipe2 (pipeFds, O_CLOEXEC) != 0)
         return false;
@@ -44,6 +85,8 @@ bool TestChildProcess::start (const juce::StringArray& command, Output wanted)
                                     {
                                         if (toPipe)
                                             posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], fd);
+                                        else if (fd == STDERR_FILENO)
+                                            routeUnreadStandardError (actions, program);
                                         else
                                             posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", O_WRONLY, 0);
                                     };
@@ -72,12 +115,13 @@ bool TestChildProcess::startWritingTo (const juce::StringArray& command, const j
         return false;
 
     const auto path = outputFile.getFullPathName().toStdString();
+    const auto program = juce::File::createFileWithoutCheckingPath (command[0]).getFileName();
     return spawn (command,
                   [&] (posix_spawn_file_actions_t& actions)
                   {
                       posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, path.c_str(),
                                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                      posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+                      routeUnreadStandardError (actions, program);
                   });
 }
 

@@ -12,7 +12,8 @@ namespace kalvo::test
 /** A process the test starts itself. Unlike juce::ChildProcess it tells its
     process id, so that a test signals only the process it started, never one
     found by name. Standard input reads nothing; the output asked for is read
-    through one pipe, anything else is discarded. It inherits the test's
+    through one pipe, anything else is discarded (standard error is kept while
+    a StandardErrorFiles lives). It inherits the test's
     environment as it is at start(), and SIGPIPE's default action whatever the
     test's own is, as a shell gives it. The destructor kills a child still running
     and reaps it.
@@ -31,11 +32,30 @@ public:
     TestChildProcess() = default;
     ~TestChildProcess();
 
+    /** While one lives, the standard error of every child started that the test does not
+        read through the pipe goes to a file of its own in the folder ("<n>_<program>.txt")
+        instead of nowhere, so that a failing test can show what its children said there
+        (a sanitizer's report among it). */
+    class StandardErrorFiles
+    {
+    public:
+        explicit StandardErrorFiles (const juce::File& folder);
+        ~StandardErrorFiles();
+
+        /** Each file's name, then its text. */
+        juce::String describe() const;
+
+    private:
+        juce::File folder;
+
+        JUCE_DECLARE_NON_COPYABLE (StandardErrorFiles)
+    };
+
     /** Starts command[0] (looked up in PATH when it has no slash) with the rest as its arguments. */
     bool start (const juce::StringArray& command, Output output = Output::none);
 
     /** Starts it with its standard output written to the file (made or emptied), and
-        its standard error discarded. */
+        its standard error discarded (or kept by StandardErrorFiles). */
     bool startWritingTo (const juce::StringArray& command, const juce::File& outputFile);
 
     /** The child's process id; 0 before start. */
@@ -68,6 +88,8 @@ public:
 private:
     bool spawn (const juce::StringArray& command, const std::function<void (posix_spawn_file_actions_t&)>& routeOutput);
     bool reap (bool block);
+    /** Where standard error goes when the test does not read it. */
+    static void routeUnreadStandardError (posix_spawn_file_actions_t& actions, const juce::String& program);
     /** Reads what is there, waiting at most waitMs for something; false at the end of the output. */
     bool readSome (int waitMs);
 

@@ -45,6 +45,52 @@ void useSettingsFoldersIn (const std::string& folder)
     setFolder ("XDG_CACHE_HOME", folder + "/Cache");
 }
 
+/** Under ctest with the JACK pool (scripts/test.sh), a test that opens the audio device
+    was given a server of the pool to itself: CTEST_RESOURCE_GROUP_<n> is "jack" and
+    CTEST_RESOURCE_GROUP_<n>_JACK is "id:<server name>,slots:1". That server becomes the
+    JACK_DEFAULT_SERVER of this process and of every process it starts. The variables
+    are taken away, so that a run of this executable that a test starts keeps the
+    server the test gave it (none, for some). */
+void useTheJackServerCtestGave()
+{
+    const char* count = std::getenv ("CTEST_RESOURCE_GROUP_COUNT");
+    const int groups = count != nullptr ? std::atoi (count) : 0;
+    std::string server;
+
+    for (int group = 0; group < groups; ++group)
+    {
+        const auto typesVariable = "CTEST_RESOURCE_GROUP_" + std::to_string (group);
+        const auto jackVariable = typesVariable + "_JACK";
+        const char* types = std::getenv (typesVariable.c_str());
+        const char* allocation = std::getenv (jackVariable.c_str());
+
+        if (types != nullptr && allocation != nullptr && std::string (types) == "jack")
+        {
+            const std::string text (allocation), idField ("id:");
+            const auto end = text.find (',');
+
+            if (text.rfind (idField, 0) != 0 || end == std::string::npos || end <= idField.size())
+            {
+                std::fprintf (stderr, "kalvo tests: cannot read the JACK server ctest gave (%s)\n", allocation);
+                std::exit (2);
+            }
+
+            server = text.substr (idField.size(), end - idField.size());
+        }
+
+        ::unsetenv (typesVariable.c_str());
+        ::unsetenv (jackVariable.c_str());
+    }
+
+    ::unsetenv ("CTEST_RESOURCE_GROUP_COUNT");
+
+    if (server.empty())
+        return;
+
+    ::setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    std::printf ("JACK server of this test: %s\n", server.c_str());
+}
+
 /** Every test starts with no settings, as when it runs alone: run with the others in
     one process, it would otherwise read what the tests before it saved (preferences,
     shortcuts, recent files). The folders stay until the end, since what a test left
@@ -75,6 +121,7 @@ private:
 int main (int argc, char** argv)
 {
     const auto started = std::chrono::steady_clock::now();
+    useTheJackServerCtestGave();
     ::testing::InitGoogleTest (&argc, argv);
 
     // Shortly before ctest's time limit, time enough for gdb to read the threads.

@@ -77,9 +77,9 @@ void UpdateChecker::runCheck (Callback callback)
         });
 }
 
-void UpdateChecker::checkAsync (Callback callback)
+void UpdateChecker::checkAsync (OwnedThreads& threads, Callback callback)
 {
-    juce::Thread::launch ([callback = std::move (callback)]() mutable { runCheck (std::move (callback)); });
+    threads.launch ([callback = std::move (callback)]() mutable { runCheck (std::move (callback)); });
 }
 
 int UpdateChecker::compareVersions (const juce::String& a, const juce::String& b)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/OwnedThreads.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -9,8 +11,8 @@ namespace kalvo
 
 /** Finds out whether a newer release exists: reads a small JSON manifest (its
     "version") over HTTPS, or from a "file:" URL, and compares it with the running
-    version. The check runs on a thread of its own; its result reaches the caller
-    on the message thread. Several checks may run at once; none keeps state. */
+    version. The check runs on a thread of the caller's; its result reaches the
+    caller on the message thread. Several checks may run at once; none keeps state. */
 class UpdateChecker
 {
 public:
@@ -33,9 +35,9 @@ public:
 
     using Callback = std::function<void (Result)>;
 
-    /** Starts a check on a new thread and returns at once; the callback runs
-        exactly once, on the message thread. */
-    static void checkAsync (Callback);
+    /** Starts a check on a new thread of threads' and returns at once; the callback
+        runs exactly once, on the message thread, unless the message loop has ended. */
+    static void checkAsync (OwnedThreads& threads, Callback);
 
     /** The job body (blocking): fetches, parses and posts the result. */
     static void runCheck (Callback);

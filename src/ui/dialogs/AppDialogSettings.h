@@ -38,8 +38,9 @@ struct AppDialogSettings
     // Services
     /** Opens the example project of that index (of the factory list); null: the file is loaded as a project. */
     std::function<void (int)> loadDemoProject;
-    /** Starts an update check whose callback runs on the message thread. */
-    std::function<void (UpdateChecker::Callback)> checkForUpdates = UpdateChecker::checkAsync;
+    /** Starts an update check whose callback runs on the message thread (AppDialogs
+        gives it UpdateChecker's, on a thread of its own that it waits for). */
+    std::function<void (UpdateChecker::Callback)> checkForUpdates;
     /** Opens an address in the system browser, then says (later, on the message
         thread) whether a browser took it. */
     std::function<void (const juce::URL&, BrowserLauncher::Result)> openUrl =

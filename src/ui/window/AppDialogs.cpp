@@ -48,6 +48,8 @@ AppDialogs::AppDialogs (juce::Component& w, DialogOwner& o, KalvoProject& p, Pro
                         StatusSink& s)
     : window (w), owner (o), project (p), files (f), undo (u), status (s)
 {
+    settings.checkForUpdates = [this] (UpdateChecker::Callback done)
+    { UpdateChecker::checkAsync (requests, std::move (done)); };
 }
 
 AppDialogs::~AppDialogs() { delayedCalls.cancelAll(); }
@@ -318,7 +320,7 @@ void AppDialogs::sendCrashReport (const juce::String& body, const juce::StringAr
     const auto url = CrashReportText::resolveEndpoint (settings.crashReportEndpoint);
 
     // The request may outlive this component; it holds copies and a weak reference only.
-    std::thread (
+    requests.launch (
         [safe = juce::WeakReference<AppDialogs> (this), url, body, headers]
         {
             const auto sent = HttpsFetch::post (url, body, headers, CrashReportText::postTimeoutMs);
@@ -330,8 +332,7 @@ void AppDialogs::sendCrashReport (const juce::String& body, const juce::StringAr
                     if (safe != nullptr)
                         safe->status.setStatus (CrashReportText::statusAfterSend (sent));
                 });
-        })
-        .detach();
+        });
 }
 
 } // namespace kalvo

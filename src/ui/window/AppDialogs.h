@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/DelayedCalls.h"
+#include "base/OwnedThreads.h"
 #include "core/host/UpdateChecker.h"
 #include "ui/dialogs/AppDialogSettings.h"
 
@@ -22,8 +23,9 @@ class UndoController;
     preferences and the outside services tests replace) and the start-up
     checks, which it cancels when it goes.
 
-    Message thread only; the crash report is posted from a thread of its own
-    that holds copies and a weak reference. */
+    Message thread only; the update check and the crash report run on threads
+    of its own that hold copies and a weak reference, and that it waits for when
+    it goes (each request has a time-out). */
 class AppDialogs
 {
 public:
@@ -69,6 +71,8 @@ private:
     AppDialogSettings settings;
     DelayedCalls delayedCalls;
     juce::String availableUpdateVersion;
+    // Last: the threads end before anything else here goes.
+    OwnedThreads requests;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppDialogs)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppDialogs)

@@ -132,13 +132,14 @@ TEST (UpdateChecker, TheCallbackRunsOnceOnTheMessageThread)
     int calls = 0;
     bool onMessageThread = false;
     UpdateChecker::Result received;
-    UpdateChecker::checkAsync (
-        [&] (UpdateChecker::Result r)
-        {
-            ++calls;
-            onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-            received = r;
-        });
+    OwnedThreads threads;
+    UpdateChecker::checkAsync (threads,
+                               [&] (UpdateChecker::Result r)
+                               {
+                                   ++calls;
+                                   onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+                                   received = r;
+                               });
 
     EXPECT_TRUE (test::pumpUntil ([&] { return calls > 0; }));
     test::flushMessages(); // a second call would come now
