@@ -143,6 +143,7 @@ LiveCodeEditorPanel::LiveCodeEditorPanel (CompositionNode* node) : NodeEditorPan
                 return;
 
             liveCode->setParameterValue (knobSpecs[i].parameterId, (float) knobs[i].slider.getValue());
+            refreshStatus(); // a shorter cycle may hold more than it plays
             if (onNodeChanged)
                 onNodeChanged (false);
         };
@@ -298,12 +299,14 @@ void LiveCodeEditorPanel::refreshStatus()
     {
         const auto unit = liveCode->liveCodeMode.load() == LiveCode::notesMode ? " events/cycle" : " slices/cycle";
         auto status = juce::String (info.eventsPerCycle) + unit;
+        // More than a cycle plays, or playback leaving notes out of a beat that holds too many.
+        const auto tooDense = shownThinning || LiveCode::isTooDense (info.eventsPerCycle, liveCode->getCycleLength());
 
-        if (shownThinning)
+        if (tooDense)
             status << ": too dense, Kalvo plays at most " << LiveCode::maxNotesPerBeat << " notes a beat";
 
         statusLabel.setText (status, juce::dontSendNotification);
-        statusLabel.setColour (juce::Label::textColourId, shownThinning ? KalvoTheme::error() : KalvoTheme::success());
+        statusLabel.setColour (juce::Label::textColourId, tooDense ? KalvoTheme::error() : KalvoTheme::success());
     }
 }
 
