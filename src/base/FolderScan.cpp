@@ -109,7 +109,7 @@ Result findFiles (const juce::File& folder, const juce::String& wildcard, bool r
                 if (S_ISREG (info.st_mode))
                     result.files.add (file);
                 else
-                    result.unreachable.push_back ({ file, RegularFile::describeKind (info.st_mode) });
+                    result.unreachable.push_back ({ file, RegularFile::checkReadable (file, -1) });
             }
         }
     }

@@ -36,7 +36,7 @@ struct Result
     juce::String cutShort;
     /** Matches that cannot be opened ("it cannot be opened (a link to nothing)",
         "... (a loop of links)") or are not regular files ("the file is a named
-        pipe, not a regular file", as RegularFile says it). */
+        pipe, not a regular file", in RegularFile's words). */
     std::vector<Unreachable> unreachable;
     /** Matches, and folders when recursive, whose names are not UTF-8: left alone,
         since text made of such a name is not the name. Each is named as its bytes

@@ -12,6 +12,10 @@
 namespace kalvo::RegularFile
 {
 
+namespace
+{
+constexpr size_t readChunkBytes = 1 << 20;
+
 juce::String describeKind (mode_t mode)
 {
     if (S_ISDIR (mode))
@@ -24,10 +28,6 @@ juce::String describeKind (mode_t mode)
         return "the file is a socket, not a regular file";
     return "the file is not a regular file";
 }
-
-namespace
-{
-constexpr size_t readChunkBytes = 1 << 20;
 
 juce::String describeSize (juce::int64 maxBytes)
 {

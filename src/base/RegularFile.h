@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
-#include <sys/types.h>
 
 namespace kalvo
 {
@@ -17,9 +16,6 @@ namespace kalvo
     is larger than 256 MB", ... Any thread. */
 namespace RegularFile
 {
-/** What a file of that kind is called when it is not read: "the file is a named pipe, not a regular file". */
-juce::String describeKind (mode_t mode);
-
 /** True when the path names a regular file. */
 bool isRegular (const juce::File&);
 

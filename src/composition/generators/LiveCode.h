@@ -51,11 +51,6 @@ public:
     /** Notes a beat plays at most: a roll of 64th notes in eight voices is 128. At the
         clock's top tempo (999 BPM) that is some 4,300 notes a second. */
     static constexpr int maxNotesPerBeat = 256;
-    /** True when a cycle of that many events over cycleLength beats is more than the node plays. */
-    static bool isTooDense (int eventsPerCycle, double cycleLength) noexcept
-    {
-        return (double) eventsPerCycle > (double) maxNotesPerBeat * cycleLength;
-    }
     /** Pattern nodes the queries of one clock step visit at most: some 50 times what
         a busy text takes at any tempo, and at a thousand steps a second a few
         percent of the clock thread. */
