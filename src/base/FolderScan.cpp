@@ -1,8 +1,10 @@
 #include "base/FolderScan.h"
 
 #include "base/BoundedXml.h"
+#include "base/RegularFile.h"
 #include "base/Utf8Text.h"
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <fnmatch.h>
@@ -20,6 +22,17 @@ using FolderId = std::pair<dev_t, ino_t>;
 bool statOf (const juce::File& file, struct stat& info)
 {
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+juce::String whyNotOpened (int error)
+{
+    if (error == ENOENT)
+        return "it cannot be opened (a link to nothing)";
+    if (error == ELOOP)
+        return "it cannot be opened (a loop of links)";
+    if (error == EACCES)
+        return "it cannot be opened (no permission to reach it)";
+    return "it cannot be opened (" + juce::String (std::strerror (error)).toLowerCase() + ")";
 }
 } // namespace
 
@@ -67,10 +80,12 @@ Result findFiles (const juce::File& folder, const juce::String& wildcard, bool r
                 continue;
             }
 
-            if (! statOf (file, info))
+            const auto matches = [&] { return file.getFileName().matchesWildcard (wildcard, ignoreCase); };
+
+            if (const auto error = statOf (file, info) ? 0 : errno; error != 0)
             {
-                if (file.getFileName().matchesWildcard (wildcard, ignoreCase))
-                    result.unreachable.add (file);
+                if (matches())
+                    result.unreachable.push_back ({ file, whyNotOpened (error) });
 
                 continue;
             }
@@ -89,9 +104,12 @@ Result findFiles (const juce::File& folder, const juce::String& wildcard, bool r
 
                 toSearch.push_back ({ file, depth + 1 });
             }
-            else if (S_ISREG (info.st_mode) && file.getFileName().matchesWildcard (wildcard, ignoreCase))
+            else if (matches())
             {
-                result.files.add (file);
+                if (S_ISREG (info.st_mode))
+                    result.files.add (file);
+                else
+                    result.unreachable.push_back ({ file, RegularFile::checkReadable (file, -1) });
             }
         }
     }

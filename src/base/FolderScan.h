@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace kalvo
 {
 
@@ -19,14 +21,23 @@ struct Limits
     int maxEntries = 100000;
 };
 
+/** A match that cannot be read as a file, and why. */
+struct Unreachable
+{
+    juce::File file;
+    juce::String reason;
+};
+
 struct Result
 {
     /** The matching files, each folder's before those of the folders inside it. */
     juce::Array<juce::File> files;
     /** Why the search stopped early ("it holds more than 100000 entries"); empty when it did not. */
     juce::String cutShort;
-    /** Matches that cannot be opened: links whose target is gone. */
-    juce::Array<juce::File> unreachable;
+    /** Matches that cannot be opened ("it cannot be opened (a link to nothing)",
+        "... (a loop of links)") or are not regular files ("the file is a named
+        pipe, not a regular file", in RegularFile's words). */
+    std::vector<Unreachable> unreachable;
     /** Matches, and folders when recursive, whose names are not UTF-8: left alone,
         since text made of such a name is not the name. Each is named as its bytes
         read in Windows-1252, for messages (no file has that name). */

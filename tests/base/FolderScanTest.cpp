@@ -113,7 +113,8 @@ TEST_F (FolderScanTest, MatchesThatCannotBeOpenedOrWhoseNamesAreNotUtf8AreToldAp
         return result;
     };
 
-    EXPECT_EQ (names (found.unreachable), juce::StringArray ("Broken.klp"));
+    ASSERT_EQ (found.unreachable.size(), 1u);
+    EXPECT_EQ (found.unreachable.front().file.getFileName(), "Broken.klp");
     // Named as their bytes read in Windows-1252.
     EXPECT_EQ (names (found.namesNotUtf8), juce::StringArray (juce::String::fromUTF8 ("Bass\xc3\xa9"),
                                                               juce::String::fromUTF8 ("Lead\xc3\xbf.klp")));

@@ -190,6 +190,61 @@ TEST_F (MainWindowUnsavedChanges, AStoredSceneIsOneStepThatUndoTakesBackAndRedoB
     EXPECT_TRUE (main->getUndo().getHistory().hasUnsavedChanges());
 }
 
+TEST_F (MainWindowUnsavedChanges, PanningAndZoomingTheCanvasIsNoStepAndNoChange)
+{
+    add (NodeCatalogue::pattern);
+    main->getUndo().pushUndoSnapshot();
+    juce::TemporaryFile file (".klv");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file.getFile()));
+    runUiFrames();
+    const auto& history = main->getUndo().getHistory();
+    ASSERT_FALSE (history.hasUnsavedChanges());
+    const auto steps = history.getCurrentIndex();
+    const auto saved = fileText (project());
+
+    // A spot of bare canvas, where the person grabs it.
+    juce::Point<float> grab;
+    for (int y = 60; y < canvas().getHeight() && grab.isOrigin(); y += 40)
+        for (int x = 60; x < canvas().getWidth() && grab.isOrigin(); x += 40)
+            if (const auto at = main->getLocalPoint (&canvas(), juce::Point<int> (x, y));
+                main->getComponentAt (at) == &canvas())
+                grab = at.toFloat();
+    ASSERT_FALSE (grab.isOrigin()) << "no bare canvas to grab";
+
+    // A middle-button drag, with frames going by as it moves.
+    const auto centreBefore = canvas().getViewCentre();
+    const auto middle = juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier);
+    mouse (grab, {});
+    mouse (grab, middle);
+    for (int i = 1; i <= 10; ++i)
+    {
+        mouse (grab + juce::Point<float> (12.0f * (float) i, 7.0f * (float) i), middle);
+        runUiFrames();
+    }
+    mouse (grab + juce::Point<float> (120.0f, 70.0f), {});
+    runUiFrames();
+    ASSERT_NE (canvas().getViewCentre(), centreBefore) << "the drag panned the canvas";
+
+    // The wheel zooms in and out again, frames between.
+    const auto zoomBefore = canvas().getZoom();
+    for (const auto delta : { 0.5f, 0.5f, -0.25f })
+    {
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = delta;
+        time += 30;
+        main->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, grab, time, wheel);
+        runUiFrames();
+    }
+    ASSERT_NE (canvas().getZoom(), zoomBefore) << "the wheel zoomed the canvas";
+
+    flushMessages();
+    runUiFrames();
+    EXPECT_EQ (history.getCurrentIndex(), steps) << "a view is no undo step";
+    EXPECT_FALSE (history.canRedo());
+    EXPECT_FALSE (history.hasUnsavedChanges()) << "a view is no change of the work";
+    EXPECT_EQ (fileText (project()), saved);
+}
+
 TEST_F (MainWindowUnsavedChanges, AFreshStartANewProjectAndEveryExampleOpenSaved)
 {
     const auto settle = [this]

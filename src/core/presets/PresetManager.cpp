@@ -199,6 +199,13 @@ juce::File folderForCategory (const juce::File& presets, const juce::String& cat
     return presets.getChildFile (legal);
 }
 
+/** A preset's file name: legal, in its folder and never hidden (a leading dot is dropped). */
+juce::String presetFileName (const juce::String& presetName)
+{
+    const auto stem = juce::File::createLegalFileName (presetName.trim()).trimCharactersAtStart (". ").trimEnd();
+    return (stem.isNotEmpty() ? stem : juce::String ("Preset")) + PresetManager::presetFileExtension;
+}
+
 juce::Result refuse (const juce::String& text)
 {
     KALVO_LOG_WARN ("PresetManager: %s", text.toRawUTF8());
@@ -241,8 +248,8 @@ void PresetManager::scanPresets()
             cut.push_back ({ file, notes.cut });
     }
 
-    for (const auto& file : found.unreachable)
-        leftOut.push_back ({ file, "it cannot be opened (a link to nothing)" });
+    for (const auto& entry : found.unreachable)
+        leftOut.push_back ({ entry.file, entry.reason });
 
     for (const auto& file : found.namesNotUtf8)
         leftOut.push_back ({ file, "its name is not valid UTF-8" });
@@ -422,8 +429,7 @@ juce::Result PresetManager::savePreset (const CompositionNode& node, const Prese
 
     root.appendChild (nodeState, nullptr);
 
-    const auto target = makeFreeFile (folderForCategory (folder, category),
-                                      juce::File::createLegalFileName (metadata.name.trim()) + presetFileExtension);
+    const auto target = makeFreeFile (folderForCategory (folder, category), presetFileName (metadata.name));
     const auto text = root.toXmlString();
     juce::String failure;
 

@@ -11,8 +11,8 @@ namespace
 
 using test::SongFixture;
 
-// In song mode the clock ends with the song (unless it loops), and an audio export
-// offers the song's whole length; in live mode neither has an end.
+// In song mode the clock ends with the song (unless it loops), at its end beat when it has one,
+// even one before its last section, and an audio export offers that length; in live mode neither has an end.
 TEST_F (SongFixture, SongModeEndsPlaybackWithTheSong)
 {
     struct Case
@@ -30,6 +30,7 @@ TEST_F (SongFixture, SongModeEndsPlaybackWithTheSong)
         { "32 beats", 32.0, false, 0.0, true, 32.0, 32.0 },
         { "looping", 12.0, true, 0.0, true, -1.0, 12.0 },
         { "an end beat of its own", 12.0, false, 20.0, true, 20.0, 20.0 },
+        { "an end beat before its content", 32.0, false, 16.0, true, 16.0, 16.0 },
         { "live mode", 12.0, false, 0.0, false, -1.0, 0.0 },
     };
 

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace kalvo;
@@ -92,11 +95,56 @@ struct PresetBrowserFixture : public ::testing::Test
         flushMessages();
     }
 
+    /** Answers the "Save Preset" prompt as a person does: a name, tags, "Save". The name it offered. */
+    static juce::String answerSavePrompt (const juce::String& name, const juce::String& tags = {})
+    {
+        juce::AlertWindow* prompt = nullptr;
+        if (! pumpUntil ([&] { return (prompt = findAlert ("Save Preset")) != nullptr; }))
+            return "(no prompt)";
+
+        const auto offered = prompt->getTextEditorContents ("name");
+        prompt->getTextEditor ("name")->setText (name);
+        prompt->getTextEditor ("tags")->setText (tags);
+        findButton (*prompt, "Save")->triggerClick();
+        EXPECT_TRUE (pumpUntil ([] { return findAlert ("Save Preset") == nullptr; }));
+        return offered;
+    }
+
     juce::File root = juce::File::createTempFile ("kalvo_preset_browser");
     juce::File folder = root.getChildFile ("Presets");
     PresetManager manager { folder };
     KalvoLookAndFeel lookAndFeel;
     std::unique_ptr<PresetBrowserPanel> panel;
+};
+
+/** Root reads every file whatever its mode: while this lives, the calling thread reads as the
+    files' owner does, without the capabilities that pass over a file's mode. */
+class ScopedFileModesApply
+{
+public:
+    ScopedFileModesApply()
+    {
+        held = ::syscall (SYS_capget, &header, kept) == 0;
+        if (! held)
+            return;
+
+        __user_cap_data_struct less[2] = { kept[0], kept[1] };
+        less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall (SYS_capset, &header, less);
+    }
+
+    ~ScopedFileModesApply()
+    {
+        if (held)
+            ::syscall (SYS_capset, &header, kept);
+    }
+
+private:
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct kept[2] {};
+    bool held = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFileModesApply)
 };
 
 } // namespace
@@ -298,13 +346,7 @@ TEST_F (PresetBrowserFixture, ExportImportAndSaveAsWriteIntoTheLibrary)
     EXPECT_EQ (asked, 1);
 
     panel->saveNodeAsPreset (&node);
-    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Save Preset") != nullptr; }));
-    auto* prompt = findAlert ("Save Preset");
-    EXPECT_EQ (prompt->getTextEditorContents ("name"), "Hook");
-    prompt->getTextEditor ("name")->setText ("Hook Line");
-    prompt->getTextEditor ("tags")->setText ("catchy, short");
-    findButton (*prompt, "Save")->triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return findAlert ("Save Preset") == nullptr; }));
+    EXPECT_EQ (answerSavePrompt ("Hook Line", "catchy, short"), "Hook");
     EXPECT_EQ (statuses, juce::StringArray ("Saved preset: Hook Line"));
     ASSERT_TRUE (shownNames().contains ("Hook Line"));
     const auto saved = panel->getShownPresets()[(size_t) rowOf ("Hook Line")];
@@ -459,4 +501,107 @@ TEST_F (PresetBrowserFixture, PresetFilesTheLibraryCannotTakeAreSaidInTheLogAndT
     panel->getList().selectRow (rowOf ("Airy Pad"));
     EXPECT_EQ (panel->getInfoLabel().getText(), "A slow swell  -  Ann");
     ::unlink (notUtf8.c_str());
+}
+
+TEST_F (PresetBrowserFixture, EveryPresetFileTheScanCannotReadIsNamedWithWhy)
+{
+    struct Case
+    {
+        const char* fileName;
+        std::function<bool (const juce::File&)> make;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "Gone.klp", [] (const juce::File& f) { return juce::File ("/nowhere/at/all").createSymbolicLink (f, true); },
+          "it cannot be opened (a link to nothing)" },
+        { "Locked.klp",
+          [this] (const juce::File& f)
+          {
+              writePreset (f.getFileName(), "Locked", "Pattern");
+              return ::chmod (f.getFullPathName().toRawUTF8(), 0) == 0;
+          },
+          "the file cannot be read" },
+        { "Loop.klp",
+          [] (const juce::File& f)
+          {
+              return f.getSiblingFile ("Loop2.klp").createSymbolicLink (f, true)
+                     && f.createSymbolicLink (f.getSiblingFile ("Loop2.klp"), true);
+          },
+          "it cannot be opened (a loop of links)" },
+        { "Loop2.klp", [] (const juce::File&) { return true; }, "it cannot be opened (a loop of links)" },
+        { "Pipe.klp", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; },
+          "the file is a named pipe, not a regular file" },
+    };
+
+    for (const auto& c : cases)
+        ASSERT_TRUE (c.make (folder.getChildFile (c.fileName))) << c.fileName;
+
+    {
+        const ScopedFileModesApply asTheOwner;
+        manager.scanPresets();
+    }
+    panel->refresh();
+
+    EXPECT_EQ (shownNames().size(), 5) << "the fixture's presets alone";
+    const auto& leftOut = manager.getLeftOut();
+    ASSERT_EQ (leftOut.size(), std::size (cases));
+    for (size_t i = 0; i < leftOut.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].fileName);
+        EXPECT_EQ (leftOut[i].file.getFileName(), cases[i].fileName);
+        EXPECT_EQ (leftOut[i].reason, cases[i].reason);
+    }
+
+    EXPECT_EQ (panel->getInfoLabel().getText(),
+               "Left out Gone.klp: it cannot be opened (a link to nothing) (and 4 more files, named in the log)");
+}
+
+TEST_F (PresetBrowserFixture, APresetNamedLikeAPathIsSavedAsAVisibleFileInTheLibraryAndLoadsBack)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    ignoreXErrorsAsTheApplicationDoes();
+    Pattern node, other;
+    node.displayName = "Hook";
+    Note note;
+    note.pitch = 67;
+    node.addNote (note);
+    juce::StringArray statuses;
+    panel->findNode = [&node] (const juce::Uuid& id) -> CompositionNode*
+    { return id == node.getId() ? &node : nullptr; };
+    panel->onStatus = [&] (const juce::String& s) { statuses.add (s); };
+
+    const juce::String hostile ("../../outside/evil");
+    panel->saveNodeAsPreset (&node);
+    answerSavePrompt (hostile);
+    EXPECT_EQ (statuses, juce::StringArray ("Saved preset: " + hostile));
+
+    // One new file, under the library's folder, and none of its names hidden.
+    const auto files = root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    juce::StringArray hidden;
+    for (const auto& f : files)
+        for (auto in = f; in != root; in = in.getParentDirectory())
+            if (in.getFileName().startsWithChar ('.'))
+                hidden.add (f.getRelativePathFrom (root));
+    EXPECT_TRUE (hidden.isEmpty()) << hidden.joinIntoString (", ");
+    EXPECT_EQ (files.size(), 6);
+
+    // The browser lists it by its name, and Load hands over the file it was saved to.
+    ASSERT_GE (rowOf (hostile), 0);
+    const auto saved = panel->getShownPresets()[(size_t) rowOf (hostile)];
+    EXPECT_TRUE (saved.file.isAChildOf (folder));
+    EXPECT_TRUE (saved.file.existsAsFile());
+    EXPECT_FALSE (saved.file.getFileName().startsWithChar ('.')) << saved.file.getFileName();
+
+    std::vector<PresetInfo> loaded;
+    panel->onLoadPreset = [&] (const PresetInfo& p) { loaded.push_back (p); };
+    panel->getList().selectRow (rowOf (hostile));
+    click (panel->getLoadButton());
+    ASSERT_EQ (loaded.size(), 1u);
+    EXPECT_EQ (loaded.front().file, saved.file);
+    ASSERT_TRUE (manager.applyPresetToNode (loaded.front(), &other).wasOk());
+    ASSERT_EQ (other.copyNotes().size(), 1u);
+    EXPECT_EQ (other.copyNotes().front().pitch, 67);
 }

@@ -33,6 +33,12 @@ constexpr KnobSpec knobSpecs[] = {
 
 constexpr int gap = 4, knobRowHeight = 60, knobColumnWidth = 60, knobHeight = 48;
 constexpr int bottomRowHeight = 22, snippetsWidth = 70, modeWidth = 55, stripHeight = 14;
+
+/** More events a cycle than the node plays in its beats. */
+bool isTooDense (int eventsPerCycle, double cycleLength) noexcept
+{
+    return (double) eventsPerCycle > (double) LiveCode::maxNotesPerBeat * cycleLength;
+}
 } // namespace
 
 //==============================================================================
@@ -143,6 +149,7 @@ LiveCodeEditorPanel::LiveCodeEditorPanel (CompositionNode* node) : NodeEditorPan
                 return;
 
             liveCode->setParameterValue (knobSpecs[i].parameterId, (float) knobs[i].slider.getValue());
+            refreshStatus(); // a shorter cycle may hold more than it plays
             if (onNodeChanged)
                 onNodeChanged (false);
         };
@@ -298,12 +305,14 @@ void LiveCodeEditorPanel::refreshStatus()
     {
         const auto unit = liveCode->liveCodeMode.load() == LiveCode::notesMode ? " events/cycle" : " slices/cycle";
         auto status = juce::String (info.eventsPerCycle) + unit;
+        // More than a cycle plays, or playback leaving notes out of a beat that holds too many.
+        const auto tooDense = shownThinning || isTooDense (info.eventsPerCycle, liveCode->getCycleLength());
 
-        if (shownThinning)
+        if (tooDense)
             status << ": too dense, Kalvo plays at most " << LiveCode::maxNotesPerBeat << " notes a beat";
 
         statusLabel.setText (status, juce::dontSendNotification);
-        statusLabel.setColour (juce::Label::textColourId, shownThinning ? KalvoTheme::error() : KalvoTheme::success());
+        statusLabel.setColour (juce::Label::textColourId, tooDense ? KalvoTheme::error() : KalvoTheme::success());
     }
 }
 

@@ -203,7 +203,9 @@ TEST_F (LiveCodePanelFixture, TypedNotesPlayFromTheNextCycleAndATypingErrorKeeps
 TEST_F (LiveCodePanelFixture, ATextTooDenseToPlayWholeSaysSoWhilePlaybackThinsIt)
 {
     type ("[[[[a*64]*64]*64]*64]");
-    EXPECT_EQ (panel->getStatusLabel().getText(), "16777216 events/cycle");
+    EXPECT_EQ (panel->getStatusLabel().getText(),
+               "16777216 events/cycle: too dense, Kalvo plays at most 256 notes a beat")
+        << "said from the count, before it plays";
 
     playTo (0.0, 2.0);
     const auto inFirstTwoBeats = std::count_if (onsets.begin(), onsets.end(), [] (auto& o) { return o.first < 2.0; });
@@ -221,6 +223,71 @@ TEST_F (LiveCodePanelFixture, ATextTooDenseToPlayWholeSaysSoWhilePlaybackThinsIt
     panel->getPlayheadStrip().frameTick();
     EXPECT_EQ (panel->getStatusLabel().getText(), "3 events/cycle");
     EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::success());
+}
+
+TEST_F (LiveCodePanelFixture, ACountOverWhatACyclePlaysSaysTooDenseInTheErrorColour)
+{
+    // The default cycle of 4 beats plays at most 4 x 256 = 1024 notes.
+    ASSERT_EQ (node->getCycleLength(), 4.0);
+    const juce::String tooDense (": too dense, Kalvo plays at most 256 notes a beat");
+
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        juce::String status;
+        bool error;
+    };
+
+    const Case cases[] = {
+        { "at the limit", "[a*32]*32", "1024 events/cycle", false },
+        { "just over", "[a*32]*32 a", "1025 events/cycle" + tooDense, true },
+        { "far over", "[[[[a*64]*64]*64]*64]", "16777216 events/cycle" + tooDense, true },
+        { "saturated", "[[[[[[a*64]*64]*64]*64]*64]*64]", "2147483647 events/cycle" + tooDense, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        panel->getCodeEditor().selectAll();
+        type (c.text);
+        ASSERT_EQ (node->getStateText(), c.text);
+        EXPECT_EQ (panel->getStatusLabel().getText(), c.status);
+        EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId),
+                   c.error ? KalvoTheme::error() : KalvoTheme::success());
+    }
+
+    // What a person sees of the saturated count: its readout drawn in the error colour, none in the success colour.
+    const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
+    savePng (image, "livecode-panel-saturated-count");
+    const auto readout = panel->getLocalArea (&panel->getStatusLabel(), panel->getStatusLabel().getLocalBounds());
+    const auto near = [] (juce::Colour p, juce::Colour c)
+    {
+        return std::abs (p.getRed() - c.getRed()) + std::abs (p.getGreen() - c.getGreen())
+                   + std::abs (p.getBlue() - c.getBlue())
+               < 60;
+    };
+    int errorPixels = 0, successPixels = 0;
+    for (int y = readout.getY(); y < readout.getBottom(); ++y)
+        for (int x = readout.getX(); x < readout.getRight(); ++x)
+        {
+            errorPixels += near (image.getPixelAt (x, y), KalvoTheme::error()) ? 1 : 0;
+            successPixels += near (image.getPixelAt (x, y), KalvoTheme::success()) ? 1 : 0;
+        }
+    EXPECT_GT (errorPixels, 20);
+    EXPECT_EQ (successPixels, 0);
+
+    // A shorter cycle plays fewer: the count at the limit of 4 beats is over that of 2.
+    panel->getCodeEditor().selectAll();
+    type ("[a*32]*32");
+    juce::Slider* cycle = nullptr;
+    for (auto* slider : findAllInside<juce::Slider> (*panel))
+        if (slider->getTitle() == "Cycle Length")
+            cycle = slider;
+    ASSERT_NE (cycle, nullptr);
+    cycle->setValue (2.0, juce::sendNotificationSync);
+    EXPECT_EQ (panel->getStatusLabel().getText(), "1024 events/cycle" + tooDense);
+    EXPECT_EQ (panel->getStatusLabel().findColour (juce::Label::textColourId), KalvoTheme::error());
 }
 
 TEST_F (LiveCodePanelFixture, APasteBeyondWhatTheEditorHoldsIsCutAndTheStatusSaysSo)
