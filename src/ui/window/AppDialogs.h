@@ -45,8 +45,11 @@ public:
     void showProjectDetailsDialog();
     /** The greeting with the example projects; its start-up choice saves "welcomeShown". */
     void showWelcomeDialog();
-    /** Shows the greeting unless "welcomeShown" is set. */
+    /** Shows the greeting unless "welcomeShown" is set or a project file is open. */
     void showWelcomeIfNeeded();
+    /** Closes the greeting, if it is open, as its window's close button does: a project
+        the user opened some other way answers it. */
+    void closeWelcomeDialog();
     /** Offers the newest crash report of an earlier run, when there is one and the user wants to be asked. */
     void offerToSendCrashReport();
     /** The crash-report offer and, when switched on, the silent update check, a while after start-up. */
@@ -69,6 +72,7 @@ private:
     AppDialogSettings settings;
     DelayedCalls delayedCalls;
     juce::String availableUpdateVersion;
+    juce::Component::SafePointer<juce::DialogWindow> welcomeWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppDialogs)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppDialogs)
