@@ -14,7 +14,7 @@ packages=(
   libsoxr-dev libmp3lame-dev libmpg123-dev lame libsoundtouch-dev libsamplerate0-dev
   ableton-link-dev libasio-dev
   liblilv-dev lv2-dev
-  xvfb xauth jackd2 mda-lv2 lilv-utils imagemagick iproute2 clang-format liblo-tools sox gdb
+  xvfb xauth jackd2 mda-lv2 lilv-utils imagemagick iproute2 clang-format liblo-tools sox gdb openbox
   fonts-inter fonts-material-design-icons-iconfont
   python3
 )

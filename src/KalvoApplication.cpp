@@ -78,9 +78,12 @@ int tellSecondLaunch (kalvo::SecondLaunchChannel::Delivery delivery, size_t requ
         case Delivery::noListener: break;
     }
 
-    std::fprintf (stderr, "Kalvo is already running but takes no requests (it may be closing): nothing was opened\n");
+    // Told by unansweredLaunch, which the user sees.
     return 1;
 }
+
+const char* const unansweredLaunchText =
+    "Kalvo is already running but takes no requests (it may be closing): nothing was opened";
 }
 
 //==============================================================================
@@ -232,6 +235,7 @@ bool KalvoApplication::handOverToRunningInstance()
         {
             setApplicationReturnValue (
                 tellSecondLaunch (delivery, kalvo::SecondLaunchChannel::encode (request).size()));
+            unansweredLaunch = delivery == kalvo::SecondLaunchChannel::Delivery::noListener;
             return true;
         }
 
@@ -239,6 +243,7 @@ bool KalvoApplication::handOverToRunningInstance()
         instanceLockFailure = instanceLock->getFailure();
         instanceLock.reset();
     }
+    launchLockFailure = launchLock.getFailure();
 
     secondLaunchChannel = std::make_unique<kalvo::SecondLaunchChannel> (
         [this] (kalvo::SecondLaunchChannel::Request received) {
@@ -254,6 +259,26 @@ bool KalvoApplication::handOverToRunningInstance()
     return false;
 }
 
+void KalvoApplication::tellUnansweredLaunch()
+{
+    // Started from a desktop's menu, nobody reads standard error: the log echoes it there, the window shows it.
+    KALVO_LOG_WARN ("%s", unansweredLaunchText);
+    kalvo::Logger::instance().flush();
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        quit();
+        return;
+    }
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (getApplicationName())
+                                      .withMessage (unansweredLaunchText)
+                                      .withButton ("OK"),
+                                  [] (int) { quit(); });
+}
+
 void KalvoApplication::initialise (const juce::String& commandLine)
 {
     // Every mode writes to peers that may go away first: the log's echo, the scan
@@ -266,13 +291,20 @@ void KalvoApplication::initialise (const juce::String& commandLine)
     const bool helperMode = commandLine.contains ("--plugin-scan-helper");
     if (! helperMode && handOverToRunningInstance())
     {
-        quit();
+        if (unansweredLaunch)
+            tellUnansweredLaunch();
+        else
+            quit();
         return;
     }
 
     servicesStarted = true;
     kalvo::installJuceLoggerBridge();
     KALVO_LOG_INFO ("Initializing Kalvo application");
+    if (launchLockFailure.isNotEmpty())
+        KALVO_LOG_WARN ("Cannot lock %s (%s): launches at the same moment are not kept apart",
+                        kalvo::LaunchLock::getDefaultLockFile().getFullPathName().toRawUTF8(),
+                        launchLockFailure.toRawUTF8());
     if (instanceLockFailure.isNotEmpty())
         KALVO_LOG_WARN ("Cannot lock %s (%s): a second Kalvo started now could not tell that this one runs",
                         kalvo::LaunchLock::getDefaultInstanceLockFile().getFullPathName().toRawUTF8(),
@@ -324,7 +356,14 @@ void KalvoApplication::initialise (const juce::String& commandLine)
     {
         // The launch file opens once a recovery left by the last run has been offered.
         if (launchFile.existsAsFile())
-            launchRules.rememberLaunch (launchFile, juce::Time::getMillisecondCounter());
+        {
+            const auto window =
+                juce::SystemStats::getEnvironmentVariable (kalvo::LaunchFileRules::duplicateWindowSetting, {})
+                    .getLargeIntValue();
+            launchRules.rememberLaunch (launchFile, juce::Time::getMillisecondCounter(),
+                                        window > 0 ? (juce::uint32) std::min<juce::int64> (window, 0x7fffffff)
+                                                   : kalvo::LaunchFileRules::duplicateWindowMs);
+        }
         component->showStartUpDialogs (launchFile.existsAsFile() ? launchFile : juce::File());
         reportNotOpened (launch);
 
@@ -404,14 +443,24 @@ void KalvoApplication::openFromCommandLine (const juce::String& commandLine)
 void KalvoApplication::openResolved (const kalvo::LaunchFileRules::Resolution& resolution)
 {
     const auto file = resolution.project;
+    auto* component = getMainComponent();
+
+    // A project opened since the launch, here or from the menu, makes a later request no repeat.
+    if (component != nullptr)
+        launchRules.noteOpened (component->getProjectFiles().getCurrentProjectFile());
 
     if (file != juce::File() && launchRules.swallowDuplicate (file, juce::Time::getMillisecondCounter()))
         KALVO_LOG_INFO ("Ignoring duplicate open of the launch file: %s", file.getFullPathName().toRawUTF8());
     else if (file != juce::File())
     {
         KALVO_LOG_INFO ("Opening project from command line: %s", file.getFullPathName().toRawUTF8());
-        if (auto* component = getMainComponent())
+        launchRules.noteOpened (file);
+        if (component != nullptr)
+        {
+            // What the user asked to see: the greeting would stay in front of it.
+            component->getDialogs().closeWelcomeDialog();
             component->getProjectFiles().openProjectFile (file);
+        }
     }
 
     reportNotOpened (resolution);

@@ -65,6 +65,9 @@ private:
         could not be) and this launch ends. Otherwise this launch is the running
         instance from now on and listens for later ones. */
     bool handOverToRunningInstance();
+    /** The running instance holds its lock but takes no requests: says so in the log, on
+        standard error and in a message window, and ends the launch once it is closed. */
+    void tellUnansweredLaunch();
     void openResolved (const kalvo::LaunchFileRules::Resolution& resolution);
     /** Logs each path the launch did not open and says so in the status line. */
     void reportNotOpened (const kalvo::LaunchFileRules::Resolution& resolution);
@@ -79,7 +82,8 @@ private:
 
     /** Held while this process is the running instance, and to its end. */
     std::unique_ptr<kalvo::LaunchLock> instanceLock;
-    juce::String instanceLockFailure;
+    juce::String launchLockFailure, instanceLockFailure;
+    bool unansweredLaunch = false;
     std::unique_ptr<kalvo::SecondLaunchChannel> secondLaunchChannel;
     std::unique_ptr<kalvo::QuitSignalWatcher> quitSignalWatcher;
     bool servicesStarted = false;

@@ -141,15 +141,22 @@ juce::String LaunchFileRules::Resolution::describeNotOpened() const
     return text;
 }
 
-void LaunchFileRules::rememberLaunch (const juce::File& file, juce::uint32 nowMs)
+void LaunchFileRules::rememberLaunch (const juce::File& file, juce::uint32 nowMs, juce::uint32 window)
 {
     launchFile = file;
     launchTimeMs = nowMs;
+    windowMs = window;
+}
+
+void LaunchFileRules::noteOpened (const juce::File& file)
+{
+    if (file != juce::File() && file != launchFile)
+        launchFile = juce::File();
 }
 
 bool LaunchFileRules::swallowDuplicate (const juce::File& file, juce::uint32 nowMs)
 {
-    if (launchFile == juce::File() || file != launchFile || (juce::uint32) (nowMs - launchTimeMs) >= duplicateWindowMs)
+    if (launchFile == juce::File() || file != launchFile || (juce::uint32) (nowMs - launchTimeMs) >= windowMs)
         return false;
 
     launchFile = juce::File();

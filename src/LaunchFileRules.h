@@ -17,6 +17,8 @@ class LaunchFileRules
 public:
     /** Time within which a second request for the launch file counts as its duplicate. */
     static constexpr juce::uint32 duplicateWindowMs = 10000;
+    /** Test setting: another time, in ms, for a machine too slow to launch twice within the window. */
+    static constexpr const char* duplicateWindowSetting = "KALVO_TEST_DUPLICATE_WINDOW_MS";
     /** The most paths a launch's messages name one by one; the rest are counted. */
     static constexpr int maxNamedInLog = 20;
 
@@ -54,18 +56,24 @@ public:
     /** The bytes as text, each byte that is not part of well-formed UTF-8 written as \xNN. */
     static juce::String displayText (const std::string& bytes);
 
-    /** Remembers the file opened at launch and the millisecond counter at that moment. */
-    void rememberLaunch (const juce::File& file, juce::uint32 nowMs);
+    /** Remembers the file opened at launch and the millisecond counter at that moment;
+        windowMs: the time within which a repeat is a duplicate. */
+    void rememberLaunch (const juce::File& file, juce::uint32 nowMs, juce::uint32 windowMs = duplicateWindowMs);
 
-    /** True when file repeats the launch file within the window; the launch file is
-        then forgotten, so that the next request for it opens it. */
+    /** A project was opened (an empty file: none): any other than the launch file makes
+        the next request for the launch file no repeat, so the launch file is forgotten. */
+    void noteOpened (const juce::File& file);
+
+    /** True when file repeats the launch file within the window, with no other project
+        opened in between; the launch file is then forgotten, so that the next request
+        for it opens it. */
     bool swallowDuplicate (const juce::File& file, juce::uint32 nowMs);
 
     juce::File getLaunchFile() const { return launchFile; }
 
 private:
     juce::File launchFile;
-    juce::uint32 launchTimeMs = 0;
+    juce::uint32 launchTimeMs = 0, windowMs = duplicateWindowMs;
 };
 
 } // namespace kalvo

@@ -28,11 +28,13 @@ juce::File LaunchLock::getDefaultInstanceLockFile()
 LaunchLock::LaunchLock (const juce::File& lockFile, int timeoutMs)
 {
     lockFile.getParentDirectory().createDirectory();
-    fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link in its place is never followed: it could make the file anywhere the user can write.
+    fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 
     if (fd < 0)
     {
-        failure = std::strerror (errno);
+        failure = errno == ELOOP ? juce::String ("it is a symbolic link, which is not followed")
+                                 : juce::String (std::strerror (errno));
         return;
     }
 

@@ -21,7 +21,8 @@ public:
     /** The lock file the running instance holds, for this user. */
     static juce::File getDefaultInstanceLockFile();
 
-    /** Waits up to timeoutMs for the lock (0: one try), creating the file, owner-only, when it is missing. */
+    /** Waits up to timeoutMs for the lock (0: one try), creating the file, owner-only, when it is missing.
+        A symbolic link in the file's place is refused (see getFailure), never followed. */
     LaunchLock (const juce::File& lockFile, int timeoutMs);
     ~LaunchLock();
 

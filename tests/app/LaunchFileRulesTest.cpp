@@ -158,6 +158,37 @@ TEST (LaunchFileRules, SecondRequestForTheLaunchFileWithinTenSecondsIsSwallowedO
     EXPECT_FALSE (noLaunch.swallowDuplicate (song, 0));
 }
 
+TEST (LaunchFileRules, ARepeatIsADuplicateOnlyWithNothingElseOpenedInBetween)
+{
+    const juce::File song ("/tmp/song.klv"), other ("/tmp/other.klv");
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::File> openedBetween;
+        bool swallowed;
+    };
+    const Case cases[] = {
+        { "the plain repeat", {}, true },
+        { "the launch file itself, as it loads", { song }, true },
+        { "no project yet (a fresh session)", { juce::File() }, true },
+        { "another project", { other }, false },
+        { "another project, then the launch file again", { other, song }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        LaunchFileRules rules;
+        rules.rememberLaunch (song, 1000);
+        for (const auto& file : c.openedBetween)
+            rules.noteOpened (file);
+        EXPECT_EQ (rules.swallowDuplicate (song, 2000), c.swallowed) << c.what;
+    }
+
+    LaunchFileRules longer;
+    longer.rememberLaunch (song, 1000, 60000);
+    EXPECT_TRUE (longer.swallowDuplicate (song, 50000)) << "a window set for a slow machine";
+}
+
 TEST_F (LaunchFileRulesTest, ScanFileArgumentFollowsTheOption)
 {
     struct Case

@@ -1,5 +1,8 @@
+#include "CoveringWindow.h"
 #include "KalvoProcessTest.h"
+#include "LaunchFileRules.h"
 #include "ProcessWindows.h"
+#include "TestWindowManager.h"
 #include "platform/SecondLaunchChannel.h"
 #include "support/IdleAndDawdlingClients.h"
 #include "support/TestChildProcess.h"
@@ -8,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace kalvo::test;
@@ -405,4 +409,198 @@ TEST_F (KalvoProcessTest, OneUnsavedChangesQuestionAtATimeInFrontOfTheWindow)
 
     ASSERT_TRUE (app.signal (SIGKILL));
     ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
+}
+
+TEST_F (KalvoProcessTest, TheUnsavedChangesQuestionStaysInFrontWhenTheTaskbarRaisesTheWindow)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    TestWindowManager windowManager;
+    ASSERT_TRUE (windowManager.isManaging()) << "openbox (scripts/install-deps.sh) did not start";
+
+    skipTheWelcome (home);
+    const auto song = project (home.getChildFile ("song.klv"));
+    TestChildProcess app;
+    ASSERT_TRUE (startWithUnsavedWork (app, kalvo(), home));
+    const auto pid = app.getProcessId();
+    const auto find = [pid] (const std::function<bool (const juce::String&)>& matches)
+    {
+        for (const auto& window : shownWindowsOf (pid))
+            if (matches (window.title))
+                return window.id;
+        return 0ul;
+    };
+    const auto edited = [] (const juce::String& t) { return isMainWindow (t) && t.endsWith (" *"); };
+    ASSERT_TRUE (waitUntil ([&] { return find (edited) != 0; }, childProcessWaitMs)) << titlesOf (pid);
+
+    // A double-clicked file asks about the unsaved work.
+    EXPECT_EQ (launchAgain (kalvo ({ song.getFullPathName() })).exitCode, 0);
+    ASSERT_TRUE (waitUntil ([&] { return find (isUnsavedChangesQuestion) != 0; }, conditionWaitMs)) << titlesOf (pid);
+    const auto mainWindow = find (edited), question = find (isUnsavedChangesQuestion);
+
+    // Another program's window covers both; the user clicks Kalvo on the taskbar.
+    CoveringWindow cover;
+    ASSERT_TRUE (waitUntil ([&] { return stackingPositionOf (cover.getId()) > stackingPositionOf (question); },
+                            conditionWaitMs));
+    activateAsATaskbarDoes (mainWindow);
+    ASSERT_TRUE (waitUntil ([&] { return stackingPositionOf (mainWindow) > stackingPositionOf (cover.getId()); },
+                            conditionWaitMs))
+        << titlesOf (pid);
+
+    EXPECT_GT (stackingPositionOf (question), stackingPositionOf (mainWindow)) << titlesOf (pid);
+    EXPECT_EQ (transientOwnerOf (question), mainWindow);
+
+    ASSERT_TRUE (app.signal (SIGKILL));
+    ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
+}
+
+TEST_F (KalvoProcessTest, ALinkInThePlaceOfALockFileIsNeverFollowedAndTheLaunchGoesOn)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    skipTheWelcome (home);
+    for (auto* name : { "instance.lock", "launch.lock" })
+    {
+        SCOPED_TRACE (name);
+        const auto lockFile = appFolder (home).getChildFile (name);
+        const auto target = home.getChildFile ("made-by-kalvo");
+        lockFile.deleteFile();
+        ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), lockFile.getFullPathName().toRawUTF8()), 0);
+
+        TestChildProcess app;
+        ASSERT_TRUE (app.start (kalvo()));
+        ASSERT_TRUE (logContains ("Main window created")) << log();
+        EXPECT_TRUE (log().contains ("Cannot lock " + lockFile.getFullPathName()
+                                     + " (it is a symbolic link, which is not followed)"))
+            << log();
+        EXPECT_FALSE (target.exists());
+        EXPECT_TRUE (lockFile.isSymbolicLink());
+
+        ASSERT_TRUE (app.signal (SIGTERM));
+        ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
+        EXPECT_EQ (app.getExitCode(), 0);
+        EXPECT_FALSE (target.exists());
+        logs.deleteRecursively();
+    }
+}
+
+TEST_F (KalvoNoDeviceProcessTest, ALaunchThatFindsKalvoHeldButNotAnsweringSaysSoInAWindowAndTheLog)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    // An instance that holds its lock but has closed its socket, as one that is closing.
+    const auto lockFile = appFolder (home).getChildFile ("instance.lock");
+    ASSERT_TRUE (lockFile.getParentDirectory().createDirectory());
+    const int held = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+
+    const juce::String said ("Kalvo is already running but takes no requests (it may be closing): nothing was opened");
+    TestChildProcess launch;
+    ASSERT_TRUE (launch.start (kalvo ({ project (home.getChildFile ("song.klv")).getFullPathName() }),
+                               TestChildProcess::Output::standardError));
+    const auto pid = launch.getProcessId();
+    EXPECT_TRUE (
+        waitUntil ([&] { return windowsTitled (pid, [] (const juce::String& t) { return t == "Kalvo"; }).count == 1; },
+                   childProcessWaitMs))
+        << titlesOf (pid);
+    EXPECT_TRUE (logContains (said)) << log();
+    EXPECT_TRUE (launch.readUntil (said, conditionWaitMs)) << launch.getOutput();
+    EXPECT_TRUE (launch.isRunning()) << "it waits for the user to read it";
+
+    // Closed, it ends the launch.
+    XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isAvailable());
+    ASSERT_TRUE (keyboard.strike (XK_Escape, false, false));
+    ASSERT_TRUE (launch.waitForExit (childProcessWaitMs));
+    EXPECT_EQ (launch.getExitCode(), 1);
+    EXPECT_FALSE (log().contains ("Initializing Kalvo application")) << "no second instance started";
+    ::close (held);
+}
+
+TEST_F (KalvoProcessTest, AProjectASecondLaunchOpensIsShownInPlaceOfTheWelcome)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    const auto preferences = appFolder (home).getChildFile ("preferences.xml");
+    ASSERT_TRUE (preferences.getParentDirectory().createDirectory());
+    ASSERT_TRUE (preferences.replaceWithText ("<KalvoPreferences welcomeShown=\"0\" checkForUpdatesOnLaunch=\"0\"/>"));
+    const auto song = project (home.getChildFile ("song.klv"));
+
+    TestChildProcess app;
+    ASSERT_TRUE (app.start (kalvo()));
+    const auto pid = app.getProcessId();
+    const auto isWelcome = [] (const juce::String& t) { return t == "Welcome"; };
+    ASSERT_TRUE (waitUntil ([&] { return windowsTitled (pid, isWelcome).count == 1; }, childProcessWaitMs))
+        << titlesOf (pid);
+
+    EXPECT_EQ (launchAgain (kalvo ({ song.getFullPathName() })).exitCode, 0);
+    EXPECT_TRUE (logContains ("Loaded project: " + song.getFullPathName())) << log();
+    EXPECT_TRUE (waitUntil ([&] { return windowsTitled (pid, isWelcome).count == 0; }, conditionWaitMs))
+        << titlesOf (pid);
+    EXPECT_EQ (
+        windowsTitled (pid, [] (const juce::String& t) { return isMainWindow (t) && t.contains ("song"); }).count, 1)
+        << titlesOf (pid);
+
+    ASSERT_TRUE (app.signal (SIGTERM));
+    ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
+    EXPECT_EQ (app.getExitCode(), 0);
+}
+
+TEST_F (KalvoProcessTest, ARepeatOfTheLaunchFileIsIgnoredOnlyWhenNothingWasOpenedInBetween)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    skipTheWelcome (home);
+    const auto first = project (home.getChildFile ("first.klv"));
+    const auto other = project (home.getChildFile ("other.klv"));
+    // However slow this machine launches, every request below comes within the window.
+    ScopedEnvironmentVariable window (kalvo::LaunchFileRules::duplicateWindowSetting, "600000");
+
+    struct Case
+    {
+        const char* what;
+        bool otherOpenedBetween;
+        bool opensAgain;
+    };
+    const Case cases[] = {
+        { "the plain repeat, as a double-click starts a second instance", false, false },
+        { "another project opened in between", true, true },
+    };
+
+    const juce::String loadedFirst ("Loaded project: " + first.getFullPathName());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestChildProcess app;
+        ASSERT_TRUE (app.start (kalvo ({ first.getFullPathName() })));
+        ASSERT_TRUE (logContains (loadedFirst)) << log();
+
+        if (c.otherOpenedBetween)
+        {
+            EXPECT_EQ (launchAgain (kalvo ({ other.getFullPathName() })).exitCode, 0);
+            ASSERT_TRUE (logContains ("Loaded project: " + other.getFullPathName())) << log();
+        }
+
+        EXPECT_EQ (launchAgain (kalvo ({ first.getFullPathName() })).exitCode, 0);
+        if (c.opensAgain)
+        {
+            EXPECT_TRUE (waitUntil ([&] { return countOf (log(), loadedFirst) == 2; }, conditionWaitMs)) << log();
+        }
+        else
+        {
+            EXPECT_TRUE (logContains ("Ignoring duplicate open of the launch file: " + first.getFullPathName()))
+                << log();
+        }
+
+        ASSERT_TRUE (app.signal (SIGTERM));
+        ASSERT_TRUE (app.waitForExit (childProcessWaitMs)) << log();
+        EXPECT_EQ (countOf (log(), loadedFirst), c.opensAgain ? 2 : 1) << log();
+        logs.deleteRecursively();
+    }
 }

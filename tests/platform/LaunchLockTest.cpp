@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kalvo;
 
@@ -53,4 +54,41 @@ TEST (LaunchLock, ALockFileThatCannotBeOpenedIsNeitherHeldNorHeldElsewhere)
     EXPECT_FALSE (lock.isLocked());
     EXPECT_FALSE (lock.isHeldElsewhere());
     EXPECT_FALSE (lock.getFailure().isEmpty());
+}
+
+TEST (LaunchLock, ALinkInThePlaceOfTheLockFileIsRefusedAndNeverFollowed)
+{
+    juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto lockFile = folder.getFile().getChildFile ("instance.lock");
+    const auto existing = folder.getFile().getChildFile ("notes.txt");
+    ASSERT_TRUE (existing.replaceWithText ("the user's own"));
+
+    struct Case
+    {
+        const char* what;
+        juce::File target;
+    };
+    const Case cases[] = {
+        { "a dangling link", folder.getFile().getChildFile ("made-by-kalvo") },
+        { "a link to a file of the user's", existing },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        lockFile.deleteFile();
+        ASSERT_EQ (::symlink (c.target.getFullPathName().toRawUTF8(), lockFile.getFullPathName().toRawUTF8()), 0);
+        const bool targetExisted = c.target.exists();
+
+        const LaunchLock lock (lockFile, 0);
+        EXPECT_FALSE (lock.isLocked());
+        EXPECT_FALSE (lock.isHeldElsewhere());
+        EXPECT_EQ (lock.getFailure(), "it is a symbolic link, which is not followed");
+        EXPECT_EQ (c.target.exists(), targetExisted);
+        EXPECT_TRUE (lockFile.isSymbolicLink());
+    }
+    EXPECT_EQ (existing.loadFileAsString(), "the user's own");
+    EXPECT_FALSE (folder.getFile().getChildFile ("made-by-kalvo").exists());
+    folder.getFile().deleteRecursively();
 }

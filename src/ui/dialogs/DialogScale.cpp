@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogScale.h"
 
 #include "ui/dialogs/DialogOwner.h"
+#include "ui/dialogs/DialogStacking.h"
 #include "ui/dialogs/ScaledDialogContent.h"
 
 namespace kalvo
@@ -45,7 +46,10 @@ juce::DialogWindow* launchDialog (juce::DialogWindow::LaunchOptions& options, bo
         applyUiScaleToDialog (options);
 
     auto* anchor = options.componentToCentreAround;
-    auto* window = options.launchAsync();
+    // As launchAsync, with the owner set before the window shows.
+    auto* window = options.create();
+    keepInFrontOfOwner (*window, anchor);
+    window->enterModalState (true, nullptr, true);
 
     if (auto* owner = DialogOwner::findOwnerFor (anchor))
         owner->adoptDialog (window);

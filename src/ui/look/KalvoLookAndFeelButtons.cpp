@@ -1,6 +1,7 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/ButtonRole.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/dialogs/DialogStacking.h"
 
 namespace kalvo
 {
@@ -319,8 +320,11 @@ juce::AlertWindow* KalvoLookAndFeel::createAlertWindow (const juce::String& titl
                                                         const juce::String& button3, juce::MessageBoxIconType,
                                                         int numButtons, juce::Component* associatedComponent)
 {
-    return juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
-                                                    juce::MessageBoxIconType::NoIcon, numButtons, associatedComponent);
+    // Every question and message comes here: each stays in front of the window it is about.
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (
+        title, message, button1, button2, button3, juce::MessageBoxIconType::NoIcon, numButtons, associatedComponent);
+    keepInFrontOfOwner (*window, associatedComponent);
+    return window;
 }
 
 juce::Font KalvoLookAndFeel::getPopupMenuFont() { return getUiFont (14.0f, 1); }

@@ -4,6 +4,7 @@
 #include "composition/nodes/CompositionNode.h"
 #include "ui/FileDialogs.h"
 #include "ui/look/ButtonRole.h"
+#include "ui/dialogs/DialogStacking.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 
@@ -395,8 +396,7 @@ void PresetBrowserPanel::saveNodeAsPreset (CompositionNode* node)
         return;
 
     const auto label = node->displayName.isNotEmpty() ? node->displayName : node->name;
-    auto* prompt = new juce::AlertWindow ("Save Preset", "Save " + label + " as a preset in the library.",
-                                          juce::MessageBoxIconType::NoIcon, this);
+    auto* prompt = createAlertWindow ("Save Preset", "Save " + label + " as a preset in the library.", this);
     prompt->addTextEditor ("name", label, "Name");
     prompt->addTextEditor ("tags", {}, "Tags (comma-separated)");
     prompt->addButton ("Save", saveResult, juce::KeyPress (juce::KeyPress::returnKey));

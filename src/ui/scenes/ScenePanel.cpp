@@ -1,6 +1,7 @@
 #include "ui/scenes/ScenePanel.h"
 
 #include "core/project/KalvoProject.h"
+#include "ui/dialogs/DialogStacking.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/look/PopupOptions.h"
@@ -109,7 +110,7 @@ void ScenePanel::SceneSlotButton::showContextMenu()
 
 void ScenePanel::SceneSlotButton::showRenameDialog()
 {
-    auto* dialog = new juce::AlertWindow ("Rename Scene", "Enter a new name:", juce::MessageBoxIconType::NoIcon);
+    auto* dialog = createAlertWindow ("Rename Scene", "Enter a new name:", nullptr);
     dialog->addTextEditor ("name", name);
     dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

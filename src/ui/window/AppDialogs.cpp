@@ -5,6 +5,7 @@
 #include "base/Logger.h"
 #include "ui/dialogs/DialogOwner.h"
 #include "ui/dialogs/DialogScale.h"
+#include "ui/dialogs/DialogStacking.h"
 #include "core/project/KalvoProject.h"
 #include "platform/HttpsFetch.h"
 #include "ui/dialogs/AboutContent.h"
@@ -158,7 +159,7 @@ void AppDialogs::showAboutDialog()
 
 void AppDialogs::showProjectDetailsDialog()
 {
-    auto* details = new juce::AlertWindow ("Project Details", {}, juce::MessageBoxIconType::NoIcon, &window);
+    auto* details = createAlertWindow ("Project Details", {}, &window);
     auto* holder = new juce::Component();
     holder->setSize (400, 200);
     auto* editor = new juce::TextEditor ("details");
@@ -232,12 +233,20 @@ void AppDialogs::showWelcomeDialog()
         safe->settingsChanged();
     };
 
-    launchAppDialog (&window, std::move (content), "Welcome", KalvoTheme::background(), false);
+    welcomeWindow = launchAppDialog (&window, std::move (content), "Welcome", KalvoTheme::background(), false);
+}
+
+void AppDialogs::closeWelcomeDialog()
+{
+    // The window deletes itself once it leaves its modal state.
+    if (auto* welcome = welcomeWindow.getComponent())
+        welcome->exitModalState (0);
 }
 
 void AppDialogs::showWelcomeIfNeeded()
 {
-    if (! settings.welcomeShown)
+    // A project a later launch opened meanwhile is what the user came for.
+    if (! settings.welcomeShown && files.getCurrentProjectFile() == juce::File())
         showWelcomeDialog();
 }
 

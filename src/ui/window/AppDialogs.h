@@ -47,8 +47,11 @@ public:
     void showProjectDetailsDialog();
     /** The greeting with the example projects; its start-up choice saves "welcomeShown". */
     void showWelcomeDialog();
-    /** Shows the greeting unless "welcomeShown" is set. */
+    /** Shows the greeting unless "welcomeShown" is set or a project file is open. */
     void showWelcomeIfNeeded();
+    /** Closes the greeting, if it is open, as its window's close button does: a project
+        the user opened some other way answers it. */
+    void closeWelcomeDialog();
     /** Offers the newest crash report of an earlier run, when there is one and the user wants to be asked. */
     void offerToSendCrashReport();
     /** The crash-report offer and, when switched on, the silent update check, a while after start-up. */
@@ -71,6 +74,8 @@ private:
     AppDialogSettings settings;
     DelayedCalls delayedCalls;
     juce::String availableUpdateVersion;
+    juce::Component::SafePointer<juce::DialogWindow> welcomeWindow;
+
     // Last: the threads end before anything else here goes.
     OwnedThreads requests;
 
