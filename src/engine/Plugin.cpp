@@ -103,6 +103,8 @@ void Plugin::addAutomatableParameter (AutomatableParameter::Ptr p)
         parameters.add (p);
 }
 
+void Plugin::removeAutomatableParameter (AutomatableParameter* p) { parameters.removeObject (p); }
+
 void Plugin::baseClassInitialise (const PluginInitialisationInfo& info)
 {
     if (initialised && juce::approximatelyEqual (info.sampleRate, sampleRate) && info.blockSizeSamples <= blockSize)

@@ -171,6 +171,8 @@ public:
 
 protected:
     void addAutomatableParameter (AutomatableParameter::Ptr);
+    /** Takes a parameter off the plug-in (message thread); whoever holds its Ptr keeps it alive. */
+    void removeAutomatableParameter (AutomatableParameter*);
 
     double sampleRate = 44100.0;
     int blockSize = 512;

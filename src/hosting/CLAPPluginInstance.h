@@ -3,6 +3,7 @@
 #include "hosting/ClapAbi.h"
 #include "hosting/EventList.h"
 #include "hosting/ParamQueue.h"
+#include "engine/plugins/HostedParameterReplacement.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -32,8 +33,11 @@ class CLAPPluginEditor;
       block while activation changes;
     - any thread: parameter writes (lock-free) and cached parameter reads; the
       plug-in's request callbacks only raise atomic flags.
+
+    A full parameter rescan makes every parameter object new; the replaced ones go
+    to onParametersReplaced (HostedParameterReplacement), not straight to delete.
 */
-class CLAPPluginInstance : public AudioPluginInstance, private Timer
+class CLAPPluginInstance : public AudioPluginInstance, public kalvo::engine::HostedParameterReplacement, private Timer
 {
 public:
     /** A value for the plug-in, in its own units. */
@@ -186,6 +190,7 @@ private:
     void deliverPluginToHost();
     void parameterFlush();
     void refreshCachedParameterValues();
+    void replaceParameterTree (AudioProcessorParameterGroup&&);
     CLAPParameter* findParameter (clap_id id) const;
 
     void releaseHostTimersAndFds();

@@ -103,11 +103,24 @@ void CLAPPluginInstance::refreshParameterList()
     }
 
     if (full)
-        setHostedParameterTree (std::move (tree));
+        replaceParameterTree (std::move (tree));
     else if ((rescanFlags & CLAP_PARAM_RESCAN_VALUES) != 0)
         refreshCachedParameterValues();
 
     rescanFlags = -1;
+}
+
+void CLAPPluginInstance::replaceParameterTree (AudioProcessorParameterGroup&& tree)
+{
+    // JUCE deletes the tree it replaces, and a host may be reading those objects on its audio
+    // thread: they are moved out first, and whoever handles the replacement keeps them until
+    // nothing reads them. (The processor's own tree is not const; only its getter is.)
+    auto replaced = std::make_unique<AudioProcessorParameterGroup> (
+        std::move (const_cast<AudioProcessorParameterGroup&> (getParameterTree())));
+    setHostedParameterTree (std::move (tree));
+
+    if (onParametersReplaced)
+        onParametersReplaced (std::move (replaced));
 }
 
 void CLAPPluginInstance::refreshCachedParameterValues()

@@ -3,6 +3,7 @@
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 #include "engine/plugins/ExternalPluginEditor.h"
+#include "engine/plugins/HostedParameterReplacement.h"
 #include "base/EmbeddedData.h"
 #include "base/Logger.h"
 
@@ -12,6 +13,8 @@ namespace kalvo::engine
 const juce::Identifier ExternalPlugin::descriptionTag ("PLUGINDESCRIPTION");
 const juce::Identifier ExternalPlugin::stateProperty ("state");
 static constexpr int midiBufferBytes = 8192;
+// How often replaced parameter lists are looked at again while the audio thread still reads one.
+static constexpr int replacedListRetryMs = 50;
 
 void ExternalPlugin::writeDescription (juce::ValueTree& state, const juce::PluginDescription& desc)
 {
@@ -49,6 +52,13 @@ ExternalPlugin::~ExternalPlugin()
     if (isInitialised())
         baseClassDeinitialise();
 
+    releaseRetries.cancelAll();
+
+    if (auto* replacing = dynamic_cast<HostedParameterReplacement*> (instance.get()))
+        replacing->onParametersReplaced = nullptr;
+
+    // No block runs any more: what the lists point at may go in any order.
+    replacedParameters.clear();
     instance.reset();
 }
 
@@ -103,12 +113,24 @@ void ExternalPlugin::createInstance()
         KALVO_LOG_INFO ("Plug-in '%s' keeps its own channel layout", description.name.toRawUTF8());
 
     restoreInstanceState();
-    exposeInstanceParameters();
+    bindInstanceParameters();
+
+    if (auto* replacing = dynamic_cast<HostedParameterReplacement*> (instance.get()))
+        replacing->onParametersReplaced = [this] (auto replaced) { instanceParametersReplaced (std::move (replaced)); };
 }
 
-void ExternalPlugin::exposeInstanceParameters()
+void ExternalPlugin::bindInstanceParameters()
 {
+    std::vector<ExternalPluginParameter::Ptr> previous;
+
+    if (const auto latest = parameterLists.getLatest())
+        for (const auto& binding : latest->bindings)
+            previous.push_back (binding.parameter);
+
+    auto list = std::make_shared<InstanceParameterList>();
+    list->generation = ++parameterListsBuilt;
     juce::StringArray ids;
+    bool setChanged = false;
     const auto& hostedParameters = instance->getParameters();
 
     for (int i = 0; i < hostedParameters.size(); ++i)
@@ -119,10 +141,51 @@ void ExternalPlugin::exposeInstanceParameters()
             id = "param" + juce::String (i);
 
         ids.add (id);
-        auto* parameter = new ExternalPluginParameter (*this, *hostedParameters[i], id);
-        addAutomatableParameter (parameter);
-        instanceParameters.push_back (parameter);
+        auto same = std::find_if (previous.begin(), previous.end(), [&id] (auto& p) { return p->paramID == id; });
+        ExternalPluginParameter::Ptr parameter = same != previous.end() ? *same : nullptr;
+
+        if (parameter == nullptr)
+        {
+            // A curve stored for this id comes back with it.
+            parameter = new ExternalPluginParameter (*this, *hostedParameters[i], id);
+            addAutomatableParameter (parameter.get());
+            setChanged = true;
+        }
+
+        list->bindings.push_back ({ parameter, hostedParameters[i] });
     }
+
+    for (auto& parameter : previous)
+    {
+        if (! ids.contains (parameter->paramID))
+        {
+            // Whoever still holds it keeps a parameter that drives nothing; its curve stays in the state.
+            removeAutomatableParameter (parameter.get());
+            setChanged = true;
+        }
+    }
+
+    parameterLists.publish (std::move (list));
+
+    if (setChanged && ! previous.empty())
+        edit.invalidatePlaybackGraph();
+}
+
+void ExternalPlugin::instanceParametersReplaced (std::unique_ptr<juce::AudioProcessorParameterGroup> replaced)
+{
+    std::weak_ptr<const InstanceParameterList> readBy = parameterLists.getLatest();
+    bindInstanceParameters();
+    replacedParameters.push_back ({ std::move (readBy), std::move (replaced) });
+    releaseReplacedParameters();
+}
+
+void ExternalPlugin::releaseReplacedParameters()
+{
+    parameterLists.releaseRetired();
+    std::erase_if (replacedParameters, [] (const auto& r) { return r.readBy.expired(); });
+
+    if (! replacedParameters.empty() && releaseRetries.getNumPending() == 0)
+        releaseRetries.callAfter (replacedListRetryMs, [this] { releaseReplacedParameters(); });
 }
 
 void ExternalPlugin::restoreInstanceState()
@@ -228,8 +291,13 @@ void ExternalPlugin::applyToBuffer (const PluginRenderContext& rc) noexcept
     if (instance == nullptr || rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
         return;
 
-    for (auto* parameter : instanceParameters)
-        parameter->syncWithInstance();
+    if (const auto* list = parameterLists.acquire())
+    {
+        for (const auto& binding : list->bindings)
+            binding.parameter->syncWithInstance (*binding.hosted, list->generation);
+
+        parameterLists.release();
+    }
 
     auto numSamples = juce::jmin (rc.bufferNumSamples, processBuffer.getNumSamples());
     auto& dest = *rc.destBuffer;

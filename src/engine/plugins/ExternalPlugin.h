@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/DelayedCalls.h"
+#include "base/SnapshotExchange.h"
 #include "engine/Plugin.h"
 #include "engine/plugins/ExternalPluginParameter.h"
 
@@ -15,6 +17,14 @@ namespace kalvo::engine
     when the edit is saved. Only a plug-in on the engine's known-plug-in list
     (same format, file and identity) is ever loaded. A plug-in that is not, or
     that fails to load, stays on its track, silent, with getLoadError() saying why.
+
+    Each of the instance's parameters is an ExternalPluginParameter, bound by its
+    id. An instance that replaces its parameter objects (HostedParameterReplacement)
+    gets its wrappers bound again: one whose id stays keeps its curve and
+    modulation, one whose id has gone leaves the plug-in. The audio thread reads
+    the bindings from a list built on the message thread and handed over through
+    a SnapshotExchange; a replaced list, and the instance's parameter objects it
+    points at, are deleted on the message thread once the audio thread has left it.
 */
 class ExternalPlugin : public Plugin
 {
@@ -68,9 +78,36 @@ private:
 
     void createInstance();
     void restoreInstanceState();
-    void exposeInstanceParameters();
 
-    std::vector<ExternalPluginParameter*> instanceParameters; // owned by the parameter list
+    //==============================================================================
+    // Parameter bindings (message thread, but the audio thread's syncs in applyToBuffer)
+    struct InstanceParameterList
+    {
+        struct Binding
+        {
+            ExternalPluginParameter::Ptr parameter;
+            juce::AudioProcessorParameter* hosted = nullptr; // owned by the instance
+        };
+
+        std::vector<Binding> bindings;
+        juce::uint32 generation = 0;
+    };
+
+    /** Instance parameter objects that were replaced, kept while the list that points at them lives. */
+    struct ReplacedInstanceParameters
+    {
+        std::weak_ptr<const InstanceParameterList> readBy;
+        std::unique_ptr<juce::AudioProcessorParameterGroup> objects;
+    };
+
+    void bindInstanceParameters();
+    void instanceParametersReplaced (std::unique_ptr<juce::AudioProcessorParameterGroup>);
+    void releaseReplacedParameters();
+
+    SnapshotExchange<InstanceParameterList> parameterLists;
+    std::vector<ReplacedInstanceParameters> replacedParameters;
+    juce::uint32 parameterListsBuilt = 0;
+    DelayedCalls releaseRetries;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalPlugin)
 };

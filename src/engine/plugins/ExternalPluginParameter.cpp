@@ -6,11 +6,10 @@ namespace kalvo::engine
 ExternalPluginParameter::ExternalPluginParameter (Plugin& owner, juce::AudioProcessorParameter& hostedParameter,
                                                   const juce::String& id)
     : AutomatableParameter (&owner, id, hostedParameter.getName (64), { 0.0f, 1.0f },
-                            juce::jlimit (0.0f, 1.0f, hostedParameter.getDefaultValue()), hostedParameter.getLabel()),
-      hosted (hostedParameter)
+                            juce::jlimit (0.0f, 1.0f, hostedParameter.getDefaultValue()), hostedParameter.getLabel())
 {
-    setParameter (juce::jlimit (0.0f, 1.0f, hosted.getValue()), juce::dontSendNotification);
-    lastExplicitValue = getCurrentExplicitValue();
+    setParameter (juce::jlimit (0.0f, 1.0f, hostedParameter.getValue()), juce::dontSendNotification);
+    lastSyncedValue = getCurrentValue();
 }
 
 ExternalPluginParameter::~ExternalPluginParameter() = default;
@@ -24,37 +23,40 @@ juce::String ExternalPluginParameter::makeParameterID (juce::AudioProcessorParam
     return "param" + juce::String (index);
 }
 
-void ExternalPluginParameter::syncWithInstance() noexcept
+void ExternalPluginParameter::syncWithInstance (juce::AudioProcessorParameter& hosted, juce::uint32 binding) noexcept
 {
-    // A value set on this side (an editor, a preset) goes to the instance.
-    if (const auto explicitValue = getCurrentExplicitValue(); explicitValue != lastExplicitValue)
+    if (binding != boundTo)
     {
-        lastExplicitValue = explicitValue;
-        hosted.setValue (explicitValue);
+        // A new object of the same id: it holds the plug-in's own value, and a modulated
+        // value has to reach it again.
+        boundTo = binding;
         lastSentValue = -1.0f;
     }
 
-    if (getModulationOffset() == 0.0f)
-    {
-        if (lastSentValue >= 0.0f)
-        {
-            // Modulation ended: the instance goes back to the unmodulated value.
-            hosted.setValue (getCurrentValue());
-            lastSentValue = -1.0f;
-        }
-        else if (const auto value = hosted.getValue(); value != getCurrentValue())
-        {
-            setAutomatedValue (value); // the plug-in's own editor moved it
-        }
+    // Moved on this side since the last block: set here (an editor, a preset) or by automation.
+    const auto current = getCurrentValue();
+    const auto moved = current != lastSyncedValue;
 
-        return;
+    if (getModulationOffset() != 0.0f)
+    {
+        if (const auto modulated = getCurrentModulatedValue(); modulated != lastSentValue)
+        {
+            hosted.setValue (modulated);
+            lastSentValue = modulated;
+        }
+    }
+    else if (moved || lastSentValue >= 0.0f)
+    {
+        // Also when modulation ended: the instance goes back to the unmodulated value.
+        hosted.setValue (current);
+        lastSentValue = -1.0f;
+    }
+    else if (const auto value = hosted.getValue(); value != current)
+    {
+        setAutomatedValue (value); // the plug-in's own editor moved it
     }
 
-    if (const auto modulated = getCurrentModulatedValue(); modulated != lastSentValue)
-    {
-        hosted.setValue (modulated);
-        lastSentValue = modulated;
-    }
+    lastSyncedValue = getCurrentValue();
 }
 
 } // namespace kalvo::engine

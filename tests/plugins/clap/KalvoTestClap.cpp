@@ -26,7 +26,7 @@ namespace
 {
 KalvoTestClapStats stats;
 
-constexpr clap_id gainParam = 1, levelParam = 10, pitchParam = 11, extraParam = 12;
+constexpr clap_id gainParam = 1, levelParam = 10, pitchParam = 11, extraParam = 12, toneParam = 13;
 constexpr uint32_t synthWindowColour = 0x2e7d32;
 
 const char* const gainFeatures[] = { "audio-effect", "stereo", nullptr };
@@ -57,11 +57,15 @@ struct TestPlugin
     bool active = false;
     double sampleRate = 48000.0;
 
-    double gain = 1.0, level = 0.5, pitch = 0.0, extra = 0.0;
+    double gain = 1.0, level = 0.5, pitch = 0.0, extra = 0.0, tone = 0.5;
     // Controller 20 adds a parameter, 21 only changes values; the rescan is asked
     // for on the main thread.
     bool hasExtraParam = false;
     std::atomic<uint32_t> pendingRescan { 0 };
+    // Controller 23 switches to the other parameter set (as a preset might): level
+    // and tone in place of level and pitch. The switch and its full rescan happen
+    // on the main thread.
+    std::atomic<bool> alternateSet { false }, switchSetPending { false };
     Voice voices[16];
 
     // Editor
@@ -97,10 +101,12 @@ double* valueOf (TestPlugin& t, clap_id id)
         return &t.gain;
     if (id == levelParam && t.isSynth)
         return &t.level;
-    if (id == pitchParam && t.isSynth)
+    if (id == pitchParam && t.isSynth && ! t.alternateSet)
         return &t.pitch;
-    if (id == extraParam && t.isSynth && t.hasExtraParam)
+    if (id == extraParam && t.isSynth && t.hasExtraParam && ! t.alternateSet)
         return &t.extra;
+    if (id == toneParam && t.isSynth && t.alternateSet)
+        return &t.tone;
     return nullptr;
 }
 
@@ -188,6 +194,12 @@ void handleEvent (TestPlugin& t, const clap_event_header_t& h, const clap_output
             t.pendingRescan = e.data[1] == 20 ? CLAP_PARAM_RESCAN_INFO : CLAP_PARAM_RESCAN_VALUES;
             t.host->request_callback (t.host);
         }
+
+        if (t.isSynth && (e.data[0] & 0xf0) == 0xb0 && e.data[1] == 23)
+        {
+            t.switchSetPending = true;
+            t.host->request_callback (t.host);
+        }
     }
 }
 
@@ -196,7 +208,7 @@ void handleEvent (TestPlugin& t, const clap_event_header_t& h, const clap_output
 uint32_t paramsCount (const clap_plugin_t* p)
 {
     auto* t = self (p);
-    return t->isSynth ? (t->hasExtraParam ? 3 : 2) : 1;
+    return t->isSynth ? (t->hasExtraParam && ! t->alternateSet ? 3 : 2) : 1;
 }
 
 bool paramsInfo (const clap_plugin_t* p, uint32_t index, clap_param_info_t* info)
@@ -216,6 +228,12 @@ bool paramsInfo (const clap_plugin_t* p, uint32_t index, clap_param_info_t* info
         return true;
     }
 
+    if (t->isSynth && index == 1 && t->alternateSet)
+    {
+        *info = { toneParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Tone", "", 0.0, 1.0, 0.5 };
+        return true;
+    }
+
     if (t->isSynth && index == 1)
     {
         *info = {
@@ -224,7 +242,7 @@ bool paramsInfo (const clap_plugin_t* p, uint32_t index, clap_param_info_t* info
         return true;
     }
 
-    if (t->isSynth && t->hasExtraParam && index == 2)
+    if (t->isSynth && t->hasExtraParam && ! t->alternateSet && index == 2)
     {
         *info = { extraParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Extra", "", 0.0, 1.0, 0.0 };
         return true;
@@ -737,6 +755,15 @@ void pluginOnMainThread (const clap_plugin_t* p)
     if (const auto flags = t->pendingRescan.exchange (0); flags != 0)
         if (auto* params = hostExtension<clap_host_params_t> (*t, CLAP_EXT_PARAMS))
             params->rescan (t->host, flags);
+
+    if (t->switchSetPending.exchange (false))
+    {
+        t->alternateSet = ! t->alternateSet;
+        ++stats.parameterSetSwitches;
+
+        if (auto* params = hostExtension<clap_host_params_t> (*t, CLAP_EXT_PARAMS))
+            params->rescan (t->host, CLAP_PARAM_RESCAN_ALL);
+    }
 }
 
 //==============================================================================

@@ -18,7 +18,7 @@ struct KalvoTestClapStats
     std::atomic<int> lastSetSizeWidth { 0 }, lastSetSizeHeight { 0 };
     std::atomic<int> timerTicks { 0 }, fdCallbacks { 0 };
     std::atomic<int> flushes { 0 }, flushedValues { 0 };
-    std::atomic<int> mainThreadCallbacks { 0 };
+    std::atomic<int> mainThreadCallbacks { 0 }, parameterSetSwitches { 0 };
     std::atomic<int> processCalls { 0 }, lastFramesCount { 0 }, maxFramesCount { 0 };
     std::atomic<int> notesOn { 0 }, notesOff { 0 }, midiEvents { 0 };
     std::atomic<int> lastNoteTime { -1 };
