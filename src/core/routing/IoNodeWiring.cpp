@@ -429,8 +429,14 @@ void IoNodeWiring::wireUpAudioInput (AudioInputNode& node)
 
     if (node.getTrack() == nullptr)
     {
-        edit->ensureNumberOfAudioTracks (edit->getNumAudioTracks() + 1);
-        auto* track = edit->getAudioTracks().getLast();
+        // An opened edit still holds the node's track.
+        auto* track = nodeTracks.findTrackForNode (&node);
+
+        if (track == nullptr)
+        {
+            edit->ensureNumberOfAudioTracks (edit->getNumAudioTracks() + 1);
+            track = edit->getAudioTracks().getLast();
+        }
 
         if (track == nullptr)
         {
