@@ -56,8 +56,7 @@ public:
     void nodeRemoving (CompositionNode& node);
     /** The edit goes: song queues and tracks are let go. */
     void editReleasing();
-    /** After a load, an undo or a redo (the nodes are new): devices opened, CC outputs,
-        audio inputs and OSC nodes wired. */
+    /** After a load: devices opened, CC outputs, audio inputs and OSC nodes wired. */
     void wireUpAfterLoad();
 
     //==============================================================================

@@ -1,4 +1,5 @@
 #include "support/FakeAudioDevice.h"
+#include "support/InputToneRender.h"
 #include "support/FakeMidiDevices.h"
 #include "support/ProjectTestHelpers.h"
 

@@ -1,4 +1,5 @@
 #include "support/FakeAudioDevice.h"
+#include "support/InputToneRender.h"
 #include "support/FakeMidiDevices.h"
 #include "support/MessageLoopWaits.h"
 #include "support/OscPeers.h"
@@ -179,7 +180,7 @@ void audioInputIsHeard (IoRig& rig, const juce::String& device, bool mono)
     EXPECT_EQ (tracksOfInput, 1) << "an opened edit's track of the input is used again";
 
     const auto [left, right] = test::renderToneOnTheLeftInput (rig.project(), *rig.p.engine);
-    rig.project().getEdit()->getTransport().stop (false, false);
+    rig.project().getEdit()->getTransport().stop (false, false, true);
     EXPECT_GT (left, 0.1f);
     EXPECT_NEAR (right, mono ? left : 0.0f, 0.01f);
 }
