@@ -97,6 +97,7 @@ void IoNodeWiring::editReleasing()
     }
 }
 
+// The reconnection runs this after a load, an undo and a redo: every node is new then.
 void IoNodeWiring::wireUpAfterLoad()
 {
     for (auto& node : graph.getNodes())
