@@ -383,10 +383,10 @@ void ProjectReconnection::wireUpAllNodes()
         {
             wireUpSampleNode (*node);
         }
-
-        // MIDI outputs and audio inputs are wired here as those node classes
-        // join the project.
     }
+
+    // MIDI and CC outputs, audio inputs and the OSC nodes.
+    project.getIoNodeWiring().wireUpAfterLoad();
 }
 
 void ProjectReconnection::wireUpSampleNode (CompositionNode& node)

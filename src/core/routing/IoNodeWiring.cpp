@@ -97,6 +97,7 @@ void IoNodeWiring::editReleasing()
     }
 }
 
+// The reconnection runs this after a load, an undo and a redo: every node is new then.
 void IoNodeWiring::wireUpAfterLoad()
 {
     for (auto& node : graph.getNodes())
@@ -429,8 +430,14 @@ void IoNodeWiring::wireUpAudioInput (AudioInputNode& node)
 
     if (node.getTrack() == nullptr)
     {
-        edit->ensureNumberOfAudioTracks (edit->getNumAudioTracks() + 1);
-        auto* track = edit->getAudioTracks().getLast();
+        // An opened edit still holds the node's track.
+        auto* track = nodeTracks.findTrackForNode (&node);
+
+        if (track == nullptr)
+        {
+            edit->ensureNumberOfAudioTracks (edit->getNumAudioTracks() + 1);
+            track = edit->getAudioTracks().getLast();
+        }
 
         if (track == nullptr)
         {
