@@ -26,6 +26,25 @@ static const juce::Identifier listenOnAllInterfaces ("listenOnAllInterfaces");
 }
 
 constexpr const char* loopbackAddress = "127.0.0.1";
+
+/** "localhost" or an IPv4 address of the loopback network (127.x.x.x). */
+bool isOnThisComputer (const juce::String& host)
+{
+    if (host.equalsIgnoreCase ("localhost"))
+        return true;
+
+    juce::StringArray parts;
+    parts.addTokens (host, ".", {});
+
+    if (parts.size() != 4 || parts[0] != "127")
+        return false;
+
+    for (const auto& part : parts)
+        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789") || part.getIntValue() > 255)
+            return false;
+
+    return true;
+}
 constexpr int maxPacketBytes = 65536;
 constexpr int receiveWaitMs = 100;
 }
@@ -144,6 +163,7 @@ void OscService::disconnectAll()
 
     const juce::ScopedLock sl (senderLock);
     sender.disconnect();
+    sendSocket.reset();
     senderConnected.store (false);
 }
 
@@ -169,8 +189,15 @@ void OscService::reconnect()
         KALVO_LOG_WARN ("OSC receiver failed to bind port %d", receivePort);
     }
 
+    // The sender only writes: a target on this computer needs no socket on the network.
     const juce::ScopedLock sl (senderLock);
-    senderConnected.store (sender.connect (sendHost, sendPort));
+    const auto local = isOnThisComputer (sendHost);
+    sendSocket = std::make_unique<juce::DatagramSocket> (! local);
+    senderConnected.store (sendSocket->bindToPort (0, local ? loopbackAddress : juce::String())
+                           && sender.connectToSocket (*sendSocket, sendHost, sendPort));
+
+    if (! senderConnected.load())
+        sendSocket.reset();
 
     if (senderConnected.load())
         KALVO_LOG_INFO ("OSC sender connected to %s:%d", sendHost.toRawUTF8(), sendPort);
@@ -352,6 +379,12 @@ void OscService::clearInbox()
     inbox.coalesced = 0;
 }
 
+int OscService::getSenderLocalPort() const
+{
+    const juce::ScopedLock sl (senderLock);
+    return sendSocket != nullptr ? sendSocket->getBoundPort() : -1;
+}
+
 //==============================================================================
 bool OscService::send (const juce::OSCMessage& message)
 {
@@ -495,7 +528,7 @@ void OscService::fromValueTree (const juce::ValueTree& tree)
 void OscService::applyProjectSettings (const juce::ValueTree& tree)
 {
     // A file without the setting (older ones) listens on this computer only.
-    auto settings = tree.createCopy();
+    auto settings = tree.isValid() ? tree.createCopy() : juce::ValueTree (ids::root);
 
     if (! settings.hasProperty (ids::listenOnAllInterfaces))
         settings.setProperty (ids::listenOnAllInterfaces, false, nullptr);

@@ -107,7 +107,13 @@ public:
     void setListenOnAllInterfaces (bool shouldListenOnAll);
     bool isListeningOnAllInterfaces() const noexcept { return listenOnAllInterfaces; }
 
+    /** On and listening on every interface: any computer on the network can send commands. */
+    bool isOpenToTheNetwork() const noexcept { return enabled.load() && listenOnAllInterfaces; }
+
     bool isSenderConnected() const noexcept { return senderConnected.load(); }
+    /** The port the sender's socket sends from (it binds 127.0.0.1 for a target on this
+        computer); -1 while it is not connected. Nothing arriving there is read. */
+    int getSenderLocalPort() const;
     bool isReceiverBound() const noexcept { return receiverBound; }
     int getMessagesReceived() const noexcept { return messagesReceived.load(); }
     int getMessagesSent() const noexcept { return messagesSent.load(); }
@@ -139,7 +145,8 @@ public:
     void fromValueTree (const juce::ValueTree& tree);
     /** The settings a project file brings: as fromValueTree, except that nothing
         is reconnected when nothing changed (an undo step brings the same settings
-        back). */
+        back). A project without them (an invalid tree) brings the defaults: off,
+        this computer only. */
     void applyProjectSettings (const juce::ValueTree& tree);
 
 private:
@@ -169,7 +176,8 @@ private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     juce::OSCSender sender;
-    juce::CriticalSection senderLock;
+    std::unique_ptr<juce::DatagramSocket> sendSocket; // the sender's, never read
+    mutable juce::CriticalSection senderLock;
     std::atomic<bool> senderConnected { false };
 
     Targets targets;

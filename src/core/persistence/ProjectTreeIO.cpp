@@ -292,10 +292,9 @@ bool ProjectTreeIO::restore (const juce::ValueTree& given)
     project.getArrangementPlayer().resetState();
     project.refreshPlaybackEnd();
 
-    // A missing child leaves the OSC settings as they are.
+    // A project without OSC settings brings the defaults, not the last project's listener.
     if (auto* osc = project.getOscService())
-        if (const auto child = tree.getChildWithName (oscServiceTree); child.isValid())
-            osc->applyProjectSettings (child);
+        osc->applyProjectSettings (tree.getChildWithName (oscServiceTree));
 
     // MIDI-effect hosting is resolved here once hosting on instruments is part of the project.
 

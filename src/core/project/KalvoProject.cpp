@@ -493,6 +493,10 @@ void KalvoProject::clear()
     conductor.progressionTemplate = -1;
     conductor.energy = 0.5f;
     restoreCanvasView ({}, true);
+
+    if (oscService != nullptr)
+        oscService->applyProjectSettings ({}); // off, this computer only
+
     arrangementPlayer.clear();
     clearSong();
     treeIO.forgetCarriedState();

@@ -46,13 +46,16 @@ juce::String MainWindowTexts::importedPatchStatus (int numNodes, int unrestoredS
 }
 
 juce::String MainWindowTexts::loadedStatus (const juce::String& fileName, int unrestoredSamples,
-                                            const juce::StringArray& missingPlugins)
+                                            const juce::StringArray& missingPlugins, bool oscOpenToTheNetwork)
 {
     auto text = "Loaded: " + fileName + unrestoredSamplesText (unrestoredSamples);
 
     if (! missingPlugins.isEmpty())
         text << "  -  " << missingPlugins.size() << " plug-in" << (missingPlugins.size() == 1 ? "" : "s")
              << " could not be found (" << missingPlugins.joinIntoString (", ") << ")";
+
+    if (oscOpenToTheNetwork)
+        text << "  -  " << oscOpenToTheNetworkWarning;
 
     return text;
 }

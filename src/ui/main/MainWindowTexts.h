@@ -21,9 +21,15 @@ struct MainWindowTexts
     static juce::String audioInitFailedStatus (const juce::String& reason);
 
     /** "Loaded: song.klv", then "  -  2 samples could not be restored" and
-        "  -  1 plug-in could not be found (Name)" for what the load could not bring back. */
+        "  -  1 plug-in could not be found (Name)" for what the load could not bring back,
+        and the warning when the project opened OSC to the network. */
     static juce::String loadedStatus (const juce::String& fileName, int unrestoredSamples,
-                                      const juce::StringArray& missingPlugins);
+                                      const juce::StringArray& missingPlugins, bool oscOpenToTheNetwork = false);
+
+    /** What every computer on the network may do while OSC listens on all interfaces. */
+    static constexpr const char* oscOpenToTheNetworkWarning =
+        "OSC listens on all network interfaces: any computer on the network can send play, stop, tempo and "
+        "scene commands";
 
     /** "Imported 3 nodes from patch", then "  -  1 sample could not be restored" as for a load. */
     static juce::String importedPatchStatus (int numNodes, int unrestoredSamples);

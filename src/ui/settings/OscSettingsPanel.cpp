@@ -26,7 +26,6 @@ void setUpPortSlider (juce::Slider& slider, const juce::String& title, const juc
 OscSettingsPanel::OscSettingsPanel (OscService& s) : service (s)
 {
     enableToggle.setTooltip ("Enable sending and receiving OSC messages");
-    enableToggle.setToggleState (service.isEnabled(), juce::dontSendNotification);
 
     connectionHeading.setText ("Connection", juce::dontSendNotification);
     statusHeading.setText ("Status", juce::dontSendNotification);
@@ -42,16 +41,12 @@ OscSettingsPanel::OscSettingsPanel (OscService& s) : service (s)
 
     setUpPortSlider (receivePortSlider, "Receive Port", "UDP port Kalvo listens on for incoming OSC messages");
     setUpPortSlider (sendPortSlider, "Send Port", "UDP port outgoing OSC messages are sent to");
-    receivePortSlider.setValue (service.getReceivePort(), juce::dontSendNotification);
     allInterfacesToggle.setTooltip ("Off: only programs on this computer can send to Kalvo. On: any computer on the "
                                     "network can, including play, stop, tempo and scene commands");
-    allInterfacesToggle.setToggleState (service.isListeningOnAllInterfaces(), juce::dontSendNotification);
-    sendPortSlider.setValue (service.getSendPort(), juce::dontSendNotification);
 
     sendHostEditor.setFont (KalvoLookAndFeel::getUiFont (13.0f, 1));
     sendHostEditor.setTooltip ("Hostname or IP address outgoing OSC messages are sent to");
     sendHostEditor.setTitle ("Send Host");
-    sendHostEditor.setText (service.getSendHost(), juce::dontSendNotification);
 
     statusLabel.setFont (KalvoLookAndFeel::getUiFont (13.0f, 1));
     statusLabel.setBorderSize ({});
@@ -93,12 +88,7 @@ OscSettingsPanel::OscSettingsPanel (OscService& s) : service (s)
         service.setListenOnAllInterfaces (false);
         service.setSendHost (OscService::defaultSendHost);
         service.setSendPort (OscService::defaultSendPort);
-        enableToggle.setToggleState (false, juce::dontSendNotification);
-        receivePortSlider.setValue (OscService::defaultReceivePort, juce::dontSendNotification);
-        allInterfacesToggle.setToggleState (false, juce::dontSendNotification);
-        sendPortSlider.setValue (OscService::defaultSendPort, juce::dontSendNotification);
-        sendHostEditor.setText (OscService::defaultSendHost, juce::dontSendNotification);
-        updateStatus();
+        showSettings();
     };
 
     for (auto* c : std::initializer_list<juce::Component*> {
@@ -107,6 +97,7 @@ OscSettingsPanel::OscSettingsPanel (OscService& s) : service (s)
              &resetButton })
         addAndMakeVisible (c);
 
+    showSettings();
     applyColours();
     startTimer (countersIntervalMs);
     setSize (panelWidth, panelHeight);
@@ -120,6 +111,25 @@ void OscSettingsPanel::commitSendHost()
     updateStatus();
 }
 
+void OscSettingsPanel::timerCallback()
+{
+    // A project opened while the window is open may have changed where OSC listens.
+    if (! service.toValueTree().isEquivalentTo (shown))
+        showSettings();
+
+    updateCounters();
+}
+
+void OscSettingsPanel::showSettings()
+{
+    enableToggle.setToggleState (service.isEnabled(), juce::dontSendNotification);
+    receivePortSlider.setValue (service.getReceivePort(), juce::dontSendNotification);
+    allInterfacesToggle.setToggleState (service.isListeningOnAllInterfaces(), juce::dontSendNotification);
+    sendPortSlider.setValue (service.getSendPort(), juce::dontSendNotification);
+    sendHostEditor.setText (service.getSendHost(), juce::dontSendNotification);
+    updateStatus();
+}
+
 void OscSettingsPanel::updateCounters()
 {
     countersLabel.setText ("In: " + juce::String (service.getMessagesReceived())
@@ -129,6 +139,9 @@ void OscSettingsPanel::updateCounters()
 
 void OscSettingsPanel::updateStatus()
 {
+    // What the user did is shown already: only changes made elsewhere refill the controls.
+    shown = service.toValueTree();
+
     // The switch, not whether the port could be bound: a failed bind is in the log.
     if (service.isEnabled())
     {

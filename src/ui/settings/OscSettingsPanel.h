@@ -12,8 +12,8 @@ class OscService;
 /** The content of the "OSC Settings" window: OSC on or off, the port messages
     arrive on and whether they may come from other computers, the host and port
     they are sent to, the status and the message counters of the application's
-    one OscService. The service keeps every value;
-    the panel reads them once, when it is built, and writes each change at once.
+    one OscService. The service keeps every value; the panel writes each change
+    at once and, twice a second, shows what other code (a project load) set.
     Message thread. */
 class OscSettingsPanel : public juce::Component, private juce::Timer
 {
@@ -41,7 +41,9 @@ public:
     void updateCounters();
 
 private:
-    void timerCallback() override { updateCounters(); }
+    void timerCallback() override;
+    /** The controls and the status line from the service, without notification. */
+    void showSettings();
     void updateStatus();
     void applyColours();
     void commitSendHost();
@@ -55,6 +57,7 @@ private:
     juce::Label statusLabel, countersLabel;
     juce::TextButton resetButton { "Reset" };
     std::vector<juce::Rectangle<int>> rules;
+    juce::ValueTree shown; // the service's settings as the controls last showed them
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscSettingsPanel)
 };

@@ -7,6 +7,7 @@
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
+#include "core/control/OscService.h"
 #include "core/project/KalvoProject.h"
 #include "core/persistence/ProjectDocumentReader.h"
 #include "core/project/ProjectRandomiser.h"
@@ -257,8 +258,9 @@ bool ProjectFiles::loadProjectFrom (const juce::File& file, const juce::File& pr
         if (auto* plugin = node->asPluginNode(); plugin != nullptr && plugin->isPluginMissing())
             missingPlugins.add (plugin->name);
 
-    status.setStatus (
-        MainWindowTexts::loadedStatus (file.getFileName(), project.getUnrestoredSampleCount(), missingPlugins));
+    status.setStatus (MainWindowTexts::loadedStatus (
+        file.getFileName(), project.getUnrestoredSampleCount(), missingPlugins,
+        project.getOscService() != nullptr && project.getOscService()->isOpenToTheNetwork()));
     status.announce ("Project loaded: " + file.getFileNameWithoutExtension());
     KALVO_LOG_INFO ("Loaded project: %s", file.getFullPathName().toRawUTF8());
     if (wiring.layout)

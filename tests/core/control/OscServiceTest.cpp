@@ -264,6 +264,46 @@ TEST (OscPeers, TheReceiverListensOnTheLoopbackUnlessAskedOtherwise)
     EXPECT_FALSE (isBound ("00000000", port));
 }
 
+// The sender only writes: for a target on this computer its socket is on the loopback
+// alone, and a message sent to it is never read as a command.
+TEST (OscPeers, TheSenderSendsFromTheLoopbackAndReadsNothing)
+{
+    if (! insideNamespace())
+        GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
+
+    test::ManualClockProject p;
+    OscService service;
+    RecordingListener listener;
+    service.addListener (&listener);
+    service.setTargets ({ p.project.get(), p.project.get(), &p.project->getSceneManager() });
+    service.setReceivePort (findFreeUdpPort());
+    const auto tempo = p.project->getTempo();
+
+    for (const juce::String host : { "127.0.0.1", "localhost" })
+    {
+        SCOPED_TRACE (host);
+        service.setSendHost (host);
+        service.setEnabled (true);
+        ASSERT_TRUE (service.isSenderConnected());
+        const auto senderPort = service.getSenderLocalPort();
+        ASSERT_GT (senderPort, 0);
+        EXPECT_TRUE (isBound ("0100007F", senderPort));
+        EXPECT_FALSE (isBound ("00000000", senderPort));
+
+        // What reaches the sender's port first, then a value to the receiver's: only the value arrives.
+        const auto received = service.getMessagesReceived();
+        ASSERT_TRUE (oscsend (senderPort, "/transport/tempo", "f", { "77" }));
+        ASSERT_TRUE (oscsend (service.getReceivePort(), "/mod/after", "f", { "0.5" }));
+        ASSERT_TRUE (pumpUntil ([&] { return service.getMessagesReceived() > received; }));
+        test::flushMessages();
+        EXPECT_EQ (service.getMessagesReceived(), received + 1);
+        EXPECT_EQ (p.project->getTempo(), tempo);
+        service.setEnabled (false);
+    }
+
+    EXPECT_EQ (listener.received.joinIntoString (","), "/mod/after=0.50,/mod/after=0.50");
+}
+
 // A project brings the receiver's reach with its other OSC settings; a file
 // without it (an older one) listens on this computer only.
 TEST (OscPeers, AProjectFileChoosesWhereTheReceiverListens)
@@ -436,7 +476,7 @@ TEST (OscService, TalksToRealPeersInAPrivateNetwork)
     if (insideNamespace())
         GTEST_SKIP();
 
-    test::runOscPeersInPrivateNetwork ("OscPeers.*", namespaceVariable, 7);
+    test::runOscPeersInPrivateNetwork ("OscPeers.*", namespaceVariable, 8);
 }
 
 //==============================================================================

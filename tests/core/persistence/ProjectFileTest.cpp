@@ -422,14 +422,15 @@ TEST_F (ProjectFileTest, TheBindingsOscSettingsAndMetronomeOfATreeReachTheirLive
     EXPECT_EQ ((int) again.getChildWithName ("OscService")["receivePort"], 9123);
     EXPECT_NEAR ((double) again["metronomeGain"], 0.9, 1.0e-6);
 
-    // A tree without the children leaves the owners' settings as they are.
+    // A tree without the children leaves the bindings as they are; OSC goes back to
+    // its defaults (off, this computer only), never keeping the last project's listener.
     bindings.fromValueTree (saved);
     auto without = again.createCopy();
     without.removeChild (without.getChildWithName ("MidiCCBindings"), nullptr);
     without.removeChild (without.getChildWithName ("OscService"), nullptr);
     ASSERT_TRUE (p.project->restoreFromState (without));
     EXPECT_EQ (bindings.getBindings().size(), 1u);
-    EXPECT_EQ (osc.getReceivePort(), 9123);
+    EXPECT_TRUE (osc.toValueTree().isEquivalentTo (OscService().toValueTree())) << osc.toValueTree().toXmlString();
 
     p.project->setMidiCCBindingManager (nullptr);
     p.project->setOscService (nullptr);
