@@ -51,7 +51,9 @@ void PreferencesController::loadUserPreferences()
 
     if (result.outcome != PreferencesFile::Outcome::loaded)
     {
-        copyPreferencesToDialogSettings(); // the defaults
+        // The defaults show as a loaded file's values would (the tooltips among them).
+        applyPreferencesToComponents();
+        copyPreferencesToDialogSettings();
         return;
     }
 

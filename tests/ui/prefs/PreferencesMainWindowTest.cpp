@@ -201,6 +201,77 @@ TEST_F (PreferencesMainWindowTest, ADamagedPreferencesFileIsReportedAndKept)
                "<KalvoPreferences countInEnabled=\"1");
 }
 
+// A first start has no preferences file and a damaged one is set aside: the defaults hold
+// either way, tooltips on, and a toolbar button shows its tip to the pointer resting on it.
+TEST_F (PreferencesMainWindowTest, AToolbarButtonShowsItsTooltipWithNoPreferencesFileOrADamagedOne)
+{
+    if (! test::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    test::ignoreXErrorsAsTheApplicationDoes();
+    test::ScopedApplicationLook look;
+    const auto file = dataFolder.getChildFile (PreferencesFile::fileName);
+
+    struct Case
+    {
+        const char* name;
+        const char* fileText; // null: no file at all
+    };
+    const Case cases[] = {
+        { "no-preferences-file", nullptr },
+        { "damaged-preferences-file", "<KalvoPreferences tooltipsEnabled=\"0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dataFolder.deleteRecursively();
+        if (c.fileText != nullptr)
+        {
+            ASSERT_TRUE (dataFolder.createDirectory());
+            ASSERT_TRUE (file.replaceWithText (c.fileText));
+        }
+
+        auto main = start();
+        main->setBounds (0, 0, 1400, 900);
+        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main->setVisible (true);
+        test::waitUntilShown (*main);
+        EXPECT_TRUE (main->getPreferences().areTooltipsShown());
+
+        // The pointer goes to the Effects button and rests there; the peer reports it moving a pixel to and fro.
+        auto& button = main->getToolbar().getEffectsButton();
+        const auto centre = main->getLocalPoint (&button, button.getLocalBounds().getCentre());
+        juce::Desktop::setMousePosition (main->localPointToGlobal (centre));
+        juce::TooltipWindow* tip = nullptr;
+        int moves = 0;
+        const auto shown = test::pumpUntil (
+            [&]
+            {
+                const auto at = centre.toFloat() + juce::Point<float> ((float) (++moves % 2), 0.0f);
+                main->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
+                                                   juce::MouseInputSource::defaultPressure, 0.0f,
+                                                   juce::Time::currentTimeMillis());
+                const auto tips = test::findAllInside<juce::TooltipWindow> (*main);
+                tip = tips.empty() ? nullptr : tips.front();
+                return tip != nullptr && tip->isVisible();
+            });
+        ASSERT_TRUE (shown) << "no tooltip showed";
+
+        // The tip drawn is the button's: its size is that of its text, its box the tooltip colour with writing in it.
+        const auto expected =
+            tip->getLookAndFeel().getTooltipBounds (button.getTooltip(), tip->getPosition(), main->getLocalBounds());
+        EXPECT_EQ (tip->getWidth(), expected.getWidth());
+        const auto image = main->createComponentSnapshot (main->getLocalBounds());
+        test::savePng (image, "tooltip-at-start-" + juce::String (c.name));
+        const auto area = image.getClippedImage (tip->getBounds().reduced (2));
+        const auto pixels = area.getWidth() * area.getHeight();
+        const auto box = tip->findColour (juce::TooltipWindow::backgroundColourId);
+        EXPECT_GT (pixels - test::countPixelsUnlike (area, box), pixels / 2) << "the tip's box is drawn";
+        EXPECT_GT (test::countPixelsUnlike (area, box), 20) << "its text is written";
+    }
+}
+
 TEST_F (PreferencesMainWindowTest, LoadedProjectsAreListedAndAMissingOneIsDroppedWhenOpened)
 {
     auto main = start();
