@@ -157,9 +157,10 @@ void MainComponent::buildControllers()
     live = std::make_unique<LiveInput> (
         engine, p, *controlInputs, *canvas, shortcuts, *undo, statusStrip,
         LiveInput::Wiring { *this, [this] { resized(); },
-                            [this] (bool on) {
-                                preferences->changePreferences ([on] (UserPreferences& u) { u.countInEnabled = on; });
-                            } });
+                            [this] (bool on)
+                            { preferences->changePreferences ([on] (UserPreferences& u) { u.countInEnabled = on; }); },
+                            [this] (const juce::Uuid& nodeId, bool recording)
+                            { editorHost->showAudioRecording (nodeId, recording); } });
 
     dialogs = std::make_unique<AppDialogs> (*this, *this, p, *files, *undo, statusStrip);
     appearance = std::make_unique<AppearanceActions> (*this, dialogs->getDialogSettings());
@@ -329,6 +330,8 @@ void MainComponent::wireControllers()
     };
     adding->onGroupSelection = [this] { groups->groupSelection(); };
     replacement->beforeReplacing = [this] (const CompositionNode& node) { live->stopRecordingInto (node); };
+    replacement->afterReplacing = [this] (const juce::Uuid& oldId, CompositionNode& node)
+    { live->recordingNodeReplaced (oldId, node); };
     adding->onScanForPlugins = [this] { commands->openPluginScanner(); };
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };

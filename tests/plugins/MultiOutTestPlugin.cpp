@@ -1,6 +1,7 @@
 // A test instrument with two stereo output buses: a steady tone on each pair,
 // 300 Hz on channels 1/2 and 1200 Hz on channels 3/4, so a test can tell where
-// each pair arrives. Its "level" parameter is saved with its state.
+// each pair arrives. Its "level" parameter is saved with its state; "aux" (1 by
+// default) scales the second pair alone, so a test can silence it.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -16,6 +17,7 @@ public:
                               .withOutput ("Aux", juce::AudioChannelSet::stereo(), true))
     {
         addParameter (level = new juce::AudioParameterFloat ({ "level", 1 }, "Level", 0.0f, 1.0f, 0.25f));
+        addParameter (aux = new juce::AudioParameterFloat ({ "aux", 1 }, "Aux Level", 0.0f, 1.0f, 1.0f));
     }
 
     const juce::String getName() const override { return "Kalvo Test MultiOut"; }
@@ -49,7 +51,7 @@ public:
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
             const auto mainValue = gain * (float) std::sin (mainPhase);
-            const auto auxValue = gain * (float) std::sin (auxPhase);
+            const auto auxValue = gain * aux->get() * (float) std::sin (auxPhase);
             mainPhase = std::fmod (mainPhase + mainStep, juce::MathConstants<double>::twoPi);
             auxPhase = std::fmod (auxPhase + auxStep, juce::MathConstants<double>::twoPi);
 
@@ -79,6 +81,7 @@ public:
 
 private:
     juce::AudioParameterFloat* level = nullptr;
+    juce::AudioParameterFloat* aux = nullptr;
     double rate = 44100.0, mainPhase = 0.0, auxPhase = 0.0;
 };
 }

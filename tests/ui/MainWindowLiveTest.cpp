@@ -5,6 +5,7 @@
 #include "composition/patterns/Pattern.h"
 #include "core/control/ControlInputs.h"
 #include "core/host/KalvoEngine.h"
+#include "ui/editors/samples/SampleSourceEditorPanel.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/panels/TransportPanel.h"
@@ -236,4 +237,71 @@ TEST_F (MainWindowTest, ASelectorsResultJoinsTheNodeSelectedWhenItOpened)
     EXPECT_TRUE (connected (*pattern, 0, *played, 0));
     EXPECT_TRUE (std::any_of (played->outputConnections.begin(), played->outputConnections.end(),
                               [&] (const Connection& c) { return c.targetId == mixer().getId(); }));
+}
+
+namespace
+{
+using SampleRecordSwitchMainWindowTest = MainWindowOnDesktopTest;
+
+/** The share of an image's pixels that are near the colour. */
+float shareLike (const juce::Image& image, juce::Colour colour)
+{
+    const auto total = image.getWidth() * image.getHeight();
+    return total > 0 ? (float) (total - countPixelsUnlike (image, colour)) / (float) total : 0.0f;
+}
+} // namespace
+
+// The Waveform and Slicer editors' record switch, held as a person holds it: lit
+// while the take into its node runs, off once the press ends it.
+TEST_F (SampleRecordSwitchMainWindowTest, TheRecordSwitchLightsWhileATakeRunsAndGoesOffWhenItStops)
+{
+    struct Case
+    {
+        const char* kind;
+        int catalogueId;
+    };
+    const Case cases[] = {
+        { "waveform", NodeCatalogue::waveform },
+        { "slicer", NodeCatalogue::slicer },
+    };
+
+    auto* synth = add (900);
+    ASSERT_NE (synth, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kind);
+        auto* node = add (c.catalogueId);
+        ASSERT_NE (node, nullptr);
+        main->getGraph().addWiredConnection (synth, 0, node, 0);
+        canvas().selectOnly (canvas().findNodeComponent (node));
+        auto* panel = dynamic_cast<SampleSourceEditorPanel*> (main->getEditorPanelHost().getPanel());
+        ASSERT_NE (panel, nullptr);
+        flushMessages();
+
+        auto& rec = panel->getRecordButton();
+        const auto area = main->getLocalArea (&rec, rec.getLocalBounds());
+        const auto at = centreOf (rec);
+        ASSERT_EQ (main->getComponentAt (at.toInt()), &rec) << "the switch is where a person presses it";
+        const auto before = main->createComponentSnapshot (area);
+
+        mouse (at, {});
+        mouse (at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        ASSERT_TRUE (main->getLiveInput().isAudioRecording()) << main->getStatus();
+        EXPECT_TRUE (rec.getToggleState());
+        const auto lit = main->createComponentSnapshot (area);
+        savePng (main->createComponentSnapshot (main->getLocalArea (panel, panel->getLocalBounds())),
+                 juce::String ("record-switch-lit-") + c.kind);
+
+        mouse (at, {});
+        EXPECT_FALSE (main->getLiveInput().isAudioRecording());
+        EXPECT_FALSE (rec.getToggleState());
+        const auto off = main->createComponentSnapshot (area);
+        savePng (off, juce::String ("record-switch-off-") + c.kind);
+
+        EXPECT_LT (shareLike (before, KalvoTheme::record()), 0.1f) << "off before the take";
+        EXPECT_GT (shareLike (lit, KalvoTheme::record()), 0.4f) << "lit in the record colour while recording";
+        EXPECT_LT (shareLike (off, KalvoTheme::record()), 0.1f) << "off again once stopped";
+        flushMessages(); // the take is written
+    }
 }

@@ -3,6 +3,7 @@
 #include "audio/AudioTakeWriter.h"
 #include "audio/RecordingCapturePlugin.h"
 #include "base/Logger.h"
+#include "base/SampleStateIO.h"
 #include "composition/nodes/NodeGraph.h"
 #include "composition/nodes/PortType.h"
 #include "composition/sampling/Slicer.h"
@@ -33,6 +34,11 @@ CompositionNode* AudioTakeRecording::getTarget() const
     return targetId.isNull() ? nullptr : graph.findNode (targetId);
 }
 
+CompositionNode* AudioTakeRecording::findSource() const
+{
+    return sourceId.isNull() ? nullptr : graph.findNode (sourceId);
+}
+
 AudioTakeRecording::Outcome AudioTakeRecording::start (CompositionNode* node, double deviceSampleRate)
 {
     if (node == nullptr || active)
@@ -60,17 +66,16 @@ AudioTakeRecording::Outcome AudioTakeRecording::start (CompositionNode* node, do
 
     active = true;
     targetId = node->getId();
+    sourceId = source->getId();
     KALVO_LOG_INFO ("Recording audio from %s into %s", source->name.toRawUTF8(), node->name.toRawUTF8());
     return { true, "Recording from " + source->name + "..." };
 }
 
 bool AudioTakeRecording::stop()
 {
-    auto* target = getTarget();
-
-    if (active && target != nullptr)
+    if (active && hasPendingTake())
     {
-        if (auto* source = findAudioSource (graph, *target))
+        if (auto* source = findSource())
             if (auto* capture = trackPlugins.getRecordingCapturePlugin (source))
                 capture->stopCapture();
 
@@ -79,24 +84,23 @@ bool AudioTakeRecording::stop()
     }
 
     active = false;
-    targetId = juce::Uuid::null();
+    targetId = sourceId = juce::Uuid::null();
     return false;
 }
 
 AudioTakeRecording::Outcome AudioTakeRecording::finish (const juce::File& folder)
 {
-    auto* target = getTarget();
-
-    if (target == nullptr)
+    if (! hasPendingTake())
         return {};
 
     const auto forget = [this] (const juce::String& status)
     {
-        targetId = juce::Uuid::null();
+        targetId = sourceId = juce::Uuid::null();
         return Outcome { false, status };
     };
 
-    auto* source = findAudioSource (graph, *target);
+    // The capture is on the source's track: the take is written even when its node has gone.
+    auto* source = findSource();
     auto* capture = source != nullptr ? trackPlugins.getRecordingCapturePlugin (source) : nullptr;
 
     if (capture == nullptr)
@@ -114,13 +118,14 @@ AudioTakeRecording::Outcome AudioTakeRecording::finish (const juce::File& folder
         return forget ("Failed to write recorded audio");
 
     lastTakeFile = written.file;
+    sourceId = juce::Uuid::null();
     return { true, {} };
 }
 
 AudioTakeRecording::Outcome AudioTakeRecording::loadTakeIntoTarget()
 {
     auto* target = getTarget();
-    targetId = juce::Uuid::null();
+    targetId = sourceId = juce::Uuid::null();
 
     if (target == nullptr || ! lastTakeFile.existsAsFile())
         return {};
@@ -147,6 +152,38 @@ AudioTakeRecording::Outcome AudioTakeRecording::loadTakeIntoTarget()
 
     wiring.wireUpNodeForPlayback (target);
     return { true, "Audio recorded: " + target->name };
+}
+
+void AudioTakeRecording::targetReplaced (const juce::Uuid& oldId, CompositionNode* replacement)
+{
+    if (! hasPendingTake() || targetId != oldId)
+        return;
+
+    const auto takesAudio = kindCast<Waveform> (replacement) != nullptr || kindCast<Slicer> (replacement) != nullptr;
+    targetId = takesAudio ? replacement->getId() : juce::Uuid::null();
+    KALVO_LOG_INFO ("The node of the audio take was replaced; the take goes to %s",
+                    takesAudio ? replacement->name.toRawUTF8() : "into the sample store");
+}
+
+AudioTakeRecording::Outcome AudioTakeRecording::keepTakeWithoutNode()
+{
+    targetId = sourceId = juce::Uuid::null();
+
+    if (! lastTakeFile.existsAsFile())
+        return {};
+
+    StoredSampleRef stored;
+
+    if (! SampleStateIO::importSampleFile (lastTakeFile, stored))
+    {
+        KALVO_LOG_ERROR ("Could not keep the take %s in the sample store", lastTakeFile.getFullPathName().toRawUTF8());
+        return { false, "Audio recorded, but its node is gone: the take is kept at " + lastTakeFile.getFullPathName() };
+    }
+
+    const auto file = SampleStateIO::storedSampleFile (stored);
+    KALVO_LOG_INFO ("A take without its node was kept in the sample store as %s", file.getFullPathName().toRawUTF8());
+    return { true, "Audio recorded, but its node is gone: the take is kept in the sample store as "
+                       + file.getFullPathName() };
 }
 
 } // namespace kalvo

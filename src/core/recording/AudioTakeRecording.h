@@ -43,14 +43,25 @@ public:
     /** Stops the capture. True when a take is left for finish(); otherwise the target is forgotten. */
     bool stop();
 
-    /** Writes what was captured into a take file in folder (getLastTakeFile()).
-        Not ok (target forgotten, status says why) when nothing was captured or
-        the file could not be written; ok keeps the target for loadTakeIntoTarget. */
+    /** Writes what was captured into a take file in folder (getLastTakeFile()),
+        also when the target has gone meanwhile. Not ok (target forgotten, status
+        says why) when nothing was captured or the file could not be written; ok
+        keeps the target for loadTakeIntoTarget. */
     Outcome finish (const juce::File& folder);
 
     /** Loads the take finish() wrote into the target and forgets the target;
         "Audio recorded: " and its name, or why it could not be loaded. */
     Outcome loadTakeIntoTarget();
+
+    /** The target went while its take was captured or written: the take goes to
+        the replacement when that is a Waveform or Slicer, else it stays without a
+        node (finish() still writes it, keepTakeWithoutNode() keeps it). */
+    void targetReplaced (const juce::Uuid& oldId, CompositionNode* replacement);
+    /** A take is being captured or awaits finish(), whether its node is still there or not. */
+    bool hasPendingTake() const noexcept { return ! sourceId.isNull(); }
+    /** Copies the take finish() wrote into the sample store, for a take whose node
+        is gone; the status names the stored file. */
+    Outcome keepTakeWithoutNode();
 
     bool isRecording() const noexcept { return active; }
     /** The target node of the take being captured or written, looked up by id. */
@@ -62,7 +73,10 @@ private:
     NodeGraph& graph;
     NodeTrackPlugins& trackPlugins;
     NodePlaybackWiring& wiring;
+    CompositionNode* findSource() const;
+
     juce::Uuid targetId = juce::Uuid::null();
+    juce::Uuid sourceId = juce::Uuid::null(); // the node whose track the capture is on
     bool active = false;
     juce::File lastTakeFile;
 

@@ -2,39 +2,15 @@
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "composition/plugins/MixerNode.h"
-#include "composition/nodes/NodeType.h"
 #include "core/project/KalvoProject.h"
 #include "engine/plugins/LevelMeterPlugin.h"
+#include "ui/panels/ChannelSource.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kalvo
 {
-
-namespace
-{
-constexpr int maxGroupDepth = 16;
-
-/** The track that carries a node output: a group output stands for what feeds that port inside. */
-engine::AudioTrack* findTrackForOutput (const KalvoProject& project, const CompositionNode* node, int port,
-                                        int depth = 0)
-{
-    if (node == nullptr || depth > maxGroupDepth)
-        return nullptr;
-
-    if (node->getType() == NodeType::groupOutput)
-    {
-        for (const auto& c : node->inputConnections)
-            if (c.targetPort == port)
-                return findTrackForOutput (project, project.findNode (c.sourceId), c.sourcePort, depth + 1);
-
-        return nullptr;
-    }
-
-    return project.findTrackForNode (node);
-}
-} // namespace
 
 MixerNodeComponent::MixerNodeComponent (CompositionNode* n, KalvoProject* p)
     : NodeComponent (n), mixer (kindCast<MixerNode> (n)), project (p)
@@ -92,7 +68,8 @@ engine::LevelMeasurer* MixerNodeComponent::findWantedMeasurer (int channel) cons
         if (c.targetPort != channel)
             continue;
 
-        auto* track = findTrackForOutput (*project, project->findNode (c.sourceId), c.sourcePort);
+        // The channel's own output (a plug-in's extra pair plays on its split track), as the Mixer panel finds it.
+        auto* track = ChannelSource { c.sourceId, c.sourcePort }.findTrack (*project);
         auto* meter = track != nullptr ? track->getLevelMeterPlugin() : nullptr;
         return meter != nullptr ? &meter->measurer : nullptr;
     }

@@ -89,6 +89,13 @@ void EditorPanelHost::showNodeEditor (CompositionNode* node)
         wiring.layout();
 }
 
+void EditorPanelHost::showAudioRecording (const juce::Uuid& nodeId, bool recording)
+{
+    if (auto* samplePanel = dynamic_cast<SampleSourceEditorPanel*> (panel.get()))
+        if (! recording || samplePanel->getNodeId() == nodeId)
+            samplePanel->setRecordingActive (recording);
+}
+
 void EditorPanelHost::closePanel()
 {
     if (panel == nullptr)

@@ -60,6 +60,10 @@ public:
     /** After the project's nodes changed: rebinds the panel to the node under its id, or closes it. */
     void followProject();
 
+    /** An audio take into the node started (its Waveform or Slicer panel's record switch
+        lights) or stopped (the open panel's switch goes off). */
+    void showAudioRecording (const juce::Uuid& nodeId, bool recording);
+
     /** Gives the panel the project, its callbacks and the window's actions. */
     void setupEditorPanelCallback (NodeEditorPanel& panel);
 

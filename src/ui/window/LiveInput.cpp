@@ -99,13 +99,23 @@ void LiveInput::startAudioRecord (CompositionNode* node)
     const auto sampleRate = engine.getEngine().getDeviceManager().getSampleRate();
     const auto outcome = audioTakes->start (node, sampleRate);
 
+    if (outcome.ok && wiring.audioRecordingShown)
+        wiring.audioRecordingShown (node->getId(), true);
+
     if (outcome.status.isNotEmpty())
         status.setStatus (outcome.status);
 }
 
 void LiveInput::stopAudioRecord()
 {
-    if (! audioTakes->stop())
+    const auto* target = audioTakes->getTarget();
+    const auto targetId = target != nullptr ? target->getId() : juce::Uuid::null();
+    const auto left = audioTakes->stop();
+
+    if (wiring.audioRecordingShown)
+        wiring.audioRecordingShown (targetId, false);
+
+    if (! left)
         return;
 
     // The take is written from the message queue, after the capture has stopped.
@@ -125,6 +135,13 @@ void LiveInput::finishAudioRecord()
     {
         if (written.status.isNotEmpty())
             status.setStatus (written.status);
+        return;
+    }
+
+    // Its node went meanwhile, and nothing that takes audio came in its place.
+    if (audioTakes->getTarget() == nullptr)
+    {
+        status.setStatus (audioTakes->keepTakeWithoutNode().status);
         return;
     }
 
@@ -148,6 +165,11 @@ void LiveInput::stopRecordingInto (const CompositionNode& node)
 
     if (isAudioRecording() && audioTakes->getTarget() == &node)
         stopAudioRecord();
+}
+
+void LiveInput::recordingNodeReplaced (const juce::Uuid& oldId, CompositionNode& replacement)
+{
+    audioTakes->targetReplaced (oldId, &replacement);
 }
 
 juce::File LiveInput::getLastAudioTake() const

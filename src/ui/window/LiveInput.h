@@ -40,6 +40,8 @@ public:
         std::function<void()> layout;
         /** The count-in switch changed (it is kept in the preferences). */
         std::function<void (bool on)> countInChanged;
+        /** An audio take into the node started or stopped: its editor's record switch follows. */
+        std::function<void (const juce::Uuid& nodeId, bool recording)> audioRecordingShown;
     };
 
     /** None is owned; all outlive this. */
@@ -71,6 +73,9 @@ public:
     /** Before the node goes: disarms it when it is armed for notes ("Record disarmed",
         an undo step) and stops the audio take recorded into it. */
     void stopRecordingInto (const CompositionNode& node);
+    /** The node a take was recorded into was replaced: the take goes into the new node
+        when that is a Waveform or Slicer, else into the sample store (the status says where). */
+    void recordingNodeReplaced (const juce::Uuid& oldId, CompositionNode& replacement);
     /** The last take written, for the status and tests. */
     juce::File getLastAudioTake() const;
 

@@ -267,6 +267,10 @@ bool NodeReplacement::replaceNode (CompositionNode* node, int replaceId, const C
 
     canvas.refreshGroupVisibility();
     canvas.updateCableHighlights();
+
+    if (afterReplacing)
+        afterReplacing (oldId, *replacement);
+
     undo.pushUndoSnapshot();
     status.setStatus ("Replaced with: " + replacement->name);
     return true;

@@ -36,6 +36,8 @@ public:
 
     /** A replacement of the node starts: what records into it stops (set by the window). */
     std::function<void (const CompositionNode&)> beforeReplacing;
+    /** The node under oldId was replaced by this one (set by the window). */
+    std::function<void (const juce::Uuid& oldId, CompositionNode& replacement)> afterReplacing;
 
 private:
     CompositionNode* createReplacement (int replaceId, const CataloguePluginLists& lists, juce::Point<float> position,

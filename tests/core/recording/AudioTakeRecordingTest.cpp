@@ -1,8 +1,11 @@
 #include "HostedTestPlugins.h"
 
 #include "audio/AudioTakeWriter.h"
+#include "base/SampleStateIO.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/patterns/Pattern.h"
+#include "composition/sampling/Granular.h"
+#include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
 #include "core/recording/AudioTakeRecording.h"
 
@@ -137,6 +140,76 @@ TEST (AudioTakeRecording, ATakeHoldsAtMostThirtySeconds)
         wav.createReaderFor (rig.recording.getLastTakeFile().createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 30 * 48000);
+}
+
+// The node recorded into is replaced while the take runs: the take is written all
+// the same, and goes to the new node when that takes audio, else into the sample store.
+TEST (AudioTakeRecording, ATakeWhoseNodeWasReplacedIsKept)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<CompositionNode>()> make;
+        bool intoNode;
+    };
+    const Case cases[] = {
+        { "by a Slicer", [] { return std::make_unique<Slicer>(); }, true },
+        { "by a Granular", [] { return std::make_unique<Granular>(); }, false },
+        { "by nothing", [] { return std::unique_ptr<CompositionNode>(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TakeRig rig;
+        ASSERT_TRUE (rig.p.multiOutKnown);
+        rig.connectToneSource();
+        ASSERT_TRUE (rig.recording.start (rig.waveform, 48000.0).ok);
+        test::renderProject (rig.p, 1.0);
+        ASSERT_TRUE (rig.recording.stop());
+
+        // As a replacement does it: the old node goes, a new one comes, the take is told.
+        const auto oldId = rig.waveform->getId();
+        rig.project.removeNode (rig.waveform);
+        CompositionNode* replacement = nullptr;
+        if (auto made = c.make())
+        {
+            replacement = rig.project.addNode (std::move (made));
+            rig.project.connectNodes (rig.source, 0, replacement, 0);
+            rig.recording.targetReplaced (oldId, replacement);
+        }
+
+        ASSERT_TRUE (rig.recording.finish (rig.folder).ok) << "written although its node went";
+        juce::File kept;
+
+        if (c.intoNode)
+        {
+            ASSERT_EQ (rig.recording.getTarget(), replacement);
+            EXPECT_EQ (rig.recording.loadTakeIntoTarget().status, "Audio recorded: " + replacement->name);
+            kept = kindCast<Slicer> (replacement)->audioFile;
+        }
+        else
+        {
+            EXPECT_EQ (rig.recording.getTarget(), nullptr);
+            const auto outcome = rig.recording.keepTakeWithoutNode();
+            const juce::String prefix (
+                "Audio recorded, but its node is gone: the take is kept in the sample store as ");
+            ASSERT_TRUE (outcome.status.startsWith (prefix)) << outcome.status;
+            kept = juce::File (outcome.status.fromFirstOccurrenceOf (prefix, false, false));
+            EXPECT_TRUE (kept.isAChildOf (SampleStateIO::getSampleStoreDirectory())) << kept.getFullPathName();
+        }
+
+        ASSERT_TRUE (kept.existsAsFile()) << kept.getFullPathName();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (kept.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_NEAR ((double) reader->lengthInSamples, 48000.0, 480.0);
+        juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        EXPECT_GT (test::toneLevelDb (audio, 0, test::multiOutMainHz), -30.0) << "the source's tone is in the take";
+        EXPECT_FALSE (rig.recording.hasPendingTake());
+    }
 }
 
 } // namespace

@@ -10,10 +10,12 @@
 #include "core/control/MidiCCBindingManager.h"
 #include "core/song/SongController.h"
 #include "engine/AudioTrack.h"
+#include "engine/AutomatableParameter.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
 #include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
+#include "ui/canvas/MixerNodeComponent.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/panels/MixerPanel.h"
@@ -834,4 +836,64 @@ TEST_F (MixerFixture, AnInstrumentWiredBehindAChannelGetsItsStripAtOnce)
     ASSERT_EQ (panel->getStrips().size(), 1u);
     EXPECT_EQ (panel->getStrips()[0]->getTrack(), project.findTrackForNode (synth));
     EXPECT_EQ (panel->getNumPlaceholders(), 7);
+}
+
+// The Mixer card and the Mixer panel find a channel's track by its source port: a
+// plug-in's extra output pair is metered on its split track, not on the main one.
+TEST_F (MixerFixture, TheMixerCardMetersEachOutputPairOfAnInstrumentOnItsOwnChannel)
+{
+    ASSERT_GT (p.engine->getPluginManager().scanAndAddFile ("VST3", KALVO_TEST_MULTIOUT_VST3), 0);
+    auto* synth = project.loadPluginAsNode ("Kalvo Test MultiOut", "VST3");
+    ASSERT_NE (synth, nullptr);
+    engine::AutomatableParameter::Ptr aux;
+    for (auto* parameter : synth->getPlugin()->getAutomatableParameters())
+        if (parameter->getParameterName() == "Aux Level")
+            aux = parameter;
+    ASSERT_NE (aux, nullptr);
+
+    project.connectNodes (synth, 0, mixerNode, 0); // the main pair, sounding
+    project.connectNodes (synth, 1, mixerNode, 1); // the extra pair
+    makePanel();
+    ASSERT_EQ (panel->getStrips().size(), 2u);
+    MixerNodeComponent card (mixerNode, &project);
+
+    struct Case
+    {
+        const char* what;
+        float auxLevel;
+        bool extraMoves;
+    };
+    const Case cases[] = {
+        { "the extra pair silent", 0.0f, false },
+        { "both pairs sounding", 1.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        aux->setParameter (c.auxLevel, juce::sendNotification);
+        panel->refresh(); // strips whose meters start from rest
+        for (auto& meter : card.getMeters())
+            meter->level = meter->peak = 0.0f;
+
+        std::vector<float> loudestStrip (2, 0.0f), loudestCard (2, 0.0f);
+        test::renderProject (p, 1.0,
+                             [&] (double)
+                             {
+                                 card.refreshFromNode();
+                                 for (size_t i = 0; i < 2; ++i)
+                                 {
+                                     auto& strip = *panel->getStrips()[i];
+                                     strip.frameTick();
+                                     loudestStrip[i] = std::max (loudestStrip[i], strip.getMeter().getLevel (0));
+                                     loudestCard[i] = std::max (loudestCard[i], card.getMeters()[i]->level);
+                                 }
+                             });
+
+        EXPECT_GT (loudestCard[0], 0.05f) << "the main pair's channel";
+        EXPECT_GT (loudestStrip[0], 0.05f);
+        EXPECT_EQ (loudestCard[1] > 0.0f, c.extraMoves) << loudestCard[1];
+        EXPECT_EQ (loudestStrip[1] > 0.0f, c.extraMoves) << loudestStrip[1];
+        EXPECT_TRUE (! c.extraMoves || loudestCard[1] > 0.05f) << loudestCard[1];
+    }
 }
