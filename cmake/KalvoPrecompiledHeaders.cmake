@@ -1,9 +1,6 @@
 # Every file of Kalvo's own includes JUCE's module headers, and every test file
-# GoogleTest's too: parsing them is about half of a file's compile time. They
-# are precompiled twice, once for the layers and the programs built on them and
-# once for the tests, and every other target reuses one of the two (the targets
-# share the compile options that a precompiled header must match; definitions
-# and include folders of their own do not touch these headers).
+# GoogleTest's too: parsing them is about half of a file's compile time, so
+# they are precompiled once for each kind of target and reused.
 option(KALVO_PRECOMPILE_HEADERS "Precompile the JUCE and GoogleTest headers" ON)
 
 set(KALVO_PRECOMPILED_JUCE_HEADERS
@@ -22,23 +19,50 @@ set(KALVO_PRECOMPILED_JUCE_HEADERS
   <juce_dsp/juce_dsp.h>
   <juce_osc/juce_osc.h>)
 
-# kalvo_precompile_headers(<target> CODE|TESTS): the first target of a kind
-# builds its header, the later ones reuse it.
+# kalvo_precompile_headers(<target> CODE|TESTS): the target reuses the header
+# of its kind. A precompiled header is refused where a definition it was built
+# with is missing, so each is built by a target of its own that sees JUCE (and
+# GoogleTest) alone: the libraries' by kalvo_base, the lowest layer, the
+# executables' by an empty program (executables compile as position-independent
+# executables, libraries as position-independent code, and a header
+# precompiled for one is refused by the other).
 function(kalvo_precompile_headers target kind)
   if(NOT KALVO_PRECOMPILE_HEADERS)
     return()
   endif()
-  get_property(owner GLOBAL PROPERTY KALVO_PRECOMPILED_HEADER_OWNER_${kind})
-  if(owner)
-    target_precompile_headers(${target} REUSE_FROM ${owner})
-    return()
-  endif()
+  # A file that sets a JUCE option before including a module (the X11 headers
+  # of juce_gui_basics, say) must include it itself, not find it precompiled.
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    if(source MATCHES "\\.cpp$" AND EXISTS "${source}")
+      file(STRINGS "${source}" settings REGEX "^#define JUCE_")
+      if(settings)
+        set_source_files_properties("${source}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endif()
+  endforeach()
+
   set(headers ${KALVO_PRECOMPILED_JUCE_HEADERS})
+  set(libraries juce_libs)
   if(kind STREQUAL "TESTS")
     list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+    list(APPEND libraries GTest::gtest GTest::gmock)
   elseif(NOT kind STREQUAL "CODE")
     message(FATAL_ERROR "kalvo_precompile_headers: unknown kind '${kind}'")
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
-  set_property(GLOBAL PROPERTY KALVO_PRECOMPILED_HEADER_OWNER_${kind} ${target})
+
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    string(TOLOWER "kalvo_precompiled_${kind}" owner)
+    if(NOT TARGET ${owner})
+      add_executable(${owner} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderOwner.cpp)
+      target_link_libraries(${owner} PRIVATE ${libraries} kalvo_warnings)
+      target_precompile_headers(${owner} PRIVATE ${headers})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  elseif(target STREQUAL "kalvo_base")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  else()
+    target_precompile_headers(${target} REUSE_FROM kalvo_base)
+  endif()
 endfunction()

@@ -43,7 +43,7 @@ struct SynthOnATrack
     {
         const bool toAlternate = synth->getAutomatableParameterByID (toneId) == nullptr;
         track->injectLiveMidiMessage (juce::MidiMessage::controllerEvent (1, 23, 1));
-        renderEdit (*edit, 0.02);
+        kalvo::engine::test::renderEdit (*edit, 0.02);
         ASSERT_TRUE (pumpUntil ([&] { return toAlternate ? hasParameterSet (toneId, pitchId)
                                                          : hasParameterSet (pitchId, toneId); }));
     }
@@ -61,7 +61,7 @@ struct SynthOnATrack
         return getTestClapStats().values[levelSlot].load();
     }
 
-    std::unique_ptr<Engine> engine = makeTestEngine();
+    std::unique_ptr<Engine> engine = kalvo::engine::test::makeTestEngine();
     std::unique_ptr<juce::PluginDescription> description = findClapDescription ("Kalvo Test Synth");
     std::unique_ptr<Edit> edit = Edit::createEmpty (*engine);
     AudioTrack* track = edit->insertNewAudioTrack();

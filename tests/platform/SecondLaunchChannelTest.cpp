@@ -121,7 +121,9 @@ TEST_F (SecondLaunchChannelTest, ARequestTooLongIsRefusedAndTheInstanceIsTold)
 {
     ASSERT_TRUE (channel.startListening (socket));
 
-    const auto tooLong = request ({ std::string (SecondLaunchChannel::maxRequestBytes, 'a') + ".klv" });
+    std::string tooLongName (SecondLaunchChannel::maxRequestBytes, 'a');
+    tooLongName.append (".klv");
+    const auto tooLong = request ({ tooLongName });
     EXPECT_EQ (SecondLaunchChannel::sendToRunningInstance (socket, tooLong), Delivery::refusedTooLong);
 
     // A client that writes on regardless is cut off at the limit, unanswered; the instance hears of it too.

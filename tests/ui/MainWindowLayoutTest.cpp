@@ -1,6 +1,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "ui/canvas/NodeCanvasZoomPill.h"
+#include "ui/keys/ComputerKeyboardStrip.h"
 #include "ui/window/SidePanels.h"
 #include "ui/look/KalvoTheme.h"
 

@@ -8,7 +8,7 @@ using namespace kalvo::mastering;
 
 namespace
 {
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 } // namespace
 
@@ -56,7 +56,7 @@ TEST (MasteringState, SanitizingRepairsEachFieldByItsRule)
           [] (const MasteringState& s) { return s.eq[2].type == EQBand::bell; } },
         { "channel 3 becomes stereo", [] (MasteringState& s) { s.eq[2].channel = 3; },
           [] (const MasteringState& s) { return s.eq[2].channel == EQBand::stereo; } },
-        { "NaN frequency becomes 1000 Hz", [] (MasteringState& s) { s.eq[0].frequency = nan; },
+        { "NaN frequency becomes 1000 Hz", [] (MasteringState& s) { s.eq[0].frequency = notANumber; },
           [] (const MasteringState& s) { return s.eq[0].frequency == 1000.0f; } },
         { "infinite gain becomes 0 dB", [] (MasteringState& s) { s.eq[0].gainDb = inf; },
           [] (const MasteringState& s) { return s.eq[0].gainDb == 0.0f; } },
@@ -75,7 +75,7 @@ TEST (MasteringState, SanitizingRepairsEachFieldByItsRule)
           [] (const MasteringState& s) { return s.cleanLowHz == 16000.0f && s.cleanHighHz == 16000.0f; } },
         { "crossovers clamp, fall back and sort",
           [] (MasteringState& s) {
-              s.dynamicsCrossoverHz = { 20000.0f, nan, 50.0f };
+              s.dynamicsCrossoverHz = { 20000.0f, notANumber, 50.0f };
           },
           [] (const MasteringState& s) {
               return s.dynamicsCrossoverHz == std::array<float, 3> { 50.0f, 1000.0f, 18000.0f };
@@ -90,9 +90,9 @@ TEST (MasteringState, SanitizingRepairsEachFieldByItsRule)
         { "quality 2 becomes performance", [] (MasteringState& s) { s.quality = 2; },
           [] (const MasteringState& s) { return s.quality == MasteringState::performance; } },
         { "a band of NaNs takes the defaults",
-          [] (MasteringState& s) { s.glue = { nan, nan, nan, nan, nan, nan, nan }; },
+          [] (MasteringState& s) { s.glue = { notANumber, notANumber, notANumber, notANumber, notANumber, notANumber, notANumber }; },
           [] (const MasteringState& s) { return s.glue == DynamicsBand {}; } },
-        { "width NaN becomes 1", [] (MasteringState& s) { s.imagerWidth[2] = nan; },
+        { "width NaN becomes 1", [] (MasteringState& s) { s.imagerWidth[2] = notANumber; },
           [] (const MasteringState& s) { return s.imagerWidth[2] == 1.0f; } },
     };
 

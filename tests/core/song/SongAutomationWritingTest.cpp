@@ -126,7 +126,9 @@ TEST_F (WritingFixture, OnlyTheArmedParameterWritesItsEnvelope)
         // A control let go in Read or Latch goes on overriding the song with its last value.
         song().runTimerTickForTesting();
         if (c.armed == sameParameter && c.mode != AutomationRecordMode::touch)
+        {
             EXPECT_NEAR (song().getLiveValue (gain()).value_or (-100.0f), 0.0f, 0.01f) << "the held value plays";
+        }
 
         if (c.afterwards == stop)
             song().stopPlayback();

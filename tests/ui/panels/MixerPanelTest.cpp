@@ -6,6 +6,7 @@
 #include "composition/nodes/GroupOutputNode.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/plugins/MixerNode.h"
+#include "composition/plugins/PluginNode.h"
 #include "composition/sampling/Granular.h"
 #include "core/control/MidiCCBindingManager.h"
 #include "core/song/SongController.h"
@@ -843,7 +844,7 @@ TEST_F (MixerFixture, AnInstrumentWiredBehindAChannelGetsItsStripAtOnce)
 TEST_F (MixerFixture, TheMixerCardMetersEachOutputPairOfAnInstrumentOnItsOwnChannel)
 {
     ASSERT_GT (p.engine->getPluginManager().scanAndAddFile ("VST3", KALVO_TEST_MULTIOUT_VST3), 0);
-    auto* synth = project.loadPluginAsNode ("Kalvo Test MultiOut", "VST3");
+    auto* synth = dynamic_cast<PluginNode*> (project.loadPluginAsNode ("Kalvo Test MultiOut", "VST3"));
     ASSERT_NE (synth, nullptr);
     engine::AutomatableParameter::Ptr aux;
     for (auto* parameter : synth->getPlugin()->getAutomatableParameters())
