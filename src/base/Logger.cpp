@@ -10,7 +10,7 @@ namespace kalvo
 
 namespace
 {
-constexpr int flushPollLimit = 2000;
+constexpr int flushTimeoutMs = 10000;
 constexpr int stopTimeoutMs = 2000;
 constexpr int retentionGraceSeconds = 60;
 constexpr int streamBufferBytes = 16384;
@@ -275,7 +275,9 @@ void Logger::flush()
     const auto target = linesQueued.load();
     notify();
 
-    for (int i = 0; i < flushPollLimit && linesWritten.load() < target && isThreadRunning(); ++i)
+    // By the clock, not by a count of sleeps: on a loaded machine the writer may wait its turn for seconds.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) flushTimeoutMs;
+    while (linesWritten.load() < target && isThreadRunning() && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (1);
 
     if (! isThreadRunning())

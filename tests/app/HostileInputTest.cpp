@@ -531,9 +531,10 @@ TEST_F (KalvoProcessTest, AFloodOfTransportCommandsIsCoalescedAndLeavesTheWindow
     ASSERT_TRUE (app.isRunning()) << log();
 
     // The window answers; how soon after the flood is a figure, not a condition.
-    // (The project it is handed stops the transport as it loads.)
+    // (The project it is handed stops the transport as it loads; it listens on the storm
+    // port too, since a project without OSC settings switches OSC off.)
     const auto probe = home.getChildFile ("probe.klv");
-    ASSERT_TRUE (probe.replaceWithText (project ({})));
+    ASSERT_TRUE (probe.replaceWithText (listeningProject()));
     TestChildProcess second;
     ASSERT_TRUE (second.start (kalvo ({ probe.getFullPathName() })));
     ASSERT_TRUE (logContains ("Opening project from command line: " + probe.getFullPathName())) << log();

@@ -185,7 +185,8 @@ TEST (AudioTakeRecording, ATakeWhoseNodeWasReplacedIsKept)
         if (c.intoNode)
         {
             ASSERT_EQ (rig.recording.getTarget(), replacement);
-            EXPECT_EQ (rig.recording.loadTakeIntoTarget().status, "Audio recorded: " + replacement->name);
+            const auto status = rig.recording.loadTakeIntoTarget().status; // the node takes the take's name
+            EXPECT_EQ (status, "Audio recorded: " + replacement->name);
             kept = kindCast<Slicer> (replacement)->audioFile;
         }
         else

@@ -315,7 +315,8 @@ TEST_F (LiveCodePanelFixture, APasteBeyondWhatTheEditorHoldsIsCutAndTheStatusSay
     EXPECT_EQ (panel->getStatusLabel().getText(), "A live-code text holds at most 16384 characters");
     panel->getCodeEditor().keyPressed (x11Key (juce::KeyPress::backspaceKey));
     pump();
-    EXPECT_TRUE (panel->getStatusLabel().getText().endsWith (" events/cycle")) << panel->getStatusLabel().getText();
+    // (Thousands of events a cycle: the status says too dense as well.)
+    EXPECT_TRUE (panel->getStatusLabel().getText().contains (" events/cycle")) << panel->getStatusLabel().getText();
 }
 
 TEST_F (LiveCodePanelFixture, ASnippetReplacesTheTextAndIsOneStep)
