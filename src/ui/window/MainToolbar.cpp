@@ -168,9 +168,10 @@ void MainToolbar::syncMasterKeyControls()
     keyRootBox.setSelectedId (project.isMasterKeyEnabled() ? project.getMasterKeyRoot() + 2 : 1,
                               juce::dontSendNotification);
     keyScaleBox.setEnabled (project.isMasterKeyEnabled());
-    // A scale the box does not offer ("Chromatic", a hand-edited file) shows as text, so a root
-    // change keeps it.
-    keyScaleBox.setText (project.getMasterKeyScale(), juce::dontSendNotification);
+
+    for (int i = 0; i < keyScaleBox.getNumItems(); ++i)
+        if (keyScaleBox.getItemText (i) == project.getMasterKeyScale())
+            keyScaleBox.setSelectedItemIndex (i, juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -51,9 +51,7 @@ void PreferencesController::loadUserPreferences()
 
     if (result.outcome != PreferencesFile::Outcome::loaded)
     {
-        // The defaults show as a loaded file's values would (the tooltips among them).
-        applyPreferencesToComponents();
-        copyPreferencesToDialogSettings();
+        copyPreferencesToDialogSettings(); // the defaults
         return;
     }
 
