@@ -44,8 +44,8 @@ struct SynthOnATrack
         const bool toAlternate = synth->getAutomatableParameterByID (toneId) == nullptr;
         track->injectLiveMidiMessage (juce::MidiMessage::controllerEvent (1, 23, 1));
         kalvo::engine::test::renderEdit (*edit, 0.02);
-        ASSERT_TRUE (pumpUntil ([&] { return toAlternate ? hasParameterSet (toneId, pitchId)
-                                                         : hasParameterSet (pitchId, toneId); }));
+        ASSERT_TRUE (pumpUntil (
+            [&] { return toAlternate ? hasParameterSet (toneId, pitchId) : hasParameterSet (pitchId, toneId); }));
     }
 
     /** Renders the edit over [start, end) seconds (whole blocks) and answers the level the synth holds after it. */
@@ -125,8 +125,9 @@ TEST (ClapHostedParameterRescan, FullRescansWhileBlocksRenderBindTheWrappersToTh
         switchesWanted = round;
         const bool alternate = round % 2 == 1;
 
-        if (! pumpUntil ([&] { return alternate ? rig.hasParameterSet (toneId, pitchId)
-                                                : rig.hasParameterSet (pitchId, toneId); }))
+        if (! pumpUntil (
+                [&]
+                { return alternate ? rig.hasParameterSet (toneId, pitchId) : rig.hasParameterSet (pitchId, toneId); }))
             break;
 
         // Blocks run on the new bindings before the next switch.
@@ -188,9 +189,7 @@ TEST (ClapHostedParameterRescan, AnAutomatedParameterKeepsItsCurveAndModulationT
     };
 
     const Case cases[] = {
-        { 0.0f, 192, 288 },
-        { -0.5f, 192, 288 },
-        { 0.0f, 96, 240 }, // modulation ended
+        { 0.0f, 192, 288 }, { -0.5f, 192, 288 }, { 0.0f, 96, 240 }, // modulation ended
     };
 
     for (const auto& c : cases)

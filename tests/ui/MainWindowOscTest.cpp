@@ -38,8 +38,7 @@ const AfterTheProject afterTheProject[] = {
     { "AnExampleProject", [] (MainComponent& m) { m.getProjectFiles().loadDemoProject (0); } },
 };
 
-class MainWindowOscInNetworkTest : public MainWindowOnDesktopTest,
-                                   public ::testing::WithParamInterface<AfterTheProject>
+class MainWindowOscInNetworkTest : public MainWindowOnDesktopTest, public ::testing::WithParamInterface<AfterTheProject>
 {
 public:
     void SetUp() override
@@ -80,8 +79,8 @@ public:
         EXPECT_TRUE (main->getCommands().runCommand ("oscSettings"));
         juce::DialogWindow* dialog = nullptr;
         EXPECT_TRUE (pumpUntil ([&] { return (dialog = findDialog ("OSC Settings")) != nullptr; }));
-        const auto panels = dialog != nullptr ? findAllInside<OscSettingsPanel> (*dialog)
-                                              : std::vector<OscSettingsPanel*> {};
+        const auto panels =
+            dialog != nullptr ? findAllInside<OscSettingsPanel> (*dialog) : std::vector<OscSettingsPanel*> {};
         return panels.empty() ? nullptr : panels.front();
     }
 };
@@ -102,11 +101,14 @@ TEST_P (MainWindowOscInNetworkTest, AProjectOpenToTheNetworkSaysSoAndDoesNotOutl
     main->getProjectFiles().openProjectFile (file);
     ASSERT_TRUE (pumpUntil ([&] { return osc().isReceiverBound(); }));
     EXPECT_TRUE (isBound ("00000000", port));
-    EXPECT_EQ (main->getStatus(), "Loaded: " + file.getFileName() + "  -  "
-                                      + MainWindowTexts::oscOpenToTheNetworkWarning);
+    EXPECT_EQ (main->getStatus(),
+               "Loaded: " + file.getFileName() + "  -  " + MainWindowTexts::oscOpenToTheNetworkWarning);
     EXPECT_TRUE (pumpUntil (
-        [&] { return panel->getStatusLabel().getText() == "Listening on port " + juce::String (port)
-                                                              + " on all network interfaces"; }))
+        [&]
+        {
+            return panel->getStatusLabel().getText()
+                   == "Listening on port " + juce::String (port) + " on all network interfaces";
+        }))
         << panel->getStatusLabel().getText();
     EXPECT_TRUE (panel->getAllInterfacesToggle().getToggleState());
     EXPECT_TRUE (panel->getEnableToggle().getToggleState());

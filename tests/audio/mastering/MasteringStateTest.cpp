@@ -90,7 +90,8 @@ TEST (MasteringState, SanitizingRepairsEachFieldByItsRule)
         { "quality 2 becomes performance", [] (MasteringState& s) { s.quality = 2; },
           [] (const MasteringState& s) { return s.quality == MasteringState::performance; } },
         { "a band of NaNs takes the defaults",
-          [] (MasteringState& s) { s.glue = { notANumber, notANumber, notANumber, notANumber, notANumber, notANumber, notANumber }; },
+          [] (MasteringState& s)
+          { s.glue = { notANumber, notANumber, notANumber, notANumber, notANumber, notANumber, notANumber }; },
           [] (const MasteringState& s) { return s.glue == DynamicsBand {}; } },
         { "width NaN becomes 1", [] (MasteringState& s) { s.imagerWidth[2] = notANumber; },
           [] (const MasteringState& s) { return s.imagerWidth[2] == 1.0f; } },

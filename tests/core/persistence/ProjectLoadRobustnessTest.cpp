@@ -165,7 +165,8 @@ TEST_P (DamagedProjectFile, IsRefusedWithAReasonAndTheOpenProjectStays)
     file.deleteFile();
 }
 
-INSTANTIATE_TEST_SUITE_P (ProjectLoadRobustness, DamagedProjectFile, ::testing::Range<size_t> (0, refusedCases().size()),
+INSTANTIATE_TEST_SUITE_P (ProjectLoadRobustness, DamagedProjectFile,
+                          ::testing::Range<size_t> (0, refusedCases().size()),
                           [] (const ::testing::TestParamInfo<size_t>& info)
                           {
                               juce::String name;
