@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <vector>
 #include <sys/stat.h>
 
 namespace kalvo
@@ -90,12 +89,12 @@ struct ProjectLoadRobustnessTest : public ::testing::Test
     const engine::Edit* editBefore = nullptr;
 };
 
-const std::vector<RefusedCase>& refusedCases()
+TEST_F (ProjectLoadRobustnessTest, DamagedFilesAreRefusedWithAReasonAndTheOpenProjectStays)
 {
     const auto text = [] (juce::String content)
     { return [content] (const juce::File& f, const juce::File&) { f.replaceWithText (content); }; };
 
-    static const std::vector<RefusedCase> cases {
+    const RefusedCase cases[] = {
         { "empty", text (""), "Not a readable XML document" },
         { "not XML", text ("this is a shopping list, not a project"), "Not a readable XML document" },
         { "wrong root", text ("<KalvoPreset><Metadata name=\"x\"/></KalvoPreset>"), "root <KalvoPreset>" },
@@ -144,37 +143,19 @@ const std::vector<RefusedCase>& refusedCases()
           "larger than" },
         { "missing", [] (const juce::File& f, const juce::File&) { f.deleteFile(); }, "does not exist" },
     };
-    return cases;
+
+    for (const auto& c : cases)
+    {
+        c.write (file, store.folder);
+        juce::String reason;
+
+        EXPECT_FALSE (open.project->loadFromFile (file, &reason)) << c.name;
+        EXPECT_TRUE (reason.contains (c.reason)) << c.name << ": " << reason;
+        EXPECT_TRUE (logText().contains (reason.upToFirstOccurrenceOf (" (", false, false))) << c.name;
+        expectUntouched (c.name);
+        file.deleteFile();
+    }
 }
-
-// One test per case: the cases are independent, and some take long under the sanitizers.
-struct DamagedProjectFile : public ProjectLoadRobustnessTest, public ::testing::WithParamInterface<size_t>
-{
-};
-
-TEST_P (DamagedProjectFile, IsRefusedWithAReasonAndTheOpenProjectStays)
-{
-    const auto& c = refusedCases()[GetParam()];
-    c.write (file, store.folder);
-    juce::String reason;
-
-    EXPECT_FALSE (open.project->loadFromFile (file, &reason)) << c.name;
-    EXPECT_TRUE (reason.contains (c.reason)) << c.name << ": " << reason;
-    EXPECT_TRUE (logText().contains (reason.upToFirstOccurrenceOf (" (", false, false))) << c.name;
-    expectUntouched (c.name);
-    file.deleteFile();
-}
-
-INSTANTIATE_TEST_SUITE_P (ProjectLoadRobustness, DamagedProjectFile,
-                          ::testing::Range<size_t> (0, refusedCases().size()),
-                          [] (const ::testing::TestParamInfo<size_t>& info)
-                          {
-                              juce::String name;
-                              for (const auto& word :
-                                   juce::StringArray::fromTokens (refusedCases()[info.param].name, " ", {}))
-                                  name << word.substring (0, 1).toUpperCase() << word.substring (1);
-                              return name.toStdString();
-                          });
 
 TEST_F (ProjectLoadRobustnessTest, NumbersThatAreNotFiniteOrFarOutOfRangeLoadBounded)
 {
