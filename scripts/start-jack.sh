@@ -9,7 +9,7 @@
 # Writes beside the log: jack.env, which names the first server in
 # JACK_DEFAULT_SERVER, its process id in KALVO_JACK_PID, every server's in
 # KALVO_JACK_PIDS and (unexported) each server's name and log in KALVO_JACK_LOGS;
-# and jack-resources.json, the pool as a ctest resource specification (resource
+# and jack-resources.json, the pool as a ctest resource file (resource
 # type "jack", one slot per server, its name as the id).
 # Fails with the server's log when not even one starts.
 set -euo pipefail
