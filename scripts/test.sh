@@ -21,12 +21,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmakeArgs[@
 cmake --build "$build" -j"${KALVO_BUILD_JOBS:-$(nproc)}"
 
 bash scripts/check-layers.sh
-# A pool of JACK servers: ctest gives each test that opens the audio device
-# (label "jack") a server to itself for its run (RESOURCE_GROUPS "jack:1",
-# tests/CMakeLists.txt), whose name the test main sets as JACK_DEFAULT_SERVER,
-# so that up to this many of those tests run side by side. Fewer servers when
-# other runs hold the machine's JACK slots; at least one.
-jackServers=${KALVO_JACK_SERVERS:-4}
+# JACK servers: the first for whatever names none of its own, and a pool beside
+# it, each server in a namespace of its own (scripts/start-jack.sh). ctest gives
+# each test that opens the audio device (label "jack") a server of the pool to
+# itself for its run (RESOURCE_GROUPS "jack:1", tests/CMakeLists.txt), so that
+# up to this many less one of those tests run side by side.
+jackServers=${KALVO_JACK_SERVERS:-7}
 bash scripts/start-jack.sh "$build/jackd.log" "$jackServers"
 # shellcheck source=/dev/null
 source "$build/jack.env"

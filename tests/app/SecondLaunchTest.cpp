@@ -546,9 +546,7 @@ TEST_F (KalvoProcessTest, AProjectASecondLaunchOpensIsShownInPlaceOfTheWelcome)
         windowsTitled (pid, [] (const juce::String& t) { return isMainWindow (t) && t.contains ("song"); }).count, 1)
         << titlesOf (pid);
 
-    ASSERT_TRUE (app.signal (SIGTERM));
-    ASSERT_TRUE (app.waitForExit (childProcessWaitMs));
-    EXPECT_EQ (app.getExitCode(), 0);
+    quitAndExpectCleanShutdown (app);
 }
 
 TEST_F (KalvoProcessTest, ARepeatOfTheLaunchFileIsIgnoredOnlyWhenNothingWasOpenedInBetween)

@@ -39,10 +39,8 @@ struct Jx10OnATrack
         if (desc == nullptr)
             return;
 
-        engine->getPluginManager().knownPluginList.addType (*desc); // only scanned plug-ins load
-        plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc);
+        plugin = insertListedPlugin (*engine, *edit, *track, *desc);
         jx10 = dynamic_cast<ExternalPlugin*> (plugin.get());
-        track->pluginList.insertPlugin (plugin, 0);
     }
 
     std::unique_ptr<Engine> engine = makeTestEngine();
@@ -163,9 +161,7 @@ TEST (ExternalPlugin, APluginTheScanDidNotListIsNeverLoaded)
 
     // A saved edit names a real plug-in file the known list does not hold.
     auto source = Edit::createEmpty (*engine);
-    engine->getPluginManager().knownPluginList.addType (*desc);
-    auto* track = source->insertNewAudioTrack();
-    track->pluginList.insertPlugin (source->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *desc), 0);
+    insertListedPlugin (*engine, *source, *source->insertNewAudioTrack(), *desc);
     const auto saved = source->toXmlString();
     source.reset();
     engine->getPluginManager().knownPluginList.clear();

@@ -25,10 +25,20 @@ struct SynthOnATrack
         if (description == nullptr)
             return;
 
-        engine->getPluginManager().knownPluginList.addType (*description);
-        plugin = edit->getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, *description);
+        plugin = kalvo::engine::test::insertListedPlugin (*engine, *edit, *track, *description);
         synth = dynamic_cast<ExternalPlugin*> (plugin.get());
-        track->pluginList.insertPlugin (plugin, 0);
+    }
+
+    ::testing::AssertionResult loaded() const
+    {
+        if (description == nullptr)
+            return ::testing::AssertionFailure() << "the test CLAP was not found";
+
+        if (synth == nullptr || synth->getAudioPluginInstance() == nullptr)
+            return ::testing::AssertionFailure()
+                   << "it did not load: " << (synth ? synth->getLoadError() : juce::String());
+
+        return ::testing::AssertionSuccess();
     }
 
     bool hasParameterSet (const juce::String& presentId, const juce::String& goneId) const
@@ -73,9 +83,7 @@ struct SynthOnATrack
 TEST (ClapHostedParameterRescan, FullRescansWhileBlocksRenderBindTheWrappersToTheNewParametersById)
 {
     SynthOnATrack rig;
-    ASSERT_NE (rig.description, nullptr);
-    ASSERT_NE (rig.synth, nullptr);
-    ASSERT_NE (rig.synth->getAudioPluginInstance(), nullptr) << rig.synth->getLoadError();
+    ASSERT_TRUE (rig.loaded());
     auto& synth = *rig.synth;
     synth.baseClassInitialise ({ rate, block });
 
@@ -156,9 +164,7 @@ TEST (ClapHostedParameterRescan, FullRescansWhileBlocksRenderBindTheWrappersToTh
 TEST (ClapHostedParameterRescan, AnAutomatedParameterKeepsItsCurveAndModulationThroughAFullRescan)
 {
     SynthOnATrack rig;
-    ASSERT_NE (rig.description, nullptr);
-    ASSERT_NE (rig.synth, nullptr);
-    ASSERT_NE (rig.synth->getAudioPluginInstance(), nullptr) << rig.synth->getLoadError();
+    ASSERT_TRUE (rig.loaded());
     auto& synth = *rig.synth;
 
     // Level (0..1, as plain as normalised) rises from 0 to 1 over two seconds.

@@ -3,6 +3,7 @@
 #include "engine/Edit.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
+#include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/ToneGeneratorPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "support/ChildProcessHelpers.h"
@@ -72,6 +73,16 @@ struct BlockCounter : public juce::AudioIODeviceCallback
 };
 
 /** A track with a tone generator in front of its default plug-ins. */
+/** Puts a hosted plug-in in the track's first slot, listed first as a scan lists it: only listed plug-ins load. */
+inline Plugin::Ptr insertListedPlugin (Engine& engine, Edit& edit, AudioTrack& track,
+                                       const juce::PluginDescription& description)
+{
+    engine.getPluginManager().knownPluginList.addType (description);
+    auto plugin = edit.getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, description);
+    track.pluginList.insertPlugin (plugin, 0);
+    return plugin;
+}
+
 inline AudioTrack* addToneTrack (Edit& edit, float frequency = 1000.0f, float levelDb = 0.0f)
 {
     auto* track = edit.insertNewAudioTrack();

@@ -59,18 +59,29 @@ struct RecordingListener : public OscService::Listener
     juce::StringArray received;
 };
 
+/** A service commanding a project, its messages recorded. */
+struct ListeningService
+{
+    ListeningService()
+    {
+        service.addListener (&listener);
+        service.setTargets ({ p.project.get(), p.project.get(), &p.project->getSceneManager() });
+    }
+
+    test::ManualClockProject p;
+    OscService service;
+    RecordingListener listener;
+};
+
 //==============================================================================
 TEST (OscPeers, MessagesFromAPeerReachTheirHandlers)
 {
     if (! insideNamespace())
         GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
 
-    test::ManualClockProject p;
-    OscService service;
-    RecordingListener listener;
+    ListeningService rig;
+    auto& [p, service, listener] = rig;
     std::vector<int> scenes;
-    service.addListener (&listener);
-    service.setTargets ({ p.project.get(), p.project.get(), &p.project->getSceneManager() });
     service.onSceneTriggered = [&] (int slot) { scenes.push_back (slot); };
 
     const auto port = findFreeUdpPort();
@@ -271,11 +282,8 @@ TEST (OscPeers, TheSenderSendsFromTheLoopbackAndReadsNothing)
     if (! insideNamespace())
         GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
 
-    test::ManualClockProject p;
-    OscService service;
-    RecordingListener listener;
-    service.addListener (&listener);
-    service.setTargets ({ p.project.get(), p.project.get(), &p.project->getSceneManager() });
+    ListeningService rig;
+    auto& [p, service, listener] = rig;
     service.setReceivePort (findFreeUdpPort());
     const auto tempo = p.project->getTempo();
 
@@ -361,11 +369,8 @@ TEST (OscPeers, AStormOfHostileDatagramsLeavesTheServiceAnsweringAValidCommand)
     if (! insideNamespace())
         GTEST_SKIP() << "runs inside the network namespace of OscService.TalksToRealPeersInAPrivateNetwork";
 
-    test::ManualClockProject p;
-    OscService service;
-    RecordingListener listener;
-    service.addListener (&listener);
-    service.setTargets ({ p.project.get(), p.project.get(), &p.project->getSceneManager() });
+    ListeningService rig;
+    auto& [p, service, listener] = rig;
     service.setReceivePort (findFreeUdpPort());
     service.setEnabled (true);
     ASSERT_TRUE (service.isReceiverBound());

@@ -69,7 +69,13 @@ struct FreshMachineFolders
     ~FreshMachineFolders() { root.deleteRecursively(); }
 };
 
-class ExampleProjectsTest : public MainWindowTest
+/** The folders come before the window (a base made first), so that the window is made once and sees them. */
+struct OnAFreshMachine
+{
+    FreshMachineFolders fresh;
+};
+
+class ExampleProjectsTest : protected OnAFreshMachine, public MainWindowTest
 {
 public:
     void SetUp() override
@@ -78,21 +84,15 @@ public:
             GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
         ignoreXErrorsAsTheApplicationDoes();
-        fresh = std::make_unique<FreshMachineFolders>();
-        ASSERT_TRUE (fresh->made);
-        // The window at the smallest size it opens at, with the temporary folder of this machine.
-        main = std::make_unique<MainComponent> (juce::File());
+        ASSERT_TRUE (fresh.made);
+        // The window at the smallest size it opens at.
         main->setSize (1024, 700);
         MainWindowTest::SetUp();
-        folder = fresh->root.getChildFile ("renders");
+        folder = fresh.root.getChildFile ("renders");
         folder.createDirectory();
     }
 
-    void TearDown() override
-    {
-        main.reset();
-        fresh.reset();
-    }
+    void TearDown() override { main.reset(); }
 
     /** Renders these nodes alone (none: the whole project) for the beats, as Export Audio does. */
     juce::File render (const juce::String& name, juce::Array<juce::Uuid> nodes, double beats)
@@ -108,7 +108,6 @@ public:
         return settings.target;
     }
 
-    std::unique_ptr<FreshMachineFolders> fresh;
     juce::File folder;
 };
 } // namespace
@@ -332,7 +331,7 @@ TEST_P (ExampleTakeTest, EachProposalDeliversTheLoudnessItSaidAndNoDeliveryPasse
         // The chain on, and for the hot take "Mastering Off", as a new project's chain starts.
         chain.state.globalBypassed = chainOff;
         mastering::MasteringController controller;
-        controller.setHost (chain.host (fresh->root.getChildFile ("mastering-" + name)));
+        controller.setHost (chain.host (fresh.root.getChildFile ("mastering-" + name)));
         runUntilIdle (controller);
         controller.importAudio (take, false);
         runUntilIdle (controller);
@@ -355,7 +354,7 @@ TEST_P (ExampleTakeTest, EachProposalDeliversTheLoudnessItSaidAndNoDeliveryPasse
                 said = line.upToFirstOccurrenceOf (" LUFS", false, false).getFloatValue();
 
             controller.selectCandidate ((int) p);
-            const auto file = fresh->root.getChildFile (name + "-" + proposal.name + ".wav");
+            const auto file = fresh.root.getChildFile (name + "-" + proposal.name + ".wav");
             controller.deliver (file, 1, 0.0, 0);
             runUntilIdle (controller);
             ASSERT_TRUE (file.existsAsFile()) << model.status;
@@ -376,12 +375,12 @@ TEST_P (ExampleTakeTest, EachProposalDeliversTheLoudnessItSaidAndNoDeliveryPasse
 
         // The loudest one as a 128 kbps MP3: never over the ceiling when the report says it passed.
         controller.selectCandidate (2);
-        const auto mp3 = fresh->root.getChildFile (name + ".mp3");
+        const auto mp3 = fresh.root.getChildFile (name + ".mp3");
         controller.deliver (mp3, 3, 0.0, 128);
         runUntilIdle (controller);
         ASSERT_TRUE (mp3.existsAsFile()) << model.status;
         const auto ceiling = controller.getCandidateState().ceilingDb;
-        const auto decodedPeak = truePeakOfDecodedMp3 (mp3, fresh->root.getChildFile (name + "-decoded.wav"));
+        const auto decodedPeak = truePeakOfDecodedMp3 (mp3, fresh.root.getChildFile (name + "-decoded.wav"));
 
         const auto passed = model.deliveryReport.endsWith ("Ceiling check passed.");
         // With the chain on, its limiter keeps the encoded peaks under the ceiling too; with it

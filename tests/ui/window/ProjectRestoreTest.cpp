@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace kalvo
 {
 namespace
@@ -145,15 +147,20 @@ void oscOutputSends (IoRig& rig)
     {
     }
 
+    // The service sends from its own thread, so the note-off of the check before
+    // can still arrive after the drain; every note-on queued before it was read.
     rig.project().startPlayback();
     rig.playFor (100);
-    const auto ready = test::pumpUntil ([&] { return rig.peer.waitUntilReady (true, 0) == 1; });
+    const auto noteArrived = test::pumpUntil (
+        [&]
+        {
+            while (rig.peer.waitUntilReady (true, 0) == 1)
+                if (rig.peer.read (buffer, sizeof (buffer), false) > 8 && std::strcmp (buffer, "/note") == 0)
+                    return true;
+            return false;
+        });
     rig.project().stopPlayback();
-    ASSERT_TRUE (ready) << "no OSC message arrived";
-
-    const auto bytes = rig.peer.read (buffer, sizeof (buffer), false);
-    ASSERT_GT (bytes, 8);
-    EXPECT_STREQ (buffer, "/note");
+    EXPECT_TRUE (noteArrived) << "no /note message arrived";
 }
 
 void ccOutputSends (IoRig& rig)
@@ -183,6 +190,19 @@ void audioInputIsHeard (IoRig& rig, const juce::String& device, bool mono)
     rig.project().getEdit()->getTransport().stop (false, false, true);
     EXPECT_GT (left, 0.1f);
     EXPECT_NEAR (right, mono ? left : 0.0f, 0.01f);
+}
+
+std::function<void (IoRig&)> audioInputIntoAMixer (const char* savedDevice, bool mono)
+{
+    return [=] (IoRig& rig)
+    {
+        auto& project = rig.project();
+        auto* mixer = project.addNode (std::make_unique<MixerNode>());
+        auto* input = dynamic_cast<AudioInputNode*> (project.addNode (std::make_unique<AudioInputNode>()));
+        input->inputDevice = savedDevice;
+        input->monoInput = mono;
+        project.connectNodes (input, 0, mixer, 0);
+    };
 }
 
 struct IoCase
@@ -229,26 +249,9 @@ const IoCase ioCases[] = {
       },
       ccOutputSends },
     // Saved under the name its channels give it, which no device has now.
-    { "mono Audio Input of a renamed device",
-      [] (IoRig& rig)
-      {
-          auto& project = rig.project();
-          auto* mixer = project.addNode (std::make_unique<MixerNode>());
-          auto* input = dynamic_cast<AudioInputNode*> (project.addNode (std::make_unique<AudioInputNode>()));
-          input->inputDevice = "In 1 + 2";
-          input->monoInput = true;
-          project.connectNodes (input, 0, mixer, 0);
-      },
+    { "mono Audio Input of a renamed device", audioInputIntoAMixer ("In 1 + 2", true),
       [] (IoRig& rig) { audioInputIsHeard (rig, "In 1 + In 2", true); } },
-    { "stereo Audio Input",
-      [] (IoRig& rig)
-      {
-          auto& project = rig.project();
-          auto* mixer = project.addNode (std::make_unique<MixerNode>());
-          auto* input = dynamic_cast<AudioInputNode*> (project.addNode (std::make_unique<AudioInputNode>()));
-          input->inputDevice = "In 1 + In 2";
-          project.connectNodes (input, 0, mixer, 0);
-      },
+    { "stereo Audio Input", audioInputIntoAMixer ("In 1 + In 2", false),
       [] (IoRig& rig) { audioInputIsHeard (rig, "In 1 + In 2", false); } },
 };
 
