@@ -67,3 +67,69 @@ TEST_F (MainWindowLayoutTest, AClickedCardStaysInViewAboveItsEditorAndClearOfThe
     EXPECT_GT (countPixelsUnlike (image.getClippedImage (shown), KalvoTheme::background()),
                shown.getWidth() * shown.getHeight() / 2);
 }
+
+// The menu bar takes a third of a narrow strip, and the tabs share what it leaves; the
+// computer keyboard's row holds the octave controls at its left and the keys beside them.
+TEST_F (MainWindowLayoutTest, TheTopStripAndTheQwertyRowAtANarrowAndAWideWidth)
+{
+    using R = juce::Rectangle<int>;
+    struct Case
+    {
+        int width;
+        R menuBar, canvasTab, songTab, performanceTab;
+    };
+    const Case cases[] = {
+        // 400: the menu 133 wide, 259 left for the tabs after the 8 at the right end.
+        { 400, { 0, 4, 133, 24 }, { 133, 0, 86, 32 }, { 219, 0, 86, 32 }, { 305, 0, 87, 32 } },
+        { 1400, { 0, 4, 260, 24 }, { 1080, 0, 100, 32 }, { 1180, 0, 100, 32 }, { 1280, 0, 112, 32 } },
+    };
+
+    main->getCommands().runCommand ("toggleQwerty");
+    auto* strip = main->getLiveInput().getKeyboardStrip();
+    ASSERT_NE (strip, nullptr);
+    auto& workspace = main->getWorkspace();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        main->setSize (c.width, 900);
+        EXPECT_EQ (main->getMenuBar().getBounds(), c.menuBar);
+        EXPECT_EQ (workspace.getCanvasTab().getBounds(), c.canvasTab);
+        EXPECT_EQ (workspace.getSongTab().getBounds(), c.songTab);
+        EXPECT_EQ (workspace.getPerformanceTab().getBounds(), c.performanceTab);
+
+        // The row is 48 high: "-" and "+" 24 x 44 in slots of 28, the octave label 24 between them.
+        EXPECT_EQ (strip->getBounds(), R (0, 900 - 48, c.width, 48));
+        EXPECT_EQ (strip->getOctaveDownButton().getBounds(), R (2, 2, 24, 44));
+        EXPECT_EQ (strip->getOctaveLabel().getBounds(), R (28, 0, 24, 48));
+        EXPECT_EQ (strip->getOctaveUpButton().getBounds(), R (54, 2, 24, 44));
+        EXPECT_EQ (strip->getKeyboard().getBounds(), R (80, 0, c.width - 80, 48));
+    }
+
+    // At 400 the menu bar covers nothing of the tabs: they look the same with it hidden.
+    main->setSize (400, 900);
+    const auto strip400 = [this] { return main->createComponentSnapshot ({ 0, 0, 400, 32 }); };
+    const auto withMenu = strip400();
+    savePng (withMenu, "main-window-top-strip-400");
+    main->getMenuBar().setVisible (false);
+    const auto withoutMenu = strip400();
+    main->getMenuBar().setVisible (true);
+
+    const auto tabs = workspace.getCanvasTab().getBounds().getUnion (workspace.getPerformanceTab().getBounds());
+    int differing = 0;
+    for (int y = tabs.getY(); y < tabs.getBottom(); ++y)
+        for (int x = tabs.getX(); x < tabs.getRight(); ++x)
+            differing += withMenu.getPixelAt (x, y) != withoutMenu.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << "the menu bar draws over the tabs";
+    EXPECT_GT (
+        countPixelsUnlike (withMenu.getClippedImage (workspace.getCanvasTab().getBounds()), KalvoTheme::surface()), 40)
+        << "the Canvas tab is drawn";
+    EXPECT_GT (countPixelsUnlike (withMenu.getClippedImage (main->getMenuBar().getBounds()), KalvoTheme::surface()), 40)
+        << "and the menu beside it";
+
+    // The octave controls as they are drawn: the label's "C3" between the buttons.
+    const auto row = main->createComponentSnapshot (strip->getBounds().withWidth (80));
+    savePng (row, "main-window-qwerty-octave-controls");
+    const auto label = row.getClippedImage (strip->getOctaveLabel().getBounds());
+    EXPECT_GT (countPixelsUnlike (label, label.getPixelAt (0, 0)), 15) << "the octave is written";
+}

@@ -13,6 +13,7 @@
 #include "ui/panels/MixerPanel.h"
 #include "ui/panels/PresetBrowserPanel.h"
 #include "ui/window/SidePanels.h"
+#include "ui/window/WaitingXEvents.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -58,6 +59,46 @@ public:
         const auto image = snapshotOf (button);
         const auto strip = image.getClippedImage ({ 8, image.getHeight() - 3, image.getWidth() - 16, 3 });
         return strip.getWidth() * strip.getHeight() - countPixelsUnlike (strip, KalvoTheme::accent());
+    }
+
+    /** Effects > Internal > the effect that many places below Chorus, with the keys a person uses in a menu. */
+    void pickInternalEffect (int belowChorus)
+    {
+        click (toolbar().getEffectsButton());
+        ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
+        auto* menu = findPopupMenuWindow();
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+        ASSERT_TRUE (pumpUntil ([menu] { return findPopupMenuWindow() != menu; })) << "no Internal submenu";
+        // Chorus is lit as the submenu opens.
+        ASSERT_TRUE (pickPopupMenuItem (belowChorus - 1));
+    }
+
+    /** Opens the box with a click and picks the item with that text with the arrow keys and Return. */
+    void pickFromBox (juce::ComboBox& box, const juce::String& text)
+    {
+        int wanted = -1;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == text)
+                wanted = i;
+        ASSERT_GE (wanted, 0) << text;
+
+        // The events the server sent for what the window did before (its raising among them) are
+        // handed over first: one of its configuration, handed over late, closes a popup that is open.
+        juce::Desktop::getMousePosition(); // a round trip: every event sent before its reply comes in
+        WaitingXEvents::dispatchWaiting();
+        click (box);
+        ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "the box did not open";
+        auto* menu = findPopupMenuWindow();
+        // The item the box shows is lit as it opens; with none, the first Down lights the first.
+        const auto lit = box.getSelectedItemIndex();
+        const auto steps = lit < 0 ? wanted + 1 : wanted - lit;
+        for (int i = 0; i < std::abs (steps); ++i)
+            menu->keyPressed (juce::KeyPress (steps > 0 ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([&] { return findPopupMenuWindow() == nullptr && box.getText() == text; }))
+            << box.getText();
+        flushMessages(); // the box tells of its change asynchronously
     }
 
     ScopedApplicationLook look;
@@ -233,15 +274,10 @@ TEST_F (MainWindowToolbarTest, AnInternalEffectThatCannotBeBuiltSaysSo)
     const auto nodes = project().getNodes().size();
     const auto steps = main->getUndo().getHistory().getNumSnapshots();
 
-    // Effects > Internal > Reverb, with the keys a person uses in a menu.
-    click (toolbar().getEffectsButton());
-    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no menu opened";
-    auto* menu = findPopupMenuWindow();
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
-    ASSERT_TRUE (pumpUntil ([menu] { return findPopupMenuWindow() != menu; })) << "no Internal submenu";
-    // Chorus is lit as the submenu opens; five on: Compressor, Delay, EQ, Multimode Filter, Phaser, Reverb.
-    ASSERT_TRUE (pickPopupMenuItem (5));
+    // Six below Chorus: Compressor, Delay, EQ, Multimode Filter, Phaser, Reverb.
+    pickInternalEffect (6);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE (pumpUntil ([this] { return main->getStatus() == "Failed to load internal effect"; }))
         << main->getStatus();
     EXPECT_EQ (project().getNodes().size(), nodes);
@@ -348,4 +384,108 @@ TEST_F (MainWindowToolbarTest, TheEffectsMenuNamesThePluginNodeItIsFor)
         countPixelsUnlike (image.getClippedImage (header->getBounds()), image.getPixelAt (1, header->getBottom() - 1)),
         40)
         << "the header is written";
+}
+
+TEST_F (MainWindowToolbarTest, AnEffectFromTheMenuGoesAfterTheSelectedAudioSourceAndNeverAfterANoteSource)
+{
+    auto* pattern = add (NodeCatalogue::pattern);
+    auto* synth = add (NodeCatalogue::firstInstrument);
+    auto* wave = add (NodeCatalogue::waveform);
+    ASSERT_NE (pattern, nullptr);
+    ASSERT_NE (synth, nullptr);
+    ASSERT_NE (wave, nullptr);
+    main->getGraph().connectToMixer (wave);
+    ASSERT_TRUE (connected (*synth, 0, mixer(), 0));
+    ASSERT_TRUE (connected (*wave, 0, mixer(), 1));
+
+    struct Case
+    {
+        const char* name;
+        CompositionNode* selected;
+        bool wiredAfter; // the effect's audio comes from the selected node
+    };
+    const Case cases[] = {
+        { "Pattern", pattern, false },
+        { "instrument", synth, true },
+        { "sample source", wave, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Selected as a click on its card selects it; the effects added before may lie over the card.
+        canvas().selectOnly (canvas().findNodeComponent (c.selected));
+        ASSERT_EQ (canvas().getPrimarySelection(), canvas().findNodeComponent (c.selected));
+
+        pickInternalEffect (2); // Delay
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE (pumpUntil ([this] { return main->getStatus().startsWith ("Added effect: Delay"); }))
+            << main->getStatus();
+        auto* delay = newestOfType (NodeType::plugin);
+        ASSERT_NE (delay, nullptr);
+        known.insert (delay->getId().toString());
+
+        EXPECT_EQ (connected (*c.selected, 0, *delay, 0), c.wiredAfter);
+        EXPECT_EQ (hasCable (*c.selected, 0, *delay, 0), c.wiredAfter);
+        if (c.wiredAfter)
+        {
+            // Between the source and the Mixer, which it fed.
+            EXPECT_TRUE (std::any_of (delay->outputConnections.begin(), delay->outputConnections.end(),
+                                      [this] (const Connection& k) { return k.targetId == mixer().getId(); }));
+            EXPECT_FALSE (std::any_of (c.selected->outputConnections.begin(), c.selected->outputConnections.end(),
+                                       [this] (const Connection& k) { return k.targetId == mixer().getId(); }));
+        }
+        else
+        {
+            // Nothing the canvas would refuse is saved: no cable into the effect at all.
+            EXPECT_TRUE (delay->inputConnections.empty());
+            EXPECT_FALSE (c.selected->saveState().toXmlString().contains (delay->getId().toString()));
+        }
+    }
+}
+
+TEST_F (MainWindowToolbarTest, AScaleTheBoxDoesNotOfferShowsAsTheProjectsAndARootChangeKeepsIt)
+{
+    // A project in D Chromatic, as the randomiser may make one.
+    juce::TemporaryFile saved (".klv");
+    const auto file = saved.getFile();
+    project().setMasterKey (2, "Chromatic");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file));
+
+    // Meanwhile C Minor from the toolbar: the box shows "Minor".
+    auto& root = toolbar().getKeyRootBox();
+    auto& scale = toolbar().getKeyScaleBox();
+    pickFromBox (root, "C");
+    if (HasFatalFailure())
+        return;
+    pickFromBox (scale, "Minor");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ (project().getMasterKeyScale(), "Minor");
+    const auto minor = snapshotOf (scale);
+
+    ASSERT_TRUE (main->getProjectFiles().loadProject (file));
+    ASSERT_EQ (project().getMasterKeyScale(), "Chromatic");
+    EXPECT_EQ (root.getText(), "D");
+    EXPECT_EQ (scale.getText(), "Chromatic") << "the box shows the project's scale";
+    EXPECT_TRUE (scale.isEnabled());
+    for (int i = 0; i < scale.getNumItems(); ++i)
+        EXPECT_NE (scale.getItemText (i), "Chromatic") << "nor is it offered";
+
+    // As drawn: other writing than "Minor" in the box.
+    const auto chromatic = snapshotOf (scale);
+    savePng (snapshotOf (toolbar()), "toolbar-key-chromatic");
+    int differing = 0;
+    for (int y = 0; y < chromatic.getHeight(); ++y)
+        for (int x = 0; x < chromatic.getWidth(); ++x)
+            differing += chromatic.getPixelAt (x, y) != minor.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 30) << "the box still shows \"Minor\"";
+
+    pickFromBox (root, "E");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ (project().getMasterKeyRoot(), 4);
+    EXPECT_EQ (project().getMasterKeyScale(), "Chromatic") << "the root change kept the project's scale";
+    EXPECT_EQ (scale.getText(), "Chromatic");
 }

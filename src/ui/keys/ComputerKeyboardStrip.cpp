@@ -8,7 +8,8 @@ namespace kalvo
 
 namespace
 {
-constexpr int buttonWidth = 28, labelWidth = 40;
+// Each octave button in a slot of its own, inset on every side; the label between them is full height.
+constexpr int buttonSlotWidth = 28, buttonInset = 2, labelWidth = 24;
 constexpr float minKeyWidth = 16.0f; // below it the keyboard scrolls instead
 
 int countWhiteKeys (int first, int last)
@@ -43,6 +44,8 @@ ComputerKeyboardStrip::ComputerKeyboardStrip (MidiInputManager& manager)
     octaveUp.onClick = [this] { shiftOctave (1); };
 
     octaveLabel.setJustificationType (juce::Justification::centred);
+    octaveLabel.setBorderSize ({}); // "C8" needs the label's whole width
+    octaveLabel.setMinimumHorizontalScale (0.8f);
     octaveLabel.setFont (KalvoLookAndFeel::getUiFont (13.0f, 1));
     addAndMakeVisible (octaveLabel);
     addAndMakeVisible (keyboard);
@@ -73,13 +76,10 @@ void ComputerKeyboardStrip::updateOctaveDisplay()
 
 void ComputerKeyboardStrip::resized()
 {
-    auto area = getLocalBounds().reduced (4);
-    auto controls = area.removeFromLeft (2 * buttonWidth + labelWidth)
-                        .withSizeKeepingCentre (2 * buttonWidth + labelWidth, std::min (area.getHeight(), 28));
-    octaveDown.setBounds (controls.removeFromLeft (buttonWidth));
-    octaveLabel.setBounds (controls.removeFromLeft (labelWidth));
-    octaveUp.setBounds (controls);
-    area.removeFromLeft (4);
+    auto area = getLocalBounds();
+    octaveDown.setBounds (area.removeFromLeft (buttonSlotWidth).reduced (buttonInset));
+    octaveLabel.setBounds (area.removeFromLeft (labelWidth));
+    octaveUp.setBounds (area.removeFromLeft (buttonSlotWidth).reduced (buttonInset));
 
     // The keys share the whole width, so no blank is left after the top key; a
     // strip too narrow for the whole range scrolls to the base octave instead.

@@ -16,7 +16,7 @@ class MidiInputManager;
 class ComputerKeyboardStrip : public juce::Component
 {
 public:
-    static constexpr int preferredHeight = 64;
+    static constexpr int preferredHeight = 48;
     static constexpr int lowestKey = 21, highestKey = 108;
 
     explicit ComputerKeyboardStrip (MidiInputManager& midiInput);

@@ -168,10 +168,9 @@ void MainToolbar::syncMasterKeyControls()
     keyRootBox.setSelectedId (project.isMasterKeyEnabled() ? project.getMasterKeyRoot() + 2 : 1,
                               juce::dontSendNotification);
     keyScaleBox.setEnabled (project.isMasterKeyEnabled());
-
-    for (int i = 0; i < keyScaleBox.getNumItems(); ++i)
-        if (keyScaleBox.getItemText (i) == project.getMasterKeyScale())
-            keyScaleBox.setSelectedItemIndex (i, juce::dontSendNotification);
+    // A scale the box does not offer ("Chromatic", a hand-edited file) shows as text, so a root
+    // change keeps it.
+    keyScaleBox.setText (project.getMasterKeyScale(), juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -431,6 +431,14 @@ void NodeAdding::addFromSelector (int id, const CataloguePluginLists& lists, con
     selectorTargetId = juce::Uuid::null();
 }
 
+bool NodeAdding::takesEffectAfter (const CompositionNode& node)
+{
+    const auto type = node.getType();
+    const auto wired = type == NodeType::plugin || type == NodeType::waveform || type == NodeType::slicer
+                       || type == NodeType::granular;
+    return wired && node.getOutputPortType (0) == portAudio;
+}
+
 void NodeAdding::wireToSelectorTarget (CompositionNode* added)
 {
     auto* target = selectorTargetId.isNull() ? nullptr : project.findNode (selectorTargetId);

@@ -53,6 +53,9 @@ public:
         An effect goes between that node and the Mixer (or after it); an instrument
         or MIDI effect is played by a note source. */
     void addFromSelector (int id, const CataloguePluginLists& lists, const juce::Uuid& selectedWhenOpened);
+    /** Whether an effect from the Effects selector goes after the node: an instrument or effect
+        plug-in, or a sample source. A note source or a MIDI effect has no audio for it. */
+    static bool takesEffectAfter (const CompositionNode& node);
 
     /** Creates nodes from a tree of saved node trees: new ids, shifted positions,
         unique names, groups and connections among them, selected on the canvas.

@@ -117,9 +117,8 @@ juce::PopupMenu NodePicker::buildSelectorMenu (int which) const
     juce::PopupMenu menu;
 
     if (which == 2)
-        if (auto* selected = canvas.getPrimarySelection())
-            if (auto* node = selected->getNode(); node != nullptr && node->asPluginNode() != nullptr)
-                menu.addSectionHeader ("Add Effect for: " + node->name);
+        if (auto* node = findSelectorTarget (which))
+            menu.addSectionHeader ("Add Effect for: " + node->name);
 
     for (juce::PopupMenu::MenuItemIterator it (catalogue); it.next();)
     {
@@ -160,15 +159,25 @@ void NodePicker::showSelectorMenu (int which, juce::Component& target)
 {
     const auto lists = adding.collectPluginLists();
     auto menu = std::make_shared<juce::PopupMenu> (buildSelectorMenu (which));
-    auto* selected = canvas.getPrimarySelection();
-    const auto selectedId =
-        selected != nullptr && selected->getNode() != nullptr ? selected->getNode()->getId() : juce::Uuid::null();
+    auto* joined = findSelectorTarget (which);
+    const auto joinedId = joined != nullptr ? joined->getId() : juce::Uuid::null();
     menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
-                         [safe = juce::WeakReference<NodePicker> (this), lists, menu, selectedId, which] (int id)
+                         [safe = juce::WeakReference<NodePicker> (this), lists, menu, joinedId] (int id)
                          {
                              if (safe != nullptr)
-                                 safe->adding.addFromSelector (id, lists, which == 0 ? juce::Uuid::null() : selectedId);
+                                 safe->adding.addFromSelector (id, lists, joinedId);
                          });
+}
+
+CompositionNode* NodePicker::findSelectorTarget (int which) const
+{
+    auto* selected = canvas.getPrimarySelection();
+    auto* node = selected != nullptr ? selected->getNode() : nullptr;
+
+    if (node == nullptr || which == 0 || (which == 2 && ! NodeAdding::takesEffectAfter (*node)))
+        return nullptr;
+
+    return node;
 }
 
 NodePalette* NodePicker::findOpenPalette() const

@@ -42,9 +42,10 @@ public:
     std::function<void()> bringCanvasIntoView;
     NodePalette* findOpenPalette() const;
     /** A toolbar selector's menu (0 modules, 1 instruments, 2 effects). Modules lists the
-        catalogue's parts under headers; effects opens with "Add Effect for: " and the selected
-        plug-in node's name; the last two end with "Scan for Plugins...", which opens the
-        plug-in list (as the instruments' "No instruments found" item does while none is known).
+        catalogue's parts under headers; effects opens with "Add Effect for: " and the name of
+        the selected node it goes after (NodeAdding::takesEffectAfter); the last two end with
+        "Scan for Plugins...", which opens the plug-in list (as the instruments' "No instruments
+        found" item does while none is known).
         Ids as NodeAdding::addFromSelector takes them. */
     juce::PopupMenu buildSelectorMenu (int which) const;
     /** That menu at the selector's button. */
@@ -55,6 +56,9 @@ public:
 
 private:
     NodeCatalogue::Options catalogueOptions() const;
+    /** The selected node a selector's item joins: any for instruments, one that takes an
+        effect after it for effects, none for modules. */
+    CompositionNode* findSelectorTarget (int which) const;
     void runFind (int id, const std::vector<juce::Uuid>& nodeIds);
 
     juce::Component& window;

@@ -49,16 +49,18 @@ void PreferencesController::loadUserPreferences()
     if (result.outcome == PreferencesFile::Outcome::damaged)
         status.setStatus ("Preferences were damaged - the defaults are used (the file was kept)");
 
-    if (result.outcome != PreferencesFile::Outcome::loaded)
-    {
-        copyPreferencesToDialogSettings(); // the defaults
-        return;
-    }
+    const auto loaded = result.outcome == PreferencesFile::Outcome::loaded;
+    if (loaded)
+        preferences = result.preferences;
 
-    const auto previousTheme = KalvoTheme::getThemeId();
-    preferences = result.preferences;
+    // With no file or a damaged one the defaults show as a file's values would: the tooltips among them.
     applyPreferencesToComponents();
     copyPreferencesToDialogSettings();
+
+    if (! loaded)
+        return;
+
+    const auto previousTheme = KalvoTheme::getThemeId();
 
     const auto safe = juce::WeakReference<PreferencesController> (this);
 

@@ -31,25 +31,32 @@ WorkspaceLayout::WorkspaceLayout (Views v, WorkspaceToggles& t) : views (v), tog
     canvasTab.setToggleState (true, juce::dontSendNotification);
 }
 
-juce::Rectangle<int> WorkspaceLayout::menuBarBoundsFor (juce::Rectangle<int> topStrip)
+WorkspaceLayout::TopStripLayout WorkspaceLayout::topStripLayoutFor (juce::Rectangle<int> strip)
 {
-    const auto width = std::min (topStrip.getWidth() / 3, menuBarMaxWidth);
-    return topStrip.withWidth (width).withSizeKeepingCentre (width, menuBarHeight);
+    TopStripLayout layout;
+    const auto menuWidth = std::min (strip.getWidth() / 3, menuBarMaxWidth);
+    layout.menuBar = strip.removeFromLeft (menuWidth).withSizeKeepingCentre (menuWidth, menuBarHeight);
+
+    // The tabs share what the menu bar leaves; a narrow window gives them less, never the menu's place.
+    strip.removeFromRight (tabGroupRightGap);
+    auto tabs = strip.removeFromRight (tabGroupMaxWidth);
+    const auto tabWidth = std::min (tabs.getWidth() / 3, tabMaxWidth);
+    layout.canvasTab = tabs.removeFromLeft (tabWidth);
+    layout.songTab = tabs.removeFromLeft (tabWidth);
+    layout.performanceTab = tabs;
+    return layout;
 }
 
 void WorkspaceLayout::layOut (juce::Rectangle<int> bounds)
 {
     auto area = bounds;
 
-    // Top strip: the view tabs at the right (the menu bar joins at the left).
-    auto strip = area.removeFromTop (topStripHeight);
-    views.menuBar.setBounds (menuBarBoundsFor (strip));
-    strip.removeFromRight (tabGroupRightGap);
-    auto tabs = strip.removeFromRight (std::min (strip.getWidth(), tabGroupMaxWidth));
-    const auto tabWidth = std::min (tabs.getWidth() / 3, tabMaxWidth);
-    canvasTab.setBounds (tabs.removeFromLeft (tabWidth));
-    songTab.setBounds (tabs.removeFromLeft (tabWidth));
-    performanceTab.setBounds (tabs);
+    // Top strip: the menu bar at the left, the view tabs at the right.
+    const auto top = topStripLayoutFor (area.removeFromTop (topStripHeight));
+    views.menuBar.setBounds (top.menuBar);
+    canvasTab.setBounds (top.canvasTab);
+    songTab.setBounds (top.songTab);
+    performanceTab.setBounds (top.performanceTab);
 
     const auto canvasMode = ! toggles.isSongViewShown() && ! toggles.isPerformanceViewShown();
     canvasTab.setToggleState (canvasMode, juce::dontSendNotification);

@@ -53,8 +53,15 @@ public:
     /** The window's background and the top strip; the views paint themselves. */
     void paint (juce::Graphics&, juce::Rectangle<int> bounds) const;
 
-    /** The menu bar's place in the top strip: a third of it at most 260 wide, 24 high, centred. */
-    static juce::Rectangle<int> menuBarBoundsFor (juce::Rectangle<int> topStrip);
+    /** Where the top strip's parts go. */
+    struct TopStripLayout
+    {
+        juce::Rectangle<int> menuBar, canvasTab, songTab, performanceTab;
+    };
+
+    /** The menu bar at the left, a third of the strip at most 260 wide, 24 high, centred; the
+        tabs at the right of what it leaves, 8 from the end, in a group at most 312 wide. */
+    static TopStripLayout topStripLayoutFor (juce::Rectangle<int> topStrip);
 
     const WorkspaceToggles& getToggles() const noexcept { return toggles; }
     WorkspaceToggles& getToggles() noexcept { return toggles; }

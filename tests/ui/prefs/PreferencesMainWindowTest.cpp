@@ -201,6 +201,96 @@ TEST_F (PreferencesMainWindowTest, ADamagedPreferencesFileIsReportedAndKept)
                "<KalvoPreferences countInEnabled=\"1");
 }
 
+// A first start has no preferences file and a damaged one is set aside: the defaults hold
+// either way, tooltips on, and a toolbar button shows its tip to the pointer resting on it.
+TEST_F (PreferencesMainWindowTest, AToolbarButtonShowsItsTooltipWithNoPreferencesFileOrADamagedOne)
+{
+    if (! test::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    test::ignoreXErrorsAsTheApplicationDoes();
+    test::ScopedApplicationLook look;
+    const auto file = dataFolder.getChildFile (PreferencesFile::fileName);
+
+    struct Case
+    {
+        const char* name;
+        const char* fileText; // null: no file at all
+    };
+    const Case cases[] = {
+        { "no-preferences-file", nullptr },
+        { "damaged-preferences-file", "<KalvoPreferences tooltipsEnabled=\"0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dataFolder.deleteRecursively();
+        if (c.fileText != nullptr)
+        {
+            ASSERT_TRUE (dataFolder.createDirectory());
+            ASSERT_TRUE (file.replaceWithText (c.fileText));
+        }
+
+        auto main = start();
+        main->setBounds (0, 0, 1400, 900);
+        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main->setVisible (true);
+        test::waitUntilShown (*main);
+        // A tip shows only while the application is in front.
+        ASSERT_TRUE (test::pumpUntil (
+            [&]
+            {
+                main->toFront (true);
+                return juce::Process::isForegroundProcess();
+            }));
+
+        auto& button = main->getToolbar().getEffectsButton();
+        ASSERT_TRUE (button.isShowing());
+        const auto centre = main->getLocalPoint (&button, button.getLocalBounds().getCentre());
+        const auto before = main->createComponentSnapshot (main->getLocalBounds());
+
+        // The pointer comes in from the canvas onto the button and rests there.
+        juce::ModifierKeys::currentModifiers = {};
+        juce::Desktop::setMousePosition (main->localPointToGlobal (centre));
+        auto time = juce::Time::currentTimeMillis();
+        for (int dy = 40; dy >= 0; dy -= 10)
+            main->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                               centre.translated (0, dy).toFloat(), {},
+                                               juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+
+        juce::TooltipWindow* tip = nullptr;
+        ASSERT_TRUE (test::pumpUntil (
+            [&]
+            {
+                const auto tips = test::findAllInside<juce::TooltipWindow> (*main);
+                tip = tips.empty() ? nullptr : tips.front();
+                return tip != nullptr && tip->isVisible();
+            }))
+            << "no tooltip showed";
+
+        // The tip is the button's (its box fits that text), drawn over the window: a box of one
+        // colour with writing in it, where the window showed something else before.
+        const auto expected =
+            tip->getLookAndFeel().getTooltipBounds (button.getTooltip(), tip->getPosition(), main->getLocalBounds());
+        EXPECT_EQ (tip->getWidth(), expected.getWidth());
+        const auto image = main->createComponentSnapshot (main->getLocalBounds());
+        test::savePng (image, "tooltip-at-start-" + juce::String (c.name));
+        const auto area = tip->getBounds().reduced (2);
+        const auto shown = image.getClippedImage (area);
+        const auto box = shown.getPixelAt (2, shown.getHeight() / 2); // the margin before the text
+        const auto pixels = area.getWidth() * area.getHeight();
+        EXPECT_GT (pixels - test::countPixelsUnlike (shown, box), pixels / 2) << "the tip's box is drawn";
+        EXPECT_GT (test::countPixelsUnlike (shown, box), 20) << "its text is written";
+
+        int changed = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                changed += image.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_GT (changed, pixels / 2) << "the tip covers the window";
+    }
+}
+
 TEST_F (PreferencesMainWindowTest, LoadedProjectsAreListedAndAMissingOneIsDroppedWhenOpened)
 {
     auto main = start();
