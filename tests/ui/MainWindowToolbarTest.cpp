@@ -386,7 +386,7 @@ TEST_F (MainWindowToolbarTest, TheEffectsMenuNamesThePluginNodeItIsFor)
         << "the header is written";
 }
 
-TEST_F (MainWindowToolbarTest, AnEffectFromTheMenuGoesAfterTheSelectedAudioSourceAndNeverAfterANoteSource)
+TEST_F (MainWindowToolbarTest, AnEffectFromTheMenuGoesAfterTheSelectedInstrumentAndAfterNoOtherNode)
 {
     auto* pattern = add (NodeCatalogue::pattern);
     auto* synth = add (NodeCatalogue::firstInstrument);
@@ -407,7 +407,7 @@ TEST_F (MainWindowToolbarTest, AnEffectFromTheMenuGoesAfterTheSelectedAudioSourc
     const Case cases[] = {
         { "Pattern", pattern, false },
         { "instrument", synth, true },
-        { "sample source", wave, true },
+        { "sample source", wave, false },
     };
 
     for (const auto& c : cases)

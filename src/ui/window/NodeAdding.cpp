@@ -433,10 +433,7 @@ void NodeAdding::addFromSelector (int id, const CataloguePluginLists& lists, con
 
 bool NodeAdding::takesEffectAfter (const CompositionNode& node)
 {
-    const auto type = node.getType();
-    const auto wired = type == NodeType::plugin || type == NodeType::waveform || type == NodeType::slicer
-                       || type == NodeType::granular;
-    return wired && node.getOutputPortType (0) == portAudio;
+    return node.asPluginNode() != nullptr && node.getOutputPortType (0) == portAudio;
 }
 
 void NodeAdding::wireToSelectorTarget (CompositionNode* added)

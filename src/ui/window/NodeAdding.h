@@ -54,7 +54,7 @@ public:
         or MIDI effect is played by a note source. */
     void addFromSelector (int id, const CataloguePluginLists& lists, const juce::Uuid& selectedWhenOpened);
     /** Whether an effect from the Effects selector goes after the node: an instrument or effect
-        plug-in, or a sample source. A note source or a MIDI effect has no audio for it. */
+        plug-in. Any other node, or a MIDI effect, stands apart from it. */
     static bool takesEffectAfter (const CompositionNode& node);
 
     /** Creates nodes from a tree of saved node trees: new ids, shifted positions,

@@ -120,16 +120,17 @@ void oscInputIsHeard (IoRig& rig)
     const auto before = input->getActivityCount();
     juce::OSCSender sender;
     ASSERT_TRUE (sender.connect ("127.0.0.1", rig.service.getReceivePort()));
-    auto arrived = false;
+    auto sent = false, arrived = false;
 
     // The note arrives on the socket while the project plays.
     const auto audio =
         test::renderProject (rig.p, 1.0,
                              [&] (double seconds)
                              {
-                                 if (seconds < 0.2 || arrived)
+                                 if (seconds < 0.2 || sent)
                                      return;
 
+                                 sent = true;
                                  sender.send ("/note", 60, 1.0f);
                                  arrived = test::pumpUntil ([&] { return input->getActivityCount() > before; });
                              });
