@@ -417,7 +417,7 @@ TEST_F (KalvoProcessTest, TheUnsavedChangesQuestionStaysInFrontWhenTheTaskbarRai
         GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
 
     TestWindowManager windowManager;
-    ASSERT_TRUE (windowManager.isManaging()) << "openbox (scripts/install-deps.sh) did not start";
+    ASSERT_TRUE (windowManager.isManaging()) << windowManager.whyNot() << " (scripts/install-deps.sh installs it)";
 
     skipTheWelcome (home);
     const auto song = project (home.getChildFile ("song.klv"));

@@ -5,7 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace kalvo::test
 {
@@ -38,9 +40,20 @@ bool aWindowManagerRuns()
 TestWindowManager::TestWindowManager()
 {
     // No session manager, no start-up programs: only the window manager, on this test's display.
-    managing = process.start ({ "openbox", "--sm-disable" })
-               && waitUntil ([this] { return aWindowManagerRuns() || ! process.isRunning(); }, childProcessWaitMs)
-               && process.isRunning();
+    if (! process.start ({ "openbox", "--sm-disable" }))
+    {
+        why = "openbox could not be started: " + juce::String (std::strerror (errno));
+        return;
+    }
+
+    const auto answered =
+        waitUntil ([this] { return aWindowManagerRuns() || ! process.isRunning(); }, childProcessWaitMs);
+    managing = answered && process.isRunning();
+
+    if (! managing)
+        why = answered ? "openbox ended at once, exit code " + juce::String (process.getExitCode()) + ", signal "
+                             + juce::String (process.getTerminatingSignal())
+                       : juce::String ("openbox did not manage the screen in time");
 }
 
 TestWindowManager::~TestWindowManager()

@@ -16,10 +16,13 @@ public:
     ~TestWindowManager();
 
     bool isManaging() const noexcept { return managing; }
+    /** Why it does not manage the screen, when it does not. */
+    const juce::String& whyNot() const noexcept { return why; }
 
 private:
     TestChildProcess process;
     bool managing = false;
+    juce::String why;
 };
 
 } // namespace kalvo::test

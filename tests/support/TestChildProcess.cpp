@@ -156,7 +156,10 @@ bool TestChildProcess::spawn (const juce::StringArray& command,
     posix_spawnattr_destroy (&attributes);
 
     if (result != 0)
+    {
+        errno = result; // for the caller's message
         return false;
+    }
 
     pid = child;
     return true;

@@ -51,7 +51,8 @@ public:
         JUCE_DECLARE_NON_COPYABLE (StandardErrorFiles)
     };
 
-    /** Starts command[0] (looked up in PATH when it has no slash) with the rest as its arguments. */
+    /** Starts command[0] (looked up in PATH when it has no slash) with the rest as its arguments;
+        when it cannot, errno says why. */
     bool start (const juce::StringArray& command, Output output = Output::none);
 
     /** Starts it with its standard output written to the file (made or emptied), and
