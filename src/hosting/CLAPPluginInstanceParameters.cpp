@@ -57,7 +57,7 @@ void CLAPPluginInstance::refreshParameterList()
         }
     }
 
-    std::set<clap_id> seen, created;
+    std::set<clap_id> seen;
     AudioProcessorParameterGroup tree;
 
     for (uint32_t i = 0; i < n; ++i)
@@ -71,36 +71,23 @@ void CLAPPluginInstance::refreshParameterList()
         if (! seen.insert (info.id).second)
             break;
 
-        if (auto* existing = findParameter (info.id))
+        // The set is the same (see above): each parameter takes its new info.
+        if (! full)
         {
-            existing->updateInfo (info);
+            if (auto* existing = findParameter (info.id))
+                existing->updateInfo (info);
             continue;
         }
 
+        // After a full rescan every object is new: the old ones may still be read on the
+        // audio thread until the host lets go of them, so they are left as they are.
         auto parameter = std::make_unique<CLAPParameter> (*this, info);
         parameterMap[info.id] = parameter.get();
-        created.insert (info.id);
         tree.addChild (std::move (parameter));
     }
 
     for (auto it = parameterMap.begin(); it != parameterMap.end();)
-    {
-        if (seen.count (it->first) == 0)
-        {
-            it = parameterMap.erase (it);
-            continue;
-        }
-
-        if (full && created.count (it->first) == 0)
-        {
-            // Every parameter object is new after a full rescan.
-            auto replacement = std::make_unique<CLAPParameter> (*this, it->second->getInfo());
-            it->second = replacement.get();
-            tree.addChild (std::move (replacement));
-        }
-
-        ++it;
-    }
+        it = seen.count (it->first) == 0 ? parameterMap.erase (it) : std::next (it);
 
     if (full)
         replaceParameterTree (std::move (tree));

@@ -1,5 +1,7 @@
 #include "ClapTestHelpers.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/ExternalPluginEditor.h"
+#include "support/MessageLoopWaits.h"
 #include "support/EngineTestHelpers.h"
 
 #include <thread>
@@ -213,4 +215,48 @@ TEST (ClapHostedParameterRescan, AnAutomatedParameterKeepsItsCurveAndModulationT
     const auto end = 288 * blockSeconds;
     EXPECT_NEAR (rig.renderAndReadLevel (192 * blockSeconds, end), curveAtLastBlock (end), 1.0e-4);
     EXPECT_EQ (synth.getAutomatableParameterByID (pitchId), nullptr);
+}
+
+namespace
+{
+juce::StringArray labelTextsIn (const juce::Component& component)
+{
+    juce::StringArray texts;
+    if (auto* label = dynamic_cast<const juce::Label*> (&component))
+        texts.add (label->getText());
+    for (auto* child : component.getChildren())
+        texts.addArray (labelTextsIn (*child));
+    return texts;
+}
+} // namespace
+
+// The generic editor shows the instance's parameter objects themselves: after a full
+// rescan it shows the new ones, and nothing is left holding the old ones once they go.
+TEST (ClapHostedParameterRescan, AGenericEditorOpenThroughAFullRescanShowsTheNewParameters)
+{
+    SynthOnATrack rig;
+    ASSERT_TRUE (rig.loaded());
+
+    // The plug-in's own editor when it has one; a second window then gets the generic one.
+    auto first = rig.synth->createEditor();
+    auto second = rig.synth->createEditor();
+    auto* generic = dynamic_cast<ExternalPluginEditor*> (first.get());
+    if (generic == nullptr || ! generic->isGenericEditor())
+        generic = dynamic_cast<ExternalPluginEditor*> (second.get());
+    ASSERT_NE (generic, nullptr);
+    ASSERT_TRUE (generic->isGenericEditor());
+    ASSERT_TRUE (labelTextsIn (*generic).contains ("Pitch"));
+    ASSERT_FALSE (labelTextsIn (*generic).contains ("Tone"));
+
+    rig.switchParameterSet();
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // The old objects are freed once the audio thread has let go (retried every 50 ms), while
+    // the generic editor polls what it shows (every 100 ms): both have their turns.
+    waitForTimerTurn (100, 3);
+    const auto shown = labelTextsIn (*generic);
+    EXPECT_TRUE (shown.contains ("Tone")) << shown.joinIntoString (", ");
+    EXPECT_FALSE (shown.contains ("Pitch")) << shown.joinIntoString (", ");
+    EXPECT_TRUE (shown.contains ("Level"));
 }

@@ -175,6 +175,8 @@ void ExternalPlugin::instanceParametersReplaced (std::unique_ptr<juce::AudioProc
 {
     std::weak_ptr<const InstanceParameterList> readBy = parameterLists.getLatest();
     bindInstanceParameters();
+    // What shows the old objects lets go of them before they can be freed.
+    parametersListeners.call ([] (InstanceParametersListener& l) { l.instanceParametersReplaced(); });
     replacedParameters.push_back ({ std::move (readBy), std::move (replaced) });
     releaseReplacedParameters();
 }

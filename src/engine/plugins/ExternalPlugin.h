@@ -67,6 +67,17 @@ public:
 
     static const juce::Identifier descriptionTag, stateProperty;
 
+    /** Told on the message thread when the instance has replaced its parameter objects
+        (a plug-in's full rescan), while the old ones still live. */
+    struct InstanceParametersListener
+    {
+        virtual ~InstanceParametersListener() = default;
+        virtual void instanceParametersReplaced() = 0;
+    };
+
+    void addInstanceParametersListener (InstanceParametersListener* l) { parametersListeners.add (l); }
+    void removeInstanceParametersListener (InstanceParametersListener* l) { parametersListeners.remove (l); }
+
 private:
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -108,6 +119,7 @@ private:
     std::vector<ReplacedInstanceParameters> replacedParameters;
     juce::uint32 parameterListsBuilt = 0;
     DelayedCalls releaseRetries;
+    juce::ListenerList<InstanceParametersListener> parametersListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalPlugin)
 };

@@ -20,10 +20,12 @@ ExternalPluginEditor::ExternalPluginEditor (ExternalPlugin& p, juce::AudioPlugin
 
     addAndMakeVisible (*editor);
     setSize (juce::jmax (minimumSide, editor->getWidth()), juce::jmax (minimumSide, editor->getHeight()));
+    plugin.addInstanceParametersListener (this);
 }
 
 ExternalPluginEditor::~ExternalPluginEditor()
 {
+    plugin.removeInstanceParametersListener (this);
     instance.editorBeingDeleted (editor.get());
     editor.reset();
 }
@@ -36,6 +38,16 @@ void ExternalPluginEditor::resized()
 {
     const juce::ScopedValueSetter<bool> setter (inResize, true);
     editor->setBounds (getLocalBounds());
+}
+
+void ExternalPluginEditor::instanceParametersReplaced()
+{
+    if (! generic)
+        return;
+
+    editor = std::make_unique<juce::GenericAudioProcessorEditor> (instance);
+    addAndMakeVisible (*editor);
+    resized();
 }
 
 void ExternalPluginEditor::childBoundsChanged (juce::Component* child)
