@@ -14,16 +14,6 @@ namespace kalvo
 namespace
 {
 
-juce::String repeated (const char* text, int times)
-{
-    juce::String result;
-
-    for (int i = 0; i < times; ++i)
-        result << text;
-
-    return result;
-}
-
 TEST (BoundedXml, RefusesWhatCouldExhaustTheParserAndReadsTheRest)
 {
     BoundedXml::Limits limits;
@@ -39,9 +29,11 @@ TEST (BoundedXml, RefusesWhatCouldExhaustTheParserAndReadsTheRest)
     const Case cases[] = {
         { "plain", "<?xml version=\"1.0\"?>\n<a x=\"1\"><b/><c>text</c></a>", "" },
         { "markup inside quotes, comments and CDATA", "<a x=\"<b><c>\"><!-- <d><e> --><![CDATA[<f><g>]]></a>", "" },
-        { "nested to the limit", repeated ("<n>", 8) + repeated ("</n>", 8), "" },
-        { "nested too deeply", repeated ("<n>", 9) + repeated ("</n>", 9), "nested deeper than 8" },
-        { "too many elements", "<a>" + repeated ("<b/>", 50) + "</a>", "more than 50 elements" },
+        { "nested to the limit", juce::String::repeatedString ("<n>", 8) + juce::String::repeatedString ("</n>", 8),
+          "" },
+        { "nested too deeply", juce::String::repeatedString ("<n>", 9) + juce::String::repeatedString ("</n>", 9),
+          "nested deeper than 8" },
+        { "too many elements", "<a>" + juce::String::repeatedString ("<b/>", 50) + "</a>", "more than 50 elements" },
         { "entities", "<!DOCTYPE a [<!ENTITY e \"eeee\">]><a>&e;</a>", "DOCTYPE" },
         // JUCE's parser would never return from this one.
         { "processing instruction before text", "<a><?pi x?>text</a>", "processing instruction" },
@@ -81,8 +73,9 @@ TEST (BoundedXml, AWriterIsToldWhatTheReaderWouldRefuse)
 
     const std::pair<juce::String, juce::String> cases[] = {
         { "<a><b/><b/></a>", "" },
-        { "<a x=\"" + repeated ("y", 200) + "\"/>", "it would be 209 bytes, larger than the 200 bytes Kalvo opens" },
-        { "<a>" + repeated ("<b/>", 5) + "</a>", "it holds more than 5 elements" },
+        { "<a x=\"" + juce::String::repeatedString ("y", 200) + "\"/>",
+          "it would be 209 bytes, larger than the 200 bytes Kalvo opens" },
+        { "<a>" + juce::String::repeatedString ("<b/>", 5) + "</a>", "it holds more than 5 elements" },
         { "<a><b><c><d/></c></b></a>", "" },
         { "<a><b><c><d></d></c></b></a>", "its elements are nested deeper than 3 levels" },
     };
@@ -108,7 +101,7 @@ TEST (BoundedXml, FilesAreReadWithTheirByteOrderMarkAndOnlyBelowTheSizeLimit)
     EXPECT_NE (BoundedXml::parseFile (marked.getFile(), {}, why), nullptr) << why;
 
     juce::TemporaryFile temp (".xml");
-    temp.getFile().replaceWithText ("<a>" + repeated ("<b/>", 100) + "</a>");
+    temp.getFile().replaceWithText ("<a>" + juce::String::repeatedString ("<b/>", 100) + "</a>");
 
     BoundedXml::Limits limits;
     limits.maxFileBytes = 64;
@@ -189,7 +182,7 @@ TEST (BoundedXml, TheOuterElementIsReadFromTheStartOfAFileAlone)
         const char* tag; // empty: refused
         int version;
     };
-    const auto deep = repeated ("<n>", 100000) + repeated ("</n>", 100000);
+    const auto deep = juce::String::repeatedString ("<n>", 100000) + juce::String::repeatedString ("</n>", 100000);
     const Case cases[] = {
         { "too deep for the parser",
           "<?xml version=\"1.0\"?>\n<KalvoProject schemaVersion=\"5\">" + deep + "</KalvoProject>", "KalvoProject", 5 },
@@ -199,7 +192,7 @@ TEST (BoundedXml, TheOuterElementIsReadFromTheStartOfAFileAlone)
           "KalvoProject", 4 },
         { "a quoted > in an attribute", "<Root name=\"a > b\" schemaVersion=\"9\">", "Root", 9 },
         { "external DTD", "<?xml version=\"1.0\"?><!DOCTYPE KalvoProject SYSTEM \"/dev/zero\"><KalvoProject/>", "", 0 },
-        { "a tag that never ends", "<KalvoProject name=\"" + repeated ("x", 70000) + "\">", "", 0 },
+        { "a tag that never ends", "<KalvoProject name=\"" + juce::String::repeatedString ("x", 70000) + "\">", "", 0 },
         { "text", "no markup here", "", 0 },
         { "empty", "", "", 0 },
     };

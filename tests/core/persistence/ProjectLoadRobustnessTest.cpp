@@ -16,17 +16,6 @@ namespace
 
 using test::ManualClockProject;
 
-juce::String repeated (const juce::String& text, int times)
-{
-    juce::String result;
-    result.preallocateBytes ((size_t) (text.getNumBytesAsUTF8() * (size_t) times));
-
-    for (int i = 0; i < times; ++i)
-        result << text;
-
-    return result;
-}
-
 juce::String project (const juce::String& attributes, const juce::String& children = {})
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KalvoProject schemaVersion=\"4\" " + attributes + ">"
@@ -89,73 +78,109 @@ struct ProjectLoadRobustnessTest : public ::testing::Test
     const engine::Edit* editBefore = nullptr;
 };
 
-TEST_F (ProjectLoadRobustnessTest, DamagedFilesAreRefusedWithAReasonAndTheOpenProjectStays)
+/** Writes what make gives, made only when the case runs: the table is built where the suite registers it. */
+std::function<void (const juce::File&, const juce::File&)> text (std::function<juce::String()> make)
 {
-    const auto text = [] (juce::String content)
-    { return [content] (const juce::File& f, const juce::File&) { f.replaceWithText (content); }; };
-
-    const RefusedCase cases[] = {
-        { "empty", text (""), "Not a readable XML document" },
-        { "not XML", text ("this is a shopping list, not a project"), "Not a readable XML document" },
-        { "wrong root", text ("<KalvoPreset><Metadata name=\"x\"/></KalvoPreset>"), "root <KalvoPreset>" },
-        { "newer schema", text ("<KalvoProject schemaVersion=\"5\"><Nodes/></KalvoProject>"),
-          "schema version 5 newer than supported 4" },
-        { "truncated",
-          [] (const juce::File& f, const juce::File& scratch)
-          {
-              const auto whole = savedProjectText (scratch);
-              f.replaceWithText (whole.substring (0, whole.length() / 2));
-          },
-          "Not a readable XML document" },
-        { "entity declarations",
-          text ("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-                "<KalvoProject schemaVersion=\"4\" projectDetails=\"&b;\"/>"),
-          "DOCTYPE" },
-        { "deep nesting",
-          text (project ("", "<Nodes>" + repeated ("<a>", 200000) + repeated ("</a>", 200000) + "</Nodes>")),
-          "nested deeper than" },
-        { "too many nodes",
-          text (project ("", "<Nodes>" + repeated ("<CompositionNode type=\"5\"/>", 10001) + "</Nodes>")),
-          "10001 nodes" },
-        { "too many connections",
-          text (project (
-              "", "<Nodes>"
-                      + nodeXml (0, {},
-                                 "<Connections>"
-                                     + repeated ("<Output targetId=\"x\" sourcePort=\"0\" targetPort=\"0\"/>", 5000)
-                                     + "</Connections>")
-                      + "</Nodes>")),
-          "more than 4096 connections" },
-        { "oversized song document",
-          text (
-              project ("", "<Nodes/><SongDocument><Clips>" + repeated ("<Clip/>", 10001) + "</Clips></SongDocument>")),
-          "oversized Song document" },
-        { "unsupported song document", text (project ("", "<Nodes/><SongDocument schemaVersion=\"2\"/>")),
-          "unsupported Song document version" },
-        { "huge file",
-          [] (const juce::File& f, const juce::File&)
-          {
-              // Sparse: the size is checked before anything is read.
-              juce::FileOutputStream out (f);
-              out.setPosition (300 * 1024 * 1024);
-              out.writeByte ('>');
-          },
-          "larger than" },
-        { "missing", [] (const juce::File& f, const juce::File&) { f.deleteFile(); }, "does not exist" },
-    };
-
-    for (const auto& c : cases)
-    {
-        c.write (file, store.folder);
-        juce::String reason;
-
-        EXPECT_FALSE (open.project->loadFromFile (file, &reason)) << c.name;
-        EXPECT_TRUE (reason.contains (c.reason)) << c.name << ": " << reason;
-        EXPECT_TRUE (logText().contains (reason.upToFirstOccurrenceOf (" (", false, false))) << c.name;
-        expectUntouched (c.name);
-        file.deleteFile();
-    }
+    return [make] (const juce::File& f, const juce::File&) { f.replaceWithText (make()); };
 }
+
+const RefusedCase refusedCases[] = {
+    { "empty", text ([] { return juce::String (""); }), "Not a readable XML document" },
+    { "not XML", text ([] { return juce::String ("this is a shopping list, not a project"); }),
+      "Not a readable XML document" },
+    { "wrong root", text ([] { return juce::String ("<KalvoPreset><Metadata name=\"x\"/></KalvoPreset>"); }),
+      "root <KalvoPreset>" },
+    { "newer schema", text ([] { return juce::String ("<KalvoProject schemaVersion=\"5\"><Nodes/></KalvoProject>"); }),
+      "schema version 5 newer than supported 4" },
+    { "truncated",
+      [] (const juce::File& f, const juce::File& scratch)
+      {
+          const auto whole = savedProjectText (scratch);
+          f.replaceWithText (whole.substring (0, whole.length() / 2));
+      },
+      "Not a readable XML document" },
+    { "entity declarations",
+      text (
+          []
+          {
+              return juce::String (
+                  "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                  "<KalvoProject schemaVersion=\"4\" projectDetails=\"&b;\"/>");
+          }),
+      "DOCTYPE" },
+    { "deep nesting",
+      text (
+          []
+          {
+              return juce::String (project ("", "<Nodes>" + juce::String::repeatedString ("<a>", 200000)
+                                                    + juce::String::repeatedString ("</a>", 200000) + "</Nodes>"));
+          }),
+      "nested deeper than" },
+    { "too many nodes",
+      text (
+          []
+          {
+              return juce::String (project (
+                  "", "<Nodes>" + juce::String::repeatedString ("<CompositionNode type=\"5\"/>", 10001) + "</Nodes>"));
+          }),
+      "10001 nodes" },
+    { "too many connections",
+      text (
+          []
+          {
+              return juce::String (project (
+                  "", "<Nodes>"
+                          + nodeXml (0, {},
+                                     "<Connections>"
+                                         + juce::String::repeatedString (
+                                             "<Output targetId=\"x\" sourcePort=\"0\" targetPort=\"0\"/>", 5000)
+                                         + "</Connections>")
+                          + "</Nodes>"));
+          }),
+      "more than 4096 connections" },
+    { "oversized song document",
+      text (
+          []
+          {
+              return juce::String (project ("", "<Nodes/><SongDocument><Clips>"
+                                                    + juce::String::repeatedString ("<Clip/>", 10001)
+                                                    + "</Clips></SongDocument>"));
+          }),
+      "oversized Song document" },
+    { "unsupported song document",
+      text ([] { return juce::String (project ("", "<Nodes/><SongDocument schemaVersion=\"2\"/>")); }),
+      "unsupported Song document version" },
+    { "huge file",
+      [] (const juce::File& f, const juce::File&)
+      {
+          // Sparse: the size is checked before anything is read.
+          juce::FileOutputStream out (f);
+          out.setPosition (300 * 1024 * 1024);
+          out.writeByte ('>');
+      },
+      "larger than" },
+    { "missing", [] (const juce::File& f, const juce::File&) { f.deleteFile(); }, "does not exist" },
+};
+
+class DamagedProjectFile : public ProjectLoadRobustnessTest, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P (DamagedProjectFile, IsRefusedWithAReasonAndTheOpenProjectStays)
+{
+    const auto& c = GetParam();
+    c.write (file, store.folder);
+    juce::String reason;
+
+    EXPECT_FALSE (open.project->loadFromFile (file, &reason));
+    EXPECT_TRUE (reason.contains (c.reason)) << reason;
+    EXPECT_TRUE (logText().contains (reason.upToFirstOccurrenceOf (" (", false, false)));
+    expectUntouched (c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, DamagedProjectFile, ::testing::ValuesIn (refusedCases),
+                          [] (const auto& info)
+                          { return juce::String (info.param.name).replaceCharacter (' ', '_').toStdString(); });
 
 TEST_F (ProjectLoadRobustnessTest, NumbersThatAreNotFiniteOrFarOutOfRangeLoadBounded)
 {
