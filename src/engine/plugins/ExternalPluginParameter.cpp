@@ -1,5 +1,7 @@
 #include "engine/plugins/ExternalPluginParameter.h"
 
+#include <cmath>
+
 namespace kalvo::engine
 {
 
@@ -34,8 +36,11 @@ void ExternalPluginParameter::syncWithInstance (juce::AudioProcessorParameter& h
     }
 
     // Moved on this side since the last block: set here (an editor, a preset) or by automation.
+    // The value is read once: one set on the message thread while this runs is the next
+    // block's move, not taken as synced.
     const auto current = getCurrentValue();
     const auto moved = current != lastSyncedValue;
+    auto synced = current;
 
     if (getModulationOffset() != 0.0f)
     {
@@ -51,12 +56,13 @@ void ExternalPluginParameter::syncWithInstance (juce::AudioProcessorParameter& h
         hosted.setValue (current);
         lastSentValue = -1.0f;
     }
-    else if (const auto value = hosted.getValue(); value != current)
+    else if (const auto value = hosted.getValue(); value != current && std::isfinite (value))
     {
         setAutomatedValue (value); // the plug-in's own editor moved it
+        synced = juce::jlimit (getValueRange().start, getValueRange().end, value);
     }
 
-    lastSyncedValue = getCurrentValue();
+    lastSyncedValue = synced;
 }
 
 } // namespace kalvo::engine
