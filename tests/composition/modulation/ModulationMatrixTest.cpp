@@ -238,20 +238,21 @@ TEST_F (MatrixFixture, AnEditElsewhereLeavesARoutedTargetWhereItIs)
 
 TEST_F (MatrixFixture, RemovingASourceTakesItsRoutesAndItsParameterTargets)
 {
-    auto* lfo = matrix.addLFOSource ("LFO");
+    // The id is kept: the source is freed when it is removed.
+    const auto lfo = matrix.addLFOSource ("LFO")->id;
     auto* other = addFixed (1.0f);
-    const auto rateTarget = makeSourceParamTargetId (lfo->id, "frequency");
+    const auto rateTarget = makeSourceParamTargetId (lfo, "frequency");
     ASSERT_NE (matrix.getTarget (rateTarget), nullptr);
     EXPECT_EQ (matrix.getTarget (rateTarget)->displayName, "LFO:Rate");
 
-    matrix.addRoute (lfo->id, target.target->id, 1.0f);
+    matrix.addRoute (lfo, target.target->id, 1.0f);
     matrix.addRoute (other->id, rateTarget, 1.0f);
     ASSERT_EQ (matrix.getRoutes().size(), 2u);
 
-    matrix.removeSource (lfo->id);
+    matrix.removeSource (lfo);
     EXPECT_TRUE (matrix.getRoutes().empty());
     EXPECT_EQ (matrix.getTarget (rateTarget), nullptr);
-    EXPECT_EQ (matrix.findSource (lfo->id), nullptr);
+    EXPECT_EQ (matrix.findSource (lfo), nullptr);
 }
 
 TEST_F (MatrixFixture, AnLfoIntoAnotherLfosRateMovesItFromTheNextTick)
