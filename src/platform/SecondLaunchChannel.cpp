@@ -286,8 +286,9 @@ void SecondLaunchChannel::serveLoop()
     {
         // Each client has one deadline for its whole request, however it spaces its bytes.
         const auto now = nowMs();
+        // Partitioned, not removed: the late clients themselves go to the end, to be closed.
         const auto late =
-            std::remove_if (clients.begin(), clients.end(), [now] (const Client& c) { return now >= c.deadline; });
+            std::partition (clients.begin(), clients.end(), [now] (const Client& c) { return now < c.deadline; });
         for (auto c = late; c != clients.end(); ++c)
         {
             logRefusal ("a connection sent no whole request within " + juce::String (requestDeadlineMs)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -115,6 +116,25 @@ TEST_F (SecondLaunchChannelTest, IdleAndDawdlingClientsDelayNoLaunchAndAreClosed
     // Its deadline is for its whole request, not for each byte.
     EXPECT_TRUE (hostile.allClosedWithin (kalvo::test::conditionWaitMs));
     EXPECT_EQ (received.count(), 1u);
+}
+
+// A connection past its deadline is closed while one that is not stays open, whatever
+// their order in the channel's list: the first goes first and the second a while after.
+TEST_F (SecondLaunchChannelTest, EachConnectionIsClosedAtItsOwnDeadlineAndNoOtherWithIt)
+{
+    ASSERT_TRUE (channel.startListening (socket));
+
+    LocalSocketClient first (socket);
+    ASSERT_TRUE (first.isConnected());
+    // Spaces the two deadlines; were both taken at once the test would only be weaker.
+    std::this_thread::sleep_for (std::chrono::seconds (2));
+    LocalSocketClient second (socket);
+    ASSERT_TRUE (second.isConnected());
+
+    EXPECT_EQ (first.awaitAnswer (SecondLaunchChannel::requestDeadlineMs + kalvo::test::conditionWaitMs), -1);
+    EXPECT_EQ (second.awaitAnswer (0), -2) << "closed with the first";
+    EXPECT_EQ (second.awaitAnswer (SecondLaunchChannel::requestDeadlineMs + kalvo::test::conditionWaitMs), -1);
+    EXPECT_EQ (SecondLaunchChannel::sendToRunningInstance (socket, request ({ "song.klv" })), Delivery::taken);
 }
 
 TEST_F (SecondLaunchChannelTest, ARequestTooLongIsRefusedAndTheInstanceIsTold)
