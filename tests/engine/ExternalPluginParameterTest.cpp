@@ -43,7 +43,7 @@ struct Race
     const char* name;
     bool aMoveToSend; // the sync sends a value, or else reads the instance's
     // Where the block's sync is when the message thread sets the value.
-    std::function<void (HostedParameter&, std::function<void()>)> arm;
+    std::function<void()> HostedParameter::*hook;
 };
 } // namespace
 
@@ -52,10 +52,8 @@ struct Race
 TEST (ExternalPluginParameter, AValueSetDuringABlocksSyncReachesTheInstanceAtTheNext)
 {
     const Race races[] {
-        { "while the block sends a move", true,
-          [] (HostedParameter& hosted, std::function<void()> set) { hosted.duringSetValue = std::move (set); } },
-        { "while the block reads the instance's value", false,
-          [] (HostedParameter& hosted, std::function<void()> set) { hosted.duringGetValue = std::move (set); } },
+        { "while the block sends a move", true, &HostedParameter::duringSetValue },
+        { "while the block reads the instance's value", false, &HostedParameter::duringGetValue },
     };
 
     for (const auto& race : races)
@@ -74,7 +72,7 @@ TEST (ExternalPluginParameter, AValueSetDuringABlocksSyncReachesTheInstanceAtThe
         if (race.aMoveToSend)
             parameter->setParameter (0.2f, juce::dontSendNotification);
 
-        race.arm (hosted, [&] { parameter->setParameter (0.3f, juce::dontSendNotification); });
+        hosted.*race.hook = [&] { parameter->setParameter (0.3f, juce::dontSendNotification); };
         parameter->syncWithInstance (hosted, 1);
         ASSERT_FALSE (hosted.duringSetValue || hosted.duringGetValue) << "the sync did not come where the race is";
 
