@@ -21,7 +21,10 @@ static juce::StringArray channelNames (const char* prefix, int count)
 }
 
 juce::StringArray FakeAudioIODevice::getOutputChannelNames() { return channelNames ("Out", settings.numOutputs); }
-juce::StringArray FakeAudioIODevice::getInputChannelNames() { return channelNames ("In", settings.numInputs); }
+juce::StringArray FakeAudioIODevice::getInputChannelNames()
+{
+    return settings.inputNames.isEmpty() ? channelNames ("In", settings.numInputs) : settings.inputNames;
+}
 
 juce::String FakeAudioIODevice::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                                       double, int)

@@ -18,6 +18,8 @@ struct FakeDeviceSettings
     juce::String deviceName = "Fake Device";
     int numOutputs = 4;
     int numInputs = 0;
+    /** The inputs' names; empty: "In 1", "In 2", ... numInputs is their number either way. */
+    juce::StringArray inputNames;
     double sampleRate = 48000.0;
     int blockSize = 256;
     /** Blocks run this many times faster than real time on the device's own thread. */

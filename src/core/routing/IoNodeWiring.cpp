@@ -387,6 +387,12 @@ bool IoNodeWiring::bindAudioInputDevice (AudioInputNode& node, bool wiring)
             KALVO_LOG_WARN ("Saved audio input '%s' not found; leaving AudioInput node unconfigured instead of "
                             "recording a different device",
                             node.inputDevice.toRawUTF8());
+
+        // An opened edit's binding names a device by its place on the card it was saved on:
+        // here that place may be another device. The node keeps the name it was saved with.
+        if (wiring)
+            track->setWaveInput ({}, track->getMonitorMode());
+
         return false;
     }
 

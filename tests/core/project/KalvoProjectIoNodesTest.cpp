@@ -367,10 +367,16 @@ TEST (KalvoProjectAudioInput, TheNodeGetsATrackThatPlaysOnlyWhenItReachesTheMixe
     with Kalvo's built-in plug-in types; its graph is rendered by hand. */
 struct AudioInputCard
 {
-    explicit AudioInputCard (int numInputs)
+    explicit AudioInputCard (int numInputs) : AudioInputCard (numInputs, {}) {}
+
+    /** A card whose inputs bear these names. */
+    explicit AudioInputCard (const juce::StringArray& inputNames) : AudioInputCard (inputNames.size(), inputNames) {}
+
+    AudioInputCard (int numInputs, const juce::StringArray& inputNames)
     {
         test::FakeDeviceSettings card;
         card.numInputs = numInputs;
+        card.inputNames = inputNames;
         card.runsCallbacks = false;
         engine = engine::test::makeTestEngine (
             std::make_unique<test::FakeDeviceBehaviour> (std::vector<test::FakeDeviceSettings> { card }));
@@ -455,6 +461,104 @@ TEST (KalvoProjectAudioInput, ARenamedInputIsFoundByItsChannelNames)
     auto* input = card.addInput ("Gone + Away", false);
     EXPECT_EQ (input->inputDevice, "Gone + Away");
     EXPECT_TRUE (input->getTrack()->getWaveInputDeviceID().isEmpty());
+}
+
+TEST (KalvoProjectAudioInput, AnOpenedProjectRecordsItsSavedInputOrNone)
+{
+    // The engine names a stereo input after its two channels; its binding in the
+    // saved edit names it by its place on the card.
+    const juce::StringArray savedOn { "Bay 1", "2", "Bay 3", "4" };
+    const juce::String saved = "Bay 1 + 2";
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray openedOn;
+        juce::String device, logged; // device: the node's input after the open ("" none is bound)
+    };
+
+    const Case cases[] = {
+        { "the card it was saved on", savedOn, saved, {} },
+        // The same device, now named by its channels one by one: its channels' name is the saved one.
+        { "a card that names the device otherwise",
+          { "Bay 1", "Bay 2", "Bay 3", "Bay 4" },
+          "Bay 1 + Bay 2",
+          "Audio input 'Bay 1 + 2' is now called 'Bay 1 + Bay 2'" },
+        { "a card with other inputs",
+          { "Mic A", "Mic B", "Mic C", "Mic D" },
+          {},
+          "Saved audio input 'Bay 1 + 2' not found; leaving AudioInput node unconfigured instead of recording a "
+          "different device" },
+    };
+
+    const auto saveOn = [] (AudioInputCard& card, const juce::File& file)
+    {
+        juce::String reason;
+        EXPECT_TRUE (card.project->saveToFile (file, &reason)) << reason;
+    };
+    const auto openOn = [] (AudioInputCard& card, const juce::File& file) -> AudioInputNode*
+    {
+        juce::String reason;
+        EXPECT_TRUE (card.project->loadFromFile (file, &reason)) << reason;
+        card.project->reconnectNodesAfterLoad();
+
+        for (const auto& node : card.project->getNodes())
+            if (auto* input = kindCast<AudioInputNode> (node.get()))
+                return input;
+
+        return nullptr;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::TemporaryFile file (".klv");
+
+        {
+            AudioInputCard home (savedOn);
+            auto* mixer = home.project->addNode (std::make_unique<MixerNode>());
+            auto* input = home.addInput (saved, false);
+            home.project->connectNodes (input, 0, mixer, 0);
+            ASSERT_GT (home.renderToneOnTheLeftInput().first, 0.1f) << "the input is heard where it was chosen";
+            saveOn (home, file.getFile());
+        }
+
+        {
+            AudioInputCard other (c.openedOn);
+            auto* input = openOn (other, file.getFile());
+            ASSERT_NE (input, nullptr);
+            ASSERT_NE (input->getTrack(), nullptr);
+            const auto bound = input->getTrack()->getWaveInputDeviceID();
+            auto* device = other.engine->getDeviceManager().findWaveInputDeviceForID (bound);
+            EXPECT_EQ (device != nullptr ? device->getName() : juce::String(), c.device) << bound;
+            EXPECT_EQ (input->inputDevice, c.device.isEmpty() ? saved : c.device) << "the name it is found by";
+
+            // A tone on the first input of the card: heard only from the input the node names.
+            const auto left = other.renderToneOnTheLeftInput().first;
+
+            if (c.device.isEmpty())
+                EXPECT_LT (left, 1.0e-4f);
+            else
+                EXPECT_GT (left, 0.1f);
+
+            Logger::instance().flush();
+            EXPECT_TRUE (c.logged.isEmpty() || Logger::instance().getLogFile().loadFileAsString().contains (c.logged))
+                << c.logged;
+
+            other.project->getEdit()->getTransport().stop (false, false, true);
+            saveOn (other, file.getFile());
+        }
+
+        if (c.device.isNotEmpty())
+            continue;
+
+        // Saved where it found nothing, it records its own input again back on its card.
+        AudioInputCard home (savedOn);
+        auto* again = openOn (home, file.getFile());
+        ASSERT_NE (again, nullptr);
+        EXPECT_EQ (again->inputDevice, saved);
+        EXPECT_GT (home.renderToneOnTheLeftInput().first, 0.1f);
+    }
 }
 
 TEST (KalvoProjectAudioInput, ChannelNamesCombineIntoOneName)
