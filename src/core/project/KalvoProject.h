@@ -691,7 +691,7 @@ private:
     OutputRouting outputRouting { *this, *this, *this, nodeTrackPlugins, midiTaps, outputPairSplits };
     RebuildScheduler rebuildScheduler { *this, *this, outputRouting, sidechains };
     PluginNodeFactory pluginNodeFactory { *this, *this, *this, *this, outputRouting, clock, modulation };
-    IoNodeWiring ioNodeWiring { *this, *this, *this, clock, noteRouter, outputRouting };
+    IoNodeWiring ioNodeWiring { *this, *this, *this, clock, noteRouter, outputRouting, nodeTrackPlugins };
     ArrangementPlayer arrangementPlayer { clock, *this, sceneManager, *this, *this };
     NodeTrackPlugins nodeTrackPlugins { *this, *this, outputRouting, outputPairSplits };
     MidiTaps midiTaps { *this, *this, noteRouter, ioNodeWiring };

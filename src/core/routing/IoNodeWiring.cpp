@@ -16,6 +16,7 @@
 #include "composition/routing/NoteRouter.h"
 #include "core/project/PlaybackRebuildRequester.h"
 #include "core/routing/OutputRouting.h"
+#include "core/tracks/NodeTrackPlugins.h"
 #include "core/tracks/NodeTracks.h"
 #include "engine/Edit.h"
 #include "engine/Engine.h"
@@ -49,8 +50,8 @@ NoteEvent makeInjectedNote (int pitch, float velocity, int channel, bool isNoteO
 }
 
 IoNodeWiring::IoNodeWiring (NodeGraph& g, NodeTracks& t, PlaybackRebuildRequester& rebuildRequester, PolyrhythmClock& c,
-                            NoteRouter& r, OutputRouting& o)
-    : graph (g), nodeTracks (t), rebuilds (rebuildRequester), clock (c), router (r), outputs (o)
+                            NoteRouter& r, OutputRouting& o, NodeTrackPlugins& p)
+    : graph (g), nodeTracks (t), rebuilds (rebuildRequester), clock (c), router (r), outputs (o), trackPlugins (p)
 {
 }
 
@@ -510,6 +511,7 @@ void IoNodeWiring::updateAudioInputRouting (AudioInputNode& node)
         outputs.applyTrackOutputRouting (track);
 
     track->setMute (node.outputConnections.empty() || ! reachesMixer);
+    trackPlugins.syncMixerChannels();
     rebuilds.rebuildPlaybackGraph();
 }
 

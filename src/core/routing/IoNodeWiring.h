@@ -18,6 +18,7 @@ namespace kalvo
 class AudioInputNode;
 class CompositionNode;
 class NodeGraph;
+class NodeTrackPlugins;
 class NodeTracks;
 class NoteRouter;
 class OutputRouting;
@@ -46,7 +47,9 @@ public:
     static constexpr int maxDepth = 16;
     static constexpr int maxClockDevices = 32;
 
-    IoNodeWiring (NodeGraph&, NodeTracks&, PlaybackRebuildRequester&, PolyrhythmClock&, NoteRouter&, OutputRouting&);
+    /** None is used while it is made: the track plug-ins may be made after it. */
+    IoNodeWiring (NodeGraph&, NodeTracks&, PlaybackRebuildRequester&, PolyrhythmClock&, NoteRouter&, OutputRouting&,
+                  NodeTrackPlugins&);
 
     //==============================================================================
     // Node life
@@ -97,7 +100,7 @@ public:
     void wireUpAudioInput (AudioInputNode& node);
     /** Binds the node's chosen device to its track again. */
     void updateAudioInputDevice (AudioInputNode& node);
-    /** Routes or mutes the node's track from its connections. */
+    /** Routes or mutes the node's track from its connections; the Mixer's channels follow. */
     void updateAudioInputRouting (AudioInputNode& node);
     void removeAudioInputTrack (AudioInputNode& node);
     /** A mono input heard on both sides: the track's mono duplicator, first on the track,
@@ -121,6 +124,7 @@ private:
     PolyrhythmClock& clock;
     NoteRouter& router;
     OutputRouting& outputs;
+    NodeTrackPlugins& trackPlugins;
     HostMidiSink hostMidiSink;
     OscEndpoint* oscService = nullptr;
     std::atomic<bool> deviceClockHeld { false };
