@@ -101,6 +101,48 @@ TEST_F (MainWindowTest, LibraryWavesOfSampleSourcesPlayAgainAfterSavingAndOpenin
         EXPECT_EQ (whyNotPlayable (project(), findByName (name)), "") << name;
 }
 
+TEST_F (MainWindowTest, ASampleSourceDeletedWhilePlayingFallsSilentAndTakesItsTracks)
+{
+    const auto tracksTaggedWith = [this] (const juce::String& id)
+    {
+        juce::StringArray names;
+        for (auto* track : project().getEdit()->getAudioTracks())
+            if (track->state[KalvoProject::nodeIdProperty].toString() == id)
+                names.add (track->getName());
+        return names.joinIntoString (",");
+    };
+
+    // A granular cloud plays by itself while the transport runs; the others wait for notes.
+    for (auto id : { NodeCatalogue::granular, NodeCatalogue::slicer, NodeCatalogue::waveform })
+    {
+        auto* node = add (id);
+        ASSERT_NE (node, nullptr) << id;
+        SCOPED_TRACE (node->name);
+        main->getGraph().connectToMixer (node);
+        ASSERT_FALSE (node->outputConnections.empty());
+        const auto nodeId = node->idString;
+        ASSERT_NE (tracksTaggedWith (nodeId), "");
+
+        project().play();
+        main->getNodeDeletion().deleteNode (node);
+        project().stop();
+
+        EXPECT_EQ (tracksTaggedWith (nodeId), "");
+        const auto audio = engine::test::renderEdit (*project().getEdit(), 1.0);
+        EXPECT_LT (audio.getMagnitude (0, audio.getNumSamples()), 1.0e-4f);
+    }
+
+    // File > New: the nodes the project held leave no track behind either.
+    auto* kept = add (NodeCatalogue::granular);
+    ASSERT_NE (kept, nullptr);
+    const auto keptId = kept->idString;
+    juce::TemporaryFile saved (".klv");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (saved.getFile()));
+    main->getProjectFiles().newProject();
+    EXPECT_EQ (main->getStatus(), "New project created");
+    EXPECT_EQ (tracksTaggedWith (keptId), "");
+}
+
 TEST_F (MainWindowTest, ASampleSourceIsReplacedByAnotherSampleSource)
 {
     auto* waveform = add (NodeCatalogue::waveform);

@@ -299,8 +299,7 @@ void KalvoProject::removeNode (CompositionNode* node)
             pluginNodeFactory.removeTracksOf (*plugin);
         }
 
-        if (auto* waveform = kindCast<Waveform> (node))
-            removeWaveformTracks (*waveform);
+        removeSampleNodeTracks (*node);
     }
 
     ioNodeWiring.nodeRemoving (*node);
@@ -453,6 +452,10 @@ void KalvoProject::removeAllNodes()
     {
         edit->getTransport().freePlaybackContext();
         inhibitor = std::make_unique<engine::TransportControl::ReallocationInhibitor> (edit->getTransport());
+
+        // The edit stays: what the sample nodes played goes with them.
+        for (auto& node : nodes)
+            removeSampleNodeTracks (*node);
     }
 
     deleteAllNodes();

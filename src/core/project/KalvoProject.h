@@ -233,11 +233,14 @@ public:
     void updateSlicerRouting (Slicer* node);
     /** The slicer plug-in on the node's track, or null. */
     SlicerPlugin* findSlicerPlugin (const Slicer& node) const override;
+    /** Deletes the tracks that carry the node's id. */
+    void removeSlicerTracks (const Slicer& node);
 
     // Granular nodes: the same, with a GranularPlugin that takes the node's parameters.
     void wireUpGranular (Granular* node);
     void updateGranularRouting (Granular* node);
     GranularPlugin* findGranularPlugin (const Granular& node) const override;
+    void removeGranularTracks (const Granular& node);
 
     //==============================================================================
     // Master track, bus returns and output routing
@@ -645,9 +648,14 @@ private:
     void applyPendingPluginGainPan();
     /** A sample node's track with its plug-in at index 0, replacing the node's old tracks; muted. */
     engine::AudioTrack* makeSampleNodeTrack (CompositionNode& node, const char* pluginType);
+    /** The tracks that carry the node's id, last first. */
+    void deleteTracksTaggedWith (const CompositionNode& node);
+    /** A Waveform, Slicer or Granular node's tracks go; nothing for other nodes. */
+    void removeSampleNodeTracks (const CompositionNode& node);
     /** Mutes the track, or routes it into the first audio effect the node feeds, else to the output. */
     void routeSampleNodeTrack (CompositionNode& node, engine::AudioTrack& track);
-    /** Free-running granular clouds play while the transport runs. */
+    /** Free-running granular clouds of the nodes play while the transport runs; a stop
+        halts every cloud on the edit, also one whose node is gone. */
     void setGranularPluginsRunning (bool running);
     /** Note-offs for what a note source left sounding on a plug-in node it no longer feeds. */
     void silenceUnwiredNotes (CompositionNode& source, CompositionNode& target);

@@ -6,6 +6,7 @@
 #include "composition/sampling/Granular.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/sampling/Slicer.h"
+#include "composition/sampling/Waveform.h"
 
 namespace kalvo
 {
@@ -50,12 +51,7 @@ engine::AudioTrack* KalvoProject::makeSampleNodeTrack (CompositionNode& node, co
 
     {
         const engine::TransportControl::ReallocationInhibitor inhibitor (edit->getTransport());
-        const auto tracks = edit->getAudioTracks();
-
-        for (int i = tracks.size(); --i >= 0;)
-            if (tracks[i]->state[nodeIdProperty].toString() == node.idString)
-                edit->deleteTrack (tracks[i]);
-
+        deleteTracksTaggedWith (node);
         track = edit->insertNewAudioTrack();
 
         if (track == nullptr)
@@ -72,6 +68,28 @@ engine::AudioTrack* KalvoProject::makeSampleNodeTrack (CompositionNode& node, co
 
     rebuildPlaybackGraph();
     return track;
+}
+
+void KalvoProject::deleteTracksTaggedWith (const CompositionNode& node)
+{
+    if (edit == nullptr)
+        return;
+
+    const auto tracks = edit->getAudioTracks();
+
+    for (int i = tracks.size(); --i >= 0;)
+        if (tracks[i]->state[nodeIdProperty].toString() == node.idString)
+            deleteTrack (tracks[i]);
+}
+
+void KalvoProject::removeSampleNodeTracks (const CompositionNode& node)
+{
+    if (auto* waveform = kindCast<Waveform> (&node))
+        removeWaveformTracks (*waveform);
+    else if (auto* slicer = kindCast<Slicer> (&node))
+        removeSlicerTracks (*slicer);
+    else if (auto* granular = kindCast<Granular> (&node))
+        removeGranularTracks (*granular);
 }
 
 void KalvoProject::routeSampleNodeTrack (CompositionNode& node, engine::AudioTrack& track)
@@ -170,6 +188,12 @@ void KalvoProject::updateSlicerRouting (Slicer* node)
         plugin->setAudioSnapshot (node->getAudioSnapshot());
 }
 
+void KalvoProject::removeSlicerTracks (const Slicer& node)
+{
+    ++graphVersion;
+    deleteTracksTaggedWith (node);
+}
+
 //==============================================================================
 void KalvoProject::wireUpGranular (Granular* node)
 {
@@ -231,12 +255,31 @@ void KalvoProject::updateGranularRouting (Granular* node)
         plugin->setAudioSnapshot (node->getAudioSnapshot());
 }
 
+void KalvoProject::removeGranularTracks (const Granular& node)
+{
+    graphDirty = true;
+    ++graphVersion;
+    deleteTracksTaggedWith (node);
+}
+
 void KalvoProject::setGranularPluginsRunning (bool running)
 {
-    for (auto& n : nodes)
-        if (auto* granular = kindCast<Granular> (n.get()))
-            if (auto* plugin = findGranularPlugin (*granular))
-                plugin->setRunning (running);
+    if (running)
+    {
+        for (auto& n : nodes)
+            if (auto* granular = kindCast<Granular> (n.get()))
+                if (auto* plugin = findGranularPlugin (*granular))
+                    plugin->setRunning (true);
+
+        return;
+    }
+
+    if (edit == nullptr)
+        return;
+
+    for (auto* track : edit->getAudioTracks())
+        for (auto* plugin : track->pluginList.getPluginsOfType<GranularPlugin>())
+            plugin->setRunning (false);
 }
 
 } // namespace kalvo
