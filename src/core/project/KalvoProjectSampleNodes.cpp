@@ -100,7 +100,9 @@ void KalvoProject::routeSampleNodeTrack (CompositionNode& node, engine::AudioTra
         return;
     }
 
+    // Where the track plays while the effect it feeds has no track of its own.
     track.setMute (false);
+    track.getOutput().setOutputToDefaultDevice();
     PluginNode* effect = nullptr;
 
     for (const auto& c : node.outputConnections)

@@ -3,6 +3,7 @@
 #include "composition/sampling/Granular.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
+#include "core/host/KalvoEngine.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
 #include "support/ProjectTestHelpers.h"
@@ -142,5 +143,90 @@ TEST_F (SampleNodeReload, ATrackMadeAgainKeepsItsMixerChannel)
 
         project->removeNode (node);
         mixer.setChannelVolumeDb (0, 0.0f);
+    }
+}
+
+TEST_F (SampleNodeReload, ASampleNodeFeedingAnEffectWithoutATrackPlaysToTheDevice)
+{
+    struct Kind
+    {
+        const char* name;
+        std::function<std::unique_ptr<CompositionNode> (const juce::File&)> make;
+    };
+
+    const Kind kinds[] = {
+        { "Slicer",
+          [this] (const juce::File& file)
+          {
+              auto node = std::make_unique<Slicer>();
+              node->tempFolder = folder.getChildFile ("waves");
+              node->loadAudioFile (file);
+              node->applyStraightSlices (0);
+              return std::unique_ptr<CompositionNode> (std::move (node));
+          } },
+        { "Granular",
+          [this] (const juce::File& file)
+          {
+              auto node = std::make_unique<Granular>();
+              node->tempFolder = folder.getChildFile ("waves");
+              node->loadAudioFile (file);
+              return std::unique_ptr<CompositionNode> (std::move (node));
+          } },
+    };
+
+    const auto tone = writeTone ("tone.wav");
+
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.name);
+        const auto file = folder.getChildFile (juce::String (kind.name) + ".klv");
+        juce::String effectId, failure;
+
+        {
+            test::ManualClockProject a;
+            KalvoEngine::registerBuiltInPluginTypes (*a.engine);
+            auto* node = a.project->addNode (kind.make (tone));
+            auto* effect = a.project->loadInternalEffectAsNode ("delay");
+            ASSERT_NE (effect, nullptr);
+            effectId = effect->idString;
+            auto* mixer = a.project->addNode (std::make_unique<MixerNode>());
+            a.project->wireUpNodeForPlayback (node);
+            a.project->connectNodes (node, 0, effect, 0);
+            a.project->connectNodes (effect, 0, mixer, 0);
+            ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
+        }
+
+        // The effect's track is not in the file: its node comes back without one.
+        auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+
+        for (auto* child : xml->getChildIterator())
+            for (auto* track : child->getChildWithTagNameIterator (engine::Track::trackTag.toString()))
+                if (track->getStringAttribute (KalvoProject::nodeIdProperty.toString()) == effectId)
+                {
+                    child->removeChildElement (track, true);
+                    break;
+                }
+
+        ASSERT_TRUE (xml->writeTo (file));
+
+        test::ManualClockProject b;
+        KalvoEngine::registerBuiltInPluginTypes (*b.engine);
+        ASSERT_TRUE (b.project->loadFromFile (file, &failure)) << failure;
+        b.project->reconnectNodesAfterLoad();
+        auto* effect = b.project->findNode (juce::Uuid (effectId));
+        ASSERT_NE (effect, nullptr);
+        ASSERT_EQ (b.project->findTrackForNode (effect), nullptr);
+
+        CompositionNode* node = nullptr;
+        for (const auto& n : b.project->getNodes())
+            if (isKind<SampleSourceNode> (n.get()))
+                node = n.get();
+        ASSERT_NE (node, nullptr);
+        auto* track = b.project->findTrackForNode (node);
+        ASSERT_NE (track, nullptr);
+        EXPECT_FALSE (track->isMuted());
+        EXPECT_EQ (track->getOutput().getDestinationType(), engine::TrackOutput::Destination::defaultDevice)
+            << track->getOutput().getDescriptiveOutputName();
     }
 }
