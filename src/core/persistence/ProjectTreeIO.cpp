@@ -82,10 +82,15 @@ juce::ValueTree withStoredAudio (juce::ValueTree state, const juce::String& disp
 }
 
 /** The stored audio of a sample node brought back into the scratch folder, its
-    path pointing there; the state as it was when the store has none. */
+    path pointing there; the state as it was when the store has none. Older files
+    embed the audio as text instead, without a hash and often without a path. */
 juce::ValueTree withMaterialisedAudio (const juce::ValueTree& state, const juce::File& scratchFolder)
 {
-    if (! state.hasProperty (ids::audioFile) || ! SampleStateIO::isValidHash (state[SampleStateIO::sampleHash]))
+    const auto stored =
+        state.hasProperty (ids::audioFile) && SampleStateIO::isValidHash (state[SampleStateIO::sampleHash]);
+    const auto embedded = state[SampleStateIO::embeddedAudio].toString().isNotEmpty();
+
+    if (! stored && ! embedded)
         return state;
 
     const auto file = SampleStateIO::materialiseSample (state, scratchFolder);

@@ -38,6 +38,43 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 
 struct ProjectFileTest : public ::testing::Test
 {
+    /** One bar at 120 BPM of four hits a beat apart, at takes/bar loop.wav. */
+    juce::File writeBarLoop()
+    {
+        const auto loop = store.folder.getChildFile ("takes/bar loop.wav");
+        loop.getParentDirectory().createDirectory();
+        EXPECT_TRUE (test::writeWavFile (loop, test::makeBurstLoop (44100.0, 2.0, 4, 800.0, 0.15), 44100.0, 24));
+        return loop;
+    }
+
+    /** Saves a project in which a Waveform node plays the loop into the Mixer: played runs on
+        it before the save, saved after it with the copy of the loop the node played, which
+        goes with the project. */
+    void saveLoopIntoTheMixer (const juce::File& loop, const std::function<void (ManualClockProject&)>& played,
+                               const std::function<void (const juce::File& copyPlayed)>& saved)
+    {
+        ManualClockProject a;
+        auto node = std::make_unique<Waveform>();
+        node->tempFolder = a.project->getTempFolder();
+        node->loadAudioFile (loop);
+        node->length = 4.0;
+        auto* waveform = a.project->addNode (std::move (node));
+        auto* mixer = a.project->addNode (std::make_unique<MixerNode>());
+        a.project->wireUpNodeForPlayback (waveform);
+        a.project->connectNodes (waveform, 0, mixer, 0);
+        played (a);
+
+        juce::String failure;
+        EXPECT_TRUE (a.project->saveToFile (file, &failure)) << failure;
+        saved (dynamic_cast<Waveform*> (waveform)->audioFile);
+    }
+
+    static void deleteTheCopy (const juce::File& copyPlayed)
+    {
+        ASSERT_TRUE (copyPlayed.existsAsFile());
+        ASSERT_TRUE (copyPlayed.deleteFile());
+    }
+
     test::ScopedSampleStore store;
     juce::File file = store.folder.getChildFile ("songs/round trip.klv");
 };
@@ -262,31 +299,15 @@ TEST_F (ProjectFileTest, OlderAttributesAndViewsAreRead)
 TEST_F (ProjectFileTest, AWaveformLoopComesBackFromTheSampleStoreAndPlaysAgain)
 {
     constexpr double rate = 48000.0, beat = 0.5; // 120 BPM
-    const auto loop = store.folder.getChildFile ("takes/bar loop.wav");
-    loop.getParentDirectory().createDirectory();
-    ASSERT_TRUE (test::writeWavFile (loop, test::makeBurstLoop (44100.0, 2.0, 4, 800.0, 0.15), 44100.0, 24));
-
-    {
-        ManualClockProject a;
-        auto node = std::make_unique<Waveform>();
-        node->tempFolder = a.project->getTempFolder();
-        node->loadAudioFile (loop);
-        node->length = 4.0;
-        auto* waveform = a.project->addNode (std::move (node));
-        auto* mixer = a.project->addNode (std::make_unique<MixerNode>());
-        a.project->wireUpNodeForPlayback (waveform);
-        a.project->connectNodes (waveform, 0, mixer, 0);
-        ASSERT_GE (test::findOnsets (test::renderProject (a, 8.0 * beat + 0.2), rate, 0.1f, 0.1).size(), 7u);
-
-        juce::String failure;
-        ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
-
-        // The take and the copy the node played go; the sample store still has the audio.
-        const auto copyPlayed = dynamic_cast<Waveform*> (waveform)->audioFile;
-        ASSERT_TRUE (copyPlayed.existsAsFile());
-        ASSERT_TRUE (copyPlayed.deleteFile());
-        ASSERT_TRUE (loop.deleteFile());
-    }
+    const auto loop = writeBarLoop();
+    // The take and the copy the node played go; the sample store still has the audio.
+    saveLoopIntoTheMixer (
+        loop,
+        [] (ManualClockProject& a)
+        { ASSERT_GE (test::findOnsets (test::renderProject (a, 8.0 * beat + 0.2), rate, 0.1f, 0.1).size(), 7u); },
+        deleteTheCopy);
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_TRUE (loop.deleteFile());
 
     ManualClockProject b;
     juce::String failure;
@@ -311,25 +332,71 @@ TEST_F (ProjectFileTest, AWaveformLoopComesBackFromTheSampleStoreAndPlaysAgain)
         EXPECT_NEAR (onsets[i] - onsets[i - 1], beat, 0.015) << "onset " << i;
 }
 
-TEST_F (ProjectFileTest, AWaveformWhoseAudioIsGoneEverywhereIsCountedForTheLoadMessage)
+TEST_F (ProjectFileTest, AnOlderFilesEmbeddedLoopPlaysAndIsKeptThroughASave)
 {
-    const auto loop = store.folder.getChildFile ("takes/bar loop.wav");
-    loop.getParentDirectory().createDirectory();
-    ASSERT_TRUE (test::writeWavFile (loop, test::makeBurstLoop (44100.0, 2.0, 4, 800.0, 0.15), 44100.0, 24));
+    constexpr double rate = 48000.0, beat = 0.5; // 120 BPM
+    const auto loop = writeBarLoop();
+    saveLoopIntoTheMixer (
+        loop, [] (ManualClockProject&) {}, deleteTheCopy);
+    ASSERT_FALSE (HasFatalFailure());
 
+    // As an older version wrote it: the audio inside the node, with the file's name and no
+    // hash, path or edit; nothing of it on the disk or in the sample store.
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (loop.loadFileAsData (bytes));
+
+    for (auto* node : xml->getChildByName ("Nodes")->getChildIterator())
     {
-        ManualClockProject a;
-        auto node = std::make_unique<Waveform>();
-        node->tempFolder = a.project->getTempFolder();
-        node->loadAudioFile (loop);
-        node->length = 4.0;
-        auto* waveform = a.project->addNode (std::move (node));
-        a.project->wireUpNodeForPlayback (waveform);
-        juce::String failure;
-        ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
-        ASSERT_TRUE (dynamic_cast<Waveform*> (waveform)->audioFile.deleteFile());
+        if (node->getStringAttribute ("nodeType") != "Waveform")
+            continue;
+
+        for (auto* key : { "sampleHash", "sampleExt", "embeddedAudioName", "audioFile" })
+            node->removeAttribute (key);
+
+        node->setAttribute ("embeddedAudio", bytes.toBase64Encoding());
+        ASSERT_EQ (node->getStringAttribute ("embeddedAudioFileName"), "bar loop.wav");
     }
 
+    for (auto* child : xml->getChildIterator())
+        if (child->hasAttribute ("kalvoEditMarker"))
+        {
+            xml->removeChildElement (child, true);
+            break;
+        }
+
+    ASSERT_TRUE (xml->writeTo (file));
+    ASSERT_TRUE (loop.deleteFile());
+    ASSERT_TRUE (store.folder.getChildFile ("store").deleteRecursively());
+
+    // Opened, then saved and opened again once the copy it played is gone.
+    for (const auto* step : { "opened", "saved and opened again" })
+    {
+        SCOPED_TRACE (step);
+        ManualClockProject b;
+        juce::String failure;
+        ASSERT_TRUE (b.project->loadFromFile (file, &failure)) << failure;
+        b.project->reconnectNodesAfterLoad();
+        EXPECT_EQ (b.project->getUnrestoredSampleCount(), 0);
+
+        const auto onsets = test::findOnsets (test::renderProject (b, 8.0 * beat + 0.2), rate, 0.1f, 0.1);
+        EXPECT_GE (onsets.size(), 7u) << "the loop plays";
+
+        ASSERT_TRUE (b.project->saveToFile (file, &failure)) << failure;
+
+        for (const auto& node : b.project->getNodes())
+            if (auto* w = dynamic_cast<Waveform*> (node.get()))
+                w->audioFile.deleteFile();
+    }
+}
+
+TEST_F (ProjectFileTest, AWaveformWhoseAudioIsGoneEverywhereIsCountedForTheLoadMessage)
+{
+    const auto loop = writeBarLoop();
+    saveLoopIntoTheMixer (
+        loop, [] (ManualClockProject&) {}, deleteTheCopy);
+    ASSERT_FALSE (HasFatalFailure());
     ASSERT_TRUE (loop.deleteFile());
     ASSERT_TRUE (store.folder.getChildFile ("store").deleteRecursively());
 
