@@ -273,6 +273,7 @@ TEST_F (MainWindowToolbarTest, AnInternalEffectThatCannotBeBuiltSaysSo)
 
     const auto nodes = project().getNodes().size();
     const auto steps = main->getUndo().getHistory().getNumSnapshots();
+    const auto tracks = project().getEdit()->getAudioTracks();
 
     // Six below Chorus: Compressor, Delay, EQ, Multimode Filter, Phaser, Reverb.
     pickInternalEffect (6);
@@ -282,6 +283,13 @@ TEST_F (MainWindowToolbarTest, AnInternalEffectThatCannotBeBuiltSaysSo)
         << main->getStatus();
     EXPECT_EQ (project().getNodes().size(), nodes);
     EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps) << "nothing to undo";
+
+    // The track made for it stays in the edit, empty.
+    juce::StringArray added;
+    for (auto* track : project().getEdit()->getAudioTracks())
+        if (! tracks.contains (track))
+            added.add (track->getName());
+    EXPECT_EQ (added.joinIntoString (","), "Reverb");
 }
 
 namespace

@@ -52,7 +52,7 @@ struct BuiltInType
 };
 
 // Types whose plug-in class the engine does not know fail with
-// "Failed to create internal ..." and leave nothing behind.
+// "Failed to create internal ..." and leave their empty track behind.
 constexpr BuiltInType builtInInstruments[] = {
     { "quadrel", engine::FourOscPlugin::xmlTypeName, "Quadrel" },
     { "marzel", engine::SamplerPlugin::xmlTypeName, "Marzel" },
@@ -301,11 +301,25 @@ CompositionNode* PluginNodeFactory::create (const Request& request)
     }
 
     Resolved resolved;
+    engine::AudioTrack* track = nullptr;
+
+    // An effect's track comes before its search: one named after it stays when the plug-in is not known.
+    if (request.kind == Kind::effect)
+    {
+        resolved.trackName = request.name;
+        track = createTrack (request, resolved);
+
+        if (track == nullptr)
+            return nullptr;
+    }
 
     if (! resolve (request, resolved))
         return nullptr;
 
-    auto* track = createTrack (request, resolved);
+    if (track == nullptr)
+        track = createTrack (request, resolved);
+    else
+        KALVO_LOG_INFO ("Loading effect: %s onto track: %s", request.name.toRawUTF8(), track->getName().toRawUTF8());
 
     if (track == nullptr)
         return nullptr;
@@ -400,7 +414,7 @@ bool PluginNodeFactory::resolve (const Request& request, Resolved& resolved)
                       : request.kind == Kind::effect   ? DescriptionKind::effect
                                                        : DescriptionKind::midiEffect;
 
-    // Searched before any track exists, so that a missing plug-in leaves none behind.
+    // An instrument or MIDI effect is searched before its track exists: one that is missing leaves none.
     if (! findPreferredDescription (manager.knownPluginList, request.name, request.format, kind, resolved.description))
     {
         KALVO_LOG_ERROR (textsFor (request.kind).notFound, request.name.toRawUTF8());
@@ -426,9 +440,6 @@ engine::AudioTrack* PluginNodeFactory::createTrack (const Request& request, cons
     }
 
     track->setName (resolved.trackName);
-
-    if (request.kind == Kind::effect)
-        KALVO_LOG_INFO ("Loading effect: %s onto track: %s", request.name.toRawUTF8(), track->getName().toRawUTF8());
 
     if (request.kind == Kind::midiEffect)
     {
@@ -456,10 +467,9 @@ engine::Plugin::Ptr PluginNodeFactory::createPlugin (const Request& request, con
 
     if (plugin == nullptr)
     {
+        // The track stays in the edit, empty; the next load of the project lets it go.
         KALVO_LOG_ERROR (textsFor (request.kind).notCreated,
                          (isInternal (request.kind) ? resolved.trackName : request.name).toRawUTF8());
-        // A track without its plug-in would stay in the edit as an orphan.
-        edit.deleteTrack (&track);
         return nullptr;
     }
 

@@ -24,7 +24,9 @@ class ProjectModulation;
     what to create (a built-in type, or the known plug-in of that name in the
     preferred format), make its track, make the plug-in on it, adopt both in a
     PluginNode the project owns on lane 0 with its output routed, and log the
-    result. A failed step logs why and leaves no node, track or plug-in behind.
+    result. An effect's track is made before its plug-in is looked up. A failed
+    step logs why and leaves no node or plug-in behind; a track made before the
+    failure stays in the edit, empty.
     It also takes plug-in nodes apart again: their bindings when the edit goes,
     their plug-in and tracks when the node goes.
 
