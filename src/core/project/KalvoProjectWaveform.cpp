@@ -4,6 +4,7 @@
 #include "composition/plugins/MixerNode.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/sampling/Waveform.h"
+#include "core/tracks/NodeTrackPlugins.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <cmath>
@@ -59,6 +60,30 @@ int olderClipLane (const engine::WaveAudioClip& clip, const Waveform& node)
     return rest.getIntValue();
 }
 
+/** Older files name a node's lane tracks without its id: the node's name, "~" + name + " L<n>"
+    or name + " L<n>". A track of such a name that holds a plug-in of its own, or a clip
+    of another name, is not one. */
+bool isOlderLaneTrackOf (const engine::AudioTrack& track, const Waveform& node)
+{
+    if (track.state.hasProperty (KalvoProject::nodeIdProperty))
+        return false;
+
+    const auto name = track.getName();
+
+    if (name != node.name && ! name.startsWith (node.name + " L") && ! name.startsWith ("~" + node.name))
+        return false;
+
+    for (auto* plugin : track.pluginList)
+        if (! NodeTrackPlugins::isProjectTrackPlugin (*plugin))
+            return false;
+
+    for (auto* clip : track.getClips())
+        if (clip->getName() != node.name)
+            return false;
+
+    return true;
+}
+
 float clipGainDb (const WaveLane& lane)
 {
     return lane.gainScale > 0.0f ? juce::jmax (silentDb, 20.0f * std::log10 (lane.gainScale)) : silentDb;
@@ -112,8 +137,9 @@ void KalvoProject::removeWaveformTracks (const Waveform& node)
     const auto tracks = edit->getAudioTracks();
 
     for (int i = tracks.size(); --i >= 0;)
-        if (tracks[i]->state[nodeIdProperty].toString() == node.idString
-            && tracks[i]->state.hasProperty (waveLaneProperty))
+        if ((tracks[i]->state[nodeIdProperty].toString() == node.idString
+             && tracks[i]->state.hasProperty (waveLaneProperty))
+            || isOlderLaneTrackOf (*tracks[i], node))
             edit->deleteTrack (tracks[i]);
 }
 
@@ -158,11 +184,11 @@ void KalvoProject::applyClipTimeStretch (engine::WaveAudioClip& clip, const Wave
         engine.getAudioFileManager().checkFileForChanges (clip.getSourceFile());
 
         if (clip.getSourceLength() <= 0.0)
-            KALVO_LOG_WARN ("applyClipTimeStretch: source length unknown for '%s' (source='%s' -> '%s' exists=%d) - "
-                            "loop range not applied",
-                            clip.getName().toRawUTF8(), clip.getSourceFile().getFullPathName().toRawUTF8(),
-                            clip.getSourceFile().getFullPathName().toRawUTF8(),
-                            clip.getSourceFile().existsAsFile() ? 1 : 0);
+            KALVO_LOG_WARN (
+                "applyClipTimeStretch: source length unknown for '%s' (source='%s' -> '%s' exists=%d) - "
+                "loop range not applied",
+                clip.getName().toRawUTF8(), clip.state[engine::WaveAudioClip::sourceProperty].toString().toRawUTF8(),
+                clip.getSourceFile().getFullPathName().toRawUTF8(), clip.getSourceFile().existsAsFile() ? 1 : 0);
     }
 
     if (node.length > 0.0 && node.lengthInSeconds > 0.0 && speed > 0.0)
@@ -216,6 +242,16 @@ void KalvoProject::wireUpWaveform (Waveform* node)
             if (auto clip = track->insertWaveClip (node->name, node->audioFile, 0.0, node->lengthInSeconds, 0.0, false))
             {
                 applyClipTimeStretch (*clip, *node, i, true);
+                const auto playing = clip->getSourceFile();
+                const auto loop = clip->getLoopRange();
+
+                // The engine plays the clip's own file: it keeps no proxy of it.
+                KALVO_LOG_INFO ("wireUpWaveform: DIAG track='%s' playbackFile='%s' exists=%d audioFile='%s' "
+                                "audioExists=%d usesProxy=%d tsMode=%d speedRatio=%.4f loopStart=%.4f loopLen=%.4f",
+                                track->getName().toRawUTF8(), playing.getFullPathName().toRawUTF8(),
+                                playing.existsAsFile() ? 1 : 0, playing.getFullPathName().toRawUTF8(),
+                                playing.existsAsFile() ? 1 : 0, 0, clip->getTimeStretchMode(), clip->getSpeedRatio(),
+                                loop.getStart(), loop.getLength());
                 KALVO_LOG_INFO ("wireUpWaveform: track='%s' speed=%.3f looping=%d srcLen=%.3f clipLen=%.3f muted=%d",
                                 track->getName().toRawUTF8(), clip->getSpeedRatio(), clip->isLooping() ? 1 : 0,
                                 clip->getSourceLength(), clip->getLength(), track->isMuted() ? 1 : 0);

@@ -1,5 +1,6 @@
 #include "composition/plugins/MixerNode.h"
 #include "composition/sampling/Waveform.h"
+#include "base/Logger.h"
 #include "core/host/KalvoEngine.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
@@ -182,6 +183,78 @@ TEST_F (WaveformPlayback, AnOlderProjectsLaneClipsFollowTheLanesAndLeavePluginTr
     ASSERT_EQ (synth->getTrack()->getClips().size(), 1);
     EXPECT_EQ (synth->getTrack()->getClips().getFirst()->getName(), "_wf:drums:L0");
     EXPECT_EQ (other->getClips().size(), 4) << "clips on other tracks stay";
+}
+
+TEST_F (WaveformPlayback, AnOlderFilesLaneTracksWithoutTheNodesIdPlayOnceAfterOpening)
+{
+    auto* waveform = addWaveform (writeBarLoop());
+    waveform->lanes[1].enabled = true;
+    waveform->lanes[1].gainScale = 0.5f;
+    project->wireUpNodeForPlayback (waveform);
+    auto* mixer = project->addNode (std::make_unique<MixerNode>());
+    project->connectNodes (waveform, 0, mixer, 0);
+    const auto heard = [] (ManualClockProject& p)
+    { return test::peakBetween (test::renderProject (p, 1.0), 0.0, 1.0); };
+    const auto once = heard (*this);
+    ASSERT_GT (once, 0.3f);
+
+    // Saved as older versions saved it: the lane tracks known by their names alone.
+    const auto file = folder.getChildFile ("older.klv");
+    juce::String failure;
+    ASSERT_TRUE (project->saveToFile (file, &failure)) << failure;
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    auto untagged = 0;
+
+    for (auto* child : xml->getChildIterator())
+        for (auto* track : child->getChildWithTagNameIterator (engine::Track::trackTag.toString()))
+            if (track->getStringAttribute (KalvoProject::nodeIdProperty.toString()) == waveform->idString)
+            {
+                track->removeAttribute (KalvoProject::nodeIdProperty.toString());
+                track->removeAttribute (KalvoProject::waveLaneProperty.toString());
+                ++untagged;
+            }
+
+    ASSERT_EQ (untagged, Waveform::numLanes);
+    ASSERT_TRUE (xml->writeTo (file));
+
+    ManualClockProject opened;
+    ASSERT_TRUE (opened.project->loadFromFile (file, &failure)) << failure;
+    opened.project->reconnectNodesAfterLoad();
+
+    juce::StringArray names;
+    for (auto* track : opened.project->getEdit()->getAudioTracks())
+        if (track->getName().contains ("bar loop"))
+            names.add (track->getName());
+    EXPECT_EQ (names.joinIntoString (","), "bar loop,~bar loop L2,~bar loop L3,~bar loop L4");
+
+    EXPECT_NEAR (heard (opened), once, 0.05f * once) << "each lane plays once";
+
+    // What each lane plays is in the log.
+    const auto* restored = dynamic_cast<Waveform*> (opened.project->getNodes().front().get());
+    ASSERT_NE (restored, nullptr);
+    Logger::instance().flush();
+    EXPECT_TRUE (Logger::instance().getLogFile().loadFileAsString().contains (
+        "wireUpWaveform: DIAG track='~bar loop L2' playbackFile='" + restored->audioFile.getFullPathName()
+        + "' exists=1"));
+}
+
+TEST_F (WaveformPlayback, AnOlderClipThatNamesNoFileSaysWhatItNamesWhenTheTempoChanges)
+{
+    auto* waveform = addWaveform (writeBarLoop());
+    project->wireUpNodeForPlayback (waveform);
+
+    // An older project's clip of the first lane, on a track of its own, naming its file relatively.
+    auto* other = project->getEdit()->insertNewAudioTrack();
+    auto clip =
+        other->insertWaveClip ("_wf:bar loop:L0", waveform->audioFile, 0.0, waveform->lengthInSeconds, 0.0, false);
+    clip->state.setProperty (engine::WaveAudioClip::sourceProperty, "loops/bar loop.wav", nullptr);
+
+    project->setTempo (100.0);
+    Logger::instance().flush();
+    EXPECT_TRUE (Logger::instance().getLogFile().loadFileAsString().contains (
+        "applyClipTimeStretch: source length unknown for '_wf:bar loop:L0' (source='loops/bar loop.wav' -> '' "
+        "exists=0) - loop range not applied"));
 }
 
 TEST_F (WaveformPlayback, ScrubbingSilencesTheOtherLanesUntilTheScrubberGoes)
