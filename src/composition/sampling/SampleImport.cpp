@@ -5,6 +5,7 @@
 #include "base/RegularFile.h"
 #include "base/SampleStateIO.h"
 #include "composition/nodes/CompositionNode.h"
+#include "composition/nodes/NodeTempFolder.h"
 #include "engine/AudioFileDecoder.h"
 
 namespace kalvo
@@ -46,6 +47,10 @@ juce::File SampleImport::getWavesFolder (const CompositionNode& node)
 {
     if (node.tempFolder != juce::File())
         return node.tempFolder;
+
+    // A node built from a saved tree before anyone adopts it (a load, a song render).
+    if (const auto building = getCurrentNodeTempFolder(); building != juce::File())
+        return building;
 
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvo_waves");
 }

@@ -11,7 +11,8 @@ class CompositionNode;
     sample source nodes (Waveform, Slicer, Granular). Message thread. */
 struct SampleImport
 {
-    /** The node's temp folder, else the folder "kalvo_waves" in the system's temporary folder. */
+    /** The node's temp folder, else the one nodes built from a saved tree use meanwhile
+        (getCurrentNodeTempFolder), else the folder "kalvo_waves" in the system's temporary folder. */
     static juce::File getWavesFolder (const CompositionNode&);
 
     /** The file name without extension, with '#', '%' and '&' replaced by '_'. */

@@ -48,14 +48,6 @@ const WaveLibraryEntry* findUsableWave (const juce::String& waveId)
     return nullptr;
 }
 
-/** Loads a library entry's bytes into a sample node; nothing when they cannot be read. */
-void loadWave (SampleSourceNode& node, const WaveLibraryEntry& entry)
-{
-    const auto bytes = readWaveLibraryEntry (entry);
-
-    if (bytes.getSize() > 0)
-        node.loadAudioData (bytes.getData(), (int) bytes.getSize(), entry.displayName);
-}
 } // namespace
 
 //==============================================================================
@@ -281,7 +273,7 @@ void SongNativeAudioJob::Impl::prepareSlicer (const juce::String& presetWaveId)
         if (entry == nullptr)
             return setError ("The captured slicer preset is missing", Kind::failed);
 
-        loadWave (node, *entry);
+        node.loadLibraryWave (*entry);
         node.setSliceMarkers (markers);
         node.publishAudioSnapshot();
     }
@@ -311,7 +303,7 @@ void SongNativeAudioJob::Impl::prepareGranular (const juce::String& presetWaveId
         if (entry == nullptr)
             return setError ("The captured granular sample is missing", Kind::failed);
 
-        loadWave (node, *entry);
+        node.loadLibraryWave (*entry);
     }
 
     const auto audio = node.getAudioSnapshot();

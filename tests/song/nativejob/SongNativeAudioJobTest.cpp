@@ -14,9 +14,11 @@
 #include "composition/patterns/Pattern.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/sampling/Granular.h"
+#include "composition/sampling/LibraryWaves.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
+#include "composition/sampling/WaveLibrary.h"
 #include "engine/Renderer.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "song/compiler/RecipeGraph.h"
@@ -709,6 +711,63 @@ TEST_F (NativeAudioJob, AWaveformLaneRendersItsRegion)
             EXPECT_NEAR (peakOf (audio, beat * 24000 + 2000, 20000) / first, c.beats[(size_t) beat], 0.01f)
                 << "beat " << beat;
 
+        job.reset();
+        EXPECT_EQ (assetFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
+// The library wave a take's endpoint is given lies in the job's own scratch folder
+// while it renders, never in the shared waves folder, and goes with the job.
+TEST_F (NativeAudioJob, AnEndpointsLibraryWaveLiesInTheJobsScratchFolderAndGoesWithIt)
+{
+    const auto& library = getWaveLibrary();
+    ASSERT_FALSE (library.empty());
+    const auto& wave = library.front();
+    const auto shared = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvo_waves");
+    const auto sharedFiles = [&shared]
+    {
+        juce::StringArray paths;
+        for (const auto& f : shared.findChildFiles (juce::File::findFiles, true))
+            paths.add (f.getFullPathName());
+        return paths.joinIntoString ("\n");
+    };
+
+    struct Kind
+    {
+        const char* name;
+        std::function<std::unique_ptr<SampleSourceNode>()> make;
+    };
+
+    const Kind kinds[] = {
+        { "Waveform", [] { return std::make_unique<Waveform>(); } },
+        { "Slicer", [] { return std::make_unique<Slicer>(); } },
+        { "Granular", [] { return std::make_unique<Granular>(); } },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.name);
+        recipe = {};
+        context = {};
+        auto node = kind.make();
+        node->tempFolder = root.getChildFile ("waves");
+        ASSERT_TRUE (LibraryWaves::load (*node, wave));
+
+        if (auto* slicer = dynamic_cast<Slicer*> (node.get()))
+            slicer->setSliceMarkers ({ 0 });
+
+        capture (*node, { { 0.0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) } });
+        const auto before = sharedFiles();
+
+        auto job = prepare();
+        ASSERT_EQ (job->getError(), "");
+        const auto scratch = assetFolder.findChildFiles (juce::File::findDirectories, false, "scratch-*");
+        ASSERT_EQ (scratch.size(), 1);
+        EXPECT_EQ (scratch[0].findChildFiles (juce::File::findFiles, true, wave.displayName + ".wav").size(), 1);
+        EXPECT_EQ (sharedFiles(), before);
+
+        const auto result = renderOnWorker (*job);
+        EXPECT_EQ (result.kind, SongCompileResult::success) << result.message;
         job.reset();
         EXPECT_EQ (assetFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
