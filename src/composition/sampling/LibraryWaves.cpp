@@ -9,11 +9,14 @@ bool load (CompositionNode& node, const WaveLibraryEntry& entry)
 {
     auto* source = kindCast<SampleSourceNode> (&node);
 
-    if (source == nullptr || readWaveLibraryEntry (entry).isEmpty())
+    if (source == nullptr)
         return false;
 
     const auto name = node.name;
-    source->loadLibraryWave (entry);
+
+    if (! source->loadLibraryWave (entry))
+        return false;
+
     source->presetWaveId = entry.id;
     node.setName (name);
     return true;

@@ -32,12 +32,15 @@ void SampleSourceNode::refreshThumbnail (const juce::File& file)
         thumbnail->setSource (new RegularFileInputSource (file));
 }
 
-void SampleSourceNode::loadLibraryWave (const WaveLibraryEntry& entry)
+bool SampleSourceNode::loadLibraryWave (const WaveLibraryEntry& entry)
 {
     const auto bytes = readWaveLibraryEntry (entry);
 
-    if (! bytes.isEmpty())
-        loadAudioData (bytes.getData(), (int) bytes.getSize(), entry.displayName);
+    if (bytes.isEmpty())
+        return false;
+
+    loadAudioData (bytes.getData(), (int) bytes.getSize(), entry.displayName);
+    return true;
 }
 
 bool SampleSourceNode::restorePresetWave()

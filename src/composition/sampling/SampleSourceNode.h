@@ -30,8 +30,9 @@ public:
     /** Writes bytes as name + ".wav" into the waves folder and takes them as the node's audio;
         nothing for no data. */
     virtual void loadAudioData (const void* data, int size, const juce::String& name) = 0;
-    /** Hands the entry's file bytes, or its built-in bytes, to loadAudioData with its display name. */
-    void loadLibraryWave (const WaveLibraryEntry&);
+    /** Hands the entry's file bytes, or its built-in bytes, to loadAudioData with its display name;
+        false, with the node unchanged, when there are none (a file that cannot be read). */
+    bool loadLibraryWave (const WaveLibraryEntry&);
     /** Loads the library wave presetWaveId names; false when it is empty or unknown. */
     bool restorePresetWave();
 

@@ -2,6 +2,7 @@
 
 #include "base/FactoryListCache.h"
 #include "base/FactoryResources.h"
+#include "base/Logger.h"
 #include "base/RegularFile.h"
 
 #include <algorithm>
@@ -71,15 +72,21 @@ juce::MemoryBlock readWaveLibraryEntry (const WaveLibraryEntry& entry)
 {
     juce::MemoryBlock bytes;
 
-    if (juce::String reason; entry.file.existsAsFile()
-                             && RegularFile::readAll (entry.file, maxWaveFileBytes, bytes, reason)
-                             && bytes.getSize() > 0)
+    // The built-in bytes stand in for a file that is not there, never for one that cannot be read.
+    if (! entry.file.exists())
+    {
+        if (entry.data != nullptr && entry.size > 0)
+            bytes.append (entry.data, (size_t) entry.size);
+
         return bytes;
+    }
 
-    bytes.reset();
-
-    if (entry.data != nullptr && entry.size > 0)
-        bytes.append (entry.data, (size_t) entry.size);
+    if (juce::String reason; ! RegularFile::readAll (entry.file, maxWaveFileBytes, bytes, reason))
+    {
+        KALVO_LOG_WARN ("The library wave %s is not read: %s", entry.file.getFullPathName().toRawUTF8(),
+                        reason.toRawUTF8());
+        bytes.reset();
+    }
 
     return bytes;
 }

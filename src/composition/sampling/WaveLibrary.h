@@ -31,7 +31,8 @@ const WaveLibraryEntry* findWaveLibraryEntry (const juce::String& id);
 /** A library entry drawn with JUCE's system random generator, or null when the library is empty. */
 const WaveLibraryEntry* pickRandomWaveLibraryEntry();
 
-/** The entry's audio file bytes: its file when present, else its built-in data; empty when neither. */
+/** The entry's audio file bytes: its file when present, else its built-in data; empty when neither,
+    and when the file is there but cannot be read (a warning says why). */
 juce::MemoryBlock readWaveLibraryEntry (const WaveLibraryEntry&);
 
 } // namespace kalvo

@@ -264,6 +264,31 @@ TEST (WaveLibrary, AContentFolderChosenWhileRunningIsListedAtOnce)
     resources::resetForTesting();
 }
 
+TEST (WaveLibrary, BuiltInBytesStandInOnlyForAWaveWhoseFileIsNotThere)
+{
+    TempFolder temp;
+    const auto builtIn = temp.folder.getChildFile ("built in.wav");
+    ASSERT_TRUE (test::writeWavFile (builtIn, tone (1.0), 44100.0));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (builtIn.loadFileAsData (bytes));
+    const auto pipe = temp.folder.getChildFile ("01.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    Waveform w;
+    w.tempFolder = temp.folder.getChildFile ("waves");
+
+    const WaveLibraryEntry unreadable { "01", "Amber", pipe, bytes.getData(), (int) bytes.getSize() };
+    EXPECT_FALSE (w.loadLibraryWave (unreadable));
+    EXPECT_EQ (w.name, "Waveform");
+    EXPECT_EQ (w.audioFile, juce::File());
+
+    const WaveLibraryEntry notThere { "02", "Breeze", temp.folder.getChildFile ("02.wav"), bytes.getData(),
+                                      (int) bytes.getSize() };
+    EXPECT_TRUE (w.loadLibraryWave (notThere));
+    EXPECT_EQ (w.name, "Breeze");
+    EXPECT_NEAR (w.lengthInSeconds, 1.0, 1.0e-3);
+}
+
 TEST (Waveform, ASavedNodeNamingAPipeADeviceAFolderOrAHugeFilePlaysNothingRatherThanReadingIt)
 {
     TempFolder temp;

@@ -120,7 +120,14 @@ bool SampleSourceEditorPanel::reloadLibraryWave (int itemId, bool rename,
         [&] (SampleSourceNode& node)
         {
             const auto name = node.name;
-            node.loadLibraryWave (entry);
+
+            // A wave that cannot be read changes nothing: the node keeps its audio, name and wave.
+            if (! node.loadLibraryWave (entry))
+            {
+                status ("Could not load " + entry.displayName + ": the library wave cannot be read");
+                return false;
+            }
+
             node.presetWaveId = entry.id;
             node.setName (rename ? entry.displayName : name);
 

@@ -1,6 +1,9 @@
 #include "WaveformPanelFixture.h"
 
 #include "audio/samples/TapewalkPlugin.h"
+#include "base/FactoryResources.h"
+#include "base/Logger.h"
+#include "composition/sampling/SampleImport.h"
 #include "composition/sampling/WaveLibrary.h"
 #include "core/host/KalvoEngine.h"
 #include "ui/editors/EditorPanelActions.h"
@@ -11,6 +14,7 @@
 #include "ui/look/KalvoTheme.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -304,6 +308,37 @@ TEST_F (WaveformPanel, ALibraryItemLoadsThatEntryUnderItsNameAndADismissedMenuNo
     EXPECT_TRUE (waveform->audioFile.existsAsFile());
     EXPECT_EQ (changes, juce::StringArray ({ "commit" }));
     EXPECT_TRUE (project->hasWaveformTracks (*waveform));
+}
+
+TEST_F (WaveformPanel, ALibraryWaveThatCannotBeReadLeavesTheNodeAsItWas)
+{
+    // Factory content whose second wave is a pipe: it is listed, but nothing can be read from it.
+    const auto content = folder.getChildFile ("content");
+    const auto waves = content.getChildFile ("waves");
+    ASSERT_TRUE (waves.createDirectory());
+    ASSERT_TRUE (
+        writeWavFile (waves.getChildFile ("01.wav"), makeBurstLoop (fileRate, 1.0, 2, 600.0, 0.1), fileRate, 16));
+    ASSERT_EQ (::mkfifo (waves.getChildFile ("02.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (resources::chooseContentFolder (content));
+    const juce::ScopeGuard contentBack { [] { resources::resetForTesting(); } };
+    ASSERT_EQ (getWaveLibrary().size(), 2u);
+
+    loadAndWire (writeOneHit());
+    open();
+    const auto file = waveform->audioFile;
+
+    panel->loadLibraryWave (2);
+    EXPECT_EQ (waveform->name, "one hit");
+    EXPECT_EQ (waveform->audioFile, file);
+    EXPECT_EQ (waveform->presetWaveId, "");
+    EXPECT_TRUE (changes.isEmpty()) << "no undo step";
+    EXPECT_EQ (statusMessages.joinIntoString ("|"), "Could not load Breeze: the library wave cannot be read");
+    EXPECT_TRUE (project->hasWaveformTracks (*waveform));
+
+    panel->loadLibraryWave (1);
+    EXPECT_EQ (waveform->name, "Amber");
+    EXPECT_EQ (waveform->presetWaveId, "01");
+    EXPECT_EQ (changes, juce::StringArray ({ "commit" }));
 }
 
 namespace
