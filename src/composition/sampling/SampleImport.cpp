@@ -70,7 +70,8 @@ juce::File SampleImport::chooseDestination (const juce::File& folder, const juce
 juce::File SampleImport::importFile (const CompositionNode& node, const juce::File& source,
                                      const juce::String& logPrefix, juce::String& error)
 {
-    if (! source.exists())
+    // A folder is no source either.
+    if (! source.existsAsFile())
     {
         error = "The file does not exist: " + source.getFullPathName();
         KALVO_LOG_WARN ("%s: source does not exist: %s", logPrefix.toRawUTF8(), source.getFullPathName().toRawUTF8());

@@ -174,6 +174,9 @@ bool Waveform::loadAudioFile (const juce::File& source, juce::String* error)
         return false;
     }
 
+    KALVO_LOG_INFO ("loadAudioFile: src=%s dst=%s dstSize=%lld", source.getFullPathName().toRawUTF8(),
+                    destination.getFullPathName().toRawUTF8(), (long long) destination.getSize());
+
     // Read before anything changes: a file without readable audio leaves the node as it was.
     const auto previous = audioFile;
     audioFile = destination;
@@ -181,14 +184,13 @@ bool Waveform::loadAudioFile (const juce::File& source, juce::String* error)
     if (! readFileFacts())
     {
         audioFile = previous;
-        KALVO_LOG_WARN ("loadAudioFile: no readable audio in %s", source.getFullPathName().toRawUTF8());
+        KALVO_LOG_WARN ("loadAudioFile: failed to create reader for %s", destination.getFullPathName().toRawUTF8());
         if (error != nullptr)
             *error = "No readable audio in " + source.getFileName();
         return false;
     }
 
-    KALVO_LOG_INFO ("loadAudioFile: src=%s dst=%s lengthSec=%.3f channels=%d sampleRate=%.0f lengthBeats=%.1f",
-                    source.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8(), lengthInSeconds,
+    KALVO_LOG_INFO ("loadAudioFile: lengthSec=%.3f channels=%d sampleRate=%.0f lengthBeats=%.1f", lengthInSeconds,
                     numChannels, audioSampleRate, length);
     refreshThumbnail (destination);
     presetWaveId.clear();

@@ -63,17 +63,25 @@ TEST_F (WaveformPanel, ACorruptEmptyOrHugeFileIsRefusedWithAMessageAndChangesNot
     std::filesystem::resize_file (huge.getFullPathName().toStdString(),
                                   (std::uintmax_t) 4 << 30); // sparse: no disk used
 
+    const auto notAFile = folder.getChildFile ("loops.wav");
+    ASSERT_TRUE (notAFile.createDirectory());
+    const auto copyOf = [this] (const juce::File& f)
+    { return SampleImport::getWavesFolder (*waveform).getChildFile (f.getFileName()).getFullPathName(); };
+
     struct Case
     {
         juce::File file;
         const char* inMessage;
+        juce::String logged; // "" for a warning of the file check
     };
 
     const Case cases[] = {
-        { garbage, "garbage.wav" },
-        { empty, "empty.wav" },
-        { huge, "huge.wav" },
-        { folder.getChildFile ("missing.wav"), "missing.wav" },
+        { garbage, "garbage.wav", "loadAudioFile: failed to create reader for " + copyOf (garbage) },
+        { empty, "empty.wav", {} },
+        { huge, "huge.wav", {} },
+        { folder.getChildFile ("missing.wav"), "missing.wav",
+          "loadAudioFile: source does not exist: " + folder.getChildFile ("missing.wav").getFullPathName() },
+        { notAFile, "loops.wav", "loadAudioFile: source does not exist: " + notAFile.getFullPathName() },
     };
 
     for (const auto& c : cases)
@@ -89,6 +97,9 @@ TEST_F (WaveformPanel, ACorruptEmptyOrHugeFileIsRefusedWithAMessageAndChangesNot
         EXPECT_TRUE (statusMessages[0].startsWith ("Could not load ")) << statusMessages[0];
         EXPECT_TRUE (statusMessages[0].contains (c.inMessage)) << statusMessages[0];
         EXPECT_TRUE (project->hasWaveformTracks (*waveform)) << c.file.getFileName() << ": tracks kept";
+        Logger::instance().flush();
+        EXPECT_TRUE (c.logged.isEmpty() || Logger::instance().getLogFile().loadFileAsString().contains (c.logged))
+            << c.logged;
     }
 }
 
