@@ -59,8 +59,9 @@ void MTSManager::setMode (int newMode)
     if (newMode == oldMode)
         return;
 
-    // Without the library no role is more than a name: tuning stays off, and says so.
-    if ((newMode == client || newMode == Mode::master) && ! library->isAvailable())
+    // Without the library a client has nothing to follow: tuning stays off, and says so.
+    // A master still retunes Kalvo's own instruments; only the publishing is lost.
+    if (newMode == client && ! library->isAvailable())
     {
         KALVO_LOG_ERROR ("MTS-ESP: %s is missing; tuning stays off", LibMTSLoader::libraryName);
         newMode = off;
@@ -84,7 +85,14 @@ void MTSManager::setMode (int newMode)
             break;
 
         case Mode::master:
-            if (tuningMaster.registerMaster())
+            if (! library->isAvailable())
+            {
+                KALVO_LOG_WARN ("MTS-ESP: %s is missing; the tuning retunes Kalvo's own instruments only, other "
+                                "programs will not see it",
+                                LibMTSLoader::libraryName);
+                KALVO_LOG_INFO ("MTS-ESP: Mode set to Master");
+            }
+            else if (tuningMaster.registerMaster())
             {
                 KALVO_LOG_INFO ("MTS-ESP: Mode set to Master");
             }

@@ -14,8 +14,10 @@ namespace kalvo
     temperament until a scale is loaded, see MTSMaster).
 
     The mode is changed on the message thread; the note queries are read on the
-    clock thread while notes are delivered. Without the MTS-ESP library neither
-    role can be entered: the mode stays off and the log says why.
+    clock thread while notes are delivered. Without the MTS-ESP library a client
+    has nothing to follow, so client mode is refused (the mode stays off and the
+    log says why); master mode is entered unregistered: the tuning retunes Kalvo's
+    own instruments and is published to no other program.
 */
 class MTSManager
 {
@@ -35,8 +37,8 @@ public:
     /** 0 off, 1 client, 2 master; any other stored value acts as off. Any thread. */
     int getMode() const noexcept { return mode.load (std::memory_order_acquire); }
 
-    /** Leaves the current role and enters the new one; client and master need the
-        library (isLibraryAvailable), without it the mode stays off. Message thread. */
+    /** Leaves the current role and enters the new one; client needs the library
+        (isLibraryAvailable), without it the mode stays off. Message thread. */
     void setMode (int newMode);
 
     /** Whether the MTS-ESP library was found on this machine. */

@@ -6,7 +6,15 @@ namespace kalvo::dialogs
 namespace
 {
 constexpr size_t copyBufferBytes = 16384;
+
+OpenDialogHandler& openDialogHandler()
+{
+    static OpenDialogHandler handler;
+    return handler;
+}
 } // namespace
+
+void setOpenDialogHandlerForTesting (OpenDialogHandler handler) { openDialogHandler() = std::move (handler); }
 
 juce::File getInboxFolder()
 {
@@ -109,21 +117,25 @@ void handlePickedItem (const juce::URL& picked, const PickedCallback& callback)
 void launchOpenDialog (const juce::String& title, const juce::File& initialFolder, const juce::String& filePatterns,
                        PickedCallback callback, int extraFlags)
 {
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles | extraFlags;
+    auto picked = [callback = std::move (callback)] (const juce::Array<juce::URL>& results)
+    {
+        if (! results.isEmpty())
+            handlePickedItem (results.getReference (0), callback);
+    };
+
+    if (const auto& handler = openDialogHandler())
+    {
+        handler ({ title, startFolderFor (initialFolder), filePatterns, flags }, std::move (picked));
+        return;
+    }
+
     auto chooser =
         std::make_shared<juce::FileChooser> (title, startFolderFor (initialFolder), filePatterns, true, false, nullptr);
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles | extraFlags;
 
     // The chooser lives as long as its dialog: the callback holds it.
-    chooser->launchAsync (flags,
-                          [chooser, callback = std::move (callback)] (const juce::FileChooser& fc)
-                          {
-                              const auto results = fc.getURLResults();
-
-                              if (results.isEmpty())
-                                  return;
-
-                              handlePickedItem (results.getReference (0), callback);
-                          });
+    chooser->launchAsync (flags, [chooser, picked = std::move (picked)] (const juce::FileChooser& fc)
+                          { picked (fc.getURLResults()); });
 }
 
 void launchSaveDialog (const juce::String& title, const juce::File& initialFolder, const juce::String& filePatterns,

@@ -26,6 +26,22 @@ using PickedCallback = std::function<void (const PickedFile&)>;
 void launchOpenDialog (const juce::String& title, const juce::File& initialFolder, const juce::String& filePatterns,
                        PickedCallback callback, int extraFlags = 0);
 
+/** What an open dialog asks for, as a test answering it sees it. */
+struct OpenDialogRequest
+{
+    juce::String title;
+    juce::File startFolder;
+    juce::String filePatterns;
+    int flags = 0;
+};
+
+/** Answers the open dialogs instead of the system while set (tests): the request,
+    and a function to call with the items picked (none for a cancel). An empty
+    handler gives the system's dialog back. Message thread. */
+using OpenDialogHandler =
+    std::function<void (const OpenDialogRequest&, std::function<void (const juce::Array<juce::URL>&)> answer)>;
+void setOpenDialogHandlerForTesting (OpenDialogHandler handler);
+
 /** Shows the system's save dialog (asking before it overwrites a file) and returns
     at once. The callback runs later with the file chosen, or with no file when
     the user cancelled. Message thread. */

@@ -1,25 +1,18 @@
 #include "base/Logger.h"
 #include "platform/MTSManager.h"
 #include "support/FakeMTSLibrary.h"
+#include "support/SessionLogLines.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace kalvo
 {
 namespace
 {
 
-/** How many lines of the session log so far hold the text. */
-int sessionLogCount (const juce::String& text)
-{
-    Logger::instance().flush();
-    int count = 0;
-
-    for (const auto& line : juce::StringArray::fromLines (Logger::instance().getLogFile().loadFileAsString()))
-        count += line.contains (text) ? 1 : 0;
-
-    return count;
-}
+using test::sessionLogCount;
 
 class MTSManagerTest : public ::testing::Test
 {
@@ -98,32 +91,43 @@ TEST_F (MTSManagerTest, MasterRefusedWhileAnotherMasterRunsRevertsToOff)
     EXPECT_EQ (calls->masterRegistrations, 0);
 }
 
-// Without the library neither role is entered: the mode stays off, every query
-// answers as off, and the log says what is missing.
-TEST (MTSManager, WithoutTheLibraryTuningStaysOffAndTheLogSaysWhy)
+// Without the library a client has nothing to follow: it stays off and the log
+// says what is missing. A master is entered unregistered: its tuning answers the
+// note queries (Kalvo's own instruments follow it) and nothing is published.
+TEST (MTSManager, WithoutTheLibraryAClientStaysOffAndAMasterTunesOnlyKalvo)
 {
     auto& mts = MTSManager::instance();
     mts.setLibraryForTesting (MTSLibrary::createMissing());
     EXPECT_FALSE (mts.isLibraryAvailable());
-    const auto said = [] { return sessionLogCount ("MTS-ESP: libMTS.so is missing; tuning stays off"); };
+    const auto refused = [] { return sessionLogCount ("MTS-ESP: libMTS.so is missing; tuning stays off"); };
+    const auto unpublished = []
+    { return sessionLogCount ("MTS-ESP: libMTS.so is missing; the tuning retunes Kalvo's own instruments only"); };
 
-    for (int mode : { MTSManager::client, MTSManager::master })
-    {
-        SCOPED_TRACE (mode);
-        const auto before = said();
-        mts.setMode (mode);
-        EXPECT_EQ (mts.getMode(), MTSManager::off);
-        EXPECT_FALSE (mts.isConnected());
-        EXPECT_DOUBLE_EQ (mts.getRetuningSemitones (64), 0.0);
-        EXPECT_FALSE (mts.shouldFilterNote (64));
-        EXPECT_EQ (mts.getScaleName(), "12-TET");
-        EXPECT_FALSE (mts.loadSclFile (juce::File())) << "no master to load into";
-        EXPECT_EQ (said(), before + 1);
-    }
+    auto before = refused();
+    mts.setMode (MTSManager::client);
+    EXPECT_EQ (mts.getMode(), MTSManager::off);
+    EXPECT_FALSE (mts.isConnected());
+    EXPECT_EQ (mts.getScaleName(), "12-TET");
+    EXPECT_EQ (refused(), before + 1);
 
-    const auto before = said();
+    const auto warned = unpublished();
+    mts.setMode (MTSManager::master);
+    EXPECT_EQ (mts.getMode(), MTSManager::master);
+    EXPECT_FALSE (mts.isConnected()) << "not registered with a library that is not there";
+    EXPECT_EQ (mts.getNumClients(), 0);
+    EXPECT_EQ (unpublished(), warned + 1);
+
+    const juce::TemporaryFile file (".scl");
+    ASSERT_TRUE (file.getFile().replaceWithText ("Two fifths\n2\n3/2\n2/1\n"));
+    ASSERT_TRUE (mts.loadSclFile (file.getFile()));
+    EXPECT_EQ (mts.getScaleName(), "Two fifths");
+    EXPECT_NEAR (mts.getRetuningSemitones (61), 1200.0 * std::log2 (1.5) / 100.0 - 1.0, 1.0e-6);
+
+    before = refused();
     mts.setMode (MTSManager::off);
-    EXPECT_EQ (said(), before) << "off needs no library";
+    EXPECT_EQ (refused(), before) << "off needs no library";
+    EXPECT_DOUBLE_EQ (mts.getRetuningSemitones (61), 0.0);
+    mts.setLibraryForTesting (MTSLibrary::createMissing());
 }
 
 TEST (MTSManager, ModeNamesRoundTrip)

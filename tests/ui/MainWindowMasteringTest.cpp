@@ -9,8 +9,10 @@
 #include "core/song/SongController.h"
 #include "ui/mastering/ChoiceStrip.h"
 #include "support/ChildProcessHelpers.h"
+#include "support/AudioFileTestHelpers.h"
 #include "support/ProjectTestHelpers.h"
 #include "mastering/VisualTestSupport.h"
+#include "ui/FileDialogs.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/mastering/MasteringEditorImpl.h"
 #include "ui/panels/MasteringChainPanel.h"
@@ -510,4 +512,61 @@ TEST_F (MainWindowMasteringTest, TheSpectrumsCaptureStopsWhileNobodySeesTheMixer
         ASSERT_EQ (panel.getStrips().size(), 1u);
         EXPECT_EQ (panel.getStrips()[0]->getCapturePlugin(), capture);
     }
+}
+
+// Both imports go through the shared open dialog, with their titles and patterns.
+TEST_F (MainWindowMasteringTest, ATakeAndAReferenceAreImportedThroughTheSharedOpenDialog)
+{
+    const auto wav = scratch.getChildFile ("tone.wav");
+    {
+        juce::AudioBuffer<float> tone (2, 48000);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                tone.setSample (c, i,
+                                0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / 48000.0f));
+        ASSERT_TRUE (writeWavFile (wav, tone, 48000.0));
+    }
+
+    std::vector<dialogs::OpenDialogRequest> asked;
+    dialogs::setOpenDialogHandlerForTesting (
+        [&] (const dialogs::OpenDialogRequest& request, auto reply)
+        {
+            asked.push_back (request);
+            reply ({ juce::URL (wav) });
+        });
+
+    auto& editor = openMastering();
+    ASSERT_TRUE (framesUntil ([&] { return ! editor.controller.getModel().jobRunning; }));
+    const auto& model = editor.controller.getModel();
+
+    struct Case
+    {
+        size_t tab;
+        const char* button;
+        const char* title;
+        const std::vector<mastering::MasteringTake>& list;
+    };
+    const Case cases[] = { { 1, "Import audio", "Import a fixed take", model.takes },
+                           { 2, "Import reference", "Import a reference", model.references } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        const auto before = c.list.size();
+        editor.tabs[c.tab]->triggerClick();
+        flushMessages();
+        frame();
+        auto* button = dynamic_cast<juce::Button*> (editor.deck.findControl (c.button));
+        ASSERT_NE (button, nullptr);
+        ASSERT_TRUE (button->isEnabled());
+        button->triggerClick();
+        flushMessages();
+
+        ASSERT_FALSE (asked.empty());
+        EXPECT_EQ (asked.back().title, c.title);
+        EXPECT_EQ (asked.back().filePatterns, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
+        ASSERT_TRUE (framesUntil ([&] { return ! model.jobRunning && c.list.size() == before + 1; })) << model.status;
+    }
+
+    dialogs::setOpenDialogHandlerForTesting (nullptr);
 }

@@ -324,9 +324,9 @@ TEST_F (MainWindowModulationTest, AnAutomationCardsLaneShowsTheArrangementsSecti
     ASSERT_TRUE (pumpUntil ([&] { return lane.getContentLength() == 32.0 * bar; }));
 }
 
-// "+ Route" opens at the button, names each node as its card does, and a long submenu of
+// "+ Route" opens at its card, names each node as its card does, and a long submenu of
 // parameters stays inside the window.
-TEST_F (MainWindowModulationTest, TheRouteMenuOpensAtItsButtonWithTheCardsNamesAndStaysInTheWindow)
+TEST_F (MainWindowModulationTest, TheRouteMenuOpensAtItsCardWithTheCardsNamesAndStaysInTheWindow)
 {
     auto* dromko = add (904);
     auto* rhythm = add (NodeCatalogue::rhythm);
@@ -346,16 +346,18 @@ TEST_F (MainWindowModulationTest, TheRouteMenuOpensAtItsButtonWithTheCardsNamesA
         return menus;
     };
 
-    auto& button = panel().getCards().front()->getAddRouteButton();
-    click (button);
+    // The menu opens at the card whose "+ Route" was clicked.
+    auto& card = *panel().getCards().front();
+    click (card.getAddRouteButton());
     ASSERT_TRUE (pumpUntil ([&] { return menusInWindow().size() == 1; })) << "the menu opens inside the window";
     auto* menu = menusInWindow().front();
-    const auto buttonArea = main->getLocalArea (&button, button.getLocalBounds());
+    const auto cardArea = main->getLocalArea (&card, card.getLocalBounds());
     const auto menuArea = menu->getBounds();
-    EXPECT_LT (std::abs (menuArea.getY() - buttonArea.getBottom()), 24)
-        << menuArea.toString() << " below " << buttonArea.toString();
-    EXPECT_TRUE (menuArea.getHorizontalRange().intersects (buttonArea.getHorizontalRange()))
-        << menuArea.toString() << " beside " << buttonArea.toString();
+    EXPECT_TRUE (std::abs (menuArea.getY() - cardArea.getBottom()) < 24
+                 || std::abs (menuArea.getBottom() - cardArea.getY()) < 24)
+        << menuArea.toString() << " at " << cardArea.toString();
+    EXPECT_TRUE (menuArea.getHorizontalRange().intersects (cardArea.getHorizontalRange()))
+        << menuArea.toString() << " beside " << cardArea.toString();
 
     // The groups are the cards' names.
     juce::StringArray ids;

@@ -153,6 +153,8 @@ ProjectTreeIO::ProjectTreeIO (KalvoProject& p) : project (p) {}
 
 ProjectTreeIO::~ProjectTreeIO() = default;
 
+void ProjectTreeIO::forgetCarriedTuning() { carriedTuning.clear(); }
+
 void ProjectTreeIO::forgetCarriedState()
 {
     carriedChildren.clear();
@@ -187,10 +189,13 @@ juce::ValueTree ProjectTreeIO::save() const
     root.setProperty (ids::mtsSCLFile, mts.getSclFilePath(), nullptr);
     root.setProperty (ids::mtsKBMFile, mts.getKbmFilePath(), nullptr);
 
-    // Nothing here could change the mode (no role can be entered): the file's stays.
+    // What the file held and this machine could not take (a client mode, a tuning
+    // file that is not here) stays, unless the user has set the tuning since.
     if (! mts.isLibraryAvailable())
         for (const auto& property : carriedTuning)
-            root.setProperty (property.name, property.value, nullptr);
+            if (root[property.name].toString() == MTSManager::modeToString (MTSManager::off)
+                || root[property.name].toString().isEmpty())
+                root.setProperty (property.name, property.value, nullptr);
 
     root.setProperty (ids::linkMode, linkModeName (project.getLinkMode()), nullptr);
     root.setProperty (ids::linkStartStopSync, project.isLinkStartStopSyncEnabled(), nullptr);
@@ -351,6 +356,7 @@ void ProjectTreeIO::readSettings (const juce::ValueTree& tree)
 
     if (! MTSManager::instance().isLibraryAvailable())
     {
+        // Read before the mode is applied; save() writes back only what did not take.
         if (tree.hasProperty (ids::mtsMode))
             carriedTuning.set (ids::mtsMode, tree[ids::mtsMode]);
         else if ((bool) tree.getProperty (ids::mtsEnabled, false))

@@ -21,8 +21,8 @@ class KalvoProject;
     are kept as the tree brought them and written back unchanged, so a save
     never loses what a file held. The metronome's switch
     and gain and, in MTS master mode, the scale and keyboard-map files are
-    applied to the live objects; a tuning mode that cannot be entered because
-    the MTS-ESP library is missing is written back as the tree brought it.
+    applied to the live objects; while the MTS-ESP library is missing, a tuning
+    mode or file that could not be taken is written back as the tree brought it.
 
     Threads: message thread. The node list is replaced under the graph lock in
     one step, so a clock tick sees either the old graph or the new one; the
@@ -49,6 +49,8 @@ public:
 
     /** A new project: nothing is kept from the last tree. */
     void forgetCarriedState();
+    /** The user set the tuning: what the file held for it is no longer written back. */
+    void forgetCarriedTuning();
 
 private:
     void readSettings (const juce::ValueTree& tree);
@@ -61,7 +63,8 @@ private:
     KalvoProject& project;
     std::vector<juce::ValueTree> carriedChildren;
     juce::ValueTree restoredEditState;
-    /** The tree's tuning mode and files while the MTS-ESP library is missing (the mode is off then). */
+    /** The tree's tuning mode and files while the MTS-ESP library is missing: written
+        back where the live tuning has none (a client mode, a file that did not load). */
     juce::NamedValueSet carriedTuning;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectTreeIO)

@@ -400,13 +400,29 @@ void KalvoProject::setMidiOutputDevice (engine::MidiOutputPort* device)
         KALVO_LOG_INFO ("MIDI output set: %s", device->getName().toRawUTF8());
 }
 
-void KalvoProject::setMtsMode (int mode) { MTSManager::instance().setMode (mode); }
+void KalvoProject::setMtsMode (int mode)
+{
+    treeIO.forgetCarriedTuning();
+    MTSManager::instance().setMode (mode);
+}
 int KalvoProject::getMtsMode() const { return MTSManager::instance().getMode(); }
 juce::String KalvoProject::getMtsScaleName() const { return MTSManager::instance().getScaleName(); }
 bool KalvoProject::isMtsConnected() const { return MTSManager::instance().isConnected(); }
-bool KalvoProject::loadMtsSclFile (const juce::File& file) { return MTSManager::instance().loadSclFile (file); }
-bool KalvoProject::loadMtsKbmFile (const juce::File& file) { return MTSManager::instance().loadKbmFile (file); }
-void KalvoProject::resetMtsTuning() { MTSManager::instance().resetTuning(); }
+bool KalvoProject::loadMtsSclFile (const juce::File& file)
+{
+    treeIO.forgetCarriedTuning();
+    return MTSManager::instance().loadSclFile (file);
+}
+bool KalvoProject::loadMtsKbmFile (const juce::File& file)
+{
+    treeIO.forgetCarriedTuning();
+    return MTSManager::instance().loadKbmFile (file);
+}
+void KalvoProject::resetMtsTuning()
+{
+    treeIO.forgetCarriedTuning();
+    MTSManager::instance().resetTuning();
+}
 
 //==============================================================================
 void KalvoProject::onClockTick (double beat, double deltaSeconds)

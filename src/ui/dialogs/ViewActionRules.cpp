@@ -53,19 +53,27 @@ std::optional<int> tuningModeForMenuId (int menuId)
     return std::nullopt;
 }
 
-juce::String masterStatus (const juce::String& scaleName) { return "MTS-ESP Master - " + scaleName; }
+juce::String masterStatus (const juce::String& scaleName, bool libraryMissing)
+{
+    return "MTS-ESP Master - " + scaleName
+           + (libraryMissing ? " (" + juce::String (LibMTSLoader::libraryName)
+                                   + " is missing: other programs will not see this tuning)"
+                             : juce::String());
+}
 
 std::optional<juce::String> tuningModeStatus (int mode, bool isMasterNow, bool masterPresent,
                                               const juce::String& scaleName, bool libraryMissing)
 {
-    if ((mode == 1 || mode == 2) && libraryMissing)
+    if (mode == 1 && libraryMissing)
         return "MTS-ESP: " + juce::String (LibMTSLoader::libraryName) + " is missing; tuning stays off";
 
     switch (mode)
     {
         case 0: return juce::String ("MTS-ESP: Off");
         case 1: return "MTS-ESP Client" + (masterPresent ? " - " + scaleName : juce::String (" - No master detected"));
-        case 2: return isMasterNow ? masterStatus (scaleName) : juce::String ("MTS-ESP: Failed to register as master");
+        case 2:
+            return isMasterNow ? masterStatus (scaleName, libraryMissing)
+                               : juce::String ("MTS-ESP: Failed to register as master");
         default: return std::nullopt;
     }
 }

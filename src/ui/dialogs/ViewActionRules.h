@@ -43,10 +43,12 @@ std::optional<int> tuningModeForMenuId (int menuId);
 
 /** The status after switching to mode; none for a mode other than 0, 1, 2.
     isMasterNow: the service ended in master mode; masterPresent: a client sees a master;
-    libraryMissing: the MTS-ESP library is not installed, so client and master stay off. */
+    libraryMissing: the MTS-ESP library is not installed, so a client stays off and a
+    master retunes Kalvo's own instruments only. */
 std::optional<juce::String> tuningModeStatus (int mode, bool isMasterNow, bool masterPresent,
                                               const juce::String& scaleName, bool libraryMissing);
-juce::String masterStatus (const juce::String& scaleName);
+/** "MTS-ESP Master - " and the scale; without the library it says that no other program sees the tuning. */
+juce::String masterStatus (const juce::String& scaleName, bool libraryMissing);
 } // namespace ViewActionRules
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #include "ui/mastering/WorkflowDecks.h"
 
 #include "mastering/MasteringController.h"
+#include "ui/FileDialogs.h"
 
 namespace kalvo::mastering
 {
@@ -374,16 +375,9 @@ void WorkflowDecks::chooseFile (bool asReference)
         controller.importAudio (file, asReference);
     };
 
-    if (chooseImportFile)
-    {
-        chooseImportFile (asReference, std::move (import));
-        return;
-    }
-
-    chooser = std::make_unique<juce::FileChooser> (asReference ? "Import a reference" : "Import a fixed take",
-                                                   juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [import] (const juce::FileChooser& fc) { import (fc.getResult()); });
+    dialogs::launchOpenDialog (asReference ? "Import a reference" : "Import a fixed take", {},
+                               "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg",
+                               [import] (const dialogs::PickedFile& picked) { import (picked.file); });
 }
 
 } // namespace kalvo::mastering

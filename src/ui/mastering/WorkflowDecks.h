@@ -25,8 +25,6 @@ public:
     /** Chooses the file a delivery writes and calls back with it (an empty file: cancelled);
         empty: the system's save dialog. */
     std::function<void (const juce::String& extension, std::function<void (const juce::File&)>)> chooseDeliveryFile;
-    /** Chooses a file to import; empty: the system's open dialog. */
-    std::function<void (bool asReference, std::function<void (const juce::File&)>)> chooseImportFile;
 
     void takes (ControlDeck&);
     void compare (ControlDeck&);

@@ -157,7 +157,7 @@ void ModulationMatrixPanel::rebuildContent()
             rebuildContent();
             reportEdit (false);
         };
-        card->onAddRoute = [this, id, anchor] { showTargetMenuForSource (id, &anchor->getAddRouteButton()); };
+        card->onAddRoute = [this, id, anchor] { showTargetMenuForSource (id, anchor); };
         card->onRouteDropped = [this, id] (const juce::String& targetId) { addRouteTo (id, targetId); };
         content->addAndMakeVisible (*card);
         cards.push_back (std::move (card));

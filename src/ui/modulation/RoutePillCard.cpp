@@ -145,9 +145,8 @@ std::function<void (double, double)> RoutePillCard::makeDriftRangeSetter (std::w
         auto target = weakTarget.lock();
         if (target == nullptr)
             return;
-        // The range has to fit the tempo target's own range, not only the widest one stored.
-        const auto fits = std::isfinite (low) && std::isfinite (high) && low >= TempoModTarget::minBpm
-                          && high <= TempoModTarget::maxBpm && high > low;
+        const auto fits = std::isfinite (low) && std::isfinite (high) && low >= TempoModTarget::minRangeBpm
+                          && high <= TempoModTarget::maxRangeBpm && high > low;
         if (fits)
             target->setDriftRange ((float) low, (float) high);
         else

@@ -2,6 +2,7 @@
 
 #include "core/project/KalvoProject.h"
 #include "platform/MTSManager.h"
+#include "ui/FileDialogs.h"
 #include "ui/dialogs/ViewActionRules.h"
 #include "ui/window/StatusSink.h"
 
@@ -37,10 +38,11 @@ void TuningActions::setTuningMode (int mode)
     project.setMtsMode (mode);
 
     if (const auto text = ViewActionRules::tuningModeStatus (mode, project.getMtsMode() == 2, project.isMtsConnected(),
-                                                             project.getMtsScaleName(),
-                                                             ! MTSManager::instance().isLibraryAvailable()))
+                                                             project.getMtsScaleName(), isLibraryMissing()))
         status.setStatus (*text);
 }
+
+bool TuningActions::isLibraryMissing() { return ! MTSManager::instance().isLibraryAvailable(); }
 
 void TuningActions::loadMTSSCLFile() { launchTuningFileChooser (true); }
 
@@ -48,15 +50,12 @@ void TuningActions::loadMTSKBMFile() { launchTuningFileChooser (false); }
 
 void TuningActions::launchTuningFileChooser (bool scaleFile)
 {
-    tuningFileChooser =
-        std::make_shared<juce::FileChooser> (scaleFile ? "Load Scala Scale File" : "Load Keyboard Mapping File",
-                                             juce::File(), scaleFile ? "*.scl" : "*.kbm");
-    tuningFileChooser->launchAsync (
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [safe = juce::WeakReference<TuningActions> (this), scaleFile] (const juce::FileChooser& chooser)
+    dialogs::launchOpenDialog (
+        scaleFile ? "Load Scala Scale File" : "Load Keyboard Mapping File", {}, scaleFile ? "*.scl" : "*.kbm",
+        [safe = juce::WeakReference<TuningActions> (this), scaleFile] (const dialogs::PickedFile& picked)
         {
             if (safe != nullptr)
-                safe->applyChosenTuningFile (chooser.getResult(), scaleFile);
+                safe->applyChosenTuningFile (picked.file, scaleFile);
         });
 }
 
@@ -68,7 +67,7 @@ void TuningActions::applyChosenTuningFile (const juce::File& file, bool scaleFil
     const auto loaded = scaleFile ? project.loadMtsSclFile (file) : project.loadMtsKbmFile (file);
 
     if (loaded)
-        status.setStatus (ViewActionRules::masterStatus (project.getMtsScaleName()));
+        status.setStatus (ViewActionRules::masterStatus (project.getMtsScaleName(), isLibraryMissing()));
     else
         status.setStatus (scaleFile ? "MTS-ESP: Failed to load scale" : "MTS-ESP: Failed to load keyboard mapping");
 }
@@ -76,7 +75,7 @@ void TuningActions::applyChosenTuningFile (const juce::File& file, bool scaleFil
 void TuningActions::resetTuningTo12Tet()
 {
     project.resetMtsTuning();
-    status.setStatus (ViewActionRules::masterStatus ("12-TET"));
+    status.setStatus (ViewActionRules::masterStatus ("12-TET", isLibraryMissing()));
 }
 
 } // namespace kalvo

@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <memory>
 
 namespace kalvo
 {
@@ -31,10 +30,10 @@ public:
 
 private:
     void launchTuningFileChooser (bool scaleFile);
+    static bool isLibraryMissing();
 
     KalvoProject& project;
     StatusSink& status;
-    std::shared_ptr<juce::FileChooser> tuningFileChooser; // outlives the asynchronous chooser
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TuningActions)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuningActions)

@@ -548,9 +548,10 @@ TEST_F (ProjectFileTest, AMasterProjectLoadsItsScaleAndKeyboardMapAgainAndRefuse
     mts.setLibraryForTesting (MTSLibrary::createMissing());
 }
 
-// Without the library the project's tuning mode cannot be entered; the file's mode
-// and files are written back as they were, so a save on this machine loses nothing.
-TEST_F (ProjectFileTest, ATuningModeThatCannotBeEnteredWithoutTheLibraryIsSavedAsItWas)
+// Without the library a client mode cannot be entered, and a master's files may
+// not be on this machine: what did not take is written back as the file had it,
+// so a save here loses nothing. A master mode itself is entered.
+TEST_F (ProjectFileTest, ATuningThatCannotBeTakenWithoutTheLibraryIsSavedAsItWas)
 {
     auto& mts = MTSManager::instance();
     mts.setLibraryForTesting (MTSLibrary::createMissing());
@@ -559,17 +560,19 @@ TEST_F (ProjectFileTest, ATuningModeThatCannotBeEnteredWithoutTheLibraryIsSavedA
     {
         const char* name;
         std::vector<std::pair<juce::Identifier, juce::var>> stored;
+        int modeAfterOpening;
         juce::String savedMode, savedScale;
     };
 
     const Case cases[] = {
         { "master with its files",
           { { "mtsMode", "master" }, { "mtsSCLFile", "/tunings/five.scl" }, { "mtsKBMFile", "/tunings/linear.kbm" } },
+          MTSManager::master,
           "master",
           "/tunings/five.scl" },
-        { "client", { { "mtsMode", "client" } }, "client", "" },
-        { "the old client switch", { { "mtsEnabled", true } }, "client", "" },
-        { "off", { { "mtsMode", "off" } }, "off", "" },
+        { "client", { { "mtsMode", "client" } }, MTSManager::off, "client", "" },
+        { "the old client switch", { { "mtsEnabled", true } }, MTSManager::off, "client", "" },
+        { "off", { { "mtsMode", "off" } }, MTSManager::off, "off", "" },
     };
 
     for (const auto& c : cases)
@@ -585,11 +588,16 @@ TEST_F (ProjectFileTest, ATuningModeThatCannotBeEnteredWithoutTheLibraryIsSavedA
             tree.setProperty (id, value, nullptr);
 
         ASSERT_TRUE (p.project->restoreFromState (tree));
-        EXPECT_EQ (mts.getMode(), MTSManager::off) << "tuning stays off";
+        EXPECT_EQ (mts.getMode(), c.modeAfterOpening);
 
         const auto saved = p.project->saveToState();
         EXPECT_EQ (saved["mtsMode"].toString(), c.savedMode);
         EXPECT_EQ (saved["mtsSCLFile"].toString(), c.savedScale);
+
+        // Once the user sets the tuning, the user's choice is what is saved.
+        p.project->setMtsMode (MTSManager::off);
+        EXPECT_EQ (p.project->saveToState()["mtsMode"].toString(), "off");
+        EXPECT_EQ (p.project->saveToState()["mtsSCLFile"].toString(), "");
     }
 }
 

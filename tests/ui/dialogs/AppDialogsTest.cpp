@@ -5,6 +5,10 @@
 #include "core/project/KalvoProject.h"
 #include "support/FakeMTSLibrary.h"
 #include "support/LocalHttpServer.h"
+#include "support/SessionLogLines.h"
+#include "ui/FileDialogs.h"
+#include "ui/KalvoMenuModel.h"
+#include "ui/commands/MenuContents.h"
 #include "platform/MTSManager.h"
 #include "ui/dialogs/AboutContent.h"
 #include "ui/dialogs/CrashReportContent.h"
@@ -498,20 +502,80 @@ TEST_F (AppDialogsMainWindowTest, TheTuningMenuAndStatusFollowTheMtsMode)
     main->getTuning().setTuningMode (2);
     EXPECT_EQ (main->getStatus(), "MTS-ESP: Failed to register as master");
 
-    // Without the library the menu's modes say so and tuning stays off.
+    // Without the library a client has nothing to follow: the menu says so and tuning stays off.
     main->getTuning().setTuningMode (0);
     mts.setLibraryForTesting (MTSLibrary::createMissing());
+    main->getStatusStrip().setStatus ("before");
+    main->getTuning().setTuningMode (1);
+    EXPECT_EQ (main->getStatus(), "MTS-ESP: libMTS.so is missing; tuning stays off");
+    EXPECT_EQ (mts.getMode(), MTSManager::off);
+    auto missing = items();
+    EXPECT_TRUE (missing[35].second.second) << "Off stays ticked";
+    EXPECT_FALSE (missing[38].second.first) << "no scale to load";
+}
 
-    for (int mode : { 1, 2 })
-    {
-        main->getStatusStrip().setStatus ("before");
-        main->getTuning().setTuningMode (mode);
-        EXPECT_EQ (main->getStatus(), "MTS-ESP: libMTS.so is missing; tuning stays off") << mode;
-        EXPECT_EQ (mts.getMode(), MTSManager::off) << mode;
-        auto missing = items();
-        EXPECT_TRUE (missing[35].second.second) << "Off stays ticked";
-        EXPECT_FALSE (missing[38].second.first) << "no scale to load";
-    }
+// Without the library a master is still entered from the menu: its scale files load
+// through the shared open dialog (an item reachable only as a link from the inbox
+// copy), Kalvo's own instruments follow the tuning, and the status line says that
+// no other program sees it.
+TEST_F (AppDialogsMainWindowTest, WithoutTheLibraryTheMasterMenuLoadsItsFilesAndSaysNoOtherProgramSeesThem)
+{
+    auto& mts = MTSManager::instance();
+    mts.setLibraryForTesting (MTSLibrary::createMissing());
+    const juce::String notPublished (" (libMTS.so is missing: other programs will not see this tuning)");
+
+    LocalHttpServer server;
+    server.setResponse ("/tunings/fifths.scl", { 200, "Two fifths\n2\n3/2\n2/1\n" });
+    const auto map = folder.getChildFile ("white.kbm");
+    ASSERT_TRUE (map.replaceWithText ("! white keys\n12\n0\n127\n60\n69\n440.0\n2\n"
+                                      "0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n"));
+
+    std::vector<dialogs::OpenDialogRequest> asked;
+    juce::Array<juce::URL> answer;
+    dialogs::setOpenDialogHandlerForTesting (
+        [&] (const dialogs::OpenDialogRequest& request, auto reply)
+        {
+            asked.push_back (request);
+            reply (answer);
+        });
+
+    auto* menu = main->getMenuModel();
+    ASSERT_NE (menu, nullptr);
+    menu->menuItemSelected (MenuContents::tuningMaster, 2);
+    EXPECT_EQ (mts.getMode(), MTSManager::master);
+    EXPECT_EQ (main->getStatus(), "MTS-ESP Master - 12-TET" + notPublished);
+    EXPECT_FALSE (mts.isConnected()) << "nothing is published";
+    EXPECT_TRUE (sessionLogCount ("MTS-ESP: libMTS.so is missing; the tuning retunes Kalvo's own instruments only, "
+                                  "other programs will not see it")
+                 > 0);
+
+    // A cancelled dialog changes nothing.
+    menu->menuItemSelected (MenuContents::loadScale, 2);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "Load Scala Scale File");
+    EXPECT_EQ (asked[0].filePatterns, "*.scl");
+    EXPECT_EQ (main->getStatus(), "MTS-ESP Master - 12-TET" + notPublished);
+
+    answer = { juce::URL (server.urlFor ("/tunings/fifths.scl")) };
+    menu->menuItemSelected (MenuContents::loadScale, 2);
+    EXPECT_EQ (main->getStatus(), "MTS-ESP Master - Two fifths" + notPublished);
+    EXPECT_NEAR (mts.getRetuningSemitones (61), 7.01955 - 1.0, 0.01) << "a pure fifth above note 60";
+    EXPECT_TRUE (mts.getSclFilePath().startsWith (dialogs::getInboxFolder().getFullPathName()));
+
+    answer = { juce::URL (map) };
+    menu->menuItemSelected (MenuContents::loadKeyboardMap, 2);
+    ASSERT_EQ (asked.size(), 3u);
+    EXPECT_EQ (asked[2].title, "Load Keyboard Mapping File");
+    EXPECT_EQ (asked[2].filePatterns, "*.kbm");
+    EXPECT_EQ (mts.getKbmFilePath(), map.getFullPathName());
+    EXPECT_TRUE (mts.shouldFilterNote (61)) << "a black key the map leaves out";
+
+    menu->menuItemSelected (MenuContents::resetTuning, 2);
+    EXPECT_EQ (main->getStatus(), "MTS-ESP Master - 12-TET" + notPublished);
+    EXPECT_NEAR (mts.getRetuningSemitones (61), 0.0, 1.0e-9);
+
+    dialogs::setOpenDialogHandlerForTesting (nullptr);
+    mts.setMode (MTSManager::off);
 }
 
 TEST_F (AppDialogsMainWindowTest, TheWelcomeToggleSavesAtOnceAndOpenDemoOpensTheChosenExample)

@@ -67,7 +67,8 @@ TEST (ViewActionRules, TuningStatusesSayWhatTheServiceBecame)
         { 2, false, true, false, juce::String ("MTS-ESP: Failed to register as master") },
         { 0, false, false, true, juce::String ("MTS-ESP: Off") },
         { 1, false, false, true, missing },
-        { 2, false, false, true, missing },
+        { 2, true, false, true,
+          juce::String ("MTS-ESP Master - Just (libMTS.so is missing: other programs will not see this tuning)") },
         { 3, false, false, false, std::nullopt },
         { -1, false, false, false, std::nullopt },
     };

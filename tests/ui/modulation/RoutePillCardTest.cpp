@@ -83,7 +83,7 @@ TEST_F (RoutePillFixture, OnlyTempoRoutesOfferTheDriftRange)
     EXPECT_TRUE (itemTexts (pill->buildContextMenu()).contains ("Tempo drift range (100-140 BPM)..."));
 }
 
-TEST_F (RoutePillFixture, TheDriftRangeSetterKeepsRangesInsideTheTempoTarget)
+TEST_F (RoutePillFixture, TheDriftRangeSetterTakesRangesFrom20To999Bpm)
 {
     struct Case
     {
@@ -91,8 +91,8 @@ TEST_F (RoutePillFixture, TheDriftRangeSetterKeepsRangesInsideTheTempoTarget)
         float storedLow, storedHigh;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Case cases[] = { { 100, 140, 100, 140 }, { 10, 200, 0, 0 },  { 150, 150, 0, 0 }, { 20, 300, 20, 300 },
-                           { 20, 999, 0, 0 },      { 200, 100, 0, 0 }, { nan, 140, 0, 0 } };
+    const Case cases[] = { { 100, 140, 100, 140 }, { 10, 200, 0, 0 },   { 150, 150, 0, 0 }, { 20, 300, 20, 300 },
+                           { 20, 999, 20, 999 },   { 300, 1000, 0, 0 }, { 200, 100, 0, 0 }, { nan, 140, 0, 0 } };
 
     auto setter = RoutePillCard::makeDriftRangeSetter (tempo);
     for (const auto& c : cases)
