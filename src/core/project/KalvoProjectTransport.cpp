@@ -463,9 +463,12 @@ void KalvoProject::onIdleTick()
     // route table here at the latest.
     routesChanged();
 
-    // While stopped, edits and macro knobs keep acting on nodes and plug-ins.
+    // While stopped, edits and macro knobs keep acting on nodes and plug-ins; a song
+    // leads its nodes itself.
     modulation.refreshGranularBindings();
-    modulation.idleTick();
+
+    if (! isSongModeEnabled())
+        modulation.idleTick();
 
     applyPendingPluginGainPan();
     pluginNodeFactory.showDueEditorWindows();
