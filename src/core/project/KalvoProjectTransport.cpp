@@ -60,9 +60,6 @@ void KalvoProject::startTransportAt (double beat, bool countIn, double countInBe
 
     ensureMasterTrack();
 
-    if (auto* chain = getMasteringChain())
-        chain->setMetronome (&metronome);
-
     if (const auto rate = engine.getDeviceManager().getSampleRate(); rate > 0.0)
         metronome.prepare (rate);
 

@@ -15,6 +15,7 @@ namespace kalvo
 
 class CompositionNode;
 class MasteringChainPlugin;
+class Metronome;
 class MidiTaps;
 class NodeGraph;
 class NodeTrackPlugins;
@@ -41,8 +42,10 @@ public:
     static constexpr const char* busReturnTrackNames[2] = { "~BusReturn1", "~BusReturn2" };
     static constexpr int maxHardwarePair = 7;
 
-    /** Keeps every reference; the collaborators are the project's and outlive it. */
-    OutputRouting (NodeGraph&, NodeTracks&, PlaybackRebuildRequester&, NodeTrackPlugins&, MidiTaps&, OutputPairSplits&);
+    /** Keeps every reference; the collaborators are the project's and outlive it. The
+        metronome is handed to the mastering chain, which renders it after itself. */
+    OutputRouting (NodeGraph&, NodeTracks&, PlaybackRebuildRequester&, NodeTrackPlugins&, MidiTaps&, OutputPairSplits&,
+                   Metronome&);
     ~OutputRouting() override;
 
     /** While on, device changes re-apply the routing of tracks on extra output pairs. */
@@ -127,6 +130,7 @@ private:
     NodeTrackPlugins& trackPlugins;
     MidiTaps& midiTaps;
     OutputPairSplits& splits;
+    Metronome& metronome;
     engine::AudioTrack* masterTrack = nullptr;
     engine::AudioTrack* busReturnTracks[2] = { nullptr, nullptr };
     bool followingDevices = false;
