@@ -221,8 +221,9 @@ void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
     if (edit == nullptr)
         return;
 
-    // Called for every Mixer input whenever one is wired: only an insertion is worth a log line.
     outputs.ensureBusReturnTracks();
+    KALVO_LOG_INFO ("insertBusSendPlugins called for node '%s' (type=%d)",
+                    node != nullptr ? node->name.toRawUTF8() : "null", node != nullptr ? node->getType() : -1);
 
     auto* track = nodeTracks.findTrackForNode (node);
 
@@ -267,6 +268,12 @@ void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
 
     edit->getTransport().ensureContextAllocated (true);
     KALVO_LOG_INFO ("Inserted AuxSendPlugins (bus 0, 1) on track '%s'", track->getName().toRawUTF8());
+}
+
+bool NodeTrackPlugins::needsBusSends (const CompositionNode& node) const
+{
+    auto* track = nodeTracks.findTrackForNode (&node);
+    return track == nullptr || projectSendsOn (*track).size() < numSendBuses;
 }
 
 void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node, int onlyBus)
@@ -453,7 +460,8 @@ MixerNode* NodeTrackPlugins::syncChannelsFedBy (const CompositionNode* only)
             if (output.getDestinationTrack() == nullptr && output.getOutputDevice() == nullptr)
                 outputs.applyTrackOutputRouting (track);
 
-            if (c.targetPort < mixer->channelCount)
+            // Every Mixer input is synchronised whenever one is wired: only missing sends are asked for.
+            if (c.targetPort < mixer->channelCount && needsBusSends (*source))
                 insertBusSendPlugins (source);
         }
     }

@@ -105,6 +105,8 @@ public:
 private:
     /** Syncs the channels fed by `only` (every channel when null); the Mixer, or null without one. */
     MixerNode* syncChannelsFedBy (const CompositionNode* only);
+    /** Whether the node's track lacks a send to either bus (or the node has no track). */
+    bool needsBusSends (const CompositionNode&) const;
     /** The node's tracks (a waveform's lanes) other than the one it scrubs on. */
     juce::Array<engine::AudioTrack*> otherLaneTracks (const CompositionNode&, const engine::AudioTrack& scrubbed) const;
     void collectSources (CompositionNode*, int port, int depth,
