@@ -4,16 +4,19 @@
 #include "audio/MonoDuplicatorPlugin.h"
 #include "audio/RecordingCapturePlugin.h"
 #include "audio/SpectrumCapturePlugin.h"
+#include "audio/samples/TapewalkPlugin.h"
 #include "base/Logger.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/nodes/NodeGraph.h"
+#include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
 #include "core/routing/OutputPairSplits.h"
 #include "core/routing/OutputRouting.h"
 #include "core/tracks/NodeTracks.h"
 #include "engine/Edit.h"
+#include "engine/Engine.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
@@ -168,11 +171,25 @@ void NodeTrackPlugins::ensureTapewalkPlugin (CompositionNode* node)
 
     track->pluginList.insertPlugin (plugin, juce::jmax (0, track->pluginList.size() - 1));
 
-    // The scrubber stands in for the whole node: a waveform's other lanes fall silent.
-    // (The editor gives the scrubber its audio and record buffer.)
-    if (isKind<Waveform> (node))
-        for (auto* lane : otherLaneTracks (*node, *track))
-            lane->setMute (true);
+    if (auto* scrubber = kindCast<TapewalkPlugin> (plugin.get()))
+    {
+        // The scrubber stands in for the whole node: a waveform's other lanes fall silent,
+        // and a slicer's audio comes with its slices, so that grains snap to them.
+        if (auto* waveform = kindCast<Waveform> (node))
+        {
+            scrubber->loadFromFile (waveform->audioFile);
+
+            for (auto* lane : otherLaneTracks (*node, *track))
+                lane->setMute (true);
+        }
+        else if (auto* slicer = kindCast<Slicer> (node))
+        {
+            scrubber->setAudioSnapshot (slicer->getAudioSnapshot());
+        }
+
+        const auto deviceRate = nodeTracks.getEngine().getDeviceManager().getSampleRate();
+        scrubber->prepareRecordBuffer (deviceRate > 0.0 ? deviceRate : scrubberFallbackRate);
+    }
 
     if (track->isMuted())
         track->setMute (false);
