@@ -7,6 +7,9 @@
 #include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/main/NodeClipboard.h"
 #include "ui/main/NodePalette.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "support/PortTestPlugin.h"
+#include "support/SessionLogSince.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -175,6 +178,65 @@ TEST_F (MainWindowTest, ConnectMenuOffersFittingTargetsOnceAndAppliesWithTheRigh
     auto* lonely = add (humanizeId);
     main->getConnections().disconnectNodeRequested (lonely);
     EXPECT_EQ (main->getStatus(), "No connections");
+}
+
+TEST_F (MainWindowTest, TheConnectMenuOffersAMidiInputOnlyWhereTheEffectsCardShowsOne)
+{
+    auto* pattern = add (patternId);
+    ASSERT_NE (pattern, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        int outputChannels;
+        bool midiIn;
+    };
+    const Case cases[] = { { "One Pair", 2, true }, { "Two Pairs", 4, false } };
+
+    for (const auto& c : cases)
+    {
+        auto node = std::make_unique<PluginNode>();
+        node->effect = true;
+        node->setPlugin (new PortTestPlugin (*project().getEdit(), c.outputChannels, false, true));
+        node->setName (c.name);
+        auto* effect = main->getGraph().addNode (std::move (node));
+        ASSERT_NE (effect, nullptr) << c.name;
+        const auto& ports = *canvas().findNodeComponent (effect);
+        EXPECT_EQ (ports.getNumInputs() == 2, c.midiIn) << c.name << ": the card's inputs";
+
+        const auto choices = main->getConnections().collectConnectChoices (pattern);
+        const auto offered =
+            std::any_of (choices.begin(), choices.end(),
+                         [&] (const auto& choice)
+                         {
+                             return choice.target == effect->getId()
+                                    && choice.label == effect->name + juce::String::fromUTF8 (" \xe2\x80\x94 MIDI in");
+                         });
+        EXPECT_EQ (offered, c.midiIn) << c.name;
+    }
+}
+
+TEST_F (MainWindowTest, AWaveformConnectedToTheMixerFromTheMenuSaysItsSendsFollow)
+{
+    auto* waveform = add (NodeCatalogue::waveform);
+    ASSERT_NE (waveform, nullptr);
+    const auto choices = main->getConnections().collectConnectChoices (waveform);
+    const auto toMixer =
+        std::find_if (choices.begin(), choices.end(), [&] (const auto& c) { return c.target == mixer().getId(); });
+    ASSERT_NE (toMixer, choices.end());
+
+    const SessionLogSince log;
+    main->getConnections().applyConnectChoice (waveform->getId(), *toMixer);
+    ASSERT_FALSE (mixer().inputConnections.empty());
+    EXPECT_TRUE (
+        log.contains ("Waveform '" + waveform->name + "' connected to mixer  -  inserting bus sends post-routing"));
+
+    auto* track = project().findTrackForNode (waveform);
+    ASSERT_NE (track, nullptr);
+    juce::Array<int> buses;
+    for (auto* send : track->pluginList.getPluginsOfType<engine::AuxSendPlugin>())
+        buses.add (send->getBusNumber());
+    EXPECT_EQ (buses, juce::Array<int> (0, 1));
 }
 
 TEST_F (MainWindowTest, CopyAndPasteKeepTheConnectionsInsideTheCopy)

@@ -1,10 +1,17 @@
 #include "ui/window/CanvasGraph.h"
 
 #include "base/Logger.h"
+#include "composition/io/AudioInputNode.h"
 #include "composition/nodes/GroupNode.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/sampling/Waveform.h"
 #include "core/project/KalvoProject.h"
+#include "core/routing/IoNodeWiring.h"
+#include "core/routing/OutputRouting.h"
+#include "core/tracks/NodeTrackPlugins.h"
+#include "engine/AudioTrack.h"
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/main/NodeNaming.h"
@@ -232,10 +239,17 @@ void CanvasGraph::connectToGroupOutput (CompositionNode* node)
         }
 }
 
-void CanvasGraph::updateRoutingAfterConnect (CompositionNode*, CompositionNode* target)
+void CanvasGraph::updateRoutingAfterConnect (CompositionNode* source, CompositionNode* target)
 {
     // Tracks, mixer channels and bus returns follow the connection in the
     // project's wiring; what is left here is what the canvas shows.
+    if (isMixer (target) && isKind<Waveform> (source))
+    {
+        KALVO_LOG_INFO ("Waveform '%s' connected to mixer  -  inserting bus sends post-routing",
+                        source->name.toRawUTF8());
+        project.getNodeTrackPlugins().insertBusSendPlugins (source);
+    }
+
     if (isMixer (target))
         if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas.findNodeComponent (target)))
             component->updateSize();
