@@ -239,6 +239,39 @@ TEST_F (MainWindowTest, AWaveformConnectedToTheMixerFromTheMenuSaysItsSendsFollo
     EXPECT_EQ (buses, juce::Array<int> (0, 1));
 }
 
+TEST_F (MainWindowTest, AnEffectAddedBehindAnInstrumentWakesItOnItsWayToTheMixer)
+{
+    auto* synth = add (quadrelId);
+    ASSERT_NE (synth, nullptr);
+    canvas().selectOnly (canvas().findNodeComponent (synth));
+
+    const SessionLogSince log;
+    auto& adding = main->getNodeAdding();
+    adding.addFromSelector (reverbId, adding.collectPluginLists(), synth->getId());
+    auto* reverb = findByName ("Reverb 1");
+    ASSERT_NE (reverb, nullptr);
+
+    EXPECT_TRUE (connected (*synth, 0, *reverb, 0));
+    ASSERT_EQ (mixer().inputConnections.size(), 1u);
+    EXPECT_EQ (mixer().inputConnections.front().sourceId, reverb->getId());
+    ASSERT_NE (synth->asPluginNode()->getTrack(), nullptr);
+    EXPECT_FALSE (synth->asPluginNode()->getTrack()->isMuted());
+    EXPECT_TRUE (log.contains ("Unmuted upstream '" + synth->name + "' for effect -> mixer connection"));
+    EXPECT_TRUE (log.contains ("Connected " + reverb->name + " -> Mixer"));
+}
+
+TEST_F (MainWindowTest, WithoutAMixerANewInstrumentStaysUnconnectedAndNoMixerAppears)
+{
+    main->getGraph().clearProject();
+    ASSERT_EQ (project().findMixerNode(), nullptr);
+
+    auto* synth = add (quadrelId);
+    ASSERT_NE (synth, nullptr);
+    EXPECT_TRUE (synth->outputConnections.empty());
+    EXPECT_EQ (project().findMixerNode(), nullptr);
+    EXPECT_EQ (main->getGraph().getMixerNode(), nullptr);
+}
+
 TEST_F (MainWindowTest, CopyAndPasteKeepTheConnectionsInsideTheCopy)
 {
     auto* a = add (patternId);

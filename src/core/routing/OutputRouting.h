@@ -90,6 +90,8 @@ public:
     static bool isAudioEffectInput (const PluginNode& target, int targetPort);
     /** The track part of wiring a plug-in source: false when the wiring ends there. */
     bool wirePluginSource (PluginNode& source, CompositionNode& target);
+    /** Under the graph lock: a plug-in node without a track takes its plug-in's owner track. */
+    void bindOwnTrack (PluginNode& node);
     /** An instrument that fed a node that went: back to its output, muted without a path. */
     void reparkInstrumentTrack (CompositionNode& feeder);
     /** A Mixer bus output was wired into the effect: the bus's return track plays into the
@@ -115,8 +117,6 @@ private:
     int getTrackHardwarePair (const engine::AudioTrack& track) const;
     bool hasPathToMixerAvoiding (const CompositionNode* node, const CompositionNode* avoided, int depth) const;
     bool feedsMixer (const CompositionNode& node) const;
-    /** Under the graph lock: a plug-in node without a track takes its plug-in's owner track. */
-    void bindOwnTrack (PluginNode& node);
     /** The first audio effect with a track that the node's connections from this port feed. */
     PluginNode* findEffectFedFrom (const CompositionNode& node, int sourcePort) const;
     void routeBusReturnInto (int bus, PluginNode& effect);

@@ -198,7 +198,10 @@ void CanvasGraph::connectToMixer (CompositionNode* node)
         return;
     }
 
-    createMixerNode();
+    // The project's Mixer, never a new one: without it the node stays unconnected.
+    if (mixerNode == nullptr)
+        mixerNode = project.findMixerNode();
+
     if (mixerNode == nullptr)
         return;
 
@@ -218,6 +221,29 @@ void CanvasGraph::connectToMixer (CompositionNode* node)
 
     addWiredConnection (node, 0, mixerNode, channel);
     updateRoutingAfterConnect (node, mixerNode);
+
+    // An effect that now reaches the Mixer wakes what plays into it.
+    if (auto* effect = node->asPluginNode(); effect != nullptr && effect->effect)
+        for (const auto& c : std::vector<Connection> (node->inputConnections))
+        {
+            auto* feeder = project.findNode (c.sourceId);
+
+            if (auto* plugin = feeder != nullptr ? feeder->asPluginNode() : nullptr)
+            {
+                project.getOutputRouting().bindOwnTrack (*plugin);
+
+                if (auto* track = plugin->getTrack())
+                {
+                    track->setMute (false);
+                    KALVO_LOG_INFO ("Unmuted upstream '%s' for effect -> mixer connection", plugin->name.toRawUTF8());
+                }
+            }
+            else if (auto* input = kindCast<AudioInputNode> (feeder))
+            {
+                project.getIoNodeWiring().updateAudioInputRouting (*input);
+            }
+        }
+
     KALVO_LOG_INFO ("Connected %s -> Mixer", node->name.toRawUTF8());
 }
 
