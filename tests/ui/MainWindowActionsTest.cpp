@@ -758,6 +758,48 @@ TEST_F (MainWindowTest, ARandomisedProjectHasNoCardOnTopOfAnother)
     }
 }
 
+TEST_F (MainWindowTest, ARandomisedProjectConnectsItsInstrumentsAndEffectsAsTheWindowDoes)
+{
+    for (const auto seed : { 1, 2, 3, 5 })
+    {
+        SCOPED_TRACE (seed);
+        const SessionLogSince log;
+        juce::Random random (seed);
+        main->getProjectFiles().buildRandomProject (random);
+        const auto lines = log.lines();
+        const auto said = [&lines] (const juce::String& text)
+        {
+            return std::any_of (lines.begin(), lines.end(),
+                                [&text] (const juce::String& line) { return line.endsWith (text); });
+        };
+
+        // Each chain's end goes to its Mixer channel; whatever feeds an instrument or an effect
+        // (other than the Mixer's bus outputs) comes in with the window's own line.
+        for (const auto& c : mixer().inputConnections)
+        {
+            if (c.targetPort < mixer().channelCount)
+            {
+                const auto& name = project().findNode (c.sourceId)->name;
+                EXPECT_TRUE (said ("Connected " + name + " -> Mixer")) << name;
+            }
+        }
+
+        for (const auto& n : project().getNodes())
+        {
+            if (n->asPluginNode() == nullptr)
+                continue;
+
+            for (const auto& c : n->inputConnections)
+            {
+                if (auto* from = project().findNode (c.sourceId); from != nullptr && from != &mixer())
+                {
+                    EXPECT_TRUE (said ("Connected " + from->name + " -> " + n->name)) << from->name;
+                }
+            }
+        }
+    }
+}
+
 TEST_F (MainWindowTest, TheAddButtonOpensThePaletteWithItsSearchFieldReadyForTyping)
 {
     if (! haveDisplay())
