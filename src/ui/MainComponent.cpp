@@ -130,14 +130,18 @@ void MainComponent::buildControllers()
     graph = std::make_unique<CanvasGraph> (p, *canvas);
     undo = std::make_unique<UndoController> (p, *graph, statusStrip);
     recent = std::make_unique<RecentProjects> (PreferencesController::getPreferencesFolder());
-    ProjectFiles::Wiring fileWiring { *this, [this] { updateWindowTitle(); },
-                                      [this] { recovery->deleteRecoveryFile(); }, [this] { resized(); },
+    ProjectFiles::Wiring fileWiring { *this,
+                                      [this] { updateWindowTitle(); },
+                                      [this] { recovery->deleteRecoveryFile(); },
+                                      [this] { resized(); },
                                       [this] (std::function<void (const juce::File&)> chosen)
                                       {
                                           // The dialogs' service as it is when asked (a test may replace it).
                                           if (auto& choose = dialogs->getDialogSettings().chooseProjectFileToSave)
                                               choose (std::move (chosen));
-                                      } };
+                                      },
+                                      [this] (CompositionNode* source, CompositionNode* target)
+                                      { connections->nodesConnected (source, target); } };
     files = std::make_unique<ProjectFiles> (p, *graph, *undo, *recent, statusStrip, std::move (fileWiring));
     recovery = std::make_unique<RecoveryController> (*this, p, *files, *undo, *recent, statusStrip);
 

@@ -7,6 +7,9 @@
 #include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/main/NodeClipboard.h"
 #include "ui/main/NodePalette.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "support/PortTestPlugin.h"
+#include "support/SessionLogSince.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -175,6 +178,98 @@ TEST_F (MainWindowTest, ConnectMenuOffersFittingTargetsOnceAndAppliesWithTheRigh
     auto* lonely = add (humanizeId);
     main->getConnections().disconnectNodeRequested (lonely);
     EXPECT_EQ (main->getStatus(), "No connections");
+}
+
+TEST_F (MainWindowTest, TheConnectMenuOffersAMidiInputOnlyWhereTheEffectsCardShowsOne)
+{
+    auto* pattern = add (patternId);
+    ASSERT_NE (pattern, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        int outputChannels;
+        bool midiIn;
+    };
+    const Case cases[] = { { "One Pair", 2, true }, { "Two Pairs", 4, false } };
+
+    for (const auto& c : cases)
+    {
+        auto node = std::make_unique<PluginNode>();
+        node->effect = true;
+        node->setPlugin (new PortTestPlugin (*project().getEdit(), c.outputChannels, false, true));
+        node->setName (c.name);
+        auto* effect = main->getGraph().addNode (std::move (node));
+        ASSERT_NE (effect, nullptr) << c.name;
+        const auto& ports = *canvas().findNodeComponent (effect);
+        EXPECT_EQ (ports.getNumInputs() == 2, c.midiIn) << c.name << ": the card's inputs";
+
+        const auto choices = main->getConnections().collectConnectChoices (pattern);
+        const auto offered =
+            std::any_of (choices.begin(), choices.end(),
+                         [&] (const auto& choice)
+                         {
+                             return choice.target == effect->getId()
+                                    && choice.label == effect->name + juce::String::fromUTF8 (" \xe2\x80\x94 MIDI in");
+                         });
+        EXPECT_EQ (offered, c.midiIn) << c.name;
+    }
+}
+
+TEST_F (MainWindowTest, AWaveformConnectedToTheMixerFromTheMenuSaysItsSendsFollow)
+{
+    auto* waveform = add (NodeCatalogue::waveform);
+    ASSERT_NE (waveform, nullptr);
+    const auto choices = main->getConnections().collectConnectChoices (waveform);
+    const auto toMixer =
+        std::find_if (choices.begin(), choices.end(), [&] (const auto& c) { return c.target == mixer().getId(); });
+    ASSERT_NE (toMixer, choices.end());
+
+    const SessionLogSince log;
+    main->getConnections().applyConnectChoice (waveform->getId(), *toMixer);
+    ASSERT_FALSE (mixer().inputConnections.empty());
+    EXPECT_TRUE (
+        log.contains ("Waveform '" + waveform->name + "' connected to mixer  -  inserting bus sends post-routing"));
+
+    auto* track = project().findTrackForNode (waveform);
+    ASSERT_NE (track, nullptr);
+    juce::Array<int> buses;
+    for (auto* send : track->pluginList.getPluginsOfType<engine::AuxSendPlugin>())
+        buses.add (send->getBusNumber());
+    EXPECT_EQ (buses, juce::Array<int> (0, 1));
+}
+
+TEST_F (MainWindowTest, AnEffectAddedBehindAnInstrumentWakesItOnItsWayToTheMixer)
+{
+    auto* synth = add (quadrelId);
+    ASSERT_NE (synth, nullptr);
+    canvas().selectOnly (canvas().findNodeComponent (synth));
+
+    const SessionLogSince log;
+    auto& adding = main->getNodeAdding();
+    adding.addFromSelector (reverbId, adding.collectPluginLists(), synth->getId());
+    auto* reverb = findByName ("Reverb 1");
+    ASSERT_NE (reverb, nullptr);
+
+    EXPECT_TRUE (connected (*synth, 0, *reverb, 0));
+    ASSERT_EQ (mixer().inputConnections.size(), 1u);
+    EXPECT_EQ (mixer().inputConnections.front().sourceId, reverb->getId());
+    ASSERT_NE (synth->asPluginNode()->getTrack(), nullptr);
+    EXPECT_FALSE (synth->asPluginNode()->getTrack()->isMuted());
+    EXPECT_TRUE (log.contains ("Unmuted upstream '" + synth->name + "' for effect -> mixer connection"));
+    EXPECT_TRUE (log.contains ("Connected " + reverb->name + " -> Mixer"));
+}
+
+TEST_F (MainWindowTest, WithoutAMixerANewInstrumentStaysUnconnectedAndNoMixerAppears)
+{
+    main->getGraph().clearProject();
+    ASSERT_EQ (project().findMixerNode(), nullptr);
+
+    auto* synth = add (quadrelId);
+    ASSERT_NE (synth, nullptr);
+    EXPECT_TRUE (synth->outputConnections.empty());
+    EXPECT_EQ (project().findMixerNode(), nullptr);
+    EXPECT_EQ (main->getGraph().getMixerNode(), nullptr);
 }
 
 TEST_F (MainWindowTest, CopyAndPasteKeepTheConnectionsInsideTheCopy)
@@ -660,6 +755,48 @@ TEST_F (MainWindowTest, ARandomisedProjectHasNoCardOnTopOfAnother)
         EXPECT_TRUE (overlappingCards (canvas()).isEmpty())
             << "seed " << seed << ": " << overlappingCards (canvas()).joinIntoString (", ");
         EXPECT_FALSE (main->getUndo().getHistory().hasUnsavedChanges()) << "the moved places are the project's own";
+    }
+}
+
+TEST_F (MainWindowTest, ARandomisedProjectConnectsItsInstrumentsAndEffectsAsTheWindowDoes)
+{
+    for (const auto seed : { 1, 2, 3, 5 })
+    {
+        SCOPED_TRACE (seed);
+        const SessionLogSince log;
+        juce::Random random (seed);
+        main->getProjectFiles().buildRandomProject (random);
+        const auto lines = log.lines();
+        const auto said = [&lines] (const juce::String& text)
+        {
+            return std::any_of (lines.begin(), lines.end(),
+                                [&text] (const juce::String& line) { return line.endsWith (text); });
+        };
+
+        // Each chain's end goes to its Mixer channel; whatever feeds an instrument or an effect
+        // (other than the Mixer's bus outputs) comes in with the window's own line.
+        for (const auto& c : mixer().inputConnections)
+        {
+            if (c.targetPort < mixer().channelCount)
+            {
+                const auto& name = project().findNode (c.sourceId)->name;
+                EXPECT_TRUE (said ("Connected " + name + " -> Mixer")) << name;
+            }
+        }
+
+        for (const auto& n : project().getNodes())
+        {
+            if (n->asPluginNode() == nullptr)
+                continue;
+
+            for (const auto& c : n->inputConnections)
+            {
+                if (auto* from = project().findNode (c.sourceId); from != nullptr && from != &mixer())
+                {
+                    EXPECT_TRUE (said ("Connected " + from->name + " -> " + n->name)) << from->name;
+                }
+            }
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
+#include "composition/patterns/Pattern.h"
+#include "core/host/KalvoEngine.h"
 #include "core/presets/PresetManager.h"
 #include "support/ChildProcessHelpers.h"
 #include "ui/editors/EditorPanelActions.h"
@@ -141,6 +143,50 @@ TEST_F (MainWindowSidePanelsTest, BrowsePresetsShowsTheNodesKindAndLoadingGoesBa
     EXPECT_TRUE (main->getStatus().startsWith ("Loaded preset: ")) << main->getStatus();
     EXPECT_FALSE (browser().isVisible());
     EXPECT_TRUE (host().getViewport().isVisible());
+}
+
+TEST_F (MainWindowSidePanelsTest, APresetFiledUnderItsKindInOtherLettersIsOfferedAndLoads)
+{
+    // A Pattern preset from elsewhere, its kind written in small letters, imported into the library.
+    Pattern source;
+    Note high;
+    high.pitch = 72;
+    source.getActiveStateData().notes.push_back (high);
+    const auto outside = juce::File::createTempFile ("kalvo_presets_elsewhere");
+    const juce::ScopeGuard removeOutside { [outside] { outside.deleteRecursively(); } };
+    PresetManager elsewhere (outside);
+    PresetInfo meta;
+    meta.name = "High Note";
+    juce::File made;
+    ASSERT_TRUE (elsewhere.savePreset (source, meta, &made).wasOk());
+    auto xml = juce::parseXML (made);
+    ASSERT_NE (xml, nullptr);
+    auto* metadata = xml->getChildByName ("Metadata");
+    ASSERT_NE (metadata, nullptr);
+    metadata->setAttribute ("category", "pattern");
+    ASSERT_TRUE (xml->writeTo (made));
+    ASSERT_TRUE (main->getEngineHost().getPresetManager().importPreset (made));
+
+    auto* pattern = dynamic_cast<Pattern*> (add (NodeCatalogue::pattern));
+    ASSERT_NE (pattern, nullptr);
+    pattern->getActiveStateData().notes.clear();
+    canvas().selectOnly (canvas().findNodeComponent (pattern));
+    auto* panel = host().getPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (panel->actions, nullptr);
+
+    panel->actions->browsePresets (pattern->getId());
+    EXPECT_EQ (browser().getCategoryBox().getText(), "pattern");
+    ASSERT_EQ (browser().getShownPresets().size(), 1u);
+    EXPECT_EQ (browser().getShownPresets().front().name, "High Note");
+
+    browser().getList().selectRow (0);
+    const auto before = main->getStatus();
+    browser().getLoadButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return main->getStatus() != before; }));
+    EXPECT_EQ (main->getStatus(), "Loaded preset: High Note");
+    ASSERT_EQ (pattern->getActiveStateData().notes.size(), 1u);
+    EXPECT_EQ (pattern->getActiveStateData().notes.front().pitch, 72);
 }
 
 TEST_F (MainWindowSidePanelsTest, MixerShowsAStripPerConnectedSourceAndItsFaderIsTheChannels)

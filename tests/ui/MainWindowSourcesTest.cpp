@@ -2,6 +2,8 @@
 
 #include "audio/samples/GranularPlugin.h"
 #include "audio/samples/SlicerPlugin.h"
+#include "base/FactoryResources.h"
+#include "composition/sampling/DecodedSampleNode.h"
 #include "composition/sampling/Granular.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/sampling/WaveLibrary.h"
@@ -9,6 +11,7 @@
 #include "engine/Edit.h"
 #include "engine/PluginCache.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "support/AudioFileTestHelpers.h"
 #include "support/ChildProcessHelpers.h"
 
 using namespace kalvo;
@@ -157,6 +160,45 @@ TEST_F (MainWindowTest, ASampleSourceIsReplacedByAnotherSampleSource)
     ASSERT_TRUE (main->getNodeReplacement().replaceNode (waveform, 5005, {}));
     EXPECT_EQ (main->getStatus(), "Replaced with: Slicer 1");
     EXPECT_EQ (whyNotPlayable (project(), findByName ("Slicer 1")), "");
+}
+
+TEST_F (MainWindowTest, ASlicerOrGranularAddedWhileItsWaveCannotBeReadNamesItAndPlaysItOnceItIsThere)
+{
+    // A content folder whose one wave is still empty: listed, but no audio yet.
+    const auto content = juce::File::createTempFile ("kalvo_content");
+    const auto wave = content.getChildFile ("waves").getChildFile ("01.wav");
+    ASSERT_TRUE (wave.create());
+    const juce::ScopeGuard back { [content]
+                                  {
+                                      resources::resetForTesting();
+                                      content.deleteRecursively();
+                                  } };
+    const ScopedEnvironmentVariable contentFolder ("KALVO_RESOURCES_DIR", content.getFullPathName());
+    resources::resetForTesting();
+    ASSERT_EQ (getWaveLibrary().size(), 1u);
+
+    std::vector<juce::Uuid> added;
+    for (auto id : { NodeCatalogue::slicer, NodeCatalogue::granular })
+    {
+        auto* node = dynamic_cast<DecodedSampleNode*> (add (id));
+        ASSERT_NE (node, nullptr) << id;
+        EXPECT_EQ (node->presetWaveId, "01") << node->name;
+        EXPECT_EQ (node->getAudioBuffer().getNumSamples(), 0) << node->name;
+        added.push_back (node->getId());
+    }
+
+    // The wave arrives; the project, restored (as when it is opened again), plays it in both.
+    ASSERT_TRUE (writeWavFile (wave, makeBuffer (1, 44100, [] (int, int i) { return (float) std::sin (i * 0.05); }),
+                               44100.0, 16));
+    main->getUndo().undo();
+    main->getUndo().redo();
+
+    for (const auto& id : added)
+    {
+        auto* node = dynamic_cast<DecodedSampleNode*> (project().findNode (id));
+        ASSERT_NE (node, nullptr);
+        EXPECT_TRUE (pumpUntil ([node] { return node->getAudioBuffer().getNumSamples() > 0; })) << node->name;
+    }
 }
 
 TEST_F (MainWindowTest, APatchBringsItsModulationWithItsNodesAndOneUndoTakesItOut)

@@ -351,6 +351,64 @@ TEST_F (MainWindowToolbarTest, WithNoPluginsTheInstrumentsMenuOffersTheScan)
     ASSERT_TRUE (pumpUntil ([&scans] { return scans == 1; })) << "the plug-in list opens to scan";
 }
 
+namespace
+{
+/** Every item of a menu and of its submenus, by its text. */
+juce::StringArray itemTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().subMenu == nullptr && ! it.getItem().isSeparator && ! it.getItem().isSectionHeader)
+            texts.add (it.getItem().text);
+    return texts;
+}
+} // namespace
+
+TEST_F (MainWindowToolbarTest, APluginWithoutAudioIsAMidiEffectOnlyWhenItsCategorySaysSo)
+{
+    struct Case
+    {
+        const char *name, *category;
+        bool instrument;
+        const char *asInstrument, *asEffect; // the item in each menu, or none
+    };
+
+    const Case cases[] = {
+        { "Arp", "Fx|MIDI", false, "Arp (MIDI Effect)", "Arp" },
+        { "Chords", "midi tools", false, "Chords (MIDI Effect)", "Chords" },
+        { "Null", "Fx", false, nullptr, "Null" },
+        { "Keys", "Instrument", true, "Keys", nullptr },
+    };
+
+    auto& known = main->getEngineHost().getEngine().getPluginManager().knownPluginList;
+    for (const auto& c : cases)
+    {
+        juce::PluginDescription d;
+        d.name = c.name;
+        d.category = c.category;
+        d.isInstrument = c.instrument;
+        d.numOutputChannels = c.instrument ? 2 : 0;
+        d.manufacturerName = "Acme";
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = "/plugins/" + juce::String (c.name) + ".vst3";
+        d.uniqueId = d.deprecatedUid = (int) d.fileOrIdentifier.hashCode();
+        ASSERT_TRUE (known.addType (d)) << c.name;
+    }
+
+    const auto instruments = itemTexts (main->getNodePicker().buildSelectorMenu (MainToolbar::selectorInstruments));
+    const auto effects = itemTexts (main->getNodePicker().buildSelectorMenu (MainToolbar::selectorEffects));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& label : { juce::String (c.name), juce::String (c.name) + " (MIDI Effect)" })
+        {
+            EXPECT_EQ (instruments.contains (label), c.asInstrument != nullptr && label == c.asInstrument) << label;
+            EXPECT_EQ (effects.contains (label), c.asEffect != nullptr && label == c.asEffect) << label;
+        }
+    }
+}
+
 TEST_F (MainWindowToolbarTest, TheEffectsMenuNamesThePluginNodeItIsFor)
 {
     auto* synth = add (NodeCatalogue::firstInstrument);

@@ -1,7 +1,6 @@
 #include "core/project/ArrangementPlayer.h"
 
 #include "composition/theory/MusicTheory.h"
-#include "composition/nodes/RandomDraws.h"
 #include "composition/clock/PolyrhythmClock.h"
 #include "composition/clock/Transport.h"
 #include "composition/nodes/ProjectSeed.h"
@@ -19,7 +18,8 @@ namespace
 constexpr int maxSectionStepsPerTick = 4096;
 constexpr double minHarmonicRhythmBars = 0.25;
 constexpr double energyFollowPerSecond = 0.5;
-constexpr std::uint64_t seedMask = 0xC0FFEEull;
+constexpr std::uint64_t conductorSeedMask = 0xC0FFEEull;
+constexpr std::uint64_t followSeedMask = 0xA771A6Eull;
 }
 
 int weightedChoice (const std::vector<int>& degrees, const std::vector<float>& weights, std::mt19937_64& generator)
@@ -62,7 +62,8 @@ ArrangementPlayer::~ArrangementPlayer() = default;
 void ArrangementPlayer::setRandomSeed (std::uint64_t seed)
 {
     randomSeed = seed;
-    random.seed (seed ^ seedMask);
+    projectRng.seed (seed ^ conductorSeedMask);
+    projectRandom.setSeed ((juce::int64) (seed ^ followSeedMask));
 }
 
 void ArrangementPlayer::tick (double deltaSeconds)
@@ -270,7 +271,7 @@ int ArrangementPlayer::nextSection (int current)
         return -1;
 
     const auto chanceFires = [this, section]
-    { return section->followChance >= 1.0f || RandomDraws::nextFloat (random) <= section->followChance; };
+    { return section->followChance >= 1.0f || projectRandom.nextFloat() <= section->followChance; };
 
     if (section->followMode != ArrangementSection::followNone && chanceFires())
     {
@@ -293,7 +294,7 @@ int ArrangementPlayer::nextSection (int current)
 
                     ++candidates;
 
-                    if (RandomDraws::nextIndex (random, (std::uint64_t) candidates) == 0)
+                    if (projectRandom.nextInt (candidates) == 0)
                         choice = (int) i;
                 }
 
@@ -386,7 +387,7 @@ void ArrangementPlayer::conductorTick (double deltaSeconds)
             }
 
             if (! degrees.empty())
-                degree = weightedChoice (degrees, weights, random);
+                degree = weightedChoice (degrees, weights, projectRng);
         }
     }
 

@@ -26,8 +26,9 @@ class Transport;
     energy towards the section's target, and a chord degree at each slot of the
     harmonic rhythm, from a progression template or a weighted walk.
 
-    Every random choice (follow chances, the random other section, the walk)
-    comes from one generator, seeded with the project's seed.
+    The follow choices (chances, the random other section) draw from one
+    generator and the conductor's walk from another, each seeded from the
+    project's seed, so that neither shifts the other's draws.
 
     It reads and sets the clock's bar length and end, recalls a section's scene
     through the scene manager with the host the scenes act on, reseeds the
@@ -97,7 +98,8 @@ private:
     std::atomic<bool> keyIsNotMajor { false };
 
     std::uint64_t randomSeed = 0;
-    std::mt19937_64 random { 0x5EED5EEDull };
+    std::mt19937_64 projectRng { 0x5EED5EEDull }; // the conductor's walk
+    juce::Random projectRandom; // follow choices; randomly seeded until a seed is set
 
     std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
 

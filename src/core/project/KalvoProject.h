@@ -696,7 +696,7 @@ private:
 
     //==============================================================================
     NoteRouter noteRouter { *this };
-    OutputRouting outputRouting { *this, *this, *this, nodeTrackPlugins, midiTaps, outputPairSplits };
+    OutputRouting outputRouting { *this, *this, *this, nodeTrackPlugins, midiTaps, outputPairSplits, metronome };
     RebuildScheduler rebuildScheduler { *this, *this, outputRouting, sidechains };
     PluginNodeFactory pluginNodeFactory { *this, *this, *this, *this, outputRouting, clock, modulation };
     IoNodeWiring ioNodeWiring { *this, *this, *this, clock, noteRouter, outputRouting, nodeTrackPlugins };

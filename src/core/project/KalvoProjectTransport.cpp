@@ -60,9 +60,6 @@ void KalvoProject::startTransportAt (double beat, bool countIn, double countInBe
 
     ensureMasterTrack();
 
-    if (auto* chain = getMasteringChain())
-        chain->setMetronome (&metronome);
-
     if (const auto rate = engine.getDeviceManager().getSampleRate(); rate > 0.0)
         metronome.prepare (rate);
 
@@ -479,9 +476,12 @@ void KalvoProject::onIdleTick()
     // route table here at the latest.
     routesChanged();
 
-    // While stopped, edits and macro knobs keep acting on nodes and plug-ins.
+    // While stopped, edits and macro knobs keep acting on nodes and plug-ins; a song
+    // leads its nodes itself.
     modulation.refreshGranularBindings();
-    modulation.idleTick();
+
+    if (! isSongModeEnabled())
+        modulation.idleTick();
 
     applyPendingPluginGainPan();
     pluginNodeFactory.showDueEditorWindows();

@@ -278,6 +278,12 @@ void KalvoProject::wireConnection (CompositionNode* source, CompositionNode* tar
     {
         wireUpMidiCCOut (*ccOut);
     }
+    else if (auto* waveform = kindCast<Waveform> (source))
+    {
+        // Its lane tracks first (routed below), for a node whose audio came after it was added.
+        if (! hasWaveformTracks (*waveform))
+            wireUpWaveform (waveform);
+    }
     else if (auto* audioInput = kindCast<AudioInputNode> (source))
     {
         if (audioInput->getTrack() != nullptr)

@@ -102,10 +102,36 @@ void ProjectRandomiser::connect (CompositionNode* source, CompositionNode* targe
         into.creator.connectNodes (source, 0, target, 0);
 }
 
+void ProjectRandomiser::connectLogged (CompositionNode* source, CompositionNode* target)
+{
+    if (source == nullptr || target == nullptr)
+        return;
+
+    if (into.connections.connectNodes)
+        into.connections.connectNodes (*source, *target);
+    else
+        into.creator.connectNodes (source, 0, target, 0);
+}
+
+void ProjectRandomiser::connectBusPath (CompositionNode& source, int sourcePort, CompositionNode& target,
+                                        int targetPort)
+{
+    if (into.connections.connectBusPath)
+        into.connections.connectBusPath (source, sourcePort, target, targetPort);
+    else
+        into.creator.connectNodes (&source, sourcePort, &target, targetPort);
+}
+
 void ProjectRandomiser::connectToMixer (CompositionNode* node)
 {
     if (node == nullptr)
         return;
+
+    if (into.connections.connectToMixer)
+    {
+        into.connections.connectToMixer (*node);
+        return;
+    }
 
     auto channel = mixer.findFreeChannel();
 
@@ -214,7 +240,7 @@ void ProjectRandomiser::buildMelodicChain (int row, int numChains)
 
     place (*instrument, instrumentDisplayName (type), x, y);
     applyRandomPreset (*instrument, type);
-    connect (last, instrument);
+    connectLogged (last, instrument);
 
     if (numChains > 1)
     {
@@ -426,7 +452,7 @@ CompositionNode* ProjectRandomiser::addRandomEffects (PluginNode* instrument, in
 
         place (*effect, entry.displayName, x, y);
         applyRandomPreset (*effect, entry.id);
-        connect (previous, effect);
+        connectLogged (previous, effect);
         previous = effect;
         x += effectStepX;
     }
@@ -500,7 +526,7 @@ void ProjectRandomiser::buildDrumChain (float y)
 
     place (*drums, instrumentDisplayName (type), x, y);
     applyRandomPreset (*drums, type);
-    connect (last, drums);
+    connectLogged (last, drums);
 
     auto* end = chance (55) ? addRandomEffects (drums, draw (2) + 1, x + effectStepX, y) : drums;
     connectToMixer (end);
@@ -524,8 +550,8 @@ void ProjectRandomiser::buildBuses (float y)
         place (*bus, "Bus " + juce::String (effect.displayName), firstBusX + busStepX * (float) i, y);
         applyRandomPreset (*bus, effect.id);
 
-        into.creator.connectNodes (&mixer, i, bus, 0);
-        into.creator.connectNodes (bus, 0, &mixer, i + mixer.channelCount);
+        connectBusPath (mixer, i, *bus, 0);
+        connectBusPath (*bus, 0, mixer, i + mixer.channelCount);
 
         const auto inputs = mixer.inputConnections;
 

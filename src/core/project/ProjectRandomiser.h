@@ -42,6 +42,18 @@ public:
         NodeTrackPlugins& trackPlugins;
         /** Tempo, master key and the modulation matrix. */
         SceneHost& host;
+
+        /** The window's own connect paths; where one is empty the creator connects. */
+        struct Connections
+        {
+            /** Port 0 to port 0 (into an instrument or an effect), logged. */
+            std::function<void (CompositionNode& source, CompositionNode& target)> connectNodes;
+            /** To the next free Mixer channel, logged. */
+            std::function<void (CompositionNode& node)> connectToMixer;
+            /** A bus send or return path, reported as a new connection. */
+            std::function<void (CompositionNode& source, int sourcePort, CompositionNode& target, int targetPort)>
+                connectBusPath;
+        } connections = {};
     };
 
     /** uniqueName turns a type name into a node name no node has yet. */
@@ -65,8 +77,12 @@ private:
 
     CompositionNode* adopt (std::unique_ptr<CompositionNode> node, const juce::String& typeName, float x, float y);
     void place (CompositionNode& node, const juce::String& typeName, float x, float y);
+    /** Between note nodes: recorded and wired, without a log line. */
     void connect (CompositionNode* source, CompositionNode* target);
+    /** Into an instrument or an effect. */
+    void connectLogged (CompositionNode* source, CompositionNode* target);
     void connectToMixer (CompositionNode* node);
+    void connectBusPath (CompositionNode& source, int sourcePort, CompositionNode& target, int targetPort);
     void applyRandomPreset (PluginNode& node, const juce::String& typeId);
 
     void buildMelodicChain (int row, int numChains);

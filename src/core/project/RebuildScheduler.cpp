@@ -1,6 +1,7 @@
 #include "core/project/RebuildScheduler.h"
 
 #include "base/Logger.h"
+#include "composition/io/AudioInputNode.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/nodes/NodeGraph.h"
 #include "core/routing/Sidechains.h"
@@ -47,7 +48,7 @@ void RebuildScheduler::rebuild()
 
     auto forcedByPluginTimeout = false;
 
-    if (waitForLoadingPlugins (forcedByPluginTimeout))
+    if (readyNodes (forcedByPluginTimeout))
         return;
 
     if (wait != Wait::device)
@@ -87,10 +88,15 @@ void RebuildScheduler::rebuild()
     KALVO_LOG_INFO ("Playback graph rebuilt (asyncStillPending=%s)", forcedByPluginTimeout ? "yes" : "no");
 }
 
-bool RebuildScheduler::waitForLoadingPlugins (bool& forced)
+bool RebuildScheduler::readyNodes (bool& forced)
 {
     for (auto& node : graph.getNodes())
     {
+        // An input whose way to the Mixer went (a cable further on) stops playing.
+        if (auto* input = kindCast<AudioInputNode> (node.get()))
+            if (auto* track = input->getTrack())
+                track->setMute (! outputRouting.hasPathToMixer (input));
+
         auto* plugin = node->asPluginNode();
         auto* external = plugin != nullptr ? kindCast<engine::ExternalPlugin> (plugin->getPlugin()) : nullptr;
 

@@ -45,8 +45,9 @@ private:
     };
 
     void timerCallback() override;
-    /** True while the rebuild waits for plug-ins still loading; forced once it gave up. */
-    bool waitForLoadingPlugins (bool& forced);
+    /** Mutes audio inputs that reach no Mixer, and tells whether the rebuild waits for
+        plug-ins still loading (true); forced once it gave up. */
+    bool readyNodes (bool& forced);
     /** Logs each plug-in node's state when it differs from what the last rebuild logged. */
     void logPluginDiagnostics();
 

@@ -50,8 +50,8 @@ juce::String formatOutputPairLabel (int pair)
 
 //==============================================================================
 OutputRouting::OutputRouting (NodeGraph& g, NodeTracks& t, PlaybackRebuildRequester& r, NodeTrackPlugins& plugins,
-                              MidiTaps& taps, OutputPairSplits& s)
-    : graph (g), nodeTracks (t), rebuilds (r), trackPlugins (plugins), midiTaps (taps), splits (s)
+                              MidiTaps& taps, OutputPairSplits& s, Metronome& m)
+    : graph (g), nodeTracks (t), rebuilds (r), trackPlugins (plugins), midiTaps (taps), splits (s), metronome (m)
 {
 }
 
@@ -183,6 +183,9 @@ void OutputRouting::ensureMasterTrack()
         else
             KALVO_LOG_INFO ("Created ~Master track");
     }
+
+    if (auto* chain = getMasteringChain())
+        chain->setMetronome (&metronome);
 
     ensureBusReturnTracks();
 }

@@ -15,6 +15,7 @@ namespace kalvo
 
 class CompositionNode;
 class MasteringChainPlugin;
+class Metronome;
 class MidiTaps;
 class NodeGraph;
 class NodeTrackPlugins;
@@ -41,8 +42,10 @@ public:
     static constexpr const char* busReturnTrackNames[2] = { "~BusReturn1", "~BusReturn2" };
     static constexpr int maxHardwarePair = 7;
 
-    /** Keeps every reference; the collaborators are the project's and outlive it. */
-    OutputRouting (NodeGraph&, NodeTracks&, PlaybackRebuildRequester&, NodeTrackPlugins&, MidiTaps&, OutputPairSplits&);
+    /** Keeps every reference; the collaborators are the project's and outlive it. The
+        metronome is handed to the mastering chain, which renders it after itself. */
+    OutputRouting (NodeGraph&, NodeTracks&, PlaybackRebuildRequester&, NodeTrackPlugins&, MidiTaps&, OutputPairSplits&,
+                   Metronome&);
     ~OutputRouting() override;
 
     /** While on, device changes re-apply the routing of tracks on extra output pairs. */
@@ -87,6 +90,8 @@ public:
     static bool isAudioEffectInput (const PluginNode& target, int targetPort);
     /** The track part of wiring a plug-in source: false when the wiring ends there. */
     bool wirePluginSource (PluginNode& source, CompositionNode& target);
+    /** Under the graph lock: a plug-in node without a track takes its plug-in's owner track. */
+    void bindOwnTrack (PluginNode& node);
     /** An instrument that fed a node that went: back to its output, muted without a path. */
     void reparkInstrumentTrack (CompositionNode& feeder);
     /** A Mixer bus output was wired into the effect: the bus's return track plays into the
@@ -112,8 +117,6 @@ private:
     int getTrackHardwarePair (const engine::AudioTrack& track) const;
     bool hasPathToMixerAvoiding (const CompositionNode* node, const CompositionNode* avoided, int depth) const;
     bool feedsMixer (const CompositionNode& node) const;
-    /** Under the graph lock: a plug-in node without a track takes its plug-in's owner track. */
-    void bindOwnTrack (PluginNode& node);
     /** The first audio effect with a track that the node's connections from this port feed. */
     PluginNode* findEffectFedFrom (const CompositionNode& node, int sourcePort) const;
     void routeBusReturnInto (int bus, PluginNode& effect);
@@ -127,6 +130,7 @@ private:
     NodeTrackPlugins& trackPlugins;
     MidiTaps& midiTaps;
     OutputPairSplits& splits;
+    Metronome& metronome;
     engine::AudioTrack* masterTrack = nullptr;
     engine::AudioTrack* busReturnTracks[2] = { nullptr, nullptr };
     bool followingDevices = false;

@@ -4,16 +4,19 @@
 #include "audio/MonoDuplicatorPlugin.h"
 #include "audio/RecordingCapturePlugin.h"
 #include "audio/SpectrumCapturePlugin.h"
+#include "audio/samples/TapewalkPlugin.h"
 #include "base/Logger.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeType.h"
 #include "composition/plugins/PluginNode.h"
 #include "composition/nodes/NodeGraph.h"
+#include "composition/sampling/Slicer.h"
 #include "composition/sampling/Waveform.h"
 #include "core/routing/OutputPairSplits.h"
 #include "core/routing/OutputRouting.h"
 #include "core/tracks/NodeTracks.h"
 #include "engine/Edit.h"
+#include "engine/Engine.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/MidiTapPlugin.h"
@@ -168,11 +171,25 @@ void NodeTrackPlugins::ensureTapewalkPlugin (CompositionNode* node)
 
     track->pluginList.insertPlugin (plugin, juce::jmax (0, track->pluginList.size() - 1));
 
-    // The scrubber stands in for the whole node: a waveform's other lanes fall silent.
-    // (The editor gives the scrubber its audio and record buffer.)
-    if (isKind<Waveform> (node))
-        for (auto* lane : otherLaneTracks (*node, *track))
-            lane->setMute (true);
+    if (auto* scrubber = kindCast<TapewalkPlugin> (plugin.get()))
+    {
+        // The scrubber stands in for the whole node: a waveform's other lanes fall silent,
+        // and a slicer's audio comes with its slices, so that grains snap to them.
+        if (auto* waveform = kindCast<Waveform> (node))
+        {
+            scrubber->loadFromFile (waveform->audioFile);
+
+            for (auto* lane : otherLaneTracks (*node, *track))
+                lane->setMute (true);
+        }
+        else if (auto* slicer = kindCast<Slicer> (node))
+        {
+            scrubber->setAudioSnapshot (slicer->getAudioSnapshot());
+        }
+
+        const auto deviceRate = nodeTracks.getEngine().getDeviceManager().getSampleRate();
+        scrubber->prepareRecordBuffer (deviceRate > 0.0 ? deviceRate : scrubberFallbackRate);
+    }
 
     if (track->isMuted())
         track->setMute (false);
@@ -221,8 +238,9 @@ void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
     if (edit == nullptr)
         return;
 
-    // Called for every Mixer input whenever one is wired: only an insertion is worth a log line.
     outputs.ensureBusReturnTracks();
+    KALVO_LOG_INFO ("insertBusSendPlugins called for node '%s' (type=%d)",
+                    node != nullptr ? node->name.toRawUTF8() : "null", node != nullptr ? node->getType() : -1);
 
     auto* track = nodeTracks.findTrackForNode (node);
 
@@ -267,6 +285,12 @@ void NodeTrackPlugins::insertBusSendPlugins (CompositionNode* node)
 
     edit->getTransport().ensureContextAllocated (true);
     KALVO_LOG_INFO ("Inserted AuxSendPlugins (bus 0, 1) on track '%s'", track->getName().toRawUTF8());
+}
+
+bool NodeTrackPlugins::needsBusSends (const CompositionNode& node) const
+{
+    auto* track = nodeTracks.findTrackForNode (&node);
+    return track == nullptr || projectSendsOn (*track).size() < numSendBuses;
 }
 
 void NodeTrackPlugins::removeBusSendPlugins (CompositionNode* node, int onlyBus)
@@ -453,7 +477,8 @@ MixerNode* NodeTrackPlugins::syncChannelsFedBy (const CompositionNode* only)
             if (output.getDestinationTrack() == nullptr && output.getOutputDevice() == nullptr)
                 outputs.applyTrackOutputRouting (track);
 
-            if (c.targetPort < mixer->channelCount)
+            // Every Mixer input is synchronised whenever one is wired: only missing sends are asked for.
+            if (c.targetPort < mixer->channelCount && needsBusSends (*source))
                 insertBusSendPlugins (source);
         }
     }

@@ -41,6 +41,8 @@ public:
     /** Send levels at or below this are silent. */
     static constexpr float silentSendLevel = 0.001f;
     static constexpr int numSendBuses = 2;
+    /** The scrubber records at the device's rate, or this one while no device is open. */
+    static constexpr double scrubberFallbackRate = 44100.0;
 
     NodeTrackPlugins (NodeGraph&, NodeTracks&, OutputRouting&, OutputPairSplits&);
 
@@ -63,8 +65,9 @@ public:
     void ensureRecordingCapturePlugin (CompositionNode*);
     void removeRecordingCapturePlugin (CompositionNode*);
 
-    /** The scrubber's slot: before the last plug-in, the track unmuted and routed, a
-        waveform's other lane tracks muted; the editor gives the scrubber its audio. */
+    /** The scrubber's slot: before the last plug-in, the track unmuted and routed. A new
+        scrubber plays a waveform's file (its other lane tracks muted) or a slicer's audio
+        with its slices, and records at the device's rate. */
     void ensureTapewalkPlugin (CompositionNode*);
     /** The scrubber goes; a waveform that reaches something hears its other lanes again. */
     void removeTapewalkPlugin (CompositionNode*);
@@ -105,6 +108,8 @@ public:
 private:
     /** Syncs the channels fed by `only` (every channel when null); the Mixer, or null without one. */
     MixerNode* syncChannelsFedBy (const CompositionNode* only);
+    /** Whether the node's track lacks a send to either bus (or the node has no track). */
+    bool needsBusSends (const CompositionNode&) const;
     /** The node's tracks (a waveform's lanes) other than the one it scrubs on. */
     juce::Array<engine::AudioTrack*> otherLaneTracks (const CompositionNode&, const engine::AudioTrack& scrubbed) const;
     void collectSources (CompositionNode*, int port, int depth,

@@ -9,9 +9,11 @@ namespace kalvo
 
 namespace
 {
+/** A plug-in without audio is a MIDI effect only when it says so; any other is an effect. */
 bool isMidiEffect (const juce::PluginDescription& d)
 {
-    return ! d.isInstrument && d.numInputChannels == 0 && d.numOutputChannels == 0;
+    return ! d.isInstrument && d.numInputChannels == 0 && d.numOutputChannels == 0
+           && d.category.containsIgnoreCase ("MIDI");
 }
 
 const std::map<int, NodeCatalogue::BuiltInKind>& builtInKinds()

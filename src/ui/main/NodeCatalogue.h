@@ -18,7 +18,8 @@ struct PaletteEntry
 };
 
 /** The scanned plug-ins as the catalogue numbers them: instrument list entry k
-    has id 1000 + k (instruments and MIDI effects), effect list entry k 2000 + k
+    has id 1000 + k (instruments and MIDI effects: plug-ins without audio whose
+    category contains "MIDI"), effect list entry k 2000 + k
     (everything that is not an instrument). */
 struct CataloguePluginLists
 {

@@ -149,13 +149,16 @@ void PresetBrowserPanel::resetFilters()
 
 void PresetBrowserPanel::selectCategory (const juce::String& category)
 {
-    for (int i = 0; i < categoryBox.getNumItems(); ++i)
-        if (categoryBox.getItemText (i) == category)
-        {
-            categoryBox.setSelectedItemIndex (i, juce::dontSendNotification);
-            applyFilters();
-            return;
-        }
+    // The same letters first, else the category that differs only in case (a preset made elsewhere).
+    for (const auto ignoringCase : { false, true })
+        for (int i = 0; i < categoryBox.getNumItems(); ++i)
+            if (ignoringCase ? categoryBox.getItemText (i).equalsIgnoreCase (category)
+                             : categoryBox.getItemText (i) == category)
+            {
+                categoryBox.setSelectedItemIndex (i, juce::dontSendNotification);
+                applyFilters();
+                return;
+            }
 }
 
 void PresetBrowserPanel::rebuildTagChips()

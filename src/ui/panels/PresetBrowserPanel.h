@@ -57,7 +57,8 @@ public:
     void refresh() { applyFilters(); }
     /** Every filter off, then applyFilters. */
     void resetFilters();
-    /** Selects that category when the box has it (nothing changes otherwise). */
+    /** Selects that category when the box has it, ignoring case when it has no exact
+        match (nothing changes otherwise). */
     void selectCategory (const juce::String& category);
     /** Asks for the new preset's name, then saves the node under it; nothing for null. */
     void saveNodeAsPreset (CompositionNode* node);

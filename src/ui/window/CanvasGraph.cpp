@@ -1,10 +1,17 @@
 #include "ui/window/CanvasGraph.h"
 
 #include "base/Logger.h"
+#include "composition/io/AudioInputNode.h"
 #include "composition/nodes/GroupNode.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeType.h"
+#include "composition/plugins/PluginNode.h"
+#include "composition/sampling/Waveform.h"
 #include "core/project/KalvoProject.h"
+#include "core/routing/IoNodeWiring.h"
+#include "core/routing/OutputRouting.h"
+#include "core/tracks/NodeTrackPlugins.h"
+#include "engine/AudioTrack.h"
 #include "ui/canvas/MixerNodeComponent.h"
 #include "ui/canvas/NodeCanvas.h"
 #include "ui/main/NodeNaming.h"
@@ -191,7 +198,10 @@ void CanvasGraph::connectToMixer (CompositionNode* node)
         return;
     }
 
-    createMixerNode();
+    // The project's Mixer, never a new one: without it the node stays unconnected.
+    if (mixerNode == nullptr)
+        mixerNode = project.findMixerNode();
+
     if (mixerNode == nullptr)
         return;
 
@@ -211,6 +221,29 @@ void CanvasGraph::connectToMixer (CompositionNode* node)
 
     addWiredConnection (node, 0, mixerNode, channel);
     updateRoutingAfterConnect (node, mixerNode);
+
+    // An effect that now reaches the Mixer wakes what plays into it.
+    if (auto* effect = node->asPluginNode(); effect != nullptr && effect->effect)
+        for (const auto& c : std::vector<Connection> (node->inputConnections))
+        {
+            auto* feeder = project.findNode (c.sourceId);
+
+            if (auto* plugin = feeder != nullptr ? feeder->asPluginNode() : nullptr)
+            {
+                project.getOutputRouting().bindOwnTrack (*plugin);
+
+                if (auto* track = plugin->getTrack())
+                {
+                    track->setMute (false);
+                    KALVO_LOG_INFO ("Unmuted upstream '%s' for effect -> mixer connection", plugin->name.toRawUTF8());
+                }
+            }
+            else if (auto* input = kindCast<AudioInputNode> (feeder))
+            {
+                project.getIoNodeWiring().updateAudioInputRouting (*input);
+            }
+        }
+
     KALVO_LOG_INFO ("Connected %s -> Mixer", node->name.toRawUTF8());
 }
 
@@ -232,10 +265,17 @@ void CanvasGraph::connectToGroupOutput (CompositionNode* node)
         }
 }
 
-void CanvasGraph::updateRoutingAfterConnect (CompositionNode*, CompositionNode* target)
+void CanvasGraph::updateRoutingAfterConnect (CompositionNode* source, CompositionNode* target)
 {
     // Tracks, mixer channels and bus returns follow the connection in the
     // project's wiring; what is left here is what the canvas shows.
+    if (isMixer (target) && isKind<Waveform> (source))
+    {
+        KALVO_LOG_INFO ("Waveform '%s' connected to mixer  -  inserting bus sends post-routing",
+                        source->name.toRawUTF8());
+        project.getNodeTrackPlugins().insertBusSendPlugins (source);
+    }
+
     if (isMixer (target))
         if (auto* component = dynamic_cast<MixerNodeComponent*> (canvas.findNodeComponent (target)))
             component->updateSize();

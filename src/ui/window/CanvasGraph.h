@@ -77,7 +77,8 @@ public:
     void addWiredConnection (CompositionNode* source, int sourcePort, CompositionNode* target, int targetPort);
     /** A port-0 connection. */
     void connectNodes (CompositionNode* source, CompositionNode* target);
-    /** To the lowest free Mixer channel (growing the Mixer when all are taken), or the shown group's output. */
+    /** To the lowest free Mixer channel (growing the Mixer when all are taken), or the shown group's
+        output; nothing without a Mixer. An effect wakes the nodes that play into it. */
     void connectToMixer (CompositionNode* node);
     /** To the lowest free input of the shown group's Group Output. */
     void connectToGroupOutput (CompositionNode* node);

@@ -33,11 +33,11 @@ bool isSidechainCapable (const CompositionNode& n)
 
 int midiInPortOf (const CompositionNode& n) { return isSidechainCapable (n) ? 2 : 1; }
 
+/** As the card shows it: an effect of one output pair whose plug-in takes MIDI. */
 bool isMidiCapable (const CompositionNode& n)
 {
     auto* p = n.asPluginNode();
-    return p != nullptr && p->effect && ! p->midiEffect && p->getPlugin() != nullptr
-           && p->getPlugin()->takesMidiInput();
+    return p != nullptr && p->hasMidiInputPort();
 }
 
 /** 1 sidechain, 2 MIDI in, 0 plain. */

@@ -22,6 +22,7 @@
 #include "composition/plugins/PluginNode.h"
 #include "composition/patterns/Rhythm.h"
 #include "composition/patterns/Sequencer.h"
+#include "composition/sampling/SampleSourceNode.h"
 #include "composition/sampling/Slicer.h"
 #include "composition/transformers/Transformer.h"
 #include "composition/sampling/Waveform.h"
@@ -96,10 +97,18 @@ std::unique_ptr<CompositionNode> NodeAdding::makeBuiltInNode (const NodeCatalogu
 
     if (kind.typeCode == NodeType::slicer || kind.typeCode == NodeType::granular)
     {
+        // The node names its wave even when the wave cannot be read now: a project saved
+        // with it finds the wave again once it is there.
         if (const auto* wave = pickRandomWaveLibraryEntry(); wave != nullptr && node != nullptr)
-            if (LibraryWaves::load (*node, *wave))
-                if (auto* slicer = kindCast<Slicer> (node.get()))
-                    slicer->applyTransientDetection();
+        {
+            LibraryWaves::load (*node, *wave);
+
+            if (auto* source = kindCast<SampleSourceNode> (node.get()))
+                source->presetWaveId = wave->id;
+
+            if (auto* slicer = kindCast<Slicer> (node.get()))
+                slicer->applyTransientDetection();
+        }
     }
     else if (auto* pattern = kindCast<Pattern> (node.get()))
     {

@@ -29,7 +29,7 @@ void PresetActions::applyPresetToSelectedNode (const PresetInfo& preset)
         return;
     }
 
-    if (PresetManager::getNodeTypeName (node) != preset.category)
+    if (! PresetManager::getNodeTypeName (node).equalsIgnoreCase (preset.category))
     {
         status.setStatus ("Preset type mismatch  -  select a " + preset.category + " node");
         return;

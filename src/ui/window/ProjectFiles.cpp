@@ -425,14 +425,33 @@ void ProjectFiles::randomizeProject()
 void ProjectFiles::buildRandomProject (juce::Random& random)
 {
     recoveryObsolete();
+
+    // The new project has no groups: its chains end in the Mixer, not in a group's output.
+    if (graph.getCanvas().getCurrentGroupId().isNotEmpty())
+        graph.getCanvas().exitGroupView();
+
     graph.clearProject();
     graph.createMixerNode();
 
     if (auto* mixerNode = graph.getMixerNode())
     {
+        // It connects as the window does: the same paths, log lines and reports.
+        ProjectRandomiser::Target::Connections connections;
+        connections.connectNodes = [this] (CompositionNode& source, CompositionNode& target)
+        { graph.connectNodes (&source, &target); };
+        connections.connectToMixer = [this] (CompositionNode& node) { graph.connectToMixer (&node); };
+        connections.connectBusPath =
+            [this] (CompositionNode& source, int sourcePort, CompositionNode& target, int targetPort)
+        {
+            graph.addWiredConnection (&source, sourcePort, &target, targetPort);
+
+            if (wiring.connectionMade)
+                wiring.connectionMade (&source, &target);
+        };
+
         ProjectRandomiser randomiser (
-            { project, project, project, project.getNodeTrackPlugins(), project }, *mixerNode, random,
-            [this] (const juce::String& typeName) { return graph.makeUniqueNodeName (typeName); });
+            { project, project, project, project.getNodeTrackPlugins(), project, std::move (connections) }, *mixerNode,
+            random, [this] (const juce::String& typeName) { return graph.makeUniqueNodeName (typeName); });
         randomiser.build();
     }
 

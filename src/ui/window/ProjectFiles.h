@@ -8,6 +8,7 @@ namespace kalvo
 {
 
 class CanvasGraph;
+class CompositionNode;
 class KalvoProject;
 class RecentProjects;
 class StatusSink;
@@ -35,6 +36,8 @@ public:
         std::function<void()> layout;
         /** Asks where to save the project; the callback gets the file, or no file when the user cancelled. */
         std::function<void (std::function<void (const juce::File&)>)> chooseFileToSave;
+        /** A connection was made here (the random project's bus paths), as a cable drawn by hand reports one. */
+        std::function<void (CompositionNode* source, CompositionNode* target)> connectionMade;
     };
 
     /** None is owned; all outlive this. */

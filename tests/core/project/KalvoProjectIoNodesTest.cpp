@@ -362,6 +362,28 @@ TEST (KalvoProjectAudioInput, TheNodeGetsATrackThatPlaysOnlyWhenItReachesTheMixe
     EXPECT_EQ (project.getEdit()->getNumAudioTracks(), tracksBefore - 1);
 }
 
+TEST (KalvoProjectAudioInput, AnInputWhoseEffectNoLongerReachesTheMixerFallsSilent)
+{
+    ManualClockProject p;
+    auto& project = *p.project;
+    auto* input = dynamic_cast<AudioInputNode*> (project.addNode (std::make_unique<AudioInputNode>()));
+    project.wireUpAudioInput (*input);
+    auto* reverb = project.loadInternalEffectAsNode ("reverb");
+    ASSERT_NE (reverb, nullptr);
+    auto* mixer = project.addNode (std::make_unique<MixerNode>());
+    project.connectNodes (input, 0, reverb, 0);
+    project.connectNodes (reverb, 0, mixer, 0);
+    auto* track = input->getTrack();
+    ASSERT_NE (track, nullptr);
+    ASSERT_FALSE (track->isMuted());
+
+    // The cable from the effect to the Mixer goes: nothing the input plays is heard any more.
+    project.unwireConnection (reverb, mixer, -1, -1);
+    EXPECT_TRUE (track->isMuted());
+
+    project.connectNodes (reverb, 0, mixer, 0);
+    EXPECT_FALSE (track->isMuted()) << "and plays again once it does";
+}
 
 /** A project on a sound card with this many inputs (stereo wave inputs "In 1 + In 2", ...),
     with Kalvo's built-in plug-in types; its graph is rendered by hand. */

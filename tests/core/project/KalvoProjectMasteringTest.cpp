@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kalvo;
 using namespace kalvo::test;
 
@@ -94,6 +96,47 @@ TEST (KalvoProjectMastering, ARebuildDoesNotTakeTheChainBackToTheStoredState)
     project.rebuildPlaybackGraph();
     project.ensureMasterTrack();
     EXPECT_EQ (chain->getState().eq[4].gainDb, -5.0f);
+}
+
+TEST (KalvoProjectMastering, TheChainHasTheMetronomeHoweverTheMasterTrackCameBeforePlaying)
+{
+    const juce::TemporaryFile saved (".klv");
+    {
+        MasteringProject p;
+        p.project->ensureMasterTrack();
+        ASSERT_TRUE (p.project->saveToFile (saved.getFile()));
+    }
+
+    struct Case
+    {
+        const char* way;
+        std::function<void (KalvoProject&)> act;
+    };
+
+    const Case cases[] = {
+        { "a project opened with its master track",
+          [&saved] (KalvoProject& project)
+          {
+              EXPECT_TRUE (project.loadFromFile (saved.getFile()));
+              project.reconnectNodesAfterLoad(); // as the window opens it
+          } },
+        { "an instrument connected to the Mixer (its bus sends)",
+          [] (KalvoProject& project)
+          {
+              auto* mixer = project.addNode (std::make_unique<MixerNode>());
+              project.connectNodes (test::loadPlainQuadrel (project), 0, mixer, 0);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.way);
+        MasteringProject p;
+        c.act (*p.project);
+        auto* chain = p.project->getMasteringChain();
+        ASSERT_NE (chain, nullptr);
+        EXPECT_EQ (chain->getMetronome(), &p.project->getMetronome());
+    }
 }
 
 TEST (KalvoProjectMastering, PlayingHandsTheChainTheMetronomeAndTheClockMovesIt)

@@ -7,6 +7,7 @@
 #include "composition/modulation/EnvelopeFollowerSource.h"
 #include "composition/modulation/LFOSource.h"
 #include "composition/modulation/MacroKnobSource.h"
+#include "core/song/SongController.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
 
@@ -99,6 +100,30 @@ TEST (KalvoProjectModulation, ABipolarRouteAroundANodeParameterStaysInItsRange)
     knob->parameters[0].setValue (0.2f);
     project.onIdleTick();
     EXPECT_NEAR (knob->effective(), juce::jlimit (0.0f, 1.0f, 0.2f + lfo->getValue()), 1.0e-6f);
+}
+
+// Stopped, the idle tick moves node parameters from the matrix; while a song leads, it does not.
+TEST (KalvoProjectModulation, TheIdleTickLeavesNodeParametersToASong)
+{
+    for (const auto songMode : { false, true })
+    {
+        SCOPED_TRACE (songMode ? "song mode" : "live mode");
+        ManualClockProject p;
+        auto& project = *p.project;
+        auto* knob = addKnob (project);
+        auto* macro = project.getModulationMatrix().addMacroKnobSource ("Macro");
+        macro->setValue (1.0f);
+        project.getModulationMatrix().addRoute (macro->id, knob->targetId(), -0.5f);
+        project.getSongController()->setSongModeEnabled (songMode);
+        ASSERT_EQ (project.isSongModeEnabled(), songMode);
+
+        project.onIdleTick();
+
+        if (songMode)
+            EXPECT_FLOAT_EQ (knob->effective(), 0.8f);
+        else
+            EXPECT_LT (knob->effective(), 0.8f);
+    }
 }
 
 // Steps skip clearing offsets while none was set; one set outside the matrix still

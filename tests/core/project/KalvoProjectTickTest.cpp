@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace kalvo
@@ -194,6 +196,65 @@ TEST (KalvoProjectConductor, EnergyMovesTowardsItsTarget)
 
     // de/dt = (target - e) x 0.5 per second: about 1 - exp(-0.5) after a second.
     EXPECT_NEAR (conductor.energy, 0.39f, 0.02f);
+}
+
+// The follow choices and the chord walk draw from generators of their own: an
+// arrangement's chances never move the chords, nor the conductor the sections.
+TEST (KalvoProjectConductor, FollowChoicesAndTheChordWalkDoNotShiftEachOther)
+{
+    struct Run
+    {
+        std::vector<int> sections, degrees;
+    };
+
+    const auto play = [] (bool arrangement, bool conductor)
+    {
+        ManualClockProject p;
+        auto& project = *p.project;
+        project.getClock().beatsPerBar = 4;
+
+        if (arrangement)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                ArrangementSection s;
+                s.startBar = i;
+                s.lengthBars = 1;
+                s.followMode = ArrangementSection::followRandomOther;
+                s.followChance = 0.5f;
+                project.getArrangement().sections.push_back (s);
+            }
+
+            project.getArrangement().enabled = true;
+            project.getArrangement().loopEnabled = true;
+        }
+
+        project.getConductor().enabled = conductor;
+        project.setRandomSeed (1234);
+        project.startPlayback();
+        p.advanceMs (10);
+        Run run;
+
+        // 120 BPM: a bar lasts 2000 ms.
+        for (int bar = 0; bar < 24; ++bar)
+        {
+            p.advanceMs (2000);
+            run.sections.push_back (project.getCurrentSection());
+            run.degrees.push_back (project.getConductor().currentChordDegree.load());
+        }
+
+        project.stopPlayback();
+        return run;
+    };
+
+    const auto both = play (true, true);
+    EXPECT_EQ (both.degrees, play (false, true).degrees) << "the follow chances moved the chords";
+    EXPECT_EQ (both.sections, play (true, false).sections) << "the chord walk moved the sections";
+    EXPECT_EQ (both.sections, play (true, true).sections) << "the same seed plays the same sections";
+    const auto changes = [] (const std::vector<int>& v)
+    { return std::adjacent_find (v.begin(), v.end(), std::not_equal_to<>()) != v.end(); };
+    EXPECT_TRUE (changes (both.degrees)) << "the walk walks";
+    EXPECT_TRUE (changes (both.sections)) << "the sections follow";
 }
 
 TEST (KalvoProjectConductor, FreeWalkStaysWithinDegreesAndRepeatsWithTheSeed)

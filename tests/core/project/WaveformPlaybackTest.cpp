@@ -147,6 +147,27 @@ TEST_F (WaveformPlayback, LaneTracksStayMutedUntilTheNodeReachesTheMixerAndGoWit
         EXPECT_FALSE (t->state.hasProperty (KalvoProject::waveLaneProperty)) << "no lane track outlives its node";
 }
 
+TEST_F (WaveformPlayback, ANodeWiredWhileItsSampleWasMissingGetsItsTracksWhenItIsConnected)
+{
+    auto* waveform = addWaveform (writeBarLoop());
+    ASSERT_NE (waveform, nullptr);
+    const auto sample = waveform->audioFile;
+    const auto aside = folder.getChildFile ("aside.wav");
+    ASSERT_TRUE (sample.moveFileTo (aside));
+    project->wireUpNodeForPlayback (waveform);
+    ASSERT_FALSE (project->hasWaveformTracks (*waveform)) << "nothing to play yet";
+
+    // The sample is back; connecting the node is what the user does next.
+    ASSERT_TRUE (aside.moveFileTo (sample));
+    auto* mixer = project->addNode (std::make_unique<MixerNode>());
+    project->connectNodes (waveform, 0, mixer, 0);
+
+    ASSERT_TRUE (project->hasWaveformTracks (*waveform));
+    for (auto* t : project->getWaveformTracks (*waveform))
+        EXPECT_FALSE (t->isMuted()) << t->getName();
+    EXPECT_GT (test::peakBetween (test::renderProject (*this, 1.0), 0.0, 1.0), 0.3f);
+}
+
 TEST_F (WaveformPlayback, AnOlderProjectsLaneClipsFollowTheLanesAndLeavePluginTracks)
 {
     const auto file = writeBarLoop();

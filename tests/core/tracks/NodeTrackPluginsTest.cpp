@@ -5,6 +5,7 @@
 #include "composition/nodes/NodeType.h"
 #include "composition/transformers/TransposeTransformer.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "support/SessionLogSince.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,29 @@ TEST (NodeTrackPlugins, ATrackFeedingTheMixerCarriesSendsBeforeItsMixerChannel)
 
     p.project->getNodeTrackPlugins().insertBusSendPlugins (rig.instrument);
     EXPECT_EQ (pluginTypesOn (track), expected) << "sends already in place stay as they are";
+}
+
+TEST (NodeTrackPlugins, EveryBusSendInsertionSaysWhichNodeItWasAskedFor)
+{
+    ManualClockProject p;
+    auto& project = *p.project;
+    auto* synth = loadPlainQuadrel (project);
+    ASSERT_NE (synth, nullptr);
+    synth->setName ("Lead");
+    auto* pattern = project.addNode (std::make_unique<Pattern>());
+    pattern->setName ("Riff");
+    auto* mixer = project.addNode (std::make_unique<MixerNode>());
+
+    const SessionLogSince log;
+    project.connectNodes (synth, 0, mixer, 0);
+    project.getNodeTrackPlugins().insertBusSendPlugins (pattern);
+    project.getNodeTrackPlugins().insertBusSendPlugins (nullptr);
+
+    for (const auto* line : { "insertBusSendPlugins called for node 'Lead' (type=4)",
+                              "insertBusSendPlugins called for node 'Riff' (type=0)",
+                              "insertBusSendPlugins: no track found for node 'Riff'",
+                              "insertBusSendPlugins called for node 'null' (type=-1)" })
+        EXPECT_TRUE (log.contains (line)) << line;
 }
 
 TEST (NodeTrackPlugins, ASendToBusReturnOneAtMinusSixDecibelsArrivesAtMinusSixDecibels)

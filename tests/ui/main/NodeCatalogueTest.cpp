@@ -10,10 +10,12 @@ using namespace kalvo;
 namespace
 {
 juce::PluginDescription plugin (const juce::String& name, bool instrument, int ins, int outs,
-                                const juce::String& maker = "Acme", const juce::String& format = "VST3")
+                                const juce::String& maker = "Acme", const juce::String& format = "VST3",
+                                const juce::String& category = {})
 {
     juce::PluginDescription d;
     d.name = name;
+    d.category = category;
     d.isInstrument = instrument;
     d.numInputChannels = ins;
     d.numOutputChannels = outs;
@@ -99,12 +101,16 @@ TEST (NodeCatalogue, SourcesListTheNoteAndSampleSourcesInNameOrderWithTheirKinds
 
 TEST (NodeCatalogue, NumbersPluginsAsInstrumentAndEffectListsAndGroupsThemByFormatAndMaker)
 {
+    // C has no audio and says it is MIDI: a MIDI effect. E has no audio either but does not
+    // say so: an effect only.
     const juce::Array<juce::PluginDescription> known { plugin ("A", true, 0, 2), plugin ("B", false, 2, 2),
-                                                       plugin ("C", false, 0, 0), plugin ("D", true, 0, 2) };
+                                                       plugin ("C", false, 0, 0, "Acme", "VST3", "Fx|midi"),
+                                                       plugin ("D", true, 0, 2),
+                                                       plugin ("E", false, 0, 0, "Acme", "VST3", "Fx") };
     const auto lists = NodeCatalogue::collectPluginLists (known);
 
     EXPECT_EQ (lists.instrumentNames.joinIntoString (","), "A,C,D");
-    EXPECT_EQ (lists.effectNames.joinIntoString (","), "B,C");
+    EXPECT_EQ (lists.effectNames.joinIntoString (","), "B,C,E");
     EXPECT_EQ (lists.midiEffectIds, (std::set<int> { 1001 }));
 
     const auto entries = entriesFor ({}, known);
@@ -113,6 +119,9 @@ TEST (NodeCatalogue, NumbersPluginsAsInstrumentAndEffectListsAndGroupsThemByForm
     EXPECT_EQ (find (entries, "D")->id, 1002);
     EXPECT_EQ (find (entries, "B")->id, 2000);
     EXPECT_EQ (find (entries, "C")->id, 2001);
+    EXPECT_EQ (find (entries, "E")->id, 2002);
+    EXPECT_EQ (find (entries, "E (MIDI Effect)"), nullptr);
+    EXPECT_EQ (find (entries, "E")->detail, "Effects / VST3 / Acme");
     EXPECT_EQ (find (entries, "B")->detail, "Effects / VST3 / Acme");
 
     const juce::Array<juce::PluginDescription> makers { plugin ("beta", true, 0, 2, "acme"),

@@ -215,12 +215,11 @@ void SampleSourceEditorPanel::toggleScrubMode()
 
         scrubMode = true;
         showScrubMode (true);
+        // The project gives the scrubber the node's audio and a fresh take; the window is the panel's.
         project->ensureTapewalkPlugin (node);
 
-        // The scrubber plays the node's file and records into a fresh take.
         if (auto* scrubber = findScrubber())
-            samplepanel::prepareScrubber (*scrubber, *project, node->audioFile, node->audioSampleRate,
-                                          scrubWindowSlider.getValue());
+            scrubber->grainLengthMs.store ((float) scrubWindowSlider.getValue(), std::memory_order_relaxed);
     }
     else
     {

@@ -101,15 +101,6 @@ void setupScrubWindowSlider (juce::Slider& slider, std::function<TapewalkPlugin*
     };
 }
 
-void prepareScrubber (TapewalkPlugin& scrubber, KalvoProject& project, const juce::File& file, double fileRate,
-                      double windowMs)
-{
-    scrubber.loadFromFile (file);
-    const auto rate = project.getEngine().getDeviceManager().getSampleRate();
-    scrubber.prepareRecordBuffer (rate > 0.0 ? rate : fileRate);
-    scrubber.grainLengthMs.store ((float) windowMs, std::memory_order_relaxed);
-}
-
 void showScrubButtonActive (juce::TextButton& button, bool active)
 {
     button.setButtonText (active ? "Done" : "Tapewalk");

@@ -39,8 +39,6 @@ TapewalkPlugin* findScrubber (KalvoProject*, const CompositionNode*);
 void scrubTo (TapewalkPlugin*, double position, double height, bool down);
 /** 10..500 ms, 100 by default, writing the scrubber's grain length. */
 void setupScrubWindowSlider (juce::Slider&, std::function<TapewalkPlugin*()> scrubber);
-/** Hands the scrubber the audio of file and a fresh take at the device's rate. */
-void prepareScrubber (TapewalkPlugin&, KalvoProject&, const juce::File& file, double fileRate, double windowMs);
 void showScrubButtonActive (juce::TextButton&, bool active);
 /** The top of a sample panel: the toolbar, then the row of record, "WAV" and (in scrub mode)
     the scrub window slider; narrow: one under the other, else the row right of the toolbar

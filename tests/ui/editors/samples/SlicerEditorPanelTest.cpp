@@ -3,6 +3,9 @@
 
 #include "audio/samples/RexFileLoader.h"
 #include "audio/samples/SlicerPlugin.h"
+#include "audio/samples/TapewalkPlugin.h"
+#include "engine/MidiMessageArray.h"
+#include "engine/PluginRenderContext.h"
 #include "support/FakeRexLibrary.h"
 #include "UiTestHelpers.h"
 #include "ui/editors/samples/SliceMarkerLimits.h"
@@ -177,6 +180,63 @@ TEST_F (SlicerPanel, APressInASlicePlaysThatSliceAndItsAudio)
     d.mouseUp (mouseEventOn (d, inside, inside));
     EXPECT_EQ (d.getAuditionedSlice(), -1);
     EXPECT_EQ (slicer->getSliceMarkers(), (std::vector<std::int64_t> { 0, 22050, 35280, 66150 }));
+}
+
+TEST_F (SlicerPanel, ScrubbingStartsEachGrainThatEntersASliceAtTheSlicesStart)
+{
+    // A ramp at 48 kHz: the value heard is the frame it was read from, over 8000.
+    constexpr int frames = 8000;
+    constexpr double rampRate = 48000.0;
+    const auto ramp = folder.getChildFile ("ramp.wav");
+    ASSERT_TRUE (
+        writeWavFile (ramp, makeBuffer (1, frames, [] (int, int i) { return (float) i / frames; }), rampRate, 24));
+    loadAndWire (ramp);
+    slicer->setSliceMarkers ({ 0, 1000, 5000 });
+    open();
+    panel->toggleScrubMode();
+    ASSERT_TRUE (panel->isScrubMode());
+    auto* scrubber = dynamic_cast<TapewalkPlugin*> (project->getTapewalkPlugin (slicer));
+    ASSERT_NE (scrubber, nullptr);
+
+    // Without a device the take is recorded at 44.1 kHz, whatever the audio's rate.
+    if (engine->getDeviceManager().getSampleRate() <= 0.0)
+    {
+        EXPECT_DOUBLE_EQ (scrubber->getRecordSampleRate(), 44100.0);
+    }
+
+    // The device at the audio's rate; the shortest window: 480-frame grains.
+    scrubber->baseClassInitialise ({ rampRate, 512, 0.0 });
+    panel->getScrubWindowSlider().setValue (10.0, juce::sendNotificationSync);
+    const auto render = [scrubber] (int n)
+    {
+        juce::AudioBuffer<float> out (2, n);
+        out.clear();
+        engine::MidiMessageArray midi;
+        engine::PluginRenderContext rc;
+        rc.destBuffer = &out;
+        rc.bufferNumSamples = n;
+        rc.bufferForMidiMessages = &midi;
+        rc.isPlaying = true;
+        scrubber->applyToBuffer (rc);
+        return out;
+    };
+    // Where a grain began: its 100th frame (past the fade-in) less the 100 steps since.
+    const auto grainStart = [scrubber] (const juce::AudioBuffer<float>& block)
+    { return block.getSample (0, 100) * frames - 100.0 * scrubber->rate.load(); };
+
+    // A press in slice 1 plays from the pointer; a grain moved into slice 2 starts at its beginning.
+    auto& d = display();
+    const auto press = at (0.5 * frames), moved = at (0.7 * frames);
+    d.mouseDown (mouseEventOn (d, press, press));
+    const auto pressedAt = (frames - 1) * scrubber->target.load();
+    ASSERT_GT (pressedAt, 1000.0);
+    ASSERT_LT (pressedAt, 5000.0);
+    EXPECT_NEAR (grainStart (render (480)), pressedAt, 2.0) << "the first grain starts at the pointer";
+
+    d.mouseDrag (mouseEventOn (d, moved, press));
+    ASSERT_GT ((frames - 1) * scrubber->target.load(), 5100.0);
+    EXPECT_NEAR (grainStart (render (480)), 5000.0, 2.0) << "the next grain snaps to the slice it enters";
+    d.mouseUp (mouseEventOn (d, moved, press));
 }
 
 TEST_F (SlicerPanel, ADropLoadsRexLoopsWithTheirSlicesAndAudioSlicedAtItsHits)
