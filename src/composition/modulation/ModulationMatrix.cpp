@@ -812,30 +812,25 @@ void ModulationMatrix::fromValueTree (const juce::ValueTree& tree)
     std::vector<Route> readRoutes;
     std::set<juce::Uuid> routeIds;
 
+    // A route is kept as stored: one whose source or target is missing stays in the
+    // list (saved and shown) and acts once both exist.
     for (const auto& child : tree.getChildWithName (routesTag))
     {
         Route route;
-        const auto targetId = child[targetIdKey].toString();
 
-        if (! ModSource::parseUuid (child[sourceIdKey].toString(), route.sourceId) || route.sourceId.isNull()
-            || targetId.isEmpty())
-        {
-            KALVO_LOG_WARN ("A modulation route without a %s was left out (target '%s')",
-                            targetId.isEmpty() ? "target" : "source", targetId.toRawUTF8());
-            continue;
-        }
+        if (! ModSource::parseUuid (child[sourceIdKey].toString(), route.sourceId))
+            route.sourceId = juce::Uuid::null();
 
-        route.targetId = targetId;
+        route.targetId = child[targetIdKey].toString();
 
         if (juce::Uuid id;
             ModSource::parseUuid (child[idKey].toString(), id) && ! id.isNull() && routeIds.count (id) == 0)
             route.id = id;
 
         routeIds.insert (route.id);
-        route.depth = clampedOrDefault (Route::minDepth, Route::maxDepth, child.getProperty (depthKey, 1.0), 1.0f);
+        route.depth = ModSource::readFinite (child, depthKey, 1.0f);
         route.bipolar = (bool) child.getProperty (bipolarKey, true);
-        route.rateMultiplier = clampedOrDefault (Route::minRateMultiplier, Route::maxRateMultiplier,
-                                                 child.getProperty (rateKey, 1.0), 1.0f);
+        route.rateMultiplier = ModSource::readFinite (child, rateKey, 1.0f);
         route.curveType = curveTypeFromInt (SavedValues::readInt (child, curveKey, 0));
         route.bypassed = (bool) child.getProperty (bypassedKey, false);
         readRoutes.push_back (route);

@@ -173,9 +173,9 @@ public:
 
     //==============================================================================
     juce::ValueTree toValueTree() const;
-    /** Replaces sources and routes (targets others registered stay). Routes are
-        clamped to their ranges; a route without a source or a target id is left
-        out with a warning; a source without an id, or with one taken, gets a new one. */
+    /** Replaces sources and routes (targets others registered stay). Routes keep
+        their values as stored; one naming a missing source or target stays in the
+        list, inactive. A source without an id, or with one taken, gets a new one. */
     void fromValueTree (const juce::ValueTree& tree);
 
 private:
