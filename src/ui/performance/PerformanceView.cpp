@@ -94,6 +94,7 @@ PerformanceView::PerformanceView()
     macroHint.setFont (KalvoLookAndFeel::getUiFont (14.0f, 1));
     macroHint.setJustificationType (juce::Justification::centred);
     scenesContent.addAndMakeVisible (macroHint);
+    applyThemeColours();
 
     UiFrameClock::Pump::instance().addListener (this, frameHz);
 }

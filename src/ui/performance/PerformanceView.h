@@ -4,6 +4,7 @@
 #include "ui/widgets/LevelMeterTap.h"
 #include "song/scenes/SceneManager.h"
 #include "ui/widgets/PaintDiagnosticsCollector.h"
+#include "ui/widgets/PaintTimedSlider.h"
 #include "ui/widgets/UiFrameClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -89,7 +90,7 @@ public:
     struct MacroControl
     {
         juce::Label label;
-        juce::Slider slider;
+        PaintTimedSlider slider;
         MacroKnobSource* source = nullptr;
     };
 
@@ -100,7 +101,7 @@ public:
         juce::String name;
         engine::AudioTrack* track = nullptr;
         LevelMeterTap meter;
-        juce::Slider fader;
+        PaintTimedSlider fader;
         float leftLevel = 0.0f, rightLevel = 0.0f, leftPeak = 0.0f, rightPeak = 0.0f;
         float lastLeftLevel = -1.0f, lastRightLevel = -1.0f, lastLeftPeak = -1.0f, lastRightPeak = -1.0f;
         double lastFaderValue = -1000.0;
@@ -129,6 +130,7 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
 
     // As a person reaches them.
     juce::TextButton& getPlayButton() noexcept { return playButton; }
@@ -138,6 +140,7 @@ public:
     juce::Label& getTempoReadout() noexcept { return tempoReadout; }
     juce::Label& getPositionReadout() noexcept { return positionReadout; }
     juce::ComboBox& getTransitionChooser() noexcept { return transitionChooser; }
+    juce::Label& getTransitionLabel() noexcept { return transitionLabel; }
     juce::Label& getMacroHint() noexcept { return macroHint; }
     ScenePad& getPad (int slot) { return *pads[(size_t) juce::jlimit (0, 15, slot)]; }
     int getNumMacroControls() const noexcept { return (int) macros.size(); }
@@ -182,6 +185,7 @@ private:
     void layOutScenesAndMacros (juce::Rectangle<int> body);
     void layOutMixer (juce::Rectangle<int>& body);
     juce::Colour colourFor (int id) const;
+    void applyThemeColours();
     static void drawSectionHeader (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title,
                                    const juce::String& subtitle, juce::Colour text, juce::Colour secondary);
 
