@@ -105,13 +105,19 @@ PerformanceView::~PerformanceView()
     for (auto& s : strips)
         s->meter.detach();
     if (project != nullptr)
+    {
         project->getSceneManager().removeListener (this);
+        project->getModulationMatrix().removeSourceHolder (this);
+    }
 }
 
 void PerformanceView::setProject (KalvoProject* p)
 {
     if (project != nullptr)
+    {
         project->getSceneManager().removeListener (this);
+        project->getModulationMatrix().removeSourceHolder (this);
+    }
 
     clearMixerStrips();
     project = p;
@@ -119,6 +125,7 @@ void PerformanceView::setProject (KalvoProject* p)
     if (project != nullptr)
     {
         project->getSceneManager().addListener (this);
+        project->getModulationMatrix().addSourceHolder (this);
         rebuildMixerStrips();
     }
 

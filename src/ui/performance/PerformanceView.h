@@ -1,5 +1,6 @@
 #pragma once
 
+#include "composition/modulation/ModulationMatrix.h"
 #include "engine/Plugin.h"
 #include "ui/widgets/LevelMeterTap.h"
 #include "song/scenes/SceneManager.h"
@@ -30,9 +31,13 @@ class AudioTrack;
     transport, tempo and position and a way back to the canvas; sixteen scene
     pads in a 4 by 4 grid with a transition chooser; one slider per macro knob;
     and one strip per input of the Mixer node with a fader on the source's track
-    volume and its level meter. Follows the scene manager and ticks at 30 Hz on
-    the UI frame clock while showing. Message thread only. */
-class PerformanceView : public juce::Component, private SceneManager::Listener, private UiFrameClock::Listener
+    volume and its level meter. Follows the scene manager, rebuilds its macros
+    before the matrix frees the sources they hold, and ticks at 30 Hz on the UI
+    frame clock while showing. Message thread only. */
+class PerformanceView : public juce::Component,
+                        private SceneManager::Listener,
+                        private UiFrameClock::Listener,
+                        private ModulationMatrix::SourceHolder
 {
 public:
     static constexpr int frameHz = 30, headerHeight = 64, stripSpacing = 112;
@@ -176,6 +181,7 @@ private:
     void sceneContentChanged (int) override { refreshPadsLater(); }
     void scenePending (int) override { refreshPadsLater(); }
     bool wantsFrameTick() override { return UiFrameClock::isShowing (*this) && project != nullptr; }
+    void modulationSourcesReplaced() override { refreshMacroKnobs(); }
 
     void refreshPadsLater();
     void clearMixerStrips();
