@@ -798,6 +798,12 @@ void ModulationMatrix::endAutomationRecording()
             a->endRecording();
 }
 
+void ModulationMatrix::keepAutomationRecordingRoom()
+{
+    for (auto* a : automationSources)
+        a->keepRecordingRoom();
+}
+
 void ModulationMatrix::resetAutomationSources()
 {
     const juce::ScopedLock sl (lock);

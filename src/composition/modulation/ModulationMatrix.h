@@ -191,6 +191,8 @@ public:
     void endAutomationRecording();
     /** Automation sources back to position 0 (the transport went to beat 0). */
     void resetAutomationSources();
+    /** Message thread, on every idle tick: recording automation sources grow their store off the clock. */
+    void keepAutomationRecordingRoom();
 
     //==============================================================================
     juce::ValueTree toValueTree() const;
