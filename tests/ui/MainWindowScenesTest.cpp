@@ -5,10 +5,14 @@
 
 #include "composition/modulation/MacroKnobSource.h"
 #include "composition/modulation/ModulationMatrix.h"
+#include "composition/modulation/StepSequencerSource.h"
 #include "engine/AudioTrack.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "ui/look/KalvoLookAndFeel.h"
 #include "ui/look/KalvoTheme.h"
+#include "ui/modulation/MacroKnobSourceCard.h"
+#include "ui/modulation/ModulationMatrixPanel.h"
+#include "ui/modulation/StepSeqSourceCard.h"
 #include "ui/panels/TransportPanel.h"
 #include "ui/performance/PerformanceView.h"
 #include "ui/scenes/ScenePanel.h"
@@ -50,6 +54,26 @@ struct SceneLog : SceneManager::Listener
     KalvoProject& project;
     std::vector<Entry> entries;
 };
+
+/** The matrix's first source of a kind, or null. */
+template <typename Kind>
+Kind* firstSourceOf (ModulationMatrix& matrix)
+{
+    for (const auto& source : matrix.getSources())
+        if (auto* found = kindCast<Kind> (source.get()))
+            return found;
+    return nullptr;
+}
+
+/** The panel's first card of a kind, or null. */
+template <typename Card>
+Card* firstCardOf (ModulationMatrixPanel& panel)
+{
+    for (const auto& card : panel.getCards())
+        if (auto* found = dynamic_cast<Card*> (card.get()))
+            return found;
+    return nullptr;
+}
 
 class MainWindowScenesTest : public MainWindowOnDesktopTest
 {
@@ -420,4 +444,137 @@ TEST_F (MainWindowScenesTest, ASceneThatCannotFadeForANewNodeSaysItWasRecalledAt
     ASSERT_TRUE (pumpUntil ([&] { return log.find ("done", 0) != nullptr; }, 20000));
     EXPECT_FLOAT_EQ (synth->getNodeGainDb(), -6.0f);
     EXPECT_EQ (main->getStatus(), "Ready");
+}
+
+// A recall replaces the matrix's sources: the performance view's macro sliders and the
+// modulation panel's cards (shown or hidden) move on to the live ones before the old go,
+// however the recall came.
+TEST_F (MainWindowScenesTest, ARecalledSceneLeavesEveryMacroSliderAndSourceCardOnTheLiveSources)
+{
+    ASSERT_NE (add (NodeCatalogue::firstInstrument), nullptr);
+    project().setTempo (240.0); // a bar of 4 beats lasts one second
+    auto& matrix = project().getModulationMatrix();
+    auto& scenes = project().getSceneManager();
+    auto& modulation = main->getSidePanels().getModulationPanel();
+    auto macro = [&] { return firstSourceOf<MacroKnobSource> (matrix); };
+    auto steps = [&] { return firstSourceOf<StepSequencerSource> (matrix); };
+
+    // A macro knob and a step sequencer from the panel's menu, captured in scene 1 from the scene panel.
+    main->getSidePanels().setModulationPanelShown (true);
+    modulation.addSourceOfType (ModSource::macroKnob);
+    modulation.addSourceOfType (ModSource::stepSequencer);
+    ASSERT_NE (macro(), nullptr);
+    ASSERT_NE (steps(), nullptr);
+    macro()->setValue (0.25f);
+    steps()->setStep (0, 1.0f);
+    click (panel().getSlotButton (0), juce::ModifierKeys::ctrlModifier);
+    ASSERT_TRUE (scenes.hasScene (0));
+
+    struct Recall
+    {
+        const char* how;
+        bool fromPad, playing, nodeAdded;
+    };
+    const Recall recalls[] = {
+        { "a pad while stopped", true, false, false },
+        { "the scene panel while stopped", false, false, false },
+        { "a pad while playing: a crossfade from the next bar", true, true, false },
+        { "a pad while playing with a node added since: at once at the next bar", true, true, true },
+    };
+
+    for (const auto& recall : recalls)
+    {
+        SCOPED_TRACE (recall.how);
+        macro()->setValue (0.9f);
+        steps()->setStep (0, -1.0f);
+        if (recall.nodeAdded)
+            ASSERT_NE (add (NodeCatalogue::pattern), nullptr);
+
+        SceneLog log (project());
+
+        // The views are open before the recall, holding the sources as they are now.
+        if (recall.fromPad != (view() != nullptr))
+            ASSERT_TRUE (main->getCommands().runCommand ("togglePerformance"));
+        ASSERT_EQ (view() != nullptr, recall.fromPad);
+        runUiFrames();
+
+        if (! recall.fromPad)
+        {
+            click (panel().getSlotButton (0));
+        }
+        else
+        {
+            view()->getTransitionChooser().setSelectedId (2, juce::sendNotificationSync); // "1 beat"
+            if (recall.playing)
+            {
+                click (view()->getPlayButton());
+                // Well inside a bar, so that the press is queued for the next bar line.
+                ASSERT_TRUE (pumpUntil (
+                    [this]
+                    {
+                        const auto inBar = std::fmod (project().getCurrentBeat(), 4.0);
+                        return project().isPlaying() && inBar > 0.5 && inBar < 2.5;
+                    }));
+            }
+            click (view()->getPad (0));
+        }
+
+        ASSERT_TRUE (pumpUntil (
+            [&] { return scenes.getPendingSlot() < 0 && ! scenes.isCrossfading() && macro()->value.get() == 0.25f; },
+            20000))
+            << "the recall landed";
+        EXPECT_EQ (steps()->getStep (0), 1.0f);
+        EXPECT_EQ (log.find ("done", 0) != nullptr, recall.playing && ! recall.nodeAdded) << "crossfaded";
+        EXPECT_NE (log.find ("active", 0), nullptr);
+
+        // Frames and timers run on: every view shows the live sources.
+        runUiFrames();
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                auto* card = firstCardOf<MacroKnobSourceCard> (modulation);
+                const auto cardShows = card != nullptr && std::abs (card->getKnob().getValue() - 0.25) < 1.0e-6;
+                const auto sliderShows =
+                    view() == nullptr
+                    || (view()->getNumMacroControls() == 1
+                        && std::abs (view()->getMacroControl (0).slider.getValue() - 0.25) < 1.0e-6);
+                return cardShows && sliderShows;
+            }))
+            << "the card's knob and the view's slider show the recalled 0.25";
+        runUiFrames();
+
+        // And drive them: the view's slider, pressed on its track...
+        if (auto* v = view())
+        {
+            auto& slider = v->getMacroControl (0).slider;
+            const auto track = slider.getLocalBounds().withTrimmedRight (50);
+            const auto at = main->getLocalPoint (&slider, track.getCentre()).toFloat();
+            mouse (at, {});
+            mouse (at, juce::ModifierKeys::leftButtonModifier);
+            mouse (at, {});
+            time += 500;
+            EXPECT_GT (std::abs (slider.getValue() - 0.25), 0.05) << "the press moved the slider";
+            EXPECT_NEAR (macro()->value.get(), slider.getValue(), 1.0e-6);
+            ASSERT_TRUE (main->getCommands().runCommand ("togglePerformance"));
+        }
+        if (project().isPlaying())
+            project().stop();
+
+        // ...the macro card's knob and a press low on the first step of the grid.
+        ASSERT_TRUE (modulation.isShowing());
+        auto* macroCard = firstCardOf<MacroKnobSourceCard> (modulation);
+        auto* stepCard = firstCardOf<StepSeqSourceCard> (modulation);
+        ASSERT_NE (macroCard, nullptr);
+        ASSERT_NE (stepCard, nullptr);
+        macroCard->getKnob().setValue (0.6, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (macro()->value.get(), 0.6f);
+        modulation.getViewport().setViewPosition (0, stepCard->getY());
+        auto& grid = stepCard->getGrid();
+        const auto low = main->getLocalPoint (&grid, juce::Point<int> (2, grid.getHeight() - 2)).toFloat();
+        mouse (low, {});
+        mouse (low, juce::ModifierKeys::leftButtonModifier);
+        mouse (low, {});
+        time += 500;
+        EXPECT_LT (steps()->getStep (0), -0.5f) << "the grid sets the live sequencer's first step";
+    }
 }

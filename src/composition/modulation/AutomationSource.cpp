@@ -62,14 +62,7 @@ float AutomationSource::valueAt (const std::vector<Breakpoint>& points, double b
     }
 }
 
-float AutomationSource::getValue() const
-{
-    // While recording, what is heard is what is being recorded.
-    if (recording.load() && ! recorded.empty())
-        return recorded.back().value;
-
-    return valueAt (breakpoints, position.get(), interpolation.get());
-}
+float AutomationSource::getValue() const { return valueAt (breakpoints, position.get(), interpolation.get()); }
 
 void AutomationSource::advance (double elapsedSeconds)
 {
@@ -88,6 +81,10 @@ void AutomationSource::replaceCurve (std::vector<Breakpoint> points)
 {
     sortByBeat (points);
 
+    // A take keeps its room in the new store.
+    if (recording.load())
+        points.reserve (points.size() + (size_t) recordingRoomPoints);
+
     {
         const ScopedMatrixLock sl (*this);
         std::swap (breakpoints, points);
@@ -95,38 +92,92 @@ void AutomationSource::replaceCurve (std::vector<Breakpoint> points)
     // The old curve is freed here, outside the lock.
 }
 
+void AutomationSource::makeRoom (size_t points)
+{
+    size_t capacity = 0, size = 0;
+
+    {
+        const ScopedMatrixLock sl (*this);
+        capacity = breakpoints.capacity();
+        size = breakpoints.size();
+    }
+
+    if (capacity - size >= points)
+        return;
+
+    std::vector<Breakpoint> bigger;
+    bigger.reserve (std::max (capacity * 2, size + points + (size_t) recordingRoomPoints));
+
+    {
+        const ScopedMatrixLock sl (*this);
+        bigger.assign (breakpoints.begin(), breakpoints.end()); // within the reserve: a copy, no allocation
+        std::swap (breakpoints, bigger);
+    }
+    // The old store is freed here, outside the lock.
+}
+
+void AutomationSource::insertSorted (Breakpoint point)
+{
+    breakpoints.insert (std::upper_bound (breakpoints.begin(), breakpoints.end(), point.beat,
+                                          [] (double beat, const Breakpoint& p) { return beat < p.beat; }),
+                        point);
+}
+
 void AutomationSource::addBreakpoint (double beat, float value)
 {
-    auto points = breakpoints;
-    points.push_back ({ finiteBeat (beat), clampValue (value) });
-    replaceCurve (std::move (points));
+    makeRoom (1);
+    const ScopedMatrixLock sl (*this);
+    insertSorted ({ finiteBeat (beat), clampValue (value) });
 }
 
 void AutomationSource::setBreakpoint (int index, double beat, float value)
 {
-    if (! juce::isPositiveAndBelow (index, getNumBreakpoints()))
+    const ScopedMatrixLock sl (*this);
+
+    if (! juce::isPositiveAndBelow (index, (int) breakpoints.size()))
         return;
 
-    auto points = breakpoints;
-    points[(size_t) index] = { finiteBeat (beat), clampValue (value) };
-    replaceCurve (std::move (points));
+    breakpoints.erase (breakpoints.begin() + index);
+    insertSorted ({ finiteBeat (beat), clampValue (value) });
 }
 
 void AutomationSource::removeBreakpoint (int index)
 {
-    if (! juce::isPositiveAndBelow (index, getNumBreakpoints()))
-        return;
+    const ScopedMatrixLock sl (*this);
 
-    auto points = breakpoints;
-    points.erase (points.begin() + index);
-    replaceCurve (std::move (points));
+    if (juce::isPositiveAndBelow (index, (int) breakpoints.size()))
+        breakpoints.erase (breakpoints.begin() + index);
 }
 
-void AutomationSource::clearBreakpoints() { replaceCurve ({}); }
+void AutomationSource::clearBreakpoints()
+{
+    const ScopedMatrixLock sl (*this);
+    breakpoints.clear(); // the store keeps its room
+}
 
-// The message thread is the only one that changes the curve, so it reads it without the lock.
-std::vector<AutomationSource::Breakpoint> AutomationSource::getBreakpoints() const { return breakpoints; }
-int AutomationSource::getNumBreakpoints() const { return (int) breakpoints.size(); }
+std::vector<AutomationSource::Breakpoint> AutomationSource::getBreakpoints() const
+{
+    // Reserved outside the lock for as many points as the store holds, so the copy allocates nothing under it.
+    size_t room = 0;
+
+    {
+        const ScopedMatrixLock sl (*this);
+        room = breakpoints.capacity();
+    }
+
+    std::vector<Breakpoint> copy;
+    copy.reserve (room);
+
+    const ScopedMatrixLock sl (*this);
+    copy.assign (breakpoints.begin(), breakpoints.end());
+    return copy;
+}
+
+int AutomationSource::getNumBreakpoints() const
+{
+    const ScopedMatrixLock sl (*this);
+    return (int) breakpoints.size();
+}
 
 //==============================================================================
 void AutomationSource::beginRecording()
@@ -134,15 +185,17 @@ void AutomationSource::beginRecording()
     if (recording.load())
         return;
 
-    std::vector<Breakpoint> store;
-    store.reserve ((size_t) maxRecordedPoints);
+    makeRoom ((size_t) recordingRoomPoints);
 
-    {
-        const ScopedMatrixLock sl (*this);
-        std::swap (recorded, store);
-        recordingFull = false;
-        recording = true;
-    }
+    const ScopedMatrixLock sl (*this);
+    mergedPoints = 0;
+    recording = true;
+}
+
+void AutomationSource::keepRecordingRoom()
+{
+    if (recording.load())
+        makeRoom ((size_t) recordingRoomPoints / 2);
 }
 
 void AutomationSource::recordPoint (double beat, float value) noexcept
@@ -150,47 +203,68 @@ void AutomationSource::recordPoint (double beat, float value) noexcept
     if (! recording.load() || ! std::isfinite (beat) || std::isnan (value))
         return;
 
-    const auto size = recorded.size();
+    auto& points = breakpoints;
+    const auto size = points.size();
+    const auto hasRoom = size < points.capacity();
 
-    // A run of equal values only moves its end.
-    if (size >= 2 && recorded[size - 1].value == value && recorded[size - 2].value == value
-        && beat >= recorded[size - 1].beat)
+    if (size == 0 || beat >= points.back().beat)
     {
-        recorded[size - 1].beat = beat;
+        // A run of equal values only moves its end.
+        if (size >= 2 && points[size - 1].value == value && points[size - 2].value == value)
+            points.back().beat = beat;
+        else if (hasRoom)
+            points.push_back ({ beat, value }); // within the capacity: no allocation
+        else if (size > 0)
+        {
+            // Out of room: the end moves on with the take, so the curve keeps its length.
+            points.back() = { beat, value };
+            ++mergedPoints;
+        }
+        else
+            ++mergedPoints;
+
         return;
     }
 
-    if (size >= recorded.capacity())
-    {
-        recordingFull = true;
-        return;
-    }
-
-    recorded.push_back ({ beat, value }); // within the reserved capacity: no allocation
+    // Among later points (a take over an existing curve): shifted into place, no allocation.
+    if (hasRoom)
+        insertSorted ({ beat, value });
+    else
+        ++mergedPoints;
 }
 
 void AutomationSource::endRecording()
 {
-    std::vector<Breakpoint> taken;
-    bool wasFull = false;
+    int merged = 0;
 
     {
         const ScopedMatrixLock sl (*this);
         recording = false;
-        std::swap (recorded, taken);
-        wasFull = recordingFull.exchange (false);
+        merged = mergedPoints.exchange (0);
     }
 
-    if (wasFull)
-        KALVO_LOG_WARN ("Automation '%s': the recording was full; points after beat %.2f were not kept",
-                        name.toRawUTF8(), taken.empty() ? 0.0 : taken.back().beat);
+    if (merged > 0)
+        KALVO_LOG_WARN ("Automation '%s': the recording outran its store; %d points were merged into their "
+                        "neighbours",
+                        name.toRawUTF8(), merged);
 
-    auto points = breakpoints;
-    points.insert (points.end(), taken.begin(), taken.end());
-    replaceCurve (simplifyCurve (std::move (points), recordingTolerance));
+    simplifyBreakpoints (recordingTolerance);
 }
 
-void AutomationSource::simplifyBreakpoints (float tolerance) { replaceCurve (simplifyCurve (breakpoints, tolerance)); }
+void AutomationSource::simplifyBreakpoints (float tolerance)
+{
+    if (! recording.load())
+    {
+        replaceCurve (simplifyCurve (getBreakpoints(), tolerance));
+        return;
+    }
+
+    // While a take adds points the thinning holds the lock, so that none is lost, and keeps the take's room.
+    const ScopedMatrixLock sl (*this);
+    auto kept = simplifyCurve (breakpoints, tolerance);
+    kept.reserve (breakpoints.capacity());
+    std::swap (breakpoints, kept);
+}
 
 //==============================================================================
 std::vector<AutomationSource::Breakpoint> simplifyCurve (std::vector<AutomationSource::Breakpoint> points,
@@ -264,7 +338,7 @@ juce::ValueTree AutomationSource::toValueTree() const
 
     juce::ValueTree points (breakpointsKey);
 
-    for (const auto& p : breakpoints)
+    for (const auto& p : getBreakpoints())
     {
         juce::ValueTree point (pointKey);
         point.setProperty (beatKey, p.beat, nullptr);

@@ -61,7 +61,53 @@ void ModulationMatrix::clear()
         routes.clear();
         structureChanged();
     }
-    // Sources and targets are freed here, outside the lock.
+    // Sources and targets are freed outside the lock.
+    if (! removed.empty())
+        releaseSources (std::move (removed));
+}
+
+//==============================================================================
+void ModulationMatrix::addSourceHolder (SourceHolder* holder)
+{
+    if (holder != nullptr && std::find (sourceHolders.begin(), sourceHolders.end(), holder) == sourceHolders.end())
+        sourceHolders.push_back (holder);
+}
+
+void ModulationMatrix::removeSourceHolder (SourceHolder* holder) { std::erase (sourceHolders, holder); }
+
+void ModulationMatrix::releaseSources (std::vector<std::unique_ptr<ModSource>> gone)
+{
+    // Nobody holds sources (a detached matrix, a worker thread): they go at once.
+    if (sourceHolders.empty() && releasedSources.empty())
+        return;
+
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+
+    for (auto& source : gone)
+        releasedSources.push_back (std::move (source));
+
+    holderNotice.triggerAsyncUpdate();
+}
+
+void ModulationMatrix::HolderNotice::handleAsyncUpdate()
+{
+    auto gone = std::move (matrix.releasedSources);
+    matrix.releasedSources.clear();
+
+    // A holder may remove itself (or another) while it is told.
+    const auto holders = matrix.sourceHolders;
+    for (auto* holder : holders)
+        if (std::find (matrix.sourceHolders.begin(), matrix.sourceHolders.end(), holder) != matrix.sourceHolders.end())
+            holder->modulationSourcesReplaced();
+
+    // Every holder has let go: the sources that went are freed here.
+}
+
+float ModulationMatrix::readSourceValue (const juce::Uuid& sourceId) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto* source = findSourceLocked (sourceId);
+    return source != nullptr ? source->getValue() : 0.0f;
 }
 
 //==============================================================================
@@ -185,7 +231,13 @@ void ModulationMatrix::removeSource (const juce::Uuid& sourceId)
         rebuildSourceIndex();
         structureChanged();
     }
-    // The source is freed here, outside the lock.
+
+    if (removed != nullptr)
+    {
+        std::vector<std::unique_ptr<ModSource>> gone;
+        gone.push_back (std::move (removed));
+        releaseSources (std::move (gone));
+    }
 }
 
 ModSource* ModulationMatrix::findSourceLocked (const juce::Uuid& sourceId) const
@@ -746,6 +798,12 @@ void ModulationMatrix::endAutomationRecording()
             a->endRecording();
 }
 
+void ModulationMatrix::keepAutomationRecordingRoom()
+{
+    for (auto* a : automationSources)
+        a->keepRecordingRoom();
+}
+
 void ModulationMatrix::resetAutomationSources()
 {
     const juce::ScopedLock sl (lock);
@@ -812,30 +870,25 @@ void ModulationMatrix::fromValueTree (const juce::ValueTree& tree)
     std::vector<Route> readRoutes;
     std::set<juce::Uuid> routeIds;
 
+    // A route is kept as stored: one whose source or target is missing stays in the
+    // list (saved and shown) and acts once both exist.
     for (const auto& child : tree.getChildWithName (routesTag))
     {
         Route route;
-        const auto targetId = child[targetIdKey].toString();
 
-        if (! ModSource::parseUuid (child[sourceIdKey].toString(), route.sourceId) || route.sourceId.isNull()
-            || targetId.isEmpty())
-        {
-            KALVO_LOG_WARN ("A modulation route without a %s was left out (target '%s')",
-                            targetId.isEmpty() ? "target" : "source", targetId.toRawUTF8());
-            continue;
-        }
+        if (! ModSource::parseUuid (child[sourceIdKey].toString(), route.sourceId))
+            route.sourceId = juce::Uuid::null();
 
-        route.targetId = targetId;
+        route.targetId = child[targetIdKey].toString();
 
         if (juce::Uuid id;
             ModSource::parseUuid (child[idKey].toString(), id) && ! id.isNull() && routeIds.count (id) == 0)
             route.id = id;
 
         routeIds.insert (route.id);
-        route.depth = clampedOrDefault (Route::minDepth, Route::maxDepth, child.getProperty (depthKey, 1.0), 1.0f);
+        route.depth = ModSource::readFinite (child, depthKey, 1.0f);
         route.bipolar = (bool) child.getProperty (bipolarKey, true);
-        route.rateMultiplier = clampedOrDefault (Route::minRateMultiplier, Route::maxRateMultiplier,
-                                                 child.getProperty (rateKey, 1.0), 1.0f);
+        route.rateMultiplier = ModSource::readFinite (child, rateKey, 1.0f);
         route.curveType = curveTypeFromInt (SavedValues::readInt (child, curveKey, 0));
         route.bypassed = (bool) child.getProperty (bypassedKey, false);
         readRoutes.push_back (route);
@@ -867,7 +920,8 @@ void ModulationMatrix::fromValueTree (const juce::ValueTree& tree)
         routes = std::move (readRoutes);
         structureChanged();
     }
-    // The replaced sources and targets are freed here, outside the lock.
+    // The replaced targets are freed here and the sources once their holders know, outside the lock.
+    releaseSources (std::move (replaced));
 }
 
 } // namespace kalvo

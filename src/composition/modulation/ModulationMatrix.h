@@ -4,6 +4,8 @@
 #include "composition/modulation/ModTarget.h"
 #include "composition/modulation/ModulationRoute.h"
 
+#include <juce_events/juce_events.h>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,7 +43,9 @@ class StepSequencerSource;
     it returns, so ticks walk flat, ready lists and allocate nothing. The
     message thread may read the source list, findRoute, getRoutesForTarget and
     toValueTree without the lock. Target apply callbacks run under the lock and
-    must not call back into the matrix.
+    must not call back into the matrix. A source that leaves the matrix is freed
+    only after the source holders were told (SourceHolder), so a view never reads
+    a freed source.
 */
 class ModulationMatrix
 {
@@ -67,6 +71,18 @@ public:
         std::shared_ptr<ModTarget> target;
         std::function<float()> getter;
         ModSource* source = nullptr;
+    };
+
+    /** Something on the message thread that holds sources by pointer (a card, a
+        knob). Told, outside every lock and after the operation that caused it, that
+        sources were replaced or removed (a tree read, a removal, clear): it drops
+        every source pointer and reads the source list again. The sources that went
+        are freed only after every listener has been told. */
+    class SourceHolder
+    {
+    public:
+        virtual ~SourceHolder() = default;
+        virtual void modulationSourcesReplaced() = 0;
     };
 
     /** With a lock of its own. */
@@ -102,6 +118,11 @@ public:
     ModSource* findSource (const juce::Uuid& sourceId) const;
     /** In insertion order (the panel's and the saved order). */
     const std::vector<std::unique_ptr<ModSource>>& getSources() const noexcept { return sources; }
+    /** Message thread; a holder is told until it is removed (before it goes). */
+    void addSourceHolder (SourceHolder*);
+    void removeSourceHolder (SourceHolder*);
+    /** Under the lock: the source's current output, 0 when there is none (for readers off the clock). */
+    float readSourceValue (const juce::Uuid& sourceId) const;
 
     //==============================================================================
     // Routes (message thread)
@@ -170,12 +191,14 @@ public:
     void endAutomationRecording();
     /** Automation sources back to position 0 (the transport went to beat 0). */
     void resetAutomationSources();
+    /** Message thread, on every idle tick: recording automation sources grow their store off the clock. */
+    void keepAutomationRecordingRoom();
 
     //==============================================================================
     juce::ValueTree toValueTree() const;
-    /** Replaces sources and routes (targets others registered stay). Routes are
-        clamped to their ranges; a route without a source or a target id is left
-        out with a warning; a source without an id, or with one taken, gets a new one. */
+    /** Replaces sources and routes (targets others registered stay). Routes keep
+        their values as stored; one naming a missing source or target stays in the
+        list, inactive. A source without an id, or with one taken, gets a new one. */
     void fromValueTree (const juce::ValueTree& tree);
 
 private:
@@ -184,6 +207,20 @@ private:
     {
         AutomationSource* source = nullptr;
         ModTarget* target = nullptr; // of its first route, when active
+    };
+
+    /** Sources that left the matrix: freed at once when nobody holds sources, else
+        kept until every holder was told on the message thread. Outside the lock. */
+    void releaseSources (std::vector<std::unique_ptr<ModSource>> gone);
+
+    class HolderNotice : public juce::AsyncUpdater
+    {
+    public:
+        explicit HolderNotice (ModulationMatrix& m) : matrix (m) {}
+        void handleAsyncUpdate() override;
+
+    private:
+        ModulationMatrix& matrix;
     };
 
     ModSource* adoptLocked (std::unique_ptr<ModSource> source, bool assignColour);
@@ -220,6 +257,11 @@ private:
     std::vector<std::shared_ptr<ModTarget>> boundTargets;
     std::vector<AutomationLink> automationLinks;
     std::vector<SourceParamBinding> sourceParamBindings;
+
+    // Message thread only.
+    std::vector<SourceHolder*> sourceHolders;
+    std::vector<std::unique_ptr<ModSource>> releasedSources;
+    HolderNotice holderNotice { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationMatrix)
 };

@@ -274,6 +274,8 @@ void ProjectModulation::songClockTick()
 
 void ProjectModulation::idleTick()
 {
+    matrix.keepAutomationRecordingRoom();
+
     if (clock.isRunning())
         return;
 

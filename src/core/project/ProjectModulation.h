@@ -93,7 +93,8 @@ public:
     /** Clock thread, under the graph lock, in song mode: MIDI only. The song's automation
         moves parameters and the tempo, so the matrix rests and drives no tempo. */
     void songClockTick();
-    /** Message thread, 60 Hz: while the clock stands, edits and macro knobs still act. */
+    /** Message thread, 60 Hz: automation takes get room for their points; while the clock
+        stands, edits and macro knobs still act. */
     void idleTick();
     /** Message thread: the granular plug-ins that the ticks feed, bound again after a graph change. */
     void refreshGranularBindings() { granularBindings.rebuild(); }

@@ -64,11 +64,15 @@ ModulationMatrixPanel::ModulationMatrixPanel (ModulationMatrix* m) : matrix (m),
         rebuildContent();
     };
     content->addMouseListener (&editWatcher, true);
+    if (matrix != nullptr)
+        matrix->addSourceHolder (this);
     rebuildContent();
 }
 
 ModulationMatrixPanel::~ModulationMatrixPanel()
 {
+    if (matrix != nullptr)
+        matrix->removeSourceHolder (this);
     content->removeMouseListener (&editWatcher);
     for (auto& card : cards)
         card->retire();

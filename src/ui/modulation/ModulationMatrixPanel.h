@@ -1,5 +1,6 @@
 #pragma once
 
+#include "composition/modulation/ModulationMatrix.h"
 #include "ui/modulation/RoutePillCard.h"
 #include "ui/modulation/SourceCardBase.h"
 #include "ui/modulation/SourceCardContext.h"
@@ -14,15 +15,15 @@
 namespace kalvo
 {
 
-class ModulationMatrix;
-
 /** The side panel of the project's modulation: a card per source and a pill per
     route in one scrolled list, the "+ Add" menu of source kinds, the target menu
     of a card's "+ Route", a route filter and hover highlighting. It learns of
-    changes made elsewhere only through refresh(). Cards and pills are rebuilt
-    wholesale after every structural change; the old ones are retired at once and
-    deleted on a later turn of the message loop. Message thread only. */
-class ModulationMatrixPanel : public juce::Component
+    changes made elsewhere through refresh(), and holds the matrix's sources
+    (SourceHolder): when sources are replaced or removed it rebuilds before they
+    are freed. Cards and pills are rebuilt wholesale after every structural change;
+    the old ones are retired at once and deleted on a later turn of the message
+    loop. Message thread only. */
+class ModulationMatrixPanel : public juce::Component, private ModulationMatrix::SourceHolder
 {
 public:
     static constexpr int numSourceKinds = 11;
@@ -81,6 +82,7 @@ private:
         ModulationMatrixPanel& panel;
     };
 
+    void modulationSourcesReplaced() override { rebuildContent(); }
     void retireCards();
     void layoutContent();
     void updateHighlights();

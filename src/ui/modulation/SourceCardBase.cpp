@@ -108,12 +108,7 @@ SourceCardBase::SourceCardBase (ModSource* s, ModulationMatrix* m) : source (s),
 
     const auto sourceId = source != nullptr ? source->id : juce::Uuid::null();
     liveScope = std::make_unique<LiveScopeStrip> (
-        [m, sourceId]
-        {
-            auto* found = m != nullptr ? m->findSource (sourceId) : nullptr;
-            return found != nullptr ? found->getValue() : 0.0f;
-        },
-        getSourceColour());
+        [m, sourceId] { return m != nullptr ? m->readSourceValue (sourceId) : 0.0f; }, getSourceColour());
     addAndMakeVisible (*liveScope);
 
     SourceCardBase::refresh();

@@ -94,6 +94,7 @@ PerformanceView::PerformanceView()
     macroHint.setFont (KalvoLookAndFeel::getUiFont (14.0f, 1));
     macroHint.setJustificationType (juce::Justification::centred);
     scenesContent.addAndMakeVisible (macroHint);
+    applyThemeColours();
 
     UiFrameClock::Pump::instance().addListener (this, frameHz);
 }
@@ -104,13 +105,19 @@ PerformanceView::~PerformanceView()
     for (auto& s : strips)
         s->meter.detach();
     if (project != nullptr)
+    {
         project->getSceneManager().removeListener (this);
+        project->getModulationMatrix().removeSourceHolder (this);
+    }
 }
 
 void PerformanceView::setProject (KalvoProject* p)
 {
     if (project != nullptr)
+    {
         project->getSceneManager().removeListener (this);
+        project->getModulationMatrix().removeSourceHolder (this);
+    }
 
     clearMixerStrips();
     project = p;
@@ -118,6 +125,7 @@ void PerformanceView::setProject (KalvoProject* p)
     if (project != nullptr)
     {
         project->getSceneManager().addListener (this);
+        project->getModulationMatrix().addSourceHolder (this);
         rebuildMixerStrips();
     }
 

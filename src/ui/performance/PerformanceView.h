@@ -1,9 +1,11 @@
 #pragma once
 
+#include "composition/modulation/ModulationMatrix.h"
 #include "engine/Plugin.h"
 #include "ui/widgets/LevelMeterTap.h"
 #include "song/scenes/SceneManager.h"
 #include "ui/widgets/PaintDiagnosticsCollector.h"
+#include "ui/widgets/PaintTimedSlider.h"
 #include "ui/widgets/UiFrameClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,9 +31,13 @@ class AudioTrack;
     transport, tempo and position and a way back to the canvas; sixteen scene
     pads in a 4 by 4 grid with a transition chooser; one slider per macro knob;
     and one strip per input of the Mixer node with a fader on the source's track
-    volume and its level meter. Follows the scene manager and ticks at 30 Hz on
-    the UI frame clock while showing. Message thread only. */
-class PerformanceView : public juce::Component, private SceneManager::Listener, private UiFrameClock::Listener
+    volume and its level meter. Follows the scene manager, rebuilds its macros
+    before the matrix frees the sources they hold, and ticks at 30 Hz on the UI
+    frame clock while showing. Message thread only. */
+class PerformanceView : public juce::Component,
+                        private SceneManager::Listener,
+                        private UiFrameClock::Listener,
+                        private ModulationMatrix::SourceHolder
 {
 public:
     static constexpr int frameHz = 30, headerHeight = 64, stripSpacing = 112;
@@ -89,7 +95,7 @@ public:
     struct MacroControl
     {
         juce::Label label;
-        juce::Slider slider;
+        PaintTimedSlider slider;
         MacroKnobSource* source = nullptr;
     };
 
@@ -100,7 +106,7 @@ public:
         juce::String name;
         engine::AudioTrack* track = nullptr;
         LevelMeterTap meter;
-        juce::Slider fader;
+        PaintTimedSlider fader;
         float leftLevel = 0.0f, rightLevel = 0.0f, leftPeak = 0.0f, rightPeak = 0.0f;
         float lastLeftLevel = -1.0f, lastRightLevel = -1.0f, lastLeftPeak = -1.0f, lastRightPeak = -1.0f;
         double lastFaderValue = -1000.0;
@@ -129,6 +135,7 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
 
     // As a person reaches them.
     juce::TextButton& getPlayButton() noexcept { return playButton; }
@@ -138,6 +145,7 @@ public:
     juce::Label& getTempoReadout() noexcept { return tempoReadout; }
     juce::Label& getPositionReadout() noexcept { return positionReadout; }
     juce::ComboBox& getTransitionChooser() noexcept { return transitionChooser; }
+    juce::Label& getTransitionLabel() noexcept { return transitionLabel; }
     juce::Label& getMacroHint() noexcept { return macroHint; }
     ScenePad& getPad (int slot) { return *pads[(size_t) juce::jlimit (0, 15, slot)]; }
     int getNumMacroControls() const noexcept { return (int) macros.size(); }
@@ -173,6 +181,7 @@ private:
     void sceneContentChanged (int) override { refreshPadsLater(); }
     void scenePending (int) override { refreshPadsLater(); }
     bool wantsFrameTick() override { return UiFrameClock::isShowing (*this) && project != nullptr; }
+    void modulationSourcesReplaced() override { refreshMacroKnobs(); }
 
     void refreshPadsLater();
     void clearMixerStrips();
@@ -182,6 +191,7 @@ private:
     void layOutScenesAndMacros (juce::Rectangle<int> body);
     void layOutMixer (juce::Rectangle<int>& body);
     juce::Colour colourFor (int id) const;
+    void applyThemeColours();
     static void drawSectionHeader (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title,
                                    const juce::String& subtitle, juce::Colour text, juce::Colour secondary);
 

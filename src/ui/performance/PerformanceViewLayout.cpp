@@ -40,6 +40,15 @@ juce::Colour PerformanceView::colourFor (int id) const
     }
 }
 
+void PerformanceView::applyThemeColours()
+{
+    const auto secondary = colourFor (secondaryTextId);
+    transitionLabel.setColour (juce::Label::textColourId, secondary);
+    macroHint.setColour (juce::Label::textColourId, secondary);
+}
+
+void PerformanceView::lookAndFeelChanged() { applyThemeColours(); }
+
 //==============================================================================
 void PerformanceView::resized()
 {

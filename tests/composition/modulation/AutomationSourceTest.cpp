@@ -1,5 +1,6 @@
 #include "ModulationTestHelpers.h"
 
+#include "base/Logger.h"
 #include "composition/modulation/AutomationSource.h"
 #include "support/AllocationCounter.h"
 
@@ -119,35 +120,65 @@ TEST (AutomationSource, RecordingAddsAmongExistingPointsAndEndingThinsTheRun)
     EXPECT_FLOAT_EQ (valueAt (source, 5.0), 0.8f);
 }
 
-TEST (AutomationSource, RecordingOnTheClockThreadAllocatesNothingAndStopsWhenFull)
+int countWarningsContaining (const juce::String& text)
 {
-    AutomationSource source;
-    source.beginRecording();
-    constexpr int total = AutomationSource::maxRecordedPoints + 1000;
+    Logger::instance().flush();
+    int count = 0;
+    for (const auto& line : juce::StringArray::fromLines (Logger::instance().getLogFile().loadFileAsString()))
+        count += line.contains ("WARN") && line.contains (text) ? 1 : 0;
+    return count;
+}
 
-    test::AllocationCounter::reset();
-    std::thread clockThread (
-        [&]
+TEST (AutomationSource, RecordingOnTheClockThreadAllocatesNothingAndKeepsTheWholeTake)
+{
+    // Four times the room a take starts with, recorded on a clock thread in batches; between
+    // them the message thread keeps room, as its idle tick does. Then the same with a message
+    // thread that never gets round to it: the end still follows the take.
+    for (const bool roomKept : { true, false })
+    {
+        SCOPED_TRACE (roomKept ? "room kept" : "no room kept");
+        AutomationSource source;
+        source.beginRecording();
+        constexpr int total = 4 * AutomationSource::recordingRoomPoints, batch = 8192;
+        int recorded = 0;
+
+        test::AllocationCounter::reset();
+        while (recorded < total)
         {
-            test::AllocationCounter::setCountingOnThisThread (true);
-            test::AllocationCounter::arm (true);
+            std::thread clockThread (
+                [&]
+                {
+                    test::AllocationCounter::setCountingOnThisThread (true);
+                    test::AllocationCounter::arm (true);
 
-            // A slow ramp: every value differs from the last, so nothing collapses and the store fills up.
-            for (int i = 0; i < total; ++i)
-                source.recordPoint (i * 0.002, (float) i / (float) total);
+                    // A slow ramp: every value differs from the last, so nothing collapses.
+                    for (int i = 0; i < batch; ++i, ++recorded)
+                        source.recordPoint (recorded * 0.002, (float) recorded / (float) total);
 
-            test::AllocationCounter::arm (false);
-            test::AllocationCounter::setCountingOnThisThread (false);
-        });
-    clockThread.join();
+                    test::AllocationCounter::arm (false);
+                    test::AllocationCounter::setCountingOnThisThread (false);
+                });
+            clockThread.join();
 
-    EXPECT_EQ (test::AllocationCounter::getAllocations(), 0);
-    source.endRecording();
+            if (roomKept)
+                source.keepRecordingRoom();
+        }
+        EXPECT_EQ (test::AllocationCounter::getAllocations(), 0);
 
-    // What fitted is kept (a straight ramp thins to its ends); what came after is not.
-    const auto points = source.getBreakpoints();
-    ASSERT_EQ (points.size(), 2u);
-    EXPECT_NEAR (points.back().beat, (AutomationSource::maxRecordedPoints - 1) * 0.002, 1.0e-9);
+        if (roomKept)
+            EXPECT_EQ (source.getNumBreakpoints(), total) << "every point is in the curve while recording";
+
+        const auto warningsBefore = countWarningsContaining ("outran its store");
+        source.endRecording();
+        EXPECT_EQ (countWarningsContaining ("outran its store") - warningsBefore, roomKept ? 0 : 1)
+            << "a take that outran its store says so";
+
+        // A straight ramp thins to its ends, and the last is the take's last tick.
+        const auto points = source.getBreakpoints();
+        ASSERT_EQ (points.size(), 2u);
+        EXPECT_DOUBLE_EQ (points.back().beat, (total - 1) * 0.002);
+        EXPECT_FLOAT_EQ (points.back().value, (float) (total - 1) / (float) total);
+    }
 }
 
 TEST (AutomationSource, AdvanceMovesThePositionAtTheTempo)

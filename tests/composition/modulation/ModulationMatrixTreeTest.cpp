@@ -1,6 +1,5 @@
 #include "ModulationTestHelpers.h"
 
-#include "base/Logger.h"
 #include "composition/mininotation/MiniNotationSource.h"
 #include "composition/modulation/AudioSidechainSource.h"
 #include "composition/modulation/AutomationSource.h"
@@ -152,7 +151,7 @@ TEST (ModulationMatrixTree, ATreeWithoutRoutesLeavesNoRouteAndNoStaleResolution)
     EXPECT_FLOAT_EQ (t.last, 0.5f);
 }
 
-TEST (ModulationMatrixTree, RoutesFromAFileAreClampedIntoTheirRanges)
+TEST (ModulationMatrixTree, RoutesFromATreeKeepTheirValuesAsStored)
 {
     ModulationMatrix m;
     auto* lfo = m.addLFOSource ("LFO");
@@ -165,9 +164,10 @@ TEST (ModulationMatrixTree, RoutesFromAFileAreClampedIntoTheirRanges)
         float expectedDepth, expectedRate;
         CurveType expectedCurve;
     } cases[] = {
-        { 1.5, 10.0, 2, 1.0f, 4.0f, CurveType::logarithmic },
-        { -7.0, 0.0, 9, -1.0f, 0.25f, CurveType::linear },
-        { std::nan (""), std::nan (""), -3, 1.0f, 1.0f, CurveType::linear },
+        { 1.5, 10.0, 2, 1.5f, 10.0f, CurveType::logarithmic },
+        { -7.0, 0.1, 9, -7.0f, 0.1f, CurveType::linear }, // an unknown curve reads as linear
+        { std::nan (""), std::nan (""), -3, 1.0f, 1.0f, CurveType::linear }, // not a number: the default
+        { {}, {}, {}, 1.0f, 1.0f, CurveType::linear },
     };
 
     for (const auto& c : cases)
@@ -175,9 +175,10 @@ TEST (ModulationMatrixTree, RoutesFromAFileAreClampedIntoTheirRanges)
         juce::ValueTree route ("Route");
         route.setProperty ("sourceId", lfo->id.toString(), nullptr);
         route.setProperty ("targetId", "somewhere:param", nullptr);
-        route.setProperty ("depth", c.depth, nullptr);
-        route.setProperty ("rateMultiplier", c.rate, nullptr);
-        route.setProperty ("curveType", c.curve, nullptr);
+        for (const auto& [key, value] : { std::pair { "depth", c.depth }, std::pair { "rateMultiplier", c.rate },
+                                          std::pair { "curveType", c.curve } })
+            if (! value.isVoid())
+                route.setProperty (key, value, nullptr);
         routes.appendChild (route, nullptr);
     }
 
@@ -185,32 +186,31 @@ TEST (ModulationMatrixTree, RoutesFromAFileAreClampedIntoTheirRanges)
     const auto read = m.getRoutes();
     ASSERT_EQ (read.size(), std::size (cases));
 
+    const auto written = m.toValueTree().getChildWithName ("Routes");
     for (size_t i = 0; i < read.size(); ++i)
     {
         EXPECT_EQ (read[i].depth, cases[i].expectedDepth) << i;
         EXPECT_EQ (read[i].rateMultiplier, cases[i].expectedRate) << i;
         EXPECT_EQ (read[i].curveType, cases[i].expectedCurve) << i;
+        EXPECT_EQ ((float) written.getChild ((int) i)["depth"], cases[i].expectedDepth) << "written back " << i;
     }
+
+    // Set through the matrix, the ranges hold again.
+    m.setRouteDepth (read[0].id, 1.5f);
+    m.setRouteRateMultiplier (read[0].id, 10.0f);
+    EXPECT_EQ (m.findRoute (read[0].id)->depth, 1.0f);
+    EXPECT_EQ (m.findRoute (read[0].id)->rateMultiplier, 4.0f);
 }
 
-int countLogLinesContaining (const juce::String& text)
-{
-    Logger::instance().flush();
-    int count = 0;
-
-    for (const auto& line : juce::StringArray::fromLines (Logger::instance().getLogFile().loadFileAsString()))
-        count += line.contains ("WARN") && line.contains (text) ? 1 : 0;
-
-    return count;
-}
-
-TEST (ModulationMatrixTree, ARouteWithMissingEndsIsLeftOutWithAWarning)
+TEST (ModulationMatrixTree, RoutesWithMissingEndsStayInTheListInactiveUntilBothExist)
 {
     ModulationMatrix m;
-    auto* lfo = m.addLFOSource ("LFO");
+    RecordingTarget present ("present", 0.0f, 1.0f, 0.0f), later ("later", 0.0f, 1.0f, 0.0f);
+    m.registerTarget (present.target);
+    auto* macro = m.addMacroKnobSource ("Macro");
+    macro->setValue (0.5f);
     auto tree = m.toValueTree();
     auto routes = tree.getChildWithName ("Routes");
-    const auto marker = "target-" + juce::Uuid().toString();
 
     const auto addRoute = [&] (const juce::var& sourceId, const juce::var& targetId)
     {
@@ -224,17 +224,32 @@ TEST (ModulationMatrixTree, ARouteWithMissingEndsIsLeftOutWithAWarning)
         routes.appendChild (route, nullptr);
     };
 
-    addRoute ({}, marker);
-    addRoute ("not a uuid", marker);
-    addRoute (lfo->id.toString(), {});
-    addRoute (lfo->id.toString(), marker); // the one good route
-
-    const auto warningsBefore = countLogLinesContaining ("modulation route without");
+    addRoute ({}, "present");
+    addRoute ("not a uuid", "present");
+    addRoute (juce::Uuid().toString(), "present"); // a source that is not there
+    addRoute (macro->id.toString(), {});
+    addRoute (macro->id.toString(), "later"); // a target not registered yet
     m.fromValueTree (tree);
 
-    ASSERT_EQ (m.getRoutes().size(), 1u);
-    EXPECT_EQ (m.getRoutes()[0].targetId, marker);
-    EXPECT_EQ (countLogLinesContaining ("modulation route without") - warningsBefore, 3);
+    const auto read = m.getRoutes();
+    ASSERT_EQ (read.size(), 5u);
+    EXPECT_TRUE (read[0].sourceId.isNull());
+    EXPECT_TRUE (read[1].sourceId.isNull());
+    EXPECT_TRUE (read[3].targetId.isEmpty());
+    EXPECT_EQ (read[4].targetId, "later");
+    EXPECT_EQ (m.toValueTree().getChildWithName ("Routes").getNumChildren(), 5) << "all are saved again";
+
+    // None acts: nothing is handed to the present target.
+    const auto applied = present.applications;
+    m.advance (0.001, 0.0, 120.0);
+    EXPECT_TRUE (m.getBoundTargets().empty());
+    EXPECT_EQ (present.applications, applied);
+
+    // Once the target is registered, its route acts from the next tick (the macro read at 0.5).
+    m.registerTarget (later.target);
+    m.advance (0.001, 0.0, 120.0);
+    EXPECT_FLOAT_EQ (later.last, 0.5f);
+    EXPECT_EQ (present.applications, applied);
 }
 
 TEST (ModulationMatrixTree, SourcesWithoutOrWithRepeatedIdsGetTheirOwnAndTheirOwnTargets)

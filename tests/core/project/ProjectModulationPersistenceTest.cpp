@@ -172,5 +172,71 @@ TEST (ProjectModulationPersistence, TheMatrixComesBackWholeFromAFileAndAnUndoAnd
     EXPECT_EQ (b.project->getTempoDriftRange(), TempoDriftRange {});
 }
 
+TEST (ProjectModulationPersistence, RoutesOpenedFromAFileKeepWhatItStoresAndTheirMissingEnds)
+{
+    test::ScopedSampleStore store;
+    const auto file = store.folder.getChildFile ("routes.klv");
+    juce::String densityTarget, macroId;
+
+    {
+        test::ManualClockProject a;
+        auto& matrix = a.project->getModulationMatrix();
+        auto* generator = a.project->addNode (std::make_unique<Generator>());
+        generator->setParameterValue ("density", 0.0f);
+        densityTarget = generator->idString + ":density";
+        auto* macro = matrix.addMacroKnobSource ("Macro");
+        macro->setValue (0.5f);
+        macroId = macro->id.toString();
+        ASSERT_FALSE (matrix.addRoute (macro->id, densityTarget, 1.0f).isNull());
+        juce::String failure;
+        ASSERT_TRUE (a.project->saveToFile (file, &failure)) << failure;
+    }
+
+    // The file as a hand or another version wrote it: a depth and a rate past the
+    // editor's ranges, a route from a source that is not there, one to a target that is not.
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    auto* routes = xml->getChildByName ("ModulationMatrix")->getChildByName ("Routes");
+    ASSERT_NE (routes, nullptr);
+    routes->getFirstChildElement()->setAttribute ("depth", 1.5);
+    routes->getFirstChildElement()->setAttribute ("rateMultiplier", 10.0);
+    const auto straySource = juce::Uuid().toString();
+    auto* fromNowhere = routes->createNewChildElement ("Route");
+    fromNowhere->setAttribute ("sourceId", straySource);
+    fromNowhere->setAttribute ("targetId", densityTarget);
+    auto* toNowhere = routes->createNewChildElement ("Route");
+    toNowhere->setAttribute ("sourceId", macroId);
+    toNowhere->setAttribute ("targetId", "gone:param");
+    ASSERT_TRUE (xml->writeTo (file));
+
+    const auto expectRoutesAsStored = [&] (const std::vector<ModulationMatrix::Route>& read)
+    {
+        ASSERT_EQ (read.size(), 3u);
+        EXPECT_EQ (read[0].depth, 1.5f);
+        EXPECT_EQ (read[0].rateMultiplier, 10.0f);
+        EXPECT_EQ (read[1].sourceId.toString(), straySource);
+        EXPECT_EQ (read[1].targetId, densityTarget);
+        EXPECT_EQ (read[2].targetId, "gone:param");
+    };
+
+    test::ManualClockProject b;
+    juce::String failure;
+    ASSERT_TRUE (b.project->loadFromFile (file, &failure)) << failure;
+    expectRoutesAsStored (b.project->getModulationMatrix().getRoutes());
+
+    // The macro at 0.5 through depth 1.5 lifts the density to 0.75; the routes without an end add nothing.
+    b.project->onIdleTick();
+    auto* generator = findNodeOf<Generator> (*b.project);
+    ASSERT_NE (generator, nullptr);
+    EXPECT_NEAR (generator->getParameterValue ("density"), 0.75f, 1.0e-4f);
+
+    // Saved again, the file still holds all three as they were.
+    const auto again = store.folder.getChildFile ("again.klv");
+    ASSERT_TRUE (b.project->saveToFile (again, &failure)) << failure;
+    test::ManualClockProject c;
+    ASSERT_TRUE (c.project->loadFromFile (again, &failure)) << failure;
+    expectRoutesAsStored (c.project->getModulationMatrix().getRoutes());
+}
+
 } // namespace
 } // namespace kalvo

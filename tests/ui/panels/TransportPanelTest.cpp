@@ -413,3 +413,93 @@ TEST (TransportPanel, LinksInAPrivateNetwork)
 
     runInPrivateNetwork ("TransportPanelInLink.*");
 }
+
+// A take as long as a song: five minutes of a macro knob swept up and down at the clock's
+// 1 ms tick through the record arm, saved halfway and at the end while it records. Each
+// file opens with every point recorded so far, and the take, once disarmed, spans it all.
+TEST_F (TransportFixture, AFiveMinuteAutomationTakeIsWholeInEverySaveMadeDuringIt)
+{
+    auto& matrix = project.getModulationMatrix();
+    auto* knob = matrix.addMacroKnobSource ("Sweep");
+    auto* automation = matrix.addAutomationSource ("Auto");
+    ASSERT_FALSE (matrix.addRoute (automation->id, makeSourceParamTargetId (knob->id, "value"), 1.0f).isNull());
+    const auto automationId = automation->id;
+
+    click (panel.getRecordButton());
+    ASSERT_TRUE (automation->isRecording());
+    click (panel.getPlayButton());
+    ASSERT_TRUE (project.isPlaying());
+
+    // Up and down in 0.001 steps: no two ticks in a row read the same value.
+    const auto sweep = [] (int ms) { return (float) std::abs ((ms % 2000) - 1000) / 1000.0f; };
+    std::vector<float> swept;
+
+    const auto recordFor = [&] (int seconds)
+    {
+        for (int i = 0; i < seconds * 1000; ++i)
+        {
+            const auto value = sweep ((int) swept.size());
+            knob->setValue (value);
+            swept.push_back (value);
+            p.advanceMs (1);
+
+            // The window's frame clock runs the project's idle tick 60 times a second.
+            if (swept.size() % 16 == 0)
+                project.onIdleTick();
+        }
+    };
+
+    std::vector<AutomationSource::Breakpoint> take;
+    const auto expectTakeInFile = [&] (const juce::File& file, size_t recorded)
+    {
+        ManualClockProject opened;
+        juce::String failure;
+        ASSERT_TRUE (opened.project->loadFromFile (file, &failure)) << failure;
+        auto* saved = kindCast<AutomationSource> (opened.project->getModulationMatrix().findSource (automationId));
+        ASSERT_NE (saved, nullptr);
+        const auto points = saved->getBreakpoints();
+        ASSERT_EQ (points.size(), recorded) << "one point a tick";
+
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            if (points[i].value != swept[i] || (i > 0 && ! (points[i].beat > points[i - 1].beat)))
+            {
+                ADD_FAILURE() << "point " << i << " is (" << points[i].beat << ", " << points[i].value
+                              << "), the knob read " << swept[i];
+                return;
+            }
+        }
+        take = points;
+    };
+
+    juce::TemporaryFile halfway (".klv"), atTheEnd (".klv");
+    juce::String failure;
+    recordFor (150);
+    ASSERT_TRUE (project.saveToFile (halfway.getFile(), &failure)) << failure;
+    const auto recordedHalfway = swept.size();
+    recordFor (150);
+    ASSERT_TRUE (project.saveToFile (atTheEnd.getFile(), &failure)) << failure;
+    const auto endBeat = project.getCurrentBeat();
+
+    {
+        SCOPED_TRACE ("saved halfway");
+        expectTakeInFile (halfway.getFile(), recordedHalfway);
+    }
+    {
+        SCOPED_TRACE ("saved at the end");
+        expectTakeInFile (atTheEnd.getFile(), swept.size());
+    }
+    ASSERT_FALSE (take.empty());
+    EXPECT_NEAR (take.back().beat, endBeat, 0.01) << "up to the last tick";
+
+    // Disarmed, the take is thinned and still runs to its last tick, within the tolerance.
+    click (panel.getRecordButton());
+    EXPECT_FALSE (automation->isRecording());
+    project.stop();
+    const auto curve = automation->getBreakpoints();
+    ASSERT_GE (curve.size(), 2u);
+    EXPECT_NEAR (curve.back().beat, endBeat, 0.01);
+    for (size_t i = 0; i < take.size(); i += 997)
+        EXPECT_NEAR (AutomationSource::valueAt (curve, take[i].beat, AutomationSource::linear), take[i].value, 0.021f)
+            << "at tick " << i;
+}

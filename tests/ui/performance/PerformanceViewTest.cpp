@@ -7,6 +7,8 @@
 #include "engine/AudioTrack.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "support/ProjectTestHelpers.h"
+#include "ui/look/KalvoLookAndFeel.h"
+#include "ui/look/KalvoTheme.h"
 #include "ui/performance/PerformanceView.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,28 @@ struct PerformanceFixture : public ::testing::Test
             view->setProject (nullptr);
     }
 };
+
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+           + std::abs (a.getBlue() - b.getBlue());
+}
+
+/** The colour a label's text is drawn in, as painted into an image of the view: the pixel
+    inside the label that stands farthest from the background at the label's corner. */
+juce::Colour inkOf (const juce::Image& image, PerformanceView& view, juce::Label& label)
+{
+    const auto area = view.getLocalArea (&label, label.getLocalBounds()).getIntersection (image.getBounds());
+    const auto background = image.getPixelAt (area.getX(), area.getY());
+
+    auto ink = background;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto p = image.getPixelAt (x, y);
+                colourDistance (p, background) > colourDistance (ink, background))
+                ink = p;
+    return ink;
+}
 } // namespace
 
 TEST_F (PerformanceFixture, StripsAreNamedAfterTheSourceInFrontOfTheirEffects)
@@ -131,4 +155,54 @@ TEST_F (PerformanceFixture, AFaderAtMinus12dBMakesTheTrackSound12dBQuieterAndThe
 
     const auto quiet = test::peakBetween (test::renderProject (p, 2.0), 0.0, 2.0);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (quiet / loud), -12.0f, 0.5f);
+}
+
+TEST_F (PerformanceFixture, TheCaptionsAreInTheSecondaryTextInEveryThemeAndTheSlidersReportTheirPaints)
+{
+    test::ScopedApplicationLook look;
+    ASSERT_NE (test::addPatternVoice (project, mixerNode, { 0.0 }, 60, 0), nullptr);
+    makeView();
+    ASSERT_TRUE (view->getMacroHint().isVisible());
+
+    for (int theme = 0; theme < 3; ++theme)
+    {
+        KalvoTheme::setTheme (theme);
+        look.lookAndFeel.applyThemeColours();
+        view->sendLookAndFeelChange();
+        const auto image = view->createComponentSnapshot (view->getLocalBounds());
+        test::savePng (image, "performance-captions-theme" + juce::String (theme));
+
+        const auto background = view->findColour (juce::ResizableWindow::backgroundColourId);
+        const auto secondary =
+            background.overlaidWith (look.lookAndFeel.findColour (KalvoLookAndFeel::dimTextColourId));
+        const auto primary = background.overlaidWith (look.lookAndFeel.findColour (juce::Label::textColourId));
+        ASSERT_GT (colourDistance (secondary, primary), 60) << "theme " << theme << ": the two texts differ";
+
+        for (auto* label : { &view->getTransitionLabel(), &view->getMacroHint() })
+        {
+            const auto ink = inkOf (image, *view, *label);
+            // Small text never quite reaches its colour: the ink is nearer the secondary than the primary.
+            EXPECT_LT (2 * colourDistance (ink, secondary), colourDistance (ink, primary))
+                << "theme " << theme << ": \"" << label->getText() << "\" is drawn in " << ink.toDisplayString (false)
+                << ", the secondary text is " << secondary.toDisplayString (false) << ", the primary "
+                << primary.toDisplayString (false);
+        }
+    }
+    KalvoTheme::setTheme (0);
+    look.lookAndFeel.applyThemeColours();
+
+    // A macro's slider and a strip's fader each count in the view's paint statistics.
+    project.getModulationMatrix().addMacroKnobSource ("Drive");
+    view->refreshMacroKnobs();
+    ASSERT_EQ (view->getNumMacroControls(), 1);
+    ASSERT_EQ (view->getNumMixerStrips(), 1);
+    for (juce::Slider* slider : { static_cast<juce::Slider*> (&view->getMacroControl (0).slider),
+                                  static_cast<juce::Slider*> (&view->getMixerStrip (0).fader) })
+    {
+        view->getPaintDiagnostics().takeResults();
+        slider->createComponentSnapshot (slider->getLocalBounds());
+        const auto stats = view->getPaintDiagnostics().takeResults();
+        EXPECT_EQ (stats.paints, 1) << slider->getTitle();
+        EXPECT_EQ (stats.slowest, slider) << slider->getTitle();
+    }
 }
