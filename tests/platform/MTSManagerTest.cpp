@@ -1,7 +1,7 @@
 #include "base/Logger.h"
 #include "platform/MTSManager.h"
 #include "support/FakeMTSLibrary.h"
-#include "support/SessionLogLines.h"
+#include "support/SessionLogSince.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace kalvo
 namespace
 {
 
-using test::sessionLogCount;
+using test::SessionLogSince;
 
 class MTSManagerTest : public ::testing::Test
 {
@@ -99,23 +99,20 @@ TEST (MTSManager, WithoutTheLibraryAClientStaysOffAndAMasterTunesOnlyKalvo)
     auto& mts = MTSManager::instance();
     mts.setLibraryForTesting (MTSLibrary::createMissing());
     EXPECT_FALSE (mts.isLibraryAvailable());
-    const auto refused = [] { return sessionLogCount ("MTS-ESP: libMTS.so is missing; tuning stays off"); };
-    const auto unpublished = []
-    { return sessionLogCount ("MTS-ESP: libMTS.so is missing; the tuning retunes Kalvo's own instruments only"); };
-
-    auto before = refused();
+    const SessionLogSince clientLog;
     mts.setMode (MTSManager::client);
     EXPECT_EQ (mts.getMode(), MTSManager::off);
     EXPECT_FALSE (mts.isConnected());
     EXPECT_EQ (mts.getScaleName(), "12-TET");
-    EXPECT_EQ (refused(), before + 1);
+    EXPECT_TRUE (clientLog.contains ("MTS-ESP: libMTS.so is missing; tuning stays off"));
 
-    const auto warned = unpublished();
+    const SessionLogSince masterLog;
     mts.setMode (MTSManager::master);
     EXPECT_EQ (mts.getMode(), MTSManager::master);
     EXPECT_FALSE (mts.isConnected()) << "not registered with a library that is not there";
     EXPECT_EQ (mts.getNumClients(), 0);
-    EXPECT_EQ (unpublished(), warned + 1);
+    EXPECT_TRUE (masterLog.contains ("MTS-ESP: libMTS.so is missing; the tuning retunes Kalvo's own instruments only"));
+    EXPECT_FALSE (masterLog.contains ("Registered as master"));
 
     const juce::TemporaryFile file (".scl");
     ASSERT_TRUE (file.getFile().replaceWithText ("Two fifths\n2\n3/2\n2/1\n"));
@@ -123,9 +120,9 @@ TEST (MTSManager, WithoutTheLibraryAClientStaysOffAndAMasterTunesOnlyKalvo)
     EXPECT_EQ (mts.getScaleName(), "Two fifths");
     EXPECT_NEAR (mts.getRetuningSemitones (61), 1200.0 * std::log2 (1.5) / 100.0 - 1.0, 1.0e-6);
 
-    before = refused();
+    const SessionLogSince offLog;
     mts.setMode (MTSManager::off);
-    EXPECT_EQ (refused(), before) << "off needs no library";
+    EXPECT_FALSE (offLog.contains ("is missing")) << "off needs no library";
     EXPECT_DOUBLE_EQ (mts.getRetuningSemitones (61), 0.0);
     mts.setLibraryForTesting (MTSLibrary::createMissing());
 }

@@ -488,13 +488,17 @@ TEST_F (MainWindowScenesTest, ARecalledSceneLeavesEveryMacroSliderAndSourceCardO
         macro()->setValue (0.9f);
         steps()->setStep (0, -1.0f);
         if (recall.nodeAdded)
+        {
             ASSERT_NE (add (NodeCatalogue::pattern), nullptr);
+        }
 
         SceneLog log (project());
 
         // The views are open before the recall, holding the sources as they are now.
         if (recall.fromPad != (view() != nullptr))
+        {
             ASSERT_TRUE (main->getCommands().runCommand ("togglePerformance"));
+        }
         ASSERT_EQ (view() != nullptr, recall.fromPad);
         runUiFrames();
 

@@ -166,7 +166,9 @@ TEST (AutomationSource, RecordingOnTheClockThreadAllocatesNothingAndKeepsTheWhol
         EXPECT_EQ (test::AllocationCounter::getAllocations(), 0);
 
         if (roomKept)
+        {
             EXPECT_EQ (source.getNumBreakpoints(), total) << "every point is in the curve while recording";
+        }
 
         const auto warningsBefore = countWarningsContaining ("outran its store");
         source.endRecording();

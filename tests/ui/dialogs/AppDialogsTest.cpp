@@ -5,7 +5,7 @@
 #include "core/project/KalvoProject.h"
 #include "support/FakeMTSLibrary.h"
 #include "support/LocalHttpServer.h"
-#include "support/SessionLogLines.h"
+#include "support/SessionLogSince.h"
 #include "ui/FileDialogs.h"
 #include "ui/KalvoMenuModel.h"
 #include "ui/commands/MenuContents.h"
@@ -541,13 +541,13 @@ TEST_F (AppDialogsMainWindowTest, WithoutTheLibraryTheMasterMenuLoadsItsFilesAnd
 
     auto* menu = main->getMenuModel();
     ASSERT_NE (menu, nullptr);
+    const SessionLogSince log;
     menu->menuItemSelected (MenuContents::tuningMaster, 2);
     EXPECT_EQ (mts.getMode(), MTSManager::master);
     EXPECT_EQ (main->getStatus(), "MTS-ESP Master - 12-TET" + notPublished);
     EXPECT_FALSE (mts.isConnected()) << "nothing is published";
-    EXPECT_TRUE (sessionLogCount ("MTS-ESP: libMTS.so is missing; the tuning retunes Kalvo's own instruments only, "
-                                  "other programs will not see it")
-                 > 0);
+    EXPECT_TRUE (log.contains ("MTS-ESP: libMTS.so is missing; the tuning retunes Kalvo's own instruments only, "
+                               "other programs will not see it"));
 
     // A cancelled dialog changes nothing.
     menu->menuItemSelected (MenuContents::loadScale, 2);
