@@ -310,9 +310,11 @@ void RhythmEditorPanel::randomizePattern (std::mt19937& random)
         return;
 
     // The file is read into a scratch rhythm, so the clock never waits on it; the
-    // result goes in with one write under the lock.
+    // result goes in with one write under the lock. The scratch starts with the node's
+    // lanes, so that the lanes the pattern does not play keep their notes.
     const auto& entry = patterns[std::uniform_int_distribution<size_t> (0, patterns.size() - 1) (random)];
     Rhythm scratch;
+    scratch.getActiveStateData().lanes = rhythm->copyActiveState().lanes;
     if (! loadFactoryDrumPattern (entry, scratch))
         return;
 
