@@ -12,6 +12,8 @@ namespace kalvo::BoundedXml
 
 namespace
 {
+constexpr char utf8ByteOrderMark[] = { '\xef', '\xbb', '\xbf', '\0' };
+
 bool startsWith (const char* text, size_t length, size_t at, const char* prefix) noexcept
 {
     const auto n = std::strlen (prefix);
@@ -21,7 +23,7 @@ bool startsWith (const char* text, size_t length, size_t at, const char* prefix)
 /** Whitespace (and a UTF-8 byte-order mark) only, up to the index. */
 bool onlyWhitespaceBefore (const char* text, size_t end) noexcept
 {
-    size_t i = startsWith (text, end, 0, "\xef\xbb\xbf") ? 3 : 0;
+    size_t i = startsWith (text, end, 0, utf8ByteOrderMark) ? 3 : 0;
 
     for (; i < end; ++i)
         if (const auto c = text[i]; ! (c == ' ' || c == '\t' || c == '\r' || c == '\n'))
@@ -281,7 +283,7 @@ std::unique_ptr<juce::XmlElement> parseOuterElement (const juce::File& file, juc
     const auto text = textOf (bytes.getData(), bytes.getSize());
     const auto* utf8 = text.toRawUTF8();
     const auto length = std::strlen (utf8);
-    size_t i = startsWith (utf8, length, 0, "\xef\xbb\xbf") ? 3 : 0;
+    size_t i = startsWith (utf8, length, 0, utf8ByteOrderMark) ? 3 : 0;
 
     // Past the declaration, comments and white space to the first tag.
     for (;;)

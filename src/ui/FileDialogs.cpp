@@ -12,9 +12,35 @@ OpenDialogHandler& openDialogHandler()
     static OpenDialogHandler handler;
     return handler;
 }
+
+// The characters juce::File::createLegalFileName takes out of a name.
+constexpr const char* illegalFileNameCharacters = "\"#@,;:<>*^|?\\/";
+
+juce::File& rememberedSaveFolder()
+{
+    static juce::File folder;
+    return folder;
+}
 } // namespace
 
 void setOpenDialogHandlerForTesting (OpenDialogHandler handler) { openDialogHandler() = std::move (handler); }
+
+juce::File lastSaveFolder()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto& folder = rememberedSaveFolder();
+    return folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+juce::File suggestedSaveFile (const juce::String& name, const juce::String& fallback, const juce::String& extension)
+{
+    auto legal = name;
+    for (auto* c = illegalFileNameCharacters; *c != 0; ++c)
+        legal = legal.replaceCharacter ((juce::juce_wchar) *c, '_');
+    legal = juce::File::createLegalFileName (legal.trim());
+
+    return lastSaveFolder().getChildFile ((legal.isEmpty() ? fallback : legal) + extension);
+}
 
 juce::File getInboxFolder()
 {
@@ -139,7 +165,7 @@ void launchOpenDialog (const juce::String& title, const juce::File& initialFolde
 }
 
 void launchSaveDialog (const juce::String& title, const juce::File& initialFolder, const juce::String& filePatterns,
-                       std::function<void (const juce::File&)> callback)
+                       std::function<void (const juce::File&)> callback, juce::Component* anchor)
 {
     auto chooser =
         std::make_shared<juce::FileChooser> (title, startFolderFor (initialFolder), filePatterns, true, false, nullptr);
@@ -149,9 +175,18 @@ void launchSaveDialog (const juce::String& title, const juce::File& initialFolde
     chooser->launchAsync (flags,
                           [chooser, callback = std::move (callback)] (const juce::FileChooser& fc)
                           {
+                              const auto chosen = fc.getResult();
+                              if (chosen != juce::File())
+                                  rememberedSaveFolder() = chosen.getParentDirectory();
                               if (callback)
-                                  callback (fc.getResult());
+                                  callback (chosen);
                           });
+
+    // JUCE's own chooser (where the system has none) opens modal at once, centred on the
+    // main display: move it over the window it was asked from.
+    if (anchor != nullptr)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+            box->centreWithDefaultSize (anchor->getTopLevelComponent());
 }
 
 void showImportError (const juce::String& name, const juce::String& message)

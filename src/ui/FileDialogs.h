@@ -44,9 +44,17 @@ void setOpenDialogHandlerForTesting (OpenDialogHandler handler);
 
 /** Shows the system's save dialog (asking before it overwrites a file) and returns
     at once. The callback runs later with the file chosen, or with no file when
-    the user cancelled. Message thread. */
+    the user cancelled; the chosen file's folder becomes lastSaveFolder. With an
+    anchor, the dialog opens over the anchor's window. Message thread. */
 void launchSaveDialog (const juce::String& title, const juce::File& initialFolder, const juce::String& filePatterns,
-                       std::function<void (const juce::File&)> callback);
+                       std::function<void (const juce::File&)> callback, juce::Component* anchor = nullptr);
+
+/** The folder the last save dialog saved into, or the home folder before any (or once it is gone). */
+juce::File lastSaveFolder();
+
+/** A file in lastSaveFolder named after the name (the fallback when it is empty), every
+    character a file name may not hold made "_", with the extension (".mid"). */
+juce::File suggestedSaveFile (const juce::String& name, const juce::String& fallback, const juce::String& extension);
 
 /** The folder a dialog starts in: the initial folder, or the desktop when it is empty. */
 juce::File startFolderFor (const juce::File& initialFolder);

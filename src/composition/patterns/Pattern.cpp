@@ -356,6 +356,8 @@ void Pattern::restoreOriginalNotes()
 
 std::array<LanePlayhead, Pattern::numLanes> Pattern::getLanePlayheads() const
 {
+    // The clock moves the lanes and their notes under the lock: one consistent view of all four.
+    const ScopedGraphLock sl (*this);
     std::array<LanePlayhead, numLanes> result {};
     const auto length = getActiveStateData().length;
 

@@ -151,7 +151,7 @@ public:
     /** Puts originalNotes back when there are any (locked). */
     void restoreOriginalNotes();
 
-    /** For display; may run without the lock. A pattern the clock left out of its steps shows
+    /** For display, read under the graph lock. A pattern the clock left out of its steps shows
         where it stood at most ClockParkingLot::maxParkedSteps steps ago. */
     std::array<LanePlayhead, numLanes> getLanePlayheads() const;
 

@@ -144,6 +144,7 @@ double Rhythm::getEffectiveLoopEnd() const { return getActiveStateData().getEffe
 
 RhythmPlayhead Rhythm::getPlayheadInfo() const
 {
+    const ScopedGraphLock sl (*this);
     RhythmPlayhead info;
     const auto length = getActiveStateData().length;
 

@@ -61,7 +61,7 @@ public:
     RhythmState copyActiveState() const;
 
     double getEffectiveLoopEnd() const;
-    /** For display; may run without the lock. */
+    /** For display, read under the graph lock. */
     RhythmPlayhead getPlayheadInfo() const;
 
     /** A new state made of the notes (each pitch finds or takes a lane); its index

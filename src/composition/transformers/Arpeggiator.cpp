@@ -53,6 +53,12 @@ std::vector<int> Arpeggiator::copySequence() const
     return sequence;
 }
 
+std::int64_t Arpeggiator::getStepIndex() const
+{
+    const ScopedGraphLock lock (*this);
+    return stepIndex;
+}
+
 void Arpeggiator::rebuildSequence()
 {
     sequence.clear();

@@ -45,7 +45,8 @@ public:
     const std::vector<int>& getSequence() const noexcept { return sequence; }
     /** A copy of the sequence taken under the graph lock, for the canvas. */
     std::vector<int> copySequence() const;
-    std::int64_t getStepIndex() const noexcept { return stepIndex; }
+    /** The position in the sequence, read under the graph lock, for the canvas. */
+    std::int64_t getStepIndex() const;
 
     void rebuildSequence();
 

@@ -66,6 +66,12 @@ std::vector<bool> EuclideanRhythm::copyPattern() const
     return pattern;
 }
 
+std::int64_t EuclideanRhythm::getStepIndex() const
+{
+    const ScopedGraphLock lock (*this);
+    return stepIndex;
+}
+
 void EuclideanRhythm::rebuildPattern()
 {
     pattern = makePattern (steps, hits, rotation);

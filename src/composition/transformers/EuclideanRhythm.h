@@ -37,7 +37,8 @@ public:
     const std::vector<bool>& getPattern() const noexcept { return pattern; }
     /** A copy of the pattern taken under the graph lock, for the canvas. */
     std::vector<bool> copyPattern() const;
-    std::int64_t getStepIndex() const noexcept { return stepIndex; }
+    /** The current step, read under the graph lock, for the canvas and the editor. */
+    std::int64_t getStepIndex() const;
 
     /** Recomputes the pattern from steps, hits and rotation (Bjorklund's algorithm). */
     void rebuildPattern();

@@ -173,10 +173,9 @@ void MixerNodeComponent::paintBody (juce::Graphics& g, juce::Rectangle<float> bo
 
     std::stable_sort (ports.begin(), ports.end());
 
-    const auto drawBusLabel = [&] (const char* text, float portX)
+    const auto drawBusLabel = [&] (const juce::String& text, float portX)
     {
-        g.drawText (juce::String::fromUTF8 (text),
-                    juce::Rectangle<float> (portX - 12.0f, body.getBottom() - 22.0f, 24.0f, 12.0f),
+        g.drawText (text, juce::Rectangle<float> (portX - 12.0f, body.getBottom() - 22.0f, 24.0f, 12.0f),
                     juce::Justification::centred, false);
     };
 
@@ -220,10 +219,10 @@ void MixerNodeComponent::paintBody (juce::Graphics& g, juce::Rectangle<float> bo
 
     g.setColour (KalvoTheme::outputNode().withAlpha (0.8f));
     g.setFont (KalvoLookAndFeel::getUiFont (9.0f, 1));
-    drawBusLabel ("1\xe2\x86\x91", getOutputPortPosition (0).x);
-    drawBusLabel ("1\xe2\x86\x93", getInputPortPosition (c).x);
-    drawBusLabel ("2\xe2\x86\x91", getOutputPortPosition (1).x);
-    drawBusLabel ("2\xe2\x86\x93", getInputPortPosition (c + 1).x);
+    drawBusLabel (juce::String::fromUTF8 ("1\xe2\x86\x91"), getOutputPortPosition (0).x);
+    drawBusLabel (juce::String::fromUTF8 ("1\xe2\x86\x93"), getInputPortPosition (c).x);
+    drawBusLabel (juce::String::fromUTF8 ("2\xe2\x86\x91"), getOutputPortPosition (1).x);
+    drawBusLabel (juce::String::fromUTF8 ("2\xe2\x86\x93"), getInputPortPosition (c + 1).x);
 }
 
 } // namespace kalvo

@@ -206,12 +206,9 @@ void NodeEditorPanel::setupSliderReadout (juce::Slider& slider, const juce::Stri
             previousChange();
         if (! hook->isGestureActive() || ! onStatusMessage)
             return;
-        // What the knob shows under itself, where it shows a value.
         const auto value = slider.getValue();
-        const auto* knob = dynamic_cast<const ParamKnob*> (slider.getParentComponent());
-        const auto text = knob != nullptr && knob->isValueReadoutOn() ? knob->readoutTextFor (value)
-                          : slider.textFromValueFunction != nullptr   ? slider.textFromValueFunction (value)
-                                                                      : formatNumber (value, decimals) + suffix;
+        const auto text = slider.textFromValueFunction != nullptr ? slider.textFromValueFunction (value)
+                                                                  : formatNumber (value, decimals) + suffix;
         onStatusMessage (label + ": " + text);
     };
 

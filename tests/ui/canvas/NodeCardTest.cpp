@@ -13,7 +13,14 @@
 #include "composition/io/MidiSplitterNode.h"
 #include "composition/plugins/MixerNode.h"
 #include "composition/patterns/Pattern.h"
+#include "composition/patterns/Rhythm.h"
+#include "composition/transformers/Arpeggiator.h"
+#include "composition/transformers/EuclideanRhythm.h"
 #include "composition/transformers/TransposeTransformer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace kalvo;
 using kalvo::test::GenericNode;
@@ -413,4 +420,76 @@ TEST (NodeCard, ALiveCodeCardShowsItsCodeAndMarksCodeThatDoesNotParse)
     node.setCode ("a b");
     rig.canvas.tickFrame (1.0);
     EXPECT_EQ (card->getShownCode(), "a b");
+}
+
+TEST (NodeCard, PlayheadsAndStepsMoveOnTheCardsWhileTheClockPlaysOnItsOwnThread)
+{
+    // The clock thread moves the lanes, their sounding notes and the step positions under
+    // the graph lock while the canvas reads them for every frame.
+    test::CanvasRig rig;
+    auto pattern = std::make_unique<Pattern>();
+    for (int i = 0; i < 16; ++i)
+        pattern->addNote ({ i * 0.25, 0.2, 60 + i % 12 });
+    auto& lanes = rig.add (std::move (pattern), 100, 100, "Lanes");
+    for (int lane = 1; lane < Pattern::numLanes; ++lane)
+    {
+        auto settings = lanes.getLaneSettings (lane);
+        settings.enabled = true;
+        settings.speedRatio = 0.5f * (float) lane;
+        lanes.setLaneSettings (lane, settings);
+    }
+    auto rhythm = std::make_unique<Rhythm>();
+    for (int step = 0; step < 16; ++step)
+        rhythm->setHit (step % Rhythm::numLanes, step * 0.25, 0.8f);
+    auto& drums = rig.add (std::move (rhythm), 400, 100, "Drums");
+    // Patterns and rhythms play once their notes go somewhere.
+    auto& sink = rig.add (std::make_unique<TransposeTransformer>(), 700, 100, "Sink");
+    rig.project().connectNodes (&lanes, 0, &sink, 0);
+    rig.project().connectNodes (&drums, 0, &sink, 0);
+    auto& arpeggio = rig.add (std::make_unique<Arpeggiator>(), 100, 400, "Arp");
+    auto& euclid = rig.add (std::make_unique<EuclideanRhythm>(), 400, 400, "Euclid");
+    for (auto* held : std::initializer_list<Transformer*> { &arpeggio, &euclid })
+        for (const auto pitch : { 60, 64, 67 })
+        {
+            const CompositionNode::ScopedGraphLock sl (*held);
+            held->receiveNoteEvent ({ { 0.0, 1.0, pitch }, true });
+        }
+
+    std::vector<CompositionNode*> nodes { &lanes, &drums, &arpeggio, &euclid };
+    std::vector<juce::Image> first;
+    for (auto* node : nodes)
+        first.push_back (rig.canvas.createComponentSnapshot (rig.card (*node).getBoundsInParent()));
+
+    rig.project().startPlayback();
+    std::atomic<bool> stop { false };
+    std::thread clock (
+        [&]
+        {
+            while (! stop.load())
+            {
+                rig.projectRig.advanceMs (4);
+                std::this_thread::yield(); // as the clock's thread lets others have the lock between ticks
+            }
+        });
+
+    std::vector<bool> moved (nodes.size(), false);
+    const auto allMoved = [&moved] { return std::all_of (moved.begin(), moved.end(), [] (bool m) { return m; }); };
+    test::pumpUntil (
+        [&]
+        {
+            for (size_t i = 0; i < nodes.size(); ++i)
+            {
+                auto& card = rig.card (*nodes[i]);
+                card.refreshFromNode();
+                moved[i] =
+                    moved[i] || differs (rig.canvas.createComponentSnapshot (card.getBoundsInParent()), first[i]);
+            }
+            return allMoved();
+        });
+
+    stop = true;
+    clock.join();
+    rig.project().stopPlayback();
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_TRUE (moved[i]) << nodes[i]->displayName << " showed nothing of its playing";
 }

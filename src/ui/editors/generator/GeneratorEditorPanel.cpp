@@ -236,11 +236,12 @@ void GeneratorEditorPanel::buildFields()
         });
     combo (
         0, "Rhythm", "Rhythm Pattern", rhythmStyleNames(),
+        // A name the generator does not know plays as the first style, and shows as it.
         [] (const Generator& g)
-        { return (double) ComboItems::idOf (rhythmStyleNames(), activeOf (g).rhythm.patternName); },
+        { return (double) std::max (1, ComboItems::idOf (rhythmStyleNames(), activeOf (g).rhythm.patternName)); },
         [] (Generator&, State& st, double id, const juce::String& text)
         {
-            if (id > 0) // a name the box does not list is kept
+            if (id > 0)
                 st.rhythm.patternName = text;
         });
     slider (

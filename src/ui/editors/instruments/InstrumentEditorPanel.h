@@ -101,7 +101,7 @@ protected:
     /** The shared preset menu with the panel's list; index is 0-based. */
     void showPresetMenu (const juce::StringArray& names, std::function<void (int)> apply);
 
-    PanelOutputControls output { "Gain", "Pan" };
+    PanelOutputControls output { "Gain", "Pan", "Node gain (dB)", "Node pan" };
     InstrumentPortrait portrait;
 
 private:

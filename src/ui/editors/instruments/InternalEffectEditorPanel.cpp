@@ -203,8 +203,8 @@ EffectKnob* InternalEffectEditorPanel::addCachedKnob (const KnobSpec& spec, doub
     return knob;
 }
 
-void InternalEffectEditorPanel::addParamToggle (engine::AutomatableParameter::Ptr parameter, const char* text,
-                                                const char* tooltip)
+void InternalEffectEditorPanel::addParamToggle (engine::AutomatableParameter::Ptr parameter, const juce::String& text,
+                                                const juce::String& tooltip)
 {
     if (parameter == nullptr)
         return;
@@ -383,8 +383,8 @@ void InternalEffectEditorPanel::buildControlsForType()
         addParamKnob (param ("utilBalance"), { "Balance", -1, 1, 0.01, 0, "Attenuates the opposite side", "", 0 });
         addParamToggle (param ("utilMono"), "Mono", "Sum both channels to mono");
         addParamToggle (param ("utilSwap"), "Swap", "Swap left and right channels");
-        addParamToggle (param ("utilInvertL"), "\xc3\x98 L", "Invert left channel polarity");
-        addParamToggle (param ("utilInvertR"), "\xc3\x98 R", "Invert right channel polarity");
+        addParamToggle (param ("utilInvertL"), juce::String::fromUTF8 ("\xc3\x98 L"), "Invert left channel polarity");
+        addParamToggle (param ("utilInvertR"), juce::String::fromUTF8 ("\xc3\x98 R"), "Invert right channel polarity");
     }
 }
 

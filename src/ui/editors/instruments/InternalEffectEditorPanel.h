@@ -95,7 +95,8 @@ private:
     EffectKnob* addKnob (engine::AutomatableParameter::Ptr parameter, const KnobSpec& spec, double value);
     /** The status readout under the knob's caption, with 2 decimals. */
     void setupKnobReadout (EffectKnob& knob, const KnobSpec& spec);
-    void addParamToggle (engine::AutomatableParameter::Ptr parameter, const char* text, const char* tooltip);
+    void addParamToggle (engine::AutomatableParameter::Ptr parameter, const juce::String& text,
+                         const juce::String& tooltip);
     void addEqBand (int band);
     void setupRatioKnob (EffectKnob& knob);
     void layoutKnobsByIndex (juce::Rectangle<int> sectionBounds, std::initializer_list<int> indices, int maxWidth);

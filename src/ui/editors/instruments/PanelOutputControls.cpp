@@ -28,8 +28,9 @@ void PanelOutputControls::showModulatedValue (juce::Slider& slider, const Compos
     slider.setValue (shown, juce::dontSendNotification);
 }
 
-PanelOutputControls::PanelOutputControls (juce::String gainCaption, juce::String panCaption)
-    : gainKnob (gainCaption, {}), panKnob (panCaption, {})
+PanelOutputControls::PanelOutputControls (juce::String gainCaption, juce::String panCaption, juce::String gainTooltip,
+                                          juce::String panTooltip)
+    : gainKnob (gainCaption, gainTooltip), panKnob (panCaption, panTooltip)
 {
 }
 

@@ -31,9 +31,12 @@ public:
         juce::String gainTooltip, panTooltip, gainTitle, panTitle;
     };
 
-    PanelOutputControls (juce::String gainCaption, juce::String panCaption);
+    /** The knobs with their captions and tooltips (none when empty). */
+    PanelOutputControls (juce::String gainCaption, juce::String panCaption, juce::String gainTooltip = {},
+                         juce::String panTooltip = {});
 
-    /** Adds the knobs to the panel; findNode gives the bound node (or null); changed reports a live edit. */
+    /** Adds the knobs to the panel; a non-empty tooltip of texts replaces the knob's own;
+        findNode gives the bound node (or null); changed reports a live edit. */
     void setupOutputKnobs (juce::Component& panel, const Texts& texts, std::function<CompositionNode*()> findNode,
                            std::function<void()> changed);
 

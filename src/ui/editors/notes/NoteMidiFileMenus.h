@@ -53,6 +53,22 @@ void launchImportDialog (Panel& panel)
                                });
 }
 
+/** The save dialog for the node's MIDI file, over the MIDI button: the node's name (the
+    fallback when it has none) as a legal file name with ".mid", in the folder saved into
+    last. A chosen file goes to the panel's saveMidiFile. */
+template <typename Panel>
+void launchSaveDialog (Panel& panel, juce::Component& button, const juce::String& nodeName, const char* fallback)
+{
+    dialogs::launchSaveDialog (
+        "Save MIDI File", dialogs::suggestedSaveFile (nodeName, fallback, ".mid"), "*.mid",
+        [safe = juce::Component::SafePointer<Panel> (&panel)] (const juce::File& chosen)
+        {
+            if (safe != nullptr && chosen != juce::File())
+                safe->saveMidiFile (chosen);
+        },
+        &button);
+}
+
 /** The first ".mid" or ".midi" file of a drop, or an empty file. */
 inline juce::File firstMidiFile (const juce::StringArray& files)
 {

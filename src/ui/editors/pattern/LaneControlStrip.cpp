@@ -98,9 +98,8 @@ LaneControlStrip::~LaneControlStrip() { stopTimer(); }
 
 void LaneControlStrip::setPattern (PatternLookup newLookup)
 {
+    // A switch still pending keeps blinking: the node carries it out, or the timer does after a second.
     lookup = std::move (newLookup);
-    stopTimer();
-    blinkPhase = false;
     refresh();
 }
 

@@ -9,7 +9,6 @@
 #include "ui/look/PopupOptions.h"
 #include "composition/io/MidiExporter.h"
 #include "composition/patterns/FactoryMidiClips.h"
-#include "ui/FileDialogs.h"
 #include "ui/editors/pattern/PatternMidiFiles.h"
 #include "ui/editors/pattern/PatternNoteOperations.h"
 #include "ui/editors/notes/NoteMidiFileMenus.h"
@@ -62,12 +61,6 @@ std::vector<juce::Rectangle<int>> flowToolbar (juce::Rectangle<int> area)
     return ToolbarFlow::layout (
         area, { std::begin (toolbarWidths), std::end (toolbarWidths) },
         { PatternEditorPanel::toolbarRowHeight, PatternEditorPanel::toolbarRowPitch, PatternEditorPanel::toolbarGap });
-}
-
-/** The name a node's files take: the user's label, else its kind name. */
-juce::String fileNameOf (const CompositionNode& node)
-{
-    return node.displayName.isNotEmpty() ? node.displayName : node.name;
 }
 
 void setupButton (juce::Button& button, const juce::String& title, const juce::String& tooltip)
@@ -574,14 +567,7 @@ void PatternEditorPanel::showSaveMidiDialog()
     if (pattern == nullptr || pattern->copyNotes().empty())
         return;
 
-    const auto name = fileNameOf (*pattern);
-    dialogs::launchSaveDialog (
-        "Save MIDI File", juce::File (name.isEmpty() ? juce::String ("pattern.mid") : name + ".mid"), "*.mid",
-        [safe = juce::Component::SafePointer<PatternEditorPanel> (this)] (const juce::File& chosen)
-        {
-            if (safe != nullptr && chosen != juce::File())
-                safe->saveMidiFile (chosen);
-        });
+    NoteMidiFileMenus::launchSaveDialog (*this, midiButton, pattern->name, "pattern");
 }
 
 bool PatternEditorPanel::saveMidiFile (const juce::File& chosen)
@@ -595,7 +581,7 @@ bool PatternEditorPanel::saveMidiFile (const juce::File& chosen)
 juce::File PatternEditorPanel::makeDragFile()
 {
     auto* pattern = getPattern();
-    return pattern != nullptr ? PatternMidiFiles::writeDragFile (*pattern, fileNameOf (*pattern)) : juce::File();
+    return pattern != nullptr ? PatternMidiFiles::writeDragFile (*pattern, pattern->name) : juce::File();
 }
 
 juce::PopupMenu PatternEditorPanel::createMidiLibraryMenu() const

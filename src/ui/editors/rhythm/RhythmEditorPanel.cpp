@@ -9,7 +9,6 @@
 #include "composition/patterns/LoopRangeEdits.h"
 #include "composition/patterns/Pattern.h"
 #include "composition/patterns/Rhythm.h"
-#include "ui/FileDialogs.h"
 #include "ui/editors/EditorPanelActions.h"
 #include "ui/editors/notes/NoteMidiFileMenus.h"
 #include "ui/editors/notes/ToolbarFlow.h"
@@ -43,12 +42,6 @@ enum ToolbarItem
 const std::vector<int> toolbarWidths { 116, 190, 76, 86, 76, 60, 94, 90, 58 };
 constexpr ToolbarFlow::Metrics toolbarMetrics { RhythmEditorPanel::toolbarRowHeight, RhythmEditorPanel::toolbarRowPitch,
                                                 RhythmEditorPanel::toolbarGap };
-
-/** The name a node's files take: the user's label, else its kind name. */
-juce::String fileNameOf (const CompositionNode& node)
-{
-    return node.displayName.isNotEmpty() ? node.displayName : node.name;
-}
 
 void setupButton (juce::Button& button, const juce::String& title, const juce::String& tooltip)
 {
@@ -310,9 +303,11 @@ void RhythmEditorPanel::randomizePattern (std::mt19937& random)
         return;
 
     // The file is read into a scratch rhythm, so the clock never waits on it; the
-    // result goes in with one write under the lock.
+    // result goes in with one write under the lock. The scratch starts with the node's
+    // lanes, so that the lanes the pattern does not play keep their notes.
     const auto& entry = patterns[std::uniform_int_distribution<size_t> (0, patterns.size() - 1) (random)];
     Rhythm scratch;
+    scratch.getActiveStateData().lanes = rhythm->copyActiveState().lanes;
     if (! loadFactoryDrumPattern (entry, scratch))
         return;
 
@@ -450,14 +445,7 @@ void RhythmEditorPanel::showSaveMidiDialog()
     if (rhythm == nullptr)
         return;
 
-    const auto name = fileNameOf (*rhythm);
-    dialogs::launchSaveDialog (
-        "Save MIDI File", juce::File (name.isEmpty() ? juce::String ("rhythm.mid") : name + ".mid"), "*.mid",
-        [safe = juce::Component::SafePointer<RhythmEditorPanel> (this)] (const juce::File& chosen)
-        {
-            if (safe != nullptr && chosen != juce::File())
-                safe->saveMidiFile (chosen);
-        });
+    NoteMidiFileMenus::launchSaveDialog (*this, midiButton, rhythm->name, "rhythm");
 }
 
 bool RhythmEditorPanel::saveMidiFile (const juce::File& chosen)
@@ -474,7 +462,7 @@ juce::File RhythmEditorPanel::makeDragFile()
     if (rhythm == nullptr)
         return {};
 
-    const auto file = PatternMidiFiles::dragFileLocation (fileNameOf (*rhythm), "rhythm");
+    const auto file = PatternMidiFiles::dragFileLocation (rhythm->name, "rhythm");
     return MidiExporter::exportRhythmAsMidi (*rhythm, file) ? file : juce::File();
 }
 

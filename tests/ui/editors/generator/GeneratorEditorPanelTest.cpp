@@ -72,6 +72,28 @@ TEST_F (GeneratorPanelFixture, OpeningReadsTheRulesAndChangesNothing)
     EXPECT_EQ (changes, juce::StringArray ("live"));
 }
 
+TEST_F (GeneratorPanelFixture, AStateWhoseRhythmStyleIsUnknownShowsStraightQuartersAndGetsNoOtherStatesStyle)
+{
+    const auto second = generator->addState();
+    ASSERT_GE (second, 0);
+    generator->setActiveState (second);
+    state().rhythm.patternName = "Afrobeat"; // a name the generator plays as its first style
+    generator->setActiveState (0);
+    panel->setNode (generator);
+    choose ("Rhythm", "Funk");
+
+    panel->getStateSelector().getNextButton().triggerClick();
+    pump();
+    ASSERT_EQ (generator->getActiveState(), second);
+    EXPECT_EQ (panel->findCombo ("Rhythm")->getText(), "Straight Quarters");
+
+    // An edit of another control: the first state's style stays where it is.
+    panel->findSlider ("Rest probability")->setValue (0.3, juce::sendNotificationSync);
+    EXPECT_EQ (state().rhythm.patternName, "Straight Quarters");
+    generator->setActiveState (0);
+    EXPECT_EQ (state().rhythm.patternName, "Funk");
+}
+
 TEST_F (GeneratorPanelFixture, EveryRhythmStyleTheBoxOffersIsOneTheGeneratorPlays)
 {
     for (const auto& name : GeneratorEditorPanel::rhythmStyleNames())

@@ -318,3 +318,22 @@ TEST (BuiltInPanelReadouts, DraggingTheNodeGainAndPanShowsTheirValuesAndReachesT
         }
     }
 }
+
+TEST (BuiltInInstrumentPanels, TheOutputKnobsSayWhatTheyTurnOnEveryInstrument)
+{
+    ManualClockProject p;
+    KalvoEngine::registerBuiltInPluginTypes (*p.engine);
+
+    for (const auto* type : { "quadrel", "marzel", "tabora", "lirune", "dromko" })
+    {
+        SCOPED_TRACE (type);
+        auto opened = openBuiltIn (p, type, false, 1200);
+        auto* panel = dynamic_cast<InstrumentEditorPanel*> (opened.panel.get());
+        ASSERT_NE (panel, nullptr);
+        auto& output = panel->getOutputControls();
+        EXPECT_EQ (output.gainKnob.getSlider().getTooltip(), "Node gain (dB)");
+        EXPECT_EQ (output.panKnob.getSlider().getTooltip(), "Node pan");
+        EXPECT_EQ (output.gainKnob.getSlider().getTitle(), "Node Gain");
+        EXPECT_EQ (output.panKnob.getSlider().getTitle(), "Node Pan");
+    }
+}

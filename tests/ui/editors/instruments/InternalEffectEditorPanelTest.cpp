@@ -270,6 +270,21 @@ TEST_F (EffectPanelFixture, ATogglesStateFollowsItsParameter)
     EXPECT_FALSE (panel->getToggles()[1]->getToggleState());
 }
 
+TEST_F (EffectPanelFixture, ThePolaritySwitchesReadAsThePhaseSign)
+{
+    auto panel = open (addEffect ("utility"));
+    const auto& toggles = panel->getToggles();
+    ASSERT_EQ (toggles.size(), 4u);
+
+    const juce::String expected[] = { "Mono", "Swap", juce::String::fromUTF8 ("\xc3\x98 L"),
+                                      juce::String::fromUTF8 ("\xc3\x98 R") };
+    for (size_t i = 0; i < toggles.size(); ++i)
+    {
+        EXPECT_EQ (toggles[i]->getButtonText(), expected[i]) << i;
+        EXPECT_EQ (toggles[i]->getTitle(), expected[i]) << i;
+    }
+}
+
 TEST_F (EffectPanelFixture, PreferredHeightAndColumnsFollowTheWidth)
 {
     struct Case

@@ -209,7 +209,7 @@ TEST_F (LirunePanelFixture, DraggingAKnobShowsItsValueAndStoresIt)
         std::function<double (PluginNode&)> stored;
     };
     const Case cases[] = {
-        { "Loop Length", " beats", 1, [] (PluginNode& n) { return n.pluginLoopLength; } }, // as the knob reads
+        { "Loop Length", " beats", 2, [] (PluginNode& n) { return n.pluginLoopLength; } }, // as its readout was set up
         { "Vibrato Rate", " Hz", 1, [] (PluginNode& n) { return (double) parameter (voiceOf (n), "vibratoRate"); } },
     };
 

@@ -198,3 +198,41 @@ TEST_F (PatternPanelFixture, AStateSwitchRebindsTheGridAndIsOneStep)
     EXPECT_TRUE (panel->getGrid().getSelection().empty());
     EXPECT_EQ (changes, juce::StringArray ("commit"));
 }
+
+TEST_F (PatternPanelFixture, ALaneSwitchWaitingForTheBeatOutlivesARebindAndAStateSwitch)
+{
+    // Lane 1 plays and the transport stands: a click on lane 2 waits for the beat, blinking.
+    auto& strip = panel->getLaneStrip (1);
+    strip.getLaneButton().triggerClick();
+    pump();
+    ASSERT_EQ (pattern->getLanePendingCommand (1), PatternLane::startLane);
+    strip.blinkTick();
+    strip.blinkTick(); // the button dimmed
+
+    // The host binds the panel to its node again (after a deletion elsewhere, say): the
+    // switch still happens after its second, and the button shows the lane at full strength.
+    panel->setNode (pattern);
+    EXPECT_TRUE (pumpUntil ([this] { return pattern->getLaneSettings (1).enabled; }));
+    EXPECT_TRUE (pumpUntil ([&strip] { return ! strip.isBlinking(); }));
+    EXPECT_TRUE (strip.getLaneButton().getToggleState());
+    EXPECT_FLOAT_EQ (strip.getLaneButton().getAlpha(), 1.0f);
+
+    // Another state while lane 3 waits: the node drops the waiting switch, and the
+    // button stops blinking at full strength, showing the lane as it is.
+    const auto added = pattern->addState();
+    ASSERT_GE (added, 0);
+    panel->getStateSelector().refresh();
+    auto& third = panel->getLaneStrip (2);
+    third.getLaneButton().triggerClick();
+    pump();
+    ASSERT_EQ (pattern->getLanePendingCommand (2), PatternLane::startLane);
+    third.blinkTick();
+    third.blinkTick();
+    panel->getStateSelector().getNextButton().triggerClick();
+    pump();
+    ASSERT_EQ (pattern->getActiveState(), added);
+    EXPECT_TRUE (pumpUntil ([&third] { return ! third.isBlinking(); }));
+    EXPECT_EQ (pattern->getLanePendingCommand (2), PatternLane::noCommand);
+    EXPECT_EQ (third.getLaneButton().getToggleState(), pattern->getLaneSettings (2).enabled);
+    EXPECT_FLOAT_EQ (third.getLaneButton().getAlpha(), 1.0f);
+}

@@ -4,6 +4,7 @@
 #include "composition/nodes/NodeType.h"
 #include "composition/patterns/FactoryMidiClips.h"
 #include "composition/patterns/Pattern.h"
+#include "composition/patterns/Rhythm.h"
 #include "support/MouseEvents.h"
 #include "support/ProjectTestHelpers.h"
 #include "UiTestHelpers.h"
@@ -83,7 +84,104 @@ struct PatternMidiFixture : public ::testing::Test
         return f;
     }
 };
+/** Clicks the panel's MIDI button and chooses "Save MIDI..." from its menu; the chooser
+    JUCE shows where the system has none, once it is open (or null). */
+juce::FileChooserDialogBox* saveThroughTheMenu (juce::Button& midiButton)
+{
+    midiButton.triggerClick();
+    if (! pumpUntil ([] { return findPopupMenuWindow() != nullptr; }))
+        return nullptr;
+    pickPopupMenuItem (1); // after "Load MIDI..."
+    pumpUntil ([]
+               { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()); });
+    return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+}
+
+juce::FileBrowserComponent* browserOf (juce::FileChooserDialogBox& box)
+{
+    const auto browsers = findAllInside<juce::FileBrowserComponent> (box);
+    return browsers.empty() ? nullptr : browsers.front();
+}
 } // namespace
+
+TEST_F (PatternMidiFixture, SaveMidiSuggestsTheNodesLegalNameInTheFolderSavedIntoLastOverItsWindow)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the system's own chooser would open, outside the application";
+
+    ScopedApplicationLook look;
+    auto* rhythm = dynamic_cast<Rhythm*> (p.project->addNode (NodeFactory::getDefault().createNew (NodeType::rhythm)));
+    ASSERT_NE (rhythm, nullptr);
+    rhythm->getActiveStateData().lanes[0].hits.push_back ({ 0.0, 0.8f });
+    RhythmEditorPanel rhythmPanel (rhythm);
+    rhythmPanel.project = p.project.get();
+    rhythmPanel.setNode (rhythm);
+    rhythmPanel.setSize (1000, rhythmPanel.getPreferredHeight());
+
+    for (auto* shown : std::initializer_list<juce::Component*> { panel.get(), &rhythmPanel })
+    {
+        shown->setTopLeftPosition (300, 200); // away from the middle of the display
+        shown->addToDesktop (0);
+        shown->setVisible (true);
+    }
+
+    struct Case
+    {
+        const char* what;
+        NodeEditorPanel* panel;
+        CompositionNode* node;
+        const char* name;
+        const char* suggested;
+    };
+    const Case cases[] = {
+        { "a slash", panel.get(), pattern, "a/b", "a_b.mid" },
+        { "no name", panel.get(), pattern, "", "pattern.mid" },
+        { "a colon", &rhythmPanel, rhythm, "Kit: 2", "Kit_ 2.mid" },
+        { "no rhythm name", &rhythmPanel, rhythm, "", "rhythm.mid" },
+    };
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.node->name = c.name;
+        c.node->displayName = "the user's label"; // the file is named after the node's name
+        auto& button = c.panel == panel.get() ? panel->getMidiButton() : rhythmPanel.getMidiButton();
+        auto* box = saveThroughTheMenu (button);
+        ASSERT_NE (box, nullptr);
+        auto* browser = browserOf (*box);
+        ASSERT_NE (browser, nullptr);
+
+        const auto suggested = browser->getSelectedFile (0);
+        EXPECT_EQ (suggested.getFileName(), c.suggested);
+        EXPECT_EQ (suggested.getParentDirectory().getFullPathName(), home.getFullPathName());
+
+        // Over the panel's window, not in the middle of the display.
+        EXPECT_LT (box->getScreenBounds().getCentre().getDistanceFrom (c.panel->getScreenBounds().getCentre()), 2);
+        box->exitModalState (0);
+        pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+    }
+
+    // Saved into a folder of the user's choice: the next suggestion is in that folder.
+    pattern->name = "riff";
+    auto* box = saveThroughTheMenu (panel->getMidiButton());
+    ASSERT_NE (box, nullptr);
+    auto editors = findAllInside<juce::TextEditor> (*box);
+    ASSERT_FALSE (editors.empty());
+    editors.front()->setText (folder.getChildFile ("take").getFullPathName(), true);
+    ASSERT_NE (findButton (*box, "Save"), nullptr);
+    findButton (*box, "Save")->triggerClick();
+    EXPECT_TRUE (pumpUntil ([this] { return folder.getChildFile ("take.mid").existsAsFile(); }));
+
+    box = saveThroughTheMenu (panel->getMidiButton());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (browserOf (*box)->getSelectedFile (0).getFullPathName(),
+               folder.getChildFile ("riff.mid").getFullPathName());
+    box->exitModalState (0);
+    pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+}
 
 TEST_F (PatternMidiFixture, SavedNotesImportBackExactlyAndTheSaveNameEndsInMid)
 {
@@ -220,13 +318,15 @@ TEST_F (PatternMidiFixture, AMidiFileDroppedOnThePanelIsImportedWhateverTheCaseO
 
 TEST_F (PatternMidiFixture, TheDragOutFileHasALegalNameAndIsWrittenAgainForEachDrag)
 {
+    // Named after the node's name, not the label the user gave it.
     const auto unique = juce::Uuid().toString();
-    pattern->displayName = "riff: " + unique + "/a";
+    pattern->name = "riff: " + unique + "/a";
+    pattern->displayName = "label";
     const auto file = panel->makeDragFile();
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
     EXPECT_FALSE (file.getFileName().containsAnyOf (":/"));
-    EXPECT_TRUE (file.getFileName().contains (unique));
+    EXPECT_TRUE (file.getFileName().startsWith ("riff " + unique));
     EXPECT_TRUE (file.hasFileExtension ("mid"));
 
     file.replaceWithText ("stale");
@@ -300,6 +400,7 @@ TEST_F (PatternMidiFixture, TheMidiButtonOfBothNotePanelsSaysAClickOpensItsMenuA
     auto* rhythm = p.project->addNode (NodeFactory::getDefault().createNew (NodeType::rhythm));
     ASSERT_NE (rhythm, nullptr);
     RhythmEditorPanel rhythmPanel (rhythm);
+    rhythmPanel.project = p.project.get();
     rhythmPanel.setNode (rhythm);
 
     for (auto* button : { &panel->getMidiButton(), &rhythmPanel.getMidiButton() })

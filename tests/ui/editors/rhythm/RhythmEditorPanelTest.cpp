@@ -317,6 +317,52 @@ TEST_F (RhythmPanelFixture, TheLibraryAndRandomizeReplaceTheHitsInOneStep)
     }
 }
 
+TEST_F (RhythmPanelFixture, RandomizeKeepsTheNotesOfTheLanesThePatternDoesNotPlay)
+{
+    const auto& patterns = getFactoryDrumPatterns();
+    if (patterns.empty())
+        GTEST_SKIP() << "no factory drum patterns here";
+
+    // Notes of the user's own on every lane, none of them a drum a factory pattern plays.
+    std::array<int, Rhythm::numLanes> ownNotes {};
+    for (int i = 0; i < Rhythm::numLanes; ++i)
+    {
+        ownNotes[(size_t) i] = 100 + i;
+        rhythm->setLaneNote (i, ownNotes[(size_t) i]);
+    }
+
+    panel->getRandomizeButton().triggerClick();
+    pump();
+    ASSERT_EQ (changes.joinIntoString (" "), "commit");
+
+    // The pattern picked, loaded into the lanes as they were: its drums on the lanes it
+    // plays, the user's notes on the others.
+    const auto notes = rhythm->copyActiveState().lanes;
+    auto matched = false;
+    for (const auto& entry : patterns)
+    {
+        if (entry.displayName != rhythm->name)
+            continue;
+        Rhythm expected;
+        for (int i = 0; i < Rhythm::numLanes; ++i)
+            expected.setLaneNote (i, ownNotes[(size_t) i]);
+        ASSERT_TRUE (loadFactoryDrumPattern (entry, expected));
+        auto same = true;
+        for (size_t i = 0; i < notes.size(); ++i)
+            same = same && notes[i].midiNote == expected.getActiveStateData().lanes[i].midiNote;
+        matched = matched || same;
+    }
+    juce::StringArray shown;
+    auto kept = false;
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        shown.add (juce::String (notes[i].midiNote));
+        kept = kept || notes[i].midiNote == ownNotes[i];
+    }
+    EXPECT_TRUE (matched) << "lane notes after Randomize: " << shown.joinIntoString (" ");
+    EXPECT_TRUE (kept) << "a factory pattern plays five drums at most: the other lanes keep their notes";
+}
+
 namespace
 {
 struct ThemeCase
