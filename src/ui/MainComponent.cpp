@@ -175,6 +175,8 @@ void MainComponent::buildControllers()
     hostWiring.layout = [this] { resized(); };
     hostWiring.editorShown = [this] (bool shown) { toggles.setEditorPanelShown (shown); };
     hostWiring.sampleNodeEdited = [this] { sides->refreshMixer(); };
+    // The Mixer's panel is the mixer; a cleared selection closes it again.
+    hostWiring.mixerSelection = [this] (bool selected) { sides->setMixerPanelShown (selected); };
     editorHost =
         std::make_unique<EditorPanelHost> (p, *canvas, statusStrip, panelCallbacks.get(), std::move (hostWiring));
     // A node added while the Mixer or the preset browser is shown leaves it shown.
