@@ -10,6 +10,7 @@
 #include "ui/KalvoMenuModel.h"
 #include "ui/PluginWindow.h"
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/editors/samples/SampleSourceEditorPanel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/main/MainWindowTexts.h"
 #include "ui/window/AppDialogs.h"
@@ -156,11 +157,17 @@ void MainComponent::buildControllers()
 
     live = std::make_unique<LiveInput> (
         engine, p, *controlInputs, *canvas, shortcuts, *undo, statusStrip,
-        LiveInput::Wiring { *this, [this] { resized(); },
-                            [this] (bool on)
-                            { preferences->changePreferences ([on] (UserPreferences& u) { u.countInEnabled = on; }); },
-                            [this] (const juce::Uuid& nodeId, bool recording)
-                            { editorHost->showAudioRecording (nodeId, recording); } });
+        LiveInput::Wiring {
+            *this, [this] { resized(); },
+            [this] (bool on) { preferences->changePreferences ([on] (UserPreferences& u) { u.countInEnabled = on; }); },
+            [this] (const juce::Uuid& nodeId, bool recording) { editorHost->showAudioRecording (nodeId, recording); },
+            [this] (CompositionNode& node, const juce::File& take)
+            {
+                // As a load in its open editor, else as new audio the node's tracks are made for.
+                if (auto* panel = editorHost->findSamplePanelFor (node.getId()))
+                    return panel->loadFile (take);
+                return samples->replaceNodeAudio (node, take);
+            } });
 
     dialogs = std::make_unique<AppDialogs> (*this, *this, p, *files, *undo, statusStrip);
     appearance = std::make_unique<AppearanceActions> (*this, dialogs->getDialogSettings());
@@ -267,6 +274,8 @@ void MainComponent::wireControllers()
         song->projectReplaced();
         live->projectReplaced();
     };
+    // A take running on the tracks about to go is written first.
+    graph->beforeProjectCleared = [this] { live->writeTakeNow(); };
     // What belonged to the project before goes with it: its controller bindings, the
     // record arming, the open panel.
     graph->onProjectCleared = [this]
@@ -324,6 +333,8 @@ void MainComponent::wireControllers()
     };
 
     undo->onHistoryChanged = [this] { updateWindowTitle(); };
+    // A take running on the tracks an undo or redo replaces is written first.
+    undo->beforeRestoring = [this] { live->writeTakeNow(); };
     graph->onTracksGoing = [this] { sides->releaseMixerTracks(); };
     undo->onRestored = [this]
     {
@@ -332,6 +343,7 @@ void MainComponent::wireControllers()
     };
     adding->onGroupSelection = [this] { groups->groupSelection(); };
     replacement->beforeReplacing = [this] (const CompositionNode& node) { live->stopRecordingInto (node); };
+    deletion->beforeDeleting = [this] (const CompositionNode& node) { live->stopRecordingInto (node); };
     replacement->afterReplacing = [this] (const juce::Uuid& oldId, CompositionNode& node)
     { live->recordingNodeReplaced (oldId, node); };
     adding->onScanForPlugins = [this] { commands->openPluginScanner(); };

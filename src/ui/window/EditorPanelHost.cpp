@@ -115,6 +115,12 @@ void EditorPanelHost::showAudioRecording (const juce::Uuid& nodeId, bool recordi
             samplePanel->setRecordingActive (recording);
 }
 
+SampleSourceEditorPanel* EditorPanelHost::findSamplePanelFor (const juce::Uuid& nodeId) const
+{
+    auto* samplePanel = dynamic_cast<SampleSourceEditorPanel*> (panel.get());
+    return samplePanel != nullptr && samplePanel->getNodeId() == nodeId ? samplePanel : nullptr;
+}
+
 void EditorPanelHost::closePanel()
 {
     if (panel == nullptr)

@@ -14,6 +14,7 @@ namespace kalvo
 
 class EditorPanelActions;
 class KalvoProject;
+class SampleSourceEditorPanel;
 class StatusSink;
 
 /** The bottom panel area of the main window: one editor panel at a time, for
@@ -66,6 +67,8 @@ public:
     /** An audio take into the node started (its Waveform or Slicer panel's record switch
         lights) or stopped (the open panel's switch goes off). */
     void showAudioRecording (const juce::Uuid& nodeId, bool recording);
+    /** The open Waveform, Slicer or Granular panel when it edits that node, else null. */
+    SampleSourceEditorPanel* findSamplePanelFor (const juce::Uuid& nodeId) const;
 
     /** Gives the panel the project, its callbacks and the window's actions. */
     void setupEditorPanelCallback (NodeEditorPanel& panel);
