@@ -333,8 +333,13 @@ void MainComponent::wireControllers()
     };
 
     undo->onHistoryChanged = [this] { updateWindowTitle(); };
-    // A take running on the tracks an undo or redo replaces is written first.
-    undo->beforeRestoring = [this] { live->writeTakeNow(); };
+    // The nodes an undo or redo replaces take their take, their record arming and their panel with them.
+    undo->beforeRestoring = [this]
+    {
+        live->writeTakeNow();
+        live->releaseNoteRecordArming();
+        editorHost->closePanel();
+    };
     graph->onTracksGoing = [this] { sides->releaseMixerTracks(); };
     undo->onRestored = [this]
     {
