@@ -10,6 +10,7 @@
 #include "ui/KalvoMenuModel.h"
 #include "ui/PluginWindow.h"
 #include "ui/canvas/NodeCanvas.h"
+#include "ui/editors/samples/SampleSourceEditorPanel.h"
 #include "ui/look/KalvoTheme.h"
 #include "ui/main/MainWindowTexts.h"
 #include "ui/window/AppDialogs.h"
@@ -160,11 +161,17 @@ void MainComponent::buildControllers()
 
     live = std::make_unique<LiveInput> (
         engine, p, *controlInputs, *canvas, shortcuts, *undo, statusStrip,
-        LiveInput::Wiring { *this, [this] { resized(); },
-                            [this] (bool on)
-                            { preferences->changePreferences ([on] (UserPreferences& u) { u.countInEnabled = on; }); },
-                            [this] (const juce::Uuid& nodeId, bool recording)
-                            { editorHost->showAudioRecording (nodeId, recording); } });
+        LiveInput::Wiring {
+            *this, [this] { resized(); },
+            [this] (bool on) { preferences->changePreferences ([on] (UserPreferences& u) { u.countInEnabled = on; }); },
+            [this] (const juce::Uuid& nodeId, bool recording) { editorHost->showAudioRecording (nodeId, recording); },
+            [this] (CompositionNode& node, const juce::File& take)
+            {
+                // As a load in its open editor, else as new audio the node's tracks are made for.
+                if (auto* panel = editorHost->findSamplePanelFor (node.getId()))
+                    return panel->loadFile (take);
+                return samples->replaceNodeAudio (node, take);
+            } });
 
     dialogs = std::make_unique<AppDialogs> (*this, *this, p, *files, *undo, statusStrip);
     appearance = std::make_unique<AppearanceActions> (*this, dialogs->getDialogSettings());
@@ -179,6 +186,8 @@ void MainComponent::buildControllers()
     hostWiring.layout = [this] { resized(); };
     hostWiring.editorShown = [this] (bool shown) { toggles.setEditorPanelShown (shown); };
     hostWiring.sampleNodeEdited = [this] { sides->refreshMixer(); };
+    // The Mixer's panel is the mixer; a cleared selection closes it again.
+    hostWiring.mixerSelection = [this] (bool selected) { sides->setMixerPanelShown (selected); };
     editorHost =
         std::make_unique<EditorPanelHost> (p, *canvas, statusStrip, panelCallbacks.get(), std::move (hostWiring));
     // A node added while the Mixer or the preset browser is shown leaves it shown.
@@ -269,6 +278,8 @@ void MainComponent::wireControllers()
         song->projectReplaced();
         live->projectReplaced();
     };
+    // A take running on the tracks about to go is written first.
+    graph->beforeProjectCleared = [this] { live->writeTakeNow(); };
     // What belonged to the project before goes with it: its controller bindings, the
     // record arming, the open panel.
     graph->onProjectCleared = [this]
@@ -326,6 +337,13 @@ void MainComponent::wireControllers()
     };
 
     undo->onHistoryChanged = [this] { updateWindowTitle(); };
+    // The nodes an undo or redo replaces take their take, their record arming and their panel with them.
+    undo->beforeRestoring = [this]
+    {
+        live->writeTakeNow();
+        live->releaseNoteRecordArming();
+        editorHost->closePanel();
+    };
     graph->onTracksGoing = [this] { sides->releaseMixerTracks(); };
     undo->onRestored = [this]
     {
@@ -334,6 +352,7 @@ void MainComponent::wireControllers()
     };
     adding->onGroupSelection = [this] { groups->groupSelection(); };
     replacement->beforeReplacing = [this] (const CompositionNode& node) { live->stopRecordingInto (node); };
+    deletion->beforeDeleting = [this] (const CompositionNode& node) { live->stopRecordingInto (node); };
     replacement->afterReplacing = [this] (const juce::Uuid& oldId, CompositionNode& node)
     { live->recordingNodeReplaced (oldId, node); };
     adding->onScanForPlugins = [this] { commands->openPluginScanner(); };

@@ -7,7 +7,8 @@
 namespace kalvo::test
 {
 
-/** Real key strokes into the X server, through its test extension, as a keyboard makes them. */
+/** Real key strokes, pointer moves and button presses into the X server, through its
+    test extension, as a keyboard and a mouse make them. */
 class XTestKeyboard
 {
 public:
@@ -25,8 +26,10 @@ public:
         fakeKey = reinterpret_cast<int (*) (void*, unsigned, int, unsigned long)> (::dlsym (xtst, "XTestFakeKeyEvent"));
         fakeMotion =
             reinterpret_cast<int (*) (void*, int, int, int, unsigned long)> (::dlsym (xtst, "XTestFakeMotionEvent"));
+        fakeButton =
+            reinterpret_cast<int (*) (void*, unsigned, int, unsigned long)> (::dlsym (xtst, "XTestFakeButtonEvent"));
         if (openDisplay != nullptr && closeDisplay != nullptr && sync != nullptr && keysymToKeycode != nullptr
-            && fakeKey != nullptr && fakeMotion != nullptr)
+            && fakeKey != nullptr && fakeMotion != nullptr && fakeButton != nullptr)
             display = openDisplay (nullptr);
     }
 
@@ -79,7 +82,14 @@ public:
         return true;
     }
 
-    static constexpr unsigned long controlL = 0xffe3, shiftL = 0xffe1;
+    /** Presses a pointer button (1: the left one) and keeps it down, or lets it go. */
+    void setButtonDown (unsigned button, bool down)
+    {
+        fakeButton (display, button, down ? 1 : 0, 0);
+        sync (display, 0);
+    }
+
+    static constexpr unsigned long controlL = 0xffe3, shiftL = 0xffe1, deleteKey = 0xffff;
 
 private:
     void *x11 = nullptr, *xtst = nullptr, *display = nullptr;
@@ -89,6 +99,7 @@ private:
     unsigned char (*keysymToKeycode) (void*, unsigned long) = nullptr;
     int (*fakeKey) (void*, unsigned, int, unsigned long) = nullptr;
     int (*fakeMotion) (void*, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton) (void*, unsigned, int, unsigned long) = nullptr;
 };
 
 } // namespace kalvo::test

@@ -180,18 +180,22 @@ TEST_F (MainWindowEditorPanelTest, RenamingInThePanelRenamesTheNodeAsOneUndoStep
     EXPECT_EQ (panel->getTypeLabel().getText(), "(" + kindName + ")");
     EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps + 1);
 
-    // Undo makes the nodes anew: the panel follows its id to the node now under it.
+    // Undo makes the nodes anew and closes the panel; opened again, it shows the node now under the id.
     main->getUndo().undo();
     auto* restored = project().findNode (id);
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->displayName.isEmpty());
-    ASSERT_EQ (host().getPanel(), panel);
+    EXPECT_EQ (host().getPanel(), nullptr);
+    panel = select (restored);
+    ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getNode(), restored);
     EXPECT_EQ (panel->getNameLabel().getText(), kindName);
     EXPECT_TRUE (panel->getTypeLabel().getText().isEmpty());
 
     main->getUndo().redo();
     EXPECT_EQ (project().findNode (id)->displayName, "Lead");
+    panel = select (project().findNode (id));
+    ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getNameLabel().getText(), "Lead");
 
     // Typing the kind name back clears the custom name, again one step.

@@ -3,7 +3,10 @@
 
 #include "composition/nodes/GroupNode.h"
 #include "composition/nodes/NodeFactory.h"
+#include "composition/patterns/Pattern.h"
+#include "core/control/ControlInputs.h"
 #include "support/HostileXml.h"
+#include "ui/editors/pattern/PatternEditorPanel.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -359,6 +362,73 @@ TEST_F (MainWindowFiles, TheUnsavedChangesQuestionOffersSaveDiscardAndCancel)
         if (c.savedToChoice)
         {
             EXPECT_EQ (main->getProjectFiles().getCurrentProjectFile(), chosen);
+        }
+    }
+}
+
+namespace
+{
+using UndoRestoreMainWindowTest = MainWindowOnDesktopTest;
+}
+
+// An undo or a redo makes the nodes anew, and a deletion takes the node away: the
+// editor panel open before goes, and the note recording armed from it is released,
+// so a note played afterwards starts nothing and lands in no node. (Arming pushes an
+// undo step, which ends the redo that follows the undo; the redo is pressed with the
+// panel open only.)
+TEST_F (UndoRestoreMainWindowTest, UndoRedoAndDeletionCloseTheEditorAndReleaseTheRecordArming)
+{
+    struct Case
+    {
+        const char* what;
+        int key, modifiers;
+        bool armed, nodeStays;
+    };
+    const Case cases[] = {
+        { "Ctrl+Z", 'z', juce::ModifierKeys::ctrlModifier, true, true },
+        { "Ctrl+Shift+Z", 'z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, false, true },
+        { "Delete", juce::KeyPress::deleteKey, 0, true, false },
+    };
+
+    auto* pattern = dynamic_cast<Pattern*> (add (patternId, { 300.0f, 200.0f }));
+    ASSERT_NE (pattern, nullptr);
+    const auto nodeId = pattern->getId();
+    ASSERT_NE (add (NodeCatalogue::generator, { 300.0f, 400.0f }), nullptr); // the step the undo takes back
+    auto& host = main->getEditorPanelHost();
+    auto& keyboard = main->getControlInputs().getMidiInput().getKeyboardState();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* node = project().findNode (nodeId);
+        ASSERT_NE (node, nullptr);
+        canvas().selectOnly (canvas().findNodeComponent (node));
+        auto* panel = dynamic_cast<PatternEditorPanel*> (host.getPanel());
+        ASSERT_NE (panel, nullptr);
+        if (c.armed)
+        {
+            click (panel->getRecordButton());
+            ASSERT_TRUE (main->getLiveInput().isNoteRecordArmed()) << main->getStatus();
+        }
+
+        const auto step = main->getUndo().getHistory().getCurrentIndex();
+        key (c.key, c.modifiers);
+        ASSERT_NE (main->getUndo().getHistory().getCurrentIndex(), step) << "the key took a step";
+        EXPECT_EQ (host.getPanel(), nullptr) << "the editor went with the nodes it showed";
+        EXPECT_FALSE (host.getViewport().isVisible());
+        EXPECT_EQ (main->getWorkspace().getToggles().getSidePanel(), WorkspaceToggles::none);
+        EXPECT_FALSE (main->getLiveInput().isNoteRecordArmed());
+
+        auto* after = dynamic_cast<Pattern*> (project().findNode (nodeId));
+        ASSERT_EQ (after != nullptr, c.nodeStays);
+        const auto notes = after != nullptr ? after->getActiveStateData().notes.size() : 0;
+        keyboard.noteOn (1, 64, 0.7f);
+        keyboard.noteOff (1, 64, 0.0f);
+        flushMessages();
+        EXPECT_FALSE (project().isPlaying()) << "a note starts no recording";
+        if (after != nullptr)
+        {
+            EXPECT_EQ (after->getActiveStateData().notes.size(), notes);
         }
     }
 }

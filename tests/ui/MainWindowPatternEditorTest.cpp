@@ -230,7 +230,12 @@ TEST_F (MainWindowPatternEditorTest, NotesDrawnMovedResizedDeletedAndVelocitiesS
         main->getUndo().redo();
     EXPECT_EQ (tree(), trees[trees.size() - 1]);
 
-    // The Record button arms the pattern for note recording, and disarms it again.
+    // The nodes an undo makes anew take the editor with them; opened again, its Record
+    // button arms the pattern for note recording, and disarms it again.
+    EXPECT_EQ (main->getEditorPanelHost().getPanel(), nullptr);
+    canvas().selectOnly (canvas().findNodeComponent (pattern()));
+    panel = dynamic_cast<PatternEditorPanel*> (main->getEditorPanelHost().getPanel());
+    ASSERT_NE (panel, nullptr);
     panel->getRecordButton().triggerClick();
     flushMessages();
     EXPECT_TRUE (main->getLiveInput().isNoteRecordArmed());

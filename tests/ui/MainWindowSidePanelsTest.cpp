@@ -239,3 +239,71 @@ TEST_F (MainWindowSidePanelsTest, MixerShowsAStripPerConnectedSourceAndItsFaderI
     EXPECT_FALSE (panel.isVisible());
     EXPECT_EQ (canvas().getBottom(), transport().getY());
 }
+
+namespace
+{
+using MixerSelectionMainWindowTest = MainWindowOnDesktopTest;
+}
+
+// A click on the Mixer's card shows the mixer in the bottom area, its toolbar switch
+// on; the editor open before waits behind it and comes back with its node. A click
+// on empty canvas closes the mixer again.
+TEST_F (MixerSelectionMainWindowTest, SelectingTheMixerShowsTheMixerAndClearingTheSelectionClosesIt)
+{
+    auto& sides = main->getSidePanels();
+    auto& host = main->getEditorPanelHost();
+    auto& mixerPanel = sides.getMixer();
+    auto& mixerSwitch = main->getToolbar().getMixerButton();
+    const auto& toggles = main->getWorkspace().getToggles();
+    auto* pattern = add (NodeCatalogue::pattern, { 300.0f, 150.0f });
+    ASSERT_NE (pattern, nullptr);
+    ASSERT_TRUE (main->getCommands().runCommand ("zoomToFit"));
+    flushMessages();
+    auto& patternCard = *canvas().findNodeComponent (pattern);
+    auto& mixerCard = *canvas().findNodeComponent (&mixer());
+
+    click (patternCard);
+    auto* panel = host.getPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->getNodeId(), pattern->getId());
+
+    click (mixerCard);
+    EXPECT_EQ (main->getStatus(), "Selected: " + mixer().name);
+    EXPECT_EQ (toggles.getSidePanel(), WorkspaceToggles::mixerPanel);
+    EXPECT_TRUE (mixerPanel.isVisible());
+    EXPECT_TRUE (mixerSwitch.getToggleState());
+    EXPECT_FALSE (host.getViewport().isVisible());
+    EXPECT_EQ (mixerPanel.getBottom(), sides.getTransport().getY());
+    {
+        const ScopedApplicationLook look;
+        const auto image = main->createComponentSnapshot (main->getLocalBounds());
+        savePng (image, "main-window-mixer-selected");
+        const auto area = main->getLocalArea (&mixerPanel, mixerPanel.getLocalBounds());
+        EXPECT_GT (countPixelsUnlike (image.getClippedImage (area), KalvoTheme::background()), area.getWidth() * 4)
+            << "the mixer is drawn in the bottom area";
+    }
+
+    click (patternCard);
+    EXPECT_EQ (host.getPanel(), panel) << "the Pattern's editor comes back";
+    EXPECT_TRUE (host.getViewport().isVisible());
+    EXPECT_FALSE (mixerPanel.isVisible());
+    EXPECT_FALSE (mixerSwitch.getToggleState());
+
+    click (mixerCard);
+    ASSERT_TRUE (mixerPanel.isVisible());
+    // A point of the canvas with nothing on it.
+    juce::Point<int> empty;
+    for (int y = 20; y < canvas().getHeight() && empty.isOrigin(); y += 20)
+        for (int x = 20; x < canvas().getWidth() && empty.isOrigin(); x += 20)
+            if (const auto at = main->getLocalPoint (&canvas(), juce::Point<int> (x, y));
+                main->getComponentAt (at) == &canvas())
+                empty = at;
+    ASSERT_FALSE (empty.isOrigin()) << "empty canvas somewhere";
+    mouse (empty.toFloat(), {});
+    mouse (empty.toFloat(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    mouse (empty.toFloat(), {});
+    EXPECT_EQ (toggles.getSidePanel(), WorkspaceToggles::none);
+    EXPECT_FALSE (mixerPanel.isVisible());
+    EXPECT_FALSE (mixerSwitch.getToggleState());
+    EXPECT_EQ (canvas().getBottom(), sides.getTransport().getY()) << "the canvas takes the room back";
+}

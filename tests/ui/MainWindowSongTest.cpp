@@ -2,6 +2,7 @@
 #include "UiTestHelpers.h"
 
 #include "core/song/SongController.h"
+#include "song/compiler/RecipeGraph.h"
 #include "support/MouseEvents.h"
 #include "ui/performance/PerformanceView.h"
 #include "ui/song/SongView.h"
@@ -262,4 +263,59 @@ TEST_F (MainWindowSongTest, ANewProjectPutsTheArrangementStripBackAtItsStart)
     ASSERT_TRUE (main->getProjectFiles().saveProjectAs (saved.getFile()));
     main->getProjectFiles().newProject();
     EXPECT_EQ (strip->getScrollOffset(), 0.0f) << "the new project's song starts at the strip's left edge";
+}
+
+// A node deleted on the canvas while the song records the graph stays in the take's
+// recipe: the recipe is the graph the take began with.
+TEST_F (MainWindowSongTest, ANodeDeletedWhileTheSongRecordsStaysInTheTakesRecipe)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KALVO_TEST_JACK", {}).isEmpty())
+        GTEST_SKIP() << "needs the JACK dummy server for live playback (KALVO_TEST_JACK=1)";
+
+    auto* generator = add (NodeCatalogue::generator);
+    auto* synth = add (NodeCatalogue::firstInstrument);
+    ASSERT_NE (generator, nullptr);
+    ASSERT_NE (synth, nullptr);
+    project().connectNodes (generator, 0, synth, 0);
+    const auto generatorId = generator->getId(), synthId = synth->getId();
+
+    click (main->getWorkspace().getSongTab());
+    ASSERT_NE (view(), nullptr);
+    auto& impl = view()->getImpl();
+    click (impl.recordButton);
+    ASSERT_TRUE (controller().isRecording()) << impl.statusLabel.getText();
+    ASSERT_TRUE (pumpUntil ([this] { return project().getCurrentBeat() > 1.0; }, 30000));
+
+    // On the canvas the Generator goes while the take runs on.
+    click (main->getWorkspace().getCanvasTab());
+    ASSERT_TRUE (controller().isRecording());
+    canvas().selectOnly (canvas().findNodeComponent (generator));
+    key (juce::KeyPress::deleteKey);
+    ASSERT_EQ (project().findNode (generatorId), nullptr);
+    ASSERT_TRUE (controller().isRecording()) << "the deletion leaves the take running";
+    const auto deletedAt = project().getCurrentBeat();
+    ASSERT_TRUE (pumpUntil ([&] { return project().getCurrentBeat() > deletedAt + 1.0; }, 30000));
+
+    click (main->getWorkspace().getSongTab());
+    ASSERT_NE (view(), nullptr);
+    auto& shown = view()->getImpl(); // the view is made again when its tab opens it
+    click (shown.recordButton);
+    ASSERT_FALSE (controller().isRecording());
+    EXPECT_EQ (shown.statusLabel.getText(), "Captured audio, MIDI and mix controls. Mix automation remains editable.");
+
+    const auto& document = controller().getDocument();
+    bool found = false;
+    for (const auto& clip : document.clips)
+    {
+        const auto* part = document.findPart (clip.partId);
+        if (part == nullptr || part->endpointNodeId != synthId)
+            continue;
+
+        const auto* recipe = document.findRecipe (clip.recipeId);
+        ASSERT_NE (recipe, nullptr);
+        found = true;
+        EXPECT_TRUE (song::findRecipeGraphNode (recipe->graph, generatorId).isValid())
+            << "the deleted Generator plays into the synth in " << recipe->name;
+    }
+    EXPECT_TRUE (found) << "the synth's part got the take's clips";
 }

@@ -95,5 +95,8 @@ TEST_F (MainWindowWaveformEditorTest, ADropReloadsWithTheMixerOpenAndALoopDragIs
     ASSERT_NE (restored, nullptr);
     EXPECT_DOUBLE_EQ (restored->loopStart, 0.0);
     EXPECT_DOUBLE_EQ (restored->loopEnd, -1.0);
-    EXPECT_EQ (panel->getWaveform(), restored) << "the panel follows the node that undo made";
+    EXPECT_EQ (main->getEditorPanelHost().getPanel(), nullptr) << "the panel went with the node undo replaced";
+    panel = select (restored);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getWaveform(), restored) << "opened again, it shows the node that undo made";
 }

@@ -14,27 +14,28 @@ namespace kalvo
 
 namespace RecipeGraph = song::RecipeGraph;
 
-std::set<juce::Uuid> collectUpstreamNodes (const NodeGraph& graph, const juce::Uuid& startNodeId)
+/** The start node and every node that reaches it: noteTargets (id) gives the nodes
+    a node's note outputs feed. Passes in list order until one adds nothing. */
+template <typename NoteTargets>
+static std::set<juce::Uuid> collectUpstream (const std::vector<juce::Uuid>& order, const juce::Uuid& startNodeId,
+                                             NoteTargets&& noteTargets)
 {
     std::set<juce::Uuid> upstream { startNodeId };
 
-    // Passes in list order until one adds nothing: a node joins through its first
-    // note output into the set.
     for (bool added = true; added;)
     {
         added = false;
 
-        for (const auto& node : graph.getNodes())
+        for (const auto& id : order)
         {
-            if (upstream.count (node->getId()) != 0)
+            if (upstream.count (id) != 0)
                 continue;
 
-            for (const auto& connection : node->outputConnections)
+            for (const auto& target : noteTargets (id))
             {
-                if (upstream.count (connection.targetId) != 0
-                    && node->getOutputPortType (connection.sourcePort) == portMidi)
+                if (upstream.count (target) != 0)
                 {
-                    upstream.insert (node->getId());
+                    upstream.insert (id);
                     added = true;
                     break;
                 }
@@ -43,6 +44,43 @@ std::set<juce::Uuid> collectUpstreamNodes (const NodeGraph& graph, const juce::U
     }
 
     return upstream;
+}
+
+static std::vector<juce::Uuid> noteTargetsOf (const CompositionNode& node)
+{
+    std::vector<juce::Uuid> targets;
+
+    for (const auto& connection : node.outputConnections)
+        if (node.getOutputPortType (connection.sourcePort) == portMidi)
+            targets.push_back (connection.targetId);
+
+    return targets;
+}
+
+std::set<juce::Uuid> collectUpstreamNodes (const NodeGraph& graph, const juce::Uuid& startNodeId)
+{
+    std::vector<juce::Uuid> order;
+    for (const auto& node : graph.getNodes())
+        order.push_back (node->getId());
+
+    return collectUpstream (order, startNodeId,
+                            [&graph] (const juce::Uuid& id)
+                            {
+                                const auto* node = graph.findNode (id);
+                                return node != nullptr ? noteTargetsOf (*node) : std::vector<juce::Uuid>();
+                            });
+}
+
+/** The same over the graph a take began with. */
+static std::set<juce::Uuid> collectUpstreamNodes (const RecipeTakeData& take, const juce::Uuid& startNodeId)
+{
+    return collectUpstream (take.order, startNodeId,
+                            [&take] (const juce::Uuid& id)
+                            {
+                                const auto found = take.nodes.find (id);
+                                return found != take.nodes.end() ? found->second.noteTargets
+                                                                 : std::vector<juce::Uuid>();
+                            });
 }
 
 static juce::ValueTree withStateSelected (const juce::ValueTree& state, int stateIndex)
@@ -109,8 +147,10 @@ RecipeTakeData captureTakeData (KalvoProject& project)
 
     for (const auto& node : project.getNodes())
     {
+        take.order.push_back (node->getId());
         auto& record = take.nodes[node->getId()];
         record.state = node->saveState().createCopy();
+        record.noteTargets = noteTargetsOf (*node);
 
         for (const auto& parameter : node->parameters)
             record.values[parameter.id] = parameter.getValue();
@@ -194,34 +234,49 @@ juce::ValueTree captureRecipeGraph (KalvoProject& project, const juce::Uuid& pri
     {
         const juce::ScopedLock sl (project.getGraphLock());
 
-        auto upstream = collectUpstreamNodes (project, endpointNodeId);
+        // A take's recipe is the graph the take began with, whether its nodes are still there or not.
+        const auto* startGraph = take != nullptr && take->nodes.count (endpointNodeId) != 0 ? take : nullptr;
+        const auto upstreamOf = [&] (const juce::Uuid& id)
+        { return startGraph != nullptr ? collectUpstreamNodes (*startGraph, id) : collectUpstreamNodes (project, id); };
+        auto upstream = upstreamOf (endpointNodeId);
         bool sourceDetached = false;
 
         if (! primarySourceId.isNull() && upstream.count (primarySourceId) == 0)
         {
-            upstream.merge (collectUpstreamNodes (project, primarySourceId));
+            upstream.merge (upstreamOf (primarySourceId));
             sourceDetached = true;
         }
 
-        for (const auto& node : project.getNodes())
+        auto order = startGraph != nullptr ? startGraph->order : std::vector<juce::Uuid>();
+        if (startGraph == nullptr)
+            for (const auto& node : project.getNodes())
+                order.push_back (node->getId());
+
+        for (const auto& id : order)
         {
-            if (upstream.count (node->getId()) == 0)
+            if (upstream.count (id) == 0)
                 continue;
 
-            const auto* record =
-                take != nullptr && take->nodes.count (node->getId()) != 0 ? &take->nodes.at (node->getId()) : nullptr;
+            auto* node = project.findNode (id);
+            const auto* record = take != nullptr && take->nodes.count (id) != 0 ? &take->nodes.at (id) : nullptr;
+
+            if (node == nullptr && record == nullptr)
+                continue;
+
             auto state = record != nullptr ? record->state.createCopy() : node->saveState().createCopy();
-            const bool isPrimarySource = ! primarySourceId.isNull() && node->getId() == primarySourceId;
+            const bool isPrimarySource = ! primarySourceId.isNull() && id == primarySourceId;
 
             if (isPrimarySource && stateIndex >= 0)
                 state = withStateSelected (state, stateIndex);
-            else if (const auto stored = nodeStates.find (node->getId()); stored != nodeStates.end())
+            else if (const auto stored = nodeStates.find (id); stored != nodeStates.end())
                 state = withStateSelected (state, stored->second);
 
             if (isPrimarySource && sourceDetached)
                 state = wiredStraightInto (state, endpointNodeId);
 
-            if (auto* pluginNode = node->asPluginNode(); pluginNode != nullptr && pluginNode->getPlugin() != nullptr)
+            auto* pluginNode = node != nullptr ? node->asPluginNode() : nullptr;
+
+            if (pluginNode != nullptr && pluginNode->getPlugin() != nullptr)
             {
                 auto& plugin = *pluginNode->getPlugin();
                 auto pluginState = currentPluginState (plugin);
@@ -237,6 +292,13 @@ juce::ValueTree captureRecipeGraph (KalvoProject& project, const juce::Uuid& pri
 
                 juce::ValueTree holder (RecipeGraph::songPluginState);
                 holder.appendChild (pluginState, nullptr);
+                state.appendChild (holder, nullptr);
+            }
+            else if (node == nullptr && record->pluginState.isValid())
+            {
+                // Deleted during the take: its plug-in as the take began.
+                juce::ValueTree holder (RecipeGraph::songPluginState);
+                holder.appendChild (record->pluginState.createCopy(), nullptr);
                 state.appendChild (holder, nullptr);
             }
 

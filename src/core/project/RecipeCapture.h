@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace kalvo
 {
@@ -18,8 +19,9 @@ class NodeGraph;
 std::set<juce::Uuid> collectUpstreamNodes (const NodeGraph& graph, const juce::Uuid& startNodeId);
 
 /** The graph as a Record-to-Song take found it at its start: every node's saved
-    state, its parameters' values and its hosted plug-in's state, the modulation
-    sources and routes, and the master key's scale. */
+    state, its parameters' values, its hosted plug-in's state and the nodes its note
+    outputs feed, the nodes' order, the modulation sources and routes, and the
+    master key's scale. */
 struct RecipeTakeData
 {
     struct NodeRecord
@@ -28,9 +30,12 @@ struct RecipeTakeData
         std::map<juce::String, float> values;
         /** Invalid for a node without a plug-in. */
         juce::ValueTree pluginState;
+        std::vector<juce::Uuid> noteTargets;
     };
 
     std::map<juce::Uuid, NodeRecord> nodes;
+    /** The graph's node order at the start. */
+    std::vector<juce::Uuid> order;
     juce::ValueTree sources, routes;
     juce::String masterKeyScale;
 };
@@ -47,9 +52,11 @@ RecipeTakeData captureTakeData (KalvoProject& project);
     endpoint's upstream graph as it is. Other upstream nodes named in nodeStates
     (a stored scene's) are captured in that state instead of their current one.
 
-    With a take, nodes, plug-ins, modulation and values are the take's; a hosted
-    plug-in whose state changed since then in a way its parameters do not tell
-    (a new patch) marks the recipe "requiresAudio": only the take's audio has it.
+    With a take, the graph is the one the take began with (a node deleted since
+    still belongs to it, one added since does not), and nodes, plug-ins, modulation
+    and values are the take's; a hosted plug-in whose state changed since then in a
+    way its parameters do not tell (a new patch) marks the recipe "requiresAudio":
+    only the take's audio has it.
     Message thread; takes the project's graph lock while it walks the nodes. */
 juce::ValueTree captureRecipeGraph (KalvoProject& project, const juce::Uuid& primarySourceId,
                                     const juce::Uuid& endpointNodeId, int stateIndex,

@@ -11,6 +11,8 @@
 #include "core/project/NodePlaybackWiring.h"
 #include "core/tracks/NodeTrackPlugins.h"
 
+#include <utility>
+
 namespace kalvo
 {
 
@@ -41,7 +43,7 @@ CompositionNode* AudioTakeRecording::findSource() const
 
 AudioTakeRecording::Outcome AudioTakeRecording::start (CompositionNode* node, double deviceSampleRate)
 {
-    if (node == nullptr || active)
+    if (node == nullptr || hasPendingTake())
         return {};
 
     auto* source = findAudioSource (graph, *node);
@@ -73,28 +75,35 @@ AudioTakeRecording::Outcome AudioTakeRecording::start (CompositionNode* node, do
 
 bool AudioTakeRecording::stop()
 {
-    if (active && hasPendingTake())
+    if (! active)
     {
-        if (auto* source = findSource())
-            if (auto* capture = trackPlugins.getRecordingCapturePlugin (source))
-                capture->stopCapture();
-
-        active = false;
-        return true;
+        // A take stopped already stays for finish() and its node.
+        if (! hasPendingTake())
+            targetId = sourceId = juce::Uuid::null();
+        return false;
     }
 
+    if (auto* source = findSource())
+        if (auto* capture = trackPlugins.getRecordingCapturePlugin (source))
+            capture->stopCapture();
+
     active = false;
-    targetId = sourceId = juce::Uuid::null();
-    return false;
+    return true;
+}
+
+bool AudioTakeRecording::involves (const juce::Uuid& nodeId) const noexcept
+{
+    return hasPendingTake() && ! nodeId.isNull() && (nodeId == targetId || nodeId == sourceId);
 }
 
 AudioTakeRecording::Outcome AudioTakeRecording::finish (const juce::File& folder)
 {
-    if (! hasPendingTake())
+    if (! hasUnwrittenTake())
         return {};
 
     const auto forget = [this] (const juce::String& status)
     {
+        active = false;
         targetId = sourceId = juce::Uuid::null();
         return Outcome { false, status };
     };
@@ -118,39 +127,49 @@ AudioTakeRecording::Outcome AudioTakeRecording::finish (const juce::File& folder
         return forget ("Failed to write recorded audio");
 
     lastTakeFile = written.file;
+    active = false;
     sourceId = juce::Uuid::null();
+    takeWritten = true;
     return { true, {} };
 }
 
-AudioTakeRecording::Outcome AudioTakeRecording::loadTakeIntoTarget()
+AudioTakeRecording::Outcome AudioTakeRecording::loadTakeIntoTarget (const TakeLoader& load)
 {
-    auto* target = getTarget();
+    auto* target = takeWritten ? getTarget() : nullptr;
     targetId = sourceId = juce::Uuid::null();
+    takeWritten = false;
 
     if (target == nullptr || ! lastTakeFile.existsAsFile())
         return {};
 
-    if (auto* waveform = kindCast<Waveform> (target))
+    const auto notLoaded = [this] (const juce::String& error)
+    {
+        KALVO_LOG_ERROR ("Could not load the take %s: %s", lastTakeFile.getFullPathName().toRawUTF8(),
+                         error.toRawUTF8());
+        return Outcome { false, "Audio recorded, but it could not be loaded: " + error };
+    };
+
+    if (load)
+    {
+        if (! load (*target, lastTakeFile))
+            return notLoaded ("the take is at " + lastTakeFile.getFullPathName());
+    }
+    else if (auto* waveform = kindCast<Waveform> (target))
     {
         waveform->loadAudioFile (lastTakeFile);
+        wiring.wireUpNodeForPlayback (target);
     }
     else if (auto* slicer = kindCast<Slicer> (target))
     {
         juce::String error;
 
         if (! slicer->loadAudioFile (lastTakeFile, &error))
-        {
-            KALVO_LOG_ERROR ("Could not load the take %s: %s", lastTakeFile.getFullPathName().toRawUTF8(),
-                             error.toRawUTF8());
-            return { false, "Audio recorded, but it could not be loaded: " + error };
-        }
-    }
-    else
-    {
-        return { true, "Audio recorded: " + target->name };
+            return notLoaded (error);
+
+        slicer->applyTransientDetection();
+        wiring.wireUpNodeForPlayback (target);
     }
 
-    wiring.wireUpNodeForPlayback (target);
     return { true, "Audio recorded: " + target->name };
 }
 
@@ -167,9 +186,10 @@ void AudioTakeRecording::targetReplaced (const juce::Uuid& oldId, CompositionNod
 
 AudioTakeRecording::Outcome AudioTakeRecording::keepTakeWithoutNode()
 {
+    const auto written = std::exchange (takeWritten, false);
     targetId = sourceId = juce::Uuid::null();
 
-    if (! lastTakeFile.existsAsFile())
+    if (! written || ! lastTakeFile.existsAsFile())
         return {};
 
     StoredSampleRef stored;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace kalvo
 {
 
@@ -37,28 +39,40 @@ public:
     static CompositionNode* findAudioSource (const NodeGraph& graph, const CompositionNode& node);
 
     /** Starts capturing for the node at the device's rate (fallbackSampleRate when
-        there is none). Nothing for a null node or while a take runs. */
+        there is none). Nothing for a null node or while a take is pending. */
     Outcome start (CompositionNode* node, double deviceSampleRate);
 
-    /** Stops the capture. True when a take is left for finish(); otherwise the target is forgotten. */
+    /** Stops the capture. True when the take was running (it is left for finish());
+        without a pending take the target is forgotten. */
     bool stop();
 
     /** Writes what was captured into a take file in folder (getLastTakeFile()),
         also when the target has gone meanwhile. Not ok (target forgotten, status
         says why) when nothing was captured or the file could not be written; ok
-        keeps the target for loadTakeIntoTarget. */
+        keeps the target for loadTakeIntoTarget. Nothing when no capture awaits writing. */
     Outcome finish (const juce::File& folder);
 
-    /** Loads the take finish() wrote into the target and forgets the target;
-        "Audio recorded: " and its name, or why it could not be loaded. */
-    Outcome loadTakeIntoTarget();
+    /** Loads a take file into a Waveform or Slicer node; false when it could not. */
+    using TakeLoader = std::function<bool (CompositionNode& node, const juce::File& take)>;
+
+    /** Loads the take finish() wrote into the target, with load when given (else
+        into the node directly, a Slicer's take sliced at its transients), and
+        forgets the target; "Audio recorded: " and its name, or why it could not be loaded. */
+    Outcome loadTakeIntoTarget (const TakeLoader& load = {});
 
     /** The target went while its take was captured or written: the take goes to
         the replacement when that is a Waveform or Slicer, else it stays without a
         node (finish() still writes it, keepTakeWithoutNode() keeps it). */
     void targetReplaced (const juce::Uuid& oldId, CompositionNode* replacement);
-    /** A take is being captured or awaits finish(), whether its node is still there or not. */
-    bool hasPendingTake() const noexcept { return ! sourceId.isNull(); }
+    /** A take is being captured, awaits finish() or, written, awaits its node,
+        whether that is still there or not. */
+    bool hasPendingTake() const noexcept { return hasUnwrittenTake() || takeWritten; }
+    /** A capture runs or has stopped and finish() has not written it yet. */
+    bool hasUnwrittenTake() const noexcept { return ! sourceId.isNull(); }
+    /** finish() wrote the take; loadTakeIntoTarget() or keepTakeWithoutNode() delivers it. */
+    bool hasWrittenTake() const noexcept { return takeWritten; }
+    /** Whether the node is the target of the pending take, or the source it captures from. */
+    bool involves (const juce::Uuid& nodeId) const noexcept;
     /** Copies the take finish() wrote into the sample store, for a take whose node
         is gone; the status names the stored file. */
     Outcome keepTakeWithoutNode();
@@ -78,6 +92,7 @@ private:
     juce::Uuid targetId = juce::Uuid::null();
     juce::Uuid sourceId = juce::Uuid::null(); // the node whose track the capture is on
     bool active = false;
+    bool takeWritten = false;
     juce::File lastTakeFile;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTakeRecording)

@@ -315,6 +315,9 @@ void CanvasGraph::tracksAboutToGo()
 
 void CanvasGraph::clearProject()
 {
+    if (beforeProjectCleared)
+        beforeProjectCleared();
+
     tracksAboutToGo();
     canvas.clear();
     mixerNode = nullptr;

@@ -36,6 +36,9 @@ public:
     /** The project's contents were replaced (a load, an undo, a new project) and the canvas built
         again, or the canvas caught up with nodes added behind it (syncCanvasWithProject). */
     std::function<void()> onGraphReplaced;
+    /** The project is about to be cleared (a new project, or before a load): what records from
+        its tracks finishes first. */
+    std::function<void()> beforeProjectCleared;
     /** The project was cleared (a new project, or before a load), just before onGraphReplaced. */
     std::function<void()> onProjectCleared;
     /** Tracks are about to go or be made anew (a node removed, the project cleared or

@@ -55,12 +55,31 @@ void EditorPanelHost::selectionChanged (CompositionNode* node)
     closePanel();
 }
 
-void EditorPanelHost::selectionCleared() { closePanel(); }
+void EditorPanelHost::selectionCleared()
+{
+    closePanel();
+
+    if (wiring.mixerSelection)
+        wiring.mixerSelection (false);
+}
 
 void EditorPanelHost::showNodeEditor (CompositionNode* node)
 {
     if (node == nullptr)
         return;
+
+    // The Mixer's panel is the mixer; a panel open for another node waits behind it.
+    if (node->getType() == NodeType::mixer)
+    {
+        if (panel != nullptr)
+            panel->setVisible (false);
+
+        viewport.setVisible (false);
+
+        if (wiring.mixerSelection)
+            wiring.mixerSelection (true);
+        return;
+    }
 
     if (panel == nullptr || panel->getNodeId() != node->getId())
     {
@@ -94,6 +113,12 @@ void EditorPanelHost::showAudioRecording (const juce::Uuid& nodeId, bool recordi
     if (auto* samplePanel = dynamic_cast<SampleSourceEditorPanel*> (panel.get()))
         if (! recording || samplePanel->getNodeId() == nodeId)
             samplePanel->setRecordingActive (recording);
+}
+
+SampleSourceEditorPanel* EditorPanelHost::findSamplePanelFor (const juce::Uuid& nodeId) const
+{
+    auto* samplePanel = dynamic_cast<SampleSourceEditorPanel*> (panel.get());
+    return samplePanel != nullptr && samplePanel->getNodeId() == nodeId ? samplePanel : nullptr;
 }
 
 void EditorPanelHost::closePanel()

@@ -14,6 +14,7 @@ namespace kalvo
 
 class EditorPanelActions;
 class KalvoProject;
+class SampleSourceEditorPanel;
 class StatusSink;
 
 /** The bottom panel area of the main window: one editor panel at a time, for
@@ -43,6 +44,8 @@ public:
         std::function<void (bool shown)> editorShown;
         /** A finished edit of a Waveform, Slicer or Granular node, whose tracks it may have made again. */
         std::function<void()> sampleNodeEdited;
+        /** The Mixer was selected (true: its panel shows in the area) or the selection cleared (false). */
+        std::function<void (bool mixerSelected)> mixerSelection;
     };
 
     /** All not owned; they outlive the host. actions may be null. */
@@ -50,8 +53,9 @@ public:
                      Wiring wiring);
     ~EditorPanelHost() override;
 
-    /** Shows the node's panel (keeping it when it is bound to that node already); the
-        Mixer and kinds without a panel close it. Status "Editing: " + the name. */
+    /** Shows the node's panel (keeping it when it is bound to that node already), status
+        "Editing: " + the name; kinds without a panel close it. The Mixer hides it (it
+        comes back when its node is selected again) for the mixer panel. */
     void showNodeEditor (CompositionNode* node);
     void closePanel();
     /** While set, a selection opens no editor (the Mixer or the preset browser keeps the
@@ -63,6 +67,8 @@ public:
     /** An audio take into the node started (its Waveform or Slicer panel's record switch
         lights) or stopped (the open panel's switch goes off). */
     void showAudioRecording (const juce::Uuid& nodeId, bool recording);
+    /** The open Waveform, Slicer or Granular panel when it edits that node, else null. */
+    SampleSourceEditorPanel* findSamplePanelFor (const juce::Uuid& nodeId) const;
 
     /** Gives the panel the project, its callbacks and the window's actions. */
     void setupEditorPanelCallback (NodeEditorPanel& panel);

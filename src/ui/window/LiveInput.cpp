@@ -96,6 +96,10 @@ void LiveInput::startTransport() { inputs.getNoteRecorder().startTransport(); }
 //==============================================================================
 void LiveInput::startAudioRecord (CompositionNode* node)
 {
+    // A take that was stopped but is not in its node yet goes there before the next starts.
+    if (! isAudioRecording() && audioTakes->hasPendingTake())
+        finishAudioRecord();
+
     const auto sampleRate = engine.getEngine().getDeviceManager().getSampleRate();
     const auto outcome = audioTakes->start (node, sampleRate);
 
@@ -129,14 +133,25 @@ void LiveInput::stopAudioRecord()
 
 void LiveInput::finishAudioRecord()
 {
+    writeTake();
+    deliverTake();
+}
+
+void LiveInput::writeTake()
+{
+    if (! audioTakes->hasUnwrittenTake())
+        return;
+
     const auto written = audioTakes->finish (AudioTakeWriter::getDefaultFolder());
 
-    if (! written.ok)
-    {
-        if (written.status.isNotEmpty())
-            status.setStatus (written.status);
+    if (! written.ok && written.status.isNotEmpty())
+        status.setStatus (written.status);
+}
+
+void LiveInput::deliverTake()
+{
+    if (! audioTakes->hasWrittenTake())
         return;
-    }
 
     // Its node went meanwhile, and nothing that takes audio came in its place.
     if (audioTakes->getTarget() == nullptr)
@@ -147,7 +162,7 @@ void LiveInput::finishAudioRecord()
 
     // One undo returns to the state before the take was loaded.
     undo.pushUndoSnapshot();
-    const auto loaded = audioTakes->loadTakeIntoTarget();
+    const auto loaded = audioTakes->loadTakeIntoTarget (wiring.loadTake);
     undo.pushUndoSnapshot();
 
     canvas.repaint();
@@ -158,13 +173,21 @@ void LiveInput::finishAudioRecord()
 
 bool LiveInput::isAudioRecording() const { return audioTakes != nullptr && audioTakes->isRecording(); }
 
+void LiveInput::writeTakeNow()
+{
+    if (isAudioRecording())
+        stopAudioRecord(); // posts the take's way into its node
+
+    writeTake();
+}
+
 void LiveInput::stopRecordingInto (const CompositionNode& node)
 {
     if (isNoteRecordArmed() && inputs.getNoteRecorder().getArmedNode() == &node)
         disarmNoteRecord();
 
-    if (isAudioRecording() && audioTakes->getTarget() == &node)
-        stopAudioRecord();
+    if (audioTakes->involves (node.getId()))
+        writeTakeNow();
 }
 
 void LiveInput::recordingNodeReplaced (const juce::Uuid& oldId, CompositionNode& replacement)

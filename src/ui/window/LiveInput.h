@@ -42,6 +42,9 @@ public:
         std::function<void (bool on)> countInChanged;
         /** An audio take into the node started or stopped: its editor's record switch follows. */
         std::function<void (const juce::Uuid& nodeId, bool recording)> audioRecordingShown;
+        /** Loads a finished take into its Waveform or Slicer as the window loads audio
+            (through the node's open editor, else with its tracks made anew); false when it could not. */
+        std::function<bool (CompositionNode& node, const juce::File& take)> loadTake;
     };
 
     /** None is owned; all outlive this. */
@@ -64,14 +67,21 @@ public:
 
     //==============================================================================
     // Audio takes
-    /** Captures the audio of the first audio source connected into the Waveform or Slicer. */
+    /** Captures the audio of the first audio source connected into the Waveform or Slicer;
+        a take stopped before and not yet loaded is loaded first. */
     void startAudioRecord (CompositionNode* node);
     /** Stops the take and posts finishAudioRecord (which writes and loads it). */
     void stopAudioRecord();
+    /** Writes the stopped take, unless written already, and loads it into its node, or
+        keeps it in the sample store when the node is gone (the status says where). */
     void finishAudioRecord();
     bool isAudioRecording() const;
+    /** Before something takes the take's tracks away (its node or its source going, an
+        undo or redo, another project): a running take stops, and what it captured is
+        written at once; it reaches its node, or the sample store, from the message queue. */
+    void writeTakeNow();
     /** Before the node goes: disarms it when it is armed for notes ("Record disarmed",
-        an undo step) and stops the audio take recorded into it. */
+        an undo step) and, when the node is the take's target or source, writes the take now. */
     void stopRecordingInto (const CompositionNode& node);
     /** The node a take was recorded into was replaced: the take goes into the new node
         when that is a Waveform or Slicer, else into the sample store (the status says where). */
@@ -110,6 +120,10 @@ public:
     void playNoteOnSelectedNode (int pitch, float velocity, bool isNoteOn);
 
 private:
+    /** The capture stopped and not yet written goes into a take file (or the status says why not). */
+    void writeTake();
+    void deliverTake();
+
     KalvoEngine& engine;
     KalvoProject& project;
     ControlInputs& inputs;

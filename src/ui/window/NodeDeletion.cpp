@@ -54,6 +54,9 @@ void NodeDeletion::deleteNode (CompositionNode* node)
                 break;
             }
 
+    if (beforeDeleting)
+        beforeDeleting (*node);
+
     std::unique_ptr<engine::TransportControl::ReallocationInhibitor> inhibitor;
     if (auto* edit = project.getEdit())
         inhibitor = std::make_unique<engine::TransportControl::ReallocationInhibitor> (edit->getTransport());

@@ -2,6 +2,8 @@
 
 #include "ui/canvas/NodeCanvas.h"
 
+#include <functional>
+
 namespace kalvo
 {
 
@@ -30,6 +32,9 @@ public:
     void deleteSelectedNodes();
     /** The nodes of these ids still there, as one undo step. */
     void deleteNodesInOneStep (const std::vector<juce::Uuid>& ids);
+
+    /** The node is about to go: what records into it or from it stops (set by the window). */
+    std::function<void (const CompositionNode&)> beforeDeleting;
 
     // NodeCanvas::Listener
     void deleteNodes (CompositionNode* node) override { deleteNode (node); }

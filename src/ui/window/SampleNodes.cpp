@@ -286,25 +286,26 @@ void SampleNodes::addUnconnectedSlicer (const juce::File& file, const juce::Stri
     addUnconnected (std::move (slicer), statusText);
 }
 
-void SampleNodes::replaceNodeAudio (CompositionNode& node, const juce::File& file)
+bool SampleNodes::replaceNodeAudio (CompositionNode& node, const juce::File& file)
 {
     // Clock and audio threads stay off the tracks that are about to go.
     const auto wasPlaying = project.isPlaying();
     project.stop();
     releaseTracks();
     const auto name = node.name;
+    auto loaded = false;
 
     if (auto* waveform = kindCast<Waveform> (&node))
     {
         project.removeWaveformTracks (*waveform);
-        waveform->loadAudioFile (file);
+        loaded = waveform->loadAudioFile (file);
         waveform->setName (name);
         project.wireUpWaveform (waveform);
         project.updateWaveformRouting (waveform);
     }
     else if (auto* slicer = kindCast<Slicer> (&node))
     {
-        slicer->loadAudioFile (file);
+        loaded = slicer->loadAudioFile (file);
         slicer->setName (name);
         slicer->applyTransientDetection();
         project.wireUpSlicer (slicer);
@@ -312,7 +313,7 @@ void SampleNodes::replaceNodeAudio (CompositionNode& node, const juce::File& fil
     }
     else if (auto* granular = kindCast<Granular> (&node))
     {
-        granular->loadAudioFile (file);
+        loaded = granular->loadAudioFile (file);
         granular->setName (name);
         project.wireUpGranular (granular);
         project.updateGranularRouting (granular);
@@ -327,6 +328,7 @@ void SampleNodes::replaceNodeAudio (CompositionNode& node, const juce::File& fil
         card->refreshFromNode();
 
     undo.pushUndoSnapshot();
+    return loaded;
 }
 
 } // namespace kalvo

@@ -51,8 +51,9 @@ public:
     void addUnconnectedWaveform (const juce::File& file, const juce::String& statusText);
     void addUnconnectedSlicer (const juce::File& file, const juce::String& statusText);
     /** New audio for a Waveform, Slicer or Granular node, which keeps its name; for
-        other kinds only the transport pauses. One undo step either way. */
-    void replaceNodeAudio (CompositionNode& node, const juce::File& file);
+        other kinds only the transport pauses. One undo step either way; true when the
+        node took the file. */
+    bool replaceNodeAudio (CompositionNode& node, const juce::File& file);
 
 private:
     void addDroppedNode (CompositionNode* node);

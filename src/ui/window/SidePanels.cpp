@@ -197,6 +197,14 @@ void SidePanels::toggleMixerPanel()
     applyVisibility();
 }
 
+void SidePanels::setMixerPanelShown (bool shown)
+{
+    if (shown != isMixerPanelShown())
+        toggleMixerPanel();
+    else if (shown)
+        refreshMixer();
+}
+
 void SidePanels::refreshMixer()
 {
     mixer->setMixerNode (graph.getMixerNode());

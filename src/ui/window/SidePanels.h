@@ -58,6 +58,8 @@ public:
 
     /** "Mixer": the mixer on (rebuilt from the project) or off. */
     void toggleMixerPanel();
+    /** The mixer on (rebuilt from the project) or off, whatever it was. */
+    void setMixerPanelShown (bool shown);
     /** After the graph changed: the mixer follows the project's Mixer node and its channels. */
     void refreshMixer();
     /** The bottom area shows none of the editor panel, the mixer and the preset browser. */

@@ -83,6 +83,10 @@ bool UndoController::restoreSnapshot (const juce::ValueTree& tree)
 {
     auto& canvas = graph.getCanvas();
     project.stop();
+
+    if (beforeRestoring)
+        beforeRestoring();
+
     const auto before = project.saveToStateWithEdit();
     const auto view = canvas.getViewCentre();
     const auto zoom = canvas.getZoom();

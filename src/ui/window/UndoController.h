@@ -30,6 +30,9 @@ public:
 
     /** After every change of the history (the window title shows unsaved changes). */
     std::function<void()> onHistoryChanged;
+    /** Before a snapshot replaces the project (the transport has stopped): what belongs to
+        the nodes about to go lets go of them (the take, the record arming, the editor panel). */
+    std::function<void()> beforeRestoring;
     /** After a snapshot was put back: the window lays itself out again. */
     std::function<void()> onRestored;
 

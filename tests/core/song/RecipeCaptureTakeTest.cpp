@@ -127,5 +127,40 @@ TEST_F (CaptureFixture, ATakeWhosePatchChangedCanOnlyBePlayedFromItsAudio)
     }
 }
 
+// The take's recipe is the graph as the take began: a source deleted while it ran
+// still plays into the synth there, with the state it had.
+TEST_F (CaptureFixture, ANodeDeletedDuringATakeStaysInItsRecipe)
+{
+    auto& song = controller();
+    const auto generatorId = generator->getId();
+    const auto generatorState = generator->saveState().createCopy();
+    ASSERT_EQ (song.startRecording(), "");
+    play (100);
+    project->removeNode (generator);
+    generator = nullptr;
+    play (100);
+    ASSERT_EQ (song.commitRecording(), "");
+
+    const auto& document = song.getDocument();
+    bool found = false;
+
+    for (const auto& clip : document.clips)
+    {
+        const auto* part = document.findPart (clip.partId);
+        if (part == nullptr || part->endpointNodeId != synth->getId())
+            continue;
+
+        const auto* recipe = document.findRecipe (clip.recipeId);
+        ASSERT_NE (recipe, nullptr);
+        found = true;
+        const auto kept = song::findRecipeGraphNode (recipe->graph, generatorId);
+        ASSERT_TRUE (kept.isValid()) << "the deleted Generator is in the recipe";
+        EXPECT_EQ (kept.getType(), generatorState.getType());
+        EXPECT_TRUE (song::findRecipeGraphNode (recipe->graph, synth->getId()).isValid());
+    }
+
+    EXPECT_TRUE (found) << "the synth's part got the take's clips";
+}
+
 } // namespace
 } // namespace kalvo
