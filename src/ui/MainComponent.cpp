@@ -52,9 +52,10 @@
 namespace kalvo
 {
 
-MainComponent::MainComponent (const juce::File& launchFile)
+MainComponent::MainComponent (const juce::File& launchFile, std::unique_ptr<engine::EngineBehaviour> audioDevices)
 {
     KalvoEngine::Setup setup;
+    setup.engineBehaviour = std::move (audioDevices);
     setup.pluginWindows = { PluginWindow::createForWindowState, PluginWindow::recreateEditorOf };
     setup.dialogColours = { [] { return KalvoTheme::background(); }, [] { return KalvoTheme::surface(); } };
     engineHost = std::make_unique<KalvoEngine> (std::move (setup));
