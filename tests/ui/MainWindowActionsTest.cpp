@@ -412,6 +412,11 @@ TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
         { "<KalvoProject schemaVersion=\"4\"><Nodes/></KalvoProject>", "Not a valid Kalvo patch file" },
         { "<KalvoPatch><Nodes/></KalvoPatch>", "Patch contains no nodes" },
         { "<KalvoPatch><Nodes><CompositionNode type=\"5\" id=\"m\"/></Nodes></KalvoPatch>", "Patch import failed" },
+        // Its nodes all fail: the modulation that would drive them does not come in either.
+        { "<KalvoPatch><Nodes><CompositionNode type=\"4\" id=\"s\" pluginIdentifier=\"VST3-Nowhere-1-2\"/></Nodes>"
+          "<Modulation><Sources><Source id=\"lfo\" sourceType=\"LFO\"/></Sources>"
+          "<Routes><Route id=\"r\" sourceId=\"lfo\" targetId=\"global:tempo\"/></Routes></Modulation></KalvoPatch>",
+          "Patch import failed" },
         { "<!DOCTYPE x [<!ENTITY a \"b\">]><KalvoPatch/>", "Invalid patch file" },
     };
 
@@ -420,10 +425,12 @@ TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
         file.replaceWithText (text);
         const auto nodes = count();
         const auto steps = main->getUndo().getHistory().getNumSnapshots();
+        const auto modulation = project().getModulation().getMatrix().toValueTree().toXmlString();
         EXPECT_EQ (main->getPatchImport().importPatchFile (file), 0) << text;
         EXPECT_EQ (main->getStatus(), status) << text;
         EXPECT_EQ (count(), nodes) << text;
         EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps) << text;
+        EXPECT_EQ (project().getModulation().getMatrix().toValueTree().toXmlString(), modulation) << text;
     }
 }
 
