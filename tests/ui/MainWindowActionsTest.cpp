@@ -559,6 +559,82 @@ TEST_F (MainWindowTest, ACopiedGroupComesBackWithItsChildrenAndTheirConnections)
     EXPECT_TRUE (source->outputConnections.size() == 1); // the copy is not fed from outside
 }
 
+// Inside a group a right click takes the cable to the group's output away, and with
+// it the sound: it does not come back from the saved file, nor from redoing the removal.
+TEST_F (MainWindowOnSoundCardTest, ACableRemovedInsideAGroupStaysGoneAfterSavingAndOpening)
+{
+    auto* synth = addPlayingInstrument();
+    ASSERT_NE (synth, nullptr);
+    ASSERT_EQ (synth->inputConnections.size(), 1u);
+    canvas().selectOnly (canvas().findNodeComponent (project().findNode (synth->inputConnections.front().sourceId)));
+    canvas().addToSelection (canvas().findNodeComponent (synth));
+    main->getGroups().groupSelection();
+    auto* group = dynamic_cast<GroupNode*> (canvas().getPrimarySelection()->getNode());
+    ASSERT_NE (group, nullptr);
+    const auto synthName = synth->name, groupId = group->getId().toString();
+
+    const auto groupOutput = [this, &groupId]() -> CompositionNode*
+    {
+        for (const auto& n : project().getNodes())
+            if (n->getType() == NodeType::groupOutput && n->groupId == groupId)
+                return n.get();
+        return nullptr;
+    };
+    const auto feedsGroupOutput = [&]
+    {
+        auto* s = findByName (synthName);
+        auto* out = groupOutput();
+        return s != nullptr && out != nullptr
+               && std::any_of (s->outputConnections.begin(), s->outputConnections.end(),
+                               [out] (const Connection& c) { return c.targetId == out->getId(); });
+    };
+    const auto cableToGroupOutput = [&]() -> ConnectionComponent*
+    {
+        for (const auto& cable : canvas().getCables())
+            if (cable->getSource() != nullptr && cable->getSource()->getNode() == findByName (synthName)
+                && cable->getDestination() != nullptr && cable->getDestination()->getNode() == groupOutput())
+                return cable.get();
+        return nullptr;
+    };
+    const auto silent = [this]
+    {
+        peaksOverAFifthOfASecond(); // what was on its way
+        const auto peaks = peaksOverAFifthOfASecond();
+        return peaks.has_value() && (*peaks)[0] + (*peaks)[1] < 1.0e-4f;
+    };
+
+    ASSERT_TRUE (feedsGroupOutput());
+    project().play();
+    ASSERT_TRUE (peaksOnceSounding (0, 1).has_value()) << "the group's instrument plays";
+
+    canvas().enterGroupView (groupId);
+    auto* cable = cableToGroupOutput();
+    ASSERT_NE (cable, nullptr);
+    rightClickAt (main->getLocalPoint (&canvas(), cable->getPosition().toFloat() + cable->pointAlongCable (0.5f)));
+    EXPECT_EQ (cableToGroupOutput(), nullptr);
+    EXPECT_FALSE (feedsGroupOutput());
+    EXPECT_EQ (main->getStatus(), "Disconnected: " + synthName + " -> " + groupOutput()->name);
+    EXPECT_TRUE (silent()) << "the instrument is no longer heard";
+
+    // Undone, the cable is back; redone, it is gone again.
+    main->getUndo().undo();
+    EXPECT_TRUE (feedsGroupOutput());
+    main->getUndo().redo();
+    EXPECT_FALSE (feedsGroupOutput());
+
+    juce::TemporaryFile file (".klv");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file.getFile()));
+    ASSERT_TRUE (main->getProjectFiles().loadProject (file.getFile()));
+    ASSERT_NE (findByName (synthName), nullptr);
+    ASSERT_NE (groupOutput(), nullptr);
+    EXPECT_FALSE (feedsGroupOutput());
+    canvas().enterGroupView (groupId);
+    EXPECT_EQ (cableToGroupOutput(), nullptr);
+    project().play();
+    EXPECT_TRUE (project().isPlaying());
+    EXPECT_TRUE (silent()) << "nothing reaches the Mixer";
+}
+
 TEST_F (MainWindowTest, TheOutputMenuIsAbsentWhileTheDeviceOffersOnePair)
 {
     auto* synth = add (quadrelId);
