@@ -27,7 +27,7 @@ public:
 } // namespace
 
 // An instrument clicked near the bottom of the canvas opens its editor below; with the
-// modulation panel open beside, the canvas keeps its share and the card stays in view.
+// modulation panel open beside, the canvas keeps its 180 pixels and the card stays in view.
 TEST_F (MainWindowLayoutTest, AClickedCardStaysInViewAboveItsEditorAndClearOfTheZoomPill)
 {
     key ('m', ctrl | shift); // the modulation panel
@@ -52,7 +52,7 @@ TEST_F (MainWindowLayoutTest, AClickedCardStaysInViewAboveItsEditorAndClearOfThe
 
     const auto& editor = main->getEditorPanelHost().getViewport();
     const auto area = canvas().getHeight() + editor.getHeight();
-    EXPECT_GE (canvas().getHeight(), (int) (0.4f * (float) area))
+    EXPECT_GE (canvas().getHeight(), std::min (area, EditorPanelHost::roomAboveViewport))
         << "canvas " << canvas().getHeight() << " of " << area;
 
     const auto shown = shownBounds (card);

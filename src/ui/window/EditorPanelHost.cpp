@@ -7,8 +7,6 @@
 #include "ui/main/NodeNaming.h"
 #include "ui/window/StatusSink.h"
 
-#include <cmath>
-
 namespace kalvo
 {
 
@@ -162,10 +160,10 @@ void EditorPanelHost::repaintCard (const juce::Uuid& nodeId)
 //==============================================================================
 int EditorPanelHost::viewportHeightFor (int desiredHeight, int areaHeight) noexcept
 {
-    const auto canvasKeeps = std::max (roomAboveViewport, (int) std::ceil ((float) areaHeight * canvasShare));
-    const auto height = desiredHeight < minimumViewportHeight
-                            ? minimumViewportHeight
-                            : std::min (desiredHeight, std::max (areaHeight - canvasKeeps, minimumViewportHeight));
+    const auto height =
+        desiredHeight < minimumViewportHeight
+            ? minimumViewportHeight
+            : std::min (desiredHeight, std::max (areaHeight - roomAboveViewport, minimumViewportHeight));
     return std::max (0, std::min (height, areaHeight));
 }
 
