@@ -335,6 +335,11 @@ void MainComponent::wireControllers()
     { live->recordingNodeReplaced (oldId, node); };
     adding->onScanForPlugins = [this] { commands->openPluginScanner(); };
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
+    presetActions->editorPanelNodeId = [this]
+    {
+        auto* panel = editorHost->getPanel();
+        return panel != nullptr ? panel->getNodeId() : juce::Uuid::null();
+    };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };
     panelCallbacks->onBrowsePresets = [this] (const juce::Uuid& id) { sides->showPresetsForNode (id); };
     panelCallbacks->onReleaseTracks = samples->onReleaseTracks = [this] { sides->getMixer().clear(); };
