@@ -27,10 +27,11 @@ void launchOpenDialog (const juce::String& title, const juce::File& initialFolde
                        PickedCallback callback, int extraFlags = 0);
 
 /** Shows the system's save dialog (asking before it overwrites a file) and returns
-    at once. The callback runs later with the file chosen, or with no file when
-    the user cancelled. Message thread. */
+    at once, offering suggestedFileName (when given) in the start folder. The
+    callback runs later with the file chosen, or with no file when the user
+    cancelled. Message thread. */
 void launchSaveDialog (const juce::String& title, const juce::File& initialFolder, const juce::String& filePatterns,
-                       std::function<void (const juce::File&)> callback);
+                       std::function<void (const juce::File&)> callback, const juce::String& suggestedFileName = {});
 
 /** The folder a dialog starts in: the initial folder, or the desktop when it is empty. */
 juce::File startFolderFor (const juce::File& initialFolder);
