@@ -165,10 +165,14 @@ void launchOpenDialog (const juce::String& title, const juce::File& initialFolde
 }
 
 void launchSaveDialog (const juce::String& title, const juce::File& initialFolder, const juce::String& filePatterns,
-                       std::function<void (const juce::File&)> callback, juce::Component* anchor)
+                       std::function<void (const juce::File&)> callback, const juce::String& suggestedFileName,
+                       juce::Component* anchor)
 {
-    auto chooser =
-        std::make_shared<juce::FileChooser> (title, startFolderFor (initialFolder), filePatterns, true, false, nullptr);
+    auto start = startFolderFor (initialFolder);
+    if (suggestedFileName.isNotEmpty())
+        start = start.getChildFile (suggestedFileName);
+
+    auto chooser = std::make_shared<juce::FileChooser> (title, start, filePatterns, true, false, nullptr);
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting;
 

@@ -43,11 +43,13 @@ using OpenDialogHandler =
 void setOpenDialogHandlerForTesting (OpenDialogHandler handler);
 
 /** Shows the system's save dialog (asking before it overwrites a file) and returns
-    at once. The callback runs later with the file chosen, or with no file when
-    the user cancelled; the chosen file's folder becomes lastSaveFolder. With an
-    anchor, the dialog opens over the anchor's window. Message thread. */
+    at once, offering suggestedFileName (when given) in the start folder. The
+    callback runs later with the file chosen, or with no file when the user
+    cancelled; the chosen file's folder becomes lastSaveFolder. With an anchor,
+    the dialog opens over the anchor's window. Message thread. */
 void launchSaveDialog (const juce::String& title, const juce::File& initialFolder, const juce::String& filePatterns,
-                       std::function<void (const juce::File&)> callback, juce::Component* anchor = nullptr);
+                       std::function<void (const juce::File&)> callback, const juce::String& suggestedFileName = {},
+                       juce::Component* anchor = nullptr);
 
 /** The folder the last save dialog saved into, or the home folder before any (or once it is gone). */
 juce::File lastSaveFolder();

@@ -53,9 +53,10 @@
 namespace kalvo
 {
 
-MainComponent::MainComponent (const juce::File& launchFile)
+MainComponent::MainComponent (const juce::File& launchFile, std::unique_ptr<engine::EngineBehaviour> audioDevices)
 {
     KalvoEngine::Setup setup;
+    setup.engineBehaviour = std::move (audioDevices);
     setup.pluginWindows = { PluginWindow::createForWindowState, PluginWindow::recreateEditorOf };
     setup.dialogColours = { [] { return KalvoTheme::background(); }, [] { return KalvoTheme::surface(); } };
     engineHost = std::make_unique<KalvoEngine> (std::move (setup));
@@ -188,6 +189,7 @@ void MainComponent::buildControllers()
     hostWiring.sampleNodeEdited = [this] { sides->refreshMixer(); };
     // The Mixer's panel is the mixer; a cleared selection closes it again.
     hostWiring.mixerSelection = [this] (bool selected) { sides->setMixerPanelShown (selected); };
+    hostWiring.presetBrowserShown = [this] { return toggles.getSidePanel() == WorkspaceToggles::presetBrowser; };
     editorHost =
         std::make_unique<EditorPanelHost> (p, *canvas, statusStrip, panelCallbacks.get(), std::move (hostWiring));
     // A node added while the Mixer or the preset browser is shown leaves it shown.
@@ -357,6 +359,11 @@ void MainComponent::wireControllers()
     { live->recordingNodeReplaced (oldId, node); };
     adding->onScanForPlugins = [this] { commands->openPluginScanner(); };
     presetActions->onNodeChanged = [this] { editorHost->followProject(); };
+    presetActions->editorPanelNodeId = [this]
+    {
+        auto* panel = editorHost->getPanel();
+        return panel != nullptr ? panel->getNodeId() : juce::Uuid::null();
+    };
     contextMenu->onNodeChanged = [this] { editorHost->followProject(); };
     panelCallbacks->onBrowsePresets = [this] (const juce::Uuid& id) { sides->showPresetsForNode (id); };
     panelCallbacks->onReleaseTracks = samples->onReleaseTracks = [this] { sides->getMixer().clear(); };

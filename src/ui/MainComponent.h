@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineBehaviour.h"
 #include "ui/dialogs/DialogOwner.h"
 #include "ui/commands/KeyboardShortcuts.h"
 #include "ui/main/CmdClickResetListener.h"
@@ -83,8 +84,10 @@ public:
     static constexpr int checksHz = 2;
 
     /** launchFile: the project the application opens right after (may be none);
-        when it exists, the fresh-session defaults are skipped. */
-    explicit MainComponent (const juce::File& launchFile);
+        when it exists, the fresh-session defaults are skipped. audioDevices: the
+        audio back ends the engine may open (none: the engine's own). */
+    explicit MainComponent (const juce::File& launchFile,
+                            std::unique_ptr<engine::EngineBehaviour> audioDevices = nullptr);
     ~MainComponent() override;
 
     /** The window's first size: 90 % of the display area, at least 1024 by 700;

@@ -83,6 +83,20 @@ void FakeAudioIODevice::run()
             cb->audioDeviceIOCallbackWithContext (
                 inputBuffer.getArrayOfReadPointers(), activeInputs.countNumberOfSetBits(),
                 outputBuffer.getArrayOfWritePointers(), activeOutputs.countNumberOfSetBits(), settings.blockSize, {});
+
+            // The buffer holds the active channels in the device's order.
+            for (int channel = 0, index = 0; channel < maxMeasuredOutputs; ++channel)
+                if (activeOutputs[channel])
+                {
+                    const auto peak = outputBuffer.getMagnitude (index++, 0, settings.blockSize);
+                    auto& kept = outputPeaks[(size_t) channel];
+                    auto seen = kept.load();
+                    while (peak > seen && ! kept.compare_exchange_weak (seen, peak))
+                    {
+                    }
+                }
+
+            ++blocksPlayed;
         }
 
         next += blockMs;
@@ -91,6 +105,11 @@ void FakeAudioIODevice::run()
         if (wait > 1.0)
             juce::Thread::sleep ((int) wait);
     }
+}
+
+float FakeAudioIODevice::takeOutputPeak (int channel) noexcept
+{
+    return channel >= 0 && channel < maxMeasuredOutputs ? outputPeaks[(size_t) channel].exchange (0.0f) : 0.0f;
 }
 
 juce::AudioIODevice* FakeAudioIODeviceType::createDevice (const juce::String& outputName, const juce::String& inputName)

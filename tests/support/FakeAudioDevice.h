@@ -4,9 +4,9 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <vector>
-
+#include <array>
 #include <atomic>
+#include <vector>
 
 namespace kalvo::test
 {
@@ -63,8 +63,16 @@ public:
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
+    static constexpr int maxMeasuredOutputs = 16;
+    /** The loudest sample given to the output channel (device numbering) since the last call. */
+    float takeOutputPeak (int channel) noexcept;
+    /** How many blocks the callback has played since the device started. */
+    juce::int64 getBlocksPlayed() const noexcept { return blocksPlayed.load(); }
+
 private:
     FakeDeviceSettings settings;
+    std::array<std::atomic<float>, maxMeasuredOutputs> outputPeaks {};
+    std::atomic<juce::int64> blocksPlayed { 0 };
     juce::BigInteger activeOutputs, activeInputs;
     bool opened = false;
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };

@@ -507,6 +507,11 @@ TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
         { "<KalvoProject schemaVersion=\"4\"><Nodes/></KalvoProject>", "Not a valid Kalvo patch file" },
         { "<KalvoPatch><Nodes/></KalvoPatch>", "Patch contains no nodes" },
         { "<KalvoPatch><Nodes><CompositionNode type=\"5\" id=\"m\"/></Nodes></KalvoPatch>", "Patch import failed" },
+        // Its nodes all fail: the modulation that would drive them does not come in either.
+        { "<KalvoPatch><Nodes><CompositionNode type=\"4\" id=\"s\" pluginIdentifier=\"VST3-Nowhere-1-2\"/></Nodes>"
+          "<Modulation><Sources><Source id=\"lfo\" sourceType=\"LFO\"/></Sources>"
+          "<Routes><Route id=\"r\" sourceId=\"lfo\" targetId=\"global:tempo\"/></Routes></Modulation></KalvoPatch>",
+          "Patch import failed" },
         { "<!DOCTYPE x [<!ENTITY a \"b\">]><KalvoPatch/>", "Invalid patch file" },
     };
 
@@ -515,10 +520,12 @@ TEST_F (MainWindowTest, APatchAddsItsNodesWithNewIdsAndRefusesWhatIsNoPatch)
         file.replaceWithText (text);
         const auto nodes = count();
         const auto steps = main->getUndo().getHistory().getNumSnapshots();
+        const auto modulation = project().getModulation().getMatrix().toValueTree().toXmlString();
         EXPECT_EQ (main->getPatchImport().importPatchFile (file), 0) << text;
         EXPECT_EQ (main->getStatus(), status) << text;
         EXPECT_EQ (count(), nodes) << text;
         EXPECT_EQ (main->getUndo().getHistory().getNumSnapshots(), steps) << text;
+        EXPECT_EQ (project().getModulation().getMatrix().toValueTree().toXmlString(), modulation) << text;
     }
 }
 
@@ -645,6 +652,82 @@ TEST_F (MainWindowTest, ACopiedGroupComesBackWithItsChildrenAndTheirConnections)
     ASSERT_NE (y2, nullptr);
     EXPECT_TRUE (connected (*x2, 0, *y2, 0));
     EXPECT_TRUE (source->outputConnections.size() == 1); // the copy is not fed from outside
+}
+
+// Inside a group a right click takes the cable to the group's output away, and with
+// it the sound: it does not come back from the saved file, nor from redoing the removal.
+TEST_F (MainWindowOnSoundCardTest, ACableRemovedInsideAGroupStaysGoneAfterSavingAndOpening)
+{
+    auto* synth = addPlayingInstrument();
+    ASSERT_NE (synth, nullptr);
+    ASSERT_EQ (synth->inputConnections.size(), 1u);
+    canvas().selectOnly (canvas().findNodeComponent (project().findNode (synth->inputConnections.front().sourceId)));
+    canvas().addToSelection (canvas().findNodeComponent (synth));
+    main->getGroups().groupSelection();
+    auto* group = dynamic_cast<GroupNode*> (canvas().getPrimarySelection()->getNode());
+    ASSERT_NE (group, nullptr);
+    const auto synthName = synth->name, groupId = group->getId().toString();
+
+    const auto groupOutput = [this, &groupId]() -> CompositionNode*
+    {
+        for (const auto& n : project().getNodes())
+            if (n->getType() == NodeType::groupOutput && n->groupId == groupId)
+                return n.get();
+        return nullptr;
+    };
+    const auto feedsGroupOutput = [&]
+    {
+        auto* s = findByName (synthName);
+        auto* out = groupOutput();
+        return s != nullptr && out != nullptr
+               && std::any_of (s->outputConnections.begin(), s->outputConnections.end(),
+                               [out] (const Connection& c) { return c.targetId == out->getId(); });
+    };
+    const auto cableToGroupOutput = [&]() -> ConnectionComponent*
+    {
+        for (const auto& cable : canvas().getCables())
+            if (cable->getSource() != nullptr && cable->getSource()->getNode() == findByName (synthName)
+                && cable->getDestination() != nullptr && cable->getDestination()->getNode() == groupOutput())
+                return cable.get();
+        return nullptr;
+    };
+    const auto silent = [this]
+    {
+        peaksOverAFifthOfASecond(); // what was on its way
+        const auto peaks = peaksOverAFifthOfASecond();
+        return peaks.has_value() && (*peaks)[0] + (*peaks)[1] < 1.0e-4f;
+    };
+
+    ASSERT_TRUE (feedsGroupOutput());
+    project().play();
+    ASSERT_TRUE (peaksOnceSounding (0, 1).has_value()) << "the group's instrument plays";
+
+    canvas().enterGroupView (groupId);
+    auto* cable = cableToGroupOutput();
+    ASSERT_NE (cable, nullptr);
+    rightClickAt (main->getLocalPoint (&canvas(), cable->getPosition().toFloat() + cable->pointAlongCable (0.5f)));
+    EXPECT_EQ (cableToGroupOutput(), nullptr);
+    EXPECT_FALSE (feedsGroupOutput());
+    EXPECT_EQ (main->getStatus(), "Disconnected: " + synthName + " -> " + groupOutput()->name);
+    EXPECT_TRUE (silent()) << "the instrument is no longer heard";
+
+    // Undone, the cable is back; redone, it is gone again.
+    main->getUndo().undo();
+    EXPECT_TRUE (feedsGroupOutput());
+    main->getUndo().redo();
+    EXPECT_FALSE (feedsGroupOutput());
+
+    juce::TemporaryFile file (".klv");
+    ASSERT_TRUE (main->getProjectFiles().saveProjectAs (file.getFile()));
+    ASSERT_TRUE (main->getProjectFiles().loadProject (file.getFile()));
+    ASSERT_NE (findByName (synthName), nullptr);
+    ASSERT_NE (groupOutput(), nullptr);
+    EXPECT_FALSE (feedsGroupOutput());
+    canvas().enterGroupView (groupId);
+    EXPECT_EQ (cableToGroupOutput(), nullptr);
+    project().play();
+    EXPECT_TRUE (project().isPlaying());
+    EXPECT_TRUE (silent()) << "nothing reaches the Mixer";
 }
 
 TEST_F (MainWindowTest, TheOutputMenuIsAbsentWhileTheDeviceOffersOnePair)

@@ -429,7 +429,9 @@ TEST_F (MainWindowDropTest, APresetAppliesToTheSelectedNodeAsOneUndoStep)
     ASSERT_TRUE (library.savePreset (source, meta, &saved).wasOk());
     const auto preset = PresetManager::readPresetInfo (saved);
 
-    canvas().selectOnly (nullptr);
+    // Nothing selected and no editor open (a click on the empty canvas closes it).
+    canvas().clearSelection();
+    ASSERT_EQ (main->getEditorPanelHost().getPanel(), nullptr);
     main->getPresetActions().applyPresetToSelectedNode (preset);
     EXPECT_EQ (main->getStatus(), "Select a node first to load a preset");
 

@@ -131,6 +131,24 @@ TEST_F (MainWindowEditorPanelTest, SelectingANodeShowsItsPanelWithItsNameAndKind
     EXPECT_GT (countPixelsUnlike (image.getClippedImage (nameArea), KalvoTheme::surface()), 40);
 }
 
+// A panel that wants more room than there is takes all of it but 180 pixels, which the
+// canvas keeps; the panel scrolls inside its area.
+TEST_F (MainWindowEditorPanelTest, ATallPanelLeavesTheCanvasItsLast180Pixels)
+{
+    auto* synth = add (NodeCatalogue::firstInstrument + 2); // Tabora: the tallest of the panels
+    ASSERT_NE (synth, nullptr);
+    auto* panel = select (synth);
+    ASSERT_NE (panel, nullptr);
+    auto& viewport = host().getViewport();
+    // 900 less the top strip (32), the toolbar (36), the status strip (32) and the transport bar (60).
+    ASSERT_EQ (canvas().getHeight() + viewport.getHeight(), 740);
+    ASSERT_GT (std::max (panel->getPreferredHeight(), panel->getContentHeight()), 560);
+
+    EXPECT_EQ (viewport.getHeight(), 560);
+    EXPECT_EQ (canvas().getHeight(), 180);
+    EXPECT_EQ (panel->getHeight(), std::max (panel->getPreferredHeight(), panel->getContentHeight()));
+}
+
 TEST_F (MainWindowEditorPanelTest, TheSameNodeKeepsItsPanelAndNoOrManySelectedCloseIt)
 {
     auto* pattern = add (NodeCatalogue::pattern);

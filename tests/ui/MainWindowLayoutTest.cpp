@@ -2,7 +2,10 @@
 
 #include "ui/canvas/NodeCanvasZoomPill.h"
 #include "ui/keys/ComputerKeyboardStrip.h"
+#include "ui/editors/instruments/InstrumentEditorPanel.h"
+#include "ui/window/EditorPanelHost.h"
 #include "ui/window/SidePanels.h"
+#include "ui/widgets/InstrumentPortraitPreferences.h"
 #include "ui/look/KalvoTheme.h"
 
 using namespace kalvo;
@@ -27,7 +30,7 @@ public:
 } // namespace
 
 // An instrument clicked near the bottom of the canvas opens its editor below; with the
-// modulation panel open beside, the canvas keeps its share and the card stays in view.
+// modulation panel open beside, the canvas keeps its 180 pixels and the card stays in view.
 TEST_F (MainWindowLayoutTest, AClickedCardStaysInViewAboveItsEditorAndClearOfTheZoomPill)
 {
     key ('m', ctrl | shift); // the modulation panel
@@ -52,7 +55,7 @@ TEST_F (MainWindowLayoutTest, AClickedCardStaysInViewAboveItsEditorAndClearOfThe
 
     const auto& editor = main->getEditorPanelHost().getViewport();
     const auto area = canvas().getHeight() + editor.getHeight();
-    EXPECT_GE (canvas().getHeight(), (int) (0.4f * (float) area))
+    EXPECT_GE (canvas().getHeight(), std::min (area, EditorPanelHost::roomAboveViewport))
         << "canvas " << canvas().getHeight() << " of " << area;
 
     const auto shown = shownBounds (card);
@@ -132,4 +135,40 @@ TEST_F (MainWindowLayoutTest, TheTopStripAndTheQwertyRowAtANarrowAndAWideWidth)
     savePng (row, "main-window-qwerty-octave-controls");
     const auto label = row.getClippedImage (strip->getOctaveLabel().getBounds());
     EXPECT_GT (countPixelsUnlike (label, label.getPixelAt (0, 0)), 15) << "the octave is written";
+}
+
+// Hiding an instrument's portrait with its close button, or bringing it back as the View
+// menu does, lays the window out again: the editor's area follows the panel's height.
+TEST_F (MainWindowLayoutTest, TheEditorAreaFollowsAPortraitHiddenOrBroughtBack)
+{
+    auto preferences = InstrumentPortraitPreferences::instance();
+    ASSERT_TRUE (preferences->isVisible ("tabora"));
+    main->setSize (1400, 1000); // room for the whole panel, with and without its portrait
+    auto* synth = add (NodeCatalogue::firstInstrument + 2);
+    ASSERT_NE (synth, nullptr);
+    canvas().selectOnly (canvas().findNodeComponent (synth));
+    auto* panel = dynamic_cast<InstrumentEditorPanel*> (main->getEditorPanelHost().getPanel());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->getPortrait().isVisible());
+    auto& viewport = main->getEditorPanelHost().getViewport();
+    const auto area = canvas().getHeight() + viewport.getHeight();
+    const auto fits = [&] { return viewport.getHeight() == panel->getPreferredHeight(); };
+    ASSERT_LT (panel->getPreferredHeight(), area - EditorPanelHost::roomAboveViewport);
+    ASSERT_TRUE (fits());
+    const auto withPortrait = panel->getPreferredHeight();
+
+    // The pointer over the picture shows the close button; a click on it.
+    auto& close = panel->getPortrait().getCloseButton();
+    mouse (centreOf (panel->getPortrait()), {});
+    click (close);
+    ASSERT_FALSE (preferences->isVisible ("tabora"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! panel->getPortrait().isVisible(); })) << "the portrait went";
+    EXPECT_NE (panel->getPreferredHeight(), withPortrait);
+    EXPECT_TRUE (fits()) << viewport.getHeight() << " for " << panel->getPreferredHeight();
+    EXPECT_EQ (panel->getHeight(), panel->getPreferredHeight());
+
+    preferences->setVisible ("tabora", true);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->getPortrait().isVisible(); })) << "the portrait came back";
+    EXPECT_EQ (panel->getPreferredHeight(), withPortrait);
+    EXPECT_TRUE (fits()) << viewport.getHeight() << " for " << panel->getPreferredHeight();
 }

@@ -9,6 +9,7 @@
 #include "ui/editors/NodeEditorPanel.h"
 #include "ui/modulation/AutomationSourceCardImpl.h"
 #include "ui/modulation/ModulationMatrixPanel.h"
+#include "ui/modulation/NodeChooser.h"
 #include "ui/modulation/RouteDropTargets.h"
 #include "ui/modulation/RoutePillCard.h"
 #include "ui/panels/TransportPanel.h"
@@ -463,4 +464,38 @@ TEST_F (MainWindowModulationTest, ADriftSourceAddedFromTheTempoMenuOpensThePanel
     const auto cardArea = main->getLocalArea (&card, card.getLocalBounds());
     EXPECT_GT (countPixelsUnlike (image.getClippedImage (cardArea), KalvoTheme::background()), cardArea.getWidth())
         << "the card is drawn";
+}
+
+// An envelope follower follows the level of a plug-in's own track: an instrument taken off
+// the Mixer, which lets its track go, is not offered.
+TEST_F (MainWindowModulationTest, AFollowerOffersThePlugInsThatHaveATrackToFollow)
+{
+    auto* heard = add (NodeCatalogue::firstInstrument, { 200.0f, 200.0f });
+    auto* unheard = add (NodeCatalogue::firstInstrument, { 200.0f, 500.0f });
+    ASSERT_NE (heard, nullptr);
+    ASSERT_NE (unheard, nullptr);
+    canvas().clearSelection(); // the whole graph in view
+    canvas().zoomToFit();
+    ConnectionComponent* toMixer = nullptr;
+    for (const auto& cable : canvas().getCables())
+        if (cable->getSource() != nullptr && cable->getSource()->getNode() == unheard)
+            toMixer = cable.get();
+    ASSERT_NE (toMixer, nullptr);
+    rightClickAt (main->getLocalPoint (&canvas(), toMixer->getPosition().toFloat() + toMixer->pointAlongCable (0.5f)));
+    ASSERT_TRUE (unheard->outputConnections.empty()) << "the cable to the Mixer went";
+    ASSERT_EQ (unheard->asPluginNode()->getTrack(), nullptr);
+    ASSERT_NE (heard->asPluginNode()->getTrack(), nullptr);
+
+    ASSERT_TRUE (main->getCommands().runCommand ("toggleModPanel"));
+    click (panel().getAddButton());
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; }));
+    ASSERT_TRUE (pickPopupMenuItemNamed ("Envelope Follower"));
+    ASSERT_TRUE (pumpUntil ([this] { return panel().getCards().size() == 1; }));
+
+    const auto choosers = findAllInside<NodeChooser> (*panel().getCards().front());
+    ASSERT_EQ (choosers.size(), 1u);
+    juce::StringArray offered;
+    for (int i = 0; i < choosers.front()->getNumItems(); ++i)
+        offered.add (choosers.front()->getItemText (i));
+    EXPECT_EQ (offered, juce::StringArray ("(none)", heard->name));
 }

@@ -189,6 +189,107 @@ TEST_F (MainWindowSidePanelsTest, APresetFiledUnderItsKindInOtherLettersIsOffere
     EXPECT_EQ (pattern->getActiveStateData().notes.front().pitch, 72);
 }
 
+// With nothing selected on the canvas (a click on empty canvas while the browser shows),
+// the browser's "Load" and "Save As..." act on the node whose editor panel is open.
+TEST_F (MainWindowSidePanelsTest, WithNothingSelectedTheBrowserLoadsOntoAndSavesTheEditedNode)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
+    auto* pattern = add (NodeCatalogue::pattern);
+    main->getPresetActions().saveNodeAsPreset (*pattern);
+    ASSERT_NE (add (NodeCatalogue::rhythm), nullptr);
+    canvas().selectOnly (canvas().findNodeComponent (pattern));
+    const auto id = pattern->getId();
+    ASSERT_NE (host().getPanel(), nullptr);
+
+    ASSERT_TRUE (main->getCommands().runCommand ("togglePresets"));
+    ASSERT_EQ (mode(), WorkspaceToggles::presetBrowser);
+    canvas().clearSelection();
+    ASSERT_EQ (canvas().getPrimarySelection(), nullptr);
+    ASSERT_NE (host().getPanel(), nullptr) << "the editor stays behind the browser";
+    ASSERT_EQ (host().getPanel()->getNodeId(), id);
+    EXPECT_EQ (mode(), WorkspaceToggles::presetBrowser);
+
+    const auto kind = PresetManager::getNodeTypeName (project().findNode (id));
+    int row = -1;
+    for (size_t i = 0; i < browser().getShownPresets().size(); ++i)
+        if (browser().getShownPresets()[i].category == kind)
+            row = (int) i;
+    ASSERT_GE (row, 0);
+    browser().getList().selectRow (row);
+    browser().getLoadButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return mode() == WorkspaceToggles::editorPanel; })) << main->getStatus();
+    EXPECT_TRUE (main->getStatus().startsWith ("Loaded preset: ")) << main->getStatus();
+    EXPECT_TRUE (host().getViewport().isVisible());
+
+    ASSERT_TRUE (main->getCommands().runCommand ("togglePresets"));
+    browser().getSaveAsButton().triggerClick();
+    juce::AlertWindow* prompt = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (prompt = findAlert ("Save Preset")) != nullptr; })) << main->getStatus();
+    EXPECT_EQ (prompt->getTextEditorContents ("name"), project().findNode (id)->name);
+    findButton (*prompt, "Cancel")->triggerClick();
+    EXPECT_TRUE (pumpUntil ([] { return findAlert ("Save Preset") == nullptr; }));
+}
+
+// A preset of another kind, or one that cannot be read, loads nothing: the browser stays
+// open with its choice, and the status says why.
+TEST_F (MainWindowSidePanelsTest, APresetThatIsNotAppliedLeavesTheBrowserAsItWas)
+{
+    auto* pattern = add (NodeCatalogue::pattern);
+    auto* generator = add (NodeCatalogue::generator);
+    main->getPresetActions().saveNodeAsPreset (*pattern);
+    main->getPresetActions().saveNodeAsPreset (*generator);
+    const auto patternKind = PresetManager::getNodeTypeName (pattern);
+    const auto generatorKind = PresetManager::getNodeTypeName (generator);
+
+    struct Case
+    {
+        const char* label;
+        juce::String presetKind;
+        bool spoilTheFile;
+        juce::String status;
+    };
+    const Case cases[] = {
+        { "another kind", generatorKind, false, "Preset type mismatch  -  select a " + generatorKind + " node" },
+        { "unreadable", patternKind, true, "Preset not applied: " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        // The Pattern's editor is open; the browser over it.
+        canvas().selectOnly (canvas().findNodeComponent (pattern));
+        ASSERT_NE (host().getPanel(), nullptr);
+        if (mode() != WorkspaceToggles::presetBrowser)
+        {
+            ASSERT_TRUE (main->getCommands().runCommand ("togglePresets"));
+        }
+        ASSERT_EQ (mode(), WorkspaceToggles::presetBrowser);
+
+        int row = -1;
+        for (size_t i = 0; i < browser().getShownPresets().size(); ++i)
+            if (browser().getShownPresets()[i].category == c.presetKind)
+                row = (int) i;
+        ASSERT_GE (row, 0);
+        if (c.spoilTheFile)
+        {
+            ASSERT_TRUE (browser().getShownPresets()[(size_t) row].file.replaceWithText ("not a preset"));
+        }
+        browser().getList().selectRow (row);
+        const auto steps = main->getUndo().getHistory().getCurrentIndex();
+
+        browser().getLoadButton().triggerClick();
+        flushMessages();
+        EXPECT_TRUE (main->getStatus().startsWith (c.status)) << main->getStatus();
+        EXPECT_EQ (mode(), WorkspaceToggles::presetBrowser);
+        EXPECT_TRUE (browser().isVisible());
+        EXPECT_FALSE (host().getViewport().isVisible());
+        EXPECT_EQ (browser().getList().getSelectedRow(), row);
+        EXPECT_EQ (main->getUndo().getHistory().getCurrentIndex(), steps);
+    }
+}
+
 TEST_F (MainWindowSidePanelsTest, MixerShowsAStripPerConnectedSourceAndItsFaderIsTheChannels)
 {
     // An instrument added from the catalogue is cabled into the Mixer.

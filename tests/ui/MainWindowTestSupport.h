@@ -2,7 +2,9 @@
 
 #include "composition/plugins/MixerNode.h"
 #include "composition/nodes/NodeType.h"
+#include "composition/patterns/Pattern.h"
 #include "composition/plugins/PluginNode.h"
+#include "core/host/KalvoEngine.h"
 #include "core/project/KalvoProject.h"
 #include "ui/MainComponent.h"
 #include "ui/main/NodeCatalogue.h"
@@ -33,11 +35,14 @@
 #include "ui/window/WorkspaceLayout.h"
 
 #include "UiTestHelpers.h"
+#include "support/FakeAudioDevice.h"
 #include "support/KeyEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace kalvo::test
@@ -47,7 +52,13 @@ namespace kalvo::test
 class MainWindowTest : public ::testing::Test
 {
 public:
-    std::unique_ptr<MainComponent> main = std::make_unique<MainComponent> (juce::File());
+    /** audioDevices: the sound cards the window's engine sees instead of its own. */
+    explicit MainWindowTest (std::unique_ptr<engine::EngineBehaviour> audioDevices = nullptr)
+        : main (std::make_unique<MainComponent> (juce::File(), std::move (audioDevices)))
+    {
+    }
+
+    std::unique_ptr<MainComponent> main;
 
     KalvoProject& project() { return main->getProject(); }
     NodeCanvas& canvas() { return main->getCanvas(); }
@@ -127,6 +138,8 @@ public:
 class MainWindowOnDesktopTest : public MainWindowTest
 {
 public:
+    using MainWindowTest::MainWindowTest;
+
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -170,10 +183,88 @@ public:
         time += 500; // no double-click with the next one
     }
 
+    /** A right press and release where the peer would deliver them. */
+    void rightClickAt (juce::Point<float> at)
+    {
+        mouse (at, {});
+        mouse (at, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        mouse (at, {});
+    }
+
     /** A key as X11 delivers it through the peer (see support/KeyEvents.h). */
     void key (int code, int modifiers = 0) { pressX11Key (*main->getPeer(), code, juce::ModifierKeys (modifiers)); }
 
     juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+/** The window on the desktop, on a sound card with two output pairs (Out 1/2 and
+    Out 3/4) that plays in real time and says what it was given to play. */
+class MainWindowOnSoundCardTest : public MainWindowOnDesktopTest
+{
+public:
+    MainWindowOnSoundCardTest() : MainWindowOnDesktopTest (twoPairCard()) {}
+
+    static std::unique_ptr<engine::EngineBehaviour> twoPairCard()
+    {
+        FakeDeviceSettings card;
+        card.numOutputs = 4;
+        return std::make_unique<FakeDeviceBehaviour> (std::vector<FakeDeviceSettings> { card });
+    }
+
+    FakeAudioIODevice* card()
+    {
+        return dynamic_cast<FakeAudioIODevice*> (main->getEngineHost().getDeviceManager().getCurrentAudioDevice());
+    }
+
+    using Peaks = std::array<float, 4>;
+
+    /** The peak of each of the card's four outputs over the next fifth of a second of its
+        blocks; none when the card stopped playing. */
+    std::optional<Peaks> peaksOverAFifthOfASecond()
+    {
+        for (int c = 0; c < 4; ++c)
+            card()->takeOutputPeak (c);
+
+        Peaks peaks {};
+        const auto from = card()->getBlocksPlayed();
+        const auto blocks =
+            (juce::int64) (0.2 * card()->getCurrentSampleRate() / card()->getCurrentBufferSizeSamples());
+        const auto played = pumpUntil (
+            [&]
+            {
+                for (int c = 0; c < 4; ++c)
+                    peaks[(size_t) c] = std::max (peaks[(size_t) c], card()->takeOutputPeak (c));
+                return card()->getBlocksPlayed() >= from + blocks;
+            });
+        return played ? std::optional<Peaks> (peaks) : std::nullopt;
+    }
+
+    /** Once the card's channels left and right (0-based) sound, the peaks over the next
+        fifth of a second; none when they never sound. */
+    std::optional<Peaks> peaksOnceSounding (int left, int right)
+    {
+        const auto sounding =
+            pumpUntil ([&] { return card()->takeOutputPeak (left) > 0.01f && card()->takeOutputPeak (right) > 0.01f; });
+        return sounding ? peaksOverAFifthOfASecond() : std::nullopt;
+    }
+
+    /** A Pattern playing two notes a beat into an instrument added from the catalogue
+        (which cables it into the Mixer); the instrument, or null. */
+    CompositionNode* addPlayingInstrument()
+    {
+        auto* pattern = dynamic_cast<Pattern*> (add (NodeCatalogue::pattern, { 100.0f, 300.0f }));
+        auto* synth = add (NodeCatalogue::firstInstrument, { 500.0f, 300.0f });
+        if (pattern == nullptr || synth == nullptr)
+            return nullptr;
+
+        pattern->clearNotes();
+        pattern->addNotes ({ { 0.0, 0.5, 60, 1.0f }, { 0.5, 0.5, 67, 1.0f } });
+        pattern->setLength (1.0);
+        main->getGraph().connectNodes (pattern, synth);
+        return synth;
+    }
+
+    ScopedApplicationLook look;
 };
 
 } // namespace kalvo::test

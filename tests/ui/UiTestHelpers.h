@@ -210,6 +210,42 @@ inline bool pickPopupMenuItem (int index)
     return true;
 }
 
+/** The open menu's items the arrow keys reach, as a screen reader names them, in
+    order; with ticked, only the ticked ones. */
+inline juce::StringArray popupMenuItemTexts (bool ticked = false)
+{
+    juce::StringArray texts;
+    if (auto* menu = findPopupMenuWindow())
+        for (auto* item : menu->getChildren())
+            if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && ! handler->isIgnored())
+                if (! ticked || handler->getCurrentState().isChecked())
+                    texts.add (handler->getTitle());
+    return texts;
+}
+
+/** Highlights the open menu's item of that text (as the pointer resting on it does),
+    then opens its submenu with the right arrow (which is then the open menu) or
+    chooses it with Return; false when the menu has no such item. */
+inline bool pickPopupMenuItemNamed (const juce::String& text, bool opensSubmenu = false)
+{
+    auto* menu = findPopupMenuWindow();
+    if (menu == nullptr)
+        return false;
+
+    for (auto* item : menu->getChildren())
+        if (auto* handler = item->getAccessibilityHandler();
+            handler != nullptr && ! handler->isIgnored() && handler->getTitle() == text)
+        {
+            handler->getActions().invoke (juce::AccessibilityActionType::focus);
+            if (! opensSubmenu)
+                return menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+            return pumpUntil ([menu] { return findPopupMenuWindow() != menu; });
+        }
+
+    return false;
+}
+
 /** An engine whose plug-ins open Kalvo's plug-in windows. */
 inline std::unique_ptr<engine::Engine> makeWindowEngine()
 {

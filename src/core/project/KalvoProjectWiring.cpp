@@ -352,19 +352,35 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
                               : unwireConnection (other, fixed, sp, tp, depth + 1);
     };
 
+    const auto removeRecords = [source, target, specific, sourcePort, targetPort]
+    {
+        if (specific)
+        {
+            source->removeOutputConnection (target->getId(), sourcePort, targetPort);
+            target->removeInputConnection (source->getId(), sourcePort, targetPort);
+        }
+        else
+        {
+            source->removeOutputConnectionsTo (target->getId());
+            target->removeInputConnectionsFrom (source->getId());
+        }
+    };
+
+    // A group terminal stands for the nodes beyond it: they are unwired, and the
+    // records naming the terminal go first, so that the routing sees them gone.
+    if (isGroupInput (*source) || isGroupOutput (*target) || isGroupInput (*target) || isGroupOutput (*source))
+        removeRecords();
+
     if (isGroupInput (*source))
     {
         expand (source->inputConnections, true, target, false, sourcePort, targetPort);
         return;
     }
-    if (isGroupOutput (*target))
+    if (isGroupOutput (*target) || isGroupInput (*target))
     {
         expand (target->outputConnections, false, source, true, -1, -1);
-        return;
-    }
-    if (isGroupInput (*target))
-    {
-        expand (target->outputConnections, false, source, true, -1, -1);
+        // What the source played through the group went that way alone.
+        outputRouting.groupTerminalConnectionRemoved (*source);
         return;
     }
     if (isGroupOutput (*source))
@@ -409,16 +425,7 @@ void KalvoProject::unwireConnection (CompositionNode* source, CompositionNode* t
         if (c.targetId == target->getId() && (! specific || (c.sourcePort == sourcePort && c.targetPort == targetPort)))
             removed.push_back (c);
 
-    if (specific)
-    {
-        source->removeOutputConnection (target->getId(), sourcePort, targetPort);
-        target->removeInputConnection (source->getId(), sourcePort, targetPort);
-    }
-    else
-    {
-        source->removeOutputConnectionsTo (target->getId());
-        target->removeInputConnectionsFrom (source->getId());
-    }
+    removeRecords();
 
     if (mixer != nullptr)
         for (auto port : mixerPorts)

@@ -860,6 +860,12 @@ void OutputRouting::connectionsRemoved (CompositionNode& source, CompositionNode
                 track->setMute (true);
 }
 
+void OutputRouting::groupTerminalConnectionRemoved (CompositionNode& source)
+{
+    if (! hasPathToMixer (&source))
+        parkUnmixedSource (source);
+}
+
 void OutputRouting::unwireBusEffect (const CompositionNode& mixer, PluginNode& effect, const std::vector<int>& buses)
 {
     for (auto bus : buses)

@@ -105,6 +105,9 @@ public:
         track is muted (an instrument also lets its notes go and is detached from the track,
         to be bound again at its next connection); an effect left without inputs is muted. */
     void connectionsRemoved (CompositionNode& source, CompositionNode& target, const std::vector<Connection>& removed);
+    /** After the source's connection into a group's terminal went (the records are gone): a
+        source that no longer reaches the Mixer is parked as when its last Mixer channel went. */
+    void groupTerminalConnectionRemoved (CompositionNode& source);
     /** Before a playback graph rebuild: the mute and output of each plug-in node's
         track. The first rebuild after a load also enables external plug-ins and
         unmutes muted instrument tracks that lead to the Mixer. */

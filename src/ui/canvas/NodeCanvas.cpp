@@ -336,29 +336,31 @@ void NodeCanvas::tickFrame (double timestamp)
 
 void NodeCanvas::tickIdleSlice (float dt)
 {
-    // What moved last frame, what the user works on, then the next few of the rest.
+    // What moved last frame, what the user works on, then the next few of the rest:
+    // each of them once, as many lists as it is in.
+    tickedThisFrame.clear();
+
     const auto tickCable = [this, dt] (ConnectionComponent& cable)
     {
-        if (cable.getSource() == nullptr || cable.getDestination() == nullptr)
+        if (cable.getSource() == nullptr || cable.getDestination() == nullptr
+            || ! tickedThisFrame.insert (&cable).second)
             return;
 
         if (cable.tick (dt))
             cable.repaint (cable.getDirtyArea());
 
-        if (cable.isAnimating()
-            && std::find (animatingCables.begin(), animatingCables.end(), &cable) == animatingCables.end())
+        if (cable.isAnimating())
             animatingCables.emplace_back (&cable);
     };
 
     const auto tickNode = [this, dt] (NodeComponent& c)
     {
-        if (! c.isVisible())
+        if (! c.isVisible() || ! tickedThisFrame.insert (&c).second)
             return;
 
         c.tick (dt);
 
-        if (c.activityPulse > 0.0f
-            && std::find (animatingNodes.begin(), animatingNodes.end(), &c) == animatingNodes.end())
+        if (c.activityPulse > 0.0f)
             animatingNodes.emplace_back (&c);
     };
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kalvo
@@ -377,6 +378,7 @@ private:
     size_t idleNodeCursor = 0, idleCableCursor = 0;
     std::vector<juce::Component::SafePointer<NodeComponent>> animatingNodes;
     std::vector<juce::Component::SafePointer<ConnectionComponent>> animatingCables;
+    std::unordered_set<const juce::Component*> tickedThisFrame; // of an idle slice
     std::unique_ptr<MinimapOverlay> minimap;
     bool minimapVisible = true;
     std::unique_ptr<ZoomPill> zoomPill;

@@ -210,6 +210,8 @@ void MixerPanel::refresh()
         if (project != nullptr && project->getEdit() != nullptr)
             inhibitor =
                 std::make_unique<engine::TransportControl::ReallocationInhibitor> (project->getEdit()->getTransport());
+        // The return tracks may be others now: the meters let go and start again from silence.
+        detachBusReturnMeters();
         for (auto& s : strips)
             s->detach();
     }

@@ -372,10 +372,7 @@ void PresetBrowserPanel::handleExport()
     if (chooseExportTarget)
         chooseExportTarget (suggestedName, chosen);
     else
-        dialogs::launchSaveDialog (
-            "Export Preset",
-            juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (suggestedName),
-            presetPattern, chosen);
+        dialogs::launchSaveDialog ("Export Preset", {}, presetPattern, chosen, suggestedName);
 }
 
 void PresetBrowserPanel::handleImport()
@@ -526,7 +523,7 @@ void PresetBrowserPanel::resized()
     take (filters, 8);
     categoryBox.setBounds (take (filters, 130));
     take (filters, 8);
-    favouritesToggle.setBounds (take (filters, 40));
+    favouritesToggle.setBounds (take (filters, favouritesWidth));
 
     area.removeFromTop (4);
     chipViewport.setBounds (area.removeFromTop (22));

@@ -31,7 +31,7 @@ class PresetBrowserPanel : public juce::Component, public juce::ListBoxModel, pr
 {
 public:
     static constexpr int rowHeightPx = 22, dragStripHeight = 5, minUserHeight = 150, maxUserHeight = 800;
-    static constexpr int starColumnWidth = 24;
+    static constexpr int starColumnWidth = 24, favouritesWidth = 24;
     static constexpr int maxTagChips = 48;
 
     explicit PresetBrowserPanel (PresetManager&);

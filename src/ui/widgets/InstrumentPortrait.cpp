@@ -85,7 +85,12 @@ void InstrumentPortrait::updateVisibility()
         setBounds ({});
 
     if (auto* parent = getParentComponent())
+    {
         parent->resized();
+
+        if (onShownOrHidden)
+            onShownOrHidden();
+    }
 }
 
 void InstrumentPortrait::resized() { closeButton.setBounds (getWidth() - 28, 4, 24, 24); }

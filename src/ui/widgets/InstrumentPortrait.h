@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace kalvo
@@ -37,7 +38,12 @@ public:
 
     /** The preference is visible and the parent is at least 640 pixels wide. */
     bool shouldShow() const;
+    /** Shows or hides the portrait as shouldShow says; when that changed, lays the
+        parent out again and calls onShownOrHidden. */
     void updateVisibility();
+
+    /** The portrait appeared or went: the owning panel's height may follow it. */
+    std::function<void()> onShownOrHidden;
 
     CloseButton& getCloseButton() noexcept { return closeButton; }
     const juce::String& getInstrumentId() const noexcept { return instrumentId; }

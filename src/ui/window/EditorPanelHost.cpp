@@ -7,8 +7,6 @@
 #include "ui/main/NodeNaming.h"
 #include "ui/window/StatusSink.h"
 
-#include <cmath>
-
 namespace kalvo
 {
 
@@ -57,6 +55,10 @@ void EditorPanelHost::selectionChanged (CompositionNode* node)
 
 void EditorPanelHost::selectionCleared()
 {
+    // The browser stays over the open editor, whose node its Load and Save still act on.
+    if (wiring.presetBrowserShown && wiring.presetBrowserShown())
+        return;
+
     closePanel();
 
     if (wiring.mixerSelection)
@@ -187,10 +189,10 @@ void EditorPanelHost::repaintCard (const juce::Uuid& nodeId)
 //==============================================================================
 int EditorPanelHost::viewportHeightFor (int desiredHeight, int areaHeight) noexcept
 {
-    const auto canvasKeeps = std::max (roomAboveViewport, (int) std::ceil ((float) areaHeight * canvasShare));
-    const auto height = desiredHeight < minimumViewportHeight
-                            ? minimumViewportHeight
-                            : std::min (desiredHeight, std::max (areaHeight - canvasKeeps, minimumViewportHeight));
+    const auto height =
+        desiredHeight < minimumViewportHeight
+            ? minimumViewportHeight
+            : std::min (desiredHeight, std::max (areaHeight - roomAboveViewport, minimumViewportHeight));
     return std::max (0, std::min (height, areaHeight));
 }
 

@@ -30,9 +30,8 @@ class StatusSink;
 class EditorPanelHost : public NodeCanvas::Listener
 {
 public:
+    /** roomAboveViewport: the pixels of the area the canvas above keeps while a panel wants more. */
     static constexpr int minimumViewportHeight = 56, roomAboveViewport = 180, minimumPanelWidth = 240;
-    /** The share of the area the canvas above keeps at least (and roomAboveViewport pixels). */
-    static constexpr float canvasShare = 0.4f;
 
     struct Wiring
     {
@@ -46,6 +45,8 @@ public:
         std::function<void()> sampleNodeEdited;
         /** The Mixer was selected (true: its panel shows in the area) or the selection cleared (false). */
         std::function<void (bool mixerSelected)> mixerSelection;
+        /** Whether the preset browser holds the area: a cleared selection then changes nothing. */
+        std::function<bool()> presetBrowserShown;
     };
 
     /** All not owned; they outlive the host. actions may be null. */
@@ -80,7 +81,7 @@ public:
     /** Takes the viewport's height from the bottom of the area and lays the panel out; the rest is returned. */
     juce::Rectangle<int> layOut (juce::Rectangle<int> area);
     /** The viewport's height for a panel that wants desiredHeight in an area that high: what
-        it wants, from 56 up to what leaves the canvas its share; the panel scrolls beyond. */
+        it wants, from 56 up to what leaves the canvas 180 pixels; the panel scrolls beyond. */
     static int viewportHeightFor (int desiredHeight, int areaHeight) noexcept;
 
     // NodeCanvas::Listener

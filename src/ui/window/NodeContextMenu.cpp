@@ -141,15 +141,17 @@ juce::PopupMenu NodeContextMenu::buildOutputMenu (const CompositionNode& node) c
             juce::PopupMenu pairMenu;
             const auto found = plugin->pairOutputs.find (p);
             const auto current = p == 0 ? node.outputBus : (found != plugin->pairOutputs.end() ? found->second : 0);
-            addPairs (pairMenu, 100 + 16 * p, current);
+            addPairs (pairMenu, firstOutputId + outputIdsPerPair * p, current);
             menu.addSubMenu (p == 0 ? juce::String ("Main out") : "Pair " + formatOutputPairChannels (p), pairMenu);
         }
     }
     else
     {
-        addPairs (menu, 100, node.outputBus);
+        addPairs (menu, firstOutputId, node.outputBus);
     }
 
+    menu.addSeparator();
+    menu.addItem (muteSendsOnAuxOutId, "Mute FX sends on aux out", true, node.sendsFollowOutput);
     return menu;
 }
 
@@ -165,6 +167,7 @@ juce::PopupMenu NodeContextMenu::buildNodeContextMenu (const CompositionNode& no
     if (! CanvasGraph::isMixer (&node))
         menu.addItem (2, "Delete");
     menu.addItem (3, "Disconnect");
+    menu.addItem (4, "Edit");
 
     const auto* plugin = node.asPluginNode();
     const auto* transformer = kindCast<Transformer> (&node);
@@ -227,6 +230,11 @@ void NodeContextMenu::applyMenuChoice (const juce::Uuid& nodeId, int result, con
         case 1: actions.connections.connectNodeRequested (n); return;
         case 2: actions.deletion.deleteNode (n); return;
         case 3: actions.connections.disconnectNodeRequested (n); return;
+        case 4:
+            // As a double click on the card: the editor, a group's inside or the plug-in's window.
+            if (auto* c = canvas.findNodeComponent (n))
+                canvas.nodeDoubleClicked (c);
+            return;
         case 10: toggleBypass (*n); return;
         case 11:
             if (auto* c = canvas.findNodeComponent (n))
@@ -237,11 +245,28 @@ void NodeContextMenu::applyMenuChoice (const juce::Uuid& nodeId, int result, con
             if (auto* c = canvas.findNodeComponent (n))
                 canvas.liftNodeOutOfChain (c);
             return;
+        case muteSendsOnAuxOutId:
+            project.setSendsFollowOutput (n, ! n->sendsFollowOutput);
+            undo.pushUndoSnapshot();
+            return;
         default:
-            if (result >= 5000)
+            if (result >= firstOutputId && result < firstOutputId + outputIdRange)
+                chooseOutput (*n, result - firstOutputId);
+            else if (result >= 5000)
                 actions.replacement.replaceNode (n, result, lists);
             return;
     }
+}
+
+void NodeContextMenu::chooseOutput (CompositionNode& n, int choice)
+{
+    // Pair 0 is the node's main output; a plug-in's extra pairs follow (16 ids each).
+    project.setNodeOutputRouting (&n, choice / outputIdsPerPair, choice % outputIdsPerPair);
+
+    if (auto* c = canvas.findNodeComponent (&n))
+        c->repaint();
+
+    undo.pushUndoSnapshot();
 }
 
 void NodeContextMenu::toggleBypass (CompositionNode& n)

@@ -77,7 +77,10 @@ int PatchImport::importPatchFile (const juce::File& file)
     try
     {
         created = adding.createNodesFromXml (nodes, &idMap);
-        importPatchModulation (patch.getChildWithName ("Modulation"), idMap);
+
+        // Modulation only follows nodes that came in: a patch that brought none changes nothing.
+        if (! created.empty())
+            importPatchModulation (patch.getChildWithName ("Modulation"), idMap);
     }
     catch (const std::exception& e)
     {

@@ -17,22 +17,31 @@ PresetActions::PresetActions (CanvasGraph& g, PresetManager& p, UndoController& 
 {
 }
 
-void PresetActions::applyPresetToSelectedNode (const PresetInfo& preset)
+CompositionNode* PresetActions::findPresetTarget() const
 {
-    auto& canvas = graph.getCanvas();
-    auto* selected = canvas.getPrimarySelection();
-    auto* node = selected != nullptr ? selected->getNode() : nullptr;
+    auto& project = graph.getProject();
 
-    if (node == nullptr || graph.getProject().findNode (node->getId()) != node)
+    if (auto* selected = graph.getCanvas().getPrimarySelection())
+        if (auto* node = selected->getNode(); node != nullptr && project.findNode (node->getId()) == node)
+            return node;
+
+    return editorPanelNodeId ? project.findNode (editorPanelNodeId()) : nullptr;
+}
+
+bool PresetActions::applyPresetToSelectedNode (const PresetInfo& preset)
+{
+    auto* node = findPresetTarget();
+
+    if (node == nullptr)
     {
         status.setStatus ("Select a node first to load a preset");
-        return;
+        return false;
     }
 
     if (! PresetManager::getNodeTypeName (node).equalsIgnoreCase (preset.category))
     {
         status.setStatus ("Preset type mismatch  -  select a " + preset.category + " node");
-        return;
+        return false;
     }
 
     const auto result = presets.applyPresetToNode (preset, node);
@@ -41,11 +50,13 @@ void PresetActions::applyPresetToSelectedNode (const PresetInfo& preset)
     {
         KALVO_LOG_WARN ("Preset not applied: %s", result.getErrorMessage().toRawUTF8());
         status.setStatus ("Preset not applied: " + result.getErrorMessage());
-        return;
+        return false;
     }
 
-    if (selected != nullptr)
-        selected->refreshFromNode();
+    auto& canvas = graph.getCanvas();
+
+    if (auto* card = canvas.findNodeComponent (node))
+        card->refreshFromNode();
 
     canvas.repaint();
 
@@ -55,6 +66,7 @@ void PresetActions::applyPresetToSelectedNode (const PresetInfo& preset)
     // After the change: the snapshot is the preset's state, one undo step.
     undo.pushUndoSnapshot();
     status.setStatus ("Loaded preset: " + preset.name);
+    return true;
 }
 
 

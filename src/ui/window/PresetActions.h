@@ -14,9 +14,9 @@ class StatusSink;
 class UndoController;
 struct PresetInfo;
 
-/** Node presets from the window: a preset applied to the selected node (of
-    its own kind only) as one undo step, and a node stored as a preset named
-    after it. Message thread only. */
+/** Node presets from the window: a preset applied to the selected node, or
+    the open editor's (of its own kind only), as one undo step, and a node
+    stored as a preset named after it. Message thread only. */
 class PresetActions
 {
 public:
@@ -25,9 +25,15 @@ public:
 
     /** A preset changed a node from outside its editor panel (which reads it again). */
     std::function<void()> onNodeChanged;
+    /** The node of the open editor panel (a null id without one). */
+    std::function<juce::Uuid()> editorPanelNodeId;
 
-    /** The preset onto the selected node (of its own kind only), as one undo step. */
-    void applyPresetToSelectedNode (const PresetInfo& preset);
+    /** What a preset is loaded onto or saved from: the node selected on the canvas,
+        else the node of the open editor panel; null when there is neither. */
+    CompositionNode* findPresetTarget() const;
+    /** The preset onto that node (of its own kind only), as one undo step; false
+        (with the reason in the status line) when nothing was applied. */
+    bool applyPresetToSelectedNode (const PresetInfo& preset);
     /** Writes the node as a preset of its kind named as the node is shown. */
     void saveNodeAsPreset (const CompositionNode& node);
 

@@ -1,6 +1,7 @@
 #include "ui/window/SidePanels.h"
 
 #include "composition/nodes/CompositionNode.h"
+#include "composition/plugins/PluginNode.h"
 #include "core/presets/PresetManager.h"
 #include "core/project/KalvoProject.h"
 #include "ui/canvas/MixerNodeComponent.h"
@@ -40,14 +41,15 @@ SidePanels::SidePanels (KalvoProject& p, PresetManager& m, WorkspaceToggles& t, 
     presetBrowser = std::make_unique<PresetBrowserPanel> (presets);
     presetBrowser->onLoadPreset = [this] (const PresetInfo& preset)
     {
-        presetActions.applyPresetToSelectedNode (preset);
+        auto* target = presetActions.findPresetTarget();
+        const auto targetId = target != nullptr ? target->getId() : juce::Uuid::null();
+
+        // A preset that was not applied leaves the browser as it was.
+        if (! presetActions.applyPresetToSelectedNode (preset))
+            return;
 
         // Loaded onto the node whose editor is open: back to that editor.
-        auto* selected = graph.getCanvas().getPrimarySelection();
-        auto* panel = editor.getPanel();
-
-        if (panel != nullptr && selected != nullptr && selected->getNode() != nullptr
-            && panel->getNodeId() == selected->getNode()->getId())
+        if (auto* panel = editor.getPanel(); panel != nullptr && panel->getNodeId() == targetId)
         {
             toggles.setEditorPanelShown (true);
             editor.getViewport().setVisible (true);
@@ -58,16 +60,10 @@ SidePanels::SidePanels (KalvoProject& p, PresetManager& m, WorkspaceToggles& t, 
     presetBrowser->onStatus = [this] (const juce::String& text) { status.setStatus (text); };
     presetBrowser->onSaveAs = [this]
     {
-        auto* selected = graph.getCanvas().getPrimarySelection();
-        auto* node = selected != nullptr ? selected->getNode() : nullptr;
-
-        if (node == nullptr || project.findNode (node->getId()) != node)
-        {
+        if (auto* node = presetActions.findPresetTarget())
+            presetBrowser->saveNodeAsPreset (node);
+        else
             status.setStatus ("Select a node first to save a preset");
-            return;
-        }
-
-        presetBrowser->saveNodeAsPreset (node);
     };
     wiring.window.addChildComponent (*presetBrowser);
 
@@ -149,7 +145,15 @@ void SidePanels::buildModulationPanel()
             });
     };
     context.getPluginNodes = [nodesWhere]
-    { return nodesWhere ([] (const CompositionNode& node) { return node.asPluginNode() != nullptr; }); };
+    {
+        // Only a node on a track of its own has a level to follow.
+        return nodesWhere (
+            [] (const CompositionNode& node)
+            {
+                auto* plugin = node.asPluginNode();
+                return plugin != nullptr && plugin->getTrack() != nullptr;
+            });
+    };
     context.getTrackLevelMeasurer = [this] (const juce::String& nodeId)
     { return project.getModulation().findTrackMeter (nodeId); };
     context.getMidiCCBindingManager = [this] { return project.getMidiCCBindingManager(); };

@@ -111,3 +111,63 @@ TEST (CanvasIdleFrames, ALargeGraphAtRestLooksAtTheSelectedAndTheLitCardsEachFra
         shown = idle.sees (idle.frame(), renamed);
     EXPECT_TRUE (shown);
 }
+
+// A card lit by notes while the transport stands still fades at its pace, and the dots of
+// its cable, once they run, at theirs, however many cards the canvas holds: each moves
+// once a frame, whatever lists (lit, selected, the slice of the rest) it is in.
+TEST (CanvasIdleFrames, ALitSelectedCardAndItsCableMoveOnceAFrameInALargeGraphAsInASmallOne)
+{
+    struct Trace
+    {
+        std::vector<float> pulse, phaseStep;
+    };
+
+    const auto trace = [] (int numNodes)
+    {
+        IdleCanvas idle (numNodes);
+        auto& card = idle.rig.card (*idle.nodes[50]);
+        const ConnectionComponent* cable = nullptr;
+        for (const auto& c : idle.rig.canvas.getCables())
+            if (c->getSource() == &card)
+                cable = c.get();
+
+        Trace t;
+        if (cable == nullptr)
+            return t;
+
+        idle.rig.canvas.selectOnly (&card);
+        idle.frame();
+        card.activityPulse = 1.0f;
+
+        for (int f = 0; f < 60; ++f)
+        {
+            const auto phase = cable->getFlowPhase();
+            idle.frame();
+            t.pulse.push_back (card.activityPulse);
+            t.phaseStep.push_back (std::fmod (cable->getFlowPhase() - phase + 1.0f, 1.0f));
+        }
+        return t;
+    };
+
+    const auto small = trace (100), large = trace (2000);
+    ASSERT_EQ (small.pulse.size(), 60u);
+    ASSERT_EQ (large.pulse.size(), 60u);
+    ASSERT_LT (small.pulse.back(), small.pulse.front()) << "the light fades";
+    const auto step = small.phaseStep.front();
+    ASSERT_GT (step, 0.0f) << "the dots run";
+
+    int framesRunning = 0;
+    for (size_t f = 0; f < small.pulse.size(); ++f)
+    {
+        EXPECT_FLOAT_EQ (large.pulse[f], small.pulse[f]) << "frame " << f;
+        EXPECT_NEAR (small.phaseStep[f], step, 1.0e-4f) << "frame " << f;
+
+        // The cable of the large graph starts once its turn has come; then one step a frame.
+        if (large.phaseStep[f] > 0.0f)
+        {
+            ++framesRunning;
+            EXPECT_NEAR (large.phaseStep[f], step, 1.0e-4f) << "frame " << f;
+        }
+    }
+    EXPECT_GT (framesRunning, 30);
+}

@@ -12,6 +12,7 @@
 #include "core/song/SongController.h"
 #include "engine/AudioTrack.h"
 #include "engine/AutomatableParameter.h"
+#include "engine/plugins/LevelMeterPlugin.h"
 #include "support/AudioFileTestHelpers.h"
 #include "support/AudioMeasurements.h"
 #include "support/MouseEvents.h"
@@ -502,6 +503,39 @@ TEST_F (MixerFixture, ABusReturnsMeterShowsWhatIsSentToItAndOnlyThat)
     for (int i = 0; i < 200 && panel->getBusReturnLevel (0) > 0.0f; ++i)
         panel->frameTick();
     EXPECT_EQ (panel->getBusReturnLevel (0), 0.0f);
+}
+
+// A refresh (here the "8ch" button's) lets go of the returns' meters: their levels read
+// 0 at once and the measurers have no reader until the next frame attaches again.
+TEST_F (MixerFixture, ARefreshLetsGoOfTheBusReturnMetersAndStartsThemFromSilence)
+{
+    ASSERT_NE (test::addPatternVoice (project, mixerNode, { 0.0 }, 60, 0), nullptr);
+    makePanel();
+    ASSERT_EQ (panel->getStrips().size(), 1u);
+    panel->getStrips()[0]->getSendKnob (0).setValue (1.0, juce::sendNotificationSync);
+    auto* returnTrack = project.getBusReturnTrack (0);
+    ASSERT_NE (returnTrack, nullptr);
+    auto* meter = returnTrack->getLevelMeterPlugin();
+    ASSERT_NE (meter, nullptr);
+
+    float last = 0.0f;
+    test::renderProject (p, 0.3,
+                         [&] (double)
+                         {
+                             panel->frameTick();
+                             last = panel->getBusReturnLevel (0);
+                         });
+    ASSERT_GT (last, 0.01f) << "the return is metered";
+    ASSERT_TRUE (meter->measurer.hasClients());
+
+    panel->getChannelCountButton().triggerClick();
+    test::flushMessages();
+    ASSERT_EQ (mixer.channelCount, 16);
+    EXPECT_EQ (panel->getBusReturnLevel (0), 0.0f);
+    EXPECT_FALSE (meter->measurer.hasClients()) << "the meter let go of the measurer";
+
+    panel->frameTick();
+    EXPECT_TRUE (meter->measurer.hasClients()) << "and reads it again from the next frame";
 }
 
 namespace

@@ -214,7 +214,7 @@ TEST_F (MainWindowPanelCallbacksTest, ANodesCardIsRebuiltAfterThePanelReturnsAnd
     EXPECT_EQ (canvas().getNodeComponents().size(), cards - 1);
 }
 
-// The canvas above keeps 40 % of the area, and at least 180 pixels.
+// The canvas above keeps 180 pixels of the area while the panel wants more.
 TEST (EditorPanelHost, TheViewportTakesWhatThePanelWantsButLeavesTheCanvasItsShare)
 {
     struct Case
@@ -223,8 +223,8 @@ TEST (EditorPanelHost, TheViewportTakesWhatThePanelWantsButLeavesTheCanvasItsSha
     };
 
     const Case cases[] = {
-        { 30, 900, 56 },   { 56, 900, 56 },    { 200, 900, 200 }, { 2000, 900, 540 }, { 540, 900, 540 },
-        { 541, 900, 540 }, { 2000, 400, 220 }, { 2000, 200, 56 }, { 100, 40, 40 },
+        { 30, 900, 56 },   { 56, 900, 56 },    { 200, 900, 200 }, { 2000, 900, 720 }, { 720, 900, 720 },
+        { 721, 900, 720 }, { 2000, 400, 220 }, { 2000, 200, 56 }, { 100, 40, 40 },
     };
 
     for (const auto& c : cases)

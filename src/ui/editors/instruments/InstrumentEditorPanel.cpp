@@ -18,6 +18,12 @@ InstrumentEditorPanel::PortraitInfo InstrumentEditorPanel::builtInPortrait (cons
 InstrumentEditorPanel::InstrumentEditorPanel (CompositionNode* node, const PortraitInfo& info)
     : NodeEditorPanel (node), portrait (info.instrumentId), portraitInfo (info)
 {
+    // The panel's height depends on the portrait: whoever places the panel lays it out again.
+    portrait.onShownOrHidden = [this]
+    {
+        if (onLayoutChanged)
+            onLayoutChanged();
+    };
 }
 
 InstrumentEditorPanel::~InstrumentEditorPanel() { UiFrameClock::Pump::instance().removeListener (this); }

@@ -66,7 +66,7 @@ void launchSaveDialog (Panel& panel, juce::Component& button, const juce::String
             if (safe != nullptr && chosen != juce::File())
                 safe->saveMidiFile (chosen);
         },
-        &button);
+        {}, &button);
 }
 
 /** The first ".mid" or ".midi" file of a drop, or an empty file. */

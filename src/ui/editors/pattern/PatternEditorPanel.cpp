@@ -14,6 +14,7 @@
 #include "ui/editors/notes/NoteMidiFileMenus.h"
 #include "ui/editors/notes/ToolbarFlow.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <tuple>
@@ -584,14 +585,18 @@ juce::File PatternEditorPanel::makeDragFile()
     return pattern != nullptr ? PatternMidiFiles::writeDragFile (*pattern, pattern->name) : juce::File();
 }
 
-juce::PopupMenu PatternEditorPanel::createMidiLibraryMenu() const
+juce::PopupMenu PatternEditorPanel::createMidiLibraryMenu()
 {
     const auto& clips = getFactoryMidiClips();
     std::map<juce::String, juce::PopupMenu> byCategory; // juce::String orders by character codes
+    libraryMenuClips.clear();
 
     for (size_t i = 0; i < clips.size(); ++i)
+    {
+        libraryMenuClips.emplace_back (clips[i].category, clips[i].name);
         byCategory[clips[i].category].addItem ((int) i + 1,
                                                clips[i].name + " (" + juce::String (clips[i].bpm) + " BPM)");
+    }
 
     juce::PopupMenu menu;
     for (auto& [category, items] : byCategory)
@@ -614,12 +619,17 @@ void PatternEditorPanel::showMidiLibraryMenu()
 
 void PatternEditorPanel::runLibraryItem (int result)
 {
-    const auto& clips = getFactoryMidiClips();
     auto* pattern = getPattern();
-    if (result <= 0 || pattern == nullptr || result > (int) clips.size())
+    if (result <= 0 || pattern == nullptr || result > (int) libraryMenuClips.size())
         return;
 
-    if (loadFactoryMidiClip (clips[(size_t) result - 1], *pattern))
+    const auto& [category, name] = libraryMenuClips[(size_t) result - 1];
+    const auto& clips = getFactoryMidiClips();
+    const auto shown =
+        std::find_if (clips.begin(), clips.end(),
+                      [&] (const FactoryMidiClip& clip) { return clip.category == category && clip.name == name; });
+
+    if (shown != clips.end() && loadFactoryMidiClip (*shown, *pattern))
         afterNotesReplaced();
 }
 

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kalvo
 {
@@ -97,9 +99,11 @@ public:
     /** The drag-out file of the MIDI button, or an empty file. */
     juce::File makeDragFile();
     void showMidiLibraryMenu();
-    /** Loads the factory clip of a library menu result (its list index + 1); 0 does nothing. */
+    /** Loads the factory clip that the last library menu showed under that result (1 for
+        its first clip), found again by name in the catalogue as it is now; 0 does nothing. */
     void runLibraryItem (int result);
-    juce::PopupMenu createMidiLibraryMenu() const;
+    /** The factory clips by category; remembers which clip each item shows. */
+    juce::PopupMenu createMidiLibraryMenu();
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -138,6 +142,9 @@ private:
     juce::TextButton randomizeButton { "Randomize" }, clearButton { "Clear" }, fitButton { "Fit" };
     FileDragButton midiButton { "MIDI" };
     juce::TextButton libraryButton { "Library" };
+    /** What the library menu's items show, by result less 1: a content folder chosen
+        while the menu is open rebuilds the catalogue in another order. */
+    std::vector<std::pair<juce::String, juce::String>> libraryMenuClips; // category, name
     juce::ToggleButton mutateToggle { "Mutate" };
     std::array<juce::Slider, numDrifts> driftSliders;
     std::array<juce::Label, numDrifts> driftCaptions;

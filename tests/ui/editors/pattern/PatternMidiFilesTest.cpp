@@ -395,6 +395,59 @@ TEST_F (PatternMidiFixture, TheLibraryMenuGroupsClipsByCategoryAndAClipRenamesTh
     EXPECT_EQ (changes, juce::StringArray ("commit"));
 }
 
+// The menu loads the clip it shows: a content folder chosen while it is open lists the
+// clips anew, another clip now in the place of the one picked.
+TEST_F (PatternMidiFixture, TheLibraryMenuLoadsTheClipItShowsAfterTheClipsWereListedAgain)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    const auto makeContent = [this] (const juce::String& name, const std::vector<std::pair<juce::String, int>>& clips)
+    {
+        const auto content = folder.getChildFile (name);
+        content.getChildFile ("waves").createDirectory();
+        content.getChildFile ("waves/01.wav").replaceWithText ("RIFF");
+        content.getChildFile ("pattern_midi").createDirectory();
+        for (const auto& [clip, pitch] : clips)
+        {
+            juce::MidiMessageSequence track;
+            track.addEvent (juce::MidiMessage::noteOn (1, pitch, 0.8f), 0.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, pitch), 240.0);
+            writeMidi (name + "/pattern_midi/" + clip + ".mid", track);
+        }
+        return content;
+    };
+    const struct ContentReset
+    {
+        ~ContentReset() { resources::resetForTesting(); }
+    } reset;
+
+    ASSERT_TRUE (resources::chooseContentFolder (makeContent ("first", { { "Walk_Bass_96", 40 } })));
+    ASSERT_EQ (getFactoryMidiClips().size(), 1u);
+
+    const ScopedApplicationLook look;
+    panel->setBounds (0, 0, 1000, panel->getPreferredHeight());
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+    waitUntilShown (*panel);
+    panel->getLibraryButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() != nullptr; })) << "no library menu";
+    ASSERT_TRUE (pickPopupMenuItemNamed ("Bass", true));
+    ASSERT_EQ (popupMenuItemTexts(), juce::StringArray ("Walk (96 BPM)"));
+
+    ASSERT_TRUE (
+        resources::chooseContentFolder (makeContent ("second", { { "Amble_Bass_80", 50 }, { "Walk_Bass_96", 41 } })));
+    ASSERT_EQ (getFactoryMidiClips().front().name, "Amble");
+
+    ASSERT_TRUE (pickPopupMenuItemNamed ("Walk (96 BPM)"));
+    ASSERT_TRUE (pumpUntil ([] { return findPopupMenuWindow() == nullptr; }));
+    EXPECT_EQ (pattern->name, "Walk");
+    ASSERT_EQ (notes().size(), 1u);
+    EXPECT_EQ (notes().front().pitch, 41) << "the clip of that name as it is listed now";
+    EXPECT_EQ (changes, juce::StringArray ("commit"));
+    panel->removeFromDesktop();
+}
+
 TEST_F (PatternMidiFixture, TheMidiButtonOfBothNotePanelsSaysAClickOpensItsMenuAndADragExportsTheClip)
 {
     auto* rhythm = p.project->addNode (NodeFactory::getDefault().createNew (NodeType::rhythm));
