@@ -581,6 +581,94 @@ TEST_F (SongViewFixture, TheLaneShownOrDoubleClickedIsTheOneAControlsMovesWriteI
     }
 }
 
+// Pressing a lane's header expands every part: the rows the press found are rebuilt under it.
+TEST_F (SongViewFixture, ALaneHeaderPressedBelowACollapsedPartArmsThatLane)
+{
+    controller().refreshParameterBridge();
+    controller().addSection ("A", 16.0);
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    ASSERT_FALSE (controller().addClipForState (controller().getStateChoices().front(), 0.0, 16.0).isNull());
+    const auto partId = controller().getDocument().parts.front().id;
+    auto* mixer = project.findMixerNode();
+    ASSERT_NE (mixer, nullptr);
+    // The synth's gain belongs to its part; the mixer channel's volume to no part, so its row is below.
+    const song::ParameterAddress partsGain { synth->getId(), "gain" },
+        volume { mixer->getId(),
+                 song::SongParameterIds::channel (mixer->getChannelId (0), song::SongParameterIds::volumeDb) };
+    juce::Uuid gainLane, volumeLane;
+    auto addLanes = [&]
+    {
+        gainLane = controller().getOrCreateAutomationLane (partsGain, juce::Uuid::null());
+        volumeLane = controller().getOrCreateAutomationLane (volume, juce::Uuid::null());
+        ASSERT_FALSE (gainLane.isNull());
+        ASSERT_FALSE (volumeLane.isNull());
+    };
+    auto rowOf = [this] (const juce::Uuid& lane) -> const SongTimelineRow*
+    {
+        for (const auto& row : impl().model.rows)
+            if (row.laneId == lane)
+                return &row;
+        return nullptr;
+    };
+    auto envelopes = [this] (const juce::Uuid& lane) { return impl().findLane (lane)->envelopes.size(); };
+
+    struct Case
+    {
+        const char* what;
+        bool lanesBeforeView; // the rows had room for the expanded part, else they grow when it expands
+    };
+    const Case cases[] = { { "lanes shown expanded first", true }, { "lanes added under the collapsed part", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        controller().getDocument().automation.clear();
+        controller().documentChanged (false);
+
+        if (c.lanesBeforeView)
+            addLanes();
+
+        if (view != nullptr)
+            view->setProject (nullptr);
+        makeView (1400, 900);
+        impl().automationModeBox.setSelectedId (2, juce::sendNotificationSync); // Touch
+
+        // "- Automation" at the foot of the part's header collapses it.
+        const auto* part = impl().model.partRow (partId);
+        ASSERT_NE (part, nullptr);
+        click (
+            { (float) impl().areas.laneHeader.getX() + 20.0f, (float) impl().model.rowBounds (*part).getY() + 75.0f });
+        ASSERT_EQ (impl().model.collapsedParts.count (partId.toString()), 1u);
+
+        if (! c.lanesBeforeView)
+        {
+            addLanes();
+            view->refresh();
+        }
+
+        ASSERT_EQ (rowOf (gainLane), nullptr) << "hidden in the collapsed part";
+        const auto* volumeRow = rowOf (volumeLane);
+        ASSERT_NE (volumeRow, nullptr);
+        controller().setAutomationTargetLane (juce::Uuid::null());
+
+        click ({ (float) impl().areas.laneHeader.getX() + 20.0f,
+                 (float) impl().model.rowBounds (*volumeRow).getY() + 20.0f });
+        EXPECT_EQ (impl().selectedLane, volumeLane);
+        EXPECT_TRUE (impl().model.collapsedParts.empty());
+
+        // The user moves the channel's volume: the move is written into the lane pressed, and no other.
+        const auto volumeBefore = envelopes (volumeLane), gainBefore = envelopes (gainLane);
+        auto& registry = controller().getParameterRegistry();
+        controller().setPlaybackPosition (1.0);
+        registry.notifyGesture (volume, song::ParameterGesturePhase::begin, -12.0f);
+        controller().setPlaybackPosition (2.0);
+        registry.notifyGesture (volume, song::ParameterGesturePhase::change, -3.0f);
+        registry.notifyGesture (volume, song::ParameterGesturePhase::end, -3.0f);
+        EXPECT_EQ (envelopes (volumeLane), volumeBefore + 1);
+        EXPECT_EQ (envelopes (gainLane), gainBefore);
+    }
+}
+
 TEST_F (SongViewFixture, TheClipEditorFollowsItsRecipeTakesThePanelsHeightAndShowsItsTexts)
 {
     controller().refreshParameterBridge();
