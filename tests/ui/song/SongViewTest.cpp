@@ -782,3 +782,60 @@ TEST_F (SongViewFixture, DraggingAStateRowCarriesAPictureOfThatRow)
                   EXPECT_GT (test::countPixelsUnlike (title, raised), 20);
               });
 }
+
+TEST_F (SongViewFixture, TheStatesListStartsRightUnderTheSearchBox)
+{
+    controller().refreshParameterBridge();
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    makeView (1400, 900);
+    ASSERT_FALSE (impl().visibleSourceRows.empty());
+    const auto search = impl().searchBox.getBounds();
+
+    // A press just below the search box picks the first state.
+    click ({ (float) search.getX() + 40.0f, (float) search.getBottom() + 2.0f });
+    ASSERT_EQ (impl().selectedSourceRow, impl().visibleSourceRows.front());
+
+    juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        view->paintEntireComponent (g, false);
+    }
+    test::savePng (image, "song-view-states-list-top");
+    // The chosen row's raised surface reaches up to the search box; left of its titles nothing else is drawn.
+    const auto x = search.getX() + 7;
+    EXPECT_EQ (image.getPixelAt (x, search.getBottom()), image.getPixelAt (x, search.getBottom() + 30));
+    EXPECT_NE (image.getPixelAt (x, search.getBottom()), image.getPixelAt (x, search.getY() - 4))
+        << "the library's own background";
+}
+
+TEST_F (SongViewFixture, TheTimelinesContextMenuOpensAtTheMouse)
+{
+    controller().refreshParameterBridge();
+    controller().addSection ("A", 16.0);
+    if (! showOnDesktop (1400, 900))
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
+    const auto lanes = impl().areas.lanes;
+    // Empty lanes, the section band and the ruler (on a 1280 px screen, where a menu fits to the right and
+    // below): each opens its menu where the right button went down.
+    for (const auto at :
+         { juce::Point<float> ((float) lanes.getCentreX(), (float) lanes.getBottom() - 60.0f),
+           juce::Point<float> ((float) lanes.getX() + 600.0f, (float) impl().areas.sectionBand.getCentreY()),
+           juce::Point<float> ((float) lanes.getX() + 300.0f, (float) impl().areas.ruler.getCentreY()) })
+    {
+        SCOPED_TRACE (at.toString());
+        const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+        peerMouse (at, {});
+        peerMouse (at, right);
+        peerMouse (at, {});
+        mouseTime += 500;
+        juce::ModifierKeys::currentModifiers = {};
+        ASSERT_TRUE (test::pumpUntil ([] { return test::findPopupMenuWindow() != nullptr; }));
+        const auto menu = test::findPopupMenuWindow()->getScreenBounds();
+        const auto pressed = view->localPointToGlobal (at.toInt());
+        EXPECT_LE (std::abs (menu.getX() - pressed.x), 12) << menu.toString() << " for " << pressed.toString();
+        EXPECT_LE (std::abs (menu.getY() - pressed.y), 12) << menu.toString() << " for " << pressed.toString();
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (test::pumpUntil ([] { return test::findPopupMenuWindow() == nullptr; }));
+    }
+}
