@@ -29,5 +29,26 @@ TEST_F (SongFixture, TheTimerFollowsTheProjectTempo)
     EXPECT_NE (song.getDocument().findClip (clipId)->performance, built);
 }
 
+// Play pressed within an edit's quiet period waits for the timer's build pass, which starts the
+// song; the timer then keeps running while it plays, and so still follows the project tempo.
+TEST_F (SongFixture, AfterADelayedStartTheTimerRunsWhileTheSongPlays)
+{
+    auto& song = controller();
+    ASSERT_FALSE (song.addClipForState (choice (0), 0.0, 16.0).isNull());
+    ASSERT_TRUE (preparationEnds());
+
+    song.getDocument().clips.front().name = "Verse";
+    song.documentChanged (false); // nothing to build again, but a pass is due in 100 ms
+    ASSERT_EQ (song.startPlayback (0.0), "");
+    ASSERT_EQ (song.getStatusMessage(), "Preparing song before playback");
+    ASSERT_FALSE (project.isPlaying());
+    ASSERT_TRUE (pumpUntil ([&] { return project.isPlaying(); }));
+
+    project.setTempo (96.0);
+    EXPECT_TRUE (pumpUntil ([&] { return song.getDocument().tempo == 96.0; }));
+    EXPECT_TRUE (song.isTimerRunning());
+    song.stopPlayback();
+}
+
 } // namespace
 } // namespace kalvo
