@@ -50,5 +50,24 @@ TEST_F (SongFixture, AfterADelayedStartTheTimerRunsWhileTheSongPlays)
     song.stopPlayback();
 }
 
+// Rebuilt for a new project tempo, the song asks the project for that tempo; live mode asks for none.
+TEST_F (SongFixture, TheSongAsksForTheTempoItWasRebuiltFor)
+{
+    auto& song = controller();
+    ASSERT_FALSE (song.addClipForState (choice (0), 0.0, 4.0).isNull());
+    ASSERT_TRUE (preparationEnds());
+    ASSERT_TRUE (song.isSongModeEnabled());
+    EXPECT_EQ (project.getRequestedTempo(), 120.0);
+
+    project.setTempo (96.0);
+    song.runTimerTickForTesting();
+    ASSERT_DOUBLE_EQ (song.getDocument().tempo, 96.0);
+    ASSERT_TRUE (preparationEnds());
+    EXPECT_EQ (project.getRequestedTempo(), 96.0);
+
+    song.setSongModeEnabled (false);
+    EXPECT_EQ (project.getRequestedTempo(), -1.0);
+}
+
 } // namespace
 } // namespace kalvo
