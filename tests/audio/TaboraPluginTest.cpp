@@ -183,31 +183,37 @@ TEST_F (TaboraPluginTest, WavetablePositionMorphsTheSpectrumBetweenFrames)
     }
 }
 
-TEST_F (TaboraPluginTest, UnisonWidensTheStereoImageOnlyWhenDetuned)
+// The copies' mean is one signal the oscillator's pan places: centred, both sides carry it alike.
+TEST_F (TaboraPluginTest, DetunedUnisonCopiesPlayAsOneCentredSignal)
 {
     synth->filterType = 0;
     synth->osc1Unison = 4;
     set ("osc1Morph", 0.5f); // saw
 
-    auto sideToMid = [this] (float detune)
+    auto render = [this] (float detune)
     {
         synth->reset();
         set ("osc1Detune", detune);
-        auto out = renderPlugin (*synth, 0.8, { noteOn (0.0, 57) });
-        double mid = 0.0, side = 0.0;
+        return renderPlugin (*synth, 0.8, { noteOn (0.0, 57) });
+    };
+    const auto unDetuned = render (0.0f);
+
+    for (float detune : { 0.3f, 1.0f })
+    {
+        const auto out = render (detune);
+        double mid = 0.0, side = 0.0, change = 0.0;
 
         for (int i = samplesAt (0.2); i < out.getNumSamples(); ++i)
         {
             const double l = out.getSample (0, i), r = out.getSample (1, i);
             mid += (l + r) * (l + r);
             side += (l - r) * (l - r);
+            change += std::pow (l - unDetuned.getSample (0, i), 2.0);
         }
 
-        return std::sqrt (side / mid);
-    };
-
-    EXPECT_LT (sideToMid (0.0f), 1.0e-6);
-    EXPECT_GT (sideToMid (0.3f), 0.3);
+        EXPECT_LT (std::sqrt (side / mid), 1.0e-6) << "detune " << detune;
+        EXPECT_GT (std::sqrt (change / mid), 0.1) << "detune " << detune << ": the copies do beat";
+    }
 }
 
 TEST_F (TaboraPluginTest, SmoothedParameterReachesItsStepByThirtyFivePercentABlock)

@@ -77,7 +77,6 @@ TEST (WavetableBank, FramesFollowTheirHarmonicRecipes)
 TEST (WavetableOscillator, UnisonCopiesSpreadOverHalfTheDetuneEachWay)
 {
     const auto& bank = WavetableBank::get();
-    float l, r;
 
     struct Case
     {
@@ -95,7 +94,7 @@ TEST (WavetableOscillator, UnisonCopiesSpreadOverHalfTheDetuneEachWay)
     for (const auto& c : cases)
     {
         WavetableOscillator osc;
-        osc.getNextSample (bank, 0, 0.0f, 440.0, 48000.0, c.count, c.detune, l, r);
+        osc.getNextSample (bank, 0, 0.0f, 440.0, 48000.0, c.count, c.detune);
         EXPECT_NEAR (12.0 * std::log2 (osc.getRatio (0)), c.lowestSemitones, 1.0e-6) << c.count;
         EXPECT_NEAR (12.0 * std::log2 (osc.getRatio (c.copies - 1)), c.highestSemitones, 1.0e-6) << c.count;
     }
@@ -105,13 +104,10 @@ TEST (WavetableOscillator, FullMorphPlaysTheLastFrameExactly)
 {
     const auto& frames = WavetableBank::get().getCategory (5).frames;
     WavetableOscillator osc;
-    float l, r;
 
     // A frequency that steps one table sample per output sample.
     for (int j = 0; j < 64; ++j)
-    {
-        osc.getNextSample (WavetableBank::get(), 5, 1.0f, 48000.0 / 2048.0, 48000.0, 1, 0.0f, l, r);
-        ASSERT_FLOAT_EQ (l, frames[4][(size_t) j]) << j;
-        ASSERT_EQ (l, r);
-    }
+        ASSERT_FLOAT_EQ (osc.getNextSample (WavetableBank::get(), 5, 1.0f, 48000.0 / 2048.0, 48000.0, 1, 0.0f),
+                         frames[4][(size_t) j])
+            << j;
 }

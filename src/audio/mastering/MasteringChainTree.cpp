@@ -28,9 +28,11 @@ void setFloat (juce::ValueTree& t, const juce::Identifier& id, float v) { t.setP
 
 float readFloat (const juce::ValueTree& t, const juce::Identifier& id, float current)
 {
-    // Kept within float range so that a huge saved number clamps instead of overflowing.
+    // A huge saved number is kept within float range, so that it clamps to its field's range
+    // instead of overflowing; a non-finite one stays so, and sanitising puts the fallback in.
     constexpr double largest = 1.0e30;
-    return (float) juce::jlimit (-largest, largest, (double) t.getProperty (id, (double) current));
+    const auto v = (double) t.getProperty (id, (double) current);
+    return std::isfinite (v) ? (float) juce::jlimit (-largest, largest, v) : (float) v;
 }
 
 int readInt (const juce::ValueTree& t, const juce::Identifier& id, int current)

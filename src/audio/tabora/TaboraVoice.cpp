@@ -251,8 +251,8 @@ void TaboraVoice::renderSteady (const SteadyRun& run) noexcept
 
     for (int i = 0; i < run.numSamples; ++i)
     {
-        double l = (double) (run.o2L[i] * level2 * run.left2 + run.o1L[i] * level1 * run.left1);
-        double r = run.centred ? l : (double) (run.o2R[i] * level2 * run.right2 + run.o1R[i] * level1 * run.right1);
+        double l = (double) (run.o2[i] * level2 * run.left2 + run.o1[i] * level1 * run.left1);
+        double r = run.centred ? l : (double) (run.o2[i] * level2 * run.right2 + run.o1[i] * level1 * run.right1);
 
         if constexpr (mode != 0)
         {
@@ -290,10 +290,8 @@ void TaboraVoice::beginCall (CallState& c, const float* channelBendSemitones) co
     c.osc2Audible = s.osc2.level != 0.0f; // a silent second oscillator costs nothing
 
     // Both sides alike: the filter runs once and the right side copies the left.
-    c.centred = c.left1 == c.right1 && osc1.isCentred (s.osc1.unison, s.osc1.detune)
-                && (! c.osc2Audible || (c.left2 == c.right2 && osc2.isCentred (s.osc2.unison, s.osc2.detune)));
-    std::fill (std::begin (c.o2L), std::end (c.o2L), 0.0f);
-    std::fill (std::begin (c.o2R), std::end (c.o2R), 0.0f);
+    c.centred = c.left1 == c.right1 && (! c.osc2Audible || c.left2 == c.right2);
+    std::fill (std::begin (c.o2), std::end (c.o2), 0.0f);
     c.firstFilteredSample = true;
 }
 
@@ -325,17 +323,17 @@ void TaboraVoice::renderSources (CallState& c, int n) noexcept
     }
 
     osc1.render (*bank, s.osc1.wavetable, s.osc1.morph, morph1Moves ? morph1 : nullptr, c.f1,
-                 pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc1.unison, s.osc1.detune, c.o1L, c.o1R, n);
+                 pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc1.unison, s.osc1.detune, c.o1, n);
 
     if (c.osc2Audible)
         osc2.render (*bank, s.osc2.wavetable, s.osc2.morph, morph2Moves ? morph2 : nullptr, c.f2,
-                     pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc2.unison, s.osc2.detune, c.o2L, c.o2R, n);
+                     pitchMoves ? pitchFactors : nullptr, sampleRate, s.osc2.unison, s.osc2.detune, c.o2, n);
 }
 
 int TaboraVoice::renderSamples (CallState& c, float* outL, float* outR, int from, int to, bool& sounding) noexcept
 {
     const auto& s = *settings;
-    const float *o1L = c.o1L, *o1R = c.o1R, *o2L = c.o2L, *o2R = c.o2R;
+    const float *o1 = c.o1, *o2 = c.o2;
     const int filterMode = c.filterMode;
     const bool centred = c.centred, cutoffMoves = c.cutoffMoves;
     int i = from;
@@ -346,8 +344,8 @@ int TaboraVoice::renderSamples (CallState& c, float* outL, float* outR, int from
         if (i < 2 && isSteady (filterMode, cutoffMoves, c.firstFilteredSample))
             break;
 
-        double l = (double) (o2L[i] * s.osc2.level * c.left2 + o1L[i] * s.osc1.level * c.left1);
-        double r = centred ? l : (double) (o2R[i] * s.osc2.level * c.right2 + o1R[i] * s.osc1.level * c.right1);
+        double l = (double) (o2[i] * s.osc2.level * c.left2 + o1[i] * s.osc1.level * c.left1);
+        double r = centred ? l : (double) (o2[i] * s.osc2.level * c.right2 + o1[i] * s.osc1.level * c.right1);
 
         const float e = filterEnvelope.getNextSample();
 
@@ -409,11 +407,9 @@ int TaboraVoice::renderSamples (CallState& c, float* outL, float* outR, int from
 TaboraVoice::SteadyRun TaboraVoice::steadyRun (const CallState& c, float* outL, float* outR, int from,
                                                int n) const noexcept
 {
-    return { c.o1L + from, c.o1R + from, c.o2L + from,
-             c.o2R + from, outL + from,  outR != nullptr ? outR + from : nullptr,
-             n - from,     c.left1,      c.right1,
-             c.left2,      c.right2,     c.outputGain,
-             c.centred };
+    return { c.o1 + from, c.o2 + from,  outL + from, outR != nullptr ? outR + from : nullptr,
+             n - from,    c.left1,      c.right1,    c.left2,
+             c.right2,    c.outputGain, c.centred };
 }
 
 void TaboraVoice::renderSteady (int filterMode, const SteadyRun& run) noexcept
@@ -461,15 +457,15 @@ void TaboraVoice::renderSteadyPair (TaboraVoice& a, TaboraVoice& b, const Steady
 
     for (int i = 0; i < ra.numSamples; ++i)
     {
-        const double lA = (double) (ra.o2L[i] * level2 * ra.left2 + ra.o1L[i] * level1 * ra.left1);
-        const double lB = (double) (rb.o2L[i] * level2 * rb.left2 + rb.o1L[i] * level1 * rb.left1);
+        const double lA = (double) (ra.o2[i] * level2 * ra.left2 + ra.o1[i] * level1 * ra.left1);
+        const double lB = (double) (rb.o2[i] * level2 * rb.left2 + rb.o1[i] * level1 * rb.left1);
         const __m128d l = step (_mm_set_pd (lB, lA), bandL, lowL);
         __m128d r = l;
 
         if (! centred)
         {
-            const double rA = (double) (ra.o2R[i] * level2 * ra.right2 + ra.o1R[i] * level1 * ra.right1);
-            const double rB = (double) (rb.o2R[i] * level2 * rb.right2 + rb.o1R[i] * level1 * rb.right1);
+            const double rA = (double) (ra.o2[i] * level2 * ra.right2 + ra.o1[i] * level1 * ra.right1);
+            const double rB = (double) (rb.o2[i] * level2 * rb.right2 + rb.o1[i] * level1 * rb.right1);
             r = step (_mm_set_pd (rB, rA), bandR, lowR);
         }
 

@@ -74,7 +74,7 @@ private:
     /** One run of a held note: the oscillators' output and where it goes. */
     struct SteadyRun
     {
-        const float *o1L, *o1R, *o2L, *o2R;
+        const float *o1, *o2;
         float *outL, *outR;
         int numSamples;
         float left1, right1, left2, right2, outputGain;
@@ -89,7 +89,7 @@ private:
         bool lfoActive, osc2Audible, centred, firstFilteredSample, cutoffMoves;
         int filterMode;
         float cutoffOffsets[subBlockSamples];
-        float o1L[subBlockSamples], o1R[subBlockSamples], o2L[subBlockSamples], o2R[subBlockSamples];
+        float o1[subBlockSamples], o2[subBlockSamples];
     };
 
     void beginCall (CallState&, const float* channelBendSemitones) const noexcept;

@@ -66,12 +66,12 @@ inline float readOne (const float* pairs, Offsets offsets, Blends blend, float x
     return va + (vb - va) * blendOf (blend, n);
 }
 
-/** The copies' mix of numSamples samples from their positions (one copy's one after the other,
-    two copies' two a sample, more copies' four a sample), copy by copy:
-    sum and side are added copy after copy from zero, as one copy at a time would. */
+/** The copies' mean of numSamples samples from their positions (one copy's one after the other,
+    two copies' two a sample, more copies' four a sample): their sum, added copy after copy from
+    zero as one copy at a time would, divided by the count. */
 template <typename Offsets, typename Blends>
-void mixCopies (const float* pairs, Offsets offsets, Blends blend, const float* positions, const float* balances,
-                int count, float inverseCount, float* left, float* right, int numSamples) noexcept
+void mixCopies (const float* pairs, Offsets offsets, Blends blend, const float* positions, int count,
+                float inverseCount, float* out, int numSamples) noexcept
 {
     int n = 0;
     const __m128 inverse = _mm_set1_ps (inverseCount);
@@ -99,32 +99,22 @@ void mixCopies (const float* pairs, Offsets offsets, Blends blend, const float* 
 
         const __m128 xs[4] = { x0, x1, x2, x3 };
 
-        __m128 sum = _mm_setzero_ps(), side = _mm_setzero_ps();
+        __m128 sum = _mm_setzero_ps();
 
         for (int i = 0; i < count; ++i)
-        {
-            const __m128 v = readFour (pairs, offsets, blend, count == 1 ? x0 : xs[i], n);
-            sum = _mm_add_ps (sum, v);
-            side = _mm_add_ps (side, _mm_mul_ps (v, _mm_set1_ps (balances[i])));
-        }
+            sum = _mm_add_ps (sum, readFour (pairs, offsets, blend, count == 1 ? x0 : xs[i], n));
 
-        _mm_storeu_ps (left + n, _mm_mul_ps (_mm_sub_ps (sum, side), inverse));
-        _mm_storeu_ps (right + n, _mm_mul_ps (_mm_add_ps (sum, side), inverse));
+        _mm_storeu_ps (out + n, _mm_mul_ps (sum, inverse));
     }
 
     for (; n < numSamples; ++n)
     {
-        float sum = 0.0f, side = 0.0f;
+        float sum = 0.0f;
 
         for (int i = 0; i < count; ++i)
-        {
-            const float v = readOne (pairs, offsets, blend, positions[stride * n + i], n);
-            sum += v;
-            side += v * balances[i];
-        }
+            sum += readOne (pairs, offsets, blend, positions[stride * n + i], n);
 
-        left[n] = (sum - side) * inverseCount;
-        right[n] = (sum + side) * inverseCount;
+        out[n] = sum * inverseCount;
     }
 }
 
@@ -197,7 +187,6 @@ void WavetableOscillator::updateRatios (int count, float detune) noexcept
     if (count == 1)
     {
         ratios[0] = 1.0;
-        balances[0] = 0.0f;
         return;
     }
 
@@ -205,13 +194,12 @@ void WavetableOscillator::updateRatios (int count, float detune) noexcept
     {
         const double spread = ((double) i / (count - 1)) * 2.0 - 1.0;
         ratios[(size_t) i] = std::pow (2.0, spread * detune * 0.5 / 12.0);
-        balances[(size_t) i] = (float) spread;
     }
 }
 
 void WavetableOscillator::render (const WavetableBank& bank, int category, float morph, const float* morphs,
                                   double frequency, const float* pitchFactors, double sampleRate, int unisonCount,
-                                  float detuneSemitones, float* left, float* right, int numSamples) noexcept
+                                  float detuneSemitones, float* out, int numSamples) noexcept
 {
     constexpr int length = WavetableCategory::frameLength;
     const int count = juce::jlimit (1, maxUnison, unisonCount);
@@ -296,11 +284,9 @@ void WavetableOscillator::render (const WavetableBank& bank, int category, float
         }
 
         if (morphs != nullptr)
-            mixCopies (pairs, offsets, blends, positions, balances.data(), count, inverseCount, left + done,
-                       right + done, m);
+            mixCopies (pairs, offsets, blends, positions, count, inverseCount, out + done, m);
         else
-            mixCopies (pairs, steadyOffset, steadyBlend, positions, balances.data(), count, inverseCount, left + done,
-                       right + done, m);
+            mixCopies (pairs, steadyOffset, steadyBlend, positions, count, inverseCount, out + done, m);
     }
 
     // Only the copies in use move on; the others keep their phases for when they come back.

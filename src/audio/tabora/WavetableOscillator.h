@@ -11,11 +11,9 @@ namespace kalvo
 /** One morphing wavetable oscillator of a voice, with up to four unison copies
     spread evenly over ±detune/2 semitones, each reading two neighbouring frames
     of its category with linear interpolation and blending them by the morph.
-
-    The copies are also spread across the stereo pair, lowest left, highest
-    right: the mid signal (left + right) / 2 is the plain average of the copies,
-    so one copy, or copies without detune, give the same signal on both sides.
-    Audio thread; the ratios are recomputed only when count or detune change.
+    Its sample is the copies' sum divided by their count: one mono signal that
+    the voice pans. Audio thread; the ratios are recomputed only when count or
+    detune change.
 */
 class WavetableOscillator
 {
@@ -25,25 +23,20 @@ public:
     /** All copies back to phase 0. */
     void resetPhases() noexcept { phases.fill (0.0); }
 
-    /** The next sample pair: category 0..7, morph 0..1 across the five frames, frequency in Hz. */
-    void getNextSample (const WavetableBank& bank, int category, float morph, double frequency, double sampleRate,
-                        int unisonCount, float detuneSemitones, float& left, float& right) noexcept
+    /** The next sample: category 0..7, morph 0..1 across the five frames, frequency in Hz. */
+    float getNextSample (const WavetableBank& bank, int category, float morph, double frequency, double sampleRate,
+                         int unisonCount, float detuneSemitones) noexcept
     {
-        render (bank, category, morph, nullptr, frequency, nullptr, sampleRate, unisonCount, detuneSemitones, &left,
-                &right, 1);
+        float out;
+        render (bank, category, morph, nullptr, frequency, nullptr, sampleRate, unisonCount, detuneSemitones, &out, 1);
+        return out;
     }
 
-    /** numSamples pairs into left and right (overwritten). morphs (null: morph for all)
+    /** numSamples samples into out (overwritten). morphs (null: morph for all)
         gives a morph per sample, pitchFactors (null: 1) a frequency factor per sample. */
     void render (const WavetableBank& bank, int category, float morph, const float* morphs, double frequency,
-                 const float* pitchFactors, double sampleRate, int unisonCount, float detuneSemitones, float* left,
-                 float* right, int numSamples) noexcept;
-
-    /** Whether both sides carry the same signal (one copy, or no detune). */
-    bool isCentred (int unisonCount, float detuneSemitones) const noexcept
-    {
-        return unisonCount <= 1 || detuneSemitones == 0.0f;
-    }
+                 const float* pitchFactors, double sampleRate, int unisonCount, float detuneSemitones, float* out,
+                 int numSamples) noexcept;
 
     /** The frequency ratio of a copy (1 with one copy). */
     double getRatio (int copy) const noexcept { return ratios[(std::size_t) copy]; }
@@ -53,7 +46,6 @@ private:
 
     std::array<double, maxUnison> phases {};
     std::array<double, maxUnison> ratios { 1.0, 1.0, 1.0, 1.0 };
-    std::array<float, maxUnison> balances {}; // -1 left .. +1 right
     int cachedCount = 1;
     float cachedDetune = 0.0f;
 };

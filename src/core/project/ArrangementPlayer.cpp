@@ -114,6 +114,28 @@ void ArrangementPlayer::refreshPlaybackEnd()
     clock.endPosition.store (end);
 }
 
+int ArrangementPlayer::firstUnmutedSection() const
+{
+    for (size_t i = 0; i < arrangement.sections.size(); ++i)
+        if (! arrangement.sections[i].muted)
+            return (int) i;
+
+    return -1;
+}
+
+int ArrangementPlayer::findStartSection (int bar) const
+{
+    for (size_t i = 0; i < arrangement.sections.size(); ++i)
+    {
+        const auto& s = arrangement.sections[i];
+
+        if (s.startBar <= bar && bar < s.startBar + s.lengthBars)
+            return (int) i;
+    }
+
+    return firstUnmutedSection();
+}
+
 //==============================================================================
 void ArrangementPlayer::stepArrangement()
 {
@@ -125,33 +147,9 @@ void ArrangementPlayer::stepArrangement()
     const auto beatsPerBar = std::max (1, clock.beatsPerBar.load());
     const auto bar = (int) std::floor (clock.getPosition() / beatsPerBar);
 
-    auto firstUnmuted = [this]
-    {
-        for (size_t i = 0; i < arrangement.sections.size(); ++i)
-            if (! arrangement.sections[i].muted)
-                return (int) i;
-
-        return -1;
-    };
-
     if (currentSection < 0)
     {
-        auto start = -1;
-
-        for (size_t i = 0; i < arrangement.sections.size(); ++i)
-        {
-            const auto& s = arrangement.sections[i];
-
-            if (s.startBar <= bar && bar < s.startBar + s.lengthBars)
-            {
-                start = (int) i;
-                break;
-            }
-        }
-
-        if (start < 0)
-            start = firstUnmuted();
-
+        const auto start = findStartSection (bar);
         const auto* section = arrangement.getSection (start);
         enterSection (start, section != nullptr ? section->startBar : bar);
         return;
@@ -159,7 +157,7 @@ void ArrangementPlayer::stepArrangement()
 
     if (arrangement.getSection (currentSection) == nullptr)
     {
-        enterSection (firstUnmuted(), bar);
+        enterSection (firstUnmutedSection(), bar);
         return;
     }
 

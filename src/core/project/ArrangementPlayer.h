@@ -74,10 +74,13 @@ public:
     int nextSection (int current);
     /** The first unmuted section from start on (wrapping when looping), or -1. */
     int findPlayableSection (int start);
+    /** The section a start at the bar enters: the one covering it, else the first unmuted; -1 for none. */
+    int findStartSection (int bar) const;
     void conductorTick (double deltaSeconds);
 
 private:
     void stepArrangement();
+    int firstUnmutedSection() const;
 
     PolyrhythmClock& clock;
     Transport& transport;

@@ -557,6 +557,39 @@ void KalvoProject::refreshPlaybackEnd()
     clock.endPosition.store (song.loopEnabled || end <= 0.0 ? -1.0 : end);
 }
 
+void KalvoProject::refreshRequestedTempo()
+{
+    KALVO_ASSERT_MESSAGE_THREAD;
+    auto requested = -1.0;
+
+    if (isSongModeEnabled())
+    {
+        requested =
+            juce::jlimit (PolyrhythmClock::minBpm, PolyrhythmClock::maxBpm, songController->getDocument().tempo);
+    }
+    else
+    {
+        // The clock steps the arrangement under the graph lock.
+        const juce::ScopedLock sl (getGraphLock());
+        const auto& arrangement = getArrangement();
+
+        if (arrangement.enabled)
+        {
+            auto index = arrangementPlayer.getCurrentSection();
+
+            if (index < 0)
+                index = arrangementPlayer.findStartSection (
+                    (int) std::floor (clock.getPosition() / std::max (1, clock.beatsPerBar.load())));
+
+            if (const auto* section = arrangement.getSection (index);
+                section != nullptr && sceneManager.hasScene (section->sceneIndex))
+                requested = sceneManager.getScene (section->sceneIndex).tempo;
+        }
+    }
+
+    requestedTempo.store (requested);
+}
+
 double KalvoProject::findPlaybackEnd()
 {
     refreshPlaybackEnd();

@@ -525,6 +525,12 @@ public:
     /** Where the clock stops by itself: in song mode the song's end (none while the
         song loops), otherwise the end of a plain arrangement (message thread). */
     void refreshPlaybackEnd();
+    /** Works out and keeps the tempo asked for: in song mode the song's, otherwise, while the
+        arrangement is on, that of the scene its section at the playhead recalls; -1 for none
+        (message thread). */
+    void refreshRequestedTempo() override;
+    /** What refreshRequestedTempo last found, in BPM; -1 for none. Any thread. */
+    double getRequestedTempo() const noexcept { return requestedTempo.load(); }
     /** The song's tempo over time, read by every clock tick in song mode; null
         for the project's own tempo. The clock thread never frees a map. */
     void setTempoAutomation (song::SongTempoMapPtr map);
@@ -692,6 +698,7 @@ private:
 
     std::atomic<double> baseTempo { 120.0 };
     std::atomic<double> editTempo { 120.0 }; // read on the clock thread
+    std::atomic<double> requestedTempo { -1.0 };
     engine::TransportControl* transport = nullptr;
 
     //==============================================================================

@@ -465,9 +465,6 @@ void SongController::Impl::applySongTempo()
 //==============================================================================
 void SongController::Impl::timerCallback()
 {
-    takeRecorder->drainPlayers();
-    updateAutomationRecorders();
-
     if (tempoAppliedRevision != document.revision)
         applySongTempo();
 
@@ -475,9 +472,7 @@ void SongController::Impl::timerCallback()
         if (auto* edit = project.getEdit())
             edit->restartPlayback();
 
-    const bool playing = project.isPlaying();
-
-    if (songTempoInstalled && playing)
+    if (songTempoInstalled && project.isPlaying())
     {
         const auto drift = owner.getCurrentBeat() - project.getCurrentBeat();
 
@@ -499,13 +494,17 @@ void SongController::Impl::timerCallback()
     if (updateDeadlineMs > 0.0 && updateDeadlineMs <= juce::Time::getMillisecondCounterHiRes())
         launchBuilds();
 
+    takeRecorder->drainPlayers();
+    updateAutomationRecorders();
+
     for (auto* map : { &partPlayers, &partAudioPlayers })
         for (auto& [id, player] : *map)
             player->releaseRetiredSchedules();
 
     bridge->releaseRetiredPlans();
 
-    if (buildsInFlight.empty() && updateDeadlineMs <= 0.0 && ! recording && ! playing)
+    // Asked now: the build pass above may have started a deferred playback.
+    if (buildsInFlight.empty() && updateDeadlineMs <= 0.0 && ! recording && ! project.isPlaying())
         stopTimer();
 }
 

@@ -463,6 +463,7 @@ void SongController::Impl::buildPartSchedules (const SongPart& part, SongPlaybac
 
 void SongController::Impl::applyTransportLoop()
 {
+    project.refreshRequestedTempo();
     project.refreshPlaybackEnd();
 
     if (! document.enabled)

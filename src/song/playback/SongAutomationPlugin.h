@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/SnapshotExchange.h"
+#include "base/TryLock.h"
 #include "engine/Plugin.h"
 #include "song/playback/ParameterRuntimePlan.h"
 
@@ -22,7 +23,8 @@ namespace kalvo::song
     and the audio thread frees nothing.
 
     Threads: setPlan, releaseRetiredPlans and setActive on the message thread;
-    applyToBuffer on the audio thread. No parameters of its own, no editor, no
+    applyToBuffer on the audio thread, which only ever tries the lock that
+    switching off waits for. No parameters of its own, no editor, no
     saved state beyond its type.
 */
 class SongAutomationPlugin : public engine::Plugin
@@ -45,8 +47,10 @@ public:
     /** Frees the plans no block uses any more; true when only the current one is left. */
     bool releaseRetiredPlans() { return plans.releaseRetired(); }
 
-    /** Whether blocks apply the plan (set from the song's enabled flag). Any thread. */
-    void setActive (bool shouldBeActive) noexcept { active.store (shouldBeActive, std::memory_order_release); }
+    /** Whether blocks apply the plan (set from the song's enabled flag). Switching it off
+        returns once no block applies the plan any more (one already applying it finishes
+        first), so values put back afterwards are not overwritten. Message thread. */
+    void setActive (bool shouldBeActive) noexcept;
     bool isActive() const noexcept { return active.load (std::memory_order_acquire); }
 
     /** How many plans were published, and how many are still held (message thread). */
@@ -66,6 +70,7 @@ private:
     juce::int64 plansPublished = 0;
     std::atomic<juce::int64> lastUsedPlanNumber { 0 };
     std::atomic<bool> active { false };
+    TryLock applying; // held by a block while it applies the plan; a block that finds it taken skips
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongAutomationPlugin)
 };

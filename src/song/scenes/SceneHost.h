@@ -48,6 +48,8 @@ public:
     virtual bool isPlaying() const = 0;
     /** Counts a change that makes the project dirty. */
     virtual void markChanged() = 0;
+    /** Works out again the tempo the song or the scene arrangement asks for, after either changed. */
+    virtual void refreshRequestedTempo() {}
 };
 
 } // namespace kalvo

@@ -439,7 +439,7 @@ void MasteringDynamicsVisual::paintStrip (juce::Graphics& g, int i, float reduct
     const auto gx = sx + 7, gy = sy + 5;
     const auto gw = std::min (0.64f * std::max (0.0f, sw - 14), 180.0f);
     const auto gh = std::max (0.0f, std::max (0.0f, sh - 10) - 24);
-    g.setColour (dim.withMultipliedAlpha (0.24f));
+    g.setColour (dim.withAlpha (0.24f));
     g.drawLine (gx, gy + gh, gx + gw, gy + gh - gh * 60.0f / 72.0f, 1.0f);
     g.drawRect (juce::Rectangle<float> (gx, gy, gw, gh), 0.5f);
 

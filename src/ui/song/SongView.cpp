@@ -681,7 +681,7 @@ void SongView::Impl::followPlayhead (double beat)
     owner.repaint();
 }
 
-void SongView::Impl::focusNode (const juce::Uuid& laneId)
+void SongView::Impl::focusNode (juce::Uuid laneId)
 {
     selectedLane = laneId;
     selectedEnvelope = juce::Uuid::null();

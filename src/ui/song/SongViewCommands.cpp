@@ -107,8 +107,10 @@ void SongView::Impl::contextMenu (juce::Point<float> p)
         menu.addItem (32, "Song end follows content", true, doc->endBeat <= 0.0);
     }
 
+    // At the press, not beside the whole view.
+    const auto at = owner.localPointToGlobal (pi);
     juce::Component::SafePointer<SongView> safe (&owner);
-    menu.showMenuAsync (popupOptionsWithTarget (&owner),
+    menu.showMenuAsync (popupOptionsWithTarget (&owner).withTargetScreenArea ({ at.x, at.y, 1, 1 }),
                         [safe] (int id)
                         {
                             if (safe != nullptr && safe->getImpl().controller != nullptr)

@@ -137,7 +137,8 @@ struct SongView::Impl : private juce::ScrollBar::Listener, private juce::ChangeL
     void updateFrame();
     /** While the song plays (song mode), scrolls so that the playhead stays in view. */
     void followPlayhead (double beat);
-    void focusNode (const juce::Uuid& laneId);
+    /** By value: the id may live in a row this rebuilds. */
+    void focusNode (juce::Uuid laneId);
     void applyColours();
     bool isClipSelected (const juce::Uuid&) const;
     bool hasSelection() const;

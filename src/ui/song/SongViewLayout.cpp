@@ -155,7 +155,6 @@ void SongView::Impl::layout()
         searchBox.setBounds (cutTop (lib, 27));
         placeButton.setBounds (cutBottom (lib, 29));
         cutBottom (lib, 8);
-        cutTop (lib, 8);
         areas.sourceList = lib;
     }
 

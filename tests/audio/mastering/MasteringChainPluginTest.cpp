@@ -125,6 +125,51 @@ TEST (MasteringChainPlugin, RestoringClampsTheHostGainAndRefusesForeignTrees)
     EXPECT_TRUE (chain->getState().globalBypassed);
 }
 
+// An infinity in a saved chain is no setting: the field takes its fallback, where a huge finite
+// number takes the end of its range.
+TEST (MasteringChainPlugin, AStoredInfinityRestoresAsTheFieldsFallback)
+{
+    ChainOnMaster m;
+    using State = mastering::MasteringState;
+
+    struct Case
+    {
+        const char* element; // empty: the root
+        int child; // -1: the element itself
+        const char* attribute;
+        const char* storedText;
+        std::function<float (const State&)> field;
+        float expected;
+    };
+    const Case cases[] = {
+        { "", -1, "inputGainDb", "inf", [] (const State& s) { return s.inputGainDb; }, 0.0f },
+        { "eq", 2, "gain", "inf", [] (const State& s) { return s.eq[2].gainDb; }, 0.0f },
+        { "eq", 5, "frequency", "-inf", [] (const State& s) { return s.eq[5].frequency; }, 1000.0f },
+        { "dynamics", 0, "ratio", "inf", [] (const State& s) { return s.glue.ratio; }, 1.25f }, // the Glue element
+        { "maximizer", -1, "ceiling", "-inf", [] (const State& s) { return s.ceilingDb; }, -1.0f },
+        { "imager", -1, "width2", "inf", [] (const State& s) { return s.imagerWidth[2]; }, 1.0f },
+        { "maximizer", -1, "release", "1e300", [] (const State& s) { return s.maximizerReleaseMs; }, 2000.0f },
+        { "maximizer", -1, "release", "-1e300", [] (const State& s) { return s.maximizerReleaseMs; }, 10.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.element) + " " + c.attribute + "=" + c.storedText);
+        auto tree = m.chain->createStateTree();
+        auto target = juce::String (c.element).isEmpty() ? tree : tree.getChildWithName (c.element);
+        if (c.child >= 0)
+            target = target.getChild (c.child);
+        ASSERT_TRUE (target.hasProperty (c.attribute));
+        target.setProperty (c.attribute, c.storedText, nullptr);
+
+        // Through XML, as the project file holds it.
+        engine::AudioTrack* other = nullptr;
+        auto* restored = addChain (*m.edit, other);
+        ASSERT_TRUE (restored->restoreStateTree (juce::ValueTree::fromXml (tree.toXmlString())));
+        EXPECT_EQ (c.field (restored->getState()), c.expected);
+    }
+}
+
 TEST (MasteringChainPlugin, TheEditsSavedStateCarriesTheChain)
 {
     ChainOnMaster m;

@@ -1,4 +1,5 @@
 #include "VisualTestSupport.h"
+#include "UiTestHelpers.h"
 
 #include "ui/mastering/MasteringDynamicsVisual.h"
 
@@ -149,4 +150,50 @@ TEST_F (DynamicsVisualTest, ADegenerateSizeNeverStoresANonNumber)
             EXPECT_TRUE (allFinite ({ b.thresholdDb, b.ratio }));
         EXPECT_TRUE (allFinite ({ s.dynamicsCrossoverHz[0], s.dynamicsCrossoverHz[1], s.dynamicsCrossoverHz[2] }));
     }
+}
+
+// The transfer box's outline (half a pixel, inside the box) and its unity line (one pixel) are the dim
+// text colour at alpha 0.24 over the strip.
+TEST_F (DynamicsVisualTest, TheTransferBoxAndItsUnityLineAreDimAtAlphaPointTwoFour)
+{
+    auto s = visual.getState();
+    s.dynamicsBands[0] = { 0.0f, 1.0f, 30.0f, 180.0f, 0.0f, 12.0f, 12.0f }; // the curve 12 dB above the unity line
+    visual.setState (s);
+    juce::Image image (juce::Image::ARGB, 900, 500, true);
+    {
+        juce::Graphics g (image);
+        visual.paint (g);
+    }
+    kalvo::test::savePng (image, "MasteringDynamicsVisual-transferBoxes");
+
+    // The first strip's box is (22, 394, 127.36, 69); a row above it shows the strip alone.
+    const auto text = visual.findColour (juce::Label::textColourId);
+    const auto under = image.getPixelAt (60, 391);
+    const auto towardText = [&] (juce::Colour c)
+    {
+        const auto d = [] (juce::Colour a, juce::Colour b)
+        {
+            return (a.getFloatRed() - b.getFloatRed()) + (a.getFloatGreen() - b.getFloatGreen())
+                   + (a.getFloatBlue() - b.getFloatBlue());
+        };
+        return d (c, under) / d (text, under);
+    };
+    ASSERT_GT (std::abs ((text.getFloatRed() + text.getFloatGreen() + text.getFloatBlue())
+                         - (under.getFloatRed() + under.getFloatGreen() + under.getFloatBlue())),
+               1.0f);
+
+    struct Edge
+    {
+        const char* what;
+        int x, y;
+    };
+    for (const auto& e : { Edge { "top", 60, 394 }, Edge { "left", 22, 430 }, Edge { "bottom", 60, 462 } })
+        EXPECT_NEAR (towardText (image.getPixelAt (e.x, e.y)), 0.24 * 0.5, 0.02) << e.what << " edge";
+
+    // Down one column the unity line covers 1 / cos of its angle (it climbs 60 of the box's 72 dB).
+    const auto slope = (69.0 * 60.0 / 72.0) / 127.36;
+    double line = 0.0;
+    for (int y = 440; y <= 452; ++y)
+        line += towardText (image.getPixelAt (60, y));
+    EXPECT_NEAR (line, 0.24 * std::sqrt (1.0 + slope * slope), 0.03);
 }

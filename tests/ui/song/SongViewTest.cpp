@@ -581,6 +581,94 @@ TEST_F (SongViewFixture, TheLaneShownOrDoubleClickedIsTheOneAControlsMovesWriteI
     }
 }
 
+// Pressing a lane's header expands every part: the rows the press found are rebuilt under it.
+TEST_F (SongViewFixture, ALaneHeaderPressedBelowACollapsedPartArmsThatLane)
+{
+    controller().refreshParameterBridge();
+    controller().addSection ("A", 16.0);
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    ASSERT_FALSE (controller().addClipForState (controller().getStateChoices().front(), 0.0, 16.0).isNull());
+    const auto partId = controller().getDocument().parts.front().id;
+    auto* mixer = project.findMixerNode();
+    ASSERT_NE (mixer, nullptr);
+    // The synth's gain belongs to its part; the mixer channel's volume to no part, so its row is below.
+    const song::ParameterAddress partsGain { synth->getId(), "gain" },
+        volume { mixer->getId(),
+                 song::SongParameterIds::channel (mixer->getChannelId (0), song::SongParameterIds::volumeDb) };
+    juce::Uuid gainLane, volumeLane;
+    auto addLanes = [&]
+    {
+        gainLane = controller().getOrCreateAutomationLane (partsGain, juce::Uuid::null());
+        volumeLane = controller().getOrCreateAutomationLane (volume, juce::Uuid::null());
+        ASSERT_FALSE (gainLane.isNull());
+        ASSERT_FALSE (volumeLane.isNull());
+    };
+    auto rowOf = [this] (const juce::Uuid& lane) -> const SongTimelineRow*
+    {
+        for (const auto& row : impl().model.rows)
+            if (row.laneId == lane)
+                return &row;
+        return nullptr;
+    };
+    auto envelopes = [this] (const juce::Uuid& lane) { return impl().findLane (lane)->envelopes.size(); };
+
+    struct Case
+    {
+        const char* what;
+        bool lanesBeforeView; // the rows had room for the expanded part, else they grow when it expands
+    };
+    const Case cases[] = { { "lanes shown expanded first", true }, { "lanes added under the collapsed part", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        controller().getDocument().automation.clear();
+        controller().documentChanged (false);
+
+        if (c.lanesBeforeView)
+            addLanes();
+
+        if (view != nullptr)
+            view->setProject (nullptr);
+        makeView (1400, 900);
+        impl().automationModeBox.setSelectedId (2, juce::sendNotificationSync); // Touch
+
+        // "- Automation" at the foot of the part's header collapses it.
+        const auto* part = impl().model.partRow (partId);
+        ASSERT_NE (part, nullptr);
+        click (
+            { (float) impl().areas.laneHeader.getX() + 20.0f, (float) impl().model.rowBounds (*part).getY() + 75.0f });
+        ASSERT_EQ (impl().model.collapsedParts.count (partId.toString()), 1u);
+
+        if (! c.lanesBeforeView)
+        {
+            addLanes();
+            view->refresh();
+        }
+
+        ASSERT_EQ (rowOf (gainLane), nullptr) << "hidden in the collapsed part";
+        const auto* volumeRow = rowOf (volumeLane);
+        ASSERT_NE (volumeRow, nullptr);
+        controller().setAutomationTargetLane (juce::Uuid::null());
+
+        click ({ (float) impl().areas.laneHeader.getX() + 20.0f,
+                 (float) impl().model.rowBounds (*volumeRow).getY() + 20.0f });
+        EXPECT_EQ (impl().selectedLane, volumeLane);
+        EXPECT_TRUE (impl().model.collapsedParts.empty());
+
+        // The user moves the channel's volume: the move is written into the lane pressed, and no other.
+        const auto volumeBefore = envelopes (volumeLane), gainBefore = envelopes (gainLane);
+        auto& registry = controller().getParameterRegistry();
+        controller().setPlaybackPosition (1.0);
+        registry.notifyGesture (volume, song::ParameterGesturePhase::begin, -12.0f);
+        controller().setPlaybackPosition (2.0);
+        registry.notifyGesture (volume, song::ParameterGesturePhase::change, -3.0f);
+        registry.notifyGesture (volume, song::ParameterGesturePhase::end, -3.0f);
+        EXPECT_EQ (envelopes (volumeLane), volumeBefore + 1);
+        EXPECT_EQ (envelopes (gainLane), gainBefore);
+    }
+}
+
 TEST_F (SongViewFixture, TheClipEditorFollowsItsRecipeTakesThePanelsHeightAndShowsItsTexts)
 {
     controller().refreshParameterBridge();
@@ -693,4 +781,61 @@ TEST_F (SongViewFixture, DraggingAStateRowCarriesAPictureOfThatRow)
                   const auto raised = picture.getPixelAt (dragged->getWidth() / 2, 54);
                   EXPECT_GT (test::countPixelsUnlike (title, raised), 20);
               });
+}
+
+TEST_F (SongViewFixture, TheStatesListStartsRightUnderTheSearchBox)
+{
+    controller().refreshParameterBridge();
+    ASSERT_FALSE (controller().getStateChoices().empty());
+    makeView (1400, 900);
+    ASSERT_FALSE (impl().visibleSourceRows.empty());
+    const auto search = impl().searchBox.getBounds();
+
+    // A press just below the search box picks the first state.
+    click ({ (float) search.getX() + 40.0f, (float) search.getBottom() + 2.0f });
+    ASSERT_EQ (impl().selectedSourceRow, impl().visibleSourceRows.front());
+
+    juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        view->paintEntireComponent (g, false);
+    }
+    test::savePng (image, "song-view-states-list-top");
+    // The chosen row's raised surface reaches up to the search box; left of its titles nothing else is drawn.
+    const auto x = search.getX() + 7;
+    EXPECT_EQ (image.getPixelAt (x, search.getBottom()), image.getPixelAt (x, search.getBottom() + 30));
+    EXPECT_NE (image.getPixelAt (x, search.getBottom()), image.getPixelAt (x, search.getY() - 4))
+        << "the library's own background";
+}
+
+TEST_F (SongViewFixture, TheTimelinesContextMenuOpensAtTheMouse)
+{
+    controller().refreshParameterBridge();
+    controller().addSection ("A", 16.0);
+    if (! showOnDesktop (1400, 900))
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
+    const auto lanes = impl().areas.lanes;
+    // Empty lanes, the section band and the ruler (on a 1280 px screen, where a menu fits to the right and
+    // below): each opens its menu where the right button went down.
+    for (const auto at :
+         { juce::Point<float> ((float) lanes.getCentreX(), (float) lanes.getBottom() - 60.0f),
+           juce::Point<float> ((float) lanes.getX() + 600.0f, (float) impl().areas.sectionBand.getCentreY()),
+           juce::Point<float> ((float) lanes.getX() + 300.0f, (float) impl().areas.ruler.getCentreY()) })
+    {
+        SCOPED_TRACE (at.toString());
+        const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+        peerMouse (at, {});
+        peerMouse (at, right);
+        peerMouse (at, {});
+        mouseTime += 500;
+        juce::ModifierKeys::currentModifiers = {};
+        ASSERT_TRUE (test::pumpUntil ([] { return test::findPopupMenuWindow() != nullptr; }));
+        const auto menu = test::findPopupMenuWindow()->getScreenBounds();
+        const auto pressed = view->localPointToGlobal (at.toInt());
+        EXPECT_LE (std::abs (menu.getX() - pressed.x), 12) << menu.toString() << " for " << pressed.toString();
+        EXPECT_LE (std::abs (menu.getY() - pressed.y), 12) << menu.toString() << " for " << pressed.toString();
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (test::pumpUntil ([] { return test::findPopupMenuWindow() == nullptr; }));
+    }
 }

@@ -449,6 +449,8 @@ StructureOutcome generateSongStructure (const StructureTarget& target, const Str
         arrangement.enabled = true;
     }
 
+    target.host.refreshRequestedTempo();
+
     addStructureAutomation (target.host.getModulationMatrix(), target.host.getBeatsPerBar(), analysis, chosen.sections,
                             random);
 

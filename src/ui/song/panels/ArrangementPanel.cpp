@@ -68,6 +68,7 @@ void ArrangementPanel::enableToggled()
     else
         project->getArrangement().enabled = on;
     project->markChanged(); // the project keeps the switch
+    project->refreshRequestedTempo();
     repaint();
 }
 

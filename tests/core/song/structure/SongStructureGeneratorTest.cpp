@@ -366,6 +366,19 @@ TEST (SongStructureGenerator, ScenesSectionsAndLevelsOfARun)
     EXPECT_FLOAT_EQ (s.synth->getNodeGainDb(), -6.0f);
 }
 
+// The arrangement a generation switches on asks for the tempo its first scene was stored at.
+TEST (SongStructureGenerator, TheArrangementItSwitchesOnAsksForItsScenesTempo)
+{
+    StructureProject s;
+    s.addMelody (0, "Major");
+    s.project().setTempo (104.0);
+    ASSERT_EQ (s.project().getRequestedTempo(), -1.0);
+
+    ASSERT_TRUE (generateSongStructure (targetOf (s.project()), optionsFor (3, 9, false)).generated); // AABA
+    ASSERT_EQ (s.project().getArrangement().sections.front().sceneIndex, 0);
+    EXPECT_EQ (s.project().getRequestedTempo(), 104.0);
+}
+
 TEST (SongStructureGenerator, CrossfadesAndFittedLengths)
 {
     StructureProject s;

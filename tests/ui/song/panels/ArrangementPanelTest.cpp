@@ -180,6 +180,45 @@ TEST_F (ArrangementFixture, TheToggleSwitchesTheSceneArrangementUntilTheSongHasS
     EXPECT_TRUE (panel.getEnableToggle().getToggleState());
 }
 
+// The switch makes the project work out the tempo asked for: the scene of the arrangement's section
+// at the playhead, none while both are off, the song's in song mode.
+TEST_F (ArrangementFixture, TheToggleTellsTheProjectWhichTempoIsAskedFor)
+{
+    auto& scenes = project.getSceneManager();
+    project.setTempo (97.0);
+    scenes.storeScene (2, project);
+    project.setTempo (140.0);
+    scenes.storeScene (3, project);
+    project.setTempo (120.0);
+    addSceneSection ("A", 0, 4, 2);
+    addSceneSection ("B", 4, 4, 3);
+    ASSERT_EQ (project.getRequestedTempo(), -1.0);
+
+    auto toggle = [this] (bool on)
+    {
+        panel.getEnableToggle().setToggleState (on, juce::dontSendNotification);
+        panel.getEnableToggle().onClick();
+    };
+    toggle (true);
+    EXPECT_EQ (project.getRequestedTempo(), 97.0);
+    toggle (false);
+    EXPECT_EQ (project.getRequestedTempo(), -1.0);
+    project.resetToBeat (5.0 * project.getBeatsPerBar()); // in bar 6, section B
+    toggle (true);
+    EXPECT_EQ (project.getRequestedTempo(), 140.0);
+    toggle (false);
+
+    addSongSection ("Intro", 16.0, 0xff3366cc);
+    controller.getDocument().tempo = 132.0;
+    controller.documentChanged();
+    controller.setSongModeEnabled (false);
+    toggle (true);
+    ASSERT_TRUE (controller.isSongModeEnabled());
+    EXPECT_EQ (project.getRequestedTempo(), 132.0);
+    toggle (false);
+    EXPECT_EQ (project.getRequestedTempo(), -1.0);
+}
+
 TEST_F (ArrangementFixture, RightClickDoubleClickAndTheButtonOpenTheSongView)
 {
     const juce::Point<float> at { 100.0f, 10.0f };
