@@ -74,20 +74,37 @@ void KalvoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
 {
     const auto w = (float) button.getWidth(), h = (float) button.getHeight();
     const auto box = juce::jmax (0.0f, juce::jmin (18.0f, h - 2.0f));
+    const auto& text = button.getButtonText();
+    const auto alpha = button.isEnabled() ? 1.0f : 0.5f;
 
-    drawTickBox (g, button, 2.0f, (h - box) / 2.0f, box, box, button.getToggleState(), button.isEnabled(), highlighted,
-                 down);
-
-    if (w - box - 9.0f >= 0.0f && button.getButtonText().isNotEmpty())
+    if (text.length() == 1 && isIconGlyph (text[0]) && w - box - 9.0f < 0.0f)
     {
-        g.setColour (button.findColour (juce::ToggleButton::textColourId)
-                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-        // A glyph of the icon font (a star) is drawn in that font.
-        const auto size = juce::jlimit (1.0f, 14.0f, box);
-        g.setFont (isIconGlyph (button.getButtonText()[0]) ? getIconFont (size) : getUiFont (size, 1));
-        g.drawFittedText (button.getButtonText(),
-                          juce::Rectangle<float> (box + 8.0f, 0.0f, w - box - 8.0f, h).toNearestInt(),
-                          juce::Justification::centredLeft, 2);
+        // An icon toggle too narrow for a tick box beside its glyph (the favourites
+        // star) is the glyph alone: in the tick colour when on, dimmed when off.
+        auto colour = button.getToggleState()
+                          ? button.findColour (juce::ToggleButton::tickColourId)
+                          : button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (0.5f);
+        if (highlighted || down)
+            colour = colour.brighter (0.2f);
+
+        g.setColour (colour.withMultipliedAlpha (alpha));
+        g.setFont (getIconFont (juce::jlimit (1.0f, 16.0f, juce::jmin (w, h) - 4.0f)));
+        g.drawText (text, button.getLocalBounds(), juce::Justification::centred, false);
+    }
+    else
+    {
+        drawTickBox (g, button, 2.0f, (h - box) / 2.0f, box, box, button.getToggleState(), button.isEnabled(),
+                     highlighted, down);
+
+        if (w - box - 9.0f >= 0.0f && text.isNotEmpty())
+        {
+            g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (alpha));
+            // A glyph of the icon font (a star) is drawn in that font.
+            const auto size = juce::jlimit (1.0f, 14.0f, box);
+            g.setFont (isIconGlyph (text[0]) ? getIconFont (size) : getUiFont (size, 1));
+            g.drawFittedText (text, juce::Rectangle<float> (box + 8.0f, 0.0f, w - box - 8.0f, h).toNearestInt(),
+                              juce::Justification::centredLeft, 2);
+        }
     }
 
     if (button.hasKeyboardFocus (false))

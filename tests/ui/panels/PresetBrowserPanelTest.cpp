@@ -239,6 +239,34 @@ TEST_F (PresetBrowserFixture, ACategoryThatARescanRemovesFallsBackToAll)
     EXPECT_FALSE (shownNames().contains ("Factory Groove"));
 }
 
+// The favourites toggle keeps its 24 pixels and still shows its star: dim while off,
+// in the accent once it is on.
+TEST_F (PresetBrowserFixture, TheFavouritesToggleShowsItsStarInItsTwentyFourPixels)
+{
+    auto& toggle = panel->getFavouritesToggle();
+    EXPECT_EQ (toggle.getWidth(), 24);
+
+    const auto starPixels = [&] (juce::Colour wanted)
+    {
+        const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
+        savePng (image, toggle.getToggleState() ? "preset-browser-favourites-on" : "preset-browser-favourites-off");
+        int seen = 0;
+        for (int y = toggle.getY(); y < toggle.getBottom(); ++y)
+            for (int x = toggle.getX(); x < toggle.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                seen += std::abs (p.getRed() - wanted.getRed()) + std::abs (p.getGreen() - wanted.getGreen())
+                            + std::abs (p.getBlue() - wanted.getBlue())
+                        < 40;
+            }
+        return seen;
+    };
+
+    EXPECT_EQ (starPixels (KalvoTheme::accent()), 0) << "off: no accent";
+    toggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_GT (starPixels (KalvoTheme::accent()), 40) << "on: the star in the accent";
+}
+
 TEST_F (PresetBrowserFixture, TheStarFlipsTheFavouriteAndLoadAndDoubleClickHandTheChosenPresetOver)
 {
     if (! haveDisplay())
