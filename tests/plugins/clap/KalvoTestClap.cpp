@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,10 +62,11 @@ struct TestPlugin
     bool active = false;
     double sampleRate = 48000.0;
 
-    double gain = 1.0, level = 0.5, pitch = 0.0, extra = 0.0, tone = 0.5;
+    // Set while processing, read by the main thread's value calls.
+    std::atomic<double> gain { 1.0 }, level { 0.5 }, pitch { 0.0 }, extra { 0.0 }, tone { 0.5 };
     // Controller 20 adds a parameter, 21 only changes values; the rescan is asked
     // for on the main thread.
-    bool hasExtraParam = false;
+    std::atomic<bool> hasExtraParam { false };
     std::atomic<uint32_t> pendingRescan { 0 };
     // Controller 23 switches to the other parameter set (as a preset might): level
     // and tone in place of level and pitch. The switch and its full rescan happen
@@ -99,7 +101,7 @@ const Ext* hostExtension (const TestPlugin& t, const char* id)
                : nullptr;
 }
 
-double* valueOf (TestPlugin& t, clap_id id)
+std::atomic<double>* valueOf (TestPlugin& t, clap_id id)
 {
     if (id == gainParam && ! t.isSynth)
         return &t.gain;
