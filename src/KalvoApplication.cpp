@@ -192,12 +192,16 @@ bool KalvoApplication::runWorkerModeIfRequested (const juce::String& commandLine
 {
     // The self-test ends the process in there; a connected worker lives in the message loop.
     if (kalvo::runScanWorkerIfRequested (commandLine))
+    {
+        workerModeRan = true;
         return true;
+    }
 
     if (commandLine.contains ("--scan-file"))
     {
         const auto file = findScanFileArgument (commandLine, juce::File::getCurrentWorkingDirectory());
         setApplicationReturnValue (kalvo::runScanFileDiagnostic (file));
+        workerModeRan = true;
         quit();
         return true;
     }
@@ -376,7 +380,8 @@ void KalvoApplication::initialise (const juce::String& commandLine)
 
 void KalvoApplication::shutdown()
 {
-    if (! servicesStarted)
+    // A launch that handed its request to the running instance ends without a word.
+    if (! servicesStarted && ! workerModeRan)
         return;
 
     KALVO_LOG_INFO ("Shutting down Kalvo");

@@ -87,6 +87,8 @@ private:
     std::unique_ptr<kalvo::SecondLaunchChannel> secondLaunchChannel;
     std::unique_ptr<kalvo::QuitSignalWatcher> quitSignalWatcher;
     bool servicesStarted = false;
+    /** The scan worker or the scan diagnostic ran: no services, but the shutdown is logged. */
+    bool workerModeRan = false;
 
     JUCE_DECLARE_NON_COPYABLE (KalvoApplication)
 };

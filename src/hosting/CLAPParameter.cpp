@@ -4,7 +4,7 @@ namespace juce
 {
 
 CLAPPluginInstance::CLAPParameter::CLAPParameter (CLAPPluginInstance& o, const clap_param_info_t& newInfo)
-    : owner (o), info (newInfo)
+    : owner (o), clapId (newInfo.id), info (newInfo)
 {
     updateInfo (newInfo);
     cachedPlain = info.default_value;
@@ -13,7 +13,9 @@ CLAPPluginInstance::CLAPParameter::CLAPParameter (CLAPPluginInstance& o, const c
 
 void CLAPPluginInstance::CLAPParameter::updateInfo (const clap_param_info_t& newInfo)
 {
+    jassert (newInfo.id == clapId);
     info = newInfo;
+    cookie = info.cookie;
     minPlain = info.min_value;
     maxPlain = info.max_value;
 }
@@ -42,7 +44,7 @@ void CLAPPluginInstance::CLAPParameter::refreshCachedValue()
         return;
 
     double plain = 0.0;
-    owner.params->get_value (owner.clapPlugin, info.id, &plain);
+    owner.params->get_value (owner.clapPlugin, clapId, &plain);
     cachedPlain = plain;
 }
 
@@ -51,7 +53,7 @@ float CLAPPluginInstance::CLAPParameter::getValue() const
     if (canCallPlugin() && owner.params->get_value != nullptr)
     {
         double plain = 0.0;
-        owner.params->get_value (owner.clapPlugin, info.id, &plain);
+        owner.params->get_value (owner.clapPlugin, clapId, &plain);
         return toNormalised (plain);
     }
 
@@ -62,7 +64,8 @@ void CLAPPluginInstance::CLAPParameter::setValue (float newValue)
 {
     const auto plain = toPlain (newValue);
     cachedPlain = plain;
-    owner.hostToPlugin.write (info.id, { info.cookie, plain }, info.cookie);
+    const auto currentCookie = cookie.load();
+    owner.hostToPlugin.write (clapId, { currentCookie, plain }, currentCookie);
 }
 
 float CLAPPluginInstance::CLAPParameter::getDefaultValue() const { return toNormalised (info.default_value); }
@@ -80,7 +83,7 @@ String CLAPPluginInstance::CLAPParameter::getText (float normalisedValue, int ma
         return String (plain, 2);
 
     HeapBlock<char> buffer ((size_t) maximumStringLength + 1, true);
-    owner.params->value_to_text (owner.clapPlugin, info.id, plain, buffer.get(), (uint32_t) maximumStringLength);
+    owner.params->value_to_text (owner.clapPlugin, clapId, plain, buffer.get(), (uint32_t) maximumStringLength);
     return String::fromUTF8 (buffer.get(), (int) strnlen (buffer.get(), (size_t) maximumStringLength));
 }
 
@@ -97,7 +100,7 @@ float CLAPPluginInstance::CLAPParameter::getValueForText (const String& text) co
     if (owner.params->text_to_value != nullptr)
     {
         double plain = 0.0;
-        owner.params->text_to_value (owner.clapPlugin, info.id, text.toRawUTF8(), &plain);
+        owner.params->text_to_value (owner.clapPlugin, clapId, text.toRawUTF8(), &plain);
         return toNormalised (plain);
     }
 

@@ -11,6 +11,9 @@ namespace juce
     gets its own (plain) units. setValue only writes into the instance's lock-free
     queue, so any thread may call it. Reads call the plug-in on the message thread
     only; other threads get the value last known there (or last set).
+
+    The info record is written on the message thread (a rescan); what other threads
+    read of it (the id, the cookie and the range) is published in atomics of its own.
 */
 class CLAPPluginInstance::CLAPParameter : public AudioPluginInstance::Parameter
 {
@@ -31,11 +34,12 @@ public:
     bool isAutomatable() const override { return (info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0; }
     bool isMetaParameter() const override { return false; }
     Category getCategory() const override { return genericParameter; }
-    String getParameterID() const override { return String (info.id); }
+    String getParameterID() const override { return String (clapId); }
 
-    clap_id getClapId() const noexcept { return info.id; }
+    clap_id getClapId() const noexcept { return clapId; }
+    /** Message thread. */
     const clap_param_info_t& getInfo() const noexcept { return info; }
-    /** Message thread: a rescan's new info (name, range, cookie). */
+    /** Message thread: a rescan's new info for this id (name, range, cookie). */
     void updateInfo (const clap_param_info_t& newInfo);
 
     /** Plain value <-> JUCE's 0..1. */
@@ -49,7 +53,9 @@ public:
 
 private:
     CLAPPluginInstance& owner;
+    const clap_id clapId; // a rescan finds a parameter by its id, so it never changes
     clap_param_info_t info;
+    std::atomic<void*> cookie { nullptr };
     std::atomic<double> cachedPlain { 0.0 }, minPlain { 0.0 }, maxPlain { 1.0 };
 
     bool canCallPlugin() const noexcept;

@@ -508,10 +508,11 @@ void CLAPPluginInstance::timerCallback()
 {
     deliverPluginToHost();
 
-    // While the plug-in does not process, values set meanwhile reach it through a flush.
-    const auto flushAsked = clearFlag (flushRequested);
+    // While the plug-in does not process it is flushed on every tick, asked or not: values set
+    // meanwhile reach it there, and so does whatever it keeps for a flush of its own.
+    clearFlag (flushRequested);
 
-    if (clapPlugin != nullptr && params != nullptr && ! activated && (flushAsked || hostToPlugin.hasPending()))
+    if (! activated)
         parameterFlush();
 
     if (clearFlag (callbackRequested) && clapPlugin != nullptr && clapPlugin->on_main_thread != nullptr)

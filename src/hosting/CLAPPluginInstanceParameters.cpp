@@ -50,14 +50,13 @@ void CLAPPluginInstance::refreshParameterList()
         if (changed)
         {
             // Another set of parameters: a full rescan on the next tick.
-            requestedRescanFlags.fetch_or (CLAP_PARAM_RESCAN_ALL);
-            rescanRequested = true;
+            requestParameterRescan (CLAP_PARAM_RESCAN_ALL);
             rescanFlags = -1;
             return;
         }
     }
 
-    std::set<clap_id> seen;
+    std::set<clap_id> seen, created;
     AudioProcessorParameterGroup tree;
 
     for (uint32_t i = 0; i < n; ++i)
@@ -71,23 +70,44 @@ void CLAPPluginInstance::refreshParameterList()
         if (! seen.insert (info.id).second)
             break;
 
-        // The set is the same (see above): each parameter takes its new info.
-        if (! full)
+        if (auto* existing = findParameter (info.id))
         {
-            if (auto* existing = findParameter (info.id))
-                existing->updateInfo (info);
+            existing->updateInfo (info);
             continue;
         }
 
-        // After a full rescan every object is new: the old ones may still be read on the
-        // audio thread until the host lets go of them, so they are left as they are.
+        // The set changed since the first pass of this partial rescan.
+        if (! full)
+        {
+            requestParameterRescan (CLAP_PARAM_RESCAN_ALL);
+            continue;
+        }
+
         auto parameter = std::make_unique<CLAPParameter> (*this, info);
         parameterMap[info.id] = parameter.get();
+        created.insert (info.id);
         tree.addChild (std::move (parameter));
     }
 
+    // A full rescan makes every object new: the parameters new to the plug-in come first, in its
+    // order, then the others by id. The old objects go to whoever handles their replacement.
     for (auto it = parameterMap.begin(); it != parameterMap.end();)
-        it = seen.count (it->first) == 0 ? parameterMap.erase (it) : std::next (it);
+    {
+        if (seen.count (it->first) == 0)
+        {
+            it = parameterMap.erase (it);
+            continue;
+        }
+
+        if (full && created.count (it->first) == 0)
+        {
+            auto replacement = std::make_unique<CLAPParameter> (*this, it->second->getInfo());
+            it->second = replacement.get();
+            tree.addChild (std::move (replacement));
+        }
+
+        ++it;
+    }
 
     if (full)
         replaceParameterTree (std::move (tree));

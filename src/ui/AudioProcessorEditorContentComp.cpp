@@ -14,18 +14,37 @@ AudioProcessorEditorContentComp::AudioProcessorEditorContentComp (engine::Extern
     setOpaque (true);
 
     if (auto* instance = plugin.getAudioPluginInstance())
-    {
         KALVO_LOG_INFO ("Using generic editor for \"%s\" because its native editor is disabled for stability",
                         instance->getPluginDescription().name.toRawUTF8());
+
+    createEditor();
+    setSize (editor != nullptr ? juce::jmax (minimumSide, editor->getWidth()) : minimumSide,
+             editor != nullptr ? juce::jmax (minimumSide, editor->getHeight()) : minimumSide);
+    plugin.addInstanceParametersListener (this);
+}
+
+AudioProcessorEditorContentComp::~AudioProcessorEditorContentComp()
+{
+    plugin.removeInstanceParametersListener (this);
+    editor.reset();
+}
+
+void AudioProcessorEditorContentComp::createEditor()
+{
+    if (auto* instance = plugin.getAudioPluginInstance())
+    {
         editor = std::make_unique<juce::GenericAudioProcessorEditor> (*instance);
         addAndMakeVisible (*editor);
     }
-
-    setSize (editor != nullptr ? juce::jmax (minimumSide, editor->getWidth()) : minimumSide,
-             editor != nullptr ? juce::jmax (minimumSide, editor->getHeight()) : minimumSide);
 }
 
-AudioProcessorEditorContentComp::~AudioProcessorEditorContentComp() { editor.reset(); }
+void AudioProcessorEditorContentComp::instanceParametersReplaced()
+{
+    // The editor holds the parameter objects it shows, which are about to go.
+    editor.reset();
+    createEditor();
+    resized();
+}
 
 void AudioProcessorEditorContentComp::paint (juce::Graphics& g) { g.fillAll (KalvoTheme::background()); }
 

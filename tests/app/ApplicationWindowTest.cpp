@@ -1,6 +1,7 @@
 #include "KalvoProcessTest.h"
 #include "support/TestChildProcess.h"
 #include "support/LocalHttpServer.h"
+#include "core/scan/ScanCoordinator.h"
 
 using namespace kalvo::test;
 
@@ -133,6 +134,51 @@ TEST_F (KalvoNoDeviceProcessTest, TheScanDiagnosticPrintsWhatItFoundAndAnswersWi
         EXPECT_EQ (diagnostic.getExitCode(), c.exitCode);
         EXPECT_TRUE (output.startsWith ("Kalvo scan diagnostic: ")) << output;
         EXPECT_TRUE (output.contains (c.printed)) << output;
+    }
+}
+
+TEST_F (KalvoNoDeviceProcessTest, TheScanWorkerAndTheScanDiagnosticLogTheirShutdown)
+{
+    struct Case
+    {
+        const char* mode;
+        std::function<void()> runToItsEnd;
+    };
+
+    const Case cases[] = {
+        { "scan diagnostic",
+          [&]
+          {
+              TestChildProcess diagnostic;
+              ASSERT_TRUE (
+                  diagnostic.start (kalvo ({ "--scan-file", home.getChildFile ("none.vst3").getFullPathName() }),
+                                    TestChildProcess::Output::standardOutput));
+              diagnostic.readAll (childProcessWaitMs);
+              ASSERT_TRUE (diagnostic.waitForExit (childProcessWaitMs));
+              EXPECT_EQ (diagnostic.getExitCode(), 2);
+          } },
+        { "scan worker",
+          [&]
+          {
+              // A scan's coordinator starts the worker; the worker ends once the coordinator goes.
+              auto coordinator = std::make_unique<kalvo::ScanCoordinator> (getBinary ("Kalvo"), childProcessWaitMs);
+              ASSERT_TRUE (coordinator->launch());
+              ASSERT_TRUE (waitUntil ([&] { return coordinator->readyReceived.load(); }, childProcessWaitMs)) << log();
+              coordinator.reset();
+              ASSERT_TRUE (logContains ("Shutdown complete")) << log();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        logs.deleteRecursively();
+        c.runToItsEnd();
+
+        const auto text = log();
+        const auto shuttingDown = text.indexOf ("Shutting down Kalvo");
+        EXPECT_GE (shuttingDown, 0) << text;
+        EXPECT_GT (text.indexOf ("Shutdown complete"), shuttingDown) << text;
     }
 }
 

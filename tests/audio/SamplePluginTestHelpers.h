@@ -3,6 +3,7 @@
 #include "audio/samples/GranularPlugin.h"
 #include "audio/samples/SlicerPlugin.h"
 #include "audio/samples/TapewalkPlugin.h"
+#include "support/EngineTestHelpers.h"
 #include "support/StockPluginTestHelpers.h"
 
 namespace kalvo::test
@@ -33,24 +34,6 @@ inline NodeAudioSnapshotPtr makeSnapshot (juce::AudioBuffer<float> audio, double
     return s;
 }
 
-/** Renders one block of a plug-in with the given MIDI at its start. */
-inline juce::AudioBuffer<float> renderBlock (engine::Plugin& plugin, int numSamples,
-                                             const std::vector<juce::MidiMessage>& midi = {})
-{
-    juce::AudioBuffer<float> block (2, numSamples);
-    block.clear();
-    engine::MidiMessageArray messages;
-
-    for (auto& m : midi)
-        messages.addMidiMessage (m, 0.0);
-
-    engine::PluginRenderContext rc;
-    rc.destBuffer = &block;
-    rc.bufferNumSamples = numSamples;
-    rc.bufferForMidiMessages = &messages;
-    rc.isPlaying = true;
-    plugin.applyToBuffer (rc);
-    return block;
-}
+using engine::test::renderBlock;
 
 } // namespace kalvo::test

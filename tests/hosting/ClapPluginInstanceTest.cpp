@@ -28,6 +28,22 @@ juce::AudioBuffer<float> constantBuffer (int channels, int samples, float value)
     return b;
 }
 
+juce::String parameterNames (juce::AudioProcessor& p)
+{
+    juce::StringArray names;
+    for (auto* parameter : p.getParameters())
+        names.add (parameter->getName (100));
+    return names.joinIntoString (", ");
+}
+
+void sendController (juce::AudioProcessor& p, int controller, int samples = block)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 1), 0);
+    p.processBlock (buffer, midi);
+}
+
 struct ParameterRecorder : public juce::AudioProcessorParameter::Listener
 {
     void parameterValueChanged (int, float value) override { values.add (value); }
@@ -368,4 +384,104 @@ TEST (ClapPluginInstance, ARestartRequestReactivatesWithTheSameSettingsOnTheNext
     EXPECT_EQ (stats.activations.load() - activations, 1);
     EXPECT_TRUE (synth->isActivated());
     EXPECT_DOUBLE_EQ (synth->getSampleRate(), rate);
+}
+
+TEST (ClapPluginInstance, AFullRescanListsTheNewParametersFirstThenTheOthersById)
+{
+    struct Case
+    {
+        int controller;
+        const char* after;
+    };
+
+    // Controller 20 adds a parameter and lists Pitch, Extra, Level; 23 lists Level, Tone.
+    const Case cases[] = { { 20, "Extra, Level, Pitch" }, { 23, "Tone, Level" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.controller);
+        auto synth = createClapInstance ("Kalvo Test Synth");
+        ASSERT_NE (synth, nullptr);
+        EXPECT_EQ (parameterNames (*synth), "Level, Pitch"); // the first list in the plug-in's own order
+
+        synth->prepareToPlay (rate, block);
+        sendController (*synth, c.controller);
+        ASSERT_TRUE (pumpUntil ([&] { return parameterNames (*synth) != "Level, Pitch"; }));
+        EXPECT_EQ (parameterNames (*synth), juce::String (c.after));
+    }
+}
+
+TEST (ClapPluginInstance, APluginThatDoesNotProcessIsFlushedOnEveryTick)
+{
+    auto synth = createClapInstance ("Kalvo Test Synth");
+    ASSERT_NE (synth, nullptr);
+    auto& stats = getTestClapStats();
+    constexpr int ticks = 3;
+
+    // Nothing set and no flush asked for.
+    auto flushes = stats.flushes.load();
+    EXPECT_TRUE (pumpUntil ([&] { return stats.flushes.load() >= flushes + ticks; }));
+
+    // While it processes, the blocks carry the values.
+    synth->prepareToPlay (rate, block);
+    flushes = stats.flushes.load();
+    waitForTimerTurn (1000 / juce::CLAPPluginInstance::timerHz, ticks);
+    EXPECT_EQ (stats.flushes.load(), flushes);
+
+    synth->releaseResources();
+    EXPECT_TRUE (pumpUntil ([&] { return stats.flushes.load() >= flushes + ticks; }));
+}
+
+// A partial rescan writes the info of the parameters the audio thread is setting meanwhile.
+TEST (ClapPluginInstance, ValueRescansWhileTheAudioThreadSetsValuesLoseNothing)
+{
+    auto synth = createClapInstance ("Kalvo Test Synth");
+    ASSERT_NE (synth, nullptr);
+    synth->prepareToPlay (rate, block);
+    auto* level = parameterNamed (*synth, "Level");
+    ASSERT_NE (level, nullptr);
+    const auto before = synth->getParameters();
+
+    auto& stats = getTestClapStats();
+    constexpr int rescans = 12;
+    const auto callbacks = stats.mainThreadCallbacks.load();
+    std::atomic<bool> stop { false };
+    std::atomic<int> rescansAsked { 0 };
+
+    // The audio thread moves the level in every block and asks for a value rescan (controller
+    // 21) whenever the last one has been served.
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+
+            for (int i = 0; ! stop; ++i)
+            {
+                midi.clear();
+
+                if (rescansAsked.load() == stats.mainThreadCallbacks.load() - callbacks && rescansAsked < rescans)
+                {
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 1), 0);
+                    ++rescansAsked;
+                }
+
+                level->setValue ((float) (i % 100) / 100.0f);
+                synth->processBlock (buffer, midi);
+            }
+        });
+
+    const auto served = pumpUntil ([&] { return stats.mainThreadCallbacks.load() - callbacks >= rescans; });
+    waitForTimerTurn (1000 / juce::CLAPPluginInstance::timerHz); // the last one's rescan
+    stop = true;
+    audio.join();
+    ASSERT_TRUE (served);
+
+    level->setValue (0.25f);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    synth->processBlock (buffer, midi);
+    EXPECT_DOUBLE_EQ (stats.values[10].load(), 0.25);
+    EXPECT_EQ (synth->getParameters(), before); // the same objects throughout
+    EXPECT_EQ (synth->getNumDroppedEvents(), 0);
 }

@@ -50,9 +50,10 @@ inline std::unique_ptr<juce::PluginDescription> findClapDescription (const juce:
     return {};
 }
 
-inline std::unique_ptr<juce::CLAPPluginInstance> createClapInstance (const juce::String& pluginName)
+inline std::unique_ptr<juce::CLAPPluginInstance> createClapInstance (const juce::String& pluginName,
+                                                                     const juce::String& module = "KalvoTestClap")
 {
-    auto description = findClapDescription (pluginName);
+    auto description = findClapDescription (pluginName, module);
 
     if (description == nullptr)
         return {};

@@ -2,6 +2,8 @@
 
 #include "engine/Edit.h"
 #include "engine/Engine.h"
+#include "engine/MidiMessageArray.h"
+#include "engine/PluginRenderContext.h"
 #include "engine/Renderer.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/ToneGeneratorPlugin.h"
@@ -9,6 +11,7 @@
 #include "support/ChildProcessHelpers.h"
 
 #include <cstring>
+#include <vector>
 
 namespace kalvo::engine::test
 {
@@ -109,6 +112,26 @@ inline juce::AudioBuffer<float> renderEdit (Edit& edit, double seconds, int numC
     jassert (error.isEmpty());
     juce::ignoreUnused (error);
     return result;
+}
+
+/** Renders one block of a plug-in, as the playback graph runs it, with the given MIDI at its start. */
+inline juce::AudioBuffer<float> renderBlock (Plugin& plugin, int numSamples,
+                                             const std::vector<juce::MidiMessage>& midi = {})
+{
+    juce::AudioBuffer<float> block (2, numSamples);
+    block.clear();
+    MidiMessageArray messages;
+
+    for (auto& m : midi)
+        messages.addMidiMessage (m, 0.0);
+
+    PluginRenderContext rc;
+    rc.destBuffer = &block;
+    rc.bufferNumSamples = numSamples;
+    rc.bufferForMidiMessages = &messages;
+    rc.isPlaying = true;
+    plugin.applyToBuffer (rc);
+    return block;
 }
 
 /** Whether two renders hold the same samples, bit for bit. */

@@ -1,6 +1,7 @@
 #include "MainWindowTestSupport.h"
 #include "UiTestHelpers.h"
 
+#include "base/Logger.h"
 #include "core/prefs/RecoveryFiles.h"
 #include "support/SmallDisk.h"
 #include "ui/canvas/PluginNodeComponent.h"
@@ -204,6 +205,54 @@ TEST_F (MainWindowHostileFiles, APlugInThatWasNeverScannedIsSaidInTheStatusAndDr
     const auto error = findColourOr (*card, KalvoLookAndFeel::errorTextColourId, juce::Colours::red);
     EXPECT_EQ (image.getWidth() * image.getHeight() - countPixelsUnlike (image, error), 0);
     EXPECT_FALSE (card->getTooltip().contains ("missing"));
+}
+
+TEST_F (MainWindowHostileFiles, ANodeOfATypeThisVersionCannotBuildIsLeftOutWithoutAMessage)
+{
+    struct Case
+    {
+        const char* name;
+        const char* attributes;
+        const char* logLine; // the one line the load writes of it, if any
+    };
+    const Case cases[] = {
+        { "retired code 2", "type=\"2\"", nullptr },
+        { "retired code 20", "type=\"20\"", nullptr },
+        { "code of a later version", "type=\"99\"", nullptr },
+        { "unknown transformer", "type=\"3\" transformerType=\"transpose\"",
+          "createFromState: unknown transformer type: transpose" },
+    };
+
+    const auto sessionLog = []
+    {
+        Logger::instance().flush();
+        return Logger::instance().getLogFile().loadFileAsString();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.getChildFile (juce::String (c.name) + ".klv");
+        file.replaceWithText ("<KalvoProject schemaVersion=\"4\"><Nodes>"
+                              "<CompositionNode type=\"0\" id=\""
+                              + juce::Uuid().toString() + "\" name=\"Kept\"/><CompositionNode " + c.attributes
+                              + " id=\"" + juce::Uuid().toString() + "\" name=\"Odd\"/></Nodes></KalvoProject>");
+        const auto logBefore = sessionLog();
+
+        ASSERT_TRUE (main->getProjectFiles().loadProject (file));
+        EXPECT_EQ (main->getStatus(), "Loaded: " + file.getFileName());
+        EXPECT_NE (findByName ("Kept"), nullptr);
+        EXPECT_EQ (findByName ("Odd"), nullptr);
+
+        juce::StringArray aboutIt;
+        for (const auto& line : juce::StringArray::fromLines (sessionLog().substring (logBefore.length())))
+            if (line.contains ("createFromState") || line.contains ("node type"))
+                aboutIt.add (line);
+
+        EXPECT_EQ (aboutIt.size(), c.logLine != nullptr ? 1 : 0) << aboutIt.joinIntoString ("\n");
+        if (c.logLine != nullptr)
+            EXPECT_TRUE (aboutIt.joinIntoString ("\n").contains (c.logLine)) << aboutIt.joinIntoString ("\n");
+    }
 }
 
 TEST_F (MainWindowHostileFiles, ASaveOntoAFullDiskSaysSoAndKeepsTheSavedProject)

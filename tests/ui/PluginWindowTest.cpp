@@ -5,6 +5,7 @@
 #include "hosting/CLAPPluginFormat.h"
 #include "ui/AudioProcessorEditorContentComp.h"
 #include "ui/PluginDpiSettings.h"
+#include "support/EngineTestHelpers.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -12,7 +13,15 @@ using namespace kalvo::test;
 namespace
 {
 juce::File instrumentVst3() { return juce::File (KALVO_TEST_VST3_INSTRUMENT); }
-juce::File testClapModule() { return juce::File (KALVO_TEST_PLUGIN_DIR).getChildFile ("clap/KalvoTestClap.clap"); }
+juce::File testClapModule (const juce::String& name = "KalvoTestClap")
+{
+    return juce::File (KALVO_TEST_PLUGIN_DIR).getChildFile ("clap/" + name + ".clap");
+}
+
+// Its plug-ins have no editor of their own and cannot tell their parameters' values.
+const juce::String bareClap ("KalvoTestClapBare"), bareSynth ("Kalvo Test Bare Synth");
+constexpr double renderRate = 48000.0;
+constexpr int blockSamples = 256;
 
 /** A hosted plug-in whose own editor throws. */
 struct ThrowingEditorPlugin : public engine::ExternalPlugin
@@ -56,6 +65,38 @@ struct HostedPluginWindow : public ::testing::Test
         return dynamic_cast<engine::ExternalPlugin*> (plugin.get());
     }
 
+    /** The plug-in as the engine makes it from its state, with an editor that throws. */
+    engine::ExternalPlugin* addPluginWithThrowingEditor (const juce::String& format, const juce::File& file,
+                                                         const juce::String& name)
+    {
+        auto description = scanKnown (*engine, format, file.getFullPathName(), name);
+
+        if (description == nullptr)
+            return nullptr;
+
+        juce::ValueTree state (engine::Plugin::pluginTag);
+        state.setProperty (engine::Plugin::typeProperty, engine::ExternalPlugin::xmlTypeName, nullptr);
+        engine::ExternalPlugin::writeDescription (state, *description);
+        engine::Plugin::Ptr plugin (new ThrowingEditorPlugin ({ *edit, state, true }));
+        track->pluginList.insertPlugin (plugin, 0);
+        return dynamic_cast<engine::ExternalPlugin*> (plugin.get());
+    }
+
+    /** A click on the slider at that proportion of its width, through the window's peer. */
+    void clickSlider (juce::Slider& slider, float proportion)
+    {
+        auto* peer = slider.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = peer->getComponent().getLocalPoint (
+            &slider, juce::Point<float> ((float) slider.getWidth() * proportion, (float) slider.getHeight() * 0.5f));
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        juce::ModifierKeys::currentModifiers = {};
+        peer->handleMouseEvent (mouse, at, {}, 1.0f, 0.0f, mouseTime += 30);
+        peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, mouseTime += 30);
+        peer->handleMouseEvent (mouse, at, {}, 1.0f, 0.0f, mouseTime += 30);
+        mouseTime += 500; // no double-click with the next one
+    }
+
     PluginWindow* openWindow (engine::Plugin& plugin)
     {
         plugin.windowState.showWindowExplicitly();
@@ -66,10 +107,38 @@ struct HostedPluginWindow : public ::testing::Test
     }
 
     juce::TemporaryFile dpiFile { ".settings" };
+    juce::int64 mouseTime = juce::Time::currentTimeMillis();
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::Edit> edit;
     engine::AudioTrack* track = nullptr;
 };
+juce::StringArray labelTextsIn (juce::Component& root)
+{
+    juce::StringArray texts;
+    for (auto* label : findAllInside<juce::Label> (root))
+        texts.add (label->getText());
+    return texts;
+}
+
+/** The slider of the generic editor's row for that parameter, or null. */
+juce::Slider* sliderFor (juce::Component& root, const juce::String& parameterName)
+{
+    for (auto* slider : findAllInside<juce::Slider> (root))
+        if (auto* component = slider->getParentComponent())
+            if (auto* row = component->getParentComponent();
+                row != nullptr && labelTextsIn (*row).contains (parameterName))
+                return slider;
+    return nullptr;
+}
+
+/** The text beside the parameter's slider. */
+juce::String valueTextFor (juce::Component& root, const juce::String& parameterName)
+{
+    if (auto* slider = sliderFor (root, parameterName))
+        for (auto* label : findAllInside<juce::Label> (*slider->getParentComponent()))
+            return label->getText();
+    return {};
+}
 } // namespace
 
 TEST_F (HostedPluginWindow, APluginWithoutAnEditorShowsTheGenericEditorAndClosesCleanly)
@@ -214,6 +283,80 @@ TEST_F (HostedPluginWindow, TogglingDpiReopensANormalWindowAndMovesAreRemembered
     ASSERT_NE (reopened, nullptr);
     EXPECT_TRUE (reopened->getDpiButton().getToggleState());
     EXPECT_EQ (reopened->getPosition(), juce::Point<int> (120, 140));
+}
+
+// The generic editor shows the instance's parameter objects themselves, which a full
+// rescan of the plug-in's parameters replaces and frees.
+TEST_F (HostedPluginWindow, AGenericEditorIsMadeAgainOnTheParametersOfAFullRescan)
+{
+    struct Case
+    {
+        const char* editor;
+        bool editorThrows;
+    };
+
+    const Case cases[] = { { "the instance's editor of a plug-in without one", false },
+                           { "the window's own after the editor threw", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.editor);
+        auto* plugin = c.editorThrows ? addPluginWithThrowingEditor ("CLAP", testClapModule (bareClap), bareSynth)
+                                      : addPlugin ("CLAP", testClapModule (bareClap), bareSynth);
+        ASSERT_NE (plugin, nullptr);
+        plugin->baseClassInitialise ({ renderRate, blockSamples });
+        auto* window = openWindow (*plugin);
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (dynamic_cast<AudioProcessorEditorContentComp*> (window->getContent()) != nullptr, c.editorThrows);
+        ASSERT_TRUE (labelTextsIn (*window).contains ("Pitch"));
+
+        // Controller 23: the synth swaps pitch for tone (as a preset might) and asks for a full rescan.
+        engine::test::renderBlock (*plugin, blockSamples, { juce::MidiMessage::controllerEvent (1, 23, 1) });
+        EXPECT_TRUE (pumpUntil ([&] { return labelTextsIn (*window).contains ("Tone"); }))
+            << labelTextsIn (*window).joinIntoString (", ");
+        EXPECT_FALSE (labelTextsIn (*window).contains ("Pitch"));
+
+        // A click on the level's slider: the synth plays at the level the slider shows.
+        auto* level = sliderFor (*window, "Level");
+        ASSERT_NE (level, nullptr);
+        clickSlider (*level, 0.25f);
+        EXPECT_NEAR (level->getValue(), 0.25, 0.1);
+        engine::test::renderBlock (*plugin, blockSamples, { juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
+        EXPECT_NEAR (engine::test::renderBlock (*plugin, blockSamples).getMagnitude (0, 0, blockSamples),
+                     level->getValue(), 0.01);
+
+        window->closeButtonPressed();
+        EXPECT_EQ (plugin->windowState.pluginWindow, nullptr);
+        plugin->baseClassDeinitialise();
+    }
+}
+
+// Without the plug-in's answer, what it was last given stands for its value.
+TEST_F (HostedPluginWindow, ASliderOfAPluginThatCannotTellItsValuesStaysWhereItWasPut)
+{
+    auto* plugin = addPlugin ("CLAP", testClapModule (bareClap), bareSynth);
+    ASSERT_NE (plugin, nullptr);
+    plugin->baseClassInitialise ({ renderRate, blockSamples });
+    auto* window = openWindow (*plugin);
+    ASSERT_NE (window, nullptr);
+
+    auto* level = sliderFor (*window, "Level");
+    ASSERT_NE (level, nullptr);
+    EXPECT_NEAR (level->getValue(), 0.5, 0.01); // its default
+    EXPECT_EQ (valueTextFor (*window, "Level"), "0.50 units");
+
+    clickSlider (*level, 0.75f);
+    const auto put = level->getValue();
+    EXPECT_GT (put, 0.6);
+    engine::test::renderBlock (*plugin, blockSamples);
+
+    // The editor asks its parameters for their values every so often (a quarter of a second at most).
+    waitForTimerTurn (250, 2);
+    EXPECT_DOUBLE_EQ (level->getValue(), put);
+    EXPECT_EQ (valueTextFor (*window, "Level"), juce::String (put, 2) + " units");
+
+    window->closeButtonPressed();
+    plugin->baseClassDeinitialise();
 }
 
 TEST (PluginWindow, KeepAliveListPiecesMatchNameOrMaker)

@@ -15,9 +15,6 @@ namespace kalvo
 namespace
 {
 constexpr size_t reservedLanes = 16;
-// Nodes advanced under one hold of the lane lock: the message thread waits at most this many
-// advances, and the lock is not taken and given back for every node.
-constexpr size_t nodesPerLockHold = 16;
 // From this many nodes on a lane on, a step prefetches the nodes ahead of the one it advances;
 // a smaller lane stays in a core's cache, where the prefetch only costs.
 constexpr size_t prefetchFromLaneNodes = 384;
@@ -419,7 +416,9 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBea
         if (list.empty())
             continue;
 
-        for (bool passStarted = false, passOver = false; ! passOver;)
+        // The lane lock is taken for one node at a time: an edit on the message thread waits
+        // for the advance in progress, never for the rest of the step.
+        for (bool passStarted = false;;)
         {
             const juce::ScopedLock lanesLocked (laneLock);
 
@@ -429,40 +428,36 @@ void PolyrhythmClock::advanceStepNodes (juce::uint64 revision, double stepEndBea
                 passStarted = true;
             }
 
-            for (size_t advanced = 0; advanced < nodesPerLockHold; ++advanced)
+            // A lane was added meanwhile (an advance may add one): the snapshots no longer match.
+            if (laneRevision != revision || laneIndex >= lanes.size())
             {
-                // A lane was added meanwhile (an advance may add one): the snapshots no longer match.
-                if (laneRevision != revision || laneIndex >= lanes.size())
-                {
-                    list.abandonPass();
-                    return;
-                }
+                list.abandonPass();
+                return;
+            }
 
-                auto* node = list.next (ClockDemand::getGeneration());
+            auto* node = list.next (ClockDemand::getGeneration());
 
-                if (node == nullptr)
-                {
-                    list.endPass (ClockDemand::getGeneration());
-                    passOver = true;
-                    break;
-                }
+            if (node == nullptr)
+            {
+                list.endPass (ClockDemand::getGeneration());
+                break;
+            }
 
-                // A node may have been removed (and deleted) since the snapshot was taken. Every
-                // change of a lane makes it a new snapshot, and this step holds the old one (so its
-                // address is not reused): while the lane still has this snapshot, all its nodes are live.
-                const auto& lane = lanes[laneIndex];
-                const auto allLive = lane.snapshot == work.nodes;
+            // A node may have been removed (and deleted) since the snapshot was taken. Every
+            // change of a lane makes it a new snapshot, and this step holds the old one (so its
+            // address is not reused): while the lane still has this snapshot, all its nodes are live.
+            const auto& lane = lanes[laneIndex];
+            const auto allLive = lane.snapshot == work.nodes;
 
-                if (allLive || std::find (lane.nodes.begin(), lane.nodes.end(), node) != lane.nodes.end())
-                {
-                    // Only while every node of the snapshot is live may the ones ahead be touched; the
-                    // ones ahead of a list with parked nodes are mostly passed over untouched.
-                    if (allLive && list.getNodes().size() >= prefetchFromLaneNodes && ! list.hasParkableNodes())
-                        prefetchNodesAhead (list);
+            if (allLive || std::find (lane.nodes.begin(), lane.nodes.end(), node) != lane.nodes.end())
+            {
+                // Only while every node of the snapshot is live may the ones ahead be touched; the
+                // ones ahead of a list with parked nodes are mostly passed over untouched.
+                if (allLive && list.getNodes().size() >= prefetchFromLaneNodes && ! list.hasParkableNodes())
+                    prefetchNodesAhead (list);
 
-                    node->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);
-                    list.keep (node->wantsClockSteps());
-                }
+                node->advanceInClockStep (work.beats, stepEndBeat, work.laneRatio);
+                list.keep (node->wantsClockSteps());
             }
         }
     }

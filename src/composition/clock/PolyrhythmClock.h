@@ -30,9 +30,9 @@ class CompositionNode;
     keeps the time it is due, whenever in the step it was found.
 
     The lane lock is the project's graph lock (re-entrant). A step holds the tick
-    lock throughout and takes the lane lock for every few node advances and around
-    the two handlers, so message-thread edits can run between them. Do not hold
-    the lane lock while calling stop().
+    lock throughout and takes the lane lock for each node advance and around the
+    two handlers, so a message-thread edit waits at most for one of them. Do not
+    hold the lane lock while calling stop().
 */
 class PolyrhythmClock : private juce::HighResolutionTimer
 {
@@ -134,8 +134,8 @@ private:
 
     /** One step of deltaBeats that ends at stepEndMs on the time source. */
     void processTick (double deltaBeats, double deltaSeconds, double stepEndMs);
-    /** Advances the nodes of tickWork that want steps, a few at a time under the lane
-        lock, while the lanes are still those of the given revision. */
+    /** Advances the nodes of tickWork that want steps, each under the lane lock,
+        while the lanes are still those of the given revision. */
     void advanceStepNodes (juce::uint64 revision, double stepEndBeat);
     /** Caller holds the lane lock. */
     void advanceLanePhases (double beats);

@@ -14,6 +14,10 @@ NodeFactory::Result refuse (const juce::String& message)
     KALVO_LOG_WARN ("%s", message.toRawUTF8());
     return { nullptr, message };
 }
+
+// A type code without a class (a retired one, or one of a later version): the callers
+// drop the node and go on, and a file restore says nothing of it.
+NodeFactory::Result refuseQuietly (const juce::String& message) { return { nullptr, message }; }
 }
 
 void NodeFactory::registerNodeType (int typeCode, Creator creator)
@@ -74,10 +78,10 @@ NodeFactory::Result NodeFactory::create (const juce::ValueTree& state) const
             const auto typeName = NodeType::getName (typeCode);
 
             if (typeName == "Unknown")
-                return refuse ("createFromState: unknown node type code: " + juce::String (typeCode));
+                return refuseQuietly ("createFromState: unknown node type code: " + juce::String (typeCode));
 
-            return refuse ("createFromState: node type " + typeName + " (" + juce::String (typeCode)
-                           + ") cannot be built in this version");
+            return refuseQuietly ("createFromState: node type " + typeName + " (" + juce::String (typeCode)
+                                  + ") cannot be built in this version");
         }
 
         creator = &it->second;

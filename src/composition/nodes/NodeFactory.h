@@ -13,7 +13,8 @@ namespace kalvo
 
     Each node class is registered once, by type code (and, for transformers,
     by the "transformerType" name), in registerBuiltInTypes(). Type codes and
-    transformer names without a registered class are refused with an error text.
+    transformer names without a registered class are refused with an error text;
+    only a refused transformer name is also logged.
     The default factory is built on first use and read-only afterwards, so any
     thread may use it.
 */
@@ -69,8 +70,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (NodeFactory)
 };
 
-/** Builds a node from a saved tree with the default factory; null (and a log line,
-    and the reason in errorMessage when given) for an unknown or unavailable type. */
+/** Builds a node from a saved tree with the default factory; null (and the reason in
+    errorMessage when given) for an unknown or unavailable type, with a log line only
+    for an unknown transformer name. */
 std::unique_ptr<CompositionNode> createFromState (const juce::ValueTree& state, juce::String* errorMessage = nullptr);
 
 } // namespace kalvo

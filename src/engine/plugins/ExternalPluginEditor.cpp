@@ -9,18 +9,22 @@ static constexpr int minimumSide = 8;
 
 ExternalPluginEditor::ExternalPluginEditor (ExternalPlugin& p, juce::AudioPluginInstance& i) : plugin (p), instance (i)
 {
+    createEditor();
+    setSize (juce::jmax (minimumSide, editor->getWidth()), juce::jmax (minimumSide, editor->getHeight()));
+    plugin.addInstanceParametersListener (this);
+}
+
+void ExternalPluginEditor::createEditor()
+{
     if (instance.getActiveEditor() == nullptr)
         editor.reset (instance.createEditorIfNeeded());
 
-    if (editor == nullptr)
-    {
+    generic = editor == nullptr;
+
+    if (generic)
         editor = std::make_unique<juce::GenericAudioProcessorEditor> (instance);
-        generic = true;
-    }
 
     addAndMakeVisible (*editor);
-    setSize (juce::jmax (minimumSide, editor->getWidth()), juce::jmax (minimumSide, editor->getHeight()));
-    plugin.addInstanceParametersListener (this);
 }
 
 ExternalPluginEditor::~ExternalPluginEditor()
@@ -42,11 +46,13 @@ void ExternalPluginEditor::resized()
 
 void ExternalPluginEditor::instanceParametersReplaced()
 {
-    if (! generic)
+    // A generic editor, this one's own or the one the instance made for want of its own.
+    if (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()) == nullptr)
         return;
 
-    editor = std::make_unique<juce::GenericAudioProcessorEditor> (instance);
-    addAndMakeVisible (*editor);
+    instance.editorBeingDeleted (editor.get());
+    editor.reset();
+    createEditor();
     resized();
 }
 

@@ -31,7 +31,9 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool generic = false, inResize = false;
 
-    /** The generic editor holds the parameter objects it shows: it is made again on the new ones. */
+    /** The plug-in's own editor when it has one and none is open, else a generic one. */
+    void createEditor();
+    /** A generic editor holds the parameter objects it shows: it is made again on the new ones. */
     void instanceParametersReplaced() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalPluginEditor)

@@ -11,6 +11,8 @@
 #include <future>
 #include <limits>
 #include <optional>
+#include <thread>
+#include <unistd.h>
 
 using namespace kalvo;
 using kalvo::test::TestNode;
@@ -301,6 +303,58 @@ TEST_F (ClockFixture, NodeRemovedDuringAStepIsNotAdvanced)
     EXPECT_EQ (secondAdvances, 0);
     EXPECT_EQ (second, nullptr);
     EXPECT_EQ (afterTicks.size(), 1u);
+}
+
+namespace
+{
+/** Whether the thread sleeps in the kernel (a thread waiting for a lock held elsewhere does). */
+bool threadIsSleeping (pid_t threadId)
+{
+    const auto stat = juce::File ("/proc/self/task/" + juce::String (threadId) + "/stat").loadFileAsString();
+    return stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('S');
+}
+} // namespace
+
+TEST_F (ClockFixture, AnEditWaitsForTheNodeBeingAdvancedNotForTheRestOfTheStep)
+{
+    TestNode nodes[4];
+    std::vector<int> order; // under the graph lock: the nodes advanced, and -1 for the edit
+    std::atomic<bool> firstAdvancing { false };
+    std::atomic<pid_t> editor { 0 };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        nodes[i].onAdvance = [&, i] (double) { order.push_back (i); };
+        clock.assignNodeToLane (&nodes[i], 0);
+    }
+
+    // The first node's advance goes on until the message thread is waiting for the graph lock.
+    nodes[0].onAdvance = [&] (double)
+    {
+        order.push_back (0);
+        firstAdvancing = true;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) test::conditionWaitMs;
+        while ((editor.load() == 0 || ! threadIsSleeping (editor.load()))
+               && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+    };
+
+    clock.start();
+    std::thread clockThread ([this] { elapse (8); });
+
+    while (! firstAdvancing.load())
+        std::this_thread::yield();
+
+    // An edit on the message thread: the third node goes.
+    editor = (pid_t)::gettid();
+    {
+        const juce::ScopedLock sl (clock.getLaneLock());
+        order.push_back (-1);
+        clock.removeNode (&nodes[2]);
+    }
+
+    clockThread.join();
+    EXPECT_EQ (order, (std::vector<int> { 0, -1, 1, 3 }));
 }
 
 TEST_F (ClockFixture, LaneAddedDuringAStepEndsThatStepsAdvances)

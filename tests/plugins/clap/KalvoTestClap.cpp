@@ -3,13 +3,15 @@
 // editor that uses the host's timer and file-descriptor support.
 //
 // KALVO_TEST_CLAP_VARIANT: 0 both plug-ins; 1 a module listing 2000 gain
-// descriptors; 2 a module whose entry refuses to initialise.
+// descriptors; 2 a module whose entry refuses to initialise; 3 both plug-ins
+// without an editor and without the call that reads a parameter's value.
 
 #include "hosting/ClapAbi.h"
 #include "TestClapStats.h"
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,7 @@
 namespace
 {
 KalvoTestClapStats stats;
+constexpr bool bare = KALVO_TEST_CLAP_VARIANT == 3;
 
 constexpr clap_id gainParam = 1, levelParam = 10, pitchParam = 11, extraParam = 12, toneParam = 13;
 constexpr uint32_t synthWindowColour = 0x2e7d32;
@@ -32,15 +35,17 @@ constexpr uint32_t synthWindowColour = 0x2e7d32;
 const char* const gainFeatures[] = { "audio-effect", "stereo", nullptr };
 const char* const synthFeatures[] = { "instrument", "synthesizer", nullptr };
 
-const clap_plugin_descriptor_t gainDescriptor {
-    CLAP_VERSION, "com.kalvo.test.gain", "Kalvo Test Gain", "Kalvo Tests", "", "", "",
-    "1.0.0",      "A stereo gain",       gainFeatures
-};
+// The bare module's plug-ins have ids and names of their own: both modules can be listed together.
+constexpr const char* gainId = bare ? "com.kalvo.test.bare.gain" : "com.kalvo.test.gain";
+constexpr const char* gainName = bare ? "Kalvo Test Bare Gain" : "Kalvo Test Gain";
+constexpr const char* synthId = bare ? "com.kalvo.test.bare.synth" : "com.kalvo.test.synth";
+constexpr const char* synthName = bare ? "Kalvo Test Bare Synth" : "Kalvo Test Synth";
 
-const clap_plugin_descriptor_t synthDescriptor {
-    CLAP_VERSION, "com.kalvo.test.synth", "Kalvo Test Synth", "Kalvo Tests", "", "", "",
-    "1.0.0",      "A sine synth",         synthFeatures
-};
+const clap_plugin_descriptor_t gainDescriptor { CLAP_VERSION, gainId, gainName, "Kalvo Tests",   "",
+                                                "",           "",     "1.0.0",  "A stereo gain", gainFeatures };
+
+const clap_plugin_descriptor_t synthDescriptor { CLAP_VERSION, synthId, synthName, "Kalvo Tests",  "",
+                                                 "",           "",      "1.0.0",   "A sine synth", synthFeatures };
 
 struct Voice
 {
@@ -57,10 +62,11 @@ struct TestPlugin
     bool active = false;
     double sampleRate = 48000.0;
 
-    double gain = 1.0, level = 0.5, pitch = 0.0, extra = 0.0, tone = 0.5;
+    // Set while processing, read by the main thread's value calls.
+    std::atomic<double> gain { 1.0 }, level { 0.5 }, pitch { 0.0 }, extra { 0.0 }, tone { 0.5 };
     // Controller 20 adds a parameter, 21 only changes values; the rescan is asked
     // for on the main thread.
-    bool hasExtraParam = false;
+    std::atomic<bool> hasExtraParam { false };
     std::atomic<uint32_t> pendingRescan { 0 };
     // Controller 23 switches to the other parameter set (as a preset might): level
     // and tone in place of level and pitch. The switch and its full rescan happen
@@ -95,7 +101,7 @@ const Ext* hostExtension (const TestPlugin& t, const char* id)
                : nullptr;
 }
 
-double* valueOf (TestPlugin& t, clap_id id)
+std::atomic<double>* valueOf (TestPlugin& t, clap_id id)
 {
     if (id == gainParam && ! t.isSynth)
         return &t.gain;
@@ -205,50 +211,43 @@ void handleEvent (TestPlugin& t, const clap_event_header_t& h, const clap_output
 
 //==============================================================================
 // Parameters
-uint32_t paramsCount (const clap_plugin_t* p)
+// The synth's parameters in the order it lists them. With the added parameter it
+// lists pitch before level, so that its order is not the order of the ids.
+std::vector<clap_id> listedParameters (const TestPlugin& t)
 {
-    auto* t = self (p);
-    return t->isSynth ? (t->hasExtraParam && ! t->alternateSet ? 3 : 2) : 1;
+    if (! t.isSynth)
+        return { gainParam };
+    if (t.alternateSet)
+        return { levelParam, toneParam };
+    if (t.hasExtraParam)
+        return { pitchParam, extraParam, levelParam };
+    return { levelParam, pitchParam };
 }
+
+uint32_t paramsCount (const clap_plugin_t* p) { return (uint32_t) listedParameters (*self (p)).size(); }
 
 bool paramsInfo (const clap_plugin_t* p, uint32_t index, clap_param_info_t* info)
 {
-    auto* t = self (p);
+    const auto listed = listedParameters (*self (p));
     *info = {};
 
-    if (! t->isSynth && index == 0)
+    if (index >= listed.size())
+        return false;
+
+    switch (listed[index])
     {
-        *info = { gainParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Gain", "", 0.0, 2.0, 1.0 };
-        return true;
+        case gainParam: *info = { gainParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Gain", "", 0.0, 2.0, 1.0 }; break;
+        case levelParam: *info = { levelParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Level", "", 0.0, 1.0, 0.5 }; break;
+        case toneParam: *info = { toneParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Tone", "", 0.0, 1.0, 0.5 }; break;
+        case extraParam: *info = { extraParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Extra", "", 0.0, 1.0, 0.0 }; break;
+        case pitchParam:
+            *info = { pitchParam, CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED, nullptr, "Pitch", "", -24.0, 24.0,
+                      0.0 };
+            break;
+        default: return false;
     }
 
-    if (t->isSynth && index == 0)
-    {
-        *info = { levelParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Level", "", 0.0, 1.0, 0.5 };
-        return true;
-    }
-
-    if (t->isSynth && index == 1 && t->alternateSet)
-    {
-        *info = { toneParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Tone", "", 0.0, 1.0, 0.5 };
-        return true;
-    }
-
-    if (t->isSynth && index == 1)
-    {
-        *info = {
-            pitchParam, CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED, nullptr, "Pitch", "", -24.0, 24.0, 0.0
-        };
-        return true;
-    }
-
-    if (t->isSynth && t->hasExtraParam && ! t->alternateSet && index == 2)
-    {
-        *info = { extraParam, CLAP_PARAM_IS_AUTOMATABLE, nullptr, "Extra", "", 0.0, 1.0, 0.0 };
-        return true;
-    }
-
-    return false;
+    return true;
 }
 
 bool paramsValue (const clap_plugin_t* p, clap_id id, double* out)
@@ -292,7 +291,7 @@ void paramsFlush (const clap_plugin_t* p, const clap_input_events_t* in, const c
     }
 }
 
-const clap_plugin_params_t paramsExtension { paramsCount,       paramsInfo,        paramsValue,
+const clap_plugin_params_t paramsExtension { paramsCount,       paramsInfo,        bare ? nullptr : paramsValue,
                                              paramsValueToText, paramsTextToValue, paramsFlush };
 
 //==============================================================================
@@ -738,11 +737,11 @@ const void* pluginExtension (const clap_plugin_t* p, const char* id)
         return &notePortsExtension;
     if (ext == CLAP_EXT_STATE)
         return &stateExtension;
-    if (ext == CLAP_EXT_GUI && t->isSynth)
+    if (ext == CLAP_EXT_GUI && t->isSynth && ! bare)
         return &guiExtension;
-    if (ext == CLAP_EXT_TIMER_SUPPORT && t->isSynth)
+    if (ext == CLAP_EXT_TIMER_SUPPORT && t->isSynth && ! bare)
         return &timerExtension;
-    if (ext == CLAP_EXT_POSIX_FD_SUPPORT && t->isSynth)
+    if (ext == CLAP_EXT_POSIX_FD_SUPPORT && t->isSynth && ! bare)
         return &fdExtension;
     return nullptr;
 }
