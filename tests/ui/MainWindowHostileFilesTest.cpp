@@ -251,7 +251,9 @@ TEST_F (MainWindowHostileFiles, ANodeOfATypeThisVersionCannotBuildIsLeftOutWitho
 
         EXPECT_EQ (aboutIt.size(), c.logLine != nullptr ? 1 : 0) << aboutIt.joinIntoString ("\n");
         if (c.logLine != nullptr)
+        {
             EXPECT_TRUE (aboutIt.joinIntoString ("\n").contains (c.logLine)) << aboutIt.joinIntoString ("\n");
+        }
     }
 }
 
