@@ -268,9 +268,10 @@ TEST_F (KalvoProcessTest, SeveralPathsOpenTheFirstProjectAndEveryOtherPathIsName
     TestChildProcess app;
     ASSERT_TRUE (app.start (kalvo ({ path ("a.klv"), path ("b.klv"), path ("Songs"), path ("notes.txt") })));
     ASSERT_TRUE (logContains ("Loaded project: " + path ("a.klv"))) << log();
-    EXPECT_TRUE (log().contains (notOpened + path ("b.klv") + " (one project opens at a time)")) << log();
-    EXPECT_TRUE (log().contains (notOpened + path ("Songs") + " (it is a folder, not a project file)")) << log();
-    EXPECT_TRUE (log().contains (notOpened + path ("notes.txt") + " (it is not a Kalvo project (.klv))")) << log();
+    // Each path that is not opened is named, in a line of its own that may come after the load's.
+    EXPECT_TRUE (logContains (notOpened + path ("b.klv") + " (one project opens at a time)")) << log();
+    EXPECT_TRUE (logContains (notOpened + path ("Songs") + " (it is a folder, not a project file)")) << log();
+    EXPECT_TRUE (logContains (notOpened + path ("notes.txt") + " (it is not a Kalvo project (.klv))")) << log();
 
     // At later launches.
     struct Case
@@ -299,7 +300,7 @@ TEST_F (KalvoProcessTest, SeveralPathsOpenTheFirstProjectAndEveryOtherPathIsName
             EXPECT_TRUE (logContains ("Loaded project: " + path (c.opened))) << log();
         }
     }
-    EXPECT_TRUE (log().contains (notOpened + path ("d.klv") + " (one project opens at a time)")) << log();
+    EXPECT_TRUE (logContains (notOpened + path ("d.klv") + " (one project opens at a time)")) << log();
 
     ASSERT_TRUE (app.signal (SIGTERM));
     ASSERT_TRUE (app.waitForExit (childProcessWaitMs));

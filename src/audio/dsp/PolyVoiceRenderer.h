@@ -47,18 +47,19 @@ public:
             v.prepare (sampleRate);
 
         allocator.reset();
-        pitchBend.reset();
+        // The MIDI it was configured with (pitch-bend ranges, the MPE zone) is not the device's.
+        pitchBend.centreBends();
         activeVoices.store (0);
     }
 
-    /** Every voice silent at once. */
+    /** Every voice silent at once; the pitch-bend ranges set by RPNs stay. */
     void reset() noexcept
     {
         for (auto& v : voices)
             v.reset();
 
         allocator.reset();
-        pitchBend.reset();
+        pitchBend.centreBends();
         activeVoices.store (0, std::memory_order_relaxed);
     }
 

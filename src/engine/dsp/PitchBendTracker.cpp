@@ -13,6 +13,12 @@ void PitchBendTracker::reset() noexcept
     updateTotals();
 }
 
+void PitchBendTracker::centreBends() noexcept
+{
+    bend.fill (0.0f);
+    updateTotals();
+}
+
 bool PitchBendTracker::processMessage (const juce::MidiMessage& m) noexcept
 {
     const int ch = m.getChannel();

@@ -23,7 +23,11 @@ public:
     /** Returns true when the message was a pitch wheel or an RPN controller it used. */
     bool processMessage (const juce::MidiMessage&) noexcept;
 
+    /** Every channel back to its default range, no MPE zone, no bend. */
     void reset() noexcept;
+    /** No bend on any channel; the ranges and the MPE zone set by RPNs stay (a voice
+        reset, such as a jump of the playhead, is no new configuration). */
+    void centreBends() noexcept;
 
     /** 17 entries indexed by channel 1..16 (entry 0 unused). */
     const float* getBendSemitones() const noexcept { return totals.data(); }

@@ -155,7 +155,8 @@ void FourOscPlugin::initialise (const PluginInitialisationInfo& info)
         s->setCurrentAndTargetValue (s->getTargetValue());
 
     allocator.reset();
-    pitchBend.reset();
+    // The MIDI it was configured with (pitch-bend ranges, the MPE zone) is not the device's.
+    pitchBend.centreBends();
     activeVoices = 0;
 }
 
@@ -165,7 +166,7 @@ void FourOscPlugin::reset() noexcept
         v.reset();
 
     allocator.reset();
-    pitchBend.reset();
+    pitchBend.centreBends();
     activeVoices.store (0, std::memory_order_relaxed);
 }
 

@@ -97,6 +97,9 @@ TEST (ProjectTuning, AMasterWithoutTheLibraryRetunesABuiltInInstrumentToTheLoade
     ASSERT_TRUE (rig.project.loadMtsSclFile (fifths));
 
     EXPECT_NEAR (centsBetween (rig.soundedHz (60), rig.soundedHz (61)), 701.955, 1.0);
+    // Each render starts the instrument again: it keeps the bend range the MPE set-up gave it.
+    EXPECT_NEAR (centsBetween (rig.soundedHz (60), rig.soundedHz (62)), 1200.0, 1.0);
+    EXPECT_NEAR (centsBetween (rig.soundedHz (60), rig.soundedHz (63)), 1901.955, 1.0);
 
     rig.project.resetMtsTuning();
     EXPECT_NEAR (centsBetween (rig.soundedHz (60), rig.soundedHz (61)), 100.0, 1.0) << "reset: 12-TET";
