@@ -19,6 +19,7 @@
 #include "ui/window/PreferencesController.h"
 #include "ui/window/ProjectFiles.h"
 #include "ui/window/RecoveryController.h"
+#include "ui/window/WaitingXEvents.h"
 #include "ui/ScanHelperWindow.h"
 
 #include <cstdio>
@@ -275,12 +276,11 @@ void KalvoApplication::tellUnansweredLaunch()
         return;
     }
 
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (getApplicationName())
-                                      .withMessage (unansweredLaunchText)
-                                      .withButton ("OK"),
-                                  [] (int) { quit(); });
+    unansweredLaunchWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        getApplicationName(), unansweredLaunchText, "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+    // Nothing else happens in this process: a key that closes the window could wait unseen.
+    unansweredLaunchEvents = std::make_unique<kalvo::WaitingXEvents> (*unansweredLaunchWindow);
+    unansweredLaunchWindow->enterModalState (true, juce::ModalCallbackFunction::create ([] (int) { quit(); }), false);
 }
 
 void KalvoApplication::initialise (const juce::String& commandLine)
@@ -380,6 +380,9 @@ void KalvoApplication::initialise (const juce::String& commandLine)
 
 void KalvoApplication::shutdown()
 {
+    unansweredLaunchEvents.reset();
+    unansweredLaunchWindow.reset();
+
     // A launch that handed its request to the running instance ends without a word.
     if (! servicesStarted && ! workerModeRan)
         return;

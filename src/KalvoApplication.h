@@ -15,6 +15,7 @@ class LaunchLock;
 class MainComponent;
 class QuitSignalWatcher;
 class ScanHelperWindow;
+class WaitingXEvents;
 }
 
 /** The process's application object: picks the start-up mode, brings up the
@@ -84,6 +85,10 @@ private:
     std::unique_ptr<kalvo::LaunchLock> instanceLock;
     juce::String launchLockFailure, instanceLockFailure;
     bool unansweredLaunch = false;
+    /** The window that tells an unanswered launch, and what hands it the X events
+        that JUCE leaves in Xlib's queue (released first). */
+    std::unique_ptr<juce::AlertWindow> unansweredLaunchWindow;
+    std::unique_ptr<kalvo::WaitingXEvents> unansweredLaunchEvents;
     std::unique_ptr<kalvo::SecondLaunchChannel> secondLaunchChannel;
     std::unique_ptr<kalvo::QuitSignalWatcher> quitSignalWatcher;
     bool servicesStarted = false;
