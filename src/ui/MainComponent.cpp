@@ -339,12 +339,13 @@ void MainComponent::wireControllers()
     };
 
     undo->onHistoryChanged = [this] { updateWindowTitle(); };
-    // The nodes an undo or redo replaces take their take, their record arming and their panel with them.
+    // The nodes an undo or redo replaces take their take, their record arming and their panel with
+    // them; no side panel is left open.
     undo->beforeRestoring = [this]
     {
         live->writeTakeNow();
         live->releaseNoteRecordArming();
-        editorHost->closePanel();
+        sides->closeSidePanel();
     };
     graph->onTracksGoing = [this] { sides->releaseMixerTracks(); };
     undo->onRestored = [this]

@@ -7,6 +7,9 @@
 #include "core/control/ControlInputs.h"
 #include "support/HostileXml.h"
 #include "ui/editors/pattern/PatternEditorPanel.h"
+#include "ui/panels/MixerPanel.h"
+#include "ui/window/MainToolbar.h"
+#include "ui/window/SidePanels.h"
 
 using namespace kalvo;
 using namespace kalvo::test;
@@ -430,5 +433,42 @@ TEST_F (UndoRestoreMainWindowTest, UndoRedoAndDeletionCloseTheEditorAndReleaseTh
         {
             EXPECT_EQ (after->getActiveStateData().notes.size(), notes);
         }
+    }
+}
+
+TEST_F (UndoRestoreMainWindowTest, AnUndoOrRedoLeavesNoSidePanelOpen)
+{
+    ASSERT_NE (add (patternId, { 300.0f, 200.0f }), nullptr);
+    ASSERT_NE (add (NodeCatalogue::generator, { 300.0f, 400.0f }), nullptr);
+    canvas().clearSelection();
+    auto& toolbar = main->getToolbar();
+    const auto& toggles = main->getWorkspace().getToggles();
+
+    struct Case
+    {
+        const char* what;
+        juce::Button& opens;
+        WorkspaceToggles::SidePanel shown;
+        int modifiers;
+    };
+    const Case cases[] = {
+        { "the mixer, then Ctrl+Z", toolbar.getMixerButton(), WorkspaceToggles::mixerPanel,
+          juce::ModifierKeys::ctrlModifier },
+        { "the presets, then Ctrl+Shift+Z", toolbar.getPresetsButton(), WorkspaceToggles::presetBrowser,
+          juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        click (c.opens);
+        ASSERT_EQ (toggles.getSidePanel(), c.shown);
+
+        const auto step = main->getUndo().getHistory().getCurrentIndex();
+        key ('z', c.modifiers);
+        ASSERT_NE (main->getUndo().getHistory().getCurrentIndex(), step) << "the key took a step";
+        EXPECT_EQ (toggles.getSidePanel(), WorkspaceToggles::none);
+        EXPECT_FALSE (c.opens.getToggleState());
+        EXPECT_FALSE (main->getSidePanels().getMixer().isShowing());
     }
 }
