@@ -17,7 +17,7 @@ struct SelectionFixture : public ::testing::Test
                 return "toggleMinimap";
             if (key == juce::KeyPress::escapeKey)
                 return "exitGroupView";
-            if (key == juce::KeyPress ('p', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0))
+            if (key == test::x11Key ('p', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier))
                 return "findGraphNode";
             return {};
         }

@@ -1,5 +1,6 @@
 #include "ui/commands/KeyboardShortcuts.h"
 #include "ui/commands/MenuContents.h"
+#include "support/KeyEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -343,12 +344,12 @@ TEST (MenuContents, ThePopupMenuShowsEachCommandsCurrentKey)
 
     EXPECT_EQ (separators, 3);
     EXPECT_EQ (byId[10].shortcutKeyDescription,
-               juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0).getTextDescription());
+               test::x11Key ('y', juce::ModifierKeys::commandModifier).getTextDescription());
     EXPECT_TRUE (byId[10].isEnabled);
     EXPECT_EQ (byId[11].shortcutKeyDescription, "");
     EXPECT_FALSE (byId[11].isEnabled);
     EXPECT_EQ (byId[12].shortcutKeyDescription,
-               juce::KeyPress ('x', juce::ModifierKeys::commandModifier, 0).getTextDescription());
+               test::x11Key ('x', juce::ModifierKeys::commandModifier).getTextDescription());
     EXPECT_EQ (byId[16].shortcutKeyDescription, "");
 }
 
